@@ -1,0 +1,172 @@
+#include "Preferences.h"
+
+#include "AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<Preferences> &sharedPrefs()
+{
+    static std::unique_ptr<Preferences> p;
+    return p;
+}
+std::unique_ptr<Preferences> &sharedKv()
+{
+    static std::unique_ptr<Preferences> p;
+    return p;
+}
+Preferences &openShared(std::unique_ptr<Preferences> &slot, const QString &name)
+{
+    if (!slot) {
+        slot = std::make_unique<Preferences>(QDir(AppPaths::supportDir()).filePath(name));
+        slot->load();
+    }
+    return *slot;
+}
+}
+
+Preferences::Preferences(const QString &filePath, QObject *parent) : QObject(parent), m_path(filePath) {}
+
+Preferences &Preferences::instance()
+{
+    return openShared(sharedPrefs(), preferencesFileName());
+}
+
+Preferences &Preferences::keyValueStore()
+{
+    return openShared(sharedKv(), keyValueFileName());
+}
+
+void Preferences::resetShared()
+{
+    sharedPrefs().reset();
+    sharedKv().reset();
+}
+
+bool Preferences::load(QString *error)
+{
+    m_data = {};
+    QFile file(m_path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.trimmed().isEmpty())
+        return true;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                  : QStringLiteral("not a JSON object");
+        return false;
+    }
+    m_data = doc.object();
+    return true;
+}
+
+QString Preferences::getString(const QString &key, const QString &fallback) const
+{
+    const QJsonValue v = m_data.value(key);
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 17);
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return fallback;
+}
+
+qint64 Preferences::getInt(const QString &key, qint64 fallback) const
+{
+    const QJsonValue v = m_data.value(key);
+    if (v.isDouble())
+        return qint64(v.toDouble());
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n : fallback;
+    }
+    return fallback;
+}
+
+double Preferences::getDouble(const QString &key, double fallback) const
+{
+    const QJsonValue v = m_data.value(key);
+    if (v.isDouble())
+        return v.toDouble();
+    if (v.isString()) {
+        bool ok = false;
+        const double n = v.toString().trimmed().toDouble(&ok);
+        return ok ? n : fallback;
+    }
+    return fallback;
+}
+
+bool Preferences::getBool(const QString &key, bool fallback) const
+{
+    const QJsonValue v = m_data.value(key);
+    return v.isBool() ? v.toBool() : fallback;
+}
+
+QJsonObject Preferences::getObject(const QString &key) const
+{
+    return m_data.value(key).toObject();
+}
+
+bool Preferences::setValue(const QString &key, const QJsonValue &value)
+{
+    if (m_data.value(key) == value && m_data.contains(key))
+        return true;
+    m_data.insert(key, value);
+    const bool ok = save();
+    emit changed(key);
+    return ok;
+}
+
+bool Preferences::remove(const QString &key)
+{
+    if (!m_data.contains(key))
+        return true;
+    m_data.remove(key);
+    const bool ok = save();
+    emit changed(key);
+    return ok;
+}
+
+bool Preferences::clear()
+{
+    const QStringList removed = m_data.keys();
+    m_data = {};
+    const bool ok = save();
+    for (const QString &key : removed)
+        emit changed(key);
+    return ok;
+}
+
+bool Preferences::save()
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_lastError = file.errorString();
+        return false;
+    }
+    file.write(QJsonDocument(m_data).toJson(QJsonDocument::Compact));
+    if (!file.commit()) {
+        m_lastError = file.errorString();
+        return false;
+    }
+    m_lastError.clear();
+    return true;
+}

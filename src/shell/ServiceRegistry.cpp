@@ -1,0 +1,85 @@
+#include "ServiceRegistry.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+
+#include <algorithm>
+#include <vector>
+
+ServiceRegistry &ServiceRegistry::instance()
+{
+    static ServiceRegistry registry;
+    return registry;
+}
+
+ServiceRegistry::~ServiceRegistry()
+{
+    reset();
+}
+
+void ServiceRegistry::start(Entry &entry)
+{
+    entry.order = m_nextOrder++;
+    if (entry.holder.init)
+        entry.holder.init();
+    exposeToQml(entry);
+}
+
+void ServiceRegistry::exposeToQml(const Entry &entry)
+{
+    if (m_engine && !entry.qmlName.isEmpty() && entry.holder.qobject) {
+        QQmlEngine::setObjectOwnership(entry.holder.qobject, QQmlEngine::CppOwnership);
+        m_engine->rootContext()->setContextProperty(entry.qmlName, entry.holder.qobject);
+    }
+}
+
+bool ServiceRegistry::removeKey(const Key &key, bool force)
+{
+    auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return false;
+    if (it->second.permanent && !force)
+        return false;
+    Entry entry = std::move(it->second);
+    m_entries.erase(it);
+    if (m_engine && !entry.qmlName.isEmpty() && entry.holder.qobject)
+        m_engine->rootContext()->setContextProperty(entry.qmlName, nullptr);
+    if (entry.holder.close)
+        entry.holder.close();
+    destroyHolder(entry.holder);
+    return true;
+}
+
+void ServiceRegistry::reset()
+{
+    std::vector<std::pair<quint64, Key>> keys;
+    for (const auto &[key, entry] : m_entries)
+        keys.emplace_back(entry.order, key);
+    // Created ones newest first, so later services go before what they use.
+    std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[order, key] : keys)
+        removeKey(key, true);
+}
+
+void ServiceRegistry::attachEngine(QQmlEngine *engine)
+{
+    m_engine = engine;
+    for (const auto &[key, entry] : m_entries)
+        exposeToQml(entry);
+}
+
+QObject *ServiceRegistry::lookup(const QString &qmlName)
+{
+    for (auto &[key, entry] : m_entries) {
+        if (entry.qmlName == qmlName) {
+            if (!entry.holder.object && entry.factory) {
+                entry.holder = entry.factory();
+                entry.factory = nullptr;
+                if (entry.holder.object)
+                    start(entry);
+            }
+            return entry.holder.qobject;
+        }
+    }
+    return nullptr;
+}

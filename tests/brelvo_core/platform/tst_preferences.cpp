@@ -1,0 +1,115 @@
+#include "Preferences.h"
+#include "TestEnv.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+private slots:
+    void typedValuesSurviveReopen()
+    {
+        TestEnv env;
+        const QString path = env.root() + QStringLiteral("/prefs.json");
+        {
+            Preferences prefs(path);
+            QSignalSpy changed(&prefs, &Preferences::changed);
+            QVERIFY(prefs.setString(QStringLiteral("name"), QStringLiteral("Counter 1")));
+            QVERIFY(prefs.setInt(QStringLiteral("theme_mode"), 2));
+            QVERIFY(prefs.setBool(QStringLiteral("flag"), true));
+            QVERIFY(prefs.setObject(QStringLiteral("store_info"), QJsonObject{{QStringLiteral("branch_id"), 7}}));
+            QCOMPARE(changed.count(), 4);
+            QCOMPARE(changed.at(1).at(0).toString(), QStringLiteral("theme_mode"));
+        }
+        Preferences prefs(path);
+        QVERIFY(prefs.load());
+        QCOMPARE(prefs.getString(QStringLiteral("name")), QStringLiteral("Counter 1"));
+        QCOMPARE(prefs.getInt(QStringLiteral("theme_mode")), qint64(2));
+        QCOMPARE(prefs.getBool(QStringLiteral("flag")), true);
+        QCOMPARE(prefs.getObject(QStringLiteral("store_info")).value(QStringLiteral("branch_id")).toInt(), 7);
+        QCOMPARE(prefs.getInt(QStringLiteral("missing"), 5), qint64(5));
+        QVERIFY(prefs.remove(QStringLiteral("name")));
+        QVERIFY(!prefs.contains(QStringLiteral("name")));
+    }
+
+    void lenientReadingOfNumbersAsText_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("number") << QByteArray(R"({"n":42})") << qint64(42);
+        QTest::newRow("text") << QByteArray(R"({"n":" 42 "})") << qint64(42);
+        QTest::newRow("garbage text") << QByteArray(R"({"n":"abc"})") << qint64(-1);
+        QTest::newRow("bool") << QByteArray(R"({"n":true})") << qint64(-1);
+    }
+    void lenientReadingOfNumbersAsText()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, expected);
+        TestEnv env;
+        const QString path = env.root() + QStringLiteral("/p.json");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        Preferences prefs(path);
+        QVERIFY(prefs.load());
+        QCOMPARE(prefs.getInt(QStringLiteral("n"), -1), expected);
+    }
+
+    void invalidJsonIsReportedAndLeftOnDisk()
+    {
+        TestEnv env;
+        const QString path = env.root() + QStringLiteral("/p.json");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"a\":");
+        f.close();
+        Preferences prefs(path);
+        QString error;
+        QVERIFY(!prefs.load(&error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(prefs.keys().isEmpty());
+        QCOMPARE(QFileInfo(path).size(), qint64(5));
+    }
+
+    void sharedStoresAreSeparateFiles()
+    {
+        TestEnv env;
+        Preferences::instance().setString(QStringLiteral("k"), QStringLiteral("prefs"));
+        Preferences::keyValueStore().setString(QStringLiteral("k"), QStringLiteral("kv"));
+        QCOMPARE(Preferences::instance().getString(QStringLiteral("k")), QStringLiteral("prefs"));
+        QCOMPARE(Preferences::keyValueStore().getString(QStringLiteral("k")), QStringLiteral("kv"));
+        QVERIFY(Preferences::instance().filePath().startsWith(env.supportDir()));
+        QVERIFY(Preferences::instance().filePath() != Preferences::keyValueStore().filePath());
+    }
+
+    // A process killed in the middle of writing never leaves a torn file:
+    // the file always parses and holds at least the last write it reported.
+    void writeInterruptedByKillLeavesValidFile()
+    {
+        TestEnv env;
+        const QString path = env.root() + QStringLiteral("/prefs.json");
+        for (int round = 0; round < 3; ++round) {
+            QProcess child;
+            child.start(QStringLiteral(PLATFORM_CHILD), {QStringLiteral("prefs-writer"), path});
+            QVERIFY(child.waitForStarted());
+            qint64 lastReported = 0;
+            while (lastReported < 20 + round * 7) {
+                QVERIFY(child.waitForReadyRead(10000));
+                const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+                lastReported = lines.last().trimmed().toLongLong();
+            }
+            child.kill();
+            child.waitForFinished();
+            Preferences prefs(path);
+            QString error;
+            QVERIFY2(prefs.load(&error), qPrintable(error));
+            QVERIFY(prefs.getInt(QStringLiteral("counter")) >= lastReported);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreferences)
+#include "tst_preferences.moc"
