@@ -1,0 +1,95 @@
+#include "FakeBackOffice.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+
+// The fakes other tests lean on: scripted answers, ordered header record,
+// multipart parsing and the lost-answer fault.
+class TestFakeBackOffice : public QObject
+{
+    Q_OBJECT
+    QNetworkAccessManager nam;
+
+    QNetworkReply *waitFor(QNetworkReply *reply)
+    {
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!reply->isFinished())
+            finished.wait(5000);
+        return reply;
+    }
+
+private slots:
+    void recordsRequestsAndAnswersScripts()
+    {
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        fake.on("POST", QStringLiteral("/pos/orders"), FakeResponse::envelope(QJsonObject{{QStringLiteral("id"), 9}}));
+        QNetworkRequest request(QUrl(fake.apiBase() + QStringLiteral("/pos/orders?page=2")));
+        request.setRawHeader("Content-Type", "application/json");
+        request.setRawHeader("X-Tenant", "0");
+        std::unique_ptr<QNetworkReply> reply(waitFor(nam.post(request, QByteArray(R"({"a":1})"))));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(QJsonDocument::fromJson(reply->readAll())[QStringLiteral("data")][QStringLiteral("id")].toInt(), 9);
+        QCOMPARE(fake.requests().size(), 1);
+        const RecordedRequest r = fake.requests().first();
+        QCOMPARE(r.path, QStringLiteral("/pos/orders"));
+        QCOMPARE(r.query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
+        QCOMPARE(r.json().value(QStringLiteral("a")).toInt(), 1);
+        QCOMPARE(r.header("x-tenant"), QByteArray("0"));
+        QVERIFY(r.headerNames().indexOf("Content-Type") < r.headerNames().indexOf("X-Tenant"));
+    }
+
+    void unknownPathGets404()
+    {
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        std::unique_ptr<QNetworkReply> reply(waitFor(nam.get(QNetworkRequest(QUrl(fake.apiBase() + "/nope")))));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+    }
+
+    void droppedAnswerIsHandledButLost()
+    {
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        int handled = 0;
+        fake.on("POST", QStringLiteral("/orders"), [&](const RecordedRequest &) {
+            ++handled;
+            FakeResponse r;
+            r.dropConnection = true;
+            return r;
+        });
+        std::unique_ptr<QNetworkReply> reply(
+            waitFor(nam.post(QNetworkRequest(QUrl(fake.apiBase() + "/orders")), QByteArray("{}"))));
+        QVERIFY(reply->error() != QNetworkReply::NoError);
+        QVERIFY(handled >= 1);
+    }
+
+    void multipartFieldsAreParsed()
+    {
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart text;
+        text.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"tenant_id\""));
+        text.setBody("12");
+        QHttpPart file;
+        file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"log\"; filename=\"error_2026-01-01.log\""));
+        file.setBody("line 1\nline 2\n");
+        multi->append(text);
+        multi->append(file);
+        std::unique_ptr<QNetworkReply> reply(
+            waitFor(nam.post(QNetworkRequest(QUrl(fake.apiBase() + "/device-logs/upload")), multi)));
+        multi->setParent(reply.get());
+        const RecordedRequest r = fake.requests().value(0);
+        QCOMPARE(r.multipartFields().value(QStringLiteral("tenant_id")), QByteArray("12"));
+        QCOMPARE(r.multipartFields().value(QStringLiteral("log")), QByteArray("line 1\nline 2\n"));
+        QCOMPARE(r.multipartFileNames().value(QStringLiteral("log")), QStringLiteral("error_2026-01-01.log"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFakeBackOffice)
+#include "tst_fake_backoffice.moc"
