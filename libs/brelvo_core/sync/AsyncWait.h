@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Clock.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace asyncwait {
+
+// A one-shot result that a signal handler fills and a coroutine awaits.
+// The first value wins; later ones are ignored.
+template <typename T>
+class OneShot
+{
+public:
+    void set(T value)
+    {
+        if (m_value)
+            return;
+        m_value = std::move(value);
+        if (auto h = std::exchange(m_waiter, {}))
+            h.resume();
+    }
+    bool isSet() const { return m_value.has_value(); }
+
+    struct Awaiter
+    {
+        std::shared_ptr<OneShot> state;
+        bool await_ready() const noexcept { return state->m_value.has_value(); }
+        void await_suspend(std::coroutine_handle<> h) { state->m_waiter = h; }
+        T await_resume() { return std::move(*state->m_value); }
+    };
+
+private:
+    std::optional<T> m_value;
+    std::coroutine_handle<> m_waiter;
+};
+
+template <typename T>
+typename OneShot<T>::Awaiter awaitOneShot(std::shared_ptr<OneShot<T>> state)
+{
+    return typename OneShot<T>::Awaiter{std::move(state)};
+}
+
+// co_await sleepFor(this, ms): resumes after ms on the process clock. When the
+// context dies first the coroutine is never resumed, so it cannot touch a
+// destroyed service. Zero or less resumes at once without yielding.
+struct ContextSleep
+{
+    QPointer<QObject> context;
+    qint64 ms;
+    bool await_ready() const noexcept { return ms <= 0; }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        Clock::instance().schedule(ms, context.data(), [h] { h.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+inline ContextSleep sleepFor(QObject *context, qint64 ms)
+{
+    return ContextSleep{context, ms};
+}
+
+} // namespace asyncwait

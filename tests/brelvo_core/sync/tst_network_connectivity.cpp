@@ -1,0 +1,262 @@
+#include "NetworkConnectivityService.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace {
+
+// A loopback listener that counts the probes knocking on it, or a port that
+// refuses (listened once, then closed).
+struct Target
+{
+    explicit Target(bool open)
+    {
+        server.listen(QHostAddress::LocalHost);
+        port = server.serverPort();
+        if (!open)
+            server.close();
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection()) {
+                ++hits;
+                s->deleteLater();
+            }
+        });
+    }
+    ProbeTargets::Tcp tcp() const { return {QStringLiteral("127.0.0.1"), port}; }
+
+    QTcpServer server;
+    quint16 port = 0;
+    int hits = 0;
+};
+
+class ThrowingSource : public ManualNetworkChangeSource
+{
+public:
+    ConnectionKinds currentKinds() override { throw std::runtime_error("no bus"); }
+};
+
+template<typename T>
+T await(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+} // namespace
+
+class TestNetworkConnectivity : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A service on a scripted event source whose probe reaches `open` first.
+    struct Fixture
+    {
+        explicit Fixture(bool firstOpen = true, bool secondOpen = false, const QString &host = {})
+            : first(firstOpen), second(secondOpen)
+        {
+            ProbeTargets targets;
+            targets.tcp = {first.tcp(), second.tcp()};
+            targets.hostName = host;
+            source = new ManualNetworkChangeSource({ConnectionKind::Ethernet});
+            service = std::make_unique<NetworkConnectivityService>(source, targets);
+        }
+        void init()
+        {
+            service->onInit();
+            QTRY_VERIFY(first.hits + second.hits > 0 || !service->isConnected());
+        }
+        Target first, second;
+        ManualNetworkChangeSource *source = nullptr;
+        std::unique_ptr<NetworkConnectivityService> service;
+    };
+
+private slots:
+    void probeWalksTargetsInOrder_data()
+    {
+        QTest::addColumn<bool>("firstOpen");
+        QTest::addColumn<bool>("secondOpen");
+        QTest::addColumn<QString>("hostName");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<int>("firstHits");
+        QTest::addColumn<int>("secondHits");
+
+        QTest::newRow("first target answers") << true << true << "nothing.invalid" << true << 1 << 0;
+        QTest::newRow("first refuses, second answers") << false << true << "nothing.invalid" << true << 0 << 1;
+        QTest::newRow("both refuse, name resolves") << false << false << "localhost" << true << 0 << 0;
+        QTest::newRow("nothing answers") << false << false << "nothing.invalid" << false << 0 << 0;
+        QTest::newRow("nothing answers, no name") << false << false << "" << false << 0 << 0;
+    }
+    void probeWalksTargetsInOrder()
+    {
+        QFETCH(bool, firstOpen);
+        QFETCH(bool, secondOpen);
+        QFETCH(QString, hostName);
+        QFETCH(bool, reachable);
+        QFETCH(int, firstHits);
+        QFETCH(int, secondHits);
+
+        Fixture f(firstOpen, secondOpen, hostName);
+        QCOMPARE(f.service->isConnected(), true); // before any probe
+        QCOMPARE(await(f.service->checkInternet()), reachable);
+        QTRY_COMPARE(f.first.hits, firstHits);
+        QTRY_COMPARE(f.second.hits, secondHits);
+    }
+
+    void firstCheckSettlesTheFlag()
+    {
+        Fixture f(false, false, QString());
+        QSignalSpy stream(f.service.get(), &NetworkConnectivityService::isConnectedStream);
+        QTest::ignoreMessage(QtInfoMsg, "ConnectivityService: Internet connection lost");
+        f.service->onInit();
+        QTRY_COMPARE(f.service->isConnected(), false);
+        QCOMPARE(stream.count(), 1);
+        QCOMPARE(stream.at(0).at(0).toBool(), false);
+        QCOMPARE(f.service->getConnectionTypeString(), QStringLiteral("Ethernet"));
+    }
+
+    void failingFirstCheckMeansOffline()
+    {
+        auto *source = new ThrowingSource;
+        NetworkConnectivityService service(source, ProbeTargets{{}, QString(), 3000});
+        QTest::ignoreMessage(QtWarningMsg, "ConnectivityService: Failed to check initial connectivity: no bus");
+        service.onInit();
+        QCOMPARE(service.isConnected(), false);
+        QCOMPARE(service.getConnectionTypeString(), QStringLiteral("Unknown"));
+    }
+
+    void noneOnlyGoesOfflineWithoutProbing()
+    {
+        Fixture f;
+        f.init();
+        QTRY_COMPARE(f.first.hits, 1);
+        QVERIFY(f.service->isConnected());
+        QSignalSpy stream(f.service.get(), &NetworkConnectivityService::isConnectedStream);
+
+        QTest::ignoreMessage(QtInfoMsg, "ConnectivityService: Internet connection lost");
+        f.source->setKinds({ConnectionKind::None});
+        // No await in the none path: the flag is false at once.
+        QCOMPARE(f.service->isConnected(), false);
+        QCOMPARE(stream.count(), 1);
+        QCOMPARE(stream.at(0).at(0).toBool(), false);
+        QCOMPARE(f.service->getConnectionTypeString(), QStringLiteral("No Connection"));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.first.hits, 1);
+
+        // Same event again is dropped by the facility: nothing more.
+        f.source->setKinds({ConnectionKind::None});
+        QCOMPARE(stream.count(), 1);
+    }
+
+    void noneBesideWifiCountsAsWifiAndProbes()
+    {
+        Fixture f;
+        f.init();
+        QTRY_COMPARE(f.first.hits, 1);
+        f.source->setKinds({ConnectionKind::None});
+        QSignalSpy stream(f.service.get(), &NetworkConnectivityService::isConnectedStream);
+
+        QTest::ignoreMessage(QtInfoMsg, "ConnectivityService: Internet connection restored");
+        f.source->setKinds({ConnectionKind::None, ConnectionKind::Wifi});
+        QCOMPARE(f.service->getConnectionTypeString(), QStringLiteral("WiFi"));
+        QTRY_VERIFY(f.service->isConnected());
+        QCOMPARE(f.first.hits, 2);
+        QCOMPARE(stream.count(), 1);
+        QCOMPARE(stream.at(0).at(0).toBool(), true);
+    }
+
+    void recheckAnnouncesEverySuccess()
+    {
+        Fixture f;
+        f.init();
+        QTRY_COMPARE(f.first.hits, 1);
+        QSignalSpy stream(f.service.get(), &NetworkConnectivityService::isConnectedStream);
+        QSignalSpy changed(f.service.get(), &NetworkConnectivityService::isConnectedChanged);
+        await(f.service->recheckNow());
+        await(f.service->recheckNow());
+        QCOMPARE(stream.count(), 2);
+        QVERIFY(stream.at(0).at(0).toBool() && stream.at(1).at(0).toBool());
+        QCOMPARE(changed.count(), 0); // the flag was already true
+    }
+
+    void failedRecheckWhileOfflineAddsNothing()
+    {
+        Fixture f(false, false, QString());
+        f.service->onInit();
+        QTRY_COMPARE(f.service->isConnected(), false);
+        QSignalSpy stream(f.service.get(), &NetworkConnectivityService::isConnectedStream);
+        await(f.service->recheckNow());
+        QCOMPARE(f.service->isConnected(), false);
+        QCOMPARE(stream.count(), 0);
+    }
+
+    void failedRecheckWhileOnlineDropsTheFlagQuietly()
+    {
+        Fixture f;
+        f.init();
+        QTRY_COMPARE(f.first.hits, 1);
+        f.first.server.close();
+        QSignalSpy stream(f.service.get(), &NetworkConnectivityService::isConnectedStream);
+        await(f.service->recheckNow());
+        QCOMPARE(f.service->isConnected(), false);
+        QCOMPARE(stream.count(), 0);
+    }
+
+    void listenerSurvivesErrors()
+    {
+        Fixture f;
+        f.init();
+        QTRY_COMPARE(f.first.hits, 1);
+        QTest::ignoreMessage(QtWarningMsg, "ConnectivityService: Error listening to connectivity: boom");
+        f.source->raiseError(QStringLiteral("boom"));
+        f.source->setKinds({ConnectionKind::None});
+        QCOMPARE(f.service->isConnected(), false);
+    }
+
+    void closeStopsListening()
+    {
+        Fixture f;
+        f.init();
+        QTRY_COMPARE(f.first.hits, 1);
+        f.service->onClose();
+        f.source->setKinds({ConnectionKind::None});
+        QVERIFY(f.service->isConnected());
+    }
+
+    void connectionTypeTexts_data()
+    {
+        QTest::addColumn<int>("kind"); // -1: no event yet
+        QTest::addColumn<QString>("text");
+        QTest::newRow("wifi") << int(ConnectionKind::Wifi) << "WiFi";
+        QTest::newRow("ethernet") << int(ConnectionKind::Ethernet) << "Ethernet";
+        QTest::newRow("mobile") << int(ConnectionKind::Mobile) << "Mobile Data";
+        QTest::newRow("none") << int(ConnectionKind::None) << "No Connection";
+        QTest::newRow("bluetooth") << int(ConnectionKind::Bluetooth) << "Unknown";
+        QTest::newRow("vpn") << int(ConnectionKind::Vpn) << "Unknown";
+        QTest::newRow("other") << int(ConnectionKind::Other) << "Unknown";
+        QTest::newRow("no kind yet") << -1 << "Unknown";
+    }
+    void connectionTypeTexts()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        const auto k = kind < 0 ? std::nullopt : std::optional(ConnectionKind(kind));
+        QCOMPARE(NetworkConnectivityService::connectionTypeText(k), text);
+    }
+
+    void pollingSourceReportsAtLeastOneKind()
+    {
+        PollingNetworkChangeSource source;
+        const ConnectionKinds kinds = source.currentKinds();
+        QVERIFY(!kinds.isEmpty());
+        QVERIFY(!kinds.contains(ConnectionKind::None) || kinds.size() == 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkConnectivity)
+#include "tst_network_connectivity.moc"
