@@ -1,0 +1,536 @@
+#include "BoxStore.h"
+
+#include "Clock.h"
+#include "Crypto.h"
+
+#include <QCborValue>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kFormatVersion = 1;
+
+QString sqliteError(sqlite3 *db, const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+// Suffixes of the files one box keeps beside its database file.
+const QStringList &companionSuffixes()
+{
+    static const QStringList s{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    return s;
+}
+
+bool typeAccepts(BoxValueType type, const QCborValue &v)
+{
+    switch (type) {
+    case BoxValueType::Any: return true;
+    case BoxValueType::Map: return v.isMap();
+    case BoxValueType::Integer: return v.isInteger();
+    case BoxValueType::Text: return v.isString();
+    }
+    return false;
+}
+
+QString typeName(BoxValueType type)
+{
+    switch (type) {
+    case BoxValueType::Any: return QStringLiteral("any");
+    case BoxValueType::Map: return QStringLiteral("map");
+    case BoxValueType::Integer: return QStringLiteral("integer");
+    case BoxValueType::Text: return QStringLiteral("text");
+    }
+    return {};
+}
+
+} // namespace
+
+// ---- BoxKey ----
+
+BoxKey BoxKey::fromVariant(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: return BoxKey(value.toString());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return BoxKey(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15)
+            return BoxKey(qint64(d));
+        return {};
+    }
+    default: return {};
+    }
+}
+
+QString BoxKey::toString() const
+{
+    return isInt() ? QString::number(m_int) : m_text;
+}
+
+QVariant BoxKey::toVariant() const
+{
+    if (isInt())
+        return QVariant(m_int);
+    if (isText())
+        return QVariant(m_text);
+    return {};
+}
+
+// ---- one box's database file ----
+
+struct BoxFile
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *put = nullptr;
+    sqlite3_stmt *del = nullptr;
+    QString lockPath;
+
+    ~BoxFile()
+    {
+        sqlite3_finalize(put);
+        sqlite3_finalize(del);
+        if (db)
+            sqlite3_close_v2(db);
+        if (!lockPath.isEmpty())
+            QFile::remove(lockPath);
+    }
+
+    bool exec(const char *sql, QString *error)
+    {
+        char *msg = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
+            return true;
+        if (error)
+            *error = QString::fromUtf8(msg ? msg : sqlite3_errmsg(db));
+        sqlite3_free(msg);
+        return false;
+    }
+
+    static bool bindKey(sqlite3_stmt *st, const BoxKey &key)
+    {
+        if (key.isInt())
+            return sqlite3_bind_int64(st, 1, key.toInt()) == SQLITE_OK;
+        const QByteArray utf8 = key.text().toUtf8();
+        return sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+
+    bool step(sqlite3_stmt *st, QString *error)
+    {
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (rc == SQLITE_DONE)
+            return true;
+        *error = sqliteError(db, "write failed");
+        return false;
+    }
+
+    bool writePut(const BoxKey &key, const QByteArray &blob, QString *error)
+    {
+        if (!bindKey(put, key)
+            || sqlite3_bind_blob(put, 2, blob.constData(), int(blob.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+            *error = sqliteError(db, "bind failed");
+            sqlite3_reset(put);
+            return false;
+        }
+        return step(put, error);
+    }
+
+    bool writeDelete(const BoxKey &key, QString *error)
+    {
+        if (!bindKey(del, key)) {
+            *error = sqliteError(db, "bind failed");
+            sqlite3_reset(del);
+            return false;
+        }
+        return step(del, error);
+    }
+};
+
+// ---- Box ----
+
+Box::Box(BoxStore *store, const QString &name) : m_store(store), m_name(name) {}
+
+Box::~Box() = default;
+
+BoxStatus Box::notOpen() const
+{
+    return BoxStatus::failure(QStringLiteral("Box not found. Did you forget to call openBox(\"%1\")?").arg(m_name));
+}
+
+QVariant Box::get(const BoxKey &key, const QVariant &defaultValue) const
+{
+    const auto it = m_entries.find(key);
+    return it == m_entries.end() ? defaultValue : it->second;
+}
+
+QList<BoxKey> Box::keys() const
+{
+    QList<BoxKey> out;
+    out.reserve(qsizetype(m_entries.size()));
+    for (const auto &e : m_entries)
+        out.append(e.first);
+    return out;
+}
+
+QVariantList Box::values() const
+{
+    QVariantList out;
+    out.reserve(qsizetype(m_entries.size()));
+    for (const auto &e : m_entries)
+        out.append(e.second);
+    return out;
+}
+
+BoxStatus Box::put(const BoxKey &key, const QVariant &value)
+{
+    return write(false, {}, {{key, value}});
+}
+
+BoxStatus Box::putAll(const EntryList &entries)
+{
+    return write(false, {}, entries);
+}
+
+BoxStatus Box::remove(const BoxKey &key)
+{
+    return write(false, {key}, {});
+}
+
+BoxStatus Box::removeAll(const QList<BoxKey> &keys)
+{
+    return write(false, keys, {});
+}
+
+BoxStatus Box::clear()
+{
+    return write(true, {}, {});
+}
+
+BoxStatus Box::replaceAll(const EntryList &entries)
+{
+    return write(true, {}, entries);
+}
+
+BoxStatus Box::update(const QList<BoxKey> &removals, const EntryList &puts)
+{
+    return write(false, removals, puts);
+}
+
+BoxStatus Box::write(bool clearFirst, const QList<BoxKey> &removals, const EntryList &puts)
+{
+    if (!m_file)
+        return notOpen();
+
+    // Encode everything first so a bad value changes nothing.
+    struct Encoded { BoxKey key; QByteArray blob; QVariant value; };
+    QList<Encoded> encoded;
+    encoded.reserve(puts.size());
+    for (const auto &[key, value] : puts) {
+        if (!key.isValid())
+            return BoxStatus::failure(QStringLiteral("Box \"%1\": key must be an integer or a text").arg(m_name));
+        if (key.isInt() && key.toInt() < 0)
+            return BoxStatus::failure(QStringLiteral("Box \"%1\": integer keys must not be negative (%2)")
+                                          .arg(m_name).arg(key.toInt()));
+        const QCborValue cbor = QCborValue::fromVariant(value);
+        if (!typeAccepts(m_type, cbor))
+            return BoxStatus::failure(QStringLiteral("Box \"%1\" takes %2 values; key %3 was given another type")
+                                          .arg(m_name, typeName(m_type), key.toString()));
+        QByteArray blob = cbor.toCbor();
+        if (!m_cipherKey.isEmpty()) {
+            blob = Crypto::seal(m_cipherKey, blob);
+            if (blob.isEmpty())
+                return BoxStatus::failure(QStringLiteral("Box \"%1\": encryption failed").arg(m_name));
+        }
+        // Memory holds what a later reopening would read back.
+        encoded.append({key, blob, cbor.toVariant()});
+    }
+    for (const BoxKey &key : removals) {
+        if (!key.isValid())
+            return BoxStatus::failure(QStringLiteral("Box \"%1\": key must be an integer or a text").arg(m_name));
+    }
+
+    const int statements = (clearFirst ? 1 : 0) + int(removals.size()) + int(encoded.size());
+    if (statements == 0)
+        return BoxStatus::success();
+    const bool batch = statements > 1;
+    QString error;
+    if (batch && !m_file->exec("BEGIN IMMEDIATE", &error))
+        return BoxStatus::failure(QStringLiteral("Box \"%1\": %2").arg(m_name, error));
+    bool good = !clearFirst || m_file->exec("DELETE FROM entries", &error);
+    for (qsizetype i = 0; good && i < removals.size(); ++i)
+        good = m_file->writeDelete(removals[i], &error);
+    for (qsizetype i = 0; good && i < encoded.size(); ++i)
+        good = m_file->writePut(encoded[i].key, encoded[i].blob, &error);
+    if (good && batch)
+        good = m_file->exec("COMMIT", &error);
+    if (!good) {
+        if (batch)
+            m_file->exec("ROLLBACK", nullptr);
+        return BoxStatus::failure(QStringLiteral("Box \"%1\": %2").arg(m_name, error));
+    }
+
+    if (clearFirst)
+        m_entries.clear();
+    for (const BoxKey &key : removals)
+        m_entries.erase(key);
+    for (Encoded &e : encoded)
+        m_entries.insert_or_assign(std::move(e.key), std::move(e.value));
+    return BoxStatus::success();
+}
+
+// ---- BoxStore ----
+
+BoxStore::BoxStore() = default;
+
+BoxStore::~BoxStore()
+{
+    closeAll();
+}
+
+BoxStore &BoxStore::instance()
+{
+    static BoxStore store;
+    return store;
+}
+
+bool BoxStore::isValidBoxName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[a-z0-9_]{1,100}$"));
+    return re.match(name).hasMatch();
+}
+
+BoxStatus BoxStore::setDirectory(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    if (!QDir().mkpath(clean))
+        return BoxStatus::failure(QStringLiteral("Cannot create the box folder %1").arg(clean));
+    if (clean != m_dir)
+        closeAll();
+    m_dir = clean;
+    return BoxStatus::success();
+}
+
+QString BoxStore::boxFilePath(const QString &name) const
+{
+    return m_dir + QLatin1Char('/') + name + QStringLiteral(".sqlite");
+}
+
+QString BoxStore::lockFilePath(const QString &name) const
+{
+    return m_dir + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+Box *BoxStore::slot(const QString &name)
+{
+    auto &p = m_boxes[name];
+    if (!p)
+        p.reset(new Box(this, name));
+    return p.get();
+}
+
+Box *BoxStore::box(const QString &name) const
+{
+    const auto it = m_boxes.find(name);
+    return it != m_boxes.end() && it->second->isOpen() ? it->second.get() : nullptr;
+}
+
+QStringList BoxStore::openBoxNames() const
+{
+    QStringList out;
+    for (const auto &[name, b] : m_boxes) {
+        if (b->isOpen())
+            out.append(name);
+    }
+    return out;
+}
+
+bool BoxStore::boxExistsOnDisk(const QString &name) const
+{
+    return !m_dir.isEmpty() && isValidBoxName(name) && QFileInfo::exists(boxFilePath(name));
+}
+
+BoxResult<Box *> BoxStore::openBox(const QString &name, BoxValueType type, const QByteArray &cipherKey)
+{
+    using R = BoxResult<Box *>;
+    if (!isValidBoxName(name))
+        return R::failure(QStringLiteral("Invalid box name \"%1\"").arg(name));
+    if (m_dir.isEmpty())
+        return R::failure(QStringLiteral("The box store has no folder"));
+    if (!cipherKey.isEmpty() && cipherKey.size() != 32)
+        return R::failure(QStringLiteral("The encryption key must be 32 bytes, not %1").arg(cipherKey.size()));
+    if (Box *open = box(name))
+        return open;
+
+    auto file = std::make_unique<BoxFile>();
+    const QByteArray path = QFile::encodeName(boxFilePath(name));
+    if (sqlite3_open_v2(path.constData(), &file->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        return R::failure(sqliteError(file->db, "cannot open"));
+    sqlite3_extended_result_codes(file->db, 1);
+    sqlite3_busy_timeout(file->db, 2000);
+
+    QString error;
+    if (!file->exec("PRAGMA journal_mode=WAL", &error) || !file->exec("PRAGMA synchronous=FULL", &error))
+        return R::failure(error);
+
+    int version = 0;
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(file->db, "PRAGMA user_version", -1, &st, nullptr) != SQLITE_OK)
+            return R::failure(sqliteError(file->db, "cannot read the format"));
+        if (sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    if (version > kFormatVersion)
+        return R::failure(QStringLiteral("box file format %1 is newer than this program's").arg(version));
+    // The key column has no declared type, so 5 and "5" stay distinct keys.
+    if (!file->exec("CREATE TABLE IF NOT EXISTS entries (k PRIMARY KEY NOT NULL, v BLOB NOT NULL) WITHOUT ROWID",
+                    &error)
+        || (version < kFormatVersion && !file->exec("PRAGMA user_version=1", &error)))
+        return R::failure(error);
+
+    Box *b = slot(name);
+    b->m_entries.clear();
+    b->m_unreadable = 0;
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(file->db, "SELECT k, v FROM entries", -1, &st, nullptr) != SQLITE_OK)
+            return R::failure(sqliteError(file->db, "cannot read"));
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            BoxKey key;
+            if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
+                key = BoxKey(sqlite3_column_int64(st, 0));
+            else if (sqlite3_column_type(st, 0) == SQLITE_TEXT)
+                key = BoxKey(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                                               sqlite3_column_bytes(st, 0)));
+            QByteArray blob(static_cast<const char *>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+            QString why;
+            if (!key.isValid()) {
+                why = QStringLiteral("bad key");
+            } else if (!cipherKey.isEmpty()) {
+                const auto opened = Crypto::open(cipherKey, blob);
+                if (opened)
+                    blob = *opened;
+                else
+                    why = QStringLiteral("cannot be decrypted");
+            }
+            if (why.isEmpty()) {
+                QCborParserError perr;
+                const QCborValue cbor = QCborValue::fromCbor(blob, &perr);
+                if (perr.error != QCborError::NoError)
+                    why = perr.errorString();
+                else if (!typeAccepts(type, cbor))
+                    why = QStringLiteral("not a %1 value").arg(typeName(type));
+                else
+                    b->m_entries.insert_or_assign(key, cbor.toVariant());
+            }
+            if (!why.isEmpty()) {
+                // Left on disk: a later write under the key replaces it.
+                ++b->m_unreadable;
+                qWarning().noquote() << QStringLiteral("BoxStore: Skipped unreadable entry %1 of box \"%2\" (%3)")
+                                            .arg(key.toString(), name, why);
+            }
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) {
+            b->m_entries.clear();
+            return R::failure(sqliteError(file->db, "cannot read"));
+        }
+    }
+
+    if (sqlite3_prepare_v2(file->db, "INSERT OR REPLACE INTO entries (k, v) VALUES (?1, ?2)", -1, &file->put, nullptr)
+            != SQLITE_OK
+        || sqlite3_prepare_v2(file->db, "DELETE FROM entries WHERE k = ?1", -1, &file->del, nullptr) != SQLITE_OK) {
+        b->m_entries.clear();
+        return R::failure(sqliteError(file->db, "cannot prepare"));
+    }
+
+    QFile lock(lockFilePath(name));
+    if (lock.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        lock.write(QByteArray::number(QCoreApplication::applicationPid()));
+        lock.close();
+        file->lockPath = lock.fileName();
+    }
+
+    b->m_type = type;
+    b->m_cipherKey = cipherKey;
+    b->m_file = std::move(file);
+    return b;
+}
+
+void BoxStore::closeBox(const QString &name)
+{
+    const auto it = m_boxes.find(name);
+    if (it == m_boxes.end())
+        return;
+    Box *b = it->second.get();
+    b->m_file.reset();
+    b->m_entries.clear();
+    b->m_cipherKey.clear();
+}
+
+void BoxStore::closeAll()
+{
+    for (const auto &entry : m_boxes)
+        closeBox(entry.first);
+}
+
+BoxStatus BoxStore::deleteBoxFromDisk(const QString &name)
+{
+    if (!isValidBoxName(name))
+        return BoxStatus::failure(QStringLiteral("Invalid box name \"%1\"").arg(name));
+    closeBox(name);
+    for (const QString &suffix : companionSuffixes()) {
+        const QString path = boxFilePath(name) + suffix;
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            return BoxStatus::failure(QStringLiteral("Cannot delete %1").arg(path));
+    }
+    QFile::remove(lockFilePath(name));
+    return BoxStatus::success();
+}
+
+BoxResult<QString> BoxStore::moveBoxAside(const QString &name)
+{
+    using R = BoxResult<QString>;
+    if (!isValidBoxName(name))
+        return R::failure(QStringLiteral("Invalid box name \"%1\"").arg(name));
+    closeBox(name);
+    const QString stamp = QStringLiteral(".corrupted-") + Clock::instance().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString moved;
+    // Keep the WAL with the database so the moved copy stays whole.
+    for (const QString &suffix : companionSuffixes()) {
+        const QString from = boxFilePath(name) + suffix;
+        if (!QFileInfo::exists(from))
+            continue;
+        QString to = boxFilePath(name) + stamp + suffix;
+        for (int n = 2; QFileInfo::exists(to); ++n)
+            to = boxFilePath(name) + stamp + QLatin1Char('-') + QString::number(n) + suffix;
+        if (!QFile::rename(from, to))
+            return R::failure(QStringLiteral("Cannot move %1 aside").arg(from));
+        if (suffix.isEmpty())
+            moved = to;
+    }
+    QFile::remove(lockFilePath(name));
+    return moved;
+}
