@@ -1,0 +1,52 @@
+#pragma once
+
+#include "StoreInfo.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Preferences;
+
+// The device's store configuration: reads the clear-text preferences copy
+// ("store_info") and turns the back office's configuration answer for this
+// terminal into the stored record (secure store + stripped preferences copy
+// + branch contact cache).
+class DeviceController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DeviceController(Preferences &preferences, QObject *parent = nullptr);
+
+    static QString prefsKey() { return QStringLiteral("store_info"); }
+    // Used when the tenant has no subdomain of its own.
+    static QString demoSubdomain() { return QStringLiteral("demo"); }
+
+    struct SaveResult
+    {
+        bool ok = false;
+        QString error;
+    };
+
+    // The preferences copy read back; none when absent or unreadable.
+    std::optional<StoreInfo> getStoreInfo() const;
+
+    // Stores the configuration answer ({"branch": {...}, "device": {...},
+    // "payment_gateways": [...]}). A missing required field fails before
+    // anything is written. Storage failures after that come back as an error
+    // too (what was written stays written).
+    SaveResult saveStoreInfo(const QJsonObject &answer);
+
+    // Seam: what the clear-text preferences copy keeps. The composition root
+    // installs the secure storage's secret stripping (storeInfoForPrefs);
+    // until then only the gateway entries are dropped.
+    using PrefsCopyFilter = std::function<QJsonObject(const QJsonObject &)>;
+    static void setPrefsCopyFilter(PrefsCopyFilter filter);
+    static QJsonObject prefsCopy(const QJsonObject &storeInfo);
+
+private:
+    Preferences &m_preferences;
+};
