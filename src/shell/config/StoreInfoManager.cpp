@@ -598,7 +598,7 @@ std::optional<SeatRange> StoreInfoManager::seatRangeFor(const QString &screen)
     const QJsonValue ranges = posSettings().value(QLatin1String("seat_screen_ranges"));
     if (!ranges.isObject())
         return std::nullopt;
-    return SeatRange::fromJson(ranges.toObject().value(screen));
+    return SeatRange::fromJson(ranges.toObject().value(screen).toVariant());
 }
 
 QString StoreInfoManager::halfHalfPriceRule()

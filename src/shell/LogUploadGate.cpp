@@ -1,0 +1,38 @@
+#include "LogUploadGate.h"
+
+#include "AppLogger.h"
+#include "LogUploaderService.h"
+
+#include <QFileInfo>
+
+LogUploadGate::LogUploadGate(OnlineProbe online, Starter start)
+    : m_online(std::move(online)), m_start(start ? std::move(start) : Starter(&LogUploaderService::uploadInBackground))
+{
+}
+
+QString LogUploadGate::fingerprint(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return {};
+    return QStringLiteral("%1|%2|%3").arg(path).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+bool LogUploadGate::run()
+{
+    try {
+        if (m_online) {
+            const std::optional<bool> online = m_online();
+            if (online.has_value() && !*online)
+                return false;
+        }
+        const QString print = fingerprint(AppLogger::logFilePath());
+        if (print.isEmpty() || print == m_last)
+            return false;
+        m_last = print;
+        m_start();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Start-up's gate in front of the log upload: starts one only when the
+// terminal is online and the log file changed since the last upload started
+// here. The fingerprint is taken when the upload starts, not when it succeeds.
+class LogUploadGate
+{
+public:
+    // nullopt when no connectivity service is registered (the upload is then tried)
+    using OnlineProbe = std::function<std::optional<bool>()>;
+    using Starter = std::function<void()>;
+
+    explicit LogUploadGate(OnlineProbe online = {}, Starter start = {});
+
+    // Returns true when an upload was started. Never fails.
+    bool run();
+    void setOnlineProbe(OnlineProbe online) { m_online = std::move(online); }
+
+    // "path|size|mtimeMs"; empty when the file does not exist.
+    static QString fingerprint(const QString &path);
+    QString lastFingerprint() const { return m_last; }
+
+private:
+    OnlineProbe m_online;
+    Starter m_start;
+    QString m_last;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Runs before anything opens the preferences store: a file that is not
+// valid JSON is copied to "<file>.corrupted" and deleted, so the terminal
+// starts with empty preferences instead of failing on every read.
+namespace PreferencesRecovery {
+// Returns true when the file was quarantined. Never fails.
+bool recoverCorruptedPreferencesFile(const QString &path);
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import Brelvo.Shell
+
+// Draws AppSnackbar's current notice. The application root places one with
+// messenger: true (the full notice at the bottom); a window shown before it
+// places one with messenger: false, which draws the fallback at the top while
+// no messenger is mounted.
+Item {
+    id: host
+    property bool messenger: false
+    readonly property bool active: AppSnackbar.showing && (messenger ? !AppSnackbar.fallback : AppSnackbar.fallback)
+
+    anchors.fill: parent
+    z: 1000
+
+    Component.onCompleted: if (messenger) AppSnackbar.messengerHost = host
+    Component.onDestruction: if (messenger && AppSnackbar.messengerHost === host) AppSnackbar.messengerHost = null
+
+    Rectangle {
+        id: bar
+        objectName: "notice"
+        readonly property real marginX: host.messenger ? 16 : 12
+        readonly property real marginY: host.messenger ? 10 : 12
+
+        x: marginX
+        width: host.width - 2 * marginX
+        height: row.implicitHeight + 28
+        radius: 8
+        color: AppSnackbar.background
+        visible: host.active || slide.running
+        y: host.messenger ? (host.active ? host.height - height - marginY : host.height)
+                          : (host.active ? marginY : -height)
+        Behavior on y { NumberAnimation { id: slide; duration: 150 } }
+
+        Row {
+            id: row
+            anchors.verticalCenter: parent.verticalCenter
+            x: 16
+            width: parent.width - 32
+            spacing: 10
+
+            Rectangle {
+                visible: host.messenger
+                width: 18
+                height: 18
+                radius: 9
+                color: "transparent"
+                border.color: "white"
+                border.width: 1.5
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    anchors.centerIn: parent
+                    text: AppSnackbar.iconGlyph
+                    color: "white"
+                    font.pixelSize: 11
+                    font.bold: true
+                }
+            }
+            Text {
+                objectName: "noticeText"
+                width: parent.width - (host.messenger ? 28 : 0)
+                text: AppSnackbar.message
+                color: "white"
+                font.family: "Quicksand"
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+}

@@ -1,0 +1,256 @@
+#include "AppSnackbar.h"
+#include "Clock.h"
+#include "CommonViews.h"
+#include "FileDownloader.h"
+#include "OrderSource.h"
+#include "PictureFailureLog.h"
+#include "QmlScreenHarness.h"
+#include "TestEnv.h"
+
+#include <QQuickItem>
+#include <QStandardPaths>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+
+// Notices and the shared views: their rules in C++, their screens in the harness.
+class TestNotices : public QObject
+{
+    Q_OBJECT
+    ManualClock clock;
+
+private slots:
+    void init()
+    {
+        Clock::setInstance(&clock);
+        AppSnackbar::instance().reset();
+    }
+    void cleanup()
+    {
+        AppSnackbar::instance().reset();
+        Clock::setInstance(nullptr);
+    }
+
+    void noticeKinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("error") << "error" << "#d32f2f";
+        QTest::newRow("warning") << "warning" << "#f57c00";
+        QTest::newRow("info") << "info" << "#455a64";
+        QTest::newRow("success") << "success" << "#388e3c";
+    }
+    void noticeKinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, colour);
+        AppSnackbar &bar = AppSnackbar::instance();
+        QVERIFY(QMetaObject::invokeMethod(&bar, kind.toLatin1().constData(), Q_ARG(QString, QStringLiteral("Saved"))));
+        QCOMPARE(bar.kind(), kind);
+        QCOMPARE(bar.message(), QStringLiteral("Saved"));
+        QCOMPARE(bar.background().name(), colour);
+        QVERIFY(bar.showing());
+    }
+
+    void newNoticeReplacesShownOneAndLastsTwoSeconds()
+    {
+        AppSnackbar &bar = AppSnackbar::instance();
+        bar.error(QStringLiteral("first"));
+        clock.advance(500);
+        const int serial = bar.serial();
+        bar.success(QStringLiteral("second"));
+        QVERIFY(bar.serial() > serial);
+        QCOMPARE(bar.message(), QStringLiteral("second"));
+        clock.advance(1999); // the first one's 2 s do not cut the second short
+        QVERIFY(bar.showing());
+        clock.advance(1);
+        QVERIFY(!bar.showing());
+    }
+
+    void fallbackUntilMessengerIsMounted()
+    {
+        QmlScreenHarness harness;
+        QQuickItem *root = harness.loadInline(R"(
+            import QtQuick
+            import Brelvo.Shell
+            Item {
+                property bool withMessenger: false
+                NoticeHost { objectName: "overlay"; messenger: false }
+                Loader { anchors.fill: parent; active: parent.withMessenger
+                         sourceComponent: NoticeHost { objectName: "messenger"; messenger: true } }
+            })");
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        AppSnackbar &bar = AppSnackbar::instance();
+        bar.warning(QStringLiteral("Offline Mode"));
+        QVERIFY(bar.fallback());
+        QQuickItem *overlay = harness.find(QStringLiteral("overlay"));
+        QVERIFY(overlay->property("active").toBool());
+
+        root->setProperty("withMessenger", true);
+        harness.settle();
+        QVERIFY(bar.messengerHost());
+        bar.info(QStringLiteral("Connection Restored"));
+        QVERIFY(!bar.fallback());
+        QVERIFY(!overlay->property("active").toBool());
+        QQuickItem *messenger = harness.find(QStringLiteral("messenger"));
+        QVERIFY(messenger && messenger->property("active").toBool());
+        root->setProperty("withMessenger", false);
+        harness.settle();
+        QVERIFY(!bar.messengerHost());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void errorPanel_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("withRetry");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("buttonShown");
+        QTest::newRow("plain error with retry") << "Server said no" << true << "Unable to Load" << true;
+        QTest::newRow("plain error without retry") << "Server said no" << false << "Unable to Load" << false;
+        QTest::newRow("HTTP 403 any case") << "Failed: Http 403 Forbidden" << true << "Access Restricted" << false;
+        QTest::newRow("permission denied") << "PERMISSION DENIED" << true << "Access Restricted" << false;
+        QTest::newRow("access denied") << "access denied for role" << false << "Access Restricted" << false;
+    }
+    void errorPanel()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, withRetry);
+        QFETCH(QString, title);
+        QFETCH(bool, buttonShown);
+        QmlScreenHarness harness;
+        QByteArray qml = R"(
+            import QtQuick
+            import Brelvo.Shell
+            ErrorStateWidget {
+                property int retries: 0
+                %RETRY%
+            })";
+        qml.replace("%RETRY%", withRetry ? "onRetry: function() { retries++ }" : "");
+        QQuickItem *panel = harness.loadInline(qml, {{QStringLiteral("message"), message}});
+        QVERIFY2(panel, qPrintable(harness.warningReport()));
+        QCOMPARE(harness.find(QStringLiteral("errorTitle"))->property("text").toString(), title);
+        const QString shown = harness.find(QStringLiteral("errorMessage"))->property("text").toString();
+        if (title == QLatin1String("Access Restricted"))
+            QCOMPARE(shown, QStringLiteral("You don't have permission to access this section.\n"
+                                           "Contact your manager to request access."));
+        else
+            QCOMPARE(shown, message);
+        QQuickItem *button = harness.find(QStringLiteral("retryButton"));
+        QCOMPARE(button->isVisible(), buttonShown);
+        if (buttonShown) {
+            QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+            QCOMPARE(panel->property("retries").toInt(), 1);
+        }
+        QCOMPARE(CommonViews::permissionError(message), title == QLatin1String("Access Restricted"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void spiceBadge_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("chilis");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("negative") << -2 << 0 << QString();
+        QTest::newRow("zero") << 0 << 0 << QString();
+        QTest::newRow("hot") << 3 << 3 << QStringLiteral("Spice level 3 of 5 \u2014 Hot");
+        QTest::newRow("above five") << 7 << 5 << QStringLiteral("Spice level 5 of 5 \u2014 Extra hot");
+    }
+    void spiceBadge()
+    {
+        QFETCH(int, level);
+        QFETCH(int, chilis);
+        QFETCH(QString, tooltip);
+        QmlScreenHarness harness;
+        QQuickItem *badge = harness.loadInline("import QtQuick\nimport Brelvo.Shell\n"
+                                               "Item { SpiceLevelIndicator { objectName: 'badge'; level: "
+                                               + QByteArray::number(level) + "; size: 12 } }");
+        QVERIFY2(badge, qPrintable(harness.warningReport()));
+        QQuickItem *pill = harness.find(QStringLiteral("badge"));
+        QCOMPARE(pill->isVisible(), chilis > 0);
+        QCOMPARE(pill->property("shown").toInt(), chilis);
+        if (chilis > 0) {
+            QCOMPARE(CommonViews::spiceTooltip(level), tooltip);
+            QCOMPARE(pill->property("radius").toReal(), 12.0);
+        } else {
+            QCOMPARE(pill->implicitWidth(), 0.0);
+        }
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void scrollWrapperKeepsListsDraggable()
+    {
+        QmlScreenHarness harness;
+        QQuickItem *root = harness.loadInline(R"(
+            import QtQuick
+            import Brelvo.Shell
+            DesktopScrollWrapper {
+                width: 300; height: 200
+                ListView { objectName: "list"; anchors.fill: parent; interactive: false
+                           model: 50; delegate: Text { text: "row " + index } }
+            })");
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        QVERIFY(harness.find(QStringLiteral("list"))->property("interactive").toBool());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void pictureFailuresLoggedOncePerHostAndKind()
+    {
+        PictureFailureLog::reset();
+        int lines = 0;
+        for (int i = 0; i < 40; ++i)
+            lines += PictureFailureLog::messageFor(QStringLiteral("https://img.example.com/p/%1.png").arg(i),
+                                                   QStringLiteral("NetworkError"), QStringLiteral("timeout"))
+                         .has_value();
+        QCOMPARE(lines, 1);
+        QVERIFY(PictureFailureLog::messageFor(QStringLiteral("https://img.example.com/x.png"),
+                                              QStringLiteral("DecodeError"), QStringLiteral("bad")));
+        QVERIFY(PictureFailureLog::messageFor(QStringLiteral("https://cdn.example.org/x.png"),
+                                              QStringLiteral("NetworkError"), QStringLiteral("bad")));
+
+        const auto relative = PictureFailureLog::messageFor(QStringLiteral("images/burger.png"),
+                                                            QStringLiteral("FileError"),
+                                                            QString(300, QLatin1Char('x')) + QStringLiteral("\n\t y"));
+        QVERIFY(relative);
+        QCOMPARE(*relative, QStringLiteral("[Image] A menu picture could not be loaded from \"images/burger.png\" "
+                                           "(FileError): ")
+                                + QString(240, QLatin1Char('x'))
+                                + QStringLiteral(".... First address: images/burger.png"));
+        QVERIFY(!PictureFailureLog::messageFor(QStringLiteral("other/relative.png"), QStringLiteral("FileError"), {}));
+    }
+
+    void downloadsGoToDownloadsFolder()
+    {
+        TestEnv env;
+        clock.setNow(QDateTime(QDate(2025, 3, 7), QTime(18, 5, 9)));
+        const FileDownloadResult first = FileDownloader::download("one", QStringLiteral("pdf"), QStringLiteral("sales_summary"));
+        QVERIFY(first.ok);
+        QVERIFY(first.path.endsWith(QStringLiteral("/sales_summary_2025-03-07_18-05-09.pdf")));
+        QCOMPARE(first.message, QStringLiteral("Saved to: ") + first.path);
+        const FileDownloadResult second = FileDownloader::download("two", QStringLiteral("pdf"), QStringLiteral("sales_summary"));
+        QCOMPARE(second.path, first.path);
+        QFile saved(second.path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("two"));
+        QCOMPARE(QDir(QFileInfo(first.path).path()).entryList(QDir::Files).size(), 1);
+
+        const FileDownloadResult bad = FileDownloader::download("x", QStringLiteral("pdf"), QStringLiteral("no/such/dir/x"));
+        QVERIFY(!bad.ok);
+        QVERIFY(bad.message.startsWith(QStringLiteral("Failed to download file: ")));
+    }
+
+    void orderSourceValues()
+    {
+        QCOMPARE(OrderSources::all().size(), 10);
+        QCOMPARE(OrderSources::info(OrderSource::pos).code, 15);
+        QCOMPARE(OrderSources::info(OrderSource::manualEntry).code, 50);
+        QCOMPARE(OrderSources::info(OrderSource::all).code, 0);
+        QCOMPARE(OrderSources::toText(OrderSource::aiAgent), QStringLiteral("OrderSource.aiAgent"));
+        for (int i = 0; i < OrderSources::all().size(); ++i)
+            QCOMPARE(int(OrderSources::all().at(i).value), i);
+    }
+};
+
+QTEST_MAIN(TestNotices)
+#include "tst_notices.moc"

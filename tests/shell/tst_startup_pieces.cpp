@@ -1,0 +1,178 @@
+#include "AppLogger.h"
+#include "BootMilestones.h"
+#include "Clock.h"
+#include "CompletionWaiter.h"
+#include "LogUploadGate.h"
+#include "PreferencesRecovery.h"
+#include "SingleInstanceLock.h"
+#include "TestEnv.h"
+#include "Wakelock.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QtTest>
+
+// The pieces of the start-up sequence that run in process: the lock,
+// preferences recovery, milestones, the upload gate and the window wait.
+class TestStartupPieces : public QObject
+{
+    Q_OBJECT
+    ManualClock clock;
+
+    static QString logText()
+    {
+        QFile f(AppLogger::logFilePath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+private slots:
+    void init()
+    {
+        Clock::setInstance(&clock);
+        AppLogger::reset();
+    }
+    void cleanup()
+    {
+        AppLogger::reset();
+        Clock::setInstance(nullptr);
+    }
+
+    void lockTakenOnceThenHeld()
+    {
+        TestEnv env;
+        const QString path = SingleInstanceLock::defaultPath();
+        QVERIFY(path.endsWith(QStringLiteral("/brelvopos.instance.lock")));
+        QCOMPARE(SingleInstanceLock::acquire(path).outcome, SingleInstanceLock::Outcome::Acquired);
+        // a second open file description conflicts like a second process would
+        const auto second = SingleInstanceLock::acquire(path);
+        QCOMPARE(second.outcome, SingleInstanceLock::Outcome::HeldByOther);
+        QVERIFY(!second.error.isEmpty());
+    }
+
+    void lockFailureIsNotReportedAsAnotherInstance()
+    {
+        TestEnv env;
+        const auto result = SingleInstanceLock::acquire(env.root() + QStringLiteral("/missing/dir/x.lock"));
+        QCOMPARE(result.outcome, SingleInstanceLock::Outcome::Failed);
+        QVERIFY(result.error.contains(QStringLiteral("No such file")));
+    }
+
+    void preferencesRecovery_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("quarantined");
+        QTest::newRow("invalid JSON") << QByteArray("{\"theme_mode\": 2,") << true;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("valid JSON") << QByteArray("{\"theme_mode\": 2}") << false;
+    }
+    void preferencesRecovery()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, quarantined);
+        TestEnv env;
+        AppLogger::initialize(QStringLiteral("v"));
+        const QString path = QDir(env.supportDir()).filePath(QStringLiteral("preferences.json"));
+        writeFile(path, content);
+        QCOMPARE(PreferencesRecovery::recoverCorruptedPreferencesFile(path), quarantined);
+        QCOMPARE(QFile::exists(path), !quarantined);
+        QCOMPARE(QFile::exists(path + QStringLiteral(".corrupted")), quarantined);
+        const QString log = logText();
+        if (quarantined) {
+            QFile copy(path + QStringLiteral(".corrupted"));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), content);
+            QVERIFY2(log.contains(QStringLiteral("[ERROR] Quarantined corrupted preferences.json (parse error: "))
+                         && log.contains(QStringLiteral(") -> ") + path + QStringLiteral(".corrupted\n")),
+                     qPrintable(log));
+        } else {
+            QVERIFY(!log.contains(QStringLiteral("Quarantined")));
+        }
+        QVERIFY(!PreferencesRecovery::recoverCorruptedPreferencesFile(env.root() + QStringLiteral("/none.json")));
+    }
+
+    void milestonesCarryTotalAndDelta()
+    {
+        TestEnv env;
+        AppLogger::initialize(QStringLiteral("v"));
+        clock.advance(1000);
+        BootMilestones boot;
+        boot.start();
+        clock.advance(120);
+        QCOMPARE(boot.mark(QStringLiteral("boot screen shown")),
+                 QStringLiteral("[BOOT +120ms] boot screen shown (120ms)"));
+        clock.advance(80);
+        QCOMPARE(boot.mark(QStringLiteral("window ready")), QStringLiteral("[BOOT +200ms] window ready (80ms)"));
+        QVERIFY(logText().contains(QStringLiteral("[INFO] [BOOT +200ms] window ready (80ms)\n")));
+    }
+
+    void uploadGateStartsOnlyForChangedLog()
+    {
+        TestEnv env;
+        int started = 0;
+        std::optional<bool> online; // no connectivity service registered
+        LogUploadGate gate([&] { return online; }, [&] { ++started; });
+        QVERIFY(!gate.run()); // no log file yet
+        AppLogger::initialize(QStringLiteral("v"));
+        const QString path = AppLogger::logFilePath();
+        const QFileInfo info(path);
+        QCOMPARE(LogUploadGate::fingerprint(path), QStringLiteral("%1|%2|%3").arg(path).arg(info.size())
+                                                        .arg(info.lastModified().toMSecsSinceEpoch()));
+        QVERIFY(gate.run());
+        QVERIFY(!gate.run()); // unchanged
+        QCOMPARE(started, 1);
+        AppLogger::log(QStringLiteral("new line"));
+        online = false;
+        QVERIFY(!gate.run()); // offline: nothing, and the fingerprint is kept
+        online = true;
+        QVERIFY(gate.run());
+        QCOMPARE(started, 2);
+        QCOMPARE(gate.lastFingerprint(), LogUploadGate::fingerprint(path));
+    }
+
+    void windowWaitGivesUpAfterTenSeconds()
+    {
+        CompletionWaiter waiter(10000);
+        bool finished = false;
+        bool completed = true;
+        auto task = waiter.wait().then([&](bool c) {
+            finished = true;
+            completed = c;
+        });
+        clock.advance(9999);
+        QVERIFY(!finished);
+        clock.advance(1);
+        QVERIFY(finished);
+        QVERIFY(!completed);
+        waiter.complete(); // the set-up finishing later changes nothing
+        QVERIFY(waiter.timedOut());
+    }
+
+    void windowWaitEndsWhenWorkCompletes()
+    {
+        CompletionWaiter waiter(10000);
+        waiter.complete();
+        waiter.complete();
+        QVERIFY(QCoro::waitFor(waiter.wait()));
+        QCOMPARE(clock.pendingTimers(), 0);
+    }
+
+    void wakelockWithoutSessionBusReportsFalse()
+    {
+        const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QVERIFY(!Wakelock::enable());
+        QVERIFY(!Wakelock::isEnabled());
+        QVERIFY(Wakelock::disable()); // already off
+        if (!saved.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartupPieces)
+#include "tst_startup_pieces.moc"

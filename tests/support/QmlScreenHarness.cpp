@@ -1,0 +1,126 @@
+#include "QmlScreenHarness.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QtDebug>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+QmlScreenHarness *&current()
+{
+    static QmlScreenHarness *h = nullptr;
+    return h;
+}
+bool isQmlMessage(const QMessageLogContext &context, const QString &message)
+{
+    const QLatin1String category(context.category ? context.category : "");
+    return category.startsWith(QLatin1String("qml")) || category.startsWith(QLatin1String("js"))
+        || category.startsWith(QLatin1String("qt.qml")) || message.contains(QLatin1String(".qml:"))
+        || message.contains(QLatin1String("qrc:/"));
+}
+}
+
+QmlScreenHarness::QmlScreenHarness(QObject *parent) : QObject(parent), m_engine(std::make_unique<QQmlEngine>())
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->setOutputWarningsToStandardError(false);
+    connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {
+        for (const QQmlError &e : errors) {
+            m_warnings << e.toString();
+            qInfo().noquote() << "QML warning:" << e.toString();
+        }
+    });
+    current() = this;
+    m_previousHandler = qInstallMessageHandler(&QmlScreenHarness::handleMessage);
+}
+
+QmlScreenHarness::~QmlScreenHarness()
+{
+    delete m_root.data();
+    m_window.reset();
+    qInstallMessageHandler(m_previousHandler);
+    current() = nullptr;
+}
+
+void QmlScreenHarness::handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    QmlScreenHarness *h = current();
+    if (h && type != QtDebugMsg && type != QtInfoMsg && isQmlMessage(context, message))
+        h->m_warnings << message;
+    if (h && h->m_previousHandler)
+        h->m_previousHandler(type, context, message);
+}
+
+void QmlScreenHarness::setContextProperty(const QString &name, QObject *object)
+{
+    m_engine->rootContext()->setContextProperty(name, object);
+}
+
+QQuickItem *QmlScreenHarness::load(const QUrl &url, const QVariantMap &initialProperties, QSize size)
+{
+    QQmlComponent component(m_engine.get(), url);
+    return create(component, initialProperties, size);
+}
+
+QQuickItem *QmlScreenHarness::loadInline(const QByteArray &qml, const QVariantMap &initialProperties, QSize size)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/harness/Inline.qml")));
+    return create(component, initialProperties, size);
+}
+
+QQuickItem *QmlScreenHarness::create(QQmlComponent &component, const QVariantMap &initialProperties, QSize size)
+{
+    delete m_root.data();
+    if (component.isError()) {
+        for (const QQmlError &e : component.errors())
+            m_warnings << e.toString();
+        return nullptr;
+    }
+    QObject *object = component.createWithInitialProperties(initialProperties);
+    if (!object) {
+        for (const QQmlError &e : component.errors())
+            m_warnings << e.toString();
+        return nullptr;
+    }
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        m_warnings << QStringLiteral("root object is not an Item");
+        delete object;
+        return nullptr;
+    }
+    if (!m_window)
+        m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(size);
+    item->setParentItem(m_window->contentItem());
+    if (item->width() <= 0 || item->height() <= 0) {
+        item->setWidth(size.width());
+        item->setHeight(size.height());
+    }
+    m_window->show();
+    m_root = item;
+    settle();
+    return item;
+}
+
+QQuickItem *QmlScreenHarness::find(const QString &objectName) const
+{
+    return m_root ? m_root->findChild<QQuickItem *>(objectName) : nullptr;
+}
+
+void QmlScreenHarness::settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QImage QmlScreenHarness::grab()
+{
+    return m_window ? m_window->grabWindow() : QImage();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
+
+class QQuickWindow;
+
+// Loads a QML screen offscreen into its own window, with fake controllers
+// set as context properties, and records every QML warning; a test fails
+// when warnings() is not empty. The QML modules of the screen must be linked
+// into the test (Q_IMPORT_QML_PLUGIN in the test file).
+class QmlScreenHarness : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QmlScreenHarness(QObject *parent = nullptr);
+    ~QmlScreenHarness() override;
+
+    QQmlEngine &engine() { return *m_engine; }
+    void setContextProperty(const QString &name, QObject *object);
+
+    // Creates the component (an Item) in a window of the given size; null on
+    // error (the errors are in warnings()).
+    QQuickItem *load(const QUrl &url, const QVariantMap &initialProperties = {}, QSize size = {1280, 800});
+    QQuickItem *loadInline(const QByteArray &qml, const QVariantMap &initialProperties = {}, QSize size = {1280, 800});
+
+    QQuickItem *root() const { return m_root; }
+    QQuickWindow *window() const { return m_window.get(); }
+    // A descendant of the root by objectName.
+    QQuickItem *find(const QString &objectName) const;
+    // Lets bindings, animations and timers run for a moment.
+    void settle(int ms = 50);
+    QImage grab();
+
+    QStringList warnings() const { return m_warnings; }
+    QString warningReport() const { return m_warnings.join(QLatin1Char('\n')); }
+
+private:
+    QQuickItem *create(class QQmlComponent &component, const QVariantMap &initialProperties, QSize size);
+    static void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_root;
+    QStringList m_warnings;
+    QtMessageHandler m_previousHandler = nullptr;
+};
