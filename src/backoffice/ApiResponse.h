@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// The result record of most back-office operations. Failures come back
+// here, never as exceptions.
+struct ApiResponse
+{
+    bool success = false;
+    QString message;
+    std::optional<QJsonValue> data;  // the answer's "data" where passed on
+    std::optional<QString> token;    // set by the login operation only
+    bool isConnectivityError = false; // the caller should take its offline path
+};

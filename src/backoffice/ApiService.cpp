@@ -1,0 +1,299 @@
+#include "ApiService.h"
+
+#include "ApiHttpOverrides.h"
+#include "Clock.h"
+#include "EnvironmentConfig.h"
+#include "SessionToken.h"
+#include "StoreInfoManager.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <coroutine>
+#include <exception>
+
+namespace {
+const QString kTag = QStringLiteral("[ApiService] ");
+
+// Resumes on the reply's end or when the time-out passes, whichever comes
+// first; a reply still running after the time-out is left to finish alone.
+struct ReplyOrTimeout
+{
+    QNetworkReply *reply;
+    qint64 timeoutMs;
+    bool timedOut = false;
+    bool resumed = false;
+    QMetaObject::Connection finished;
+    Clock::TimerId timer = 0;
+    std::coroutine_handle<> handle;
+
+    bool await_ready() const { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        handle = h;
+        finished = QObject::connect(reply, &QNetworkReply::finished, [this] { resume(false); });
+        if (timeoutMs > 0)
+            timer = Clock::instance().schedule(timeoutMs, nullptr, [this] { resume(true); });
+    }
+    void resume(bool byTimeout)
+    {
+        if (resumed)
+            return;
+        resumed = true;
+        timedOut = byTimeout;
+        QObject::disconnect(finished);
+        if (timer && !byTimeout)
+            Clock::instance().cancel(timer);
+        handle.resume();
+    }
+    bool await_resume() const { return !timedOut; }
+};
+
+QByteArray headerBytes(const QString &value)
+{
+    QByteArray bytes = value.toUtf8();
+    if (bytes.isNull())
+        bytes = QByteArray(""); // a null value would drop the header
+    return bytes;
+}
+
+QString queryComponent(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text).replace("%20", "+"));
+}
+}
+
+// ---------------------------------------------------------------- HttpAnswer
+
+bool HttpAnswer::statusIn(std::initializer_list<int> codes) const
+{
+    return !failed() && std::find(codes.begin(), codes.end(), status) != codes.end();
+}
+
+std::optional<QJsonValue> HttpAnswer::json(RequestError *formatError) const
+{
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &parseError);
+    if (parseError.error != QJsonParseError::NoError || doc.array().size() != 1) {
+        if (formatError)
+            *formatError = RequestError::format(parseError.error != QJsonParseError::NoError
+                                                    ? parseError.errorString()
+                                                    : QStringLiteral("not a single JSON value"));
+        return std::nullopt;
+    }
+    return doc.array().first();
+}
+
+std::optional<QJsonObject> HttpAnswer::jsonObject(RequestError *formatError) const
+{
+    const auto value = json(formatError);
+    if (!value)
+        return std::nullopt;
+    if (!value->isObject()) {
+        if (formatError)
+            *formatError = RequestError::format(QStringLiteral("the answer is not a JSON object"));
+        return std::nullopt;
+    }
+    return value->toObject();
+}
+
+// ---------------------------------------------------------------- ApiService
+
+ApiService::ApiService(QObject *parent) : QObject(parent) {}
+
+namespace {
+RequestHeaders standardHeaders(const std::optional<QString> &bearerToken)
+{
+    return bearerToken ? AppConfig::apiHeadersWithToken(*bearerToken) : AppConfig::API_HEADERS();
+}
+}
+
+RequestHeaders ApiService::_reportHeaders(const std::optional<QString> &bearerToken)
+{
+    RequestHeaders headers = standardHeaders(bearerToken);
+    const int branchId = StoreInfoManager::branchId();
+    if (branchId > 0)
+        headers.set(QStringLiteral("X-Branch-Id"), QString::number(branchId));
+    return headers;
+}
+
+RequestHeaders ApiService::headersFor(HeaderForm form, const std::optional<QString> &bearerToken)
+{
+    RequestHeaders headers;
+    switch (form) {
+    case HeaderForm::Standard:
+        return standardHeaders(bearerToken);
+    case HeaderForm::Login:
+        headers = standardHeaders(bearerToken);
+        headers.remove(QStringLiteral("Authorization"));
+        return headers;
+    case HeaderForm::Authorised:
+        headers = standardHeaders(bearerToken);
+        break;
+    case HeaderForm::Report:
+        headers = _reportHeaders(bearerToken);
+        break;
+    }
+    headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + bearerToken.value_or(sessionBearerToken()));
+    return headers;
+}
+
+QString ApiService::segment(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString ApiService::segment(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString ApiService::encodeQuery(const QueryItems &query)
+{
+    QStringList parts;
+    for (const auto &[key, value] : query)
+        parts << queryComponent(key) + QLatin1Char('=') + queryComponent(value);
+    return parts.join(QLatin1Char('&'));
+}
+
+QUrl ApiService::requestUrl(const QString &path, const QueryItems &query)
+{
+    QString text = EnvironmentConfig::apiBaseUrl() + path;
+    if (!query.isEmpty())
+        text += (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + encodeQuery(query);
+    return QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode);
+}
+
+QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
+{
+    HttpAnswer answer;
+    const QString tag = request.tag.isEmpty() ? request.path : request.tag;
+    QNetworkRequest netRequest;
+    QByteArray payload;
+    try {
+        netRequest.setUrl(requestUrl(request.path, request.query));
+        RequestHeaders headers = headersFor(request.headers, request.bearerToken);
+        for (const auto &[name, value] : request.headerChanges.items())
+            headers.set(name, value);
+        for (const auto &[name, value] : headers.items())
+            netRequest.setRawHeader(name.toUtf8(), headerBytes(value));
+        if (request.body) {
+            payload = request.body->isArray()
+                          ? QJsonDocument(request.body->toArray()).toJson(QJsonDocument::Compact)
+                          : QJsonDocument(request.body->toObject()).toJson(QJsonDocument::Compact);
+        }
+    } catch (const std::exception &e) {
+        answer.error = RequestError::other(QString::fromUtf8(e.what()));
+        qWarning().noquote() << kTag + tag + QStringLiteral(" could not be built: ") + answer.error->text;
+        co_return answer;
+    }
+
+    const QUrl url = netRequest.url();
+    qInfo().noquote() << kTag + tag + QLatin1Char(' ') + QString::fromLatin1(request.method) + QLatin1Char(' ')
+                             + url.toString(QUrl::RemoveUserInfo);
+    QNetworkAccessManager *client = ApiHttpOverrides::client();
+    QNetworkReply *reply = request.body ? client->sendCustomRequest(netRequest, request.method, payload)
+                                        : client->sendCustomRequest(netRequest, request.method);
+
+    const bool finished = co_await ReplyOrTimeout{reply, request.timeoutMs};
+    if (!finished) {
+        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        answer.error = RequestError::timeout(request.timeoutMs);
+        qWarning().noquote() << kTag + tag + QStringLiteral(" timed out after %1 ms").arg(request.timeoutMs);
+        co_return answer;
+    }
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        answer.status = status.toInt();
+        answer.body = reply->readAll();
+        qInfo().noquote() << kTag + tag + QStringLiteral(" -> %1").arg(answer.status);
+    } else {
+        answer.error = RequestError::fromReply(reply->error(), reply->errorString(), url.host());
+        qWarning().noquote() << kTag + tag + QStringLiteral(" failed: ") + answer.error->text;
+    }
+    co_return answer;
+}
+
+bool ApiService::_isConnectivityError(const std::optional<RequestError> &error)
+{
+    if (!error)
+        return false;
+    using K = RequestError::Kind;
+    if (error->kind == K::Socket || error->kind == K::ClientSocket || error->kind == K::Timeout)
+        return true;
+    for (const char *marker : {"TimeoutException", "Connection refused", "Failed host lookup", "Connection closed"})
+        if (error->text.contains(QLatin1String(marker)))
+            return true;
+    return false;
+}
+
+QString ApiService::_getUserFriendlyErrorMessage(const RequestError &error)
+{
+    using K = RequestError::Kind;
+    const QString &t = error.text;
+    const QString timeout = QStringLiteral("Connection timeout. Please check your internet connection and try again.");
+    if (error.kind == K::Socket || error.kind == K::ClientSocket)
+        return QStringLiteral("No internet connection. Please check your network and try again.");
+    if (error.kind == K::Timeout || t.contains(QLatin1String("TimeoutException")))
+        return timeout;
+    if (t.contains(QLatin1String("Connection refused")))
+        return QStringLiteral("Cannot reach server. Please check your internet connection.");
+    if (t.contains(QLatin1String("Failed host lookup")))
+        return QStringLiteral("No internet connection. Please check your network settings.");
+    if (t.contains(QLatin1String("Connection closed")))
+        return QStringLiteral("Connection lost. Please check your internet and try again.");
+    if (error.kind == K::Format || t.contains(QLatin1String("FormatException")))
+        return QStringLiteral("Invalid server response. Please try again.");
+    if (error.kind == K::HttpProtocol)
+        return QStringLiteral("Server error. Please try again later.");
+    return QStringLiteral("Something went wrong. Please try again later.");
+}
+
+std::optional<QString> ApiService::_tryParseErrorMessage(const QByteArray &body)
+{
+    HttpAnswer answer;
+    answer.body = body;
+    const auto object = answer.jsonObject();
+    if (!object)
+        return std::nullopt;
+    const QJsonValue message = object->value(QLatin1String("message"));
+    if (message.isUndefined() || message.isNull())
+        return std::nullopt;
+    if (message.isString())
+        return message.toString();
+    if (message.isDouble()) {
+        const double d = message.toDouble();
+        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+    }
+    if (message.isBool())
+        return message.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString::fromUtf8(message.isArray() ? QJsonDocument(message.toArray()).toJson(QJsonDocument::Compact)
+                                               : QJsonDocument(message.toObject()).toJson(QJsonDocument::Compact));
+}
+
+ApiResponse ApiService::failureResponse(const RequestError &error, bool markConnectivity)
+{
+    ApiResponse response;
+    response.success = false;
+    response.message = _getUserFriendlyErrorMessage(error);
+    response.isConnectivityError = markConnectivity && _isConnectivityError(error);
+    return response;
+}
+
+ApiResponse ApiService::envelopeResponse(const QJsonObject &answer, const QString &successText,
+                                         const QString &failureText)
+{
+    ApiResponse response;
+    response.success = answer.value(QLatin1String("success")) == QJsonValue(true);
+    const QJsonValue message = answer.value(QLatin1String("message"));
+    response.message = message.isString() ? message.toString() : (response.success ? successText : failureText);
+    const QJsonValue data = answer.value(QLatin1String("data"));
+    if (!data.isUndefined())
+        response.data = data;
+    return response;
+}
