@@ -1,0 +1,302 @@
+#include "OfflineOrderStore.h"
+
+#include "DatabaseService.h"
+#include "OrderClock.h"
+#include "OrderValues.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace {
+
+const QVariant Null = QVariant::fromValue(nullptr);
+
+std::optional<QVariantMap> storedMap(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantMap)
+        return value.toMap();
+    if (value.typeId() == QMetaType::QVariantHash)
+        return value.toMap();
+    return std::nullopt;
+}
+
+void skipUnreadable(const BoxKey &key, const QString &why)
+{
+    qWarning().noquote() << QStringLiteral("DatabaseService: Skipping unreadable offline order %1 (%2)")
+                                .arg(key.toString(), why);
+}
+
+// The text keys of the box that start with prefix, in key order.
+template<typename Fn>
+void forEachWithPrefix(const Box &box, const QString &prefix, Fn fn)
+{
+    const auto &entries = box.entries();
+    for (auto it = entries.lower_bound(BoxKey(prefix)); it != entries.end(); ++it) {
+        if (!it->first.isText() || !it->first.text().startsWith(prefix))
+            break;
+        fn(it->first, it->second);
+    }
+}
+
+}
+
+OfflineOrderStore::OfflineOrderStore(DatabaseService *database) : m_database(database) {}
+
+BoxResult<Box *> OfflineOrderStore::ordersBox() const
+{
+    if (!m_database)
+        return BoxResult<Box *>::failure(QStringLiteral("The local database is not available"));
+    return m_database->box(OrdersBox);
+}
+
+BoxStatus OfflineOrderStore::saveOfflineOrder(const OfflineOrder &order)
+{
+    const BoxResult<Box *> box = ordersBox();
+    if (!box)
+        return box.status();
+    QVariantMap stored = order.toDatabase();
+    if (!stored.contains(OfflineOrder::KeyTenantId))
+        stored.insert(OfflineOrder::KeyTenantId, DatabaseService::currentTenantId());
+    return (*box)->put(order.localOrderNumber, stored);
+}
+
+BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getOfflineOrderByLocalNumber(const QString &localOrderNumber)
+{
+    using Result = BoxResult<std::optional<OfflineOrder>>;
+    const BoxResult<Box *> box = ordersBox();
+    if (!box)
+        return Result::failure(box.error);
+    const QVariant value = (*box)->get(localOrderNumber);
+    if (!OrderValues::present(value))
+        return Result(std::nullopt);
+    const auto map = storedMap(value);
+    if (!map)
+        return Result::failure(QStringLiteral("type error: offline order %1 is not a map").arg(localOrderNumber));
+    const BoxResult<OfflineOrder> order = OfflineOrder::fromDatabase(*map);
+    if (!order)
+        return Result::failure(order.error);
+    return Result(std::optional<OfflineOrder>(*order));
+}
+
+BoxResult<QList<OfflineOrder>> OfflineOrderStore::readAll(const std::function<bool(const QVariantMap &)> &keep)
+{
+    using Result = BoxResult<QList<OfflineOrder>>;
+    const BoxResult<Box *> box = ordersBox();
+    if (!box)
+        return Result::failure(box.error);
+    QList<OfflineOrder> orders;
+    for (const auto &[key, value] : (*box)->entries()) {
+        const auto map = storedMap(value);
+        if (!map) {
+            skipUnreadable(key, QStringLiteral("not a map"));
+            continue;
+        }
+        if (!keep(*map))
+            continue;
+        const BoxResult<OfflineOrder> order = OfflineOrder::fromDatabase(*map);
+        if (!order) {
+            skipUnreadable(key, order.error);
+            continue;
+        }
+        orders.append(*order);
+    }
+    return orders;
+}
+
+BoxResult<QList<OfflineOrder>> OfflineOrderStore::getAllOfflineOrders()
+{
+    BoxResult<QList<OfflineOrder>> all = readAll([](const QVariantMap &) { return true; });
+    std::stable_sort(all->begin(), all->end(),
+                     [](const OfflineOrder &a, const OfflineOrder &b) { return a.createdAt > b.createdAt; });
+    return all;
+}
+
+BoxResult<QList<OfflineOrder>> OfflineOrderStore::getPendingOrders()
+{
+    BoxResult<QList<OfflineOrder>> pending = readAll([](const QVariantMap &map) {
+        const QString status = map.value(OfflineOrder::KeySyncStatus).toString();
+        return status == OfflineOrder::Pending || status == OfflineOrder::Failed;
+    });
+    std::stable_sort(pending->begin(), pending->end(),
+                     [](const OfflineOrder &a, const OfflineOrder &b) { return a.createdAt < b.createdAt; });
+    return pending;
+}
+
+bool OfflineOrderStore::isStuckSyncing(const QVariantMap &map)
+{
+    if (map.value(OfflineOrder::KeySyncStatus).toString() != OfflineOrder::Syncing)
+        return false;
+    const QDateTime lastAttempt = OrderClock::parse(map.value(OfflineOrder::KeyLastSyncAttemptAt));
+    if (!lastAttempt.isValid())
+        return true;
+    return OrderClock::now().toMSecsSinceEpoch() - lastAttempt.toMSecsSinceEpoch() > StuckSyncingSeconds * 1000;
+}
+
+BoxResult<int> OfflineOrderStore::getPendingOrdersCount()
+{
+    const BoxResult<Box *> box = ordersBox();
+    if (!box)
+        return BoxResult<int>::failure(box.error);
+    int count = 0;
+    for (const auto &[key, value] : (*box)->entries()) {
+        const auto map = storedMap(value);
+        if (!map)
+            continue;
+        const QString status = map->value(OfflineOrder::KeySyncStatus).toString();
+        if (status == OfflineOrder::Pending || status == OfflineOrder::Failed || isStuckSyncing(*map))
+            ++count;
+    }
+    return count;
+}
+
+BoxResult<bool> OfflineOrderStore::patchOfflineOrder(const QString &localOrderNumber,
+                                                     const std::function<void(QVariantMap &)> &change)
+{
+    const BoxResult<Box *> box = ordersBox();
+    if (!box)
+        return BoxResult<bool>::failure(box.error);
+    auto map = storedMap((*box)->get(localOrderNumber));
+    if (!map)
+        return false;
+    change(*map);
+    if (const BoxStatus written = (*box)->put(localOrderNumber, *map); !written)
+        return BoxResult<bool>::failure(written);
+    return true;
+}
+
+BoxStatus OfflineOrderStore::updateOfflineOrder(const QString &localOrderNumber, const QString &status,
+                                                const OfflineOrderUpdate &update)
+{
+    return patchOfflineOrder(localOrderNumber, [&](QVariantMap &map) {
+               map.insert(OfflineOrder::KeySyncStatus, status);
+               if (update.syncAttempts)
+                   map.insert(OfflineOrder::KeySyncAttempts, *update.syncAttempts);
+               if (update.lastSyncAttemptAt)
+                   map.insert(OfflineOrder::KeyLastSyncAttemptAt, OrderClock::iso(*update.lastSyncAttemptAt));
+               if (update.syncError) {
+                   map.insert(OfflineOrder::KeySyncError, *update.syncError);
+                   map.insert(OfflineOrder::KeySyncErrorStatus,
+                              update.syncErrorStatus ? QVariant(*update.syncErrorStatus) : Null);
+               }
+               if (update.serverOrderId)
+                   map.insert(OfflineOrder::KeyServerOrderId, *update.serverOrderId);
+               if (update.serverOrderSerialNo)
+                   map.insert(OfflineOrder::KeyServerOrderSerialNo, *update.serverOrderSerialNo);
+               if (update.syncedAt)
+                   map.insert(OfflineOrder::KeySyncedAt, OrderClock::iso(*update.syncedAt));
+           })
+        .status();
+}
+
+BoxResult<int> OfflineOrderStore::resetStuckSyncingOrders()
+{
+    const BoxResult<Box *> box = ordersBox();
+    if (!box)
+        return BoxResult<int>::failure(box.error);
+    Box::EntryList changed;
+    for (const auto &[key, value] : (*box)->entries()) {
+        auto map = storedMap(value);
+        if (!map || !isStuckSyncing(*map))
+            continue;
+        map->insert(OfflineOrder::KeySyncStatus, OfflineOrder::Failed);
+        map->insert(OfflineOrder::KeySyncError, StuckError);
+        map->insert(OfflineOrder::KeySyncErrorStatus, Null);
+        changed.append({key, *map});
+    }
+    if (changed.isEmpty())
+        return 0;
+    if (const BoxStatus written = (*box)->putAll(changed); !written)
+        return BoxResult<int>::failure(written);
+    for (const auto &entry : changed)
+        qInfo().noquote() << QStringLiteral("DatabaseService: Reset stuck order %1 → failed").arg(entry.first.toString());
+    return int(changed.size());
+}
+
+BoxResult<int> OfflineOrderStore::resetExhaustedOrderAttempts()
+{
+    const BoxResult<Box *> box = ordersBox();
+    if (!box)
+        return BoxResult<int>::failure(box.error);
+    Box::EntryList changed;
+    for (const auto &[key, value] : (*box)->entries()) {
+        auto map = storedMap(value);
+        if (!map || map->value(OfflineOrder::KeySyncStatus).toString() == OfflineOrder::Synced)
+            continue;
+        if (OrderValues::integer(map->value(OfflineOrder::KeySyncAttempts)).value_or(0) < ExhaustedAttempts)
+            continue;
+        map->insert(OfflineOrder::KeySyncAttempts, 0);
+        map->insert(OfflineOrder::KeySyncStatus, OfflineOrder::Pending);
+        map->insert(OfflineOrder::KeySyncError, Null);
+        map->insert(OfflineOrder::KeySyncErrorStatus, Null);
+        changed.append({key, *map});
+    }
+    if (changed.isEmpty())
+        return 0;
+    if (const BoxStatus written = (*box)->putAll(changed); !written)
+        return BoxResult<int>::failure(written);
+    qInfo().noquote()
+        << QStringLiteral("DatabaseService: Reset %1 exhausted offline order(s) for fresh retry").arg(changed.size());
+    return int(changed.size());
+}
+
+BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getLastLocalOrderForDeviceAndDate(const QString &deviceId,
+                                                                                            const QString &date)
+{
+    using Result = BoxResult<std::optional<OfflineOrder>>;
+    const BoxResult<Box *> box = ordersBox();
+    if (!box)
+        return Result::failure(box.error);
+    const QString prefix = QStringLiteral("POS-%1-%2-").arg(deviceId, date);
+    std::optional<OfflineOrder> best;
+    qint64 bestSequence = 0;
+    forEachWithPrefix(**box, prefix, [&](const BoxKey &key, const QVariant &value) {
+        const auto map = storedMap(value);
+        if (!map)
+            return;
+        const BoxResult<OfflineOrder> order = OfflineOrder::fromDatabase(*map);
+        if (!order) {
+            skipUnreadable(key, order.error);
+            return;
+        }
+        bool isNumber = false;
+        qint64 sequence = order->localOrderNumber.mid(prefix.size()).toLongLong(&isNumber);
+        if (!order->localOrderNumber.startsWith(prefix) || !isNumber)
+            sequence = 0;
+        if (!best || sequence > bestSequence) {
+            best = *order;
+            bestSequence = sequence;
+        }
+    });
+    return Result(best);
+}
+
+BoxStatus OfflineOrderStore::saveKotItemStatus(const QString &orderKey, qint64 itemId)
+{
+    if (!m_database)
+        return BoxStatus::failure(QStringLiteral("The local database is not available"));
+    const BoxResult<Box *> box = m_database->box(KotItemStatusBox);
+    if (!box)
+        return box.status();
+    return (*box)->put(QStringLiteral("%1_%2").arg(orderKey).arg(itemId), 1);
+}
+
+BoxResult<QMap<qint64, int>> OfflineOrderStore::getKotItemStatuses(const QString &orderKey)
+{
+    using Result = BoxResult<QMap<qint64, int>>;
+    if (!m_database)
+        return Result::failure(QStringLiteral("The local database is not available"));
+    const BoxResult<Box *> box = m_database->box(KotItemStatusBox);
+    if (!box)
+        return Result::failure(box.error);
+    const QString prefix = orderKey + QLatin1Char('_');
+    QMap<qint64, int> statuses;
+    forEachWithPrefix(**box, prefix, [&](const BoxKey &key, const QVariant &value) {
+        bool isNumber = false;
+        const qint64 itemId = key.text().mid(prefix.size()).toLongLong(&isNumber);
+        if (!isNumber)
+            return;
+        statuses.insert(itemId, int(OrderValues::integer(value).value_or(0)));
+    });
+    return statuses;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "BoxStore.h"
+#include "OfflineOrder.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class DatabaseService;
+
+// Optional values of updateOfflineOrder; those left empty keep what is
+// stored, so an update never clears a field. The one exception is the error
+// status: it belongs to the error text and is replaced (or cleared) whenever
+// syncError is given.
+struct OfflineOrderUpdate
+{
+    std::optional<int> syncAttempts;
+    std::optional<QDateTime> lastSyncAttemptAt;
+    std::optional<QString> syncError;
+    std::optional<int> syncErrorStatus;     // HTTP status behind syncError, when any
+    std::optional<qint64> serverOrderId;
+    std::optional<QString> serverOrderSerialNo;
+    std::optional<QDateTime> syncedAt;
+};
+
+// The local database's operations on offline orders (box "offline_orders")
+// and on the per-item KOT statuses (box "kot_item_status"). Used by
+// LocalOrderService, the sync engine and the lifecycle service.
+//
+// Every operation reads and writes the stored map in one synchronous step:
+// nothing else can run between the read and the write, so two updates of
+// one record never lose each other's fields, and an update only writes the
+// fields it changes. Failures come back with the box store's error text.
+class OfflineOrderStore
+{
+public:
+    static inline const QString OrdersBox = QStringLiteral("offline_orders");
+    static inline const QString KotItemStatusBox = QStringLiteral("kot_item_status");
+    // A "syncing" record whose last attempt is older than this is stuck.
+    static constexpr qint64 StuckSyncingSeconds = 300;
+    // Records with at least this many attempts get a fresh start.
+    static constexpr int ExhaustedAttempts = 10;
+    static inline const QString StuckError = QStringLiteral("Reset: stuck in syncing state");
+
+    explicit OfflineOrderStore(DatabaseService *database);
+
+    // Writes the whole record under its local order number (replacing any
+    // record there); stamps the current tenant when the record has none.
+    BoxStatus saveOfflineOrder(const OfflineOrder &order);
+    // Nothing when absent; fails when the stored map is unreadable.
+    BoxResult<std::optional<OfflineOrder>> getOfflineOrderByLocalNumber(const QString &localOrderNumber);
+    // Every readable record, newest createdAt first. An unreadable record is
+    // skipped with a console line, never blocking the rest.
+    BoxResult<QList<OfflineOrder>> getAllOfflineOrders();
+    // Stored status "pending" or "failed", oldest createdAt first (unreadable
+    // records skipped as above).
+    BoxResult<QList<OfflineOrder>> getPendingOrders();
+    // "pending" + "failed" + "syncing" whose last attempt is more than 300 s
+    // ago, missing or unreadable. Works on the raw maps.
+    BoxResult<int> getPendingOrdersCount();
+    // Sets "sync_status" and each given value; does nothing for a missing record.
+    BoxStatus updateOfflineOrder(const QString &localOrderNumber, const QString &status,
+                                 const OfflineOrderUpdate &update = {});
+    // Stuck "syncing" records -> "failed" with StuckError; gives the count.
+    BoxResult<int> resetStuckSyncingOrders();
+    // Not "synced" and 10 or more attempts -> "pending", 0 attempts, no
+    // error; gives the count.
+    BoxResult<int> resetExhaustedOrderAttempts();
+    // The sequence-mode record of the device and day ("yyMMdd") with the
+    // highest sequence number.
+    BoxResult<std::optional<OfflineOrder>> getLastLocalOrderForDeviceAndDate(const QString &deviceId,
+                                                                             const QString &date);
+
+    // Changes fields of the stored map in one step; false when the record
+    // is missing (nothing written).
+    BoxResult<bool> patchOfflineOrder(const QString &localOrderNumber,
+                                      const std::function<void(QVariantMap &)> &change);
+
+    // Marks the item sent to the kitchen: 1 under "<orderKey>_<itemId>". The
+    // order key is the server order id as text, else the local order number.
+    BoxStatus saveKotItemStatus(const QString &orderKey, qint64 itemId);
+    // Item id -> status of exactly that order key (key "12" never sees "123_…").
+    BoxResult<QMap<qint64, int>> getKotItemStatuses(const QString &orderKey);
+
+private:
+    BoxResult<Box *> ordersBox() const;
+    BoxResult<QList<OfflineOrder>> readAll(const std::function<bool(const QVariantMap &)> &keep);
+    static bool isStuckSyncing(const QVariantMap &map);
+
+    QPointer<DatabaseService> m_database;
+};

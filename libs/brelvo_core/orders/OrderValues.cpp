@@ -1,0 +1,55 @@
+#include "OrderValues.h"
+
+namespace OrderValues {
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant lenientNumber(const QVariant &value)
+{
+    if (isNumber(value))
+        return value;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        bool ok = false;
+        const qlonglong whole = text.toLongLong(&ok);
+        if (ok)
+            return whole;
+        const double decimal = text.toDouble(&ok);
+        if (ok)
+            return decimal;
+    }
+    return 0;
+}
+
+std::optional<qint64> integer(const QVariant &value)
+{
+    if (!isNumber(value))
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return qint64(value.toDouble());
+    return value.toLongLong();
+}
+
+bool present(const QVariant &value)
+{
+    return value.isValid() && !value.isNull();
+}
+
+}
