@@ -49,8 +49,10 @@ struct BoxResult
     bool ok() const { return error.isEmpty(); }
     explicit operator bool() const { return ok(); }
     BoxStatus status() const { return {error}; }
-    const T &operator*() const { return value; }
-    T &operator*() { return value; }
+    const T &operator*() const & { return value; }
+    T &operator*() & { return value; }
+    // By value on a temporary, so `for (x : *db.getSomething())` is safe.
+    T operator*() && { return std::move(value); }
     const T *operator->() const { return &value; }
     T *operator->() { return &value; }
 };

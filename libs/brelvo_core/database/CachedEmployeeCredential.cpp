@@ -121,11 +121,15 @@ QVariantMap CachedEmployeeCredential::userData() const
     return doc.isObject() ? doc.object().toVariantMap() : QVariantMap{};
 }
 
+QByteArray CachedEmployeeCredential::pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
+                                                 int length)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt, iterations, quint64(length));
+}
+
 QString CachedEmployeeCredential::hashPin(const QString &pin, const QByteArray &salt)
 {
-    return QString::fromLatin1(
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, pin.toUtf8(), salt, kIterations, kHashBytes)
-            .toBase64());
+    return QString::fromLatin1(pbkdf2Sha256(pin.toUtf8(), salt, kIterations, kHashBytes).toBase64());
 }
 
 bool CachedEmployeeCredential::constantTimeEquals(const QString &a, const QString &b)

@@ -38,6 +38,7 @@ struct CachedEmployeeCredential
 
     // PBKDF2-HMAC-SHA-256 of the PIN's UTF-8 bytes, 10000 rounds, 32 bytes, Base64.
     static QString hashPin(const QString &pin, const QByteArray &salt);
+    static QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length);
     // Compares without stopping at the first difference.
     static bool constantTimeEquals(const QString &a, const QString &b);
 };

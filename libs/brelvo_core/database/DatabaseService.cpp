@@ -355,9 +355,11 @@ BoxResult<Box *> DatabaseService::box(const QString &name)
 
 void DatabaseService::closeDatabase()
 {
+    const bool wasOpen = s_opened || !BoxStore::instance().openBoxNames().isEmpty();
     BoxStore::instance().closeAll();
     s_opened = false;
-    info(QStringLiteral("DatabaseService: Database closed"));
+    if (wasOpen)
+        info(QStringLiteral("DatabaseService: Database closed"));
 }
 
 BoxStatus DatabaseService::clearBoxes(const QStringList &names)

@@ -1,0 +1,302 @@
+#include "Crypto.h"
+#include "DatabaseTestSupport.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Runs one statement on a box file behind the store's back.
+bool rawExec(const QString &path, const QByteArray &sql, const QByteArray &blob = {})
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    sqlite3_stmt *st = nullptr;
+    bool ok = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK;
+    if (ok && !blob.isNull())
+        ok = sqlite3_bind_blob(st, 1, blob.constData(), int(blob.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    ok = ok && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
+}
+
+int rawCount(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt *st = nullptr;
+    int n = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM entries", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+} // namespace
+
+class TestBoxStore : public QObject
+{
+    Q_OBJECT
+private:
+    // A store in a fresh folder.
+    struct Fixture
+    {
+        TestEnv env;
+        BoxStore store;
+        Fixture() { store.setDirectory(env.root() + QStringLiteral("/boxes")); }
+        Box *open(const QString &name, BoxValueType type = BoxValueType::Any, const QByteArray &key = {})
+        {
+            const auto r = store.openBox(name, type, key);
+            if (!r)
+                qWarning() << r.error;
+            return r ? *r : nullptr;
+        }
+        Box *reopen(const QString &name, BoxValueType type = BoxValueType::Any, const QByteArray &key = {})
+        {
+            store.closeBox(name);
+            return open(name, type, key);
+        }
+    };
+
+private slots:
+    void keysIterateIntegersThenTexts()
+    {
+        Fixture f;
+        Box *box = f.open(QStringLiteral("mixed"));
+        QVERIFY(box);
+        const QList<BoxKey> inserted{QStringLiteral("a"), 10, QStringLiteral("B"), 2, QStringLiteral("10"),
+                                     QStringLiteral("é"), 1, QStringLiteral("2"), 0};
+        for (const BoxKey &k : inserted)
+            QVERIFY(box->put(k, k.toString()));
+        const QList<BoxKey> expected{0, 1, 2, 10, QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("B"),
+                                     QStringLiteral("a"), QStringLiteral("é")};
+        QCOMPARE(box->keys(), expected);
+        // 2 and "2" are different entries.
+        QVERIFY(box->put(2, QStringLiteral("int")));
+        QCOMPARE(box->get(QStringLiteral("2")).toString(), QStringLiteral("2"));
+
+        box = f.reopen(QStringLiteral("mixed"));
+        QVERIFY(box);
+        QCOMPARE(box->keys(), expected);
+        QCOMPARE(box->get(2).toString(), QStringLiteral("int"));
+    }
+
+    // What a box gives back in this session is what it gives after reopening.
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("null") << QVariant::fromValue(nullptr);
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("integer") << QVariant(qint64(1) << 40);
+        QTest::newRow("double") << QVariant(12.5);
+        QTest::newRow("text") << QVariant(QStringLiteral("Paneer tikka ₹"));
+        QTest::newRow("list") << QVariant(QVariantList{1, QStringLiteral("x"), QVariant::fromValue(nullptr)});
+        QTest::newRow("nested map") << QVariant(QVariantMap{
+            {QStringLiteral("id"), 7},
+            {QStringLiteral("lines"), QVariantList{QVariantMap{{QStringLiteral("qty"), 2.5}}}},
+            {QStringLiteral("meta"), QVariantMap{{QStringLiteral("k"), QStringLiteral("v")}}}});
+        QTest::newRow("bytes") << QVariant(QByteArray("\x00\x01\xff", 3));
+    }
+    void valuesRoundTrip()
+    {
+        QFETCH(QVariant, value);
+        Fixture f;
+        Box *box = f.open(QStringLiteral("values"));
+        QVERIFY(box->put(QStringLiteral("v"), value));
+        const QVariant inSession = box->get(QStringLiteral("v"));
+        QCOMPARE(inSession, value);
+        box = f.reopen(QStringLiteral("values"));
+        QCOMPARE(box->get(QStringLiteral("v")), inSession);
+        QCOMPARE(box->get(QStringLiteral("v")).typeId(), inSession.typeId());
+    }
+
+    void refusedWritesChangeNothing_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<BoxKey>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("map box, integer") << int(BoxValueType::Map) << BoxKey(1) << QVariant(5);
+        QTest::newRow("integer box, text") << int(BoxValueType::Integer) << BoxKey(1) << QVariant(QStringLiteral("5"));
+        QTest::newRow("text box, map") << int(BoxValueType::Text) << BoxKey(1) << QVariant(QVariantMap{});
+        QTest::newRow("negative key") << int(BoxValueType::Any) << BoxKey(-1) << QVariant(1);
+        QTest::newRow("invalid key") << int(BoxValueType::Any) << BoxKey() << QVariant(1);
+    }
+    void refusedWritesChangeNothing()
+    {
+        QFETCH(int, type);
+        QFETCH(BoxKey, key);
+        QFETCH(QVariant, value);
+        Fixture f;
+        const auto t = BoxValueType(type);
+        const QVariant good = t == BoxValueType::Map     ? QVariant(QVariantMap{{QStringLiteral("a"), 1}})
+                              : t == BoxValueType::Text ? QVariant(QStringLiteral("t"))
+                                                        : QVariant(1);
+        Box *box = f.open(QStringLiteral("typed"), t);
+        QVERIFY(box->put(QStringLiteral("keep"), good));
+        QVERIFY(!box->put(key, value));
+        // A batch with one bad entry writes none of it.
+        QVERIFY(!box->putAll({{QStringLiteral("first"), good}, {key, value}}));
+        QVERIFY(!box->replaceAll({{QStringLiteral("first"), good}, {key, value}}));
+        QCOMPARE(box->keys(), QList<BoxKey>{QStringLiteral("keep")});
+        box = f.reopen(QStringLiteral("typed"), t);
+        QCOMPARE(box->keys(), QList<BoxKey>{QStringLiteral("keep")});
+    }
+
+    void batchesAndRemovals()
+    {
+        Fixture f;
+        Box *box = f.open(QStringLiteral("batch"));
+        QVERIFY(box->putAll({{1, 1}, {2, 2}, {3, 3}, {QStringLiteral("t"), 4}}));
+        QVERIFY(box->update({1, 3}, {{4, 4}}));
+        QVERIFY(box->remove(QStringLiteral("t")));
+        QVERIFY(box->remove(QStringLiteral("absent")));
+        QCOMPARE(box->keys(), (QList<BoxKey>{2, 4}));
+        QVERIFY(box->replaceAll({{9, 9}}));
+        QCOMPARE(box->keys(), QList<BoxKey>{9});
+        QVERIFY(box->clear());
+        QVERIFY(box->isEmpty());
+        box = f.reopen(QStringLiteral("batch"));
+        QVERIFY(box->isEmpty());
+    }
+
+    void encryptedBoxSealsValues()
+    {
+        Fixture f;
+        const QByteArray key = Crypto::randomBytes(32);
+        Box *box = f.open(QStringLiteral("secret"), BoxValueType::Map, key);
+        QVERIFY(box->isEncrypted());
+        QVERIFY(box->put(QStringLiteral("1"), QVariantMap{{QStringLiteral("pin_hash"), QStringLiteral("HASHVALUE")}}));
+        QVERIFY(box->put(QStringLiteral("2"), QVariantMap{{QStringLiteral("pin_hash"), QStringLiteral("OTHER")}}));
+        f.store.closeBox(QStringLiteral("secret"));
+        QFile file(f.store.boxFilePath(QStringLiteral("secret")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("HASHVALUE"));
+        file.close();
+
+        // Under another key the entries cannot be read: skipped, left on disk.
+        box = f.open(QStringLiteral("secret"), BoxValueType::Map, Crypto::randomBytes(32));
+        QVERIFY(box);
+        QVERIFY(box->isEmpty());
+        QCOMPARE(box->unreadableOnOpen(), 2);
+        box = f.reopen(QStringLiteral("secret"), BoxValueType::Map, key);
+        QCOMPARE(box->get(QStringLiteral("1")).toMap().value(QStringLiteral("pin_hash")).toString(),
+                 QStringLiteral("HASHVALUE"));
+
+        QVERIFY(!f.store.openBox(QStringLiteral("short_key"), BoxValueType::Map, QByteArray(16, 'k')));
+    }
+
+    // One damaged record never hides the others, and is not thrown away.
+    void unreadableEntryIsSkipped()
+    {
+        Fixture f;
+        Box *box = f.open(QStringLiteral("pending_customers"), BoxValueType::Map);
+        QVERIFY(box->put(QStringLiteral("cust_1"), QVariantMap{{QStringLiteral("name"), QStringLiteral("A")}}));
+        QVERIFY(box->put(QStringLiteral("cust_3"), QVariantMap{{QStringLiteral("name"), QStringLiteral("C")}}));
+        f.store.closeBox(QStringLiteral("pending_customers"));
+        const QString path = f.store.boxFilePath(QStringLiteral("pending_customers"));
+        QVERIFY(rawExec(path, "INSERT INTO entries (k, v) VALUES ('cust_2', ?1)", QByteArray("\xff\xfe garbage")));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Skipped unreadable entry cust_2")));
+        box = f.open(QStringLiteral("pending_customers"), BoxValueType::Map);
+        QVERIFY(box);
+        QCOMPARE(box->keys(), (QList<BoxKey>{QStringLiteral("cust_1"), QStringLiteral("cust_3")}));
+        QCOMPARE(box->unreadableOnOpen(), 1);
+        f.store.closeBox(QStringLiteral("pending_customers"));
+        QCOMPARE(rawCount(path), 3);
+    }
+
+    void lockFilesAndBoxFiles()
+    {
+        Fixture f;
+        Box *box = f.open(QStringLiteral("orders"));
+        QVERIFY(QFile::exists(f.store.lockFilePath(QStringLiteral("orders"))));
+        QVERIFY(f.store.lockFilePath(QStringLiteral("orders")).endsWith(QLatin1String("orders.lock")));
+        QVERIFY(box->put(1, QStringLiteral("one")));
+
+        f.store.closeBox(QStringLiteral("orders"));
+        QVERIFY(!QFile::exists(f.store.lockFilePath(QStringLiteral("orders"))));
+        // The same Box stays usable as a handle: closed it reads empty and refuses writes.
+        QVERIFY(!box->isOpen());
+        QVERIFY(box->isEmpty());
+        QVERIFY(!box->put(2, QStringLiteral("two")));
+        QCOMPARE(f.open(QStringLiteral("orders")), box);
+        QCOMPARE(box->get(1).toString(), QStringLiteral("one"));
+
+        const auto moved = f.store.moveBoxAside(QStringLiteral("orders"));
+        QVERIFY2(moved, qPrintable(moved.error));
+        QVERIFY(moved->contains(QLatin1String("orders.sqlite.corrupted-")));
+        QVERIFY(!f.store.boxExistsOnDisk(QStringLiteral("orders")));
+        QCOMPARE(rawCount(*moved), 1);
+
+        QVERIFY(f.open(QStringLiteral("orders"))->isEmpty());
+        QVERIFY(f.store.deleteBoxFromDisk(QStringLiteral("orders")));
+        QVERIFY(!f.store.boxExistsOnDisk(QStringLiteral("orders")));
+        QVERIFY(!f.store.isBoxOpen(QStringLiteral("orders")));
+    }
+
+    void boxNamesCannotLeaveTheFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << QStringLiteral("../outside");
+        QTest::newRow("slash") << QStringLiteral("a/b");
+        QTest::newRow("upper case") << QStringLiteral("Orders");
+        QTest::newRow("empty") << QString();
+    }
+    void boxNamesCannotLeaveTheFolder()
+    {
+        QFETCH(QString, name);
+        Fixture f;
+        QVERIFY(!f.store.openBox(name));
+        QVERIFY(!f.store.deleteBoxFromDisk(name));
+        QVERIFY(!f.store.moveBoxAside(name));
+    }
+
+    // A killed terminal loses no offline order it had reported as saved.
+    void writesSurviveAKilledProcess()
+    {
+        TestEnv env;
+        QProcess child;
+        child.setEnvironment(env.processEnvironment());
+        child.start(QStringLiteral(BOX_WRITER));
+        QVERIFY(child.waitForStarted(10000));
+        QByteArray output;
+        int reported = 0;
+        while (reported < 300 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(5000);
+            output += child.readAllStandardOutput();
+            reported = int(output.count('\n'));
+        }
+        QVERIFY2(reported >= 300, child.readAllStandardError().constData());
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        output += child.readAllStandardOutput();
+
+        QList<int> done;
+        for (const QByteArray &line : output.left(output.lastIndexOf('\n')).split('\n'))
+            done.append(line.toInt());
+        QVERIFY(done.size() >= 300);
+
+        DatabaseService db;
+        db.closeDatabase();
+        QVERIFY(db.initialize());
+        const auto box = db.box(QStringLiteral("offline_orders"));
+        QVERIFY(box);
+        QVERIFY((*box)->size() >= done.size());
+        for (int i : done) {
+            const QString key = QStringLiteral("POS-1-260101-%1").arg(i, 6, 10, QLatin1Char('0'));
+            const QVariantMap order = (*box)->get(key).toMap();
+            QCOMPARE(order.value(QStringLiteral("seq")).toInt(), i);
+            QCOMPARE(order.value(QStringLiteral("notes")).toString().size(), 2000);
+        }
+        db.closeDatabase();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoxStore)
+#include "tst_box_store.moc"
