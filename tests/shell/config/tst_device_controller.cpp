@@ -22,12 +22,11 @@ QJsonObject parse(const QString &json)
 // The back office's configuration answer for one terminal.
 QJsonObject answer()
 {
-    return parse(R"({
+    QJsonObject json = parse(R"({
         "branch": {
             "id": 5, "name": "Dock", "email": "dock@example.com", "phone": "555", "address": "1 Pier",
             "city": "Kochi", "state": "KL", "zip_code": "682001", "tenant_id": 9,
             "tenant": {"name": "Acme", "subdomain": "acme", "order_types": {"delivery": true}},
-            "licenses": "{\"food_license_number\": \"F1\", \"alcohol_license_number\": \"A1\"}",
             "taxes": {"tax_reg_number": "T1", "applied_taxes": [{"tax_name": "GST", "rate": 5, "amount": 0}]},
             "order_types": {"delivery": false, "takeaway": true, "dine_in": true},
             "kiosk_settings": {"payment_modes": ["cash"], "kot_print": true}
@@ -40,6 +39,13 @@ QJsonObject answer()
                                              "razorpay_mode": "live", "razorpay_status": "active"}}
         ]
     })");
+    // Licences arrive as JSON text inside the branch.
+    QJsonObject branch = json.value("branch").toObject();
+    branch.insert("licenses", QString::fromUtf8(QJsonDocument(QJsonObject{{"food_license_number", "F1"},
+                                                                          {"alcohol_license_number", "A1"}})
+                                                    .toJson(QJsonDocument::Compact)));
+    json.insert("branch", branch);
+    return json;
 }
 
 // Sets a value at "a.b" in the answer (a null value removes the key).

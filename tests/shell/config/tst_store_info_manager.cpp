@@ -70,7 +70,7 @@ class TestStoreInfoManager : public QObject
     }
     void loadPos(const QString &posJson)
     {
-        load(QStringLiteral(R"({"branchId": 1, "posSettings": %1})").arg(posJson));
+        load(QString::fromUtf8(R"({"branchId": 1, "posSettings": %1})").arg(posJson));
     }
 
 private slots:
@@ -148,7 +148,7 @@ private slots:
         QFETCH(QString, seats);
         QFETCH(bool, hidesReservations);
         QFETCH(QString, predicate);
-        load(QStringLiteral(R"({"outletType": "%1"})").arg(stored));
+        load(QString::fromUtf8(R"({"outletType": "%1"})").arg(stored));
         QCOMPARE(StoreInfoManager::outletType(), stored.toLower());
         QCOMPARE(StoreInfoManager::isRetail(), retail);
         QCOMPARE(StoreInfoManager::isFnB(), !retail);
@@ -427,9 +427,9 @@ private slots:
         StoreInfoManager::initialize();
         const QJsonObject format = StoreInfoManager::scaleBarcodeFormat();
         const QJsonObject expected = parse(R"({
-            "preset": "essae_er", "prefix": "#W", "total_digits": 17, "plu_start": 0, "plu_length": 7,
+            "preset": "essae_er", "prefix": "\u0023W", "total_digits": 17, "plu_start": 0, "plu_length": 7,
             "weight_start": 7, "weight_length": 4, "weight_divisor": 1, "price_start": 11, "price_length": 6,
-            "price_divisor": 100, "price_mode": "unit_rate", "piece_prefix": "#P", "piece_total_digits": 16,
+            "price_divisor": 100, "price_mode": "unit_rate", "piece_prefix": "\u0023P", "piece_total_digits": 16,
             "piece_plu_start": 0, "piece_plu_length": 7, "piece_qty_start": 7, "piece_qty_length": 3,
             "piece_price_start": 10, "piece_price_length": 6, "piece_price_divisor": 100})");
         QCOMPARE(format, expected);
@@ -460,7 +460,7 @@ private slots:
         QFETCH(QString, layout);
         QFETCH(QString, key);
         QFETCH(QJsonValue, resolved);
-        loadPos(QStringLiteral(R"({"scale_barcode_format": %1})").arg(layout));
+        loadPos(QString::fromUtf8(R"({"scale_barcode_format": %1})").arg(layout));
         const QJsonObject format = StoreInfoManager::scaleBarcodeFormat();
         QCOMPARE(format.size(), 21);
         QCOMPARE(format.value(key), resolved);
