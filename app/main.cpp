@@ -1,27 +1,69 @@
 #include "AppPaths.h"
+#include "AppStartup.h"
+#include "CustomerDisplayEntry.h"
 #include "ServiceRegistry.h"
 
+#include <QFont>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QMetaObject>
+#include <QPointer>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <exception>
+
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+
+namespace {
+// The guarded zone: an error that escapes to the event loop is logged and
+// an upload attempted; the program goes on.
+class BrelvoApplication : public QGuiApplication
+{
+public:
+    using QGuiApplication::QGuiApplication;
+    QPointer<AppStartup> startup;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QGuiApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            report(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            report(QStringLiteral("unknown error"));
+        }
+        return false;
+    }
+
+private:
+    void report(const QString &error)
+    {
+        if (startup)
+            startup->reportUncaughtError(error, QStringLiteral("Uncaught error (event loop guard)"));
+    }
+};
+}
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (arguments.contains(QStringLiteral("--customer-display"))) {
+        QGuiApplication app(argc, argv);
+        AppPaths::setApplicationIdentity();
+        return runCustomerDisplayApp(arguments);
+    }
+
+    BrelvoApplication app(argc, argv);
     AppPaths::setApplicationIdentity();
     QCoreApplication::setApplicationVersion(QStringLiteral(BRELVO_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication::setFont(QFont(QStringLiteral("Quicksand"))); // the house typeface
 
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    ServiceRegistry::instance().attachEngine(&engine);
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/Main.qml")));
-
+    AppStartup startup;
+    app.startup = &startup;
+    QMetaObject::invokeMethod(&startup, [&startup] { startup.run(); }, Qt::QueuedConnection);
     const int code = app.exec();
     ServiceRegistry::instance().reset();
     return code;

@@ -1,21 +1,36 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Brelvo.Shell
 
+// The one window: the boot screen while start-up runs, then the application
+// root. Start-up sets appStarted.
 ApplicationWindow {
     id: window
+    property bool appStarted: false
+
     title: "Brelvo POS"
     visible: true
-    visibility: Window.FullScreen
-    width: 1920
-    height: 1080
-    Material.theme: Material.Light
-    Material.accent: "#FF6F00"
+    width: 1280
+    height: 800
+    color: TC.page
+    Material.theme: TC.isDark ? Material.Dark : Material.Light
     Material.primary: "#FF6F00"
+    Material.accent: "#FF6F00"
+    Material.background: TC.page
 
-    Label {
-        anchors.centerIn: parent
-        text: "Brelvo POS"
-        font.pixelSize: 32
+    Loader {
+        anchors.fill: parent
+        active: !window.appStarted
+        sourceComponent: BootLoadingScreen { controller: bootScreen }
     }
+
+    Loader {
+        anchors.fill: parent
+        active: window.appStarted
+        source: "AppRoot.qml"
+    }
+
+    // Notices raised before the application root's messenger is mounted.
+    NoticeHost { messenger: false }
 }

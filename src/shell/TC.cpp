@@ -2,18 +2,26 @@
 
 #include "ThemeController.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJSEngine>
 
 TC &TC::instance()
 {
     static TC *tc = [] {
         auto *t = new TC;
-        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            QObject::connect(app, &QGuiApplication::paletteChanged, t, &TC::changed);
+        if (auto *app = QCoreApplication::instance())
+            app->installEventFilter(t); // system mode follows the platform palette
         return t;
     }();
     return *tc;
+}
+
+bool TC::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance())
+        emit changed();
+    return QObject::eventFilter(watched, event);
 }
 
 TC *TC::create(QQmlEngine *, QJSEngine *)

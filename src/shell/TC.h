@@ -52,6 +52,9 @@ public:
 signals:
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     TC() = default;
     static QColor pick(const char *dark, const char *light) { return QColor(isDark() ? dark : light); }
