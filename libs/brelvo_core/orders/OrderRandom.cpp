@@ -1,15 +1,23 @@
 #include "OrderRandom.h"
 
 namespace {
-QRandomGenerator *g_installed = nullptr;
+OrderRandom::Source g_source;
 }
 
-QRandomGenerator &OrderRandom::generator()
+quint32 OrderRandom::bounded(quint32 bound)
 {
-    return g_installed ? *g_installed : *QRandomGenerator::system();
+    return g_source ? g_source(bound) : QRandomGenerator::system()->bounded(bound);
 }
 
 void OrderRandom::setGenerator(QRandomGenerator *generator)
 {
-    g_installed = generator;
+    if (generator)
+        g_source = [generator](quint32 bound) { return generator->bounded(bound); };
+    else
+        g_source = {};
+}
+
+void OrderRandom::setSource(Source source)
+{
+    g_source = std::move(source);
 }

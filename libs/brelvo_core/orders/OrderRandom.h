@@ -2,14 +2,20 @@
 
 #include <QRandomGenerator>
 
+#include <functional>
+
 // The random source of local order numbers and offline tokens: the system's
-// secure generator, or a seeded one that a test installs to predict draws.
+// secure generator, unless a test installs a seeded generator or a scripted
+// source to control the draws.
 class OrderRandom
 {
 public:
-    static QRandomGenerator &generator();
+    // Gives a value uniform in [0, bound).
+    using Source = std::function<quint32(quint32 bound)>;
+
+    static quint32 bounded(quint32 bound);
     // Not owned; nullptr restores the system generator.
     static void setGenerator(QRandomGenerator *generator);
-    // Uniform in [0, bound).
-    static quint32 bounded(quint32 bound) { return generator().bounded(bound); }
+    // An empty source restores the system generator.
+    static void setSource(Source source);
 };
