@@ -172,8 +172,7 @@ void AuthController::clearTenantDataIfChanged(const LoginUser &, const QJsonObje
     // tenant finds nothing to clear.
     QJsonObject info = StoreInfoManager::storeInfo();
     info.insert(QStringLiteral("tenantId"), incoming);
-    if (!StoreInfoManager::saveStoreInfo(info))
-        qWarning().noquote() << kTag + QStringLiteral("Could not record the new tenant");
+    StoreInfoManager::saveStoreInfo(info);
 }
 
 QCoro::Task<QVariantMap> AuthController::loginWithVerifiedOtp(QString phone, QString token, QJsonObject userData)

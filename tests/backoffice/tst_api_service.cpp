@@ -1,0 +1,418 @@
+#include "ApiService.h"
+#include "Clock.h"
+#include "DotEnv.h"
+#include "FakeBackOffice.h"
+#include "SecureAppStorage.h"
+#include "SessionToken.h"
+#include "StoreInfoManager.h"
+#include "TestEnv.h"
+
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QtTest>
+
+#include <memory>
+
+using HeaderList = QList<QPair<QString, QString>>;
+Q_DECLARE_METATYPE(HeaderList)
+Q_DECLARE_METATYPE(HeaderForm)
+Q_DECLARE_METATYPE(RequestError::Kind)
+
+namespace {
+QStringList messages;
+QtMessageHandler previousHandler = nullptr;
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    messages << text;
+    previousHandler(type, context, text);
+}
+
+const QStringList kOurHeaders{QStringLiteral("content-type"), QStringLiteral("accept"), QStringLiteral("x-api-key"),
+                              QStringLiteral("x-tenant"), QStringLiteral("authorization"), QStringLiteral("x-branch-id")};
+
+HeaderList ourHeaders(const RecordedRequest &r)
+{
+    HeaderList out;
+    for (const auto &[name, value] : r.headers)
+        if (kOurHeaders.contains(QString::fromLatin1(name).toLower()))
+            out.append({QString::fromLatin1(name), QString::fromUtf8(value)});
+    return out;
+}
+}
+
+// The request frame every back-office operation shares.
+class TestApiService : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<FakeBackOffice> fake;
+
+    void useBase(const QString &base)
+    {
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=api-key-abc\n").arg(base));
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        SecureAppStorage::resetForTests();
+        SecureAppStorage::instance().initialize();
+        StoreInfoManager::reset();
+        setSessionBearerToken(QString());
+        fake = std::make_unique<FakeBackOffice>();
+        QVERIFY(fake->listen());
+        useBase(fake->apiBase());
+    }
+    void cleanup()
+    {
+        Clock::setInstance(nullptr);
+        fake.reset();
+        StoreInfoManager::reset();
+        setSessionBearerToken(QString());
+        DotEnv::unload();
+        env.reset();
+    }
+
+    void headerForms_data()
+    {
+        QTest::addColumn<HeaderForm>("form");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<int>("branch");
+        QTest::addColumn<HeaderList>("expected");
+        const QPair<QString, QString> ct{"Content-Type", "application/json"};
+        const QPair<QString, QString> accept{"Accept", "application/json"};
+        const QPair<QString, QString> key{"x-api-key", "api-key-abc"};
+        const QPair<QString, QString> tenant0{"X-Tenant", "0"};
+        const QPair<QString, QString> tenant4{"X-Tenant", "4"};
+        const QPair<QString, QString> bearer{"Authorization", "Bearer tok"};
+        const QPair<QString, QString> bare{"Authorization", "Bearer"}; // the trailing blank is not kept on the wire
+        const QPair<QString, QString> branch2{"X-Branch-Id", "2"};
+
+        QTest::newRow("standard, logged out") << HeaderForm::Standard << "" << 0 << HeaderList{ct, accept, key, tenant0};
+        QTest::newRow("standard, logged in") << HeaderForm::Standard << "tok" << 2
+                                             << HeaderList{ct, accept, key, tenant4, bearer, branch2};
+        QTest::newRow("authorised, logged out") << HeaderForm::Authorised << "" << 0
+                                                << HeaderList{ct, accept, key, tenant0, bare};
+        QTest::newRow("authorised, logged out, branch") << HeaderForm::Authorised << "" << 2
+                                                        << HeaderList{ct, accept, key, tenant4, branch2, bare};
+        QTest::newRow("authorised, logged in") << HeaderForm::Authorised << "tok" << 2
+                                               << HeaderList{ct, accept, key, tenant4, bearer, branch2};
+        QTest::newRow("report") << HeaderForm::Report << "tok" << 2 << HeaderList{ct, accept, key, tenant4, bearer, branch2};
+        QTest::newRow("login") << HeaderForm::Login << "tok" << 2 << HeaderList{ct, accept, key, tenant4, branch2};
+    }
+    void headerForms()
+    {
+        QFETCH(HeaderForm, form);
+        QFETCH(QString, token);
+        QFETCH(int, branch);
+        QFETCH(HeaderList, expected);
+        if (branch > 0)
+            StoreInfoManager::saveStoreInfo(QJsonObject{{"tenantId", 4}, {"branchId", branch}});
+        setSessionBearerToken(token);
+        fake->on("GET", "/probe", FakeResponse::envelope(QJsonValue()));
+        ApiRequest request;
+        request.path = QStringLiteral("/probe");
+        request.headers = form;
+        const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
+        QVERIFY(!answer.failed());
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(fake->requests().size(), 1);
+        QCOMPARE(ourHeaders(fake->requests().first()), expected);
+    }
+
+    void headerChangesKeepTheirPlace()
+    {
+        setSessionBearerToken(QStringLiteral("tok"));
+        ApiRequest request;
+        request.path = QStringLiteral("/export");
+        request.headerChanges.set(QStringLiteral("Accept"), QStringLiteral("application/pdf"));
+        QCoro::waitFor(ApiService().send(request));
+        const HeaderList seen = ourHeaders(fake->requests().first());
+        QCOMPARE(seen.value(1), (QPair<QString, QString>{"Accept", "application/pdf"}));
+        QCOMPARE(seen.size(), 5);
+    }
+
+    void bodyAndMethod()
+    {
+        fake->on("POST", "/orders", FakeResponse::envelope(QJsonObject{{"id", 5}}));
+        ApiRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/orders");
+        request.body = QJsonObject{{"items", QJsonArray{1, 2}}};
+        const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
+        QCOMPARE(fake->requests().first().method, QByteArray("POST"));
+        QCOMPARE(fake->requests().first().json().value("items").toArray().size(), 2);
+        const ApiResponse response = ApiService::envelopeResponse(*answer.jsonObject(), "ok", "failed");
+        QVERIFY(response.success);
+        QCOMPARE(response.message, QStringLiteral("OK"));
+        QCOMPARE(response.data->toObject().value("id").toInt(), 5);
+    }
+
+    // Ids and values from outside are encoded, so they can never change the path.
+    void outsideTextIsEncoded()
+    {
+        ApiRequest request;
+        request.path = QStringLiteral("/admin/item/") + ApiService::segment(QStringLiteral("1/../../users?x=1 #")) + "/status";
+        request.query = {{QStringLiteral("serial"), QStringLiteral("A&b=c d+e")}, {QStringLiteral("kot"), QStringLiteral("K/1")}};
+        QCoro::waitFor(ApiService().send(request));
+        const RecordedRequest r = fake->requests().first();
+        QCOMPARE(r.path, QStringLiteral("/admin/item/1%2F..%2F..%2Fusers%3Fx%3D1%20%23/status"));
+        QCOMPARE(r.query.queryItemValue(QStringLiteral("kot"), QUrl::FullyDecoded), QStringLiteral("K/1"));
+        QCOMPARE(ApiService::encodeQuery(request.query), QStringLiteral("serial=A%26b%3Dc+d%2Be&kot=K%2F1"));
+        QCOMPARE(r.query.queryItems().size(), 2);
+        QCOMPARE(ApiService::segment(42), QStringLiteral("42"));
+    }
+
+    void timeoutStopsWaiting()
+    {
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        fake->on("GET", "/slow", silent);
+        ApiRequest request;
+        request.path = QStringLiteral("/slow");
+        request.timeoutMs = 8000;
+        auto task = ApiService().send(request);
+        QTRY_COMPARE(fake->requestsTo("/slow").size(), 1);
+        clock.advance(7999);
+        QVERIFY(!task.isReady());
+        clock.advance(1);
+        const HttpAnswer answer = QCoro::waitFor(task);
+        QVERIFY(answer.failed());
+        QCOMPARE(answer.error->kind, RequestError::Kind::Timeout);
+        QVERIFY(ApiService::_isConnectivityError(answer.error));
+        QCOMPARE(ApiService::failureResponse(*answer.error, true).message,
+                 QStringLiteral("Connection timeout. Please check your internet connection and try again."));
+    }
+
+    void lateAnswerIsIgnored()
+    {
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        FakeResponse late = FakeResponse::envelope(QJsonValue());
+        late.delayMs = 150;
+        fake->on("GET", "/late", late);
+        ApiRequest request;
+        request.path = QStringLiteral("/late");
+        request.timeoutMs = 4000;
+        auto task = ApiService().send(request);
+        QTRY_COMPARE(fake->requestsTo("/late").size(), 1);
+        clock.advance(4000);
+        const HttpAnswer answer = QCoro::waitFor(task);
+        QCOMPARE(answer.error->kind, RequestError::Kind::Timeout);
+        QTest::qWait(300); // the answer arrives now and goes nowhere
+        QCOMPARE(clock.pendingTimers(), 0);
+    }
+
+    void answerBeforeTimeoutCancelsTimer()
+    {
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        fake->on("GET", "/quick", FakeResponse::envelope(QJsonValue()));
+        ApiRequest request;
+        request.path = QStringLiteral("/quick");
+        request.timeoutMs = 8000;
+        const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(clock.pendingTimers(), 0);
+    }
+
+    void refusedConnection()
+    {
+        const quint16 port = fake->port();
+        fake.reset(); // nothing listens there now
+        useBase(QStringLiteral("http://127.0.0.1:%1/api").arg(port));
+        ApiRequest request;
+        request.path = QStringLiteral("/x");
+        const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
+        QVERIFY(answer.failed());
+        QCOMPARE(answer.error->kind, RequestError::Kind::Socket);
+        QVERIFY(ApiService::_isConnectivityError(answer.error));
+        QVERIFY(isConnectivityFailure(answer.error));
+        const ApiResponse response = ApiService::failureResponse(*answer.error, true);
+        QVERIFY(!response.success);
+        QVERIFY(response.isConnectivityError);
+        QCOMPARE(response.message, QStringLiteral("No internet connection. Please check your network and try again."));
+        QVERIFY(!ApiService::failureResponse(*answer.error, false).isConnectivityError);
+    }
+
+    void nonJsonAnswer()
+    {
+        FakeResponse page;
+        page.status = 502;
+        page.body = "<html>Bad gateway</html>";
+        page.contentType = "text/html";
+        fake->on("GET", "/page", page);
+        ApiRequest request;
+        request.path = QStringLiteral("/page");
+        const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
+        QCOMPARE(answer.status, 502);
+        QVERIFY(!answer.statusIn({200, 201}));
+        RequestError error;
+        QVERIFY(!answer.jsonObject(&error));
+        QCOMPARE(error.kind, RequestError::Kind::Format);
+        QCOMPARE(ApiService::_getUserFriendlyErrorMessage(error), QStringLiteral("Invalid server response. Please try again."));
+    }
+
+    void unloadedEnvironmentIsAFailureNotACrash()
+    {
+        DotEnv::unload();
+        ApiRequest request;
+        request.path = QStringLiteral("/x");
+        const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
+        QVERIFY(answer.failed());
+        QCOMPARE(ApiService::_getUserFriendlyErrorMessage(*answer.error),
+                 QStringLiteral("Something went wrong. Please try again later."));
+        QVERIFY(fake->requests().isEmpty());
+    }
+
+    // Neither the token nor the API key may reach a console line.
+    void secretsNeverLogged()
+    {
+        setSessionBearerToken(QStringLiteral("sekret-token-xyz"));
+        fake->on("POST", "/auth/pin-login", FakeResponse::failure(401, "nope"));
+        messages.clear();
+        previousHandler = qInstallMessageHandler(capture);
+        ApiRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/auth/pin-login");
+        request.body = QJsonObject{{"pin", "123456"}};
+        QCoro::waitFor(ApiService().send(request));
+        qInstallMessageHandler(previousHandler);
+        QVERIFY(!messages.isEmpty());
+        for (const QString &line : std::as_const(messages)) {
+            QVERIFY2(!line.contains(QLatin1String("sekret")), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("api-key-abc")), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("123456")), qPrintable(line));
+        }
+    }
+
+    // A server whose certificate does not validate is refused before any
+    // request reaches it.
+    void untrustedCertificateIsRefused()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        QTemporaryDir dir;
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                       dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1"});
+        QVERIFY(openssl.waitForFinished(20000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile certFile(dir.filePath("cert.pem")), keyFile(dir.filePath("key.pem"));
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+        QSslServer server;
+        server.setSslConfiguration(config);
+        int handshakes = 0;
+        connect(&server, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakes; });
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        useBase(QStringLiteral("https://127.0.0.1:%1/api").arg(server.serverPort()));
+
+        ApiRequest request;
+        request.path = QStringLiteral("/x");
+        const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
+        QVERIFY(answer.failed());
+        QCOMPARE(answer.error->kind, RequestError::Kind::TlsHandshake);
+        QVERIFY(handshakes >= 1);
+        QVERIFY(!server.hasPendingConnections());
+        QVERIFY(isConnectivityFailure(answer.error));
+        QVERIFY(!ApiService::_isConnectivityError(answer.error));
+    }
+
+    // The failure texts, first match wins.
+    void failureTexts_data()
+    {
+        QTest::addColumn<RequestError::Kind>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("apiConnectivity");
+        QTest::addColumn<bool>("wideConnectivity");
+        using K = RequestError::Kind;
+        const QString noNet = "No internet connection. Please check your network and try again.";
+        const QString timeout = "Connection timeout. Please check your internet connection and try again.";
+        const QString wrong = "Something went wrong. Please try again later.";
+        QTest::newRow("socket") << K::Socket << "SocketException: whatever" << noNet << true << true;
+        QTest::newRow("client wrapper") << K::ClientSocket << "x" << noNet << true << true;
+        QTest::newRow("timeout with closed text") << K::Timeout << "Connection closed" << timeout << true << true;
+        QTest::newRow("timeout text") << K::Other << "TimeoutException after 0:00:08" << timeout << true << true;
+        QTest::newRow("refused text") << K::Other << "Connection refused"
+                                      << "Cannot reach server. Please check your internet connection." << true << true;
+        QTest::newRow("host lookup") << K::Other << "Failed host lookup: 'x'"
+                                     << "No internet connection. Please check your network settings." << true << true;
+        QTest::newRow("closed") << K::Other << "Connection closed while receiving"
+                                << "Connection lost. Please check your internet and try again." << true << true;
+        QTest::newRow("format") << K::Format << "bad" << "Invalid server response. Please try again." << false << false;
+        QTest::newRow("format text") << K::Other << "FormatException: x" << "Invalid server response. Please try again."
+                                     << false << false;
+        QTest::newRow("protocol") << K::HttpProtocol << "x" << "Server error. Please try again later." << false << false;
+        QTest::newRow("connection reset") << K::Other << "read failed: connection reset by peer" << wrong << false << true;
+        QTest::newRow("refused lower case") << K::Other << "connection refused" << wrong << false << true;
+        QTest::newRow("tls handshake") << K::TlsHandshake << "certificate" << wrong << false << true;
+        QTest::newRow("other tls") << K::Tls << "bad record" << wrong << false << true;
+        QTest::newRow("handshake text") << K::Other << "HandshakeException: x" << wrong << false << true;
+        QTest::newRow("anything else") << K::Other << "boom" << wrong << false << false;
+    }
+    void failureTexts()
+    {
+        QFETCH(RequestError::Kind, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(bool, apiConnectivity);
+        QFETCH(bool, wideConnectivity);
+        const RequestError error{kind, text};
+        QCOMPARE(ApiService::_getUserFriendlyErrorMessage(error), message);
+        QCOMPARE(ApiService::_isConnectivityError(error), apiConnectivity);
+        QCOMPARE(isConnectivityFailure(error), wideConnectivity);
+    }
+
+    void noErrorIsNoConnectivityFailure()
+    {
+        QVERIFY(!ApiService::_isConnectivityError(std::nullopt));
+        QVERIFY(!isConnectivityFailure(std::nullopt));
+    }
+
+    void tryParseErrorMessage_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("text") << QByteArray(R"({"message":"Invalid PIN"})") << "Invalid PIN" << true;
+        QTest::newRow("number") << QByteArray(R"({"message":42})") << "42" << true;
+        QTest::newRow("null") << QByteArray(R"({"message":null})") << "" << false;
+        QTest::newRow("absent") << QByteArray(R"({"error":"x"})") << "" << false;
+        QTest::newRow("list") << QByteArray(R"([{"message":"x"}])") << "" << false;
+        QTest::newRow("not json") << QByteArray("<html>") << "" << false;
+        QTest::newRow("empty") << QByteArray() << "" << false;
+    }
+    void tryParseErrorMessage()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(bool, present);
+        const auto parsed = ApiService::_tryParseErrorMessage(body);
+        QCOMPARE(parsed.has_value(), present);
+        if (present)
+            QCOMPARE(*parsed, message);
+    }
+
+    void envelopeWithoutMessageUsesFallback()
+    {
+        const ApiResponse failed = ApiService::envelopeResponse(QJsonObject{{"success", false}}, "Done", "Login failed");
+        QVERIFY(!failed.success);
+        QCOMPARE(failed.message, QStringLiteral("Login failed"));
+        QVERIFY(!failed.data);
+        const ApiResponse text = ApiService::envelopeResponse(QJsonObject{{"success", "true"}}, "Done", "Nope");
+        QVERIFY(!text.success); // only the boolean true
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiService)
+#include "tst_api_service.moc"
