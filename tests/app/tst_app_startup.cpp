@@ -172,6 +172,21 @@ private slots:
         }
     }
 
+    void lockThatCannotBeTakenIsAFault()
+    {
+        TestEnv env;
+        // a folder where the lock file belongs: not another terminal, a real fault
+        QVERIFY(QDir(env.supportDir()).mkpath(QStringLiteral("brelvopos.instance.lock")));
+        QProcess process;
+        start(process, {}, {{QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env)}});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString log = logText(env);
+        QVERIFY2(log.contains(QStringLiteral("[ERROR] [_appMain startup] Single-instance lock failed: ")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("Another Brelvo POS instance is already running")));
+        QVERIFY(!log.contains(QStringLiteral("[BOOT +")));
+    }
+
     void customerDisplayTakesNoLock_data()
     {
         QTest::addColumn<QStringList>("arguments");

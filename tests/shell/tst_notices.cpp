@@ -20,6 +20,14 @@ class TestNotices : public QObject
     Q_OBJECT
     ManualClock clock;
 
+    // Saves what the harness shows when BRELVO_GRAB_DIR is set (for a look by eye).
+    static void grabTo(QmlScreenHarness &harness, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("BRELVO_GRAB_DIR");
+        if (!dir.isEmpty())
+            harness.grab().save(dir + QLatin1Char('/') + name);
+    }
+
 private slots:
     void init()
     {
@@ -95,6 +103,8 @@ private slots:
         QVERIFY(!overlay->property("active").toBool());
         QQuickItem *messenger = harness.find(QStringLiteral("messenger"));
         QVERIFY(messenger && messenger->property("active").toBool());
+        harness.settle(300);
+        grabTo(harness, QStringLiteral("notice_messenger.png"));
         root->setProperty("withMessenger", false);
         harness.settle();
         QVERIFY(!bar.messengerHost());
@@ -144,6 +154,7 @@ private slots:
             QCOMPARE(panel->property("retries").toInt(), 1);
         }
         QCOMPARE(CommonViews::permissionError(message), title == QLatin1String("Access Restricted"));
+        grabTo(harness, QStringLiteral("error_panel_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
