@@ -123,6 +123,7 @@ private slots:
         QVERIFY(warn.match(logText(env)).hasMatch());
         QCOMPARE(logText(env).count(QStringLiteral("] app started (")), 1);
 
+        QVERIFY2(!logText(env).contains(QStringLiteral("[ERROR]")), qPrintable(logText(env))); // no QML error either
         QCOMPARE(first.state(), QProcess::Running); // the first terminal is unaffected
         const QString console = QString::fromUtf8(first.readAll());
         QVERIFY(!console.contains(QStringLiteral("key-from-env-file")));
