@@ -3,6 +3,7 @@
 #include "BranchInfoManager.h"
 #include "JsonRead.h"
 #include "Preferences.h"
+#include "SecureAppStorage.h"
 #include "StoreInfoManager.h"
 
 #include <QDebug>
@@ -12,8 +13,6 @@
 #include <limits>
 
 namespace {
-
-DeviceController::PrefsCopyFilter s_prefsCopyFilter;
 
 QString jsonTypeName(const QJsonValue &value)
 {
@@ -96,22 +95,31 @@ private:
     QString m_error;
 };
 
+// JSON text decoded to its object or array; any other value as it is.
+// Undecodable text logs the error line and gives nothing.
+std::optional<QJsonValue> decodedText(const QJsonValue &value, const char *errorLine)
+{
+    if (!value.isString())
+        return value;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning().noquote() << errorLine << error.errorString();
+        return std::nullopt;
+    }
+    return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+}
+
 // A licence or tax block: an object, JSON text of one, or a list whose first
 // element is one.
 std::optional<QJsonObject> nestedObject(const QJsonValue &value, const char *errorLine)
 {
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    QJsonValue v = value;
-    if (v.isString()) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError) {
-            qWarning().noquote() << errorLine << error.errorString();
-            return std::nullopt;
-        }
-        v = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
-    }
+    const auto decoded = decodedText(value, errorLine);
+    if (!decoded)
+        return std::nullopt;
+    const QJsonValue v = *decoded;
     const QJsonObject object = JsonRead::objectOrFirst(v);
     if (!v.isObject() && object.isEmpty()) {
         qWarning().noquote() << errorLine << "not an object (" + jsonTypeName(v) + ")";
@@ -163,43 +171,20 @@ DeviceController::DeviceController(Preferences &preferences, QObject *parent)
 {
 }
 
-void DeviceController::setPrefsCopyFilter(PrefsCopyFilter filter)
-{
-    s_prefsCopyFilter = std::move(filter);
-}
-
-QJsonObject DeviceController::prefsCopy(const QJsonObject &storeInfo)
-{
-    if (s_prefsCopyFilter)
-        return s_prefsCopyFilter(storeInfo);
-    // Fallback until the secure storage's stripping is installed: the only
-    // credentials this record carries are the gateway entries.
-    QJsonObject copy = storeInfo;
-    copy.remove(QStringLiteral("payment_gateways"));
-    copy.remove(QStringLiteral("razorpay_settings"));
-    return copy;
-}
-
 std::optional<StoreInfo> DeviceController::getStoreInfo() const
 {
     const QJsonValue stored = m_preferences.value(prefsKey());
     if (stored.isUndefined() || stored.isNull())
         return std::nullopt;
-    QJsonValue decoded = stored;
-    if (stored.isString()) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(stored.toString().toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError) {
-            qWarning().noquote() << "[DeviceController] Error parsing stored StoreInfo:" << error.errorString();
-            return std::nullopt;
-        }
-        decoded = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
-    }
-    if (!decoded.isObject()) {
-        qWarning().noquote() << "[DeviceController] Stored StoreInfo is not a Map (" + jsonTypeName(decoded) + "), ignoring";
+    const auto decoded = decodedText(stored, "[DeviceController] Error parsing stored StoreInfo:");
+    if (!decoded)
+        return std::nullopt;
+    if (!decoded->isObject()) {
+        qWarning().noquote() << "[DeviceController] Stored StoreInfo is not a Map (" + jsonTypeName(*decoded)
+                                    + "), ignoring";
         return std::nullopt;
     }
-    return StoreInfo::fromJson(decoded.toObject());
+    return StoreInfo::fromJson(decoded->toObject());
 }
 
 DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject &answer)
@@ -274,11 +259,10 @@ DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject &
 
     const QJsonObject record = info.toJson();
     QString error;
-    const QByteArray prefsText = QJsonDocument(prefsCopy(record)).toJson(QJsonDocument::Compact);
+    const QByteArray prefsText = QJsonDocument(SecureAppStorage::storeInfoForPrefs(record)).toJson(QJsonDocument::Compact);
     if (!m_preferences.setString(prefsKey(), QString::fromUtf8(prefsText)))
         error = QStringLiteral("preferences: %1").arg(m_preferences.lastError());
-    if (!StoreInfoManager::saveStoreInfo(record) && error.isEmpty())
-        error = QStringLiteral("the secure store did not take the store configuration");
+    StoreInfoManager::saveStoreInfo(record);
 
     if (BranchInfoManager::database()) {
         QJsonObject values{{QStringLiteral("_branch_contact"),

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class Preferences;
@@ -35,17 +34,11 @@ public:
     std::optional<StoreInfo> getStoreInfo() const;
 
     // Stores the configuration answer ({"branch": {...}, "device": {...},
-    // "payment_gateways": [...]}). A missing required field fails before
-    // anything is written. Storage failures after that come back as an error
-    // too (what was written stays written).
+    // "payment_gateways": [...]}): the secure record, its secret-stripped
+    // preferences copy and the branch contact cache. A missing required
+    // field fails before anything is written; a storage failure after that
+    // comes back as an error too (what was written stays written).
     SaveResult saveStoreInfo(const QJsonObject &answer);
-
-    // Seam: what the clear-text preferences copy keeps. The composition root
-    // installs the secure storage's secret stripping (storeInfoForPrefs);
-    // until then only the gateway entries are dropped.
-    using PrefsCopyFilter = std::function<QJsonObject(const QJsonObject &)>;
-    static void setPrefsCopyFilter(PrefsCopyFilter filter);
-    static QJsonObject prefsCopy(const QJsonObject &storeInfo);
 
 private:
     Preferences &m_preferences;

@@ -3,7 +3,7 @@
 #include "AppLogger.h"
 #include "BranchInfoManager.h"
 #include "JsonRead.h"
-#include "SecureStore.h"
+#include "SecureAppStorage.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -40,30 +40,6 @@ bool posFlagTrue(const QString &key)
 bool present(const QJsonValue &value)
 {
     return !value.isUndefined() && !value.isNull();
-}
-
-// Reads the secure entry; keeps the current cache when the store fails.
-void loadFromSecureStore()
-{
-    const SecureStoreResult result = SecureStore::instance().read(StoreInfoManager::secureKey());
-    if (!result.ok) {
-        qWarning().noquote() << "[StoreInfoManager] Error reading store info:" << result.error;
-        if (!s_storeInfoCache)
-            s_storeInfoCache = QJsonObject();
-        return;
-    }
-    if (!result.found || result.value.isEmpty()) {
-        s_storeInfoCache = QJsonObject();
-        return;
-    }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(result.value.toUtf8(), &error);
-    if (!doc.isObject()) {
-        qWarning().noquote() << "[StoreInfoManager] Stored store info is not a JSON object:" << error.errorString();
-        s_storeInfoCache = QJsonObject();
-        return;
-    }
-    s_storeInfoCache = doc.object();
 }
 
 const QStringList &retailTypes()
@@ -108,27 +84,25 @@ void StoreInfoManager::reset()
 
 void StoreInfoManager::initialize()
 {
-    loadFromSecureStore();
+    SecureAppStorage::instance().initialize();
+    s_storeInfoCache = SecureAppStorage::instance().getStoreInfo();
     qInfo().noquote() << "[StoreInfoManager] Initialized with secure storage";
 }
 
 void StoreInfoManager::refreshStoreInfo()
 {
-    loadFromSecureStore();
+    s_storeInfoCache = SecureAppStorage::instance().getStoreInfo();
     qInfo().noquote() << "[StoreInfoManager] Store info refreshed from secure storage";
 }
 
-bool StoreInfoManager::saveStoreInfo(const QJsonObject &storeInfo)
+void StoreInfoManager::saveStoreInfo(const QJsonObject &storeInfo)
 {
-    const SecureStoreResult result = SecureStore::instance().write(secureKey(), compact(storeInfo));
-    if (!result.ok) {
-        qWarning().noquote() << "Error saving store info:" << result.error;
-        return false;
-    }
+    // The secure storage keeps a session copy (and a stripped fallback)
+    // when the secure write fails, so the new record always takes effect.
+    SecureAppStorage::instance().saveStoreInfo(storeInfo);
     s_storeInfoCache = storeInfo;
     qInfo().noquote() << "Store info saved successfully to secure storage";
     printStoreInfo();
-    return true;
 }
 
 void StoreInfoManager::refreshBranchSettingsFromStore()

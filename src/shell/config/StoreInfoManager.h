@@ -17,14 +17,13 @@
 class StoreInfoManager
 {
 public:
-    static QString secureKey() { return QStringLiteral("secure_store_info"); }
-
-    // --- storage (secure store entry "secure_store_info") ---
+    // --- storage: the secure storage's "secure_store_info" entry ---
+    // Prepares the secure storage and loads the record (empty when none).
     static void initialize();
     static void refreshStoreInfo();
-    // Replaces the cache only once the secure write succeeded; a failure is
-    // logged and keeps the old record. Returns whether it was saved.
-    static bool saveStoreInfo(const QJsonObject &storeInfo);
+    // Stores the record and makes it the cache. A failing secure write is
+    // absorbed by the secure storage (session copy + stripped fallback).
+    static void saveStoreInfo(const QJsonObject &storeInfo);
     // Reloads the branch POS settings of the configured branch from the
     // local database (the one attached to BranchInfoManager by the core
     // wiring) when the branch is not 0. A store failure keeps the cache.

@@ -3,6 +3,7 @@
 #include "DemoModeService.h"
 #include "DeviceController.h"
 #include "Preferences.h"
+#include "SecureAppStorage.h"
 #include "SecureStore.h"
 #include "StoreInfoManager.h"
 #include "TestEnv.h"
@@ -80,7 +81,7 @@ class TestDeviceController : public QObject
 
     QJsonObject securedRecord()
     {
-        const auto stored = SecureStore::instance().read(StoreInfoManager::secureKey());
+        const auto stored = SecureStore::instance().read(QStringLiteral("secure_store_info"));
         return stored.found ? parse(stored.value) : QJsonObject();
     }
 
@@ -90,15 +91,16 @@ private slots:
         m_env = std::make_unique<TestEnv>();
         m_secure = std::make_unique<FileSecureStore>(m_env->supportDir());
         SecureStore::setInstance(m_secure.get());
+        SecureAppStorage::resetForTests();
         StoreInfoManager::reset();
         BranchInfoManager::reset();
-        DeviceController::setPrefsCopyFilter({});
+        StoreInfoManager::initialize();
     }
     void cleanup()
     {
         StoreInfoManager::reset();
         BranchInfoManager::reset();
-        DeviceController::setPrefsCopyFilter({});
+        SecureAppStorage::resetForTests();
         SecureStore::setInstance(nullptr);
         m_secure.reset();
         m_env.reset();
@@ -255,22 +257,6 @@ private slots:
         QCOMPARE(StoreInfoManager::deviceId(), 33);
         QCOMPARE(StoreInfoManager::branchPhone(), QStringLiteral("5550101"));
         QCOMPARE(StoreInfoManager::subdomain(), DeviceController::demoSubdomain());
-    }
-
-    void prefsCopyGoesThroughTheFilter()
-    {
-        DeviceController::setPrefsCopyFilter([](const QJsonObject &record) {
-            QJsonObject copy = record;
-            copy.remove(QStringLiteral("payment_gateways"));
-            copy.remove(QStringLiteral("razorpay_settings"));
-            copy.remove(QStringLiteral("branchEmail"));
-            return copy;
-        });
-        DeviceController device(Preferences::instance());
-        QVERIFY(device.saveStoreInfo(answer()).ok);
-        const QString prefsText = Preferences::instance().getString(DeviceController::prefsKey());
-        QVERIFY(!prefsText.contains(QStringLiteral("dock@example.com")));
-        QCOMPARE(securedRecord().value("branchEmail").toString(), QStringLiteral("dock@example.com"));
     }
 
     void readingThePreferencesCopy_data()

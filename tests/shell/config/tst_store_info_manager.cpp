@@ -1,5 +1,7 @@
 #include "BranchInfoManager.h"
 #include "DatabaseService.h"
+#include "Preferences.h"
+#include "SecureAppStorage.h"
 #include "SecureStore.h"
 #include "StoreInfoManager.h"
 #include "TestEnv.h"
@@ -65,7 +67,7 @@ class TestStoreInfoManager : public QObject
     // Puts the record into the secure store and loads it as start-up does.
     void load(const QString &json)
     {
-        m_secure.data.insert(StoreInfoManager::secureKey(), json);
+        m_secure.data.insert(QStringLiteral("secure_store_info"), json);
         StoreInfoManager::initialize();
     }
     void loadPos(const QString &posJson)
@@ -79,6 +81,7 @@ private slots:
         m_env = std::make_unique<TestEnv>();
         m_secure = MemorySecureStore();
         SecureStore::setInstance(&m_secure);
+        SecureAppStorage::resetForTests();
         StoreInfoManager::reset();
         BranchInfoManager::reset();
     }
@@ -86,6 +89,7 @@ private slots:
     {
         StoreInfoManager::reset();
         BranchInfoManager::reset();
+        SecureAppStorage::resetForTests();
         SecureStore::setInstance(nullptr);
         m_env.reset();
     }
@@ -191,38 +195,48 @@ private slots:
         load(R"({"branchId": 4})");
         QCOMPARE(StoreInfoManager::branchId(), 4);
 
-        QVERIFY(StoreInfoManager::saveStoreInfo(parse(R"({"branchId": 5, "extra": "kept"})")));
+        StoreInfoManager::saveStoreInfo(parse(R"({"branchId": 5, "extra": "kept"})"));
         QCOMPARE(StoreInfoManager::branchId(), 5);
         QCOMPARE(parse(m_secure.data.value("secure_store_info")).value("extra").toString(), QStringLiteral("kept"));
 
-        // A failed secure write keeps the old record.
-        m_secure.failWrites = true;
-        QVERIFY(!StoreInfoManager::saveStoreInfo(parse(R"({"branchId": 6})")));
-        QCOMPARE(StoreInfoManager::branchId(), 5);
-
-        // Another writer changed the store: refresh picks it up.
-        m_secure.failWrites = false;
+        // Another writer changed the store: only a refresh picks it up.
         m_secure.data.insert("secure_store_info", R"({"branchId": 8})");
         QCOMPARE(StoreInfoManager::branchId(), 5);
         StoreInfoManager::refreshStoreInfo();
         QCOMPARE(StoreInfoManager::branchId(), 8);
 
-        // A failing read keeps what is in memory; garbage reads as no record.
-        m_secure.failReads = true;
-        StoreInfoManager::refreshStoreInfo();
-        QCOMPARE(StoreInfoManager::branchId(), 8);
-        m_secure.failReads = false;
+        // Unreadable stored text reads as no record.
         m_secure.data.insert("secure_store_info", "not json");
         StoreInfoManager::refreshStoreInfo();
         QCOMPARE(StoreInfoManager::branchId(), 0);
+    }
+
+    // A failing secure store must not lose the new configuration for the
+    // session, nor put gateway credentials into clear text.
+    void failingSecureWriteKeepsTheNewRecord()
+    {
+        load(R"({"branchId": 4})");
+        m_secure.failWrites = true;
+        StoreInfoManager::saveStoreInfo(parse(R"({"branchId": 6, "razorpay_settings": {"key": "rzp_live_x"}})"));
+        QCOMPARE(StoreInfoManager::branchId(), 6);
+        const QJsonValue fallback = Preferences::instance().value(QStringLiteral("secure_store_info_fallback"));
+        QVERIFY(!fallback.isUndefined());
+        QVERIFY(!QJsonDocument(QJsonArray{fallback}).toJson().contains("rzp_live_x"));
+
+        // Reads failing too: the session copy still answers.
+        m_secure.failReads = true;
+        StoreInfoManager::refreshStoreInfo();
+        QCOMPARE(StoreInfoManager::branchId(), 6);
     }
 
     void realSecureStoreAcrossRestart()
     {
         FileSecureStore store(m_env->supportDir());
         SecureStore::setInstance(&store);
-        QVERIFY(StoreInfoManager::saveStoreInfo(parse(R"({"branchId": 12, "outletType": "salon"})")));
+        StoreInfoManager::initialize();
+        StoreInfoManager::saveStoreInfo(parse(R"({"branchId": 12, "outletType": "salon"})"));
         StoreInfoManager::reset();
+        SecureAppStorage::resetForTests();
         QCOMPARE(StoreInfoManager::branchId(), 0);
         FileSecureStore reopened(m_env->supportDir());
         SecureStore::setInstance(&reopened);
