@@ -12,22 +12,10 @@
 #include <QDebug>
 #include <QJsonDocument>
 
-#include <exception>
 
 namespace {
 const QString kTag = QStringLiteral("[AuthController] ");
 const QString kLogin = QStringLiteral("/login");
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 struct LoginFailure : std::runtime_error
 {
@@ -177,7 +165,7 @@ void AuthController::clearTenantDataIfChanged(const LoginUser &, const QJsonObje
 
 QCoro::Task<QVariantMap> AuthController::loginWithVerifiedOtp(QString phone, QString token, QJsonObject userData)
 {
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     try {
         QString error;
         const auto user = LoginUser::fromJson(userData, &error);
@@ -206,20 +194,19 @@ QCoro::Task<QVariantMap> AuthController::loginWithVerifiedOtp(QString phone, QSt
 
         m_pinLoginDone = true;
         emit changed();
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
     }
     if (!failure && m_services.loadCartAfterLogin) {
         try {
             co_await m_services.loadCartAfterLogin();
-        } catch (...) {
-            failure = std::current_exception();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
         }
     }
     if (failure) {
-        const QString text = errorText(failure);
-        qWarning().noquote() << kTag + QStringLiteral("Login failed: ") + text;
-        co_return QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("message"), text}};
+        qWarning().noquote() << kTag + QStringLiteral("Login failed: ") + *failure;
+        co_return QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("message"), *failure}};
     }
     if (m_services.prewarmReceiptLogo) {
         try {

@@ -15,6 +15,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 const QString kTag = QStringLiteral("[ApiService] ");
@@ -165,7 +166,13 @@ QUrl ApiService::requestUrl(const QString &path, const QueryItems &query)
     QString text = EnvironmentConfig::apiBaseUrl() + path;
     if (!query.isEmpty())
         text += (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + encodeQuery(query);
-    return QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode);
+    const QUrl url = QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode);
+    // URL parsing decodes "%2E", so a "." or ".." id would still climb the
+    // path: such a request is refused instead of sent.
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    if (segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral("..")))
+        throw std::invalid_argument("Invalid request path");
+    return url;
 }
 
 QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const

@@ -81,7 +81,8 @@ public:
     static QString segment(const QString &value);
     static QString segment(qint64 value);
     static QString encodeQuery(const QueryItems &query);
-    // Throws EnvironmentNotLoaded before the environment file is loaded.
+    // Throws EnvironmentNotLoaded before the environment file is loaded, and
+    // std::invalid_argument for a path with "." or ".." segments.
     static QUrl requestUrl(const QString &path, const QueryItems &query = {});
 
     // --- answers and failures ---

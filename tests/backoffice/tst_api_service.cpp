@@ -165,6 +165,24 @@ private slots:
         QCOMPARE(ApiService::segment(42), QStringLiteral("42"));
     }
 
+    void dotSegmentsAreRefused_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("dot dot") << "..";
+        QTest::newRow("dot") << ".";
+    }
+    void dotSegmentsAreRefused()
+    {
+        QFETCH(QString, id);
+        ApiRequest request;
+        request.method = "DELETE";
+        request.path = QStringLiteral("/admin/item/") + ApiService::segment(id) + "/status";
+        const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
+        QVERIFY(answer.failed());
+        QCOMPARE(answer.error->text, QStringLiteral("Invalid request path"));
+        QVERIFY(fake->requests().isEmpty());
+    }
+
     void timeoutStopsWaiting()
     {
         ManualClock clock;
