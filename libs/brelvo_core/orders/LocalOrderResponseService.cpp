@@ -41,9 +41,11 @@ TokenState &state()
 
 BoxResult<Box *> countersBox()
 {
-    if (!state().database)
-        return BoxResult<Box *>::failure(QStringLiteral("The local database is not available"));
-    return state().database->openBox(LocalOrderResponseService::CountersBox);
+    if (state().database)
+        return state().database->openBox(LocalOrderResponseService::CountersBox);
+    // Every database service works on the one process store.
+    static DatabaseService fallback;
+    return fallback.openBox(LocalOrderResponseService::CountersBox);
 }
 
 QString today()

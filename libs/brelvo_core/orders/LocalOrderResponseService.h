@@ -39,7 +39,8 @@ public:
     static inline const QString OfflineMessage =
         QStringLiteral("Order saved offline. Will sync when internet is available.");
 
-    // The database whose "token_counters" box keeps the counters (not owned).
+    // The database whose "token_counters" box keeps the counters (not owned);
+    // without one the process's box store is used directly.
     static void setDatabase(DatabaseService *database);
 
     // Reads the token mode and today's counters; never fails (console line).

@@ -189,55 +189,63 @@ BoxStatus OfflineOrderStore::updateOfflineOrder(const QString &localOrderNumber,
         .status();
 }
 
-BoxResult<int> OfflineOrderStore::resetStuckSyncingOrders()
+BoxResult<QList<BoxKey>> OfflineOrderStore::rewriteEach(const std::function<bool(QVariantMap &)> &change)
 {
+    using Result = BoxResult<QList<BoxKey>>;
     const BoxResult<Box *> box = ordersBox();
     if (!box)
-        return BoxResult<int>::failure(box.error);
+        return Result::failure(box.error);
     Box::EntryList changed;
+    QList<BoxKey> keys;
     for (const auto &[key, value] : (*box)->entries()) {
         auto map = storedMap(value);
-        if (!map || !isStuckSyncing(*map))
+        if (!map || !change(*map))
             continue;
-        map->insert(OfflineOrder::KeySyncStatus, OfflineOrder::Failed);
-        map->insert(OfflineOrder::KeySyncError, StuckError);
-        map->insert(OfflineOrder::KeySyncErrorStatus, Null);
         changed.append({key, *map});
+        keys.append(key);
     }
-    if (changed.isEmpty())
-        return 0;
-    if (const BoxStatus written = (*box)->putAll(changed); !written)
-        return BoxResult<int>::failure(written);
-    for (const auto &entry : changed)
-        qInfo().noquote() << QStringLiteral("DatabaseService: Reset stuck order %1 → failed").arg(entry.first.toString());
-    return int(changed.size());
+    if (!changed.isEmpty()) {
+        if (const BoxStatus written = (*box)->putAll(changed); !written)
+            return Result::failure(written);
+    }
+    return keys;
+}
+
+BoxResult<int> OfflineOrderStore::resetStuckSyncingOrders()
+{
+    const BoxResult<QList<BoxKey>> reset = rewriteEach([](QVariantMap &map) {
+        if (!isStuckSyncing(map))
+            return false;
+        map.insert(OfflineOrder::KeySyncStatus, OfflineOrder::Failed);
+        map.insert(OfflineOrder::KeySyncError, StuckError);
+        map.insert(OfflineOrder::KeySyncErrorStatus, Null);
+        return true;
+    });
+    if (!reset)
+        return BoxResult<int>::failure(reset.error);
+    for (const BoxKey &key : *reset)
+        qInfo().noquote() << QStringLiteral("DatabaseService: Reset stuck order %1 → failed").arg(key.toString());
+    return int(reset->size());
 }
 
 BoxResult<int> OfflineOrderStore::resetExhaustedOrderAttempts()
 {
-    const BoxResult<Box *> box = ordersBox();
-    if (!box)
-        return BoxResult<int>::failure(box.error);
-    Box::EntryList changed;
-    for (const auto &[key, value] : (*box)->entries()) {
-        auto map = storedMap(value);
-        if (!map || map->value(OfflineOrder::KeySyncStatus).toString() == OfflineOrder::Synced)
-            continue;
-        if (OrderValues::integer(map->value(OfflineOrder::KeySyncAttempts)).value_or(0) < ExhaustedAttempts)
-            continue;
-        map->insert(OfflineOrder::KeySyncAttempts, 0);
-        map->insert(OfflineOrder::KeySyncStatus, OfflineOrder::Pending);
-        map->insert(OfflineOrder::KeySyncError, Null);
-        map->insert(OfflineOrder::KeySyncErrorStatus, Null);
-        changed.append({key, *map});
-    }
-    if (changed.isEmpty())
-        return 0;
-    if (const BoxStatus written = (*box)->putAll(changed); !written)
-        return BoxResult<int>::failure(written);
-    qInfo().noquote()
-        << QStringLiteral("DatabaseService: Reset %1 exhausted offline order(s) for fresh retry").arg(changed.size());
-    return int(changed.size());
+    const BoxResult<QList<BoxKey>> reset = rewriteEach([](QVariantMap &map) {
+        if (map.value(OfflineOrder::KeySyncStatus).toString() == OfflineOrder::Synced
+            || OrderValues::integer(map.value(OfflineOrder::KeySyncAttempts)).value_or(0) < ExhaustedAttempts)
+            return false;
+        map.insert(OfflineOrder::KeySyncAttempts, 0);
+        map.insert(OfflineOrder::KeySyncStatus, OfflineOrder::Pending);
+        map.insert(OfflineOrder::KeySyncError, Null);
+        map.insert(OfflineOrder::KeySyncErrorStatus, Null);
+        return true;
+    });
+    if (!reset)
+        return BoxResult<int>::failure(reset.error);
+    if (!reset->isEmpty())
+        qInfo().noquote()
+            << QStringLiteral("DatabaseService: Reset %1 exhausted offline order(s) for fresh retry").arg(reset->size());
+    return int(reset->size());
 }
 
 BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getLastLocalOrderForDeviceAndDate(const QString &deviceId,

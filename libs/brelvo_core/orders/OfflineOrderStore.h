@@ -90,6 +90,9 @@ public:
 private:
     BoxResult<Box *> ordersBox() const;
     BoxResult<QList<OfflineOrder>> readAll(const std::function<bool(const QVariantMap &)> &keep);
+    // Writes back, in one transaction, every stored map that change() alters
+    // (returns true for); gives their keys.
+    BoxResult<QList<BoxKey>> rewriteEach(const std::function<bool(QVariantMap &)> &change);
     static bool isStuckSyncing(const QVariantMap &map);
 
     QPointer<DatabaseService> m_database;

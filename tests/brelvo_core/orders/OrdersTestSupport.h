@@ -7,6 +7,7 @@
 #include "OfflineOrderStore.h"
 #include "OrderRandom.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -62,7 +63,41 @@ struct OrdersFixture : DbFixture
     {
         return box(OfflineOrderStore::OrdersBox)->put(number, map).ok();
     }
+    // Sets (or, for an invalid value, removes) one stored field of a record.
+    bool setStoredField(const QString &number, const QString &key, const QVariant &value)
+    {
+        QVariantMap map = stored(number);
+        if (value.isValid())
+            map.insert(key, value);
+        else
+            map.remove(key);
+        return putRaw(number, map);
+    }
 };
+
+// Closes an on-demand box and overwrites its file with garbage, so the next
+// opening fails; gives the healthy bytes to put back with restoreBox().
+inline QByteArray corruptBox(const QString &name)
+{
+    BoxStore::instance().closeBox(name);
+    const QString path = BoxStore::instance().boxFilePath(name);
+    QFile file(path);
+    QByteArray healthy;
+    if (file.open(QIODevice::ReadOnly))
+        healthy = file.readAll();
+    file.close();
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray(4096, 'x'));
+    return healthy;
+}
+
+inline bool restoreBox(const QString &name, const QByteArray &healthy)
+{
+    QFile file(BoxStore::instance().boxFilePath(name));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(healthy) == healthy.size();
+}
 
 inline QString json(const QVariantMap &map)
 {

@@ -1,7 +1,6 @@
 #include "KotService.h"
 #include "OrdersTestSupport.h"
 
-#include <QFile>
 
 namespace {
 
@@ -104,17 +103,8 @@ private slots:
             for (int i = 0; i < 3; ++i)
                 handedOut.insert(*service.generateKotNumber(1));
 
-            BoxStore::instance().closeBox(KotService::CountersBox);
-            const QString path = BoxStore::instance().boxFilePath(KotService::CountersBox);
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QByteArray healthy = file.readAll();
-            file.close();
-            QFile::remove(path + QStringLiteral("-wal"));
-            QFile::remove(path + QStringLiteral("-shm"));
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(QByteArray(4096, 'x'));
-            file.close();
+            const QByteArray healthy = corruptBox(KotService::CountersBox);
+            QVERIFY(!healthy.isEmpty());
 
             LogCapture log;
             const BoxResult<QString> refused = service.generateKotNumber(1);
@@ -124,9 +114,7 @@ private slots:
             QVERIFY(!service.assignKotNumbersToItems(1, QStringLiteral("POS-D1-260315-01"), items));
             QVERIFY(!items.first().toMap().contains(QStringLiteral("kot_no")));
 
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(healthy);
-            file.close();
+            QVERIFY(restoreBox(KotService::CountersBox, healthy));
         }
         QVERIFY(f.restart());
         KotService service(&f.db);

@@ -189,13 +189,29 @@ private slots:
                  (QVariantMap{{QStringLiteral("mode"), QStringLiteral("sequence")}}));
     }
 
-    void loadingWithoutDatabaseNeverFails()
+    void unreadableCounterBoxNeverFails()
     {
         OrdersFixture f;
-        Service::setDatabase(nullptr);
+        QVERIFY(f.open());
+        QCOMPARE(token(), QStringLiteral("1"));
+        const QByteArray healthy = corruptBox(Service::CountersBox);
+        Service::resetState();
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^LocalOrderResponseService: Could not load token counters: ")));
         Service::loadCounters();
         QCOMPARE(token(), QStringLiteral("1")); // counted in memory; the write is lost
+        QCOMPARE(token(), QStringLiteral("2"));
+        Service::configureTokenMode(QStringLiteral("random")); // kept in memory
+        QCOMPARE(Service::tokenMode(), QStringLiteral("random"));
+        QVERIFY(restoreBox(Service::CountersBox, healthy));
+    }
+
+    void worksOnTheProcessStoreWithoutWiring()
+    {
+        OrdersFixture f;
+        QVERIFY(f.open());
+        Service::setDatabase(nullptr);
+        QCOMPARE(token(), QStringLiteral("1"));
+        QCOMPARE(storedCounter(f, QStringLiteral("1001")).value(QStringLiteral("counter")).toInt(), 1);
     }
 
     void mockIds_data()

@@ -172,15 +172,10 @@ private slots:
         QVERIFY(f.open());
         const QString number = QStringLiteral("POS-D1-260315-01");
         f.put(number, status);
-        QVariantMap map = f.stored(number);
-        if (lastAttempt.typeId() == QMetaType::Int)
-            map.insert(QStringLiteral("last_sync_attempt_at"),
-                       DatabaseService::isoLocal(f.clock.now().addSecs(-lastAttempt.toInt())));
-        else if (lastAttempt.isValid())
-            map.insert(QStringLiteral("last_sync_attempt_at"), lastAttempt);
-        else
-            map.remove(QStringLiteral("last_sync_attempt_at"));
-        QVERIFY(f.putRaw(number, map));
+        QVERIFY(f.setStoredField(number, QStringLiteral("last_sync_attempt_at"),
+                                 lastAttempt.typeId() == QMetaType::Int
+                                     ? QVariant(DatabaseService::isoLocal(f.clock.now().addSecs(-lastAttempt.toInt())))
+                                     : lastAttempt));
 
         QCOMPARE(*f.store.getPendingOrdersCount(), counted ? 1 : 0);
         LogCapture log;
@@ -218,13 +213,9 @@ private slots:
         QVERIFY(f.open());
         const QString number = QStringLiteral("POS-D1-260315-01");
         f.put(number, status);
-        QVariantMap map = f.stored(number);
-        map.insert(QStringLiteral("sync_error"), QStringLiteral("HTTP 500"));
-        if (attempts.isValid())
-            map.insert(QStringLiteral("sync_attempts"), attempts);
-        else
-            map.remove(QStringLiteral("sync_attempts"));
-        QVERIFY(f.putRaw(number, map));
+        QVERIFY(f.setStoredField(number, QStringLiteral("sync_error"), QStringLiteral("HTTP 500")));
+        QVERIFY(f.setStoredField(number, QStringLiteral("sync_attempts"), attempts));
+        const QVariantMap map = f.stored(number);
 
         LogCapture log;
         QCOMPARE(*f.store.resetExhaustedOrderAttempts(), reset ? 1 : 0);
