@@ -1,0 +1,151 @@
+#pragma once
+
+#include "Clock.h"
+#include "SyncCallbacks.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class ClockTimer;
+class DatabaseService;
+class NetworkConnectivityService;
+struct OfflineOrder;
+struct PrintRecord;
+
+// The background sync engine. It hands the back office what the terminal did
+// offline (orders, payments, queued updates, print records) and keeps the
+// local copies fresh, always through the callback slots it inherits: it
+// never talks to the back office itself.
+class SyncService : public QObject, public SyncCallbacks
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
+    Q_PROPERTY(QDateTime lastSyncTime READ lastSyncTime NOTIFY lastSyncTimeChanged)
+    Q_PROPERTY(QString syncError READ syncError NOTIFY syncErrorChanged)
+    Q_PROPERTY(QVariantList gaveUpOrders READ gaveUpOrders NOTIFY gaveUpOrdersChanged)
+    Q_PROPERTY(bool awaitingLogin READ awaitingLogin NOTIFY awaitingLoginChanged)
+public:
+    // Intervals and limits; the defaults are the product's. The benchmark
+    // sets the spacings to 0.
+    struct Timing
+    {
+        qint64 fullSyncIntervalMs = 1800 * 1000;
+        qint64 orderPushIntervalMs = 120 * 1000;
+        qint64 stableConnectionMs = 45 * 1000;
+        qint64 orderSpacingMs = 300;
+        qint64 queueSpacingMs = 200;
+        qint64 busyRetryDelaySeconds = 5;
+        int maxRetryTimers = 50;
+        int maxConcurrentRetries = 5;
+        int permanentErrorLimit = 3;
+        int transientErrorLimit = 30;
+        int printRecordLimit = 10;
+        qint64 stuckSyncingMs = 300 * 1000;
+    };
+
+    SyncService(NetworkConnectivityService *connectivity, DatabaseService *database, QObject *parent = nullptr);
+    ~SyncService() override;
+
+    void setTiming(const Timing &timing) { m_timing = timing; }
+    const Timing &timing() const { return m_timing; }
+
+    // Registry hooks: start the timers and the reachability listener; stop all.
+    void onInit();
+    void onClose();
+
+    // ---- push side ----
+    // One pass over the orders still to push, oldest first, one at a time.
+    QCoro::Task<void> syncOfflineOrders();
+    // Pushes one order now (attempt limits apply). True when it was found and
+    // a push was attempted; false when offline or not found.
+    QCoro::Task<bool> retryOfflineOrder(QString localOrderNumber);
+    // A user's retry of an order that gave up: its attempt count starts again.
+    QCoro::Task<bool> manualRetryOrder(QString localOrderNumber);
+    // The internet came back: exhausted orders and stuck or exhausted print
+    // records get a fresh start.
+    QCoro::Task<void> onInternetRestored();
+    // A staff member logged in: orders held back by a 401 are pushed again.
+    void onLoggedIn();
+
+    QCoro::Task<void> syncPendingPaymentUpdates();
+    QCoro::Task<void> syncPendingServedByUpdates();
+    QCoro::Task<void> syncPendingCustomers();
+    QCoro::Task<void> syncPrintRecords();
+
+    // ---- pull side: the slots are called when set; storing what they
+    // answer belongs to the full pull ----
+    QCoro::Task<bool> syncAll();
+    QCoro::Task<void> syncItemStocks();
+    QCoro::Task<void> syncDiningData();
+
+    // ---- state ----
+    bool isSyncing() const { return m_isSyncing; }
+    QDateTime lastSyncTime() const { return m_lastSyncTime; }
+    QString syncError() const { return m_syncError; }
+    // Orders at their attempt limit, for the user: maps with
+    // "local_order_number", "sync_attempts", "sync_error", "http_status".
+    QVariantList gaveUpOrders() const { return m_gaveUpOrders; }
+    void refreshGaveUpOrders();
+    bool awaitingLogin() const { return m_awaitingLogin; }
+    int retryTimerCount() const { return int(m_retryTimers.size()); }
+    int activeRetryCount() const { return m_activeRetryCount; }
+    bool orderSyncRunning() const { return m_orderSyncRunning; }
+
+    // 2^(n-1) seconds for the n-th failed attempt, from 1 to 60.
+    static int calculateBackoff(int failedAttempt);
+    // 4xx answers the server will give again (not 401, 408 or 429).
+    static bool isPermanentStatus(int httpStatus);
+    static QString posPaymentMethodToString(const QVariant &method);
+
+signals:
+    void isSyncingChanged();
+    void lastSyncTimeChanged();
+    void syncErrorChanged();
+    void gaveUpOrdersChanged();
+    void awaitingLoginChanged();
+
+private:
+    enum class Queue { Payments, ServedBy, Customers };
+
+    QCoro::Task<void> runPosToServerSync();
+    QCoro::Task<void> onStableConnection();
+    QCoro::Task<void> syncSingleOrder(QString localOrderNumber);
+    QCoro::Task<void> saveTransaction(const OfflineOrder &order, const QVariantMap &payload, qint64 serverId);
+    QCoro::Task<void> onRetryTimer(QString localOrderNumber);
+    QCoro::Task<void> pushQueue(Queue queue);
+    QCoro::Task<void> uploadPrintRecord(QString localId);
+    void scheduleRetry(const QString &localOrderNumber, int seconds);
+    void cancelRetry(const QString &localOrderNumber);
+    void resetStuckSyncingOrders();
+    void freshStartForPrintRecords();
+    void setAwaitingLogin(bool waiting);
+    bool tenantAllows(const QString &what, const QString &id, const QString &recordTenant) const;
+    bool connected() const;
+
+    QPointer<NetworkConnectivityService> m_connectivity;
+    QPointer<DatabaseService> m_database;
+    Timing m_timing;
+
+    ClockTimer *m_periodicSyncTimer = nullptr;
+    ClockTimer *m_offlineOrderSyncTimer = nullptr;
+    ClockTimer *m_stableConnectionTimer = nullptr;
+    QMetaObject::Connection m_connectivitySubscription;
+    QHash<QString, Clock::TimerId> m_retryTimers;
+    int m_activeRetryCount = 0;
+    bool m_orderSyncRunning = false;
+    QHash<int, bool> m_queueRunning;
+    bool m_awaitingLogin = false;
+    int m_itemStockSyncGeneration = 0;
+
+    bool m_isSyncing = false;
+    QDateTime m_lastSyncTime;
+    QString m_syncError;
+    QVariantList m_gaveUpOrders;
+};
