@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
 #include <QQuickStyle>
@@ -60,6 +61,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(BRELVO_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication::setFont(QFont(QStringLiteral("Quicksand"))); // the house typeface
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     AppStartup startup;
     app.startup = &startup;
