@@ -106,7 +106,7 @@ QCoro::Task<void> AppStartup::run()
         co_return;
     const QString error = describe(failure);
     AppLogger::logError(error, {}, QStringLiteral("_appMain startup"));
-    qCritical().noquote() << QStringLiteral("Error in _appMain: ") + error + QLatin1Char('\n');
+    qWarning().noquote() << QStringLiteral("Error in _appMain: ") + error + QLatin1Char('\n'); // already in the file log
     co_await LogUploaderService::upload();
     Wakelock::disable();
     QCoreApplication::exit(1);
@@ -134,6 +134,7 @@ QCoro::Task<void> AppStartup::steps()
 
     // 2. File logger with the version.
     AppLogger::initialize(versionText());
+    AppLogger::captureCriticalMessages();
 
     // 3. One terminal per PC.
     if (!takeSingleInstanceLock()) {

@@ -131,6 +131,27 @@ void AppLogger::applyFileCap(const QString &folder)
         QFile::remove(files.at(i).filePath()); // a file that cannot go is skipped
 }
 
+namespace {
+QtMessageHandler g_previousHandler = nullptr;
+
+void criticalToFile(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        AppLogger::log(message, QStringLiteral("ERROR")); // also prints it
+        return;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+}
+
+void AppLogger::captureCriticalMessages()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(criticalToFile);
+    if (previous != criticalToFile)
+        g_previousHandler = previous;
+}
+
 void AppLogger::reset()
 {
     state() = LoggerState{};

@@ -27,6 +27,10 @@ public:
     static QString formatEntry(const QString &level, const QString &message);
     static QString formatError(const QString &error, const QString &stackTrace, const QString &context);
 
+    // Sends qCritical messages of every component to the file as ERROR
+    // entries, so lower services report failures without knowing the logger.
+    static void captureCriticalMessages();
+
     // Back to the state before initialize (tests).
     static void reset();
 

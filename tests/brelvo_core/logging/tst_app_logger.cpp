@@ -159,6 +159,20 @@ private slots:
         clock.setNow(QDateTime(QDate(2026, 12, 16), QTime(9, 30, 15, 42)));
     }
 
+    // Lower services (the box database) report failures with qCritical only.
+    void criticalMessagesReachTheFile()
+    {
+        TestEnv env;
+        AppLogger::initialize(QStringLiteral("1.0.0+7"));
+        AppLogger::captureCriticalMessages();
+        qCritical().noquote() << "DatabaseService: Box \"offline_orders\" failed to open";
+        qInfo("routine line");
+        qInstallMessageHandler(nullptr);
+        const QString text = readAll(AppLogger::logFilePath());
+        QVERIFY(text.contains(QStringLiteral("[ERROR] DatabaseService: Box \"offline_orders\" failed to open")));
+        QVERIFY(!text.contains(QStringLiteral("routine line")));
+    }
+
     void unwritableFolderStaysConsoleOnly()
     {
         TestEnv env;
