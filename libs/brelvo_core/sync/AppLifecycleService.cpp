@@ -10,21 +10,6 @@
 
 #include <exception>
 
-namespace {
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
-
 AppLifecycleService::AppLifecycleService(NetworkConnectivityService *connectivity, DatabaseService *database,
                                          SyncService *sync, QObject *parent)
     : QObject(parent), m_connectivity(connectivity), m_database(database), m_sync(sync)
@@ -167,7 +152,7 @@ QCoro::Task<void> AppLifecycleService::onDetached()
         error = std::current_exception();
     }
     if (error)
-        qWarning().noquote() << "AppLifecycleService: Error during app close: " + errorText(error);
+        qWarning().noquote() << "AppLifecycleService: Error during app close: " + SyncFailure::of(error).text;
 }
 
 void AppLifecycleService::setProgress(double progress, const QString &status)
@@ -216,7 +201,7 @@ QCoro::Task<bool> AppLifecycleService::forceSyncPendingOrders()
                 }
                 if (orderError)
                     qWarning().noquote() << QStringLiteral("AppLifecycleService: Failed to sync order %1: %2")
-                                                .arg(number, errorText(orderError));
+                                                .arg(number, SyncFailure::of(orderError).text);
                 co_await asyncwait::sleepFor(this, m_sync ? m_sync->timing().orderSpacingMs : 300);
             }
             setProgress(1, QStringLiteral("Synced %1 of %2 orders").arg(synced).arg(n));
@@ -229,7 +214,7 @@ QCoro::Task<bool> AppLifecycleService::forceSyncPendingOrders()
     if (!self)
         co_return false;
     if (error) {
-        qWarning().noquote() << "AppLifecycleService: Force sync failed: " + errorText(error);
+        qWarning().noquote() << "AppLifecycleService: Force sync failed: " + SyncFailure::of(error).text;
         allSynced = false;
     }
     m_isForceSyncing = false;

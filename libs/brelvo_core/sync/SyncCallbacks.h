@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +32,27 @@ public:
 private:
     QString m_message;
     int m_httpStatus;
+};
+
+// What a caught failure says: its text and, for a SyncCallError with an
+// answer, the HTTP status.
+struct SyncFailure
+{
+    QString text;
+    std::optional<int> httpStatus;
+
+    static SyncFailure of(std::exception_ptr error)
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const SyncCallError &e) {
+            return {e.message(), e.httpStatus() > 0 ? std::optional<int>(e.httpStatus()) : std::nullopt};
+        } catch (const std::exception &e) {
+            return {QString::fromUtf8(e.what()), std::nullopt};
+        } catch (...) {
+            return {QStringLiteral("unknown error"), std::nullopt};
+        }
+    }
 };
 
 // The named values of a payment transaction to record.

@@ -26,26 +26,6 @@ void warn(const QString &line)
     qWarning().noquote() << line;
 }
 
-// The text and (when the server answered) HTTP status of a failed call.
-struct Failure
-{
-    QString text;
-    std::optional<int> status;
-};
-
-Failure failureOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SyncCallError &e) {
-        return {e.message(), e.httpStatus() > 0 ? std::optional<int>(e.httpStatus()) : std::nullopt};
-    } catch (const std::exception &e) {
-        return {QString::fromUtf8(e.what()), std::nullopt};
-    } catch (...) {
-        return {QStringLiteral("unknown error"), std::nullopt};
-    }
-}
-
 QString textOf(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -400,14 +380,14 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
         co_return;
 
     if (error) {
-        const Failure failure = failureOf(error);
+        const SyncFailure failure = SyncFailure::of(error);
         const int seconds = calculateBackoff(attemptsBefore + 1);
         OfflineOrderUpdate failed;
         failed.syncError = failure.text;
-        failed.syncErrorStatus = failure.status;
+        failed.syncErrorStatus = failure.httpStatus;
         if (const BoxStatus st = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Failed, failed); !st)
             warn(QStringLiteral("SyncService: Could not record the failure of order %1: %2").arg(localOrderNumber, st.error));
-        if (failure.status == 401) {
+        if (failure.httpStatus == 401) {
             // The session is gone: every push would be refused until someone
             // logs in again, which pushes the order (onLoggedIn).
             info(QStringLiteral("SyncService: Order %1 refused with 401 — will retry after the next login")
@@ -454,7 +434,7 @@ QCoro::Task<void> SyncService::saveTransaction(const OfflineOrder &order, const 
         recorded = answer.value(QStringLiteral("success")).toBool();
     } catch (...) {
         warn(QStringLiteral("SyncService: Transaction save error for %1: %2")
-                 .arg(localOrderNumber, failureOf(std::current_exception()).text));
+                 .arg(localOrderNumber, SyncFailure::of(std::current_exception()).text));
     }
     if (!self || recorded)
         co_return;
@@ -755,7 +735,7 @@ QCoro::Task<void> SyncService::pushQueue(Queue queue)
                         if (!self)
                             co_return;
                         warn(QStringLiteral("SyncService: %1 %2 failed to sync: %3")
-                                 .arg(kind.entryName, key, failureOf(std::current_exception()).text));
+                                 .arg(kind.entryName, key, SyncFailure::of(std::current_exception()).text));
                     }
                 }
                 co_await asyncwait::sleepFor(this, m_timing.queueSpacingMs);
@@ -854,7 +834,7 @@ QCoro::Task<void> SyncService::uploadPrintRecord(QString localId)
     if (!self || !error)
         co_return;
     PrintRecordUpdate failed;
-    failed.syncError = failureOf(error).text;
+    failed.syncError = SyncFailure::of(error).text;
     if (const BoxStatus st = m_database->updatePrintRecord(localId, PrintRecord::Failed, failed); !st)
         warn(QStringLiteral("SyncService: Could not record the failure of print record %1: %2").arg(localId, st.error));
 }
@@ -921,7 +901,7 @@ QCoro::Task<bool> SyncService::syncAll()
                     if (step.critical)
                         throw;
                     warn(QStringLiteral("SyncService: Failed to sync %1 (non-critical): %2")
-                             .arg(step.kind, failureOf(std::current_exception()).text));
+                             .arg(step.kind, SyncFailure::of(std::current_exception()).text));
                 }
             }
         }
@@ -941,7 +921,7 @@ QCoro::Task<bool> SyncService::syncAll()
                 if (!self)
                     co_return false;
                 warn(QStringLiteral("SyncService: Failed to sync %1 (non-critical): %2")
-                         .arg(kind, failureOf(std::current_exception()).text));
+                         .arg(kind, SyncFailure::of(std::current_exception()).text));
             }
         }
         m_lastSyncTime = Clock::instance().now();
@@ -952,7 +932,7 @@ QCoro::Task<bool> SyncService::syncAll()
         if (!self)
             co_return false;
         ok = false;
-        m_syncError = QStringLiteral("Sync failed: ") + failureOf(std::current_exception()).text;
+        m_syncError = QStringLiteral("Sync failed: ") + SyncFailure::of(std::current_exception()).text;
         warn(QStringLiteral("SyncService: ") + m_syncError);
         emit syncErrorChanged();
     }
@@ -982,7 +962,7 @@ QCoro::Task<void> SyncService::syncItemStocks()
     } catch (...) {
         if (self)
             warn(QStringLiteral("SyncService: Failed to sync item stocks (non-critical): ")
-                 + failureOf(std::current_exception()).text);
+                 + SyncFailure::of(std::current_exception()).text);
     }
 }
 
@@ -1001,6 +981,6 @@ QCoro::Task<void> SyncService::syncDiningData()
     } catch (...) {
         if (self)
             warn(QStringLiteral("SyncService: Failed to sync dining data (non-critical): ")
-                 + failureOf(std::current_exception()).text);
+                 + SyncFailure::of(std::current_exception()).text);
     }
 }

@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "NetworkConnectivityService.h"
 
 #include <QSignalSpy>
@@ -8,6 +9,11 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +39,35 @@ struct Target
     QTcpServer server;
     quint16 port = 0;
     int hits = 0;
+};
+
+// A loopback port that never completes a connection: its accept queue (of
+// one) is already full, so further handshakes are dropped and the
+// connecting side waits.
+struct SilentTarget
+{
+    SilentTarget()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        ::listen(listener, 0);
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
+        port = ntohs(addr.sin_port);
+        filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(filler, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    }
+    ~SilentTarget()
+    {
+        ::close(filler);
+        ::close(listener);
+    }
+    int listener = -1;
+    int filler = -1;
+    quint16 port = 0;
 };
 
 class ThrowingSource : public ManualNetworkChangeSource
@@ -106,6 +141,29 @@ private slots:
         QCOMPARE(await(f.service->checkInternet()), reachable);
         QTRY_COMPARE(f.first.hits, firstHits);
         QTRY_COMPARE(f.second.hits, secondHits);
+    }
+
+    void silentTargetTimesOutAfterThreeSeconds()
+    {
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        SilentTarget silent;
+        Target second(true);
+        ProbeTargets targets;
+        targets.tcp = {{QStringLiteral("127.0.0.1"), silent.port}, second.tcp()};
+        NetworkConnectivityService service(new ManualNetworkChangeSource, targets);
+
+        auto probe = service.checkInternet();
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QVERIFY(!probe.isReady());
+        clock.advance(2999);
+        QCOMPARE(second.hits, 0);
+        clock.advance(1);
+        QTRY_VERIFY(probe.isReady());
+        QCOMPARE(QCoro::waitFor(std::move(probe)), true);
+        QTRY_COMPARE(second.hits, 1);
+        Clock::setInstance(nullptr);
     }
 
     void firstCheckSettlesTheFlag()
