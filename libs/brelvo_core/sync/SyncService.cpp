@@ -387,6 +387,9 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
         failed.syncErrorStatus = failure.httpStatus;
         if (const BoxStatus st = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Failed, failed); !st)
             warn(QStringLiteral("SyncService: Could not record the failure of order %1: %2").arg(localOrderNumber, st.error));
+        const bool nowPermanent = failure.httpStatus && isPermanentStatus(*failure.httpStatus);
+        if (attemptsBefore + 1 >= (nowPermanent ? m_timing.permanentErrorLimit : m_timing.transientErrorLimit))
+            refreshGaveUpOrders(); // it has just given up
         if (failure.httpStatus == 401) {
             // The session is gone: every push would be refused until someone
             // logs in again, which pushes the order (onLoggedIn).
@@ -512,10 +515,8 @@ QCoro::Task<void> SyncService::onRetryTimer(QString localOrderNumber)
                  .arg((*found)->syncAttempts + 1));
         co_await syncSingleOrder(localOrderNumber);
     }
-    if (self) {
+    if (self)
         --m_activeRetryCount;
-        refreshGaveUpOrders();
-    }
 }
 
 QCoro::Task<bool> SyncService::retryOfflineOrder(QString localOrderNumber)
@@ -531,10 +532,7 @@ QCoro::Task<bool> SyncService::retryOfflineOrder(QString localOrderNumber)
         info(QStringLiteral("SyncService: Order not found: ") + localOrderNumber);
         co_return false;
     }
-    QPointer<SyncService> self(this);
     co_await syncSingleOrder(localOrderNumber);
-    if (self)
-        refreshGaveUpOrders();
     co_return true;
 }
 
@@ -559,7 +557,11 @@ QCoro::Task<bool> SyncService::manualRetryOrder(QString localOrderNumber)
         }
         info(QStringLiteral("SyncService: Manual retry of order %1 — attempt count reset").arg(localOrderNumber));
     }
-    co_return co_await retryOfflineOrder(localOrderNumber);
+    QPointer<SyncService> self(this);
+    const bool attempted = co_await retryOfflineOrder(localOrderNumber);
+    if (self)
+        refreshGaveUpOrders();
+    co_return attempted;
 }
 
 void SyncService::setAwaitingLogin(bool waiting)
