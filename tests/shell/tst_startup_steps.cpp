@@ -14,7 +14,7 @@
 
 // The pieces of the start-up sequence that run in process: the lock,
 // preferences recovery, milestones, the upload gate and the window wait.
-class TestStartupPieces : public QObject
+class TestStartupSteps : public QObject
 {
     Q_OBJECT
     ManualClock clock;
@@ -174,5 +174,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartupPieces)
-#include "tst_startup_pieces.moc"
+QTEST_GUILESS_MAIN(TestStartupSteps)
+#include "tst_startup_steps.moc"
