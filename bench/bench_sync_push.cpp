@@ -7,6 +7,7 @@
 #include "LocalOrderService.h"
 #include "NetworkConnectivityService.h"
 #include "OfflineOrderStore.h"
+#include "OrderPostCallback.h"
 #include "SyncService.h"
 #include "TestEnv.h"
 
@@ -15,12 +16,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTcpServer>
-#include <QTcpSocket>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <cstdio>
 
@@ -48,19 +43,6 @@ QJsonObject payload(int n)
                                  {"addons", QJsonArray{QJsonObject{{"id", 7}, {"name", "Cheese"}, {"price", 20}}}}});
     return {{"order_type", 10}, {"payment_status", 10}, {"total", 520.0 + n}, {"sub_total", 500.0 + n},
             {"items", items},   {"customer_id", 42},    {"order_datetime", QString("2025-03-14 10:%1").arg(n % 60)}};
-}
-
-QCoro::Task<QVariantMap> postOrder(QNetworkAccessManager &nam, QString url, QVariantMap body)
-{
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = nam.post(request, QJsonDocument(QJsonObject::fromVariantMap(body)).toJson());
-    co_await reply;
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
-        throw SyncCallError(reply->errorString(),
-                            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
-    co_return QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject().toVariantMap();
 }
 
 } // namespace
@@ -104,7 +86,7 @@ int main(int argc, char **argv)
     sync.setTiming(timing);
     QNetworkAccessManager nam;
     const QString url = office.apiBase() + QStringLiteral("/orders");
-    sync.createOrderOnServer = [&](QVariantMap body) { return postOrder(nam, url, std::move(body)); };
+    sync.createOrderOnServer = [&](QVariantMap body) { return postOrderAsJson(nam, url, std::move(body)); };
 
     const qint64 rssBefore = statusKb("VmRSS:");
     QElapsedTimer timer;

@@ -135,20 +135,27 @@ QCoro::Task<bool> NetworkConnectivityService::hostResolves(QString name)
     if (name.isEmpty())
         co_return false;
     auto result = std::make_shared<asyncwait::OneShot<bool>>();
-    // The guard object owns the lookup's callback and the time-out, and goes
-    // away with this service.
+    // The guard object owns the lookup's callback and the time-out; deleting
+    // it abandons a lookup that is still running.
     auto *guard = new QObject(this);
-    const int lookupId = QHostInfo::lookupHost(name, guard, [result](const QHostInfo &info) {
+    auto done = [result](const QList<QHostAddress> &addresses) {
         bool any = false;
-        if (info.error() == QHostInfo::NoError) {
-            for (const QHostAddress &address : info.addresses())
-                any = any || !address.isNull();
-        }
+        for (const QHostAddress &address : addresses)
+            any = any || !address.isNull();
         result->set(any);
-    });
+    };
+    int lookupId = -1;
+    if (m_targets.hostLookup) {
+        m_targets.hostLookup(name, guard, done);
+    } else {
+        lookupId = QHostInfo::lookupHost(name, guard, [done](const QHostInfo &info) {
+            done(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
+        });
+    }
     Clock &clock = Clock::instance();
     const auto timeout = clock.schedule(m_targets.timeoutMs, guard, [result, lookupId] {
-        QHostInfo::abortHostLookup(lookupId);
+        if (lookupId >= 0)
+            QHostInfo::abortHostLookup(lookupId);
         result->set(false);
     });
     const bool resolved = co_await asyncwait::awaitOneShot(result);

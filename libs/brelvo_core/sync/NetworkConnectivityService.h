@@ -2,12 +2,14 @@
 
 #include "NetworkChangeSource.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 // Where the internet probe knocks. Installation choices; tests point them at
@@ -22,6 +24,13 @@ struct ProbeTargets
     QList<Tcp> tcp{{QStringLiteral("8.8.8.8"), 53}, {QStringLiteral("1.1.1.1"), 80}};
     QString hostName = QStringLiteral("google.com");
     int timeoutMs = 3000; // per step
+
+    // Resolves a name and calls done with its addresses (empty when it does
+    // not resolve). done is dropped when context goes away, which is how a
+    // timed-out lookup is abandoned. Empty: the system's name lookup.
+    using HostLookup = std::function<void(const QString &name, QObject *context,
+                                          std::function<void(const QList<QHostAddress> &)> done)>;
+    HostLookup hostLookup;
 };
 
 // The offline core's own answer to "can we reach the internet now": network

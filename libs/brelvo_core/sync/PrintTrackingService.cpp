@@ -111,7 +111,10 @@ QCoro::Task<int> PrintTrackingService::getGlobalPrintCount(QString kotNumber, QS
     }
     try {
         const std::optional<QString> kot = kotNumber.isNull() ? std::nullopt : std::optional<QString>(kotNumber);
-        co_return co_await sync->getPrintCountFromServer(orderNumber, kot);
+        // A copy: the slot's captures must outlive the wait even if the slot
+        // is refilled meanwhile.
+        auto count = sync->getPrintCountFromServer;
+        co_return co_await count(orderNumber, kot);
     } catch (const std::exception &e) {
         qWarning().noquote() << "PrintTrackingService: ✗ Error getting global count: " + QString::fromUtf8(e.what());
     } catch (...) {

@@ -260,7 +260,16 @@ bool SyncService::tenantAllows(const QString &what, const QString &id, const QSt
 
 bool SyncService::isPermanentStatus(int httpStatus)
 {
-    return httpStatus >= 400 && httpStatus < 500 && httpStatus != 401 && httpStatus != 408 && httpStatus != 429;
+    // A 401 only means the session ran out: the next login fixes it.
+    switch (httpStatus) {
+    case 400:
+    case 403:
+    case 404:
+    case 422:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int SyncService::calculateBackoff(int failedAttempt)
@@ -367,6 +376,9 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
         if (const BoxStatus st = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Synced, synced); !st)
             throw std::runtime_error(st.error.toStdString());
         cancelRetry(localOrderNumber);
+        // An accepted post proves the session works again, even when the
+        // login that renewed it was not reported.
+        setAwaitingLogin(false);
         info(QStringLiteral("SyncService: Order %1 synced successfully (Server ID: %2)")
                  .arg(localOrderNumber, id ? QString::number(*id) : QStringLiteral("null")));
         if (id) {
@@ -629,25 +641,33 @@ void SyncService::freshStartForPrintRecords()
     for (const auto &[key, value] : (*box)->entries()) {
         const QVariantMap map = value.toMap();
         const QString status = map.value(QStringLiteral("sync_status")).toString();
+        if (status == PrintRecord::Synced)
+            continue;
+        // A stuck record that had used up its attempts as well starts afresh
+        // at once; as merely "failed" it would never be uploaded again.
+        const bool usedUp =
+            integerOf(map.value(QStringLiteral("sync_attempts"))).value_or(0) >= m_timing.printRecordLimit;
         if (status == PrintRecord::Syncing) {
             const QDateTime last = QDateTime::fromString(map.value(QStringLiteral("last_sync_attempt_at")).toString(),
                                                          Qt::ISODateWithMs);
             if (!last.isValid() || last < cutoff)
-                stuck.append(key.toString());
-        } else if (status != PrintRecord::Synced
-                   && integerOf(map.value(QStringLiteral("sync_attempts"))).value_or(0) >= m_timing.printRecordLimit) {
+                (usedUp ? exhausted : stuck).append(key.toString());
+        } else if (usedUp) {
             exhausted.append(key.toString());
         }
     }
+    auto write = [this](const QString &id, const QString &state, const PrintRecordUpdate &update) {
+        if (const BoxStatus st = m_database->updatePrintRecord(id, state, update); !st)
+            warn(QStringLiteral("SyncService: Could not reset print record %1: %2").arg(id, st.error));
+    };
+    PrintRecordUpdate failed;
+    failed.syncError = QStringLiteral("Reset: stuck in syncing state");
+    for (const QString &id : std::as_const(stuck))
+        write(id, PrintRecord::Failed, failed);
     PrintRecordUpdate fresh;
     fresh.syncAttempts = 0;
-    for (const QString &id : std::as_const(stuck)) {
-        PrintRecordUpdate failed;
-        failed.syncError = QStringLiteral("Reset: stuck in syncing state");
-        m_database->updatePrintRecord(id, PrintRecord::Failed, failed);
-    }
     for (const QString &id : std::as_const(exhausted))
-        m_database->updatePrintRecord(id, PrintRecord::Pending, fresh);
+        write(id, PrintRecord::Pending, fresh);
     if (!stuck.isEmpty() || !exhausted.isEmpty())
         info(QStringLiteral("SyncService: Reset %1 stuck and %2 exhausted print record(s) for fresh upload")
                  .arg(stuck.size())

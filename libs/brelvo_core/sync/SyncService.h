@@ -100,7 +100,7 @@ public:
 
     // 2^(n-1) seconds for the n-th failed attempt, from 1 to 60.
     static int calculateBackoff(int failedAttempt);
-    // 4xx answers the server will give again (not 401, 408 or 429).
+    // Answers the server will give again whatever the retry: 400, 403, 404, 422.
     static bool isPermanentStatus(int httpStatus);
     static QString posPaymentMethodToString(const QVariant &method);
 

@@ -56,8 +56,10 @@ private slots:
         Lifecycle f;
         f.addOrder("A");
         f.addOrder("B");
-        f.server.scripts["B"] = {fail("Connection reset")};
+        f.addOrder("C");
+        f.server.scripts["B"] = {fail("The total does not match", 422)};
         QCOMPARE(f.drive(f.service.forceSyncPendingOrders()), false);
+        QCOMPARE(f.service.forceSyncStatus(), QStringLiteral("Synced 2 of 3 orders"));
         f.server.scripts["B"] = {succeed()};
         QCOMPARE(f.drive(f.service.forceSyncPendingOrders()), true);
         QCOMPARE(f.drive(f.service.forceSyncPendingOrders()), true); // nothing left

@@ -166,6 +166,62 @@ private slots:
         Clock::setInstance(nullptr);
     }
 
+    // Both TCP targets stay silent, so each takes its full 3 s; then the name
+    // lookup gets 3 s of its own.
+    void nameLookupHasItsOwnThreeSeconds_data()
+    {
+        QTest::addColumn<qint64>("answerAfterMs"); // -1: the lookup never answers
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<qint64>("settlesAfterMs"); // from the start of the lookup
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("never answers") << qint64(-1) << "" << qint64(3000) << false;
+        QTest::newRow("answers just in time") << qint64(2999) << "203.0.113.7" << qint64(2999) << true;
+        QTest::newRow("answers too late") << qint64(3001) << "203.0.113.7" << qint64(3000) << false;
+        QTest::newRow("answers without an address") << qint64(10) << "" << qint64(10) << false;
+    }
+    void nameLookupHasItsOwnThreeSeconds()
+    {
+        QFETCH(qint64, answerAfterMs);
+        QFETCH(QString, address);
+        QFETCH(qint64, settlesAfterMs);
+        QFETCH(bool, reachable);
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        SilentTarget first, second;
+        ProbeTargets targets;
+        targets.tcp = {{QStringLiteral("127.0.0.1"), first.port}, {QStringLiteral("127.0.0.1"), second.port}};
+        targets.hostName = QStringLiteral("probe.example");
+        QList<std::pair<QString, qint64>> lookups;
+        targets.hostLookup = [&](const QString &name, QObject *context,
+                                 std::function<void(const QList<QHostAddress> &)> done) {
+            lookups.append({name, clock.monotonicMs()});
+            if (answerAfterMs < 0)
+                return;
+            const QList<QHostAddress> addresses =
+                address.isEmpty() ? QList<QHostAddress>{QHostAddress()} : QList<QHostAddress>{QHostAddress(address)};
+            clock.schedule(answerAfterMs, context, [done, addresses] { done(addresses); });
+        };
+        NetworkConnectivityService service(new ManualNetworkChangeSource, targets);
+        const qint64 start = clock.monotonicMs();
+
+        auto probe = service.checkInternet();
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        clock.advance(5999);
+        QVERIFY(lookups.isEmpty()); // still on the second target
+        clock.advance(1);
+        QCOMPARE(lookups.size(), 1);
+        QCOMPARE(lookups.first().first, QStringLiteral("probe.example"));
+        QCOMPARE(lookups.first().second - start, 6000);
+
+        clock.advance(settlesAfterMs - 1);
+        QVERIFY(!probe.isReady());
+        clock.advance(1);
+        QVERIFY(probe.isReady());
+        QCOMPARE(QCoro::waitFor(std::move(probe)), reachable);
+        Clock::setInstance(nullptr);
+    }
+
     void firstCheckSettlesTheFlag()
     {
         Fixture f(false, false, QString());

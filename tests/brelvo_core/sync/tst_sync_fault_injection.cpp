@@ -1,33 +1,8 @@
 #include "FakeBackOffice.h"
+#include "OrderPostCallback.h"
 #include "SyncTestKit.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
-#include <QCoro/QCoroNetworkReply>
-
 using namespace synctest;
-
-namespace {
-
-// The order callback as the composition root wires it, in small: POST the
-// payload, map a failure to its HTTP status (0 when no answer came).
-QCoro::Task<QVariantMap> postOrder(QNetworkAccessManager &nam, QString url, QVariantMap payload)
-{
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = nam.post(request, QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson());
-    co_await reply;
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError)
-        throw SyncCallError(reply->errorString(), status);
-    const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
-    co_return data.toVariantMap();
-}
-
-} // namespace
 
 class TestSyncFaultInjection : public QObject
 {
@@ -55,7 +30,7 @@ private slots:
         });
         QNetworkAccessManager nam;
         const QString url = office.apiBase() + "/orders";
-        f.sync->createOrderOnServer = [&](QVariantMap payload) { return postOrder(nam, url, std::move(payload)); };
+        f.sync->createOrderOnServer = [&](QVariantMap payload) { return postOrderAsJson(nam, url, std::move(payload)); };
 
         const QString a = f.addOrder("A", {{"payment_status", 10}, {"total", 42}});
         auto first = f.sync->retryOfflineOrder(a);

@@ -124,6 +124,14 @@ private slots:
         QCOMPARE(f.server.posts.size(), 1);
         f.clock.advance(50 * 1000);   // before the first 120 s tick
         QCOMPARE(f.server.posts.size(), 1);
+
+        // Gained and lost again: when the 45 s are up the flag is false.
+        f.addOrder("B");
+        f.goOffline();
+        f.goOnline();
+        f.goOffline();
+        f.clock.advance(45 * 1000);
+        QCOMPARE(f.server.posts.size(), 1);
     }
 
     // ---------------------------------------------------------------- back-off and retry timers
@@ -359,6 +367,8 @@ private slots:
         QTest::newRow("400 after 3") << 400 << "Bad request" << 3 << false << permanent;
         QTest::newRow("401 is not permanent") << 401 << "Unauthenticated" << 3 << true << "";
         QTest::newRow("429 is not permanent") << 429 << "Too many requests" << 3 << true << "";
+        QTest::newRow("403 after 3") << 403 << "Forbidden" << 3 << false << permanent;
+        QTest::newRow("409 is not permanent") << 409 << "Conflict" << 3 << true << "";
         QTest::newRow("500 after 3") << 500 << "Server error" << 3 << true << "";
         QTest::newRow("digits in the text only") << 0 << "proxy said 422 and 404" << 3 << true << "";
         QTest::newRow("time-out after 29") << 0 << "Connection timed out" << 29 << true << "";
@@ -434,6 +444,24 @@ private slots:
         QCOMPARE(f.order("B").syncStatus, QStringLiteral("synced"));
     }
 
+    void anAcceptedPostEndsTheWaitForALogin()
+    {
+        Fixture f;
+        const QString a = f.addOrder("A");
+        f.addOrder("B");
+        f.server.scripts["A"] = {fail("Unauthenticated", 401), succeed()};
+        f.drive(f.sync->syncOfflineOrders());
+        QVERIFY(f.sync->awaitingLogin());
+
+        // The closing push posts A by hand and the server takes it: the
+        // session works, so the next pass goes on with B.
+        QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
+        QCOMPARE(f.order("A").syncStatus, QStringLiteral("synced"));
+        QVERIFY(!f.sync->awaitingLogin());
+        f.drive(f.sync->syncOfflineOrders());
+        QCOMPARE(f.order("B").syncStatus, QStringLiteral("synced"));
+    }
+
     void internetRestoredGivesAFreshStart()
     {
         Fixture f;
@@ -449,6 +477,8 @@ private slots:
         const QString stuck = tracking.recordPrint(kotPrint("P"))->localId;
         f.clock.advance(10);
         const QString recent = tracking.recordPrint(kotPrint("P"))->localId;
+        f.clock.advance(10);
+        const QString stuckAndUsedUp = tracking.recordPrint(kotPrint("P"))->localId;
         PrintRecordUpdate u;
         u.syncAttempts = 10;
         u.syncError = QStringLiteral("Bad gateway");
@@ -461,6 +491,10 @@ private slots:
         fresh.syncAttempts = 1;
         fresh.lastSyncAttemptAt = f.clock.now().addSecs(-299);
         QVERIFY(f.db.updatePrintRecord(recent, "syncing", fresh).ok());
+        PrintRecordUpdate oldAndTenth;
+        oldAndTenth.syncAttempts = 10;
+        oldAndTenth.lastSyncAttemptAt = f.clock.now().addSecs(-400);
+        QVERIFY(f.db.updatePrintRecord(stuckAndUsedUp, "syncing", oldAndTenth).ok());
 
         f.drive(f.sync->onInternetRestored());
         QCOMPARE(f.order("A").syncStatus, QStringLiteral("pending"));
@@ -470,6 +504,8 @@ private slots:
         QCOMPARE(stored(tenTimes).value("sync_attempts").toInt(), 0);
         QCOMPARE(stored(stuck).value("sync_status").toString(), QStringLiteral("failed"));
         QCOMPARE(stored(recent).value("sync_status").toString(), QStringLiteral("syncing"));
+        QCOMPARE(stored(stuckAndUsedUp).value("sync_status").toString(), QStringLiteral("pending"));
+        QCOMPARE(stored(stuckAndUsedUp).value("sync_attempts").toInt(), 0);
 
         QStringList uploaded;
         f.sync->syncPrintRecordToServer = [&](PrintRecord r) -> QCoro::Task<QVariantMap> {
@@ -477,7 +513,7 @@ private slots:
             co_return QVariantMap{};
         };
         f.drive(f.sync->syncPrintRecords());
-        QCOMPARE(uploaded, (QStringList{tenTimes, stuck}));
+        QCOMPARE(uploaded, (QStringList{tenTimes, stuck, stuckAndUsedUp}));
     }
 
     // ---------------------------------------------------------------- success and payment
@@ -494,6 +530,23 @@ private slots:
         QCOMPARE(o.serverOrderSerialNo, std::optional<QString>("S-1001"));
         QCOMPARE(o.syncedAt, f.clock.now());
         QVERIFY(f.server.transactions.isEmpty()); // not paid
+    }
+
+    void answerWithoutAnIdStillMarksTheOrderSynced()
+    {
+        Fixture f;
+        const QString a = f.addOrder("A", {{"payment_status", 5}, {"total", 40}});
+        f.sync->createOrderOnServer = [](QVariantMap) -> QCoro::Task<QVariantMap> {
+            co_return QVariantMap{{"id", QVariant()}, {"order_serial_no", QVariant()}};
+        };
+        QTest::ignoreMessage(QtInfoMsg, exactly(numberedLine("SyncService: Order %1 synced successfully (Server ID: null)", a)));
+        QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
+        const OfflineOrder o = f.order("A");
+        QCOMPARE(o.syncStatus, QStringLiteral("synced"));
+        QVERIFY(!o.serverOrderId.has_value());
+        QVERIFY(!o.serverOrderSerialNo.has_value());
+        QVERIFY(f.server.transactions.isEmpty()); // paid, but nothing to record it against
+        QVERIFY(f.db.getPendingPaymentUpdates()->isEmpty());
     }
 
     void paidOrdersRecordTheirTransaction_data()
