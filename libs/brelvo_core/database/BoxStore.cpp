@@ -516,18 +516,35 @@ BoxResult<QString> BoxStore::moveBoxAside(const QString &name)
     if (!isValidBoxName(name))
         return R::failure(QStringLiteral("Invalid box name \"%1\"").arg(name));
     closeBox(name);
-    const QString stamp = QStringLiteral(".corrupted-") + Clock::instance().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = boxFilePath(name) + QStringLiteral(".corrupted-")
+                         + Clock::instance().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // One name for the database and its WAL, so the moved copy stays whole
+    // and an earlier moved copy is never overwritten.
+    auto taken = [](const QString &stem) {
+        for (const QString &suffix : companionSuffixes()) {
+            if (QFileInfo::exists(stem + suffix))
+                return true;
+        }
+        return false;
+    };
+    QString stem = base;
+    for (int n = 2; taken(stem); ++n)
+        stem = base + QLatin1Char('-') + QString::number(n);
     QString moved;
-    // Keep the WAL with the database so the moved copy stays whole.
+    QList<std::pair<QString, QString>> done;
     for (const QString &suffix : companionSuffixes()) {
         const QString from = boxFilePath(name) + suffix;
         if (!QFileInfo::exists(from))
             continue;
-        QString to = boxFilePath(name) + stamp + suffix;
-        for (int n = 2; QFileInfo::exists(to); ++n)
-            to = boxFilePath(name) + stamp + QLatin1Char('-') + QString::number(n) + suffix;
-        if (!QFile::rename(from, to))
+        const QString to = stem + suffix;
+        if (!QFile::rename(from, to)) {
+            // Put back what was moved: a new database must never meet the
+            // old one's WAL.
+            for (const auto &[original, aside] : done)
+                QFile::rename(aside, original);
             return R::failure(QStringLiteral("Cannot move %1 aside").arg(from));
+        }
+        done.append({from, to});
         if (suffix.isEmpty())
             moved = to;
     }

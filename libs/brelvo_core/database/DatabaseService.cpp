@@ -531,6 +531,13 @@ void DatabaseService::dropCredentialsNotIn(const QVariantList &employees)
     Box *credentials = BoxStore::instance().box(kCredentialsBox);
     if (!credentials)
         return;
+    // An empty roster is more likely a bad answer than an outlet without
+    // staff: it must not take offline login away from everyone.
+    if (employees.isEmpty()) {
+        if (!credentials->isEmpty())
+            info(QStringLiteral("DatabaseService: Empty employee roster — cached credentials kept"));
+        return;
+    }
     // Status 5 is active; a roster entry without a status is taken as active.
     QSet<QString> active;
     for (const QVariant &item : employees) {
@@ -848,7 +855,7 @@ BoxResult<std::optional<QVariantMap>> DatabaseService::getBranchSettings(qint64 
 // ----------------------------------------------------------------- queues
 
 BoxResult<QString> DatabaseService::enqueue(const QString &boxName, const QString &prefix, const QVariantMap &entry,
-                                            const QString &logLine)
+                                            const QString &logPrefix, const QString &logSuffix)
 {
     const BoxResult<Box *> b = box(boxName);
     if (!b)
@@ -863,7 +870,7 @@ BoxResult<QString> DatabaseService::enqueue(const QString &boxName, const QStrin
         stored.insert(kTenantField, currentTenantId());
     if (const BoxStatus st = (*b)->put(key, stored); !st)
         return BoxResult<QString>::failure(st);
-    info(logLine.arg(key));
+    info(logPrefix + key + logSuffix);
     return key;
 }
 
@@ -899,8 +906,8 @@ BoxStatus DatabaseService::dequeue(const QString &boxName, const QString &key, c
 BoxResult<QString> DatabaseService::savePendingCustomer(const QVariantMap &customer)
 {
     return enqueue(kPendingCustomers, QStringLiteral("cust_"), customer,
-                   QStringLiteral("DatabaseService: Queued pending customer %1 (")
-                       + customer.value(QStringLiteral("name")).toString() + QLatin1Char(')'));
+                   QStringLiteral("DatabaseService: Queued pending customer "),
+                   QStringLiteral(" (") + customer.value(QStringLiteral("name")).toString() + QLatin1Char(')'));
 }
 
 BoxResult<QVariantList> DatabaseService::getPendingCustomers()
@@ -916,7 +923,7 @@ BoxStatus DatabaseService::deletePendingCustomer(const QString &key)
 BoxResult<QString> DatabaseService::savePendingPaymentUpdate(const QVariantMap &update)
 {
     return enqueue(kPendingPayments, QStringLiteral("ppu_"), update,
-                   QStringLiteral("DatabaseService: Queued pending payment update %1"));
+                   QStringLiteral("DatabaseService: Queued pending payment update "));
 }
 
 BoxResult<QVariantList> DatabaseService::getPendingPaymentUpdates()
@@ -932,7 +939,7 @@ BoxStatus DatabaseService::deletePendingPaymentUpdate(const QString &key)
 BoxResult<QString> DatabaseService::savePendingServedByUpdate(const QVariantMap &update)
 {
     return enqueue(kPendingServedBy, QStringLiteral("psb_"), update,
-                   QStringLiteral("DatabaseService: Queued pending served-by update %1"));
+                   QStringLiteral("DatabaseService: Queued pending served-by update "));
 }
 
 BoxResult<QVariantList> DatabaseService::getPendingServedByUpdates()

@@ -85,7 +85,7 @@ public:
     BoxStatus saveCustomerAddresses(qint64 customerId, const QVariantList &addresses);
     BoxResult<QVariantList> getCachedCustomerAddresses(qint64 customerId);
     // Also deletes the cached credentials of employees the roster drops or
-    // marks inactive.
+    // marks inactive (an empty roster deletes none).
     BoxStatus saveEmployees(const QVariantList &employees);
     BoxResult<QVariantList> getCachedEmployees();
 
@@ -148,7 +148,7 @@ private:
     BoxStatus saveRoster(const QString &boxName, const QVariantList &list, const QString &what);
     BoxResult<QVariantList> readRoster(const QString &boxName);
     BoxResult<QString> enqueue(const QString &boxName, const QString &prefix, const QVariantMap &entry,
-                               const QString &logLine);
+                               const QString &logPrefix, const QString &logSuffix = {});
     BoxResult<QVariantList> readQueue(const QString &boxName);
     BoxStatus dequeue(const QString &boxName, const QString &key, const QString &logLine);
     BoxResult<QList<QVariantMap>> readPrintRecords(const std::function<bool(const QVariantMap &)> &keep);

@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "Crypto.h"
 #include "DatabaseTestSupport.h"
 
@@ -238,6 +239,39 @@ private slots:
         QVERIFY(f.store.deleteBoxFromDisk(QStringLiteral("orders")));
         QVERIFY(!f.store.boxExistsOnDisk(QStringLiteral("orders")));
         QVERIFY(!f.store.isBoxOpen(QStringLiteral("orders")));
+    }
+
+    // A box moved aside twice in one second keeps both copies, each WAL
+    // beside its own database.
+    void movedAsideCopiesNeverOverwriteEachOther()
+    {
+        Fixture f;
+        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(9, 30, 15)));
+        Clock::setInstance(&clock);
+        const QString db = f.store.boxFilePath(QStringLiteral("offline_orders"));
+        const QString stem = db + QStringLiteral(".corrupted-20260301-093015");
+        auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(db, "first db")); // closed cleanly: no WAL
+        const auto first = f.store.moveBoxAside(QStringLiteral("offline_orders"));
+        QVERIFY(write(db, "second db"));
+        QVERIFY(write(db + QStringLiteral("-wal"), "second wal"));
+        const auto second = f.store.moveBoxAside(QStringLiteral("offline_orders"));
+        Clock::setInstance(nullptr);
+        QVERIFY(first && second);
+        QCOMPARE(*first, stem);
+        QCOMPARE(*second, stem + QStringLiteral("-2"));
+        auto read = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        };
+        QCOMPARE(read(stem), QByteArray("first db"));
+        QVERIFY(!QFile::exists(stem + QStringLiteral("-wal")));
+        QCOMPARE(read(stem + QStringLiteral("-2")), QByteArray("second db"));
+        QCOMPARE(read(stem + QStringLiteral("-2-wal")), QByteArray("second wal"));
+        QVERIFY(!QFile::exists(db) && !QFile::exists(db + QStringLiteral("-wal")));
     }
 
     void boxNamesCannotLeaveTheFolder_data()

@@ -304,6 +304,10 @@ private slots:
         QVERIFY(f.db.savePendingPaymentUpdate(m({{"payment_status", QStringLiteral("success")}})));
         QVERIFY(f.db.savePendingServedByUpdate(m({{"order_id", 1}})));
         QVERIFY(f.db.deletePendingPaymentUpdate(QStringLiteral("ppu_") + ms));
+        // A name is printed as typed, never taken as a format.
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("DatabaseService: Queued pending customer cust_") + ms
+                                                   + QStringLiteral("_001 (%0 %1 off)")));
+        QVERIFY(f.db.savePendingCustomer(m({{"name", QStringLiteral("%0 %1 off")}})));
         Clock::setInstance(nullptr);
     }
 

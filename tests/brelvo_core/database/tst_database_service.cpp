@@ -17,13 +17,63 @@ QVariant sampleFor(BoxValueType type)
     return QStringLiteral("any");
 }
 
+// The start-up boxes as the terminal must open them: name, value type and
+// whether the tenant change and the demo reset empty them.
+struct ExpectedBox
+{
+    const char *name;
+    BoxValueType type;
+    bool tenantClear;
+    bool demoClear;
+};
+const ExpectedBox kExpected[] = {
+    {"categories", BoxValueType::Map, true, true},
+    {"products", BoxValueType::Map, true, true},
+    {"product_variations", BoxValueType::Map, true, true},
+    {"product_addons", BoxValueType::Map, true, true},
+    {"product_barcode_index", BoxValueType::Integer, true, true},
+    {"product_plucode_index", BoxValueType::Integer, true, true},
+    {"offers", BoxValueType::Map, true, true},
+    {"offline_orders", BoxValueType::Map, false, true},
+    {"sync_metadata", BoxValueType::Text, true, true},
+    {"print_records", BoxValueType::Map, false, true},
+    {"kot_item_status", BoxValueType::Integer, false, true},
+    {"aggregator_orders", BoxValueType::Map, false, true},
+    {"dining_sections", BoxValueType::Map, false, true},
+    {"dining_tables", BoxValueType::Map, false, true},
+    {"pending_payment_updates", BoxValueType::Map, false, false},
+    {"pending_served_by_updates", BoxValueType::Map, false, false},
+    {"pending_customers", BoxValueType::Map, false, false},
+    {"item_stocks", BoxValueType::Map, true, true},
+    {"customers", BoxValueType::Map, false, false},
+    {"customer_addresses", BoxValueType::Map, false, false},
+    {"employees", BoxValueType::Map, false, false},
+    {"cached_employee_credentials", BoxValueType::Map, true, true},
+    {"cached_orders", BoxValueType::Map, false, false},
+    {"cached_order_details", BoxValueType::Map, false, false},
+    {"branch_settings", BoxValueType::Map, true, true},
+    {"tax_groups", BoxValueType::Map, true, true},
+    {"special_groups", BoxValueType::Text, true, true},
+};
+
 QStringList startupNames()
 {
     QStringList names;
-    for (const auto &spec : DatabaseService::startupBoxes())
-        names.append(spec.name);
+    for (const ExpectedBox &b : kExpected)
+        names.append(QLatin1String(b.name));
     return names;
 }
+
+// The order in which each clear operation empties its boxes.
+const QStringList kTenantClearOrder{
+    "product_addons", "product_variations", "products", "product_barcode_index", "product_plucode_index",
+    "categories", "offers", "tax_groups", "item_stocks", "sync_metadata", "cached_employee_credentials",
+    "branch_settings", "special_groups"};
+const QStringList kDemoClearOrder{
+    "categories", "products", "product_variations", "product_addons", "product_barcode_index",
+    "product_plucode_index", "offers", "tax_groups", "offline_orders", "sync_metadata", "print_records",
+    "kot_item_status", "aggregator_orders", "dining_sections", "dining_tables", "item_stocks",
+    "cached_employee_credentials", "branch_settings", "special_groups"};
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -48,14 +98,32 @@ private slots:
     void startupBoxTable()
     {
         const auto &boxes = DatabaseService::startupBoxes();
-        QCOMPARE(boxes.size(), 27);
-        QCOMPARE(boxes.at(7).name, QStringLiteral("offline_orders"));
-        QCOMPARE(boxes.at(21).name, QStringLiteral("cached_employee_credentials"));
-        QCOMPARE(boxes.at(26).name, QStringLiteral("special_groups"));
-        for (const auto &spec : boxes)
-            QCOMPARE(spec.encrypted, spec.name == QLatin1String("cached_employee_credentials"));
-        QCOMPARE(DatabaseService::tenantChangeBoxes().size(), 13);
-        QCOMPARE(DatabaseService::demoResetBoxes().size(), 19);
+        QCOMPARE(boxes.size(), qsizetype(std::size(kExpected)));
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            QCOMPARE(boxes[i].name, QLatin1String(kExpected[i].name));
+            QCOMPARE(int(boxes[i].type), int(kExpected[i].type));
+            QCOMPARE(boxes[i].encrypted, boxes[i].name == QLatin1String("cached_employee_credentials"));
+        }
+        QCOMPARE(DatabaseService::tenantChangeBoxes(), kTenantClearOrder);
+        QCOMPARE(DatabaseService::demoResetBoxes(), kDemoClearOrder);
+        // The two lists agree with the table's columns.
+        for (const ExpectedBox &b : kExpected) {
+            QCOMPARE(kTenantClearOrder.contains(QLatin1String(b.name)), b.tenantClear);
+            QCOMPARE(kDemoClearOrder.contains(QLatin1String(b.name)), b.demoClear);
+        }
+    }
+
+    // Each box opens with its value type: a value of another type is refused.
+    void startupBoxesAreTyped()
+    {
+        DbFixture f;
+        QVERIFY(f.open());
+        for (const ExpectedBox &b : kExpected) {
+            Box *box = f.box(QLatin1String(b.name));
+            QVERIFY2(box, b.name);
+            QCOMPARE(int(box->valueType()), int(b.type));
+            QCOMPARE(box->isEncrypted(), QLatin1String(b.name) == QLatin1String("cached_employee_credentials"));
+        }
     }
 
     // Every box file damaged: each is moved aside in opening order, then the
@@ -284,7 +352,12 @@ private slots:
             QVERIFY((*f.db.openBox(name))->put(QStringLiteral("k"), 1));
 
         QVERIFY(demo ? f.db.clearAllDataForDemo() : f.db.clearAllData());
-        const QStringList expected = demo ? DatabaseService::demoResetBoxes() : DatabaseService::tenantChangeBoxes();
+        QStringList expected;
+        for (const ExpectedBox &b : kExpected) {
+            if (demo ? b.demoClear : b.tenantClear)
+                expected.append(QLatin1String(b.name));
+        }
+        QCOMPARE(expected.size(), demo ? 19 : 13);
         QStringList emptied;
         for (const QString &name : BoxStore::instance().openBoxNames()) {
             if (BoxStore::instance().box(name)->isEmpty())
@@ -314,7 +387,7 @@ private slots:
         const BoxStatus st = f.db.clearAllData();
         QVERIFY(!st);
         QVERIFY(st.error.contains(QLatin1String("cached_employee_credentials")));
-        const QStringList order = DatabaseService::tenantChangeBoxes();
+        const QStringList order = kTenantClearOrder;
         const qsizetype stop = order.indexOf(DatabaseService::kCredentialsBox);
         for (qsizetype i = 0; i < order.size(); ++i) {
             if (i != stop)

@@ -100,6 +100,7 @@ private slots:
         QTest::addColumn<bool>("usable");
         QTest::newRow("just cached") << qint64(0) << true;
         QTest::newRow("7 days 23 hours") << qint64(7 * 86400 + 23 * 3600) << true;
+        QTest::newRow("a second short of 8 days") << qint64(8 * 86400 - 1) << true;
         QTest::newRow("8 days") << qint64(8 * 86400) << false;
         QTest::newRow("an hour in the future") << qint64(-3600) << false;
     }
@@ -207,6 +208,12 @@ private slots:
                  (QList<BoxKey>{QStringLiteral("1"), QStringLiteral("4")}));
         // The roster itself keeps inactive staff.
         QCOMPARE(f.db.getCachedEmployees()->size(), 3);
+
+        // An empty roster (most likely a bad answer) takes nobody's offline login away.
+        QVERIFY(f.db.saveEmployees({}));
+        QCOMPARE(f.box(DatabaseService::kCredentialsBox)->keys(),
+                 (QList<BoxKey>{QStringLiteral("1"), QStringLiteral("4")}));
+        QVERIFY(f.db.verifyOfflinePin(4, QStringLiteral("1"))->has_value());
     }
 };
 
