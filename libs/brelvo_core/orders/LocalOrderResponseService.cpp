@@ -22,6 +22,7 @@ const QString ModeKey = QStringLiteral("token_mode");
 
 constexpr int TokensPerTerminal = 500;
 constexpr int RandomTries = 40;
+constexpr qint64 MaxBranchId = 9'000'000'000'000;
 
 struct TokenState
 {
@@ -231,7 +232,11 @@ BoxResult<OfflineOrderResponse> LocalOrderResponseService::generateOrderResponse
         if (OrderValues::present(branch)) {
             if (!OrderValues::isNumber(branch))
                 return Result::failure(QStringLiteral("type error: \"branch_id\" is not a number"));
-            branchId = qint64(std::trunc(branch.toDouble()));
+            // The counter key is branch * 1000 + terminal; refuse what cannot form one.
+            const std::optional<qint64> whole = OrderValues::integer(branch);
+            if (!whole || *whole > MaxBranchId || *whole < -MaxBranchId)
+                return Result::failure(QStringLiteral("type error: \"branch_id\" is out of range"));
+            branchId = *whole;
         }
         token = generateOfflineTokenNumber(branchId, terminalIndex.value_or(1));
     }

@@ -176,8 +176,18 @@ BoxResult<QString> LocalOrderService::nextRandomNumber()
             return candidate;
         }
     }
-    const QString fallback =
-        base + QLatin1Char('-') + QString::number(OrderClock::now().toMSecsSinceEpoch(), 36).toUpper();
+    // Never over an order already stored: a taken millisecond moves on to the next.
+    qint64 millis = OrderClock::now().toMSecsSinceEpoch();
+    QString fallback;
+    for (;;) {
+        fallback = base + QLatin1Char('-') + QString::number(millis, 36).toUpper();
+        const BoxResult<bool> taken = numberTaken(fallback);
+        if (!taken)
+            return BoxResult<QString>::failure(taken.error);
+        if (!*taken)
+            break;
+        ++millis;
+    }
     info(QStringLiteral("LocalOrderService: Generated order number (fallback): %1").arg(fallback));
     return fallback;
 }

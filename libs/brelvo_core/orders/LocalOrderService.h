@@ -20,7 +20,7 @@ class DatabaseService;
 //   sequence mode  "POS-<device>-<yyMMdd>-<n, 2+ digits>", restarting at 01 each day;
 //   random mode    "POS-<device>-<yyyyMMdd>-<3 (4 after 30 tries) of ABCDEFGHJKMNPQRSTUVWXYZ23456789>",
 //                  falling back to the epoch milliseconds in base 36 after 40 taken tries.
-// A number already stored is never reused (except by that last fallback).
+// A number already stored is never reused.
 //
 // All operations are synchronous on the GUI thread and never throw; failures
 // carry the box store's error text. Record updates change only their own

@@ -1,5 +1,9 @@
 #include "OrderValues.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace OrderValues {
 
 bool isNumber(const QVariant &value)
@@ -42,8 +46,19 @@ std::optional<qint64> integer(const QVariant &value)
 {
     if (!isNumber(value))
         return std::nullopt;
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-        return qint64(value.toDouble());
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        // Casting a NaN or an out-of-range double is undefined; clamp instead.
+        const double number = value.toDouble();
+        if (std::isnan(number))
+            return std::nullopt;
+        if (number >= 9223372036854775807.0)
+            return std::numeric_limits<qint64>::max();
+        if (number <= -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        return qint64(number);
+    }
+    if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
+        return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
     return value.toLongLong();
 }
 

@@ -110,6 +110,7 @@ private slots:
         QTest::newRow("30 taken") << 30 << 4;
         QTest::newRow("39 taken") << 39 << 4;
         QTest::newRow("40 taken") << 40 << 0;
+        QTest::newRow("40 taken and the fallback too") << 41 << 0;
     }
     void randomNumbers()
     {
@@ -128,20 +129,25 @@ private slots:
         for (int i = 0; i < 40; ++i)
             candidates.append(base + drawSuffix(predictor, i < 30 ? 3 : 4));
         QCOMPARE(QSet<QString>(candidates.begin(), candidates.end()).size(), 40);
-        for (int i = 0; i < taken; ++i)
+        const qint64 millis = f.clock.now().toMSecsSinceEpoch();
+        for (int i = 0; i < std::min(taken, 40); ++i)
             f.put(candidates.at(i));
+        // Beyond 40: the fallback of this millisecond is stored already and must not be overwritten.
+        if (taken > 40)
+            f.put(base + QString::number(millis, 36).toUpper());
 
         LogCapture log;
         const QString number = *service.generateLocalOrderNumber();
         if (expectedLength == 0) {
-            const QString fallback = base + QString::number(f.clock.now().toMSecsSinceEpoch(), 36).toUpper();
+            const QString fallback = base + QString::number(millis + (taken > 40 ? 1 : 0), 36).toUpper();
             QCOMPARE(number, fallback);
-            QVERIFY(log.contains(QStringLiteral("LocalOrderService: Generated order number (fallback): ") + fallback));
+            QVERIFY(log.texts(QtInfoMsg).contains(QStringLiteral("LocalOrderService: Generated order number (fallback): ")
+                                                  + fallback));
             return;
         }
         QCOMPARE(number, candidates.at(taken));
         QCOMPARE(number.size(), base.size() + expectedLength);
-        QVERIFY(log.contains(QStringLiteral("LocalOrderService: Generated order number: ") + number));
+        QVERIFY(log.texts(QtInfoMsg).contains(QStringLiteral("LocalOrderService: Generated order number: ") + number));
     }
 
     void randomAlphabetAvoidsLookalikes()
@@ -229,8 +235,11 @@ private slots:
         const auto saved = service.saveOfflineOrder(payload, orderType, 40);
         QVERIFY(saved);
         QVERIFY(f.box(OfflineOrderStore::OrdersBox)->contains(saved->localOrderNumber));
+        // Whole console lines must match exactly; a line ending in ": " is the start of one.
+        const bool whole = !line.endsWith(QStringLiteral(": "));
         if (!line.isEmpty())
-            QVERIFY2(log.contains(line), qPrintable(log.texts(QtInfoMsg).join(QLatin1Char('\n'))));
+            QVERIFY2(whole ? log.texts(QtInfoMsg).contains(line) : log.contains(line),
+                     qPrintable(log.texts(QtInfoMsg).join(QLatin1Char('\n'))));
         else
             QVERIFY(!log.contains(QStringLiteral("table")));
 
@@ -241,6 +250,21 @@ private slots:
             QCOMPARE(current.value(QStringLiteral("order_no")).toString(), saved->localOrderNumber);
             QCOMPARE(current.value(QStringLiteral("total")).toDouble(), 40.0);
         }
+    }
+
+    // A failing table cache is reported and never costs the order.
+    void dineInMarkingFailureKeepsTheOrder()
+    {
+        OrdersFixture f;
+        QVERIFY(f.open());
+        LocalOrderService service(&f.db, QStringLiteral("D1"));
+        BoxStore::instance().closeBox(QStringLiteral("dining_tables"));
+        LogCapture log;
+        const auto saved = service.saveOfflineOrder(QStringLiteral("{\"dining_table_id\":7}"), QStringLiteral("dine_in"), 40);
+        QVERIFY(saved);
+        QVERIFY(f.box(OfflineOrderStore::OrdersBox)->contains(saved->localOrderNumber));
+        QVERIFY2(log.contains(QStringLiteral("LocalOrderService: Failed to mark table occupied locally: ")),
+                 qPrintable(log.texts(QtInfoMsg).join(QLatin1Char('\n'))));
     }
 
     void recordUpdatesAndLookups()

@@ -132,6 +132,41 @@ private slots:
         QCOMPARE(token(), QStringLiteral("3"));
     }
 
+    // The token's counter key is branch * 1000 + terminal; the branch comes from the payload.
+    void branchOfTheToken_data()
+    {
+        QTest::addColumn<QVariant>("branch");
+        QTest::addColumn<QString>("counterKey"); // empty: refused
+        QTest::newRow("3") << QVariant(3) << "3002";
+        QTest::newRow("3.9 truncated") << QVariant(3.9) << "3002";
+        QTest::newRow("absent: 1") << QVariant() << "1002";
+        QTest::newRow("null: 1") << Null << "1002";
+        QTest::newRow("text") << QVariant(QStringLiteral("3")) << QString();
+        QTest::newRow("boolean") << QVariant(true) << QString();
+        QTest::newRow("1e300") << QVariant(1e300) << QString();
+        QTest::newRow("huge integer") << QVariant(qint64(1) << 62) << QString();
+    }
+    void branchOfTheToken()
+    {
+        QFETCH(QVariant, branch);
+        QFETCH(QString, counterKey);
+        OrdersFixture f;
+        QVERIFY(f.open());
+        QVariantMap payload{{QStringLiteral("items"), QVariantList{}}};
+        if (branch.isValid())
+            payload.insert(QStringLiteral("branch_id"), branch);
+        const auto r = Service::generateOrderResponse(QStringLiteral("N"), payload, 2);
+        QCOMPARE(r.ok(), !counterKey.isEmpty());
+        if (counterKey.isEmpty()) {
+            QVERIFY(r.error.contains(QStringLiteral("branch_id")));
+            QVERIFY((*f.db.openBox(Service::CountersBox))->isEmpty());
+            return;
+        }
+        QCOMPARE(r->value(QStringLiteral("token")).toString(), QStringLiteral("501"));
+        QCOMPARE((*f.db.openBox(Service::CountersBox))->keys(), QList<BoxKey>{BoxKey(counterKey)});
+        QCOMPARE(storedCounter(f, counterKey).value(QStringLiteral("counter")).toInt(), 1);
+    }
+
     // Every draw 0: the first digit 1, the others 0; so each new try collides
     // with the tokens already handed out today.
     void randomTokensGrowWhenTakenThenFallBack()

@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cmath>
+
 namespace {
 
 const QVariant Null = QVariant::fromValue(nullptr);
@@ -200,6 +202,8 @@ private slots:
         QTest::newRow("pending, 12") << "pending" << QVariant(12) << true;
         QTest::newRow("syncing, 30") << "syncing" << QVariant(30) << true;
         QTest::newRow("failed, 10.7 as double") << "failed" << QVariant(10.7) << true;
+        QTest::newRow("failed, 1e300 as double") << "failed" << QVariant(1e300) << true;
+        QTest::newRow("failed, NaN") << "failed" << QVariant(std::nan("")) << false;
         QTest::newRow("failed, 9") << "failed" << QVariant(9) << false;
         QTest::newRow("synced, 12") << "synced" << QVariant(12) << false;
         QTest::newRow("failed, attempts absent") << "failed" << QVariant() << false;
