@@ -74,11 +74,14 @@ QCoro::Task<void> NetworkConnectivityService::applyConnections(ConnectionKinds k
         emit connectionTypeChanged();
     }
 
+    const quint64 generation = ++m_checkGeneration;
     bool now = false;
     if (kind != ConnectionKind::None) {
         QPointer<NetworkConnectivityService> self(this);
         now = co_await checkInternet();
-        if (!self)
+        // A newer event or recheck has spoken meanwhile (the cable was pulled
+        // while this probe ran): its answer stands.
+        if (!self || generation != m_checkGeneration)
             co_return;
     }
     setConnected(now);
@@ -92,8 +95,9 @@ QCoro::Task<void> NetworkConnectivityService::applyConnections(ConnectionKinds k
 QCoro::Task<void> NetworkConnectivityService::recheckNow()
 {
     QPointer<NetworkConnectivityService> self(this);
+    const quint64 generation = ++m_checkGeneration;
     const bool reachable = co_await checkInternet();
-    if (!self)
+    if (!self || generation != m_checkGeneration)
         co_return;
     setConnected(reachable);
     if (reachable)

@@ -83,5 +83,8 @@ private:
     bool m_isConnected = true;
     std::optional<ConnectionKind> m_connectionType;
     bool m_listening = false;
+    // Raised by every event and recheck; a probe whose answer comes after a
+    // newer one started is dropped, so the flag follows the latest check.
+    quint64 m_checkGeneration = 0;
 };
 

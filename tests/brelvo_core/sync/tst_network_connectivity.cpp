@@ -222,6 +222,48 @@ private slots:
         Clock::setInstance(nullptr);
     }
 
+    // The cable is pulled while a probe runs; the probe then succeeds (it
+    // had got through before): the later event's "offline" stands.
+    void aProbeOvertakenByALaterEventIsDropped()
+    {
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        Target closed(false);
+        ProbeTargets targets;
+        targets.tcp = {closed.tcp()};
+        targets.hostName = QStringLiteral("probe.example");
+        int lookups = 0;
+        targets.hostLookup = [&](const QString &, QObject *context,
+                                 std::function<void(const QList<QHostAddress> &)> done) {
+            ++lookups;
+            clock.schedule(1000, context, [done] { done({QHostAddress(QStringLiteral("203.0.113.7"))}); });
+        };
+        auto *source = new ManualNetworkChangeSource({ConnectionKind::None});
+        NetworkConnectivityService service(source, targets);
+        service.onInit();
+        QVERIFY(!service.isConnected());
+        QSignalSpy stream(&service, &NetworkConnectivityService::isConnectedStream);
+
+        source->setKinds({ConnectionKind::Wifi});
+        QTRY_COMPARE(lookups, 1);
+        source->setKinds({ConnectionKind::None});
+        clock.advance(1000);
+        QVERIFY(!service.isConnected());
+        QCOMPARE(stream.count(), 0);
+
+        // A recheck overtaken the same way is dropped too.
+        auto recheck = service.recheckNow();
+        QTRY_COMPARE(lookups, 2);
+        source->setKinds({ConnectionKind::Wifi});
+        QTRY_COMPARE(lookups, 3);
+        source->setKinds({ConnectionKind::None});
+        clock.advance(1000);
+        QVERIFY(recheck.isReady());
+        QVERIFY(!service.isConnected());
+        QCOMPARE(stream.count(), 0);
+        Clock::setInstance(nullptr);
+    }
+
     void firstCheckSettlesTheFlag()
     {
         Fixture f(false, false, QString());
