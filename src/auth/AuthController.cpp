@@ -145,12 +145,16 @@ void AuthController::clearTenantDataIfChanged(const LoginUser &, const QJsonObje
         return;
     qInfo().noquote() << QStringLiteral("Tenant changed from %1 to %2 - clearing local database").arg(configured).arg(incoming);
     QString error;
-    if (m_services.clearLocalData) {
-        error = m_services.clearLocalData();
-    } else if (auto *db = ServiceRegistry::instance().find<DatabaseService>()) {
-        error = db->clearAllData().error;
-    } else {
-        return; // nothing to clear; the configured tenant stays for the next check
+    try {
+        if (m_services.clearLocalData) {
+            error = m_services.clearLocalData();
+        } else if (auto *db = ServiceRegistry::instance().find<DatabaseService>()) {
+            error = db->clearAllData().error;
+        } else {
+            return; // nothing to clear; the configured tenant stays for the next check
+        }
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
     }
     if (!error.isEmpty()) {
         qWarning().noquote() << QStringLiteral("Error clearing local database: ") + error;
@@ -289,13 +293,14 @@ QCoro::Task<> AuthController::_localLogout()
     co_return;
 }
 
-QCoro::Task<> AuthController::endSession(const QString &notifyPath)
+QCoro::Task<> AuthController::endSession(QString notifyPath)
 {
-    // The back office hears of it after the terminal has locked itself: an
-    // unreachable or silent server must not keep the session open.
-    const QString token = m_token;
+    // The notice goes out first, with the session's token, but its answer is
+    // only awaited once the terminal has locked itself: an unreachable or
+    // silent server must not keep the session open.
+    auto notice = _notifyServer(notifyPath, m_token);
     co_await _localLogout();
-    co_await _notifyServer(notifyPath, token);
+    co_await std::move(notice);
 }
 
 QCoro::Task<> AuthController::logout()

@@ -97,7 +97,7 @@ signals:
     void navigationRequested(const QString &route, const QVariantMap &arguments, bool replaceAll);
 
 private:
-    QCoro::Task<> endSession(const QString &notifyPath);
+    QCoro::Task<> endSession(QString notifyPath);
     QCoro::Task<> _notifyServer(QString path, QString token);
     QCoro::Task<> _localLogout();
     QCoro::Task<> afterTillClosed(bool hasSalesReport);

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 // Strict readers of the normal parse: a value of the wrong kind throws.
@@ -12,6 +13,11 @@ struct WrongKind
 {
     QString key;
 };
+
+bool fitsInt(double d)
+{
+    return d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max());
+}
 
 bool present(const QJsonValue &v)
 {
@@ -39,7 +45,7 @@ std::optional<int> optInt(const QJsonObject &o, const char *key)
     if (!present(v))
         return std::nullopt;
     const double d = v.toDouble();
-    if (!v.isDouble() || std::floor(d) != d)
+    if (!v.isDouble() || std::floor(d) != d || !fitsInt(d))
         throw WrongKind{QLatin1String(key)};
     return int(d);
 }
@@ -113,8 +119,9 @@ std::optional<UserPermission> UserPermission::fromJson(const QJsonValue &json, Q
     try {
         UserPermission p;
         const QJsonValue id = o.value(QLatin1String("id"));
-        if (id.isDouble())
-            p.id = int(id.toDouble());
+        const double idNumber = id.toDouble();
+        if (id.isDouble() && std::floor(idNumber) == idNumber && fitsInt(idNumber))
+            p.id = int(idNumber);
         else
             p.id = anyAsText(id).value_or(QString()).trimmed().toInt();
         p.title = text(o, "title", {});

@@ -183,6 +183,9 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
     QByteArray payload;
     try {
         netRequest.setUrl(requestUrl(request.path, request.query));
+        // The request carries the API key and the bearer token: a redirect
+        // may not take them to another scheme, host or port.
+        netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         RequestHeaders headers = headersFor(request.headers, request.bearerToken);
         for (const auto &[name, value] : request.headerChanges.items())
             headers.set(name, value);

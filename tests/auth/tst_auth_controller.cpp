@@ -261,14 +261,23 @@ private slots:
         QVERIFY(db->getBranchSettings(3)->has_value());
     }
 
+    void failedClearKeepsTheOldTenant_data()
+    {
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("reports an error") << false;
+        QTest::newRow("throws") << true;
+    }
     void failedClearKeepsTheOldTenant()
     {
+        QFETCH(bool, throws);
         configureStore(3);
         auto c = makeController();
         AuthSessionServices services;
         int clears = 0;
         services.clearLocalData = [&] {
             ++clears;
+            if (throws)
+                throw std::runtime_error("disk full");
             return QStringLiteral("disk full");
         };
         c->setServices(services);

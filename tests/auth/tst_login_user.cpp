@@ -96,6 +96,8 @@ private slots:
     {
         QCOMPARE(UserPermission::fromJson(QJsonObject{{"id", "17"}})->id, 17);
         QCOMPARE(UserPermission::fromJson(QJsonObject{{"id", "x"}})->id, 0);
+        QCOMPARE(UserPermission::fromJson(QJsonObject{{"id", 2.5}})->id, 0);
+        QCOMPARE(UserPermission::fromJson(QJsonObject{{"id", 1e12}})->id, 0);
         const QJsonObject json = UserPermission::fromJson(permission("a", 1))->toJson();
         QCOMPARE(json.value("access"), QJsonValue(true));
         QVERIFY(json.value("url").isNull());
@@ -117,6 +119,11 @@ private slots:
         QCOMPARE(u->branchId, std::optional<int>(2));
         QVERIFY(!u->permissions);
         QCOMPARE(LoginUser::fromJson(QJsonObject{{"id", "x"}})->username, QStringLiteral("user"));
+        // A number too large for an id is a wrong kind, not a wrapped id.
+        const auto huge = LoginUser::fromJson(QJsonObject{{"id", 1e12}, {"name", "Ravi"}, {"role_id", 3}});
+        QCOMPARE(huge->id, 0);
+        QCOMPARE(huge->name, QStringLiteral("Ravi"));
+        QVERIFY(!LoginUser::fromJson(QJsonObject{{"role_id", 3e10}}));
         // Wrong kinds among the reduced keys too: nothing.
         QVERIFY(!LoginUser::fromJson(QJsonObject{{"id", "x"}, {"name", 5}}));
     }

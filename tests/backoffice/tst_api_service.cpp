@@ -81,6 +81,7 @@ private slots:
         QTest::addColumn<QString>("token");
         QTest::addColumn<int>("branch");
         QTest::addColumn<HeaderList>("expected");
+        QTest::addColumn<int>("tenant"); // -1: 4 with a branch, none without
         const QPair<QString, QString> ct{"Content-Type", "application/json"};
         const QPair<QString, QString> accept{"Accept", "application/json"};
         const QPair<QString, QString> key{"x-api-key", "api-key-abc"};
@@ -90,17 +91,24 @@ private slots:
         const QPair<QString, QString> bare{"Authorization", "Bearer"}; // the trailing blank is not kept on the wire
         const QPair<QString, QString> branch2{"X-Branch-Id", "2"};
 
-        QTest::newRow("standard, logged out") << HeaderForm::Standard << "" << 0 << HeaderList{ct, accept, key, tenant0};
+        QTest::newRow("standard, logged out") << HeaderForm::Standard << "" << 0 << HeaderList{ct, accept, key, tenant0} << -1;
         QTest::newRow("standard, logged in") << HeaderForm::Standard << "tok" << 2
-                                             << HeaderList{ct, accept, key, tenant4, bearer, branch2};
+                                             << HeaderList{ct, accept, key, tenant4, bearer, branch2} << -1;
         QTest::newRow("authorised, logged out") << HeaderForm::Authorised << "" << 0
-                                                << HeaderList{ct, accept, key, tenant0, bare};
+                                                << HeaderList{ct, accept, key, tenant0, bare} << -1;
         QTest::newRow("authorised, logged out, branch") << HeaderForm::Authorised << "" << 2
-                                                        << HeaderList{ct, accept, key, tenant4, branch2, bare};
+                                                        << HeaderList{ct, accept, key, tenant4, branch2, bare} << -1;
         QTest::newRow("authorised, logged in") << HeaderForm::Authorised << "tok" << 2
-                                               << HeaderList{ct, accept, key, tenant4, bearer, branch2};
-        QTest::newRow("report") << HeaderForm::Report << "tok" << 2 << HeaderList{ct, accept, key, tenant4, bearer, branch2};
-        QTest::newRow("login") << HeaderForm::Login << "tok" << 2 << HeaderList{ct, accept, key, tenant4, branch2};
+                                               << HeaderList{ct, accept, key, tenant4, bearer, branch2} << -1;
+        QTest::newRow("report") << HeaderForm::Report << "tok" << 2 << HeaderList{ct, accept, key, tenant4, bearer, branch2} << -1;
+        QTest::newRow("login") << HeaderForm::Login << "tok" << 2 << HeaderList{ct, accept, key, tenant4, branch2} << -1;
+        const QPair<QString, QString> branch1{"X-Branch-Id", "1"};
+        QTest::newRow("standard, tenant, branch 0") << HeaderForm::Standard << "" << 0
+                                                   << HeaderList{ct, accept, key, tenant4} << 4;
+        QTest::newRow("standard, branch 1") << HeaderForm::Standard << "" << 1
+                                           << HeaderList{ct, accept, key, tenant4, branch1} << 4;
+        QTest::newRow("report, logged out, branch 1") << HeaderForm::Report << "" << 1
+                                                     << HeaderList{ct, accept, key, tenant4, branch1, bare} << 4;
     }
     void headerForms()
     {
@@ -108,7 +116,10 @@ private slots:
         QFETCH(QString, token);
         QFETCH(int, branch);
         QFETCH(HeaderList, expected);
-        if (branch > 0)
+        QFETCH(int, tenant);
+        if (tenant >= 0)
+            StoreInfoManager::saveStoreInfo(QJsonObject{{"tenantId", tenant}, {"branchId", branch}});
+        else if (branch > 0)
             StoreInfoManager::saveStoreInfo(QJsonObject{{"tenantId", 4}, {"branchId", branch}});
         setSessionBearerToken(token);
         fake->on("GET", "/probe", FakeResponse::envelope(QJsonValue()));
@@ -308,10 +319,23 @@ private slots:
         }
     }
 
-    // A server whose certificate does not validate is refused before any
-    // request reaches it.
-    void untrustedCertificateIsRefused()
+    // The server certificate is validated as usual: one that is not trusted,
+    // or that names another host, is refused before any request reaches the
+    // server; a trusted one for the right host works.
+    void certificateIsValidated_data()
     {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("untrusted") << false << "127.0.0.1" << false;
+        QTest::newRow("trusted") << true << "127.0.0.1" << true;
+        QTest::newRow("trusted, other host name") << true << "localhost" << false;
+    }
+    void certificateIsValidated()
+    {
+        QFETCH(bool, trusted);
+        QFETCH(QString, host);
+        QFETCH(bool, accepted);
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
         QTemporaryDir dir;
@@ -324,25 +348,112 @@ private slots:
         QCOMPARE(openssl.exitCode(), 0);
         QFile certFile(dir.filePath("cert.pem")), keyFile(dir.filePath("key.pem"));
         QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(certFile.readAll());
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        config.setLocalCertificate(certificate);
         config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone); // the server asks no client certificate
         QSslServer server;
         server.setSslConfiguration(config);
         int handshakes = 0;
+        int served = 0;
         connect(&server, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakes; });
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        useBase(QStringLiteral("https://127.0.0.1:%1/api").arg(server.serverPort()));
+        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, &served] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    ++served;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+                });
+            }
+        });
+        QVERIFY(server.listen(QHostAddress::Any));
+        useBase(QStringLiteral("https://%1:%2/api").arg(host).arg(server.serverPort()));
 
+        // Trust is the test's own CA set; the terminal's stays as it was.
+        const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+        if (trusted) {
+            QSslConfiguration withCa = previous;
+            withCa.addCaCertificate(certificate);
+            QSslConfiguration::setDefaultConfiguration(withCa);
+        }
         ApiRequest request;
         request.path = QStringLiteral("/x");
         const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
+        QSslConfiguration::setDefaultConfiguration(previous);
+
+        QVERIFY(handshakes >= 1);
+        if (accepted) {
+            QVERIFY2(!answer.failed(), qPrintable(answer.error ? answer.error->text : QString()));
+            QCOMPARE(answer.status, 200);
+            QCOMPARE(served, 1);
+            return;
+        }
         QVERIFY(answer.failed());
         QCOMPARE(answer.error->kind, RequestError::Kind::TlsHandshake);
-        QVERIFY(handshakes >= 1);
-        QVERIFY(!server.hasPendingConnections());
+        QCOMPARE(served, 0);
         QVERIFY(isConnectivityFailure(answer.error));
         QVERIFY(!ApiService::_isConnectivityError(answer.error));
+        QCOMPARE(ApiService::_getUserFriendlyErrorMessage(*answer.error),
+                 QStringLiteral("Something went wrong. Please try again later."));
+    }
+
+    // A redirect is followed within the back office only: the API key and
+    // the token never go to another host or port.
+    void redirectsStayWithTheBackOffice_data()
+    {
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::newRow("same origin") << true;
+        QTest::newRow("other port") << false;
+    }
+    void redirectsStayWithTheBackOffice()
+    {
+        QFETCH(bool, sameOrigin);
+        setSessionBearerToken(QStringLiteral("tok"));
+        FakeBackOffice elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.on("GET", "/moved", FakeResponse::envelope(QJsonValue()));
+
+        // A back office that sends "/api/old" on to a new address.
+        QTcpServer backOffice;
+        QList<QByteArray> seen;
+        QByteArray location;
+        connect(&backOffice, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = backOffice.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, &seen, &location] {
+                    const QByteArray head = socket->readAll();
+                    if (!head.contains("\r\n\r\n"))
+                        return;
+                    const QByteArray target = head.split(' ').value(1);
+                    seen << target;
+                    if (target == "/api/old")
+                        socket->write("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
+                    else
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+                });
+            }
+        });
+        QVERIFY(backOffice.listen(QHostAddress::LocalHost));
+        const QString base = QStringLiteral("http://127.0.0.1:%1/api").arg(backOffice.serverPort());
+        location = ((sameOrigin ? base : elsewhere.apiBase()) + QStringLiteral("/moved")).toUtf8();
+        useBase(base);
+
+        ApiRequest request;
+        request.path = QStringLiteral("/old");
+        const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
+        QVERIFY(elsewhere.requests().isEmpty());
+        if (sameOrigin) {
+            QVERIFY2(!answer.failed(), qPrintable(answer.error ? answer.error->text : QString()));
+            QCOMPARE(answer.status, 200);
+            QVERIFY(seen.contains("/api/moved"));
+        } else {
+            // Not followed: the operation sees the redirect itself, which is
+            // no success status of any operation.
+            QVERIFY(!answer.statusIn({200, 201}));
+            QVERIFY(!seen.isEmpty());
+            QVERIFY(!seen.contains("/api/moved"));
+        }
     }
 
     // The failure texts, first match wins.

@@ -124,6 +124,15 @@ private slots:
             {"device", QJsonObject{{"id", 9}, {"auth_token", "t"}, {"apiKey", "k"}}},
             {"printers", QJsonArray{QJsonObject{{"name", "P"}, {"mqttPassword", "p"}}, 5, "x"}},
             {"posSettings", QJsonObject{{"show_token", true}, {"token", "abc"}}},
+            {"integrations", QJsonArray{QJsonArray{QJsonObject{{"id", 1},
+                                                               {"refresh_token", "r"},
+                                                               {"pin", "1234"},
+                                                               {"otp", "9911"},
+                                                               {"x-api-key", "xk"},
+                                                               {"maps-api-key", "mk"},
+                                                               {"API_KEY", "K"},
+                                                               {"razorpayKeyId", "rzp"},
+                                                               {"accessToken", "a"}}}}},
         };
         const QJsonObject out = SecureAppStorage::storeInfoForPrefs(in);
         const QJsonObject expected{
@@ -132,6 +141,7 @@ private slots:
             {"device", QJsonObject{{"id", 9}}},
             {"printers", QJsonArray{QJsonObject{{"name", "P"}}, 5, "x"}},
             {"posSettings", QJsonObject{{"show_token", true}}},
+            {"integrations", QJsonArray{QJsonArray{QJsonObject{{"id", 1}}}}},
         };
         QCOMPARE(out, expected);
     }
