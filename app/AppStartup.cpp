@@ -18,12 +18,14 @@
 #include "TC.h"
 #include "ThemeController.h"
 #include "Wakelock.h"
+#include "WindowSetupStep.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <QtDebug>
@@ -121,6 +123,7 @@ void AppStartup::failPoint(const char *step)
 
 void AppStartup::setStatus(const QString &status)
 {
+    qInfo().noquote() << "[Startup] Boot status:" << status;
     if (m_bootScreen)
         m_bootScreen->setStatus(status);
 }
@@ -163,6 +166,7 @@ QCoro::Task<void> AppStartup::steps()
     // 7. Window.
     co_await prepareWindow();
     m_boot.mark(QStringLiteral("window ready"));
+    grabForTests(QStringLiteral("boot_screen.png"));
 
     // 8.
     setStatus(QStringLiteral("Loading your settings..."));
@@ -212,6 +216,24 @@ QCoro::Task<void> AppStartup::steps()
     failPoint("app");
     startAppRoot();
     m_boot.mark(QStringLiteral("app started"));
+    grabForTests(QStringLiteral("app_started.png"));
+
+    // Test hook: BRELVO_TEST_THROW_IN_EVENT_LOOP=1 lets an error escape to
+    // the event loop once the application runs.
+    if (qEnvironmentVariableIsSet("BRELVO_TEST_THROW_IN_EVENT_LOOP"))
+        QTimer::singleShot(0, this, [] { throw std::runtime_error("Test error escaping to the event loop"); });
+}
+
+void AppStartup::grabForTests(const QString &fileName)
+{
+    // Test hook: BRELVO_TEST_GRAB_DIR=<folder> saves a picture of the window
+    // as it is now.
+    const QString dir = qEnvironmentVariable("BRELVO_TEST_GRAB_DIR");
+    if (dir.isEmpty() || !m_window)
+        return;
+    QSaveFile file(QDir(dir).filePath(fileName)); // whole or not at all, for a reader waiting on it
+    if (file.open(QIODevice::WriteOnly) && m_window->grabWindow().save(&file, "PNG"))
+        file.commit();
 }
 
 bool AppStartup::takeSingleInstanceLock()
@@ -233,6 +255,7 @@ bool AppStartup::takeSingleInstanceLock()
 void AppStartup::showBootScreen()
 {
     m_bootScreen = new BootScreenController(6000, this);
+    qInfo().noquote() << "[Startup] Boot status:" << m_bootScreen->status();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->rootContext()->setContextProperty(QStringLiteral("bootScreen"), m_bootScreen);
     ServiceRegistry::instance().attachEngine(m_engine.get());
@@ -264,16 +287,14 @@ void AppStartup::afterNextFrame(std::function<void()> fn)
 
 QCoro::Task<void> AppStartup::prepareWindow()
 {
-    auto *waiter = new CompletionWaiter(10000, this);
-    QPointer<CompletionWaiter> guard(waiter);
-    afterNextFrame([this, guard] {
-        setUpWindow();
-        if (guard)
-            guard->complete();
-    });
-    if (!co_await waiter->wait())
-        qWarning().noquote() << "\u26A0\uFE0F Window manager setup timed out after 10s - continuing anyway";
-    waiter->deleteLater();
+    co_await WindowSetupStep::run(
+        [this](std::function<void()> done) {
+            afterNextFrame([this, done = std::move(done)] {
+                setUpWindow();
+                done();
+            });
+        },
+        this);
 }
 
 void AppStartup::setUpWindow()
@@ -459,13 +480,7 @@ void AppStartup::almostThere()
 
 void AppStartup::scheduleLogUploads()
 {
-    m_firstUpload = new ClockTimer(this);
-    m_firstUpload->setSingleShot(true);
-    connect(m_firstUpload, &ClockTimer::timeout, this, &AppStartup::uploadLogsIfOnline);
-    m_firstUpload->start(90000);
-    m_periodicUpload = new ClockTimer(this);
-    connect(m_periodicUpload, &ClockTimer::timeout, this, &AppStartup::uploadLogsIfOnline);
-    m_periodicUpload->start(600000);
+    m_gate.schedule(this);
     if (m_hooks->onInternetRestored)
         m_hooks->onInternetRestored(this, [this] { uploadLogsIfOnline(); });
 }

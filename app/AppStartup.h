@@ -12,7 +12,6 @@
 #include <memory>
 
 class BootScreenController;
-class ClockTimer;
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -41,6 +40,7 @@ private:
     QCoro::Task<void> steps();
     void setStatus(const QString &status);
     void failPoint(const char *step);
+    void grabForTests(const QString &fileName);
     bool takeSingleInstanceLock();
     void showBootScreen();
     QCoro::Task<void> prepareWindow();
@@ -65,7 +65,5 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     BootScreenController *m_bootScreen = nullptr;
     QPointer<QQuickWindow> m_window;
-    ClockTimer *m_firstUpload = nullptr;
-    ClockTimer *m_periodicUpload = nullptr;
     bool m_closing = false;
 };

@@ -1,6 +1,7 @@
 #include "LogUploadGate.h"
 
 #include "AppLogger.h"
+#include "Clock.h"
 #include "LogUploaderService.h"
 
 #include <QFileInfo>
@@ -35,4 +36,15 @@ bool LogUploadGate::run()
     } catch (...) {
         return false;
     }
+}
+
+void LogUploadGate::schedule(QObject *owner)
+{
+    auto *first = new ClockTimer(owner);
+    first->setSingleShot(true);
+    QObject::connect(first, &ClockTimer::timeout, owner, [this] { run(); });
+    first->start(firstUploadMs);
+    auto *periodic = new ClockTimer(owner);
+    QObject::connect(periodic, &ClockTimer::timeout, owner, [this] { run(); });
+    periodic->start(uploadEveryMs);
 }

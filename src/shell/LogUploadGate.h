@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 #include <functional>
 #include <optional>
 
@@ -17,8 +19,14 @@ public:
 
     explicit LogUploadGate(OnlineProbe online = {}, Starter start = {});
 
+    static constexpr qint64 firstUploadMs = 90000;
+    static constexpr qint64 uploadEveryMs = 600000;
+
     // Returns true when an upload was started. Never fails.
     bool run();
+    // The gate once 90 s from now and every 600 s from now on, for as long as
+    // owner lives.
+    void schedule(QObject *owner);
     void setOnlineProbe(OnlineProbe online) { m_online = std::move(online); }
 
     // "path|size|mtimeMs"; empty when the file does not exist.

@@ -1,9 +1,11 @@
 #include "FakeBackOffice.h"
+#include "Preferences.h"
 #include "SecureStore.h"
 #include "TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
@@ -123,12 +125,101 @@ private slots:
         QVERIFY(warn.match(logText(env)).hasMatch());
         QCOMPARE(logText(env).count(QStringLiteral("] app started (")), 1);
 
+        QCOMPARE(logText(env).count(QStringLiteral("] boot screen shown (")), 1); // no window for the second
+
         QVERIFY2(!logText(env).contains(QStringLiteral("[ERROR]")), qPrintable(logText(env))); // no QML error either
         QCOMPARE(first.state(), QProcess::Running); // the first terminal is unaffected
         const QString console = QString::fromUtf8(first.readAll());
+
+        // the boot screen's status moves through the steps in order
+        static const QRegularExpression status(QStringLiteral("\\[Startup\\] Boot status: ([^\\n]+)"));
+        QStringList statuses;
+        for (auto s = status.globalMatch(console); s.hasNext();)
+            statuses << s.next().captured(1);
+        QCOMPARE(statuses, (QStringList{QStringLiteral("Starting..."), QStringLiteral("Loading your settings..."),
+                                        QStringLiteral("Preparing receipts..."), QStringLiteral("Loading configuration..."),
+                                        QStringLiteral("Connecting to printer..."),
+                                        QStringLiteral("Preparing your workspace..."), QStringLiteral("Almost there...")}));
         QVERIFY(!console.contains(QStringLiteral("key-from-env-file")));
         QVERIFY(!console.contains(QStringLiteral("broker-secret")));
         stop(first);
+    }
+
+    // The boot screen shows before the application root exists, so it keeps
+    // the light colours even when dark mode is stored; the root then follows it.
+    void bootScreenLightThenStoredDarkMode()
+    {
+        TestEnv env;
+        QVERIFY(Preferences::instance().setInt(QStringLiteral("theme_mode"), 2));
+        Preferences::resetShared();
+        QProcess process;
+        start(process, {},
+              {{QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env)},
+               {QStringLiteral("BRELVO_TEST_GRAB_DIR"), env.root()}});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(logText(env).contains(QStringLiteral("] app started (")), 30000);
+        QTRY_VERIFY(QFile::exists(env.root() + QStringLiteral("/app_started.png")));
+        const QImage boot(env.root() + QStringLiteral("/boot_screen.png"));
+        const QImage app(env.root() + QStringLiteral("/app_started.png"));
+        QVERIFY(!boot.isNull() && !app.isNull());
+        QCOMPARE(QColor(boot.pixel(10, 10)).name(), QStringLiteral("#f5f5f5"));
+        QCOMPARE(QColor(app.pixel(10, 10)).name(), QStringLiteral("#0f0f0f"));
+        QVERIFY2(!logText(env).contains(QStringLiteral("[ERROR]")), qPrintable(logText(env)));
+        stop(process);
+    }
+
+    void corruptedPreferencesAreQuarantinedAtStart()
+    {
+        TestEnv env;
+        const QString path = QDir(env.supportDir()).filePath(Preferences::preferencesFileName());
+        {
+            QFile broken(path);
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write("{\"theme_mode\": 2,");
+        }
+        QProcess process;
+        start(process, {}, {{QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env)}});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(logText(env).contains(QStringLiteral("] app started (")), 30000);
+        const QString log = logText(env);
+        static const QRegularExpression line(QStringLiteral(
+            "\\] \\[ERROR\\] Quarantined corrupted preferences\\.json \\(parse error: [^)]+\\) -> (.+)\\n"));
+        const auto m = line.match(log);
+        QVERIFY2(m.hasMatch(), qPrintable(log));
+        QCOMPARE(m.captured(1), path + QStringLiteral(".corrupted"));
+        QFile copy(path + QStringLiteral(".corrupted"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("{\"theme_mode\": 2,"));
+        // recovery ran before anything opened the store, and the terminal started anyway
+        QVERIFY(log.indexOf(QStringLiteral("Quarantined corrupted")) < log.indexOf(QStringLiteral("] boot screen shown (")));
+        QCOMPARE(process.state(), QProcess::Running);
+        stop(process);
+    }
+
+    void errorEscapingToTheEventLoopIsLoggedAndUploaded()
+    {
+        TestEnv env;
+        storeConfiguration();
+        QProcess process;
+        start(process, {},
+              {{QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env)},
+               {QStringLiteral("BRELVO_TEST_THROW_IN_EVENT_LOOP"), QStringLiteral("1")}});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(logText(env).contains(QStringLiteral("Test error escaping to the event loop")), 30000);
+        QVERIFY2(logText(env).contains(QStringLiteral(
+                     "[ERROR] [Uncaught error (event loop guard)] Test error escaping to the event loop\n")),
+                 qPrintable(logText(env)));
+        // the gate starts an upload of the log that now holds the error
+        QTRY_COMPARE_WITH_TIMEOUT(fake.requestsTo(QStringLiteral("/device-logs/upload")).size(), 1, 10000);
+        QVERIFY(fake.requestsTo(QStringLiteral("/device-logs/upload"))
+                    .first()
+                    .multipartFields()
+                    .value(QStringLiteral("log"))
+                    .contains("event loop guard"));
+        // the program goes on
+        QTest::qWait(200);
+        QCOMPARE(process.state(), QProcess::Running);
+        stop(process);
     }
 
     void failingStepEndsWithExitCodeOne_data()

@@ -84,6 +84,12 @@ private slots:
         QCOMPARE(hint->property("text").toString(),
                  QStringLiteral("Still working - this can take a little longer after an update."));
         QCOMPARE(hint->opacity(), 0.0);
+        // the packaged brand animation loads (an empty or broken asset leaves a blank space)
+        QQuickItem *logo = harness.find(QStringLiteral("bootLogoAnimation"));
+        QVERIFY(logo);
+        enum { LottieReady = 2 };
+        QTRY_COMPARE(logo->property("status").toInt(), int(LottieReady));
+        QVERIFY(logo->isVisible());
 
         boot.setStatus(QStringLiteral("Loading your settings..."));
         QCOMPARE(status->property("text").toString(), QStringLiteral("Loading your settings..."));

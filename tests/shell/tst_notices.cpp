@@ -150,6 +150,12 @@ private slots:
         QQuickItem *button = harness.find(QStringLiteral("retryButton"));
         QCOMPARE(button->isVisible(), buttonShown);
         if (buttonShown) {
+            // icon and label sit in the middle of the button
+            const QQuickItem *label = harness.find(QStringLiteral("retryLabel"));
+            QVERIFY(label && label->width() > 0);
+            const QPointF centre = label->mapToItem(button, QPointF(label->width() / 2, label->height() / 2));
+            QVERIFY2(qAbs(centre.x() - button->width() / 2) < 1.0, qPrintable(QString::number(centre.x())));
+            QVERIFY(qAbs(centre.y() - button->height() / 2) < 1.0);
             QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
             QCOMPARE(panel->property("retries").toInt(), 1);
         }

@@ -7,6 +7,7 @@
 #include "SingleInstanceLock.h"
 #include "TestEnv.h"
 #include "Wakelock.h"
+#include "WindowSetupStep.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -160,6 +161,76 @@ private slots:
         waiter.complete();
         QVERIFY(QCoro::waitFor(waiter.wait()));
         QCOMPARE(clock.pendingTimers(), 0);
+    }
+
+    void uploadScheduleAtNinetySecondsThenEveryTenMinutes()
+    {
+        TestEnv env;
+        AppLogger::initialize(QStringLiteral("v"));
+        int started = 0;
+        LogUploadGate gate({}, [&] { ++started; });
+        {
+            QObject owner;
+            gate.schedule(&owner);
+            clock.advance(89999);
+            QCOMPARE(started, 0);
+            clock.advance(1);
+            QCOMPARE(started, 1);
+            AppLogger::log(QStringLiteral("something for support"));
+            clock.advance(600000 - 90000 - 1);
+            QCOMPARE(started, 1);
+            clock.advance(1); // 600 s after start
+            QCOMPARE(started, 2);
+            clock.advance(600000); // nothing new in the log
+            QCOMPARE(started, 2);
+            AppLogger::log(QStringLiteral("more"));
+            clock.advance(600000);
+            QCOMPARE(started, 3);
+        }
+        clock.advance(600000); // the schedule ends with its owner
+        QCOMPARE(clock.pendingTimers(), 0);
+    }
+
+    void windowStepWaitsAtMostTenSeconds_data()
+    {
+        QTest::addColumn<bool>("answersInTime");
+        QTest::addColumn<bool>("answersLate");
+        QTest::newRow("answers within the limit") << true << false;
+        QTest::newRow("never answers") << false << false;
+        QTest::newRow("answers after the limit") << false << true;
+    }
+    void windowStepWaitsAtMostTenSeconds()
+    {
+        QFETCH(bool, answersInTime);
+        QFETCH(bool, answersLate);
+        QObject context;
+        std::function<void()> done;
+        std::optional<bool> result;
+        if (answersInTime)
+            QTest::failOnWarning(QRegularExpression(QStringLiteral("timed out")));
+        else
+            QTest::ignoreMessage(QtWarningMsg, "\u26A0\uFE0F Window manager setup timed out after 10s - continuing anyway");
+
+        auto task = WindowSetupStep::run([&](std::function<void()> d) { done = std::move(d); }, &context)
+                        .then([&](bool completed) { result = completed; });
+        QVERIFY(done);
+        clock.advance(WindowSetupStep::defaultLimitMs - 1);
+        QVERIFY(!result);
+        if (answersInTime) {
+            done();
+            QCoreApplication::processEvents();
+            QCOMPARE(result, std::optional<bool>(true));
+            clock.advance(60000);
+            return;
+        }
+        clock.advance(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(result, std::optional<bool>(false)); // start-up goes on
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (answersLate)
+            done(); // the set-up keeps running; its late answer changes nothing
+        QCoreApplication::processEvents();
+        QCOMPARE(result, std::optional<bool>(false));
     }
 
     void wakelockWithoutSessionBusReportsFalse()

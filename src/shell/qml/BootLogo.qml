@@ -8,6 +8,7 @@ Item {
     height: 240
 
     LottieAnimation {
+        objectName: "bootLogoAnimation"
         anchors.fill: parent
         source: "qrc:/assets/images/kavrin/logo.json"
         loops: LottieAnimation.Infinite

@@ -68,21 +68,28 @@ Item {
                 radius: 8
                 color: parent.down ? "#E65100" : "#FF6F00"
             }
-            contentItem: Row {
-                spacing: 6
-                Text {
-                    text: "\u21BB"
-                    color: "white"
-                    font.pixelSize: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    text: "Try Again"
-                    color: "white"
-                    font.family: "Quicksand"
-                    font.pixelSize: 14
-                    font.bold: true
-                    anchors.verticalCenter: parent.verticalCenter
+            contentItem: Item {
+                implicitWidth: label.implicitWidth
+                implicitHeight: label.implicitHeight
+                Row {
+                    id: label
+                    objectName: "retryLabel"
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Text {
+                        text: "\u21BB"
+                        color: "white"
+                        font.pixelSize: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        text: "Try Again"
+                        color: "white"
+                        font.family: "Quicksand"
+                        font.pixelSize: 14
+                        font.bold: true
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
             }
         }

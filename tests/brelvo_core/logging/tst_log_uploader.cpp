@@ -5,6 +5,10 @@
 #include "TestEnv.h"
 
 #include <QCoro/QCoroTask>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The log upload against the fake back office: the form, the headers, the
@@ -147,6 +151,53 @@ private slots:
         LogUploaderService::setReachabilityProbe([] { return true; });
         runUpload();
         QCOMPARE(fake.requests().size(), 0);
+    }
+
+    // The form carries the API key and the session token: a server whose
+    // certificate does not validate gets nothing.
+    void selfSignedServerGetsNothing()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        QTemporaryDir dir;
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                       dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!openssl.waitForStarted())
+            QSKIP("openssl is not available");
+        QVERIFY(openssl.waitForFinished(20000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile certFile(dir.filePath("cert.pem")), keyFile(dir.filePath("key.pem"));
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        QSslServer server;
+        server.setSslConfiguration(config);
+        int handshakes = 0;
+        QByteArray received;
+        connect(&server, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakes; });
+        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, &received] { received += socket->readAll(); });
+        });
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+
+        TestEnv env;
+        AppLogger::initialize(QStringLiteral("v"));
+        configure();
+        target.baseUrl = QStringLiteral("https://127.0.0.1:%1/api").arg(server.serverPort());
+        bool done = false;
+        auto task = LogUploaderService::upload().then([&] { done = true; });
+        QTRY_VERIFY(handshakes >= 1);
+        QTRY_VERIFY(done || !received.isEmpty());
+        clock.advance(LogUploaderService::timeoutMs); // ends an upload that got through
+        QTRY_VERIFY(done);
+        QVERIFY2(received.isEmpty(), received.constData());
+        QVERIFY(!LogUploaderService::isUploading());
     }
 
     void givesUpAfterTenSeconds()
