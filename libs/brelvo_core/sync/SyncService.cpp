@@ -98,6 +98,8 @@ void SyncService::onInit()
 {
     if (m_periodicSyncTimer)
         return;
+    // Orders that gave up before this start are listed at once.
+    refreshGaveUpOrders();
     m_periodicSyncTimer = new ClockTimer(this);
     m_periodicSyncTimer->setInterval(m_timing.fullSyncIntervalMs);
     connect(m_periodicSyncTimer, &ClockTimer::timeout, this, [this] {

@@ -424,6 +424,21 @@ private slots:
         QVERIFY(f.sync->gaveUpOrders().isEmpty());
     }
 
+    void ordersThatGaveUpEarlierAreListedAtStart()
+    {
+        Fixture f;
+        const QString a = f.addOrder("A");
+        f.addOrder("B");
+        OfflineOrderUpdate u;
+        u.syncAttempts = 3;
+        u.syncError = QStringLiteral("Not found");
+        u.syncErrorStatus = 404;
+        QVERIFY(OfflineOrderStore(&f.db).updateOfflineOrder(a, "failed", u).ok());
+        f.sync->onInit();
+        QCOMPARE(f.sync->gaveUpOrders().size(), 1);
+        QCOMPARE(f.sync->gaveUpOrders().first().toMap().value("local_order_number").toString(), a);
+    }
+
     void unauthorizedOrdersWaitForTheNextLogin()
     {
         Fixture f;
