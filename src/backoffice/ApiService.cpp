@@ -3,6 +3,7 @@
 #include "ApiHttpOverrides.h"
 #include "Clock.h"
 #include "EnvironmentConfig.h"
+#include "JsonRead.h"
 #include "SessionToken.h"
 #include "StoreInfoManager.h"
 
@@ -274,14 +275,8 @@ std::optional<QString> ApiService::_tryParseErrorMessage(const QByteArray &body)
     const QJsonValue message = object->value(QLatin1String("message"));
     if (message.isUndefined() || message.isNull())
         return std::nullopt;
-    if (message.isString())
-        return message.toString();
-    if (message.isDouble()) {
-        const double d = message.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
-    }
-    if (message.isBool())
-        return message.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (message.isString() || message.isDouble() || message.isBool())
+        return JsonRead::text(message);
     return QString::fromUtf8(message.isArray() ? QJsonDocument(message.toArray()).toJson(QJsonDocument::Compact)
                                                : QJsonDocument(message.toObject()).toJson(QJsonDocument::Compact));
 }

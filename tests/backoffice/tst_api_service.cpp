@@ -515,6 +515,9 @@ private slots:
         QTest::addColumn<bool>("present");
         QTest::newRow("text") << QByteArray(R"({"message":"Invalid PIN"})") << "Invalid PIN" << true;
         QTest::newRow("number") << QByteArray(R"({"message":42})") << "42" << true;
+        QTest::newRow("fraction") << QByteArray(R"({"message":4.5})") << "4.5" << true;
+        QTest::newRow("huge number") << QByteArray(R"({"message":1e20})") << "1e+20" << true;
+        QTest::newRow("boolean") << QByteArray(R"({"message":false})") << "false" << true;
         QTest::newRow("null") << QByteArray(R"({"message":null})") << "" << false;
         QTest::newRow("absent") << QByteArray(R"({"error":"x"})") << "" << false;
         QTest::newRow("list") << QByteArray(R"([{"message":"x"}])") << "" << false;
