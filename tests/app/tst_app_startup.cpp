@@ -129,7 +129,11 @@ private slots:
 
         QVERIFY2(!logText(env).contains(QStringLiteral("[ERROR]")), qPrintable(logText(env))); // no QML error either
         QCOMPARE(first.state(), QProcess::Running); // the first terminal is unaffected
-        const QString console = QString::fromUtf8(first.readAll());
+        // the pipe may lag behind the log file: read until the last status arrived
+        QString console;
+        QTRY_VERIFY_WITH_TIMEOUT((console += QString::fromUtf8(first.readAll()),
+                                  console.contains(QStringLiteral("Boot status: Almost there..."))),
+                                 10000);
 
         // the boot screen's status moves through the steps in order
         static const QRegularExpression status(QStringLiteral("\\[Startup\\] Boot status: ([^\\n]+)"));
