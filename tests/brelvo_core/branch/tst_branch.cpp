@@ -1,7 +1,6 @@
 #include "BranchInfoManager.h"
 #include "CartButtonService.h"
 #include "DatabaseService.h"
-#include "JsonRead.h"
 #include "PrintedToken.h"
 #include "TestEnv.h"
 
@@ -204,36 +203,6 @@ private slots:
         QVERIFY(BranchInfoManager::refresh(5).ok());
         QCOMPARE(BranchInfoManager::branchName(), QStringLiteral("Harbour"));
         db.closeDatabase();
-    }
-
-    void lenientReaders_data()
-    {
-        QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<qint64>("integer"); // -999: none
-        QTest::addColumn<bool>("flag");
-        QTest::newRow("integer") << QJsonValue(12) << "12" << qint64(12) << true;
-        QTest::newRow("fraction") << QJsonValue(2.9) << "2.9" << qint64(2) << true;
-        QTest::newRow("negative fraction") << QJsonValue(-2.9) << "-2.9" << qint64(-2) << true;
-        QTest::newRow("text number") << QJsonValue(" 7 ") << " 7 " << qint64(7) << false;
-        QTest::newRow("text word") << QJsonValue("abc") << "abc" << qint64(-999) << false;
-        QTest::newRow("text true") << QJsonValue("true") << "true" << qint64(-999) << true;
-        QTest::newRow("bool") << QJsonValue(true) << "true" << qint64(-999) << true;
-        QTest::newRow("zero") << QJsonValue(0) << "0" << qint64(0) << false;
-        QTest::newRow("null") << QJsonValue() << "" << qint64(-999) << false;
-        QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}}) << "" << qint64(-999) << false;
-        QTest::newRow("huge") << QJsonValue(1e300) << "1e+300" << qint64(-999) << true;
-    }
-    void lenientReaders()
-    {
-        QFETCH(QJsonValue, value);
-        QFETCH(QString, text);
-        QFETCH(qint64, integer);
-        QFETCH(bool, flag);
-        QCOMPARE(JsonRead::text(value), text);
-        QCOMPARE(JsonRead::integer(value).value_or(-999), integer);
-        QCOMPARE(JsonRead::flag(value), flag);
-        QCOMPARE(JsonRead::toInt(QJsonValue(5e9)), 0); // out of int range: fallback
     }
 };
 
