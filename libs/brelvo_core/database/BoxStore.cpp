@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Crypto.h"
+#include "VariantRead.h"
 
 #include <QCborValue>
 #include <QCoreApplication>
@@ -58,26 +59,16 @@ QString typeName(BoxValueType type)
 
 BoxKey BoxKey::fromVariant(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::QString: return BoxKey(value.toString());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (value.typeId() == QMetaType::QString)
+        return BoxKey(value.toString());
+    if (VariantRead::isInteger(value))
         return BoxKey(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
+    if (VariantRead::isReal(value)) {
         const double d = value.toDouble();
         if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15)
             return BoxKey(qint64(d));
-        return {};
     }
-    default: return {};
-    }
+    return {};
 }
 
 QString BoxKey::toString() const

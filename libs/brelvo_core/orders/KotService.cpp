@@ -2,7 +2,7 @@
 
 #include "DatabaseService.h"
 #include "OrderClock.h"
-#include "OrderValues.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 
@@ -31,9 +31,9 @@ std::optional<qint64> lineId(const QVariantMap &line)
 {
     for (const char *key : {"item_id", "id", "product_id"}) {
         const QVariant value = line.value(QLatin1String(key));
-        if (!OrderValues::present(value))
+        if (!VariantRead::present(value))
             continue;
-        const auto id = OrderValues::integer(value);
+        const auto id = VariantRead::integer(value);
         if (!id || double(*id) != value.toDouble())
             return std::nullopt;
         return id;
@@ -49,13 +49,13 @@ QList<KitchenGroup> groupLines(const QVariantList &items, QList<int> *groupOfLin
     for (const QVariant &item : items) {
         const QVariantMap line = item.toMap();
         const QVariant kitchen = line.value(QStringLiteral("kitchen_id"));
-        const QString kitchenKey = OrderValues::present(kitchen) ? kitchen.toString() : QStringLiteral("unassigned");
+        const QString kitchenKey = VariantRead::present(kitchen) ? kitchen.toString() : QStringLiteral("unassigned");
         auto found = indexByKitchen.constFind(kitchenKey);
         if (found == indexByKitchen.constEnd()) {
             KitchenGroup group;
-            group.kitchenId = OrderValues::integer(kitchen);
+            group.kitchenId = VariantRead::integer(kitchen);
             const QVariant name = line.value(QStringLiteral("kitchen_name"));
-            group.kitchenName = OrderValues::present(name) ? name.toString() : QStringLiteral("General Kitchen");
+            group.kitchenName = VariantRead::present(name) ? name.toString() : QStringLiteral("General Kitchen");
             groups.append(group);
             found = indexByKitchen.insert(kitchenKey, int(groups.size()) - 1);
         }
@@ -135,7 +135,7 @@ KotService *KotService::init()
         const QVariantMap entry = value.toMap();
         const bool sameDay = entry.value(QStringLiteral("lastResetDate")).toString() == day;
         m_counters.insert(branchId,
-                          sameDay ? OrderValues::integer(entry.value(QStringLiteral("counter"))).value_or(0) : 0);
+                          sameDay ? VariantRead::integer(entry.value(QStringLiteral("counter"))).value_or(0) : 0);
         m_resetDates.insert(branchId, day);
     }
     return this;

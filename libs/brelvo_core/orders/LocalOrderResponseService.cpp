@@ -3,7 +3,7 @@
 #include "DatabaseService.h"
 #include "OrderClock.h"
 #include "OrderRandom.h"
-#include "OrderValues.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 #include <QHash>
@@ -73,13 +73,13 @@ QString randomToken(int length)
 
 QVariant textOrNull(const QVariant &value)
 {
-    return OrderValues::present(value) ? QVariant(value.toString()) : QVariant::fromValue(nullptr);
+    return VariantRead::present(value) ? QVariant(value.toString()) : QVariant::fromValue(nullptr);
 }
 
 QVariant firstPresent(const QVariantMap &payload, const QString &key, const QString &fallbackKey)
 {
     const QVariant value = payload.value(key);
-    return OrderValues::present(value) ? value : payload.value(fallbackKey);
+    return VariantRead::present(value) ? value : payload.value(fallbackKey);
 }
 
 // The payment status of the answer: the payload's own status (code or word),
@@ -89,7 +89,7 @@ QString paymentStatusText(const QVariant &status)
     static const QHash<qint64, QString> byCode{
         {5, QStringLiteral("paid")}, {10, QStringLiteral("unpaid")},
         {15, QStringLiteral("refunded")}, {20, QStringLiteral("partial")}};
-    if (const auto code = OrderValues::integer(OrderValues::lenientNumber(status)); code && byCode.contains(*code))
+    if (const auto code = VariantRead::integer(VariantRead::lenientNumber(status)); code && byCode.contains(*code))
         return byCode.value(*code);
     const QString word = status.typeId() == QMetaType::QString ? status.toString().trimmed().toLower() : QString();
     if (word == QLatin1String("unpaid") || word == QLatin1String("due"))
@@ -154,7 +154,7 @@ void LocalOrderResponseService::loadCounters()
         const QVariantMap entry = value.toMap();
         if (entry.value(QStringLiteral("lastResetDate")).toString() != day)
             continue;
-        state().counters.insert(counterKey, OrderValues::integer(entry.value(QStringLiteral("counter"))).value_or(0));
+        state().counters.insert(counterKey, VariantRead::integer(entry.value(QStringLiteral("counter"))).value_or(0));
         state().lastResetDate.insert(counterKey, day);
         ++loaded;
     }
@@ -229,11 +229,11 @@ BoxResult<OfflineOrderResponse> LocalOrderResponseService::generateOrderResponse
     } else {
         const QVariant branch = payload.value(QStringLiteral("branch_id"));
         qint64 branchId = 1;
-        if (OrderValues::present(branch)) {
-            if (!OrderValues::isNumber(branch))
+        if (VariantRead::present(branch)) {
+            if (!VariantRead::isNumber(branch))
                 return Result::failure(QStringLiteral("type error: \"branch_id\" is not a number"));
             // The counter key is branch * 1000 + terminal; refuse what cannot form one.
-            const std::optional<qint64> whole = OrderValues::integer(branch);
+            const std::optional<qint64> whole = VariantRead::integer(branch);
             if (!whole || *whole > MaxBranchId || *whole < -MaxBranchId)
                 return Result::failure(QStringLiteral("type error: \"branch_id\" is out of range"));
             branchId = *whole;
@@ -241,8 +241,8 @@ BoxResult<OfflineOrderResponse> LocalOrderResponseService::generateOrderResponse
         token = generateOfflineTokenNumber(branchId, terminalIndex.value_or(1));
     }
 
-    auto number = [&](const QString &key) { return OrderValues::lenientNumber(payload.value(key)); };
-    const QVariant tax = OrderValues::lenientNumber(firstPresent(payload, QStringLiteral("total_tax"), QStringLiteral("tax")));
+    auto number = [&](const QString &key) { return VariantRead::lenientNumber(payload.value(key)); };
+    const QVariant tax = VariantRead::lenientNumber(firstPresent(payload, QStringLiteral("total_tax"), QStringLiteral("tax")));
     const QVariant method = firstPresent(payload, QStringLiteral("payment_method"), QStringLiteral("pos_payment_method"));
     const QString now = OrderClock::isoNow();
     const QVariant null = QVariant::fromValue(nullptr);
@@ -268,9 +268,9 @@ BoxResult<OfflineOrderResponse> LocalOrderResponseService::generateOrderResponse
     r.append(QStringLiteral("discount"), number(QStringLiteral("discount")));
     r.append(QStringLiteral("total_offer_discount"), number(QStringLiteral("total_offer_discount")));
     r.append(QStringLiteral("total_amount"),
-             OrderValues::lenientNumber(firstPresent(payload, QStringLiteral("total"), QStringLiteral("total_amount"))));
+             VariantRead::lenientNumber(firstPresent(payload, QStringLiteral("total"), QStringLiteral("total_amount"))));
     r.append(QStringLiteral("payment_method"),
-             OrderValues::present(method) ? method.toString() : QStringLiteral("unknown"));
+             VariantRead::present(method) ? method.toString() : QStringLiteral("unknown"));
     r.append(QStringLiteral("payment_status"), paymentStatusText(payload.value(QStringLiteral("payment_status"))));
     r.append(QStringLiteral("status"), QStringLiteral("pending"));
     r.append(QStringLiteral("is_offline"), true);
@@ -297,7 +297,7 @@ BoxResult<OfflineOrderResponse> LocalOrderResponseService::generateOrderResponse
         r.append(QStringLiteral("delivery_address"), given(QStringLiteral("delivery_address")));
         r.append(QStringLiteral("delivery_phone"), given(QStringLiteral("delivery_phone")));
         const QVariant charges = payload.value(QStringLiteral("delivery_charges"));
-        r.append(QStringLiteral("delivery_charges"), OrderValues::present(charges) ? charges : QVariant(0));
+        r.append(QStringLiteral("delivery_charges"), VariantRead::present(charges) ? charges : QVariant(0));
     }
     r.append(QStringLiteral("message"), OfflineMessage);
     r.append(QStringLiteral("success"), true);

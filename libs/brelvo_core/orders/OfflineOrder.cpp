@@ -1,7 +1,7 @@
 #include "OfflineOrder.h"
 
 #include "OrderClock.h"
-#include "OrderValues.h"
+#include "VariantRead.h"
 
 namespace {
 
@@ -20,14 +20,14 @@ QVariant timeOrNull(const QDateTime &time)
 std::optional<QString> optionalText(const QVariantMap &map, const QString &key)
 {
     const QVariant value = map.value(key);
-    if (!OrderValues::present(value))
+    if (!VariantRead::present(value))
         return std::nullopt;
     return value.toString();
 }
 
 std::optional<qint64> optionalInteger(const QVariantMap &map, const QString &key)
 {
-    return OrderValues::integer(map.value(key));
+    return VariantRead::integer(map.value(key));
 }
 
 QString wrongKind(const QString &key, const QString &what)
@@ -38,7 +38,7 @@ QString wrongKind(const QString &key, const QString &what)
 bool storedFlag(const QVariantMap &map, const QString &key)
 {
     const QVariant value = map.value(key);
-    return OrderValues::isNumber(value) && value.toDouble() == 1;
+    return VariantRead::isNumber(value) && value.toDouble() == 1;
 }
 
 }
@@ -88,7 +88,7 @@ BoxResult<OfflineOrder> OfflineOrder::fromDatabase(const QVariantMap &map)
     order.orderPayload = map.value(KeyOrderPayload).toString();
     order.orderType = map.value(QStringLiteral("order_type")).toString();
     const QVariant total = map.value(QStringLiteral("total_amount"));
-    if (!OrderValues::isNumber(total))
+    if (!VariantRead::isNumber(total))
         return Result::failure(wrongKind(QStringLiteral("total_amount"), QStringLiteral("a number")));
     order.totalAmount = total.toDouble();
     order.createdAt = OrderClock::parse(map.value(QStringLiteral("created_at")));
@@ -112,7 +112,7 @@ BoxResult<OfflineOrder> OfflineOrder::fromDatabase(const QVariantMap &map)
     order.tokenNumber = optionalText(map, KeyTokenNumber);
     order.discountType = optionalText(map, QStringLiteral("discount_type"));
     const QVariant discount = map.value(QStringLiteral("discount_value"));
-    if (OrderValues::isNumber(discount))
+    if (VariantRead::isNumber(discount))
         order.discountValue = discount.toDouble();
     order.isBulkOrder = storedFlag(map, QStringLiteral("is_bulk_order"));
     order.fulfillmentMode = optionalText(map, QStringLiteral("fulfillment_mode"));

@@ -2,7 +2,7 @@
 
 #include "DatabaseService.h"
 #include "OrderClock.h"
-#include "OrderValues.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 
@@ -68,7 +68,7 @@ BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getOfflineOrderByLocal
     if (!box)
         return Result::failure(box.error);
     const QVariant value = (*box)->get(localOrderNumber);
-    if (!OrderValues::present(value))
+    if (!VariantRead::present(value))
         return Result(std::nullopt);
     const auto map = storedMap(value);
     if (!map)
@@ -232,7 +232,7 @@ BoxResult<int> OfflineOrderStore::resetExhaustedOrderAttempts()
 {
     const BoxResult<QList<BoxKey>> reset = rewriteEach([](QVariantMap &map) {
         if (map.value(OfflineOrder::KeySyncStatus).toString() == OfflineOrder::Synced
-            || OrderValues::integer(map.value(OfflineOrder::KeySyncAttempts)).value_or(0) < ExhaustedAttempts)
+            || VariantRead::integer(map.value(OfflineOrder::KeySyncAttempts)).value_or(0) < ExhaustedAttempts)
             return false;
         map.insert(OfflineOrder::KeySyncAttempts, 0);
         map.insert(OfflineOrder::KeySyncStatus, OfflineOrder::Pending);
@@ -304,7 +304,7 @@ BoxResult<QMap<qint64, int>> OfflineOrderStore::getKotItemStatuses(const QString
         const qint64 itemId = key.text().mid(prefix.size()).toLongLong(&isNumber);
         if (!isNumber)
             return;
-        statuses.insert(itemId, int(OrderValues::integer(value).value_or(0)));
+        statuses.insert(itemId, int(VariantRead::integer(value).value_or(0)));
     });
     return statuses;
 }

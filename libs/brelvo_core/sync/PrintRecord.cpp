@@ -1,6 +1,7 @@
 #include "PrintRecord.h"
 
 #include "DatabaseService.h"
+#include "VariantRead.h"
 
 #include <QJsonDocument>
 
@@ -32,11 +33,6 @@ const QString kSyncedAt = QStringLiteral("synced_at");
 const QString kCreatedAt = QStringLiteral("created_at");
 const QString kMetadata = QStringLiteral("metadata");
 
-bool isNull(const QVariant &v)
-{
-    return !v.isValid() || v.isNull();
-}
-
 [[noreturn]] void fail(const QString &what)
 {
     throw PrintRecordFormatError(("print record: " + what).toStdString());
@@ -45,21 +41,13 @@ bool isNull(const QVariant &v)
 // Numbers arrive as integers, doubles or (from older writers) text.
 std::optional<qint64> optInt(const QVariantMap &map, const QString &key)
 {
-    const QVariant v = map.value(key);
-    if (isNull(v))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
-                                                      : qint64(v.toDouble(&ok));
-    if (!ok)
-        return std::nullopt;
-    return n;
+    return VariantRead::looseInteger(map.value(key));
 }
 
 std::optional<QString> optText(const QVariantMap &map, const QString &key)
 {
     const QVariant v = map.value(key);
-    if (isNull(v))
+    if (!VariantRead::present(v))
         return std::nullopt;
     return v.toString();
 }
@@ -67,7 +55,7 @@ std::optional<QString> optText(const QVariantMap &map, const QString &key)
 QString requiredText(const QVariantMap &map, const QString &key)
 {
     const QVariant v = map.value(key);
-    if (isNull(v) || v.typeId() != QMetaType::QString)
+    if (!VariantRead::present(v) || v.typeId() != QMetaType::QString)
         fail("\"" + key + "\" missing or not text");
     return v.toString();
 }
@@ -83,7 +71,7 @@ QDateTime readTime(const QVariant &v, const QString &key)
 QDateTime requiredTime(const QVariantMap &map, const QString &key)
 {
     const QVariant v = map.value(key);
-    if (isNull(v))
+    if (!VariantRead::present(v))
         fail("\"" + key + "\" missing");
     return readTime(v, key);
 }
@@ -91,7 +79,7 @@ QDateTime requiredTime(const QVariantMap &map, const QString &key)
 QDateTime optTime(const QVariantMap &map, const QString &key)
 {
     const QVariant v = map.value(key);
-    return isNull(v) ? QDateTime() : readTime(v, key);
+    return !VariantRead::present(v) ? QDateTime() : readTime(v, key);
 }
 
 QVariant orNull(const std::optional<QString> &v)

@@ -7,6 +7,7 @@
 #include "OfflineOrderStore.h"
 #include "PrintRecord.h"
 #include "PrintedToken.h"
+#include "VariantRead.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,7 +29,7 @@ void warn(const QString &line)
 
 QString textOf(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
+    if (!VariantRead::present(value))
         return QStringLiteral("null");
     if (value.typeId() == QMetaType::Double) {
         const double d = value.toDouble();
@@ -38,23 +39,10 @@ QString textOf(const QVariant &value)
     return value.toString();
 }
 
-std::optional<qint64> integerOf(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    bool ok = false;
-    if (value.typeId() == QMetaType::QString) {
-        const qint64 n = value.toString().trimmed().toLongLong(&ok);
-        return ok ? std::optional<qint64>(n) : std::nullopt;
-    }
-    const double d = value.toDouble(&ok);
-    return ok ? std::optional<qint64>(qint64(d)) : std::nullopt;
-}
-
 // A stored tenant as text; empty when none was kept.
 QString tenantText(const QVariant &value)
 {
-    const auto id = integerOf(value);
+    const auto id = VariantRead::looseInteger(value);
     return id ? QString::number(*id) : QString();
 }
 
@@ -282,7 +270,7 @@ int SyncService::calculateBackoff(int failedAttempt)
 
 QString SyncService::posPaymentMethodToString(const QVariant &method)
 {
-    switch (integerOf(method).value_or(0)) {
+    switch (VariantRead::looseInteger(method).value_or(0)) {
     case 1:
         return QStringLiteral("CASH");
     case 2:
@@ -367,7 +355,7 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
         const QVariantMap answer = co_await post(payload);
         if (!self)
             co_return;
-        const auto id = integerOf(answer.value(QStringLiteral("id")));
+        const auto id = VariantRead::looseInteger(answer.value(QStringLiteral("id")));
         const QVariant serial = answer.value(QStringLiteral("order_serial_no"));
 
         OfflineOrderUpdate synced;
@@ -648,7 +636,7 @@ void SyncService::freshStartForPrintRecords()
         // A stuck record that had used up its attempts as well starts afresh
         // at once; as merely "failed" it would never be uploaded again.
         const bool usedUp =
-            integerOf(map.value(QStringLiteral("sync_attempts"))).value_or(0) >= m_timing.printRecordLimit;
+            VariantRead::looseInteger(map.value(QStringLiteral("sync_attempts"))).value_or(0) >= m_timing.printRecordLimit;
         if (status == PrintRecord::Syncing) {
             const QDateTime last = QDateTime::fromString(map.value(QStringLiteral("last_sync_attempt_at")).toString(),
                                                          Qt::ISODateWithMs);
@@ -848,7 +836,7 @@ QCoro::Task<void> SyncService::uploadPrintRecord(QString localId)
         if (!self)
             co_return;
         PrintRecordUpdate synced;
-        synced.serverPrintRecordId = integerOf(answer.value(QStringLiteral("server_print_record_id")));
+        synced.serverPrintRecordId = VariantRead::looseInteger(answer.value(QStringLiteral("server_print_record_id")));
         synced.syncedAt = Clock::instance().now();
         if (const BoxStatus st = m_database->updatePrintRecord(localId, PrintRecord::Synced, synced); !st)
             throw std::runtime_error(st.error.toStdString());

@@ -1,12 +1,12 @@
-#include "OrderValues.h"
+#include "VariantRead.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace OrderValues {
+namespace VariantRead {
 
-bool isNumber(const QVariant &value)
+bool isInteger(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -17,12 +17,20 @@ bool isNumber(const QVariant &value)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
         return true;
     default:
         return false;
     }
+}
+
+bool isReal(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+bool isNumber(const QVariant &value)
+{
+    return isInteger(value) || isReal(value);
 }
 
 QVariant lenientNumber(const QVariant &value)
@@ -46,7 +54,7 @@ std::optional<qint64> integer(const QVariant &value)
 {
     if (!isNumber(value))
         return std::nullopt;
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+    if (isReal(value)) {
         // Casting a NaN or an out-of-range double is undefined; clamp instead.
         const double number = value.toDouble();
         if (std::isnan(number))
@@ -60,6 +68,19 @@ std::optional<qint64> integer(const QVariant &value)
     if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
         return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
     return value.toLongLong();
+}
+
+std::optional<qint64> looseInteger(const QVariant &value)
+{
+    if (!present(value))
+        return std::nullopt;
+    bool ok = false;
+    if (value.typeId() == QMetaType::QString) {
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(n) : std::nullopt;
+    }
+    const double d = value.toDouble(&ok);
+    return ok ? std::optional<qint64>(qint64(d)) : std::nullopt;
 }
 
 bool present(const QVariant &value)
