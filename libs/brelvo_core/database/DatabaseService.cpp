@@ -854,102 +854,115 @@ BoxResult<std::optional<QVariantMap>> DatabaseService::getBranchSettings(qint64 
 
 // ----------------------------------------------------------------- queues
 
-BoxResult<QString> DatabaseService::enqueue(const QString &boxName, const QString &prefix, const QVariantMap &entry,
-                                            const QString &logPrefix, const QString &logSuffix)
-{
-    const BoxResult<Box *> b = box(boxName);
-    if (!b)
-        return BoxResult<QString>::failure(b.error);
-    // Milliseconds, with a counter when that millisecond is taken already.
-    const QString base = prefix + QString::number(Clock::instance().epochMs());
-    QString key = base;
-    for (int n = 1; (*b)->contains(key); ++n)
-        key = base + QLatin1Char('_') + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
-    QVariantMap stored = entry;
-    if (!stored.contains(kTenantField))
-        stored.insert(kTenantField, currentTenantId());
-    if (const BoxStatus st = (*b)->put(key, stored); !st)
-        return BoxResult<QString>::failure(st);
-    info(logPrefix + key + logSuffix);
-    return key;
-}
+namespace {
 
-BoxResult<QVariantList> DatabaseService::readQueue(const QString &boxName)
+// A pending-update queue: its box, the prefix of its keys and what the log
+// calls an entry.
+struct PendingQueue
 {
-    const BoxResult<Box *> b = box(boxName);
-    if (!b)
-        return BoxResult<QVariantList>::failure(b.error);
-    QVariantList out;
-    for (const auto &[key, value] : (*b)->entries()) {
-        auto map = asMap(value);
-        if (!map) {
-            skipped(boxName, key, QStringLiteral("not a map"));
-            continue;
-        }
-        map->insert(QStringLiteral("_key"), key.toString());
-        out.append(*map);
+    QString boxName;
+    QString keyPrefix;
+    QString entryName;
+
+    BoxResult<QString> add(DatabaseService &db, const QVariantMap &entry, const QString &logSuffix = {}) const
+    {
+        const BoxResult<Box *> b = db.box(boxName);
+        if (!b)
+            return BoxResult<QString>::failure(b.error);
+        // Milliseconds, with a counter when that millisecond is taken already.
+        const QString base = keyPrefix + QString::number(Clock::instance().epochMs());
+        QString key = base;
+        for (int n = 1; (*b)->contains(key); ++n)
+            key = base + QLatin1Char('_') + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+        QVariantMap stored = entry;
+        if (!stored.contains(DatabaseService::kTenantField))
+            stored.insert(DatabaseService::kTenantField, DatabaseService::currentTenantId());
+        if (const BoxStatus st = (*b)->put(key, stored); !st)
+            return BoxResult<QString>::failure(st);
+        info(QStringLiteral("DatabaseService: Queued ") + entryName + QLatin1Char(' ') + key + logSuffix);
+        return key;
     }
-    return out;
-}
 
-BoxStatus DatabaseService::dequeue(const QString &boxName, const QString &key, const QString &logLine)
-{
-    const BoxResult<Box *> b = box(boxName);
-    if (!b)
-        return b.status();
-    if (const BoxStatus st = (*b)->remove(key); !st)
-        return st;
-    info(logLine + key);
-    return BoxStatus::success();
-}
+    BoxResult<QVariantList> entries(DatabaseService &db) const
+    {
+        const BoxResult<Box *> b = db.box(boxName);
+        if (!b)
+            return BoxResult<QVariantList>::failure(b.error);
+        QVariantList out;
+        for (const auto &[key, value] : (*b)->entries()) {
+            auto map = asMap(value);
+            if (!map) {
+                skipped(boxName, key, QStringLiteral("not a map"));
+                continue;
+            }
+            map->insert(QStringLiteral("_key"), key.toString());
+            out.append(*map);
+        }
+        return out;
+    }
+
+    BoxStatus remove(DatabaseService &db, const QString &key) const
+    {
+        const BoxResult<Box *> b = db.box(boxName);
+        if (!b)
+            return b.status();
+        if (const BoxStatus st = (*b)->remove(key); !st)
+            return st;
+        info(QStringLiteral("DatabaseService: Removed ") + entryName + QLatin1Char(' ') + key);
+        return BoxStatus::success();
+    }
+};
+
+const PendingQueue kCustomerQueue{kPendingCustomers, QStringLiteral("cust_"), QStringLiteral("pending customer")};
+const PendingQueue kPaymentQueue{kPendingPayments, QStringLiteral("ppu_"), QStringLiteral("pending payment update")};
+const PendingQueue kServedByQueue{kPendingServedBy, QStringLiteral("psb_"), QStringLiteral("pending served-by update")};
+
+} // namespace
 
 BoxResult<QString> DatabaseService::savePendingCustomer(const QVariantMap &customer)
 {
-    return enqueue(kPendingCustomers, QStringLiteral("cust_"), customer,
-                   QStringLiteral("DatabaseService: Queued pending customer "),
-                   QStringLiteral(" (") + customer.value(QStringLiteral("name")).toString() + QLatin1Char(')'));
+    return kCustomerQueue.add(*this, customer,
+                              QStringLiteral(" (") + customer.value(QStringLiteral("name")).toString() + QLatin1Char(')'));
 }
 
 BoxResult<QVariantList> DatabaseService::getPendingCustomers()
 {
-    return readQueue(kPendingCustomers);
+    return kCustomerQueue.entries(*this);
 }
 
 BoxStatus DatabaseService::deletePendingCustomer(const QString &key)
 {
-    return dequeue(kPendingCustomers, key, QStringLiteral("DatabaseService: Removed pending customer "));
+    return kCustomerQueue.remove(*this, key);
 }
 
 BoxResult<QString> DatabaseService::savePendingPaymentUpdate(const QVariantMap &update)
 {
-    return enqueue(kPendingPayments, QStringLiteral("ppu_"), update,
-                   QStringLiteral("DatabaseService: Queued pending payment update "));
+    return kPaymentQueue.add(*this, update);
 }
 
 BoxResult<QVariantList> DatabaseService::getPendingPaymentUpdates()
 {
-    return readQueue(kPendingPayments);
+    return kPaymentQueue.entries(*this);
 }
 
 BoxStatus DatabaseService::deletePendingPaymentUpdate(const QString &key)
 {
-    return dequeue(kPendingPayments, key, QStringLiteral("DatabaseService: Removed pending payment update "));
+    return kPaymentQueue.remove(*this, key);
 }
 
 BoxResult<QString> DatabaseService::savePendingServedByUpdate(const QVariantMap &update)
 {
-    return enqueue(kPendingServedBy, QStringLiteral("psb_"), update,
-                   QStringLiteral("DatabaseService: Queued pending served-by update "));
+    return kServedByQueue.add(*this, update);
 }
 
 BoxResult<QVariantList> DatabaseService::getPendingServedByUpdates()
 {
-    return readQueue(kPendingServedBy);
+    return kServedByQueue.entries(*this);
 }
 
 BoxStatus DatabaseService::deletePendingServedByUpdate(const QString &key)
 {
-    return dequeue(kPendingServedBy, key, QStringLiteral("DatabaseService: Removed pending served-by update "));
+    return kServedByQueue.remove(*this, key);
 }
 
 // --------------------------------------------------------------- metadata

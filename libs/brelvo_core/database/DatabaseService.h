@@ -147,10 +147,6 @@ private:
     BoxStatus clearBoxes(const QStringList &names);
     BoxStatus saveRoster(const QString &boxName, const QVariantList &list, const QString &what);
     BoxResult<QVariantList> readRoster(const QString &boxName);
-    BoxResult<QString> enqueue(const QString &boxName, const QString &prefix, const QVariantMap &entry,
-                               const QString &logPrefix, const QString &logSuffix = {});
-    BoxResult<QVariantList> readQueue(const QString &boxName);
-    BoxStatus dequeue(const QString &boxName, const QString &key, const QString &logLine);
     BoxResult<QList<QVariantMap>> readPrintRecords(const std::function<bool(const QVariantMap &)> &keep);
     void dropCredentialsNotIn(const QVariantList &employees);
 };
