@@ -3,13 +3,12 @@
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "SecureAppStorage.h"
+#include "SelfSignedTlsServer.h"
 #include "SessionToken.h"
 #include "StoreInfoManager.h"
 #include "TestEnv.h"
 
-#include <QProcess>
-#include <QSslKey>
-#include <QSslServer>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -338,26 +337,10 @@ private slots:
         QFETCH(bool, accepted);
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
-        QTemporaryDir dir;
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                       dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1",
-                       "-addext", "subjectAltName=IP:127.0.0.1"});
-        QVERIFY(openssl.waitForFinished(20000));
-        QCOMPARE(openssl.exitCode(), 0);
-        QFile certFile(dir.filePath("cert.pem")), keyFile(dir.filePath("key.pem"));
-        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-        const QSslCertificate certificate(certFile.readAll());
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(certificate);
-        config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
-        config.setPeerVerifyMode(QSslSocket::VerifyNone); // the server asks no client certificate
-        QSslServer server;
-        server.setSslConfiguration(config);
-        int handshakes = 0;
+        SelfSignedTlsServer server;
+        QVERIFY2(server.prepare(), qPrintable(server.error()));
+        const QSslCertificate certificate = server.certificate();
         int served = 0;
-        connect(&server, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakes; });
         connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
             while (QTcpSocket *socket = server.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [socket, &served] {
@@ -383,7 +366,7 @@ private slots:
         const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
         QSslConfiguration::setDefaultConfiguration(previous);
 
-        QVERIFY(handshakes >= 1);
+        QVERIFY(server.handshakes() >= 1);
         if (accepted) {
             QVERIFY2(!answer.failed(), qPrintable(answer.error ? answer.error->text : QString()));
             QCOMPARE(answer.status, 200);

@@ -2,13 +2,10 @@
 #include "Clock.h"
 #include "FakeBackOffice.h"
 #include "LogUploaderService.h"
+#include "SelfSignedTlsServer.h"
 #include "TestEnv.h"
 
 #include <QCoro/QCoroTask>
-#include <QProcess>
-#include <QSslKey>
-#include <QSslServer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The log upload against the fake back office: the form, the headers, the
@@ -159,27 +156,12 @@ private slots:
     {
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
-        QTemporaryDir dir;
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                       dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1",
-                       "-addext", "subjectAltName=IP:127.0.0.1"});
-        if (!openssl.waitForStarted())
+        SelfSignedTlsServer server;
+        const bool prepared = server.prepare();
+        if (server.opensslMissing())
             QSKIP("openssl is not available");
-        QVERIFY(openssl.waitForFinished(20000));
-        QCOMPARE(openssl.exitCode(), 0);
-        QFile certFile(dir.filePath("cert.pem")), keyFile(dir.filePath("key.pem"));
-        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(QSslCertificate(certFile.readAll()));
-        config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
-        config.setPeerVerifyMode(QSslSocket::VerifyNone);
-        QSslServer server;
-        server.setSslConfiguration(config);
-        int handshakes = 0;
+        QVERIFY2(prepared, qPrintable(server.error()));
         QByteArray received;
-        connect(&server, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakes; });
         connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
             while (QTcpSocket *socket = server.nextPendingConnection())
                 connect(socket, &QTcpSocket::readyRead, socket, [socket, &received] { received += socket->readAll(); });
@@ -192,7 +174,7 @@ private slots:
         target.baseUrl = QStringLiteral("https://127.0.0.1:%1/api").arg(server.serverPort());
         bool done = false;
         auto task = LogUploaderService::upload().then([&] { done = true; });
-        QTRY_VERIFY(handshakes >= 1);
+        QTRY_VERIFY(server.handshakes() >= 1);
         QTRY_VERIFY(done || !received.isEmpty());
         clock.advance(LogUploaderService::timeoutMs); // ends an upload that got through
         QTRY_VERIFY(done);
