@@ -8,8 +8,8 @@
 #include "SecureStore.h"
 #include "ServiceRegistry.h"
 #include "SessionToken.h"
+#include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
-#include "TestEnv.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,7 +44,7 @@ struct Navigation
 class TestAuthController : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<SignedOutTerminal> terminal;
     std::unique_ptr<FakeBackOffice> fake;
     std::unique_ptr<ManualClock> clock;
     QStringList calls;
@@ -101,14 +101,10 @@ class TestAuthController : public QObject
 private slots:
     void init()
     {
-        env = std::make_unique<TestEnv>();
         clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(0, 5)));
         Clock::setInstance(clock.get());
         calls.clear();
-        SecureAppStorage::resetForTests();
-        SecureAppStorage::instance().initialize();
-        StoreInfoManager::reset();
-        setSessionBearerToken(QString());
+        terminal = std::make_unique<SignedOutTerminal>();
         fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
         fake->on("POST", "/auth/logout", FakeResponse::envelope(QJsonValue()));
@@ -120,13 +116,9 @@ private slots:
         ServiceRegistry::instance().reset();
         DatabaseService().closeDatabase();
         fake.reset();
-        DotEnv::unload();
-        StoreInfoManager::reset();
-        SecureAppStorage::resetForTests();
-        setSessionBearerToken(QString());
+        terminal.reset();
         Clock::setInstance(nullptr);
         clock.reset();
-        env.reset();
     }
 
     void loginSavesTheSession()

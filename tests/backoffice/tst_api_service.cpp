@@ -4,9 +4,9 @@
 #include "FakeBackOffice.h"
 #include "SecureAppStorage.h"
 #include "SelfSignedTlsServer.h"
+#include "SignedOutTerminal.h"
 #include "SessionToken.h"
 #include "StoreInfoManager.h"
-#include "TestEnv.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -44,7 +44,7 @@ HeaderList ourHeaders(const RecordedRequest &r)
 class TestApiService : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<SignedOutTerminal> terminal;
     std::unique_ptr<FakeBackOffice> fake;
 
     void useBase(const QString &base)
@@ -55,11 +55,7 @@ class TestApiService : public QObject
 private slots:
     void init()
     {
-        env = std::make_unique<TestEnv>();
-        SecureAppStorage::resetForTests();
-        SecureAppStorage::instance().initialize();
-        StoreInfoManager::reset();
-        setSessionBearerToken(QString());
+        terminal = std::make_unique<SignedOutTerminal>();
         fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
         useBase(fake->apiBase());
@@ -68,10 +64,7 @@ private slots:
     {
         Clock::setInstance(nullptr);
         fake.reset();
-        StoreInfoManager::reset();
-        setSessionBearerToken(QString());
-        DotEnv::unload();
-        env.reset();
+        terminal.reset();
     }
 
     void headerForms_data()

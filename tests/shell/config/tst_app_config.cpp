@@ -4,8 +4,8 @@
 #include "SecureStore.h"
 #include "SessionToken.h"
 #include "Settings.h"
+#include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
-#include "TestEnv.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -19,7 +19,7 @@ Q_DECLARE_METATYPE(HeaderList)
 class TestAppConfig : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<SignedOutTerminal> terminal;
 
     static QJsonObject stored()
     {
@@ -30,23 +30,15 @@ class TestAppConfig : public QObject
 private slots:
     void init()
     {
-        env = std::make_unique<TestEnv>();
-        SecureAppStorage::resetForTests();
-        SecureAppStorage::instance().initialize();
-        StoreInfoManager::reset();
+        terminal = std::make_unique<SignedOutTerminal>();
         AppConfig::resetCompanySettings();
-        setSessionBearerToken(QString());
         DotEnv::loadFromText(QStringLiteral("API_KEY=key-123\n"));
     }
     void cleanup()
     {
         AppConfig::setTokenModeHandler({});
         AppConfig::setOrderNumberModeHandler({});
-        StoreInfoManager::reset();
-        SecureAppStorage::resetForTests();
-        setSessionBearerToken(QString());
-        DotEnv::unload();
-        env.reset();
+        terminal.reset();
     }
 
     void headers_data()
