@@ -2,6 +2,7 @@
 #include "BootMilestones.h"
 #include "Clock.h"
 #include "CompletionWaiter.h"
+#include "FreshAppLogger.h"
 #include "LogUploadGate.h"
 #include "PreferencesRecovery.h"
 #include "SingleInstanceLock.h"
@@ -13,18 +14,16 @@
 #include <QDir>
 #include <QtTest>
 
+#include <optional>
+
 // The pieces of the start-up sequence that run in process: the lock,
 // preferences recovery, milestones, the upload gate and the window wait.
 class TestStartupSteps : public QObject
 {
     Q_OBJECT
     ManualClock clock;
+    std::optional<FreshAppLogger> logger;
 
-    static QString logText()
-    {
-        QFile f(AppLogger::logFilePath());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
     static void writeFile(const QString &path, const QByteArray &bytes)
     {
         QFile f(path);
@@ -33,16 +32,8 @@ class TestStartupSteps : public QObject
     }
 
 private slots:
-    void init()
-    {
-        Clock::setInstance(&clock);
-        AppLogger::reset();
-    }
-    void cleanup()
-    {
-        AppLogger::reset();
-        Clock::setInstance(nullptr);
-    }
+    void init() { logger.emplace(clock); }
+    void cleanup() { logger.reset(); }
 
     void lockTakenOnceThenHeld()
     {
@@ -83,7 +74,7 @@ private slots:
         QCOMPARE(PreferencesRecovery::recoverCorruptedPreferencesFile(path), quarantined);
         QCOMPARE(QFile::exists(path), !quarantined);
         QCOMPARE(QFile::exists(path + QStringLiteral(".corrupted")), quarantined);
-        const QString log = logText();
+        const QString log = FreshAppLogger::text();
         if (quarantined) {
             QFile copy(path + QStringLiteral(".corrupted"));
             QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -109,7 +100,7 @@ private slots:
                  QStringLiteral("[BOOT +120ms] boot screen shown (120ms)"));
         clock.advance(80);
         QCOMPARE(boot.mark(QStringLiteral("window ready")), QStringLiteral("[BOOT +200ms] window ready (80ms)"));
-        QVERIFY(logText().contains(QStringLiteral("[INFO] [BOOT +200ms] window ready (80ms)\n")));
+        QVERIFY(FreshAppLogger::text().contains(QStringLiteral("[INFO] [BOOT +200ms] window ready (80ms)\n")));
     }
 
     void uploadGateStartsOnlyForChangedLog()

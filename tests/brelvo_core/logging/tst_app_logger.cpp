@@ -1,5 +1,6 @@
 #include "AppLogger.h"
 #include "Clock.h"
+#include "FreshAppLogger.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -7,17 +8,15 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <optional>
+
 // The file log: naming, roll-over at 1 MiB, the 15-file cap and the entry format.
 class TestAppLogger : public QObject
 {
     Q_OBJECT
     ManualClock clock{QDateTime(QDate(2026, 12, 16), QTime(9, 30, 15, 42))};
+    std::optional<FreshAppLogger> logger;
 
-    static QString readAll(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
     static void fill(const QString &path, qint64 size)
     {
         QFile f(path);
@@ -26,16 +25,8 @@ class TestAppLogger : public QObject
     }
 
 private slots:
-    void init()
-    {
-        Clock::setInstance(&clock);
-        AppLogger::reset();
-    }
-    void cleanup()
-    {
-        AppLogger::reset();
-        Clock::setInstance(nullptr);
-    }
+    void init() { logger.emplace(clock); }
+    void cleanup() { logger.reset(); }
 
     void consoleOnlyBeforeInitialize()
     {
@@ -53,7 +44,7 @@ private slots:
         const QString path = QDir(folder).filePath(QStringLiteral("error_2026-12-16.log"));
         QCOMPARE(AppLogger::logFilePath(), path);
         AppLogger::log(QStringLiteral("Another Brelvo POS instance is already running - exiting"), QStringLiteral("WARN"));
-        const QStringList lines = readAll(path).split(QLatin1Char('\n'));
+        const QStringList lines = FreshAppLogger::text(path).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 3); // two entries and the final line feed
         QCOMPARE(lines.at(0), QStringLiteral("[2026-12-16T09:30:15.042] [INFO] AppLogger initialised | logs=")
                                   + folder + QStringLiteral(" | version=1.0.0+7"));
@@ -79,7 +70,7 @@ private slots:
         fill(logs.filePath(QStringLiteral("error_2026-12-16.log")), firstSize);
         QCOMPARE(QFileInfo(AppLogger::logFilePath()).fileName(), expected);
         AppLogger::log(QStringLiteral("next entry"));
-        QVERIFY(readAll(logs.filePath(expected)).contains(QStringLiteral("next entry")));
+        QVERIFY(FreshAppLogger::text(logs.filePath(expected)).contains(QStringLiteral("next entry")));
 
         // a full continuation file moves on to the third
         if (expected.endsWith(QStringLiteral("_2.log"))) {
@@ -138,7 +129,7 @@ private slots:
             stack << QStringLiteral("#%1 frame").arg(i);
         AppLogger::logError(QStringLiteral("boom"), stack.join(QLatin1Char('\n')) + QStringLiteral("\n\n"), context);
 
-        QString text = readAll(AppLogger::logFilePath());
+        QString text = FreshAppLogger::text();
         text = text.mid(text.indexOf(QLatin1Char('\n')) + 1); // skip the initialise entry
         QVERIFY(text.endsWith(QLatin1Char('\n')));
         const QStringList lines = text.chopped(1).split(QLatin1Char('\n'));
@@ -155,7 +146,7 @@ private slots:
         clock.setNow(QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)));
         AppLogger::log(QStringLiteral("after midnight"));
         QCOMPARE(QFileInfo(AppLogger::logFilePath()).fileName(), QStringLiteral("error_2026-12-17.log"));
-        QVERIFY(readAll(AppLogger::logFilePath()).startsWith(QStringLiteral("[2026-12-17T00:00:01.000] [INFO] after")));
+        QVERIFY(FreshAppLogger::text().startsWith(QStringLiteral("[2026-12-17T00:00:01.000] [INFO] after")));
         clock.setNow(QDateTime(QDate(2026, 12, 16), QTime(9, 30, 15, 42)));
     }
 
@@ -168,7 +159,7 @@ private slots:
         qCritical().noquote() << "DatabaseService: Box \"offline_orders\" failed to open";
         qInfo("routine line");
         qInstallMessageHandler(nullptr);
-        const QString text = readAll(AppLogger::logFilePath());
+        const QString text = FreshAppLogger::text();
         QVERIFY(text.contains(QStringLiteral("[ERROR] DatabaseService: Box \"offline_orders\" failed to open")));
         QVERIFY(!text.contains(QStringLiteral("routine line")));
     }

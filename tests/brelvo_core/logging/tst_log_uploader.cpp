@@ -1,6 +1,7 @@
 #include "AppLogger.h"
 #include "Clock.h"
 #include "FakeBackOffice.h"
+#include "FreshAppLogger.h"
 #include "LogUploaderService.h"
 #include "SelfSignedTlsServer.h"
 #include "TestEnv.h"
@@ -8,12 +9,15 @@
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
+#include <optional>
+
 // The log upload against the fake back office: the form, the headers, the
 // once-a-minute limit, the configuration checks and the 10 s limit.
 class TestLogUploader : public QObject
 {
     Q_OBJECT
     ManualClock clock;
+    std::optional<FreshAppLogger> logger;
     FakeBackOffice fake;
     LogUploadTarget target;
     int probes = 0;
@@ -34,8 +38,7 @@ private slots:
     void initTestCase() { QVERIFY(fake.listen()); }
     void init()
     {
-        Clock::setInstance(&clock);
-        AppLogger::reset();
+        logger.emplace(clock);
         LogUploaderService::reset();
         fake.clearRequests();
         fake.on("POST", QStringLiteral("/device-logs/upload"), FakeResponse::envelope(QJsonValue()));
@@ -50,8 +53,7 @@ private slots:
     void cleanup()
     {
         LogUploaderService::reset();
-        AppLogger::reset();
-        Clock::setInstance(nullptr);
+        logger.reset();
     }
 
     void sendsFormFieldsFileAndStandardHeaders()
