@@ -50,21 +50,26 @@ QVariant lenientNumber(const QVariant &value)
     return 0;
 }
 
+namespace {
+// Casting a NaN or an out-of-range double is undefined; clamp instead.
+std::optional<qint64> clampedInteger(double number)
+{
+    if (std::isnan(number))
+        return std::nullopt;
+    if (number >= 9223372036854775807.0)
+        return std::numeric_limits<qint64>::max();
+    if (number <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return qint64(number);
+}
+}
+
 std::optional<qint64> integer(const QVariant &value)
 {
     if (!isNumber(value))
         return std::nullopt;
-    if (isReal(value)) {
-        // Casting a NaN or an out-of-range double is undefined; clamp instead.
-        const double number = value.toDouble();
-        if (std::isnan(number))
-            return std::nullopt;
-        if (number >= 9223372036854775807.0)
-            return std::numeric_limits<qint64>::max();
-        if (number <= -9223372036854775808.0)
-            return std::numeric_limits<qint64>::min();
-        return qint64(number);
-    }
+    if (isReal(value))
+        return clampedInteger(value.toDouble());
     if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
         return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
     return value.toLongLong();
@@ -79,8 +84,10 @@ std::optional<qint64> looseInteger(const QVariant &value)
         const qint64 n = value.toString().trimmed().toLongLong(&ok);
         return ok ? std::optional<qint64>(n) : std::nullopt;
     }
+    if (isNumber(value))
+        return integer(value);
     const double d = value.toDouble(&ok);
-    return ok ? std::optional<qint64>(qint64(d)) : std::nullopt;
+    return ok ? clampedInteger(d) : std::nullopt;
 }
 
 bool present(const QVariant &value)

@@ -19,8 +19,8 @@ QVariant lenientNumber(const QVariant &value);
 // nothing for NaN and non-numbers.
 std::optional<qint64> integer(const QVariant &value);
 // Looser than integer(): trimmed text parsed as a decimal integer, or
-// whatever QVariant turns into a number (booleans too) truncated by way of
-// a double; nothing for null and anything else.
+// whatever QVariant turns into a number (booleans too) truncated and
+// clamped like integer(); nothing for null, NaN and anything else.
 std::optional<qint64> looseInteger(const QVariant &value);
 // Present and not null.
 bool present(const QVariant &value);
