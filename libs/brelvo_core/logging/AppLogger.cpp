@@ -105,6 +105,7 @@ void AppLogger::write(const QString &entry)
     const QString path = logFilePath();
     if (path.isEmpty())
         return;
+    const bool startsNewFile = !QFileInfo::exists(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         toConsole(QStringLiteral("[AppLogger] Write failed: ") + file.errorString());
@@ -116,7 +117,8 @@ void AppLogger::write(const QString &entry)
         return;
     }
     file.close();
-    applyFileCap(state().folder);
+    if (startsNewFile) // the count only grows when a file starts; no folder scan per line
+        applyFileCap(state().folder);
 }
 
 void AppLogger::applyFileCap(const QString &folder)

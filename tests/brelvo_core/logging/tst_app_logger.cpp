@@ -14,7 +14,8 @@
 class TestAppLogger : public QObject
 {
     Q_OBJECT
-    ManualClock clock{QDateTime(QDate(2026, 12, 16), QTime(9, 30, 15, 42))};
+    const QDateTime start{QDate(2026, 12, 16), QTime(9, 30, 15, 42)};
+    ManualClock clock{start};
     std::optional<FreshAppLogger> logger;
 
     static void fill(const QString &path, qint64 size)
@@ -25,7 +26,11 @@ class TestAppLogger : public QObject
     }
 
 private slots:
-    void init() { logger.emplace(clock); }
+    void init()
+    {
+        clock.setNow(start);
+        logger.emplace(clock);
+    }
     void cleanup() { logger.reset(); }
 
     void consoleOnlyBeforeInitialize()
@@ -96,12 +101,18 @@ private slots:
         QVERIFY(other.open(QIODevice::WriteOnly));
         QVERIFY(other.setFileTime(base.addYears(-1), QFileDevice::FileModificationTime));
 
+        // The cap is applied when a new file starts (here: the next day).
+        AppLogger::log(QStringLiteral("same file"));
+        QCOMPARE(logs.entryList({QStringLiteral("*.log")}, QDir::Files).size(), 17);
+        clock.setNow(clock.now().addDays(1));
         AppLogger::log(QStringLiteral("one more"));
         const QStringList remaining = logs.entryList({QStringLiteral("*.log")}, QDir::Files);
         QCOMPARE(remaining.size(), AppLogger::maxFiles);
         QVERIFY(!remaining.contains(QStringLiteral("error_2026-11-01.log")));
         QVERIFY(!remaining.contains(QStringLiteral("error_2026-11-02.log")));
+        QVERIFY(!remaining.contains(QStringLiteral("error_2026-11-03.log")));
         QVERIFY(remaining.contains(QStringLiteral("error_2026-12-16.log")));
+        QVERIFY(remaining.contains(QStringLiteral("error_2026-12-17.log")));
         QVERIFY(logs.exists(QStringLiteral("notes.txt")));
     }
 
