@@ -167,6 +167,9 @@ SecureStoreResult FileSecureStore::write(const QString &key, const QString &valu
     QString error;
     if (!loadData(&error))
         return SecureStoreResult::failure(error);
+    const auto it = m_data.constFind(key);
+    if (it != m_data.cend() && *it == value)
+        return {true, true, value, {}};
     QHash<QString, QString> next = m_data;
     next.insert(key, value);
     if (!saveData(next, &error))

@@ -43,6 +43,29 @@ private slots:
         QVERIFY(!raw.contains("secure_token"));
     }
 
+    // Writing the value a key already holds leaves the file alone; a new
+    // value rewrites it (sealing uses a fresh nonce, so bytes tell).
+    void unchangedWriteKeepsTheFile()
+    {
+        TestEnv env;
+        FileSecureStore store(env.root());
+        QVERIFY(store.write(QStringLiteral("secure_token"), QStringLiteral("abc")).ok);
+        auto bytes = [&store] {
+            QFile f(store.dataPath());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        QVERIFY(!before.isEmpty());
+        const auto same = store.write(QStringLiteral("secure_token"), QStringLiteral("abc"));
+        QVERIFY(same.ok);
+        QVERIFY(same.found);
+        QCOMPARE(same.value, QStringLiteral("abc"));
+        QCOMPARE(bytes(), before);
+        QVERIFY(store.write(QStringLiteral("secure_token"), QStringLiteral("abd")).ok);
+        QVERIFY(bytes() != before);
+        QCOMPARE(FileSecureStore(env.root()).read(QStringLiteral("secure_token")).value, QStringLiteral("abd"));
+    }
+
     // Without its key (lost, replaced or tampered data) nothing is readable,
     // and the failure is reported so callers can fall back.
     void unreadableWithoutItsKey_data()
