@@ -27,7 +27,6 @@ public:
     // The gate once 90 s from now and every 600 s from now on, for as long as
     // owner lives.
     void schedule(QObject *owner);
-    void setOnlineProbe(OnlineProbe online) { m_online = std::move(online); }
 
     // "path|size|mtimeMs"; empty when the file does not exist.
     static QString fingerprint(const QString &path);

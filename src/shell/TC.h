@@ -46,7 +46,6 @@ public:
 
     // The application root says when it is built (and gone again).
     void setAppRootActive(bool active);
-    bool appRootActive() const { return m_rootActive; }
     void setThemeController(ThemeController *controller);
 
 signals:

@@ -26,7 +26,6 @@ public:
         if (auto h = std::exchange(m_waiter, {}))
             h.resume();
     }
-    bool isSet() const { return m_value.has_value(); }
 
     struct Awaiter
     {
