@@ -351,7 +351,7 @@ void SecureAppStorage::_scrubSecretsFromPreferences()
     if (decoded && decoded->isObject()) {
         const QJsonObject original = decoded->toObject();
         const QJsonObject stripped = storeInfoForPrefs(original);
-        if (compactJson(stripped) != compactJson(original)) {
+        if (stripped != original) {
             const bool written = storeInfo.isObject()
                                      ? prefs.setObject(QStringLiteral("store_info"), stripped)
                                      : prefs.setString(QStringLiteral("store_info"), compactJson(stripped));
