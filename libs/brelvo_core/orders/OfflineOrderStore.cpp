@@ -14,9 +14,7 @@ const QVariant Null = QVariant::fromValue(nullptr);
 
 std::optional<QVariantMap> storedMap(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QVariantMap)
-        return value.toMap();
-    if (value.typeId() == QMetaType::QVariantHash)
+    if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash)
         return value.toMap();
     return std::nullopt;
 }
