@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -23,7 +24,12 @@ QString AppPaths::supportDir()
     QString dir = overridePath();
     if (dir.isEmpty())
         dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dir);
+    // Called on every secure read; create the folder once per location.
+    static QString ensured;
+    if (dir != ensured || !QFileInfo::exists(dir)) {
+        QDir().mkpath(dir);
+        ensured = dir;
+    }
     return dir;
 }
 
