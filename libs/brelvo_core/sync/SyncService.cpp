@@ -587,13 +587,14 @@ void SyncService::refreshGaveUpOrders()
 {
     if (!m_database)
         return;
-    const auto all = OfflineOrderStore(m_database).getAllOfflineOrders();
-    if (!all)
+    // Only unsynced orders can have given up; synced ones pile up for months
+    // and are not decoded on every pass.
+    const auto unsynced = OfflineOrderStore(m_database).getPendingOrders();
+    if (!unsynced)
         return;
     QVariantList gaveUp;
-    for (const OfflineOrder &o : *all) {
-        if (o.isSynced() || o.isSyncing())
-            continue;
+    for (auto it = unsynced->crbegin(); it != unsynced->crend(); ++it) { // newest first
+        const OfflineOrder &o = *it;
         const bool permanent = o.syncErrorStatus && isPermanentStatus(*o.syncErrorStatus);
         if (o.syncAttempts < (permanent ? m_timing.permanentErrorLimit : m_timing.transientErrorLimit))
             continue;
