@@ -33,13 +33,13 @@
 #include <stdexcept>
 
 namespace {
-void skipped(const char *what)
+void skipped(const char* what)
 {
     qInfo().noquote() << "[Startup]" << what << "not available - skipping";
 }
 
 // An address as it may be printed: no user name or password in it.
-QString printableUrl(const QString &address)
+QString printableUrl(const QString& address)
 {
     QUrl url(address);
     if (!url.isValid())
@@ -48,11 +48,11 @@ QString printableUrl(const QString &address)
     return url.toString();
 }
 
-QString describe(const std::exception_ptr &error)
+QString describe(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
         return QStringLiteral("unknown error");
@@ -60,14 +60,14 @@ QString describe(const std::exception_ptr &error)
 }
 
 QCoro::Task<void> runReconnect(std::function<QCoro::Task<PrinterReconnectResult>()> reconnect,
-                               std::shared_ptr<PrinterReconnectResult> result, std::shared_ptr<QString> error,
-                               QPointer<CompletionWaiter> waiter)
+    std::shared_ptr<PrinterReconnectResult> result, std::shared_ptr<QString> error,
+    QPointer<CompletionWaiter> waiter)
 {
     try {
         const PrinterReconnectResult r = co_await reconnect();
         if (waiter && !waiter->isDone())
             *result = r;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         *error = QString::fromLocal8Bit(e.what());
     }
     if (waiter)
@@ -75,13 +75,13 @@ QCoro::Task<void> runReconnect(std::function<QCoro::Task<PrinterReconnectResult>
 }
 }
 
-AppStartup::AppStartup(QObject *parent)
-    : QObject(parent),
-      m_gate([this]() -> std::optional<bool> {
-          if (m_hooks && m_hooks->hasInternet)
-              return m_hooks->hasInternet();
-          return std::nullopt;
-      })
+AppStartup::AppStartup(QObject* parent)
+    : QObject(parent)
+    , m_gate([this]() -> std::optional<bool> {
+        if (m_hooks && m_hooks->hasInternet)
+            return m_hooks->hasInternet();
+        return std::nullopt;
+    })
 {
 }
 
@@ -108,20 +108,21 @@ QCoro::Task<void> AppStartup::run()
         co_return;
     const QString error = describe(failure);
     AppLogger::logError(error, {}, QStringLiteral("_appMain startup"));
-    qWarning().noquote() << QStringLiteral("Error in _appMain: ") + error + QLatin1Char('\n'); // already in the file log
+    qWarning().noquote() << QStringLiteral("Error in _appMain: ") + error
+            + QLatin1Char('\n'); // already in the file log
     co_await LogUploaderService::upload();
     Wakelock::disable();
     QCoreApplication::exit(1);
 }
 
-void AppStartup::failPoint(const char *step)
+void AppStartup::failPoint(const char* step)
 {
     // Test hook: BRELVO_TEST_FAIL_STEP=<step> makes that step throw.
     if (qEnvironmentVariable("BRELVO_TEST_FAIL_STEP") == QLatin1String(step))
         throw std::runtime_error(std::string("Test failure at start-up step ") + step);
 }
 
-void AppStartup::setStatus(const QString &status)
+void AppStartup::setStatus(const QString& status)
 {
     qInfo().noquote() << "[Startup] Boot status:" << status;
     if (m_bootScreen)
@@ -144,13 +145,14 @@ QCoro::Task<void> AppStartup::steps()
         QCoreApplication::exit(0);
         co_return;
     }
-    m_hooks = ServiceRegistry::instance().put<StartupHooks>(new StartupHooks, {.permanent = true});
+    m_hooks
+        = ServiceRegistry::instance().put<StartupHooks>(new StartupHooks, { .permanent = true });
     installStartupHooks(*m_hooks);
 
     // 4. QML errors go to the log, then an upload attempt.
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
-        for (const QQmlError &w : warnings)
+    connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError>& warnings) {
+        for (const QQmlError& w : warnings)
             reportUncaughtError(w.toString(), QStringLiteral("QML engine error report"));
     });
 
@@ -221,10 +223,11 @@ QCoro::Task<void> AppStartup::steps()
     // Test hook: BRELVO_TEST_THROW_IN_EVENT_LOOP=1 lets an error escape to
     // the event loop once the application runs.
     if (qEnvironmentVariableIsSet("BRELVO_TEST_THROW_IN_EVENT_LOOP"))
-        QTimer::singleShot(0, this, [] { throw std::runtime_error("Test error escaping to the event loop"); });
+        QTimer::singleShot(
+            0, this, [] { throw std::runtime_error("Test error escaping to the event loop"); });
 }
 
-void AppStartup::grabForTests(const QString &fileName)
+void AppStartup::grabForTests(const QString& fileName)
 {
     // Test hook: BRELVO_TEST_GRAB_DIR=<folder> saves a picture of the window
     // as it is now.
@@ -243,7 +246,8 @@ bool AppStartup::takeSingleInstanceLock()
     case SingleInstanceLock::Outcome::Acquired:
         return true;
     case SingleInstanceLock::Outcome::HeldByOther:
-        AppLogger::log(QStringLiteral("Another Brelvo POS instance is already running - exiting"), QStringLiteral("WARN"));
+        AppLogger::log(QStringLiteral("Another Brelvo POS instance is already running - exiting"),
+            QStringLiteral("WARN"));
         return false;
     case SingleInstanceLock::Outcome::Failed:
         break;
@@ -262,7 +266,7 @@ void AppStartup::showBootScreen()
     m_engine->load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/Main.qml")));
     if (m_engine->rootObjects().isEmpty())
         throw std::runtime_error("the main window could not be created");
-    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
     if (!m_window)
         throw std::runtime_error("the main view is not a window");
     m_window->installEventFilter(this);
@@ -309,12 +313,12 @@ void AppStartup::setUpWindow()
         m_window->show();
         m_window->showFullScreen();
         m_window->requestActivate();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         qWarning().noquote() << "Window manager error:" << e.what();
     }
 }
 
-bool AppStartup::eventFilter(QObject *watched, QEvent *event)
+bool AppStartup::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Close) {
         event->ignore(); // closing goes through the application root's handler
@@ -322,10 +326,10 @@ bool AppStartup::eventFilter(QObject *watched, QEvent *event)
             return true;
         m_closing = true;
         if (m_hooks && m_hooks->onWindowClose) {
-            [](StartupHooks *hooks) -> QCoro::Task<void> {
+            [](StartupHooks* hooks) -> QCoro::Task<void> {
                 try {
                     co_await hooks->onWindowClose();
-                } catch (const std::exception &e) {
+                } catch (const std::exception& e) {
                     qWarning().noquote() << "Window close error:" << e.what();
                 }
                 QCoreApplication::quit();
@@ -342,7 +346,7 @@ void AppStartup::loadSettings()
 {
     const auto mode = ThemeController::loadSavedThemeMode();
     ServiceRegistry::instance().put<ThemeController>(new ThemeController(mode),
-                                                     {.permanent = true, .qmlName = QStringLiteral("themeController")});
+        { .permanent = true, .qmlName = QStringLiteral("themeController") });
     if (m_hooks->registerAppStateController)
         m_hooks->registerAppStateController();
     else
@@ -364,7 +368,7 @@ QCoro::Task<void> AppStartup::prepareReceipts()
     }
     try {
         co_await m_hooks->prewarmReceiptLogo();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         qWarning().noquote() << "Error caching restaurant logo:" << e.what();
     }
 }
@@ -395,7 +399,8 @@ QCoro::Task<void> AppStartup::connectPrinter()
     } else {
         co_await m_hooks->initPrinterProvider();
         m_boot.mark(QStringLiteral("printer provider initialised"));
-        const QString name = m_hooks->firstConnectedPrinterName ? m_hooks->firstConnectedPrinterName() : QString();
+        const QString name
+            = m_hooks->firstConnectedPrinterName ? m_hooks->firstConnectedPrinterName() : QString();
         if (name.isEmpty() || !m_hooks->reconnectFirstPrinter)
             qInfo().noquote() << "No saved printer found - skipping auto-reconnect";
         else
@@ -411,9 +416,9 @@ QCoro::Task<void> AppStartup::reconnectPrinterInBackground(QString name)
 {
     qInfo().noquote() << "Auto-reconnecting to saved printer in the background:" << name;
     auto result = std::make_shared<PrinterReconnectResult>(
-        PrinterReconnectResult{false, QStringLiteral("Printer connection timed out")});
+        PrinterReconnectResult { false, QStringLiteral("Printer connection timed out") });
     auto error = std::make_shared<QString>();
-    auto *waiter = new CompletionWaiter(15000, this);
+    auto* waiter = new CompletionWaiter(15000, this);
     runReconnect(m_hooks->reconnectFirstPrinter, result, error, waiter);
     co_await waiter->wait();
     waiter->deleteLater();
@@ -424,7 +429,8 @@ QCoro::Task<void> AppStartup::reconnectPrinterInBackground(QString name)
     else
         qWarning().noquote() << "Auto-reconnect failed:" << result->message;
     m_boot.mark(QStringLiteral("printer auto-reconnect finished (background, success=%1)")
-                    .arg(result->success && error->isEmpty() ? QStringLiteral("true") : QStringLiteral("false")));
+                    .arg(result->success && error->isEmpty() ? QStringLiteral("true")
+                                                             : QStringLiteral("false")));
 }
 
 void AppStartup::installLogUploadTarget()
@@ -439,8 +445,8 @@ void AppStartup::installLogUploadTarget()
         const int device = StoreInfoManager::deviceId();
         target.deviceId = device > 0 ? QString::number(device) : QString();
         const RequestHeaders headers = AppConfig::API_HEADERS();
-        for (const auto &[name, value] : headers.items())
-            target.headers.append({name.toUtf8(), value.toUtf8()});
+        for (const auto& [name, value] : headers.items())
+            target.headers.append({ name.toUtf8(), value.toUtf8() });
         return target;
     });
 }
@@ -471,7 +477,7 @@ void AppStartup::almostThere()
         [](std::function<QCoro::Task<void>()> init) -> QCoro::Task<void> {
             try {
                 co_await init();
-            } catch (const std::exception &e) {
+            } catch (const std::exception& e) {
                 qWarning().noquote() << "Updater init error:" << e.what();
             }
         }(m_hooks->initializeUpdater);
@@ -496,7 +502,7 @@ void AppStartup::uploadLogsIfOnline()
     m_gate.run();
 }
 
-void AppStartup::reportUncaughtError(const QString &error, const QString &context)
+void AppStartup::reportUncaughtError(const QString& error, const QString& context)
 {
     AppLogger::logError(error, {}, context);
     uploadLogsIfOnline();

@@ -19,11 +19,10 @@ class QQuickWindow;
 // status texts, window, settings, configuration, printer, composition root,
 // log upload schedule, then the application root. Ends the process with
 // exit code 0 (another terminal runs) or 1 (a step failed).
-class AppStartup : public QObject
-{
+class AppStartup : public QObject {
     Q_OBJECT
 public:
-    explicit AppStartup(QObject *parent = nullptr);
+    explicit AppStartup(QObject* parent = nullptr);
     ~AppStartup() override;
 
     QCoro::Task<void> run();
@@ -32,15 +31,15 @@ public:
     // internet back).
     void uploadLogsIfOnline();
     // An error that escaped to the event loop or came from the QML engine.
-    void reportUncaughtError(const QString &error, const QString &context);
+    void reportUncaughtError(const QString& error, const QString& context);
 
     static QString versionText();
 
 private:
     QCoro::Task<void> steps();
-    void setStatus(const QString &status);
-    void failPoint(const char *step);
-    void grabForTests(const QString &fileName);
+    void setStatus(const QString& status);
+    void failPoint(const char* step);
+    void grabForTests(const QString& fileName);
     bool takeSingleInstanceLock();
     void showBootScreen();
     QCoro::Task<void> prepareWindow();
@@ -57,13 +56,13 @@ private:
     void afterNextFrame(std::function<void()> fn);
     bool online() const;
     void installLogUploadTarget();
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
-    StartupHooks *m_hooks = nullptr;
+    StartupHooks* m_hooks = nullptr;
     BootMilestones m_boot;
     LogUploadGate m_gate;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
-    BootScreenController *m_bootScreen = nullptr;
+    BootScreenController* m_bootScreen = nullptr;
     QPointer<QQuickWindow> m_window;
     bool m_closing = false;
 };

@@ -2,9 +2,9 @@
 
 #include <QtDebug>
 
-quint16 customerDisplayPort(const QStringList &arguments)
+quint16 customerDisplayPort(const QStringList& arguments)
 {
-    for (const QString &arg : arguments) {
+    for (const QString& arg : arguments) {
         if (!arg.startsWith(QLatin1String("--port=")))
             continue;
         bool ok = false;
@@ -14,7 +14,7 @@ quint16 customerDisplayPort(const QStringList &arguments)
     return 0;
 }
 
-int runCustomerDisplayApp(const QStringList &arguments)
+int runCustomerDisplayApp(const QStringList& arguments)
 {
     const quint16 port = customerDisplayPort(arguments);
     if (!port) {
@@ -22,7 +22,7 @@ int runCustomerDisplayApp(const QStringList &arguments)
         return 2;
     }
     // The display window itself arrives with the peripherals subsystem.
-    qWarning().noquote() << "[CustomerDisplay] Cannot connect to ws://127.0.0.1:" + QString::number(port)
-                                + " - customer display not available in this build";
+    qWarning().noquote() << "[CustomerDisplay] Cannot connect to ws://127.0.0.1:"
+            + QString::number(port) + " - customer display not available in this build";
     return 1;
 }

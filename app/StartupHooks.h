@@ -12,14 +12,12 @@
 // wiring (StartupWiring.cpp) registers one StartupHooks in the service
 // registry and fills the hooks of the subsystems that exist; a step whose
 // hook is empty prints a console line and goes on.
-struct PrinterReconnectResult
-{
+struct PrinterReconnectResult {
     bool success = false;
     QString message;
 };
 
-struct StartupHooks
-{
+struct StartupHooks {
     // "Loading your settings...": the application state controller (not permanent).
     std::function<void()> registerAppStateController;
     // "Preparing receipts...": fetch and cache the receipt logo ahead.
@@ -29,7 +27,7 @@ struct StartupHooks
     // The connectivity service's internet flag; nullopt while none is registered.
     std::function<std::optional<bool>()> hasInternet;
     // Calls fn whenever the internet flag changes to true, while context lives.
-    std::function<void(QObject *context, std::function<void()> fn)> onInternetRestored;
+    std::function<void(QObject* context, std::function<void()> fn)> onInternetRestored;
 
     // "Connecting to printer...": create, register and initialise the printer
     // provider; the name of its first connected printer (empty: none); the
@@ -59,4 +57,4 @@ struct StartupHooks
 };
 
 // Fills the hooks of the subsystems present in this build.
-void installStartupHooks(StartupHooks &hooks);
+void installStartupHooks(StartupHooks& hooks);

@@ -18,17 +18,16 @@ Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 namespace {
 // The guarded zone: an error that escapes to the event loop is logged and
 // an upload attempted; the program goes on.
-class BrelvoApplication : public QGuiApplication
-{
+class BrelvoApplication : public QGuiApplication {
 public:
     using QGuiApplication::QGuiApplication;
     QPointer<AppStartup> startup;
 
-    bool notify(QObject *receiver, QEvent *event) override
+    bool notify(QObject* receiver, QEvent* event) override
     {
         try {
             return QGuiApplication::notify(receiver, event);
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             report(QString::fromLocal8Bit(e.what()));
         } catch (...) {
             report(QStringLiteral("unknown error"));
@@ -37,15 +36,16 @@ public:
     }
 
 private:
-    void report(const QString &error)
+    void report(const QString& error)
     {
         if (startup)
-            startup->reportUncaughtError(error, QStringLiteral("Uncaught error (event loop guard)"));
+            startup->reportUncaughtError(
+                error, QStringLiteral("Uncaught error (event loop guard)"));
     }
 };
 }
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -65,7 +65,8 @@ int main(int argc, char *argv[])
 
     AppStartup startup;
     app.startup = &startup;
-    QMetaObject::invokeMethod(&startup, [&startup] { startup.run(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &startup, [&startup] { startup.run(); }, Qt::QueuedConnection);
     const int code = app.exec();
     ServiceRegistry::instance().reset();
     return code;

@@ -12,18 +12,19 @@
 #include <QDebug>
 #include <QJsonDocument>
 
-
 namespace {
 const QString kTag = QStringLiteral("[AuthController] ");
 const QString kLogin = QStringLiteral("/login");
 
-struct LoginFailure : std::runtime_error
-{
+struct LoginFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 }
 
-AuthController::AuthController(QObject *parent) : QObject(parent) {}
+AuthController::AuthController(QObject* parent)
+    : QObject(parent)
+{
+}
 
 void AuthController::onInit()
 {
@@ -61,7 +62,7 @@ QString AuthController::userMobile() const
     return m_user ? m_user->phone : m_mobile;
 }
 
-QString AuthController::formatLoginTime(const QDateTime &time)
+QString AuthController::formatLoginTime(const QDateTime& time)
 {
     const int hour = time.time().hour();
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
@@ -76,12 +77,12 @@ QString AuthController::loginAtFormatted() const
     return m_loginAt ? formatLoginTime(*m_loginAt) : QString();
 }
 
-bool AuthController::mayOpenRoute(const QString &route) const
+bool AuthController::mayOpenRoute(const QString& route) const
 {
     return route == kLogin || m_pinLoginDone;
 }
 
-void AuthController::navigate(const QString &route, const QVariantMap &arguments, bool replaceAll)
+void AuthController::navigate(const QString& route, const QVariantMap& arguments, bool replaceAll)
 {
     m_requestedRoute = route;
     emit navigationRequested(route, arguments, replaceAll);
@@ -92,13 +93,13 @@ void AuthController::navigate(const QString &route, const QVariantMap &arguments
 QCoro::Task<> AuthController::loadUserData()
 {
     try {
-        Preferences &prefs = Preferences::instance();
+        Preferences& prefs = Preferences::instance();
         const QString userData = prefs.getString(QStringLiteral("user_data"));
         const std::optional<QString> token = SecureAppStorage::instance().getAuthToken();
         const QString mobile = prefs.getString(QStringLiteral("user_mobile"));
         const QString loginAt = prefs.getString(QStringLiteral("login_at"));
         if (!userData.isEmpty() && token) {
-            QJsonParseError parseError{};
+            QJsonParseError parseError {};
             const QJsonDocument doc = QJsonDocument::fromJson(userData.toUtf8(), &parseError);
             if (!doc.isObject())
                 throw LoginFailure("saved user data is not a JSON object");
@@ -118,23 +119,25 @@ QCoro::Task<> AuthController::loadUserData()
         if (m_services.syncAll)
             m_services.syncAll();
         emit changed();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Error loading user data: ") + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Error loading user data: ")
+                + QString::fromUtf8(e.what());
         emit changed();
         co_return;
     }
     if (m_services.loadCartAfterLogin) {
         try {
             co_await m_services.loadCartAfterLogin();
-        } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Error loading user data: ") + QString::fromUtf8(e.what());
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("Error loading user data: ")
+                    + QString::fromUtf8(e.what());
         }
     }
 }
 
 // --------------------------------------------------------------- logging in
 
-void AuthController::clearTenantDataIfChanged(const LoginUser &, const QJsonObject &userData)
+void AuthController::clearTenantDataIfChanged(const LoginUser&, const QJsonObject& userData)
 {
     const QJsonValue newTenant = userData.value(QLatin1String("tenant_id"));
     if (!newTenant.isDouble())
@@ -143,17 +146,19 @@ void AuthController::clearTenantDataIfChanged(const LoginUser &, const QJsonObje
     const qint64 incoming = qint64(newTenant.toDouble());
     if (configured < 1 || incoming == configured)
         return;
-    qInfo().noquote() << QStringLiteral("Tenant changed from %1 to %2 - clearing local database").arg(configured).arg(incoming);
+    qInfo().noquote() << QStringLiteral("Tenant changed from %1 to %2 - clearing local database")
+                             .arg(configured)
+                             .arg(incoming);
     QString error;
     try {
         if (m_services.clearLocalData) {
             error = m_services.clearLocalData();
-        } else if (auto *db = ServiceRegistry::instance().find<DatabaseService>()) {
+        } else if (auto* db = ServiceRegistry::instance().find<DatabaseService>()) {
             error = db->clearAllData().error;
         } else {
             return; // nothing to clear; the configured tenant stays for the next check
         }
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
     if (!error.isEmpty()) {
@@ -167,7 +172,8 @@ void AuthController::clearTenantDataIfChanged(const LoginUser &, const QJsonObje
     StoreInfoManager::saveStoreInfo(info);
 }
 
-QCoro::Task<QVariantMap> AuthController::loginWithVerifiedOtp(QString phone, QString token, QJsonObject userData)
+QCoro::Task<QVariantMap> AuthController::loginWithVerifiedOtp(
+    QString phone, QString token, QJsonObject userData)
 {
     std::optional<QString> failure;
     try {
@@ -185,9 +191,9 @@ QCoro::Task<QVariantMap> AuthController::loginWithVerifiedOtp(QString phone, QSt
             m_services.fetchDiningSections();
         m_loginAt = Clock::instance().now();
 
-        Preferences &prefs = Preferences::instance();
+        Preferences& prefs = Preferences::instance();
         prefs.setString(QStringLiteral("user_data"),
-                        QString::fromUtf8(QJsonDocument(userData).toJson(QJsonDocument::Compact)));
+            QString::fromUtf8(QJsonDocument(userData).toJson(QJsonDocument::Compact)));
         SecureAppStorage::instance().saveAuthToken(token);
         prefs.setString(QStringLiteral("user_mobile"), m_mobile);
         prefs.setString(QStringLiteral("login_at"), m_loginAt->toString(Qt::ISODateWithMs));
@@ -198,35 +204,39 @@ QCoro::Task<QVariantMap> AuthController::loginWithVerifiedOtp(QString phone, QSt
 
         m_pinLoginDone = true;
         emit changed();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
     if (!failure && m_services.loadCartAfterLogin) {
         try {
             co_await m_services.loadCartAfterLogin();
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
     }
     if (failure) {
         qWarning().noquote() << kTag + QStringLiteral("Login failed: ") + *failure;
-        co_return QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("message"), *failure}};
+        co_return QVariantMap { { QStringLiteral("success"), false },
+            { QStringLiteral("message"), *failure } };
     }
     if (m_services.prewarmReceiptLogo) {
         try {
             m_services.prewarmReceiptLogo();
-        } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Error caching restaurant logo: ") + QString::fromUtf8(e.what());
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("Error caching restaurant logo: ")
+                    + QString::fromUtf8(e.what());
         }
     }
     if (m_services.initializeOrderMqttHandler) {
         try {
             m_services.initializeOrderMqttHandler();
-        } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Error initializing Order MQTT Handler: ") + QString::fromUtf8(e.what());
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("Error initializing Order MQTT Handler: ")
+                    + QString::fromUtf8(e.what());
         }
     }
-    co_return QVariantMap{{QStringLiteral("success"), true}, {QStringLiteral("message"), QStringLiteral("Login successful")}};
+    co_return QVariantMap { { QStringLiteral("success"), true },
+        { QStringLiteral("message"), QStringLiteral("Login successful") } };
 }
 
 // --------------------------------------------------------------- ending it
@@ -243,19 +253,21 @@ QCoro::Task<> AuthController::_notifyServer(QString path, QString token)
     request.tag = QStringLiteral("AuthController ") + path;
     const HttpAnswer answer = co_await ApiService().send(std::move(request));
     if (answer.failed())
-        qWarning().noquote() << kTag + path + QStringLiteral(" notification failed: ") + answer.error->text;
+        qWarning().noquote() << kTag + path + QStringLiteral(" notification failed: ")
+                + answer.error->text;
     else if (answer.status < 200 || answer.status >= 300)
-        qWarning().noquote() << kTag + path + QStringLiteral(" notification answered %1").arg(answer.status);
+        qWarning().noquote() << kTag + path
+                + QStringLiteral(" notification answered %1").arg(answer.status);
 }
 
 QCoro::Task<> AuthController::_localLogout()
 {
-    const auto step = [](const char *what, const std::function<void()> &fn) {
+    const auto step = [](const char* what, const std::function<void()>& fn) {
         try {
             fn();
-        } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Error during logout: ") + QLatin1String(what) + QStringLiteral(": ")
-                                        + QString::fromUtf8(e.what());
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("Error during logout: ") + QLatin1String(what)
+                    + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
     };
     // The session goes first, so nothing below can leave it live.
@@ -266,7 +278,7 @@ QCoro::Task<> AuthController::_localLogout()
     m_pinLoginDone = false;
     setSessionBearerToken(QString());
     step("saved session", [] {
-        Preferences &prefs = Preferences::instance();
+        Preferences& prefs = Preferences::instance();
         prefs.remove(QStringLiteral("user_data"));
         prefs.remove(QStringLiteral("auth_token"));
         SecureAppStorage::instance().clearAuthToken();
@@ -316,7 +328,8 @@ QCoro::Task<> AuthController::completeClockOut()
 QCoro::Task<> AuthController::afterTillClosed(bool hasSalesReport)
 {
     if (hasSalesReport) {
-        navigate(QStringLiteral("/end-shift-report"), {{QStringLiteral("clockOutMode"), true}}, false);
+        navigate(QStringLiteral("/end-shift-report"), { { QStringLiteral("clockOutMode"), true } },
+            false);
         co_return;
     }
     co_await completeClockOut();
@@ -325,12 +338,14 @@ QCoro::Task<> AuthController::afterTillClosed(bool hasSalesReport)
 QCoro::Task<> AuthController::clockOut()
 {
     const bool hasSalesReport = hasPermission(QStringLiteral("sales-report"));
-    const bool tillOpen = StoreInfoManager::tillManagementEnabled() && m_services.hasActiveTillSession
-                          && m_services.showTillClosingSheet && m_services.hasActiveTillSession();
+    const bool tillOpen = StoreInfoManager::tillManagementEnabled()
+        && m_services.hasActiveTillSession && m_services.showTillClosingSheet
+        && m_services.hasActiveTillSession();
     if (tillOpen) {
         if (m_services.checkCurrentTillSession)
             co_await m_services.checkCurrentTillSession();
-        co_await m_services.showTillClosingSheet([this, hasSalesReport] { afterTillClosed(hasSalesReport); });
+        co_await m_services.showTillClosingSheet(
+            [this, hasSalesReport] { afterTillClosed(hasSalesReport); });
         co_return;
     }
     co_await afterTillClosed(hasSalesReport);

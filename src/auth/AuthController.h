@@ -15,8 +15,7 @@
 // What the session calls in other subsystems. Every entry is optional: an
 // empty one is skipped, as an unregistered service would be. The
 // composition root fills them.
-struct AuthSessionServices
-{
+struct AuthSessionServices {
     // Started without waiting.
     std::function<void()> fetchDiningSections;
     std::function<void()> syncAll;
@@ -41,8 +40,7 @@ struct AuthSessionServices
 // The staff session: the logged-in user with permissions, the bearer token,
 // the mobile number and the login time. It survives restarts; logout and
 // clock-out end it. Navigation is asked for through navigationRequested.
-class AuthController : public QObject
-{
+class AuthController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loggedIn READ isLoggedIn NOTIFY changed)
     Q_PROPERTY(bool pinLoginDone READ pinLoginDone NOTIFY changed)
@@ -55,7 +53,7 @@ class AuthController : public QObject
     Q_PROPERTY(QString requestedRoute READ requestedRoute NOTIFY navigationRequested)
 
 public:
-    explicit AuthController(QObject *parent = nullptr);
+    explicit AuthController(QObject* parent = nullptr);
 
     void setServices(AuthSessionServices services) { m_services = std::move(services); }
 
@@ -65,18 +63,22 @@ public:
     QCoro::Task<> loadUserData();
     // Establishes and saves a session after a verified PIN login.
     // {"success": true, "message": "Login successful"} or the failure's text.
-    QCoro::Task<QVariantMap> loginWithVerifiedOtp(QString phone, QString token, QJsonObject userData);
+    QCoro::Task<QVariantMap> loginWithVerifiedOtp(
+        QString phone, QString token, QJsonObject userData);
     QCoro::Task<> logout();
     QCoro::Task<> clockOut();
     QCoro::Task<> completeClockOut();
 
-    const std::optional<LoginUser> &user() const { return m_user; }
+    const std::optional<LoginUser>& user() const { return m_user; }
     bool isLoggedIn() const { return m_user.has_value(); }
     // True once a PIN login happened in this process; a session restored at
     // start-up serves background work but opens no screen but "/login".
     bool pinLoginDone() const { return m_pinLoginDone; }
-    Q_INVOKABLE bool mayOpenRoute(const QString &route) const;
-    Q_INVOKABLE bool hasPermission(const QString &name) const { return m_user && m_user->hasPermission(name); }
+    Q_INVOKABLE bool mayOpenRoute(const QString& route) const;
+    Q_INVOKABLE bool hasPermission(const QString& name) const
+    {
+        return m_user && m_user->hasPermission(name);
+    }
 
     QString userName() const;
     QString userRole() const;
@@ -89,20 +91,20 @@ public:
     QString loginAtFormatted() const;
     QString requestedRoute() const { return m_requestedRoute; }
 
-    static QString formatLoginTime(const QDateTime &time);
+    static QString formatLoginTime(const QDateTime& time);
 
 signals:
     void changed();
     // replaceAll: clear the history first; otherwise replace the current page.
-    void navigationRequested(const QString &route, const QVariantMap &arguments, bool replaceAll);
+    void navigationRequested(const QString& route, const QVariantMap& arguments, bool replaceAll);
 
 private:
     QCoro::Task<> endSession(QString notifyPath);
     QCoro::Task<> _notifyServer(QString path, QString token);
     QCoro::Task<> _localLogout();
     QCoro::Task<> afterTillClosed(bool hasSalesReport);
-    void clearTenantDataIfChanged(const LoginUser &user, const QJsonObject &userData);
-    void navigate(const QString &route, const QVariantMap &arguments, bool replaceAll);
+    void clearTenantDataIfChanged(const LoginUser& user, const QJsonObject& userData);
+    void navigate(const QString& route, const QVariantMap& arguments, bool replaceAll);
 
     AuthSessionServices m_services;
     std::optional<LoginUser> m_user;

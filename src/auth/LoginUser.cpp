@@ -9,49 +9,49 @@
 
 namespace {
 // Strict readers of the normal parse: a value of the wrong kind throws.
-struct WrongKind
-{
+struct WrongKind {
     QString key;
 };
 
 bool fitsInt(double d)
 {
-    return d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max());
+    return d >= double(std::numeric_limits<int>::min())
+        && d <= double(std::numeric_limits<int>::max());
 }
 
-bool present(const QJsonValue &v)
+bool present(const QJsonValue& v)
 {
     return !v.isUndefined() && !v.isNull();
 }
 
-std::optional<QString> optText(const QJsonObject &o, const char *key)
+std::optional<QString> optText(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!present(v))
         return std::nullopt;
     if (!v.isString())
-        throw WrongKind{QLatin1String(key)};
+        throw WrongKind { QLatin1String(key) };
     return v.toString();
 }
 
-QString text(const QJsonObject &o, const char *key, const QString &fallback)
+QString text(const QJsonObject& o, const char* key, const QString& fallback)
 {
     return optText(o, key).value_or(fallback);
 }
 
-std::optional<int> optInt(const QJsonObject &o, const char *key)
+std::optional<int> optInt(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!present(v))
         return std::nullopt;
     const double d = v.toDouble();
     if (!v.isDouble() || std::floor(d) != d || !fitsInt(d))
-        throw WrongKind{QLatin1String(key)};
+        throw WrongKind { QLatin1String(key) };
     return int(d);
 }
 
 // Any value kept as its text.
-std::optional<QString> anyAsText(const QJsonValue &v)
+std::optional<QString> anyAsText(const QJsonValue& v)
 {
     if (!present(v))
         return std::nullopt;
@@ -61,29 +61,31 @@ std::optional<QString> anyAsText(const QJsonValue &v)
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     if (v.isDouble()) {
         const double d = v.toDouble();
-        return std::floor(d) == d && std::abs(d) < 1e15 ? QString::number(qint64(d)) : QString::number(d);
+        return std::floor(d) == d && std::abs(d) < 1e15 ? QString::number(qint64(d))
+                                                        : QString::number(d);
     }
-    return QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
-                                         : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(v.isArray()
+            ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+            : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
-QString usernameFrom(const QString &email)
+QString usernameFrom(const QString& email)
 {
     const qsizetype at = email.indexOf(QLatin1Char('@'));
     return at < 0 ? email : email.left(at);
 }
 
-QJsonValue orNull(const std::optional<QString> &v)
+QJsonValue orNull(const std::optional<QString>& v)
 {
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonValue orNull(const std::optional<int> &v)
+QJsonValue orNull(const std::optional<int>& v)
 {
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
-std::optional<QList<UserPermission>> parsePermissions(const QJsonValue &value)
+std::optional<QList<UserPermission>> parsePermissions(const QJsonValue& value)
 {
     if (!present(value))
         return std::nullopt;
@@ -93,22 +95,23 @@ std::optional<QList<UserPermission>> parsePermissions(const QJsonValue &value)
     }
     const QJsonArray entries = value.toArray();
     QList<UserPermission> out;
-    for (const QJsonValue &entry : entries) {
+    for (const QJsonValue& entry : entries) {
         QString error;
         if (const auto permission = UserPermission::fromJson(entry, &error))
             out << *permission;
         else
-            qWarning().noquote() << QStringLiteral("Error parsing one permission entry (skipped): ") + error + QLatin1Char(' ')
-                                        + *anyAsText(entry);
+            qWarning().noquote() << QStringLiteral("Error parsing one permission entry (skipped): ")
+                    + error + QLatin1Char(' ') + *anyAsText(entry);
     }
-    qInfo().noquote() << QStringLiteral("Parsed %1 of %2 permissions").arg(out.size()).arg(entries.size());
+    qInfo().noquote()
+        << QStringLiteral("Parsed %1 of %2 permissions").arg(out.size()).arg(entries.size());
     return out;
 }
 }
 
 // ------------------------------------------------------------ UserPermission
 
-std::optional<UserPermission> UserPermission::fromJson(const QJsonValue &json, QString *error)
+std::optional<UserPermission> UserPermission::fromJson(const QJsonValue& json, QString* error)
 {
     if (!json.isObject()) {
         if (error)
@@ -130,7 +133,7 @@ std::optional<UserPermission> UserPermission::fromJson(const QJsonValue &json, Q
         const QJsonValue access = o.value(QLatin1String("access"));
         p.access = access == QJsonValue(true) || (access.isDouble() && access.toDouble() == 1);
         return p;
-    } catch (const WrongKind &wrong) {
+    } catch (const WrongKind& wrong) {
         if (error)
             *error = QStringLiteral("\"%1\" has the wrong kind").arg(wrong.key);
         return std::nullopt;
@@ -139,11 +142,9 @@ std::optional<UserPermission> UserPermission::fromJson(const QJsonValue &json, Q
 
 QJsonObject UserPermission::toJson() const
 {
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("title"), title},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("url"), orNull(url)},
-            {QStringLiteral("access"), access}};
+    return { { QStringLiteral("id"), id }, { QStringLiteral("title"), title },
+        { QStringLiteral("name"), name }, { QStringLiteral("url"), orNull(url) },
+        { QStringLiteral("access"), access } };
 }
 
 // ----------------------------------------------------------------- LoginUser
@@ -151,17 +152,24 @@ QJsonObject UserPermission::toJson() const
 std::optional<QString> LoginUser::roleName(int roleId)
 {
     switch (roleId) {
-    case 1: return QStringLiteral("Admin");
-    case 3: return QStringLiteral("Waiter");
-    case 4: return QStringLiteral("Chef");
-    case 5: return QStringLiteral("Branch Manager");
-    case 6: return QStringLiteral("POS Operator");
-    case 7: return QStringLiteral("Staff");
-    default: return std::nullopt;
+    case 1:
+        return QStringLiteral("Admin");
+    case 3:
+        return QStringLiteral("Waiter");
+    case 4:
+        return QStringLiteral("Chef");
+    case 5:
+        return QStringLiteral("Branch Manager");
+    case 6:
+        return QStringLiteral("POS Operator");
+    case 7:
+        return QStringLiteral("Staff");
+    default:
+        return std::nullopt;
     }
 }
 
-std::optional<LoginUser> LoginUser::fromJson(const QJsonObject &o, QString *error)
+std::optional<LoginUser> LoginUser::fromJson(const QJsonObject& o, QString* error)
 {
     try {
         LoginUser u;
@@ -184,23 +192,30 @@ std::optional<LoginUser> LoginUser::fromJson(const QJsonObject &o, QString *erro
         u.role = optText(o, "role").value_or(roleName(u.roleId).value_or(QStringLiteral("User")));
         u.permissions = parsePermissions(o.value(QLatin1String("permission")));
         return u;
-    } catch (const WrongKind &wrong) {
-        qWarning().noquote() << QStringLiteral("Error parsing user (\"%1\" has the wrong kind); using reduced user: ").arg(wrong.key)
-                                    + QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    } catch (const WrongKind& wrong) {
+        qWarning().noquote()
+            << QStringLiteral(
+                   "Error parsing user (\"%1\" has the wrong kind); using reduced user: ")
+                    .arg(wrong.key)
+                + QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
     }
     try {
         LoginUser u;
         u.email = text(o, "email", {});
-        u.name = optText(o, "name").value_or(u.email.isEmpty() ? QStringLiteral("Unknown User") : u.email);
-        u.username = optText(o, "username").value_or(u.email.isEmpty() ? QStringLiteral("user") : usernameFrom(u.email));
+        u.name = optText(o, "name").value_or(
+            u.email.isEmpty() ? QStringLiteral("Unknown User") : u.email);
+        u.username
+            = optText(o, "username")
+                  .value_or(u.email.isEmpty() ? QStringLiteral("user") : usernameFrom(u.email));
         u.phone = text(o, "phone", {});
         u.roleId = optInt(o, "role_id").value_or(0);
         u.branchId = optInt(o, "branch_id");
         u.role = text(o, "role", QStringLiteral("User"));
         return u;
-    } catch (const WrongKind &wrong) {
+    } catch (const WrongKind& wrong) {
         if (error)
-            *error = QStringLiteral("user record unreadable: \"%1\" has the wrong kind").arg(wrong.key);
+            *error = QStringLiteral("user record unreadable: \"%1\" has the wrong kind")
+                         .arg(wrong.key);
         return std::nullopt;
     }
 }
@@ -227,7 +242,7 @@ QJsonObject LoginUser::toJson() const
     o.insert(QStringLiteral("role"), role);
     if (permissions) {
         QJsonArray list;
-        for (const UserPermission &p : *permissions)
+        for (const UserPermission& p : *permissions)
             list.append(p.toJson());
         o.insert(QStringLiteral("permission"), list);
     } else {
@@ -236,10 +251,10 @@ QJsonObject LoginUser::toJson() const
     return o;
 }
 
-bool LoginUser::hasPermission(const QString &permissionName) const
+bool LoginUser::hasPermission(const QString& permissionName) const
 {
     if (!permissions || permissions->isEmpty())
         return false;
     return std::any_of(permissions->cbegin(), permissions->cend(),
-                       [&](const UserPermission &p) { return p.name == permissionName && p.access; });
+        [&](const UserPermission& p) { return p.name == permissionName && p.access; });
 }

@@ -7,8 +7,7 @@
 #include <optional>
 
 // One permission entry of a staff member.
-struct UserPermission
-{
+struct UserPermission {
     int id = 0;
     QString title;
     QString name; // the permission's key, e.g. "cancel-order"
@@ -16,13 +15,12 @@ struct UserPermission
     bool access = false; // granted by true or the number 1 only
 
     // Nothing (with the reason) when it is not readable.
-    static std::optional<UserPermission> fromJson(const QJsonValue &json, QString *error = nullptr);
+    static std::optional<UserPermission> fromJson(const QJsonValue& json, QString* error = nullptr);
     QJsonObject toJson() const;
 };
 
 // The logged-in staff member as the login answer describes them.
-struct LoginUser
-{
+struct LoginUser {
     int id = 0;
     QString name = QStringLiteral("Unknown User");
     std::optional<QString> firstName;
@@ -44,13 +42,16 @@ struct LoginUser
 
     // A map whose keys have the wrong kinds still gives a reduced user with
     // no permissions; nothing only when even that cannot be read.
-    static std::optional<LoginUser> fromJson(const QJsonObject &json, QString *error = nullptr);
+    static std::optional<LoginUser> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
 
-    bool hasPermission(const QString &name) const;
+    bool hasPermission(const QString& name) const;
     bool canCancelOrder() const { return hasPermission(QStringLiteral("cancel-order")); }
     bool canApplyDiscount() const { return hasPermission(QStringLiteral("apply-discount")); }
-    bool canApproveOrders() const { return hasPermission(QStringLiteral("approve-order-cancellation")); }
+    bool canApproveOrders() const
+    {
+        return hasPermission(QStringLiteral("approve-order-cancellation"));
+    }
 
     // The role table's text for a role id; nothing for ids it does not list.
     static std::optional<QString> roleName(int roleId);

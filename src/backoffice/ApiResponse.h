@@ -7,11 +7,10 @@
 
 // The result record of most back-office operations. Failures come back
 // here, never as exceptions.
-struct ApiResponse
-{
+struct ApiResponse {
     bool success = false;
     QString message;
-    std::optional<QJsonValue> data;  // the answer's "data" where passed on
-    std::optional<QString> token;    // set by the login operation only
+    std::optional<QJsonValue> data; // the answer's "data" where passed on
+    std::optional<QString> token; // set by the login operation only
     bool isConnectivityError = false; // the caller should take its offline path
 };

@@ -23,9 +23,8 @@ const QString kTag = QStringLiteral("[ApiService] ");
 
 // Resumes on the reply's end or when the time-out passes, whichever comes
 // first; a reply still running after the time-out is left to finish alone.
-struct ReplyOrTimeout
-{
-    QNetworkReply *reply;
+struct ReplyOrTimeout {
+    QNetworkReply* reply;
     qint64 timeoutMs;
     bool timedOut = false;
     bool resumed = false;
@@ -55,7 +54,7 @@ struct ReplyOrTimeout
     bool await_resume() const { return !timedOut; }
 };
 
-QByteArray headerBytes(const QString &value)
+QByteArray headerBytes(const QString& value)
 {
     QByteArray bytes = value.toUtf8();
     if (bytes.isNull())
@@ -63,7 +62,7 @@ QByteArray headerBytes(const QString &value)
     return bytes;
 }
 
-QString queryComponent(const QString &text)
+QString queryComponent(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text).replace("%20", "+"));
 }
@@ -76,21 +75,21 @@ bool HttpAnswer::statusIn(std::initializer_list<int> codes) const
     return !failed() && std::find(codes.begin(), codes.end(), status) != codes.end();
 }
 
-std::optional<QJsonValue> HttpAnswer::json(RequestError *formatError) const
+std::optional<QJsonValue> HttpAnswer::json(RequestError* formatError) const
 {
-    QJsonParseError parseError{};
+    QJsonParseError parseError {};
     const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &parseError);
     if (parseError.error != QJsonParseError::NoError || doc.array().size() != 1) {
         if (formatError)
             *formatError = RequestError::format(parseError.error != QJsonParseError::NoError
-                                                    ? parseError.errorString()
-                                                    : QStringLiteral("not a single JSON value"));
+                    ? parseError.errorString()
+                    : QStringLiteral("not a single JSON value"));
         return std::nullopt;
     }
     return doc.array().first();
 }
 
-std::optional<QJsonObject> HttpAnswer::jsonObject(RequestError *formatError) const
+std::optional<QJsonObject> HttpAnswer::jsonObject(RequestError* formatError) const
 {
     const auto value = json(formatError);
     if (!value)
@@ -105,16 +104,19 @@ std::optional<QJsonObject> HttpAnswer::jsonObject(RequestError *formatError) con
 
 // ---------------------------------------------------------------- ApiService
 
-ApiService::ApiService(QObject *parent) : QObject(parent) {}
+ApiService::ApiService(QObject* parent)
+    : QObject(parent)
+{
+}
 
 namespace {
-RequestHeaders standardHeaders(const std::optional<QString> &bearerToken)
+RequestHeaders standardHeaders(const std::optional<QString>& bearerToken)
 {
     return bearerToken ? AppConfig::apiHeadersWithToken(*bearerToken) : AppConfig::API_HEADERS();
 }
 }
 
-RequestHeaders ApiService::_reportHeaders(const std::optional<QString> &bearerToken)
+RequestHeaders ApiService::_reportHeaders(const std::optional<QString>& bearerToken)
 {
     RequestHeaders headers = standardHeaders(bearerToken);
     const int branchId = StoreInfoManager::branchId();
@@ -123,7 +125,7 @@ RequestHeaders ApiService::_reportHeaders(const std::optional<QString> &bearerTo
     return headers;
 }
 
-RequestHeaders ApiService::headersFor(HeaderForm form, const std::optional<QString> &bearerToken)
+RequestHeaders ApiService::headersFor(HeaderForm form, const std::optional<QString>& bearerToken)
 {
     RequestHeaders headers;
     switch (form) {
@@ -140,11 +142,12 @@ RequestHeaders ApiService::headersFor(HeaderForm form, const std::optional<QStri
         headers = _reportHeaders(bearerToken);
         break;
     }
-    headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + bearerToken.value_or(sessionBearerToken()));
+    headers.set(QStringLiteral("Authorization"),
+        QStringLiteral("Bearer ") + bearerToken.value_or(sessionBearerToken()));
     return headers;
 }
 
-QString ApiService::segment(const QString &value)
+QString ApiService::segment(const QString& value)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
@@ -154,19 +157,20 @@ QString ApiService::segment(qint64 value)
     return QString::number(value);
 }
 
-QString ApiService::encodeQuery(const QueryItems &query)
+QString ApiService::encodeQuery(const QueryItems& query)
 {
     QStringList parts;
-    for (const auto &[key, value] : query)
+    for (const auto& [key, value] : query)
         parts << queryComponent(key) + QLatin1Char('=') + queryComponent(value);
     return parts.join(QLatin1Char('&'));
 }
 
-QUrl ApiService::requestUrl(const QString &path, const QueryItems &query)
+QUrl ApiService::requestUrl(const QString& path, const QueryItems& query)
 {
     QString text = EnvironmentConfig::apiBaseUrl() + path;
     if (!query.isEmpty())
-        text += (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + encodeQuery(query);
+        text += (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+            + encodeQuery(query);
     const QUrl url = QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode);
     // URL parsing decodes "%2E", so a "." or ".." id would still climb the
     // path: such a request is refused instead of sent.
@@ -186,35 +190,39 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
         netRequest.setUrl(requestUrl(request.path, request.query));
         // The request carries the API key and the bearer token: a redirect
         // may not take them to another scheme, host or port.
-        netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        netRequest.setAttribute(
+            QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         RequestHeaders headers = headersFor(request.headers, request.bearerToken);
-        for (const auto &[name, value] : request.headerChanges.items())
+        for (const auto& [name, value] : request.headerChanges.items())
             headers.set(name, value);
-        for (const auto &[name, value] : headers.items())
+        for (const auto& [name, value] : headers.items())
             netRequest.setRawHeader(name.toUtf8(), headerBytes(value));
         if (request.body) {
             payload = request.body->isArray()
-                          ? QJsonDocument(request.body->toArray()).toJson(QJsonDocument::Compact)
-                          : QJsonDocument(request.body->toObject()).toJson(QJsonDocument::Compact);
+                ? QJsonDocument(request.body->toArray()).toJson(QJsonDocument::Compact)
+                : QJsonDocument(request.body->toObject()).toJson(QJsonDocument::Compact);
         }
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         answer.error = RequestError::other(QString::fromUtf8(e.what()));
-        qWarning().noquote() << kTag + tag + QStringLiteral(" could not be built: ") + answer.error->text;
+        qWarning().noquote() << kTag + tag + QStringLiteral(" could not be built: ")
+                + answer.error->text;
         co_return answer;
     }
 
     const QUrl url = netRequest.url();
-    qInfo().noquote() << kTag + tag + QLatin1Char(' ') + QString::fromLatin1(request.method) + QLatin1Char(' ')
-                             + url.toString(QUrl::RemoveUserInfo);
-    QNetworkAccessManager *client = ApiHttpOverrides::client();
-    QNetworkReply *reply = request.body ? client->sendCustomRequest(netRequest, request.method, payload)
-                                        : client->sendCustomRequest(netRequest, request.method);
+    qInfo().noquote() << kTag + tag + QLatin1Char(' ') + QString::fromLatin1(request.method)
+            + QLatin1Char(' ') + url.toString(QUrl::RemoveUserInfo);
+    QNetworkAccessManager* client = ApiHttpOverrides::client();
+    QNetworkReply* reply = request.body
+        ? client->sendCustomRequest(netRequest, request.method, payload)
+        : client->sendCustomRequest(netRequest, request.method);
 
-    const bool finished = co_await ReplyOrTimeout{reply, request.timeoutMs};
+    const bool finished = co_await ReplyOrTimeout { reply, request.timeoutMs };
     if (!finished) {
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
         answer.error = RequestError::timeout(request.timeoutMs);
-        qWarning().noquote() << kTag + tag + QStringLiteral(" timed out after %1 ms").arg(request.timeoutMs);
+        qWarning().noquote() << kTag + tag
+                + QStringLiteral(" timed out after %1 ms").arg(request.timeoutMs);
         co_return answer;
     }
     reply->deleteLater();
@@ -230,24 +238,26 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
     co_return answer;
 }
 
-bool ApiService::_isConnectivityError(const std::optional<RequestError> &error)
+bool ApiService::_isConnectivityError(const std::optional<RequestError>& error)
 {
     if (!error)
         return false;
     using K = RequestError::Kind;
     if (error->kind == K::Socket || error->kind == K::ClientSocket || error->kind == K::Timeout)
         return true;
-    for (const char *marker : {"TimeoutException", "Connection refused", "Failed host lookup", "Connection closed"})
+    for (const char* marker :
+        { "TimeoutException", "Connection refused", "Failed host lookup", "Connection closed" })
         if (error->text.contains(QLatin1String(marker)))
             return true;
     return false;
 }
 
-QString ApiService::_getUserFriendlyErrorMessage(const RequestError &error)
+QString ApiService::_getUserFriendlyErrorMessage(const RequestError& error)
 {
     using K = RequestError::Kind;
-    const QString &t = error.text;
-    const QString timeout = QStringLiteral("Connection timeout. Please check your internet connection and try again.");
+    const QString& t = error.text;
+    const QString timeout = QStringLiteral(
+        "Connection timeout. Please check your internet connection and try again.");
     if (error.kind == K::Socket || error.kind == K::ClientSocket)
         return QStringLiteral("No internet connection. Please check your network and try again.");
     if (error.kind == K::Timeout || t.contains(QLatin1String("TimeoutException")))
@@ -265,7 +275,7 @@ QString ApiService::_getUserFriendlyErrorMessage(const RequestError &error)
     return QStringLiteral("Something went wrong. Please try again later.");
 }
 
-std::optional<QString> ApiService::_tryParseErrorMessage(const QByteArray &body)
+std::optional<QString> ApiService::_tryParseErrorMessage(const QByteArray& body)
 {
     HttpAnswer answer;
     answer.body = body;
@@ -277,11 +287,12 @@ std::optional<QString> ApiService::_tryParseErrorMessage(const QByteArray &body)
         return std::nullopt;
     if (message.isString() || message.isDouble() || message.isBool())
         return JsonRead::text(message);
-    return QString::fromUtf8(message.isArray() ? QJsonDocument(message.toArray()).toJson(QJsonDocument::Compact)
-                                               : QJsonDocument(message.toObject()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(message.isArray()
+            ? QJsonDocument(message.toArray()).toJson(QJsonDocument::Compact)
+            : QJsonDocument(message.toObject()).toJson(QJsonDocument::Compact));
 }
 
-ApiResponse ApiService::failureResponse(const RequestError &error, bool markConnectivity)
+ApiResponse ApiService::failureResponse(const RequestError& error, bool markConnectivity)
 {
     ApiResponse response;
     response.success = false;
@@ -290,13 +301,14 @@ ApiResponse ApiService::failureResponse(const RequestError &error, bool markConn
     return response;
 }
 
-ApiResponse ApiService::envelopeResponse(const QJsonObject &answer, const QString &successText,
-                                         const QString &failureText)
+ApiResponse ApiService::envelopeResponse(
+    const QJsonObject& answer, const QString& successText, const QString& failureText)
 {
     ApiResponse response;
     response.success = answer.value(QLatin1String("success")) == QJsonValue(true);
     const QJsonValue message = answer.value(QLatin1String("message"));
-    response.message = message.isString() ? message.toString() : (response.success ? successText : failureText);
+    response.message
+        = message.isString() ? message.toString() : (response.success ? successText : failureText);
     const QJsonValue data = answer.value(QLatin1String("data"));
     if (!data.isUndefined())
         response.data = data;

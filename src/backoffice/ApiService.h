@@ -20,10 +20,11 @@
 
 // Which header set a request starts from.
 enum class HeaderForm {
-    Standard,   // AppConfig::API_HEADERS: Authorization only while a token is held
-    Authorised, // standard, with "Authorization" "Bearer <token>" always (bare "Bearer " when logged out)
-    Report,     // report headers (X-Branch-Id set from the store), then as Authorised
-    Login,      // standard without "Authorization"
+    Standard, // AppConfig::API_HEADERS: Authorization only while a token is held
+    Authorised, // standard, with "Authorization" "Bearer <token>" always (bare "Bearer " when
+                // logged out)
+    Report, // report headers (X-Branch-Id set from the store), then as Authorised
+    Login, // standard without "Authorization"
 };
 
 using QueryItems = QList<QPair<QString, QString>>;
@@ -31,22 +32,20 @@ using QueryItems = QList<QPair<QString, QString>>;
 // One back-office request. Path segments that come from outside (ids,
 // serial numbers, KOT numbers) go through ApiService::segment so a text id
 // can never change the path; query values are always encoded.
-struct ApiRequest
-{
+struct ApiRequest {
     QByteArray method = "GET";
-    QString path;                  // begins with "/", appended to the API base address
-    QueryItems query;              // encoded as query components, in this order
+    QString path; // begins with "/", appended to the API base address
+    QueryItems query; // encoded as query components, in this order
     std::optional<QJsonValue> body; // sent as JSON text
     HeaderForm headers = HeaderForm::Authorised;
-    RequestHeaders headerChanges;  // set on top of the form (a header keeps its place)
+    RequestHeaders headerChanges; // set on top of the form (a header keeps its place)
     std::optional<QString> bearerToken; // sent instead of the session's token
-    qint64 timeoutMs = 0;          // 0: wait without limit
-    QString tag;                   // console tag of the operation
+    qint64 timeoutMs = 0; // 0: wait without limit
+    QString tag; // console tag of the operation
 };
 
 // The raw outcome of one request: a status and body, or a transport error.
-struct HttpAnswer
-{
+struct HttpAnswer {
     int status = 0;
     QByteArray body;
     std::optional<RequestError> error;
@@ -54,19 +53,18 @@ struct HttpAnswer
     bool failed() const { return error.has_value(); }
     bool statusIn(std::initializer_list<int> codes) const;
     // The body as JSON (any value); nothing, with a format error, otherwise.
-    std::optional<QJsonValue> json(RequestError *formatError = nullptr) const;
-    std::optional<QJsonObject> jsonObject(RequestError *formatError = nullptr) const;
+    std::optional<QJsonValue> json(RequestError* formatError = nullptr) const;
+    std::optional<QJsonObject> jsonObject(RequestError* formatError = nullptr) const;
 };
 
 // The terminal's one back-office client. It keeps no state a request reads:
 // each request builds its address and headers afresh from the configuration
 // at the moment it is sent. Any number of instances may exist; they share
 // the process HTTP client.
-class ApiService : public QObject
-{
+class ApiService : public QObject {
     Q_OBJECT
 public:
-    explicit ApiService(QObject *parent = nullptr);
+    explicit ApiService(QObject* parent = nullptr);
 
     // Set by the feature-flag read when it fell back to defaults.
     bool featureFlagsFromDefaults = false;
@@ -76,24 +74,25 @@ public:
     QCoro::Task<HttpAnswer> send(ApiRequest request) const;
 
     // --- request building ---
-    static RequestHeaders headersFor(HeaderForm form, const std::optional<QString> &bearerToken = std::nullopt);
-    static RequestHeaders _reportHeaders(const std::optional<QString> &bearerToken = std::nullopt);
-    static QString segment(const QString &value);
+    static RequestHeaders headersFor(
+        HeaderForm form, const std::optional<QString>& bearerToken = std::nullopt);
+    static RequestHeaders _reportHeaders(const std::optional<QString>& bearerToken = std::nullopt);
+    static QString segment(const QString& value);
     static QString segment(qint64 value);
-    static QString encodeQuery(const QueryItems &query);
+    static QString encodeQuery(const QueryItems& query);
     // Throws EnvironmentNotLoaded before the environment file is loaded, and
     // std::invalid_argument for a path with "." or ".." segments.
-    static QUrl requestUrl(const QString &path, const QueryItems &query = {});
+    static QUrl requestUrl(const QString& path, const QueryItems& query = {});
 
     // --- answers and failures ---
-    static bool _isConnectivityError(const std::optional<RequestError> &error);
-    static QString _getUserFriendlyErrorMessage(const RequestError &error);
-    static std::optional<QString> _tryParseErrorMessage(const QByteArray &body);
+    static bool _isConnectivityError(const std::optional<RequestError>& error);
+    static QString _getUserFriendlyErrorMessage(const RequestError& error);
+    static std::optional<QString> _tryParseErrorMessage(const QByteArray& body);
     // A failed ApiResponse with the user text; the connectivity flag only for
     // the operations whose callers have an offline path.
-    static ApiResponse failureResponse(const RequestError &error, bool markConnectivity);
+    static ApiResponse failureResponse(const RequestError& error, bool markConnectivity);
     // The envelope {"success", "message", "data"} as an ApiResponse; the
     // fallback text stands in for a missing "message".
-    static ApiResponse envelopeResponse(const QJsonObject &answer, const QString &successText,
-                                        const QString &failureText);
+    static ApiResponse envelopeResponse(
+        const QJsonObject& answer, const QString& successText, const QString& failureText);
 };

@@ -1,23 +1,27 @@
 #include "ConnectivityErrors.h"
 
 namespace {
-RequestError make(RequestError::Kind kind, const QString &text)
+RequestError make(RequestError::Kind kind, const QString& text)
 {
-    return RequestError{kind, text};
+    return RequestError { kind, text };
 }
 }
 
-RequestError RequestError::fromReply(QNetworkReply::NetworkError code, const QString &errorString, const QString &host)
+RequestError RequestError::fromReply(
+    QNetworkReply::NetworkError code, const QString& errorString, const QString& host)
 {
     using K = RequestError::Kind;
     switch (code) {
     case QNetworkReply::ConnectionRefusedError:
-        return make(K::Socket, QStringLiteral("SocketException: Connection refused (%1)").arg(host));
+        return make(
+            K::Socket, QStringLiteral("SocketException: Connection refused (%1)").arg(host));
     case QNetworkReply::HostNotFoundError:
-        return make(K::Socket, QStringLiteral("SocketException: Failed host lookup: '%1'").arg(host));
+        return make(
+            K::Socket, QStringLiteral("SocketException: Failed host lookup: '%1'").arg(host));
     case QNetworkReply::RemoteHostClosedError:
-        return make(K::ClientSocket, QStringLiteral("ClientException: Connection closed before the answer was complete (%1)")
-                                         .arg(errorString));
+        return make(K::ClientSocket,
+            QStringLiteral("ClientException: Connection closed before the answer was complete (%1)")
+                .arg(errorString));
     case QNetworkReply::TimeoutError:
         return make(K::Timeout, QStringLiteral("TimeoutException: ") + errorString);
     case QNetworkReply::SslHandshakeFailedError:
@@ -51,17 +55,17 @@ RequestError RequestError::timeout(qint64 ms)
     return make(Kind::Timeout, QStringLiteral("TimeoutException after %1 ms: no answer").arg(ms));
 }
 
-RequestError RequestError::format(const QString &detail)
+RequestError RequestError::format(const QString& detail)
 {
     return make(Kind::Format, QStringLiteral("FormatException: ") + detail);
 }
 
-RequestError RequestError::other(const QString &text)
+RequestError RequestError::other(const QString& text)
 {
     return make(Kind::Other, text);
 }
 
-bool isConnectivityFailure(const std::optional<RequestError> &error)
+bool isConnectivityFailure(const std::optional<RequestError>& error)
 {
     if (!error)
         return false;
@@ -76,14 +80,23 @@ bool isConnectivityFailure(const std::optional<RequestError> &error)
     default:
         break;
     }
-    static const char *const markers[] = {
-        "timeoutexception",  "timed out",          "broken pipe",           "connection reset",
-        "connection closed", "connection refused", "connection terminated", "connection abort",
-        "failed host lookup", "network is unreachable", "no route to host", "socketexception",
+    static const char* const markers[] = {
+        "timeoutexception",
+        "timed out",
+        "broken pipe",
+        "connection reset",
+        "connection closed",
+        "connection refused",
+        "connection terminated",
+        "connection abort",
+        "failed host lookup",
+        "network is unreachable",
+        "no route to host",
+        "socketexception",
         "handshakeexception",
     };
     const QString lower = error->text.toLower();
-    for (const char *marker : markers)
+    for (const char* marker : markers)
         if (lower.contains(QLatin1String(marker)))
             return true;
     return false;

@@ -7,28 +7,28 @@
 
 // A failed back-office request, by the kinds the callers must tell apart.
 // The text is what tests and logs see; it never holds a header or a token.
-struct RequestError
-{
+struct RequestError {
     enum class Kind {
-        Socket,       // no connection could be made or kept
+        Socket, // no connection could be made or kept
         ClientSocket, // the HTTP client's wrapper of a socket failure
-        Timeout,      // the operation's wait ran out
+        Timeout, // the operation's wait ran out
         TlsHandshake, // the TLS handshake failed (e.g. an untrusted certificate)
-        Tls,          // any other TLS failure
+        Tls, // any other TLS failure
         HttpProtocol, // the HTTP exchange itself was broken
-        Format,       // the answer was not the JSON or number expected
+        Format, // the answer was not the JSON or number expected
         Other,
     };
 
     Kind kind = Kind::Other;
     QString text;
 
-    static RequestError fromReply(QNetworkReply::NetworkError code, const QString &errorString, const QString &host);
+    static RequestError fromReply(
+        QNetworkReply::NetworkError code, const QString& errorString, const QString& host);
     static RequestError timeout(qint64 ms);
-    static RequestError format(const QString &detail);
-    static RequestError other(const QString &text);
+    static RequestError format(const QString& detail);
+    static RequestError other(const QString& text);
 };
 
 // The wider connectivity test of the pre-order and offers code: socket,
 // time-out and TLS failures, or a text carrying one of the known markers.
-bool isConnectivityFailure(const std::optional<RequestError> &error);
+bool isConnectivityFailure(const std::optional<RequestError>& error);

@@ -13,10 +13,9 @@
 //
 // Everything runs on the GUI thread and completes at once (the stores are
 // synchronous), so a second initialize() can never overlap the first.
-class SecureAppStorage
-{
+class SecureAppStorage {
 public:
-    static SecureAppStorage &instance();
+    static SecureAppStorage& instance();
     // Forgets the process state (flag and memory copies); tests only.
     static void resetForTests();
 
@@ -27,24 +26,24 @@ public:
 
     // Company settings ("secure_app_settings"); never absent, maybe empty.
     QJsonObject getAppSettings();
-    void saveAppSettings(const QJsonObject &settings);
+    void saveAppSettings(const QJsonObject& settings);
     void clearAppSettings();
 
     // Store configuration ("secure_store_info"); never absent, maybe empty.
     QJsonObject getStoreInfo();
-    void saveStoreInfo(const QJsonObject &storeInfo);
+    void saveStoreInfo(const QJsonObject& storeInfo);
 
     // Bearer token ("secure_auth_token"); each initialises first.
     std::optional<QString> getAuthToken();
-    void saveAuthToken(const QString &token);
+    void saveAuthToken(const QString& token);
     void clearAuthToken();
 
     // A copy fit for the clear-text preferences store: "payment_gateways"
     // and every secret-named key removed at any depth.
-    static QJsonObject storeInfoForPrefs(const QJsonObject &map);
-    static QJsonValue _stripSecrets(const QJsonValue &value);
+    static QJsonObject storeInfoForPrefs(const QJsonObject& map);
+    static QJsonValue _stripSecrets(const QJsonValue& value);
     // Whether a key with this value must stay out of clear-text copies.
-    static bool isSecretName(const QString &key, const QJsonValue &value = QJsonValue());
+    static bool isSecretName(const QString& key, const QJsonValue& value = QJsonValue());
 
     static constexpr auto kAppSettingsKey = "secure_app_settings";
     static constexpr auto kStoreInfoKey = "secure_store_info";
@@ -56,18 +55,17 @@ public:
 private:
     SecureAppStorage() = default;
 
-    struct Slot
-    {
-        const char *secureKey;
-        const char *fallbackKey;
-        const char *what;
+    struct Slot {
+        const char* secureKey;
+        const char* fallbackKey;
+        const char* what;
         std::optional<QJsonObject> memoryCopy;
     };
-    QJsonObject read(Slot &slot);
-    void save(Slot &slot, const QJsonObject &map);
+    QJsonObject read(Slot& slot);
+    void save(Slot& slot, const QJsonObject& map);
 
-    QJsonObject _readFallbackPrefs(const QString &key);
-    void _writeFallbackPrefs(const QString &key, const QJsonObject &map);
+    QJsonObject _readFallbackPrefs(const QString& key);
+    void _writeFallbackPrefs(const QString& key, const QJsonObject& map);
     void _removeFallbackPrefs();
     void _migrateFromPreferences();
     void _scrubSecretsFromPreferences();
@@ -75,6 +73,6 @@ private:
     bool m_initialized = false;
     bool m_bound = false;
     std::optional<QString> m_tokenCopy;
-    Slot m_appSettings{kAppSettingsKey, kAppSettingsFallbackKey, "app settings", {}};
-    Slot m_storeInfo{kStoreInfoKey, kStoreInfoFallbackKey, "store info", {}};
+    Slot m_appSettings { kAppSettingsKey, kAppSettingsFallbackKey, "app settings", {} };
+    Slot m_storeInfo { kStoreInfoKey, kStoreInfoFallbackKey, "store info", {} };
 };

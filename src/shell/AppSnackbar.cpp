@@ -3,19 +3,19 @@
 #include <QJSEngine>
 #include <QtDebug>
 
-AppSnackbar &AppSnackbar::instance()
+AppSnackbar& AppSnackbar::instance()
 {
-    static AppSnackbar *snackbar = new AppSnackbar;
+    static AppSnackbar* snackbar = new AppSnackbar;
     return *snackbar;
 }
 
-AppSnackbar *AppSnackbar::create(QQmlEngine *, QJSEngine *)
+AppSnackbar* AppSnackbar::create(QQmlEngine*, QJSEngine*)
 {
     QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
     return &instance();
 }
 
-QColor AppSnackbar::backgroundFor(const QString &kind)
+QColor AppSnackbar::backgroundFor(const QString& kind)
 {
     if (kind == QLatin1String("error"))
         return QColor(0xD3, 0x2F, 0x2F);
@@ -26,7 +26,7 @@ QColor AppSnackbar::backgroundFor(const QString &kind)
     return QColor(0x45, 0x5A, 0x64);
 }
 
-QString AppSnackbar::glyphFor(const QString &kind)
+QString AppSnackbar::glyphFor(const QString& kind)
 {
     if (kind == QLatin1String("error"))
         return QStringLiteral("!");
@@ -37,7 +37,7 @@ QString AppSnackbar::glyphFor(const QString &kind)
     return QStringLiteral("i");
 }
 
-void AppSnackbar::setMessengerHost(QObject *host)
+void AppSnackbar::setMessengerHost(QObject* host)
 {
     if (m_host == host)
         return;
@@ -45,7 +45,7 @@ void AppSnackbar::setMessengerHost(QObject *host)
     emit messengerHostChanged();
 }
 
-void AppSnackbar::show(const QString &kind, const QString &message)
+void AppSnackbar::show(const QString& kind, const QString& message)
 {
     Clock::instance().cancel(m_hideTimer);
     m_kind = kind;

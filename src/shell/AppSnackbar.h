@@ -15,8 +15,7 @@ class QQmlEngine;
 // 2 s. NoticeHost items draw the current notice: the application root's host
 // (the messenger) in full, the boot window's overlay host as the fallback
 // while no messenger is mounted.
-class AppSnackbar : public QObject
-{
+class AppSnackbar : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -27,20 +26,21 @@ class AppSnackbar : public QObject
     Q_PROPERTY(bool showing READ showing NOTIFY noticeChanged)
     Q_PROPERTY(bool fallback READ fallback NOTIFY noticeChanged)
     Q_PROPERTY(int serial READ serial NOTIFY noticeChanged)
-    Q_PROPERTY(QObject *messengerHost READ messengerHost WRITE setMessengerHost NOTIFY messengerHostChanged)
+    Q_PROPERTY(QObject* messengerHost READ messengerHost WRITE setMessengerHost NOTIFY
+            messengerHostChanged)
 public:
     static constexpr qint64 displayMs = 2000;
 
-    static AppSnackbar &instance();
-    static AppSnackbar *create(QQmlEngine *, QJSEngine *);
+    static AppSnackbar& instance();
+    static AppSnackbar* create(QQmlEngine*, QJSEngine*);
 
-    Q_INVOKABLE void error(const QString &message) { show(QStringLiteral("error"), message); }
-    Q_INVOKABLE void warning(const QString &message) { show(QStringLiteral("warning"), message); }
-    Q_INVOKABLE void info(const QString &message) { show(QStringLiteral("info"), message); }
-    Q_INVOKABLE void success(const QString &message) { show(QStringLiteral("success"), message); }
+    Q_INVOKABLE void error(const QString& message) { show(QStringLiteral("error"), message); }
+    Q_INVOKABLE void warning(const QString& message) { show(QStringLiteral("warning"), message); }
+    Q_INVOKABLE void info(const QString& message) { show(QStringLiteral("info"), message); }
+    Q_INVOKABLE void success(const QString& message) { show(QStringLiteral("success"), message); }
 
-    static QColor backgroundFor(const QString &kind);
-    static QString glyphFor(const QString &kind);
+    static QColor backgroundFor(const QString& kind);
+    static QString glyphFor(const QString& kind);
 
     QString kind() const { return m_kind; }
     QString message() const { return m_message; }
@@ -50,8 +50,8 @@ public:
     bool fallback() const { return m_fallback; }
     int serial() const { return m_serial; }
 
-    QObject *messengerHost() const { return m_host; }
-    void setMessengerHost(QObject *host);
+    QObject* messengerHost() const { return m_host; }
+    void setMessengerHost(QObject* host);
 
     // Hides any notice and forgets the host (tests).
     void reset();
@@ -62,7 +62,7 @@ signals:
 
 private:
     AppSnackbar() = default;
-    void show(const QString &kind, const QString &message);
+    void show(const QString& kind, const QString& message);
 
     QString m_kind;
     QString m_message;

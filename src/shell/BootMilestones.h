@@ -4,12 +4,11 @@
 
 // The boot stopwatch: each milestone is logged as
 // "[BOOT +<total>ms] <label> (<delta>ms)", measured on the process clock.
-class BootMilestones
-{
+class BootMilestones {
 public:
     void start();
     // Writes the milestone and returns its line.
-    QString mark(const QString &label);
+    QString mark(const QString& label);
     qint64 elapsedMs() const;
 
 private:

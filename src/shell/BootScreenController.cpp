@@ -2,8 +2,10 @@
 
 #include "Clock.h"
 
-BootScreenController::BootScreenController(qint64 slowHintDelayMs, QObject *parent)
-    : QObject(parent), m_delayMs(slowHintDelayMs), m_timer(new ClockTimer(this))
+BootScreenController::BootScreenController(qint64 slowHintDelayMs, QObject* parent)
+    : QObject(parent)
+    , m_delayMs(slowHintDelayMs)
+    , m_timer(new ClockTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &ClockTimer::timeout, this, [this] {
@@ -12,7 +14,7 @@ BootScreenController::BootScreenController(qint64 slowHintDelayMs, QObject *pare
     });
 }
 
-void BootScreenController::setStatus(const QString &status)
+void BootScreenController::setStatus(const QString& status)
 {
     if (status == m_status)
         return;

@@ -8,8 +8,7 @@ class ClockTimer;
 
 // The boot screen's state: the start-up status text and the slow hint that
 // shows when the status has not changed for a while.
-class BootScreenController : public QObject
-{
+class BootScreenController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("created by start-up")
@@ -17,10 +16,10 @@ class BootScreenController : public QObject
     Q_PROPERTY(bool slowHintVisible READ slowHintVisible NOTIFY slowHintVisibleChanged)
     Q_PROPERTY(QString slowHintText READ slowHintText CONSTANT)
 public:
-    explicit BootScreenController(qint64 slowHintDelayMs = 6000, QObject *parent = nullptr);
+    explicit BootScreenController(qint64 slowHintDelayMs = 6000, QObject* parent = nullptr);
 
     QString status() const { return m_status; }
-    void setStatus(const QString &status);
+    void setStatus(const QString& status);
     bool slowHintVisible() const { return m_slowHint; }
     QString slowHintText() const
     {
@@ -45,5 +44,5 @@ private:
     bool m_slowHint = false;
     bool m_running = false;
     qint64 m_delayMs;
-    ClockTimer *m_timer;
+    ClockTimer* m_timer;
 };

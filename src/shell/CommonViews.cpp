@@ -1,21 +1,28 @@
 #include "CommonViews.h"
 
-bool CommonViews::permissionError(const QString &text)
+bool CommonViews::permissionError(const QString& text)
 {
     const QString lower = text.toLower();
-    return lower.contains(QLatin1String("http 403")) || lower.contains(QLatin1String("permission denied"))
+    return lower.contains(QLatin1String("http 403"))
+        || lower.contains(QLatin1String("permission denied"))
         || lower.contains(QLatin1String("access denied"));
 }
 
 QString CommonViews::spiceLevelName(int level)
 {
     switch (clampSpiceLevel(level)) {
-    case 1: return QStringLiteral("Mild");
-    case 2: return QStringLiteral("Medium");
-    case 3: return QStringLiteral("Hot");
-    case 4: return QStringLiteral("Very hot");
-    case 5: return QStringLiteral("Extra hot");
-    default: return {};
+    case 1:
+        return QStringLiteral("Mild");
+    case 2:
+        return QStringLiteral("Medium");
+    case 3:
+        return QStringLiteral("Hot");
+    case 4:
+        return QStringLiteral("Very hot");
+    case 5:
+        return QStringLiteral("Extra hot");
+    default:
+        return {};
     }
 }
 

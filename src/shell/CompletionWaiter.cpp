@@ -2,7 +2,9 @@
 
 #include <qcoro/qcorosignal.h>
 
-CompletionWaiter::CompletionWaiter(qint64 limitMs, QObject *parent) : QObject(parent), m_limitMs(limitMs)
+CompletionWaiter::CompletionWaiter(qint64 limitMs, QObject* parent)
+    : QObject(parent)
+    , m_limitMs(limitMs)
 {
     m_timer = Clock::instance().schedule(m_limitMs, this, [this] {
         m_timer = 0;

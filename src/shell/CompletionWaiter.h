@@ -8,14 +8,13 @@
 
 // Waits for a piece of work that reports its completion once, for at most a
 // given time; the limit only stops the waiting, not the work.
-class CompletionWaiter : public QObject
-{
+class CompletionWaiter : public QObject {
     Q_OBJECT
 public:
-    explicit CompletionWaiter(qint64 limitMs, QObject *parent = nullptr);
+    explicit CompletionWaiter(qint64 limitMs, QObject* parent = nullptr);
     ~CompletionWaiter() override;
 
-    void complete();           // later calls are ignored
+    void complete(); // later calls are ignored
     bool isDone() const { return m_done; }
     bool timedOut() const { return m_timedOut; }
 

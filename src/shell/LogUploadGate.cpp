@@ -7,16 +7,20 @@
 #include <QFileInfo>
 
 LogUploadGate::LogUploadGate(OnlineProbe online, Starter start)
-    : m_online(std::move(online)), m_start(start ? std::move(start) : Starter(&LogUploaderService::uploadInBackground))
+    : m_online(std::move(online))
+    , m_start(start ? std::move(start) : Starter(&LogUploaderService::uploadInBackground))
 {
 }
 
-QString LogUploadGate::fingerprint(const QString &path)
+QString LogUploadGate::fingerprint(const QString& path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         return {};
-    return QStringLiteral("%1|%2|%3").arg(path).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    return QStringLiteral("%1|%2|%3")
+        .arg(path)
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch());
 }
 
 bool LogUploadGate::run()
@@ -38,13 +42,13 @@ bool LogUploadGate::run()
     }
 }
 
-void LogUploadGate::schedule(QObject *owner)
+void LogUploadGate::schedule(QObject* owner)
 {
-    auto *first = new ClockTimer(owner);
+    auto* first = new ClockTimer(owner);
     first->setSingleShot(true);
     QObject::connect(first, &ClockTimer::timeout, owner, [this] { run(); });
     first->start(firstUploadMs);
-    auto *periodic = new ClockTimer(owner);
+    auto* periodic = new ClockTimer(owner);
     QObject::connect(periodic, &ClockTimer::timeout, owner, [this] { run(); });
     periodic->start(uploadEveryMs);
 }

@@ -10,8 +10,7 @@ class QObject;
 // Start-up's gate in front of the log upload: starts one only when the
 // terminal is online and the log file changed since the last upload started
 // here. The fingerprint is taken when the upload starts, not when it succeeds.
-class LogUploadGate
-{
+class LogUploadGate {
 public:
     // nullopt when no connectivity service is registered (the upload is then tried)
     using OnlineProbe = std::function<std::optional<bool>()>;
@@ -26,10 +25,10 @@ public:
     bool run();
     // The gate once 90 s from now and every 600 s from now on, for as long as
     // owner lives.
-    void schedule(QObject *owner);
+    void schedule(QObject* owner);
 
     // "path|size|mtimeMs"; empty when the file does not exist.
-    static QString fingerprint(const QString &path);
+    static QString fingerprint(const QString& path);
     QString lastFingerprint() const { return m_last; }
 
 private:

@@ -14,17 +14,16 @@ Q_ENUM_NS(OrderSource)
 }
 using OrderSource = OrderSourceNs::OrderSource;
 
-struct OrderSourceInfo
-{
+struct OrderSourceInfo {
     OrderSource value;
-    int code;        // the back office's order-source code; 0 for all (no filter)
-    QString key;     // upper-case key
-    QString label;   // shown upper-cased on the filter button
+    int code; // the back office's order-source code; 0 for all (no filter)
+    QString key; // upper-case key
+    QString label; // shown upper-cased on the filter button
 };
 
 namespace OrderSources {
-const QList<OrderSourceInfo> &all();
-const OrderSourceInfo &info(OrderSource source);
+const QList<OrderSourceInfo>& all();
+const OrderSourceInfo& info(OrderSource source);
 // "OrderSource." followed by the value's name.
 QString toText(OrderSource source);
 }

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-QSet<QString> &PictureFailureLog::seen()
+QSet<QString>& PictureFailureLog::seen()
 {
     static QSet<QString> keys;
     return keys;
@@ -14,8 +14,8 @@ void PictureFailureLog::reset()
     seen().clear();
 }
 
-std::optional<QString> PictureFailureLog::messageFor(const QString &address, const QString &errorKind,
-                                                     const QString &errorText)
+std::optional<QString> PictureFailureLog::messageFor(
+    const QString& address, const QString& errorKind, const QString& errorText)
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString host = url.isValid() ? url.host() : QString();
@@ -28,6 +28,7 @@ std::optional<QString> PictureFailureLog::messageFor(const QString &address, con
     QString detail = QString(errorText).replace(spaces, QStringLiteral(" "));
     if (detail.size() > 240)
         detail = detail.left(240) + QStringLiteral("...");
-    return QStringLiteral("[Image] A menu picture could not be loaded from \"%1\" (%2): %3. First address: %4")
+    return QStringLiteral(
+        "[Image] A menu picture could not be loaded from \"%1\" (%2): %3. First address: %4")
         .arg(host.isEmpty() ? address : host, errorKind, detail, address);
 }

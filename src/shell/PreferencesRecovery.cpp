@@ -6,14 +6,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
-bool PreferencesRecovery::recoverCorruptedPreferencesFile(const QString &path)
+bool PreferencesRecovery::recoverCorruptedPreferencesFile(const QString& path)
 {
     try {
         QFile file(path);
         if (!file.exists())
             return false;
         if (!file.open(QIODevice::ReadOnly)) {
-            AppLogger::logError(file.errorString(), {}, QStringLiteral("_recoverCorruptedPreferencesFile"));
+            AppLogger::logError(
+                file.errorString(), {}, QStringLiteral("_recoverCorruptedPreferencesFile"));
             return false;
         }
         const QByteArray text = file.readAll();
@@ -31,10 +32,11 @@ bool PreferencesRecovery::recoverCorruptedPreferencesFile(const QString &path)
         QFile::remove(path);
         AppLogger::log(QStringLiteral("Quarantined corrupted %1 (parse error: %2) -> %3")
                            .arg(QFileInfo(path).fileName(), parseError.errorString(), quarantine),
-                       QStringLiteral("ERROR"));
+            QStringLiteral("ERROR"));
         return true;
-    } catch (const std::exception &e) {
-        AppLogger::logError(QString::fromLocal8Bit(e.what()), {}, QStringLiteral("_recoverCorruptedPreferencesFile"));
+    } catch (const std::exception& e) {
+        AppLogger::logError(QString::fromLocal8Bit(e.what()), {},
+            QStringLiteral("_recoverCorruptedPreferencesFile"));
         return false;
     }
 }

@@ -7,5 +7,5 @@
 // starts with empty preferences instead of failing on every read.
 namespace PreferencesRecovery {
 // Returns true when the file was quarantined. Never fails.
-bool recoverCorruptedPreferencesFile(const QString &path);
+bool recoverCorruptedPreferencesFile(const QString& path);
 }

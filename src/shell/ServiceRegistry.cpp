@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-ServiceRegistry &ServiceRegistry::instance()
+ServiceRegistry& ServiceRegistry::instance()
 {
     static ServiceRegistry registry;
     return registry;
@@ -17,7 +17,7 @@ ServiceRegistry::~ServiceRegistry()
     reset();
 }
 
-void ServiceRegistry::start(Entry &entry)
+void ServiceRegistry::start(Entry& entry)
 {
     entry.order = m_nextOrder++;
     if (entry.holder.init)
@@ -25,7 +25,7 @@ void ServiceRegistry::start(Entry &entry)
     exposeToQml(entry);
 }
 
-void ServiceRegistry::exposeToQml(const Entry &entry)
+void ServiceRegistry::exposeToQml(const Entry& entry)
 {
     if (m_engine && !entry.qmlName.isEmpty() && entry.holder.qobject) {
         QQmlEngine::setObjectOwnership(entry.holder.qobject, QQmlEngine::CppOwnership);
@@ -33,7 +33,7 @@ void ServiceRegistry::exposeToQml(const Entry &entry)
     }
 }
 
-bool ServiceRegistry::removeKey(const Key &key, bool force)
+bool ServiceRegistry::removeKey(const Key& key, bool force)
 {
     auto it = m_entries.find(key);
     if (it == m_entries.end())
@@ -53,24 +53,25 @@ bool ServiceRegistry::removeKey(const Key &key, bool force)
 void ServiceRegistry::reset()
 {
     std::vector<std::pair<quint64, Key>> keys;
-    for (const auto &[key, entry] : m_entries)
+    for (const auto& [key, entry] : m_entries)
         keys.emplace_back(entry.order, key);
     // Created ones newest first, so later services go before what they use.
-    std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (const auto &[order, key] : keys)
+    std::sort(
+        keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [order, key] : keys)
         removeKey(key, true);
 }
 
-void ServiceRegistry::attachEngine(QQmlEngine *engine)
+void ServiceRegistry::attachEngine(QQmlEngine* engine)
 {
     m_engine = engine;
-    for (const auto &[key, entry] : m_entries)
+    for (const auto& [key, entry] : m_entries)
         exposeToQml(entry);
 }
 
-QObject *ServiceRegistry::lookup(const QString &qmlName)
+QObject* ServiceRegistry::lookup(const QString& qmlName)
 {
-    for (auto &[key, entry] : m_entries) {
+    for (auto& [key, entry] : m_entries) {
         if (entry.qmlName == qmlName) {
             if (!entry.holder.object && entry.factory) {
                 entry.holder = entry.factory();

@@ -19,25 +19,22 @@ class QQmlEngine;
 // Start-up hook: a type with `void onInit()` has it called when its instance
 // is registered (or, for a lazy factory, created at first lookup). A type
 // with `void onClose()` has it called before the registry deletes it.
-class ServiceRegistry : public QObject
-{
+class ServiceRegistry : public QObject {
     Q_OBJECT
 public:
-    struct Options
-    {
+    struct Options {
         QString tag;
         bool permanent = false;
         QString qmlName; // exposed to QML under this name when set
     };
 
-    static ServiceRegistry &instance();
+    static ServiceRegistry& instance();
 
     // Registers an instance; returns the instance now registered under the
     // key (the earlier one when the key was taken, the new one deleted).
-    template<class T>
-    T *put(T *object, const Options &options = {})
+    template <class T> T* put(T* object, const Options& options = {})
     {
-        const Key key{std::type_index(typeid(T)), options.tag};
+        const Key key { std::type_index(typeid(T)), options.tag };
         if (auto it = m_entries.find(key); it != m_entries.end()) {
             destroyHolder(makeHolder(object));
             return resolve<T>(it->second);
@@ -46,21 +43,19 @@ public:
         entry.permanent = options.permanent;
         entry.qmlName = options.qmlName;
         entry.holder = makeHolder(object);
-        auto &stored = m_entries.emplace(key, std::move(entry)).first->second;
+        auto& stored = m_entries.emplace(key, std::move(entry)).first->second;
         start(stored);
         return object;
     }
-    template<class T>
-    T *put(std::unique_ptr<T> object, const Options &options = {})
+    template <class T> T* put(std::unique_ptr<T> object, const Options& options = {})
     {
         return put<T>(object.release(), options);
     }
 
     // Registers a factory run at the first lookup of the key.
-    template<class T>
-    void lazyPut(std::function<T *()> factory, const Options &options = {})
+    template <class T> void lazyPut(std::function<T*()> factory, const Options& options = {})
     {
-        const Key key{std::type_index(typeid(T)), options.tag};
+        const Key key { std::type_index(typeid(T)), options.tag };
         if (m_entries.count(key))
             return;
         Entry entry;
@@ -71,35 +66,31 @@ public:
     }
 
     // The instance registered under the key, creating a lazy one; null when none.
-    template<class T>
-    T *find(const QString &tag = {})
+    template <class T> T* find(const QString& tag = {})
     {
-        auto it = m_entries.find(Key{std::type_index(typeid(T)), tag});
+        auto it = m_entries.find(Key { std::type_index(typeid(T)), tag });
         if (it == m_entries.end())
             return nullptr;
         return resolve<T>(it->second);
     }
 
     // True when an instance or a factory is registered under the key.
-    template<class T>
-    bool isRegistered(const QString &tag = {}) const
+    template <class T> bool isRegistered(const QString& tag = {}) const
     {
-        return m_entries.count(Key{std::type_index(typeid(T)), tag}) > 0;
+        return m_entries.count(Key { std::type_index(typeid(T)), tag }) > 0;
     }
 
     // True when the key holds a created instance (a factory not yet run does not count).
-    template<class T>
-    bool isPrepared(const QString &tag = {}) const
+    template <class T> bool isPrepared(const QString& tag = {}) const
     {
-        auto it = m_entries.find(Key{std::type_index(typeid(T)), tag});
+        auto it = m_entries.find(Key { std::type_index(typeid(T)), tag });
         return it != m_entries.end() && it->second.holder.object;
     }
 
     // Deletes the registration; a permanent one only when forced.
-    template<class T>
-    bool remove(const QString &tag = {}, bool force = false)
+    template <class T> bool remove(const QString& tag = {}, bool force = false)
     {
-        return removeKey(Key{std::type_index(typeid(T)), tag}, force);
+        return removeKey(Key { std::type_index(typeid(T)), tag }, force);
     }
 
     // Deletes every registration (permanent ones too), newest first.
@@ -107,35 +98,32 @@ public:
 
     // QML: registered controllers with a qmlName become context properties
     // of the attached engine; lookup() finds them by name from QML.
-    void attachEngine(QQmlEngine *engine);
-    Q_INVOKABLE QObject *lookup(const QString &qmlName);
+    void attachEngine(QQmlEngine* engine);
+    Q_INVOKABLE QObject* lookup(const QString& qmlName);
 
     int count() const { return int(m_entries.size()); }
 
     ~ServiceRegistry() override;
 
 private:
-    struct Key
-    {
+    struct Key {
         std::type_index type;
         QString tag;
-        bool operator<(const Key &o) const
+        bool operator<(const Key& o) const
         {
             if (type != o.type)
                 return type < o.type;
             return tag < o.tag;
         }
     };
-    struct Holder
-    {
-        void *object = nullptr;
-        QObject *qobject = nullptr;
+    struct Holder {
+        void* object = nullptr;
+        QObject* qobject = nullptr;
         std::function<void()> init;
         std::function<void()> close;
         std::function<void()> destroy;
     };
-    struct Entry
-    {
+    struct Entry {
         Holder holder;
         std::function<Holder()> factory;
         bool permanent = false;
@@ -143,23 +131,21 @@ private:
         quint64 order = 0;
     };
 
-    template<class T>
-    static Holder makeHolder(T *object)
+    template <class T> static Holder makeHolder(T* object)
     {
         Holder h;
         h.object = object;
         if constexpr (std::is_base_of_v<QObject, T>)
             h.qobject = object;
-        if constexpr (requires(T &t) { t.onInit(); })
+        if constexpr (requires(T & t) { t.onInit(); })
             h.init = [object] { object->onInit(); };
-        if constexpr (requires(T &t) { t.onClose(); })
+        if constexpr (requires(T & t) { t.onClose(); })
             h.close = [object] { object->onClose(); };
         h.destroy = [object] { delete object; };
         return h;
     }
 
-    template<class T>
-    T *resolve(Entry &entry)
+    template <class T> T* resolve(Entry& entry)
     {
         if (!entry.holder.object && entry.factory) {
             entry.holder = entry.factory();
@@ -168,17 +154,17 @@ private:
                 return nullptr;
             start(entry);
         }
-        return static_cast<T *>(entry.holder.object);
+        return static_cast<T*>(entry.holder.object);
     }
 
-    static void destroyHolder(const Holder &h)
+    static void destroyHolder(const Holder& h)
     {
         if (h.destroy)
             h.destroy();
     }
-    void start(Entry &entry);
-    bool removeKey(const Key &key, bool force);
-    void exposeToQml(const Entry &entry);
+    void start(Entry& entry);
+    bool removeKey(const Key& key, bool force);
+    void exposeToQml(const Entry& entry);
 
     std::map<Key, Entry> m_entries;
     quint64 m_nextOrder = 1;

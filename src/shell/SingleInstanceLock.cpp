@@ -16,21 +16,26 @@ QString SingleInstanceLock::defaultPath()
     return QDir(AppPaths::supportDir()).filePath(fileName());
 }
 
-SingleInstanceLock::Result SingleInstanceLock::acquire(const QString &path)
+SingleInstanceLock::Result SingleInstanceLock::acquire(const QString& path)
 {
     Result result;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        result.error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        result.error = QStringLiteral("cannot open %1: %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         result.outcome = err == EWOULDBLOCK ? Outcome::HeldByOther : Outcome::Failed;
-        result.error = QStringLiteral("cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
+        result.error = QStringLiteral("cannot lock %1: %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(err)));
         ::close(fd);
     } else {
         result.outcome = Outcome::Acquired; // fd stays open until the process ends
         return result;
     }
-    qWarning().noquote() << "\u26A0\uFE0F Single-instance lock unavailable (another instance running?):" << result.error;
+    qWarning().noquote()
+        << "\u26A0\uFE0F Single-instance lock unavailable (another instance running?):"
+        << result.error;
     return result;
 }

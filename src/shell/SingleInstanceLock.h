@@ -5,17 +5,15 @@
 // One terminal per PC: an exclusive, non-blocking lock on
 // "brelvopos.instance.lock" in the support folder, held for the life of the
 // process (the handle is never closed and is not passed to child processes).
-class SingleInstanceLock
-{
+class SingleInstanceLock {
 public:
     enum class Outcome { Acquired, HeldByOther, Failed };
-    struct Result
-    {
+    struct Result {
         Outcome outcome = Outcome::Failed;
         QString error;
     };
 
     static QString fileName() { return QStringLiteral("brelvopos.instance.lock"); }
     static QString defaultPath();
-    static Result acquire(const QString &path);
+    static Result acquire(const QString& path);
 };

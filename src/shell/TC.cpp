@@ -6,25 +6,26 @@
 #include <QEvent>
 #include <QJSEngine>
 
-TC &TC::instance()
+TC& TC::instance()
 {
-    static TC *tc = [] {
-        auto *t = new TC;
-        if (auto *app = QCoreApplication::instance())
+    static TC* tc = [] {
+        auto* t = new TC;
+        if (auto* app = QCoreApplication::instance())
             app->installEventFilter(t); // system mode follows the platform palette
         return t;
     }();
     return *tc;
 }
 
-bool TC::eventFilter(QObject *watched, QEvent *event)
+bool TC::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance())
+    if (event->type() == QEvent::ApplicationPaletteChange
+        && watched == QCoreApplication::instance())
         emit changed();
     return QObject::eventFilter(watched, event);
 }
 
-TC *TC::create(QQmlEngine *, QJSEngine *)
+TC* TC::create(QQmlEngine*, QJSEngine*)
 {
     QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
     return &instance();
@@ -32,7 +33,7 @@ TC *TC::create(QQmlEngine *, QJSEngine *)
 
 bool TC::isDark()
 {
-    const TC &tc = instance();
+    const TC& tc = instance();
     return tc.m_rootActive && tc.m_controller && tc.m_controller->resolvesDark();
 }
 
@@ -44,11 +45,12 @@ void TC::setAppRootActive(bool active)
     emit changed();
 }
 
-void TC::setThemeController(ThemeController *controller)
+void TC::setThemeController(ThemeController* controller)
 {
     disconnect(m_modeConnection);
     m_controller = controller;
     if (controller)
-        m_modeConnection = connect(controller, &ThemeController::themeModeChanged, this, &TC::changed);
+        m_modeConnection
+            = connect(controller, &ThemeController::themeModeChanged, this, &TC::changed);
     emit changed();
 }

@@ -12,8 +12,7 @@ class ThemeController;
 // The theme colour roles: every screen takes its neutral colours from here
 // while it builds. Until the application root is up every role gives its
 // light colour, whatever the mode.
-class TC : public QObject
-{
+class TC : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -29,8 +28,8 @@ class TC : public QObject
     Q_PROPERTY(QColor icon READ icon NOTIFY changed)
     Q_PROPERTY(bool isDark READ isDark NOTIFY changed)
 public:
-    static TC &instance();
-    static TC *create(QQmlEngine *, QJSEngine *);
+    static TC& instance();
+    static TC* create(QQmlEngine*, QJSEngine*);
 
     static bool isDark();
     static QColor page() { return pick("#0F0F0F", "#F5F5F5"); }
@@ -46,17 +45,20 @@ public:
 
     // The application root says when it is built (and gone again).
     void setAppRootActive(bool active);
-    void setThemeController(ThemeController *controller);
+    void setThemeController(ThemeController* controller);
 
 signals:
     void changed();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TC() = default;
-    static QColor pick(const char *dark, const char *light) { return QColor(isDark() ? dark : light); }
+    static QColor pick(const char* dark, const char* light)
+    {
+        return QColor(isDark() ? dark : light);
+    }
     bool m_rootActive = false;
     QPointer<ThemeController> m_controller;
     QMetaObject::Connection m_modeConnection;

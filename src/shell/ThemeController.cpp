@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-ThemeController::ThemeController(Mode initial, QObject *parent) : QObject(parent), m_mode(initial)
+ThemeController::ThemeController(Mode initial, QObject* parent)
+    : QObject(parent)
+    , m_mode(initial)
 {
     TC::instance().setThemeController(this);
 }
@@ -38,8 +40,9 @@ bool ThemeController::resolvesDark() const
 
 bool ThemeController::platformPrefersDark()
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
     const QPalette palette = QGuiApplication::palette();
-    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+    return palette.color(QPalette::Window).lightness()
+        < palette.color(QPalette::WindowText).lightness();
 }

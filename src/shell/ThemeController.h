@@ -5,8 +5,7 @@
 
 // Holds the theme mode (system, light or dark), applies a change to the whole
 // application and keeps it under the preferences key "theme_mode".
-class ThemeController : public QObject
-{
+class ThemeController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("registered at start-up")
@@ -20,7 +19,7 @@ public:
 
     static QString preferenceKey() { return QStringLiteral("theme_mode"); }
 
-    explicit ThemeController(Mode initial = System, QObject *parent = nullptr);
+    explicit ThemeController(Mode initial = System, QObject* parent = nullptr);
     ~ThemeController() override;
 
     // The stored mode; system when nothing (or an unknown index) is stored.

@@ -13,18 +13,18 @@
 #endif
 
 namespace {
-quint32 &cookie()
+quint32& cookie()
 {
     static quint32 c = 0;
     return c;
 }
 
 #ifdef BRELVO_HAVE_DBUS
-const char *service = "org.freedesktop.ScreenSaver";
-const char *objectPath = "/org/freedesktop/ScreenSaver";
+const char* service = "org.freedesktop.ScreenSaver";
+const char* objectPath = "/org/freedesktop/ScreenSaver";
 
 // The screen-saver service, or an error text when there is none.
-QString screenSaver(std::unique_ptr<QDBusInterface> &out)
+QString screenSaver(std::unique_ptr<QDBusInterface>& out)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return QStringLiteral("no session bus");
@@ -33,8 +33,8 @@ QString screenSaver(std::unique_ptr<QDBusInterface> &out)
         return bus.lastError().message();
     if (!bus.interface() || !bus.interface()->isServiceRegistered(QString::fromLatin1(service)))
         return QStringLiteral("no screen-saver service");
-    out = std::make_unique<QDBusInterface>(QString::fromLatin1(service), QString::fromLatin1(objectPath),
-                                           QString::fromLatin1(service), bus);
+    out = std::make_unique<QDBusInterface>(QString::fromLatin1(service),
+        QString::fromLatin1(objectPath), QString::fromLatin1(service), bus);
     return {};
 }
 #endif
@@ -48,8 +48,8 @@ bool Wakelock::enable()
     std::unique_ptr<QDBusInterface> iface;
     QString error = screenSaver(iface);
     if (error.isEmpty()) {
-        const QDBusReply<quint32> reply =
-            iface->call(QStringLiteral("Inhibit"), QCoreApplication::applicationName(), QStringLiteral("Point of sale in use"));
+        const QDBusReply<quint32> reply = iface->call(QStringLiteral("Inhibit"),
+            QCoreApplication::applicationName(), QStringLiteral("Point of sale in use"));
         if (reply.isValid()) {
             cookie() = reply.value();
             return true;

@@ -7,13 +7,14 @@
 
 QString WindowSetupStep::timeoutLine()
 {
-    return QStringLiteral("\u26A0\uFE0F Window manager setup timed out after 10s - continuing anyway");
+    return QStringLiteral(
+        "\u26A0\uFE0F Window manager setup timed out after 10s - continuing anyway");
 }
 
-QCoro::Task<bool> WindowSetupStep::run(std::function<void(std::function<void()> done)> start, QObject *context,
-                                       qint64 limitMs)
+QCoro::Task<bool> WindowSetupStep::run(
+    std::function<void(std::function<void()> done)> start, QObject* context, qint64 limitMs)
 {
-    auto *waiter = new CompletionWaiter(limitMs, context);
+    auto* waiter = new CompletionWaiter(limitMs, context);
     const QPointer<CompletionWaiter> guard(waiter);
     start([guard] {
         if (guard)

@@ -18,6 +18,6 @@ QString timeoutLine();
 
 // start gets the completion callback; calls after the first are ignored.
 // Returns true when the set-up completed within the limit.
-QCoro::Task<bool> run(std::function<void(std::function<void()> done)> start, QObject *context,
-                      qint64 limitMs = defaultLimitMs);
+QCoro::Task<bool> run(std::function<void(std::function<void()> done)> start, QObject* context,
+    qint64 limitMs = defaultLimitMs);
 }

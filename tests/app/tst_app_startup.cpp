@@ -13,18 +13,18 @@
 
 // The built terminal started as a process with its own HOME: single instance,
 // boot milestones, the fatal start-up path and the customer-display entry.
-class TestAppStartup : public QObject
-{
+class TestAppStartup : public QObject {
     Q_OBJECT
     FakeBackOffice fake;
 
     static QString program() { return TestEnv::builtProgram(QStringLiteral("brelvopos")); }
 
-    static QString logText(const TestEnv &env)
+    static QString logText(const TestEnv& env)
     {
         QString text;
         const QDir logs(QDir(env.supportDir()).filePath(QStringLiteral("logs")));
-        for (const QString &name : logs.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+        for (const QString& name :
+            logs.entryList({ QStringLiteral("*.log") }, QDir::Files, QDir::Name)) {
             QFile f(logs.filePath(name));
             if (f.open(QIODevice::ReadOnly))
                 text += QString::fromUtf8(f.readAll());
@@ -32,14 +32,15 @@ class TestAppStartup : public QObject
         return text;
     }
 
-    QString writeEnvFile(const TestEnv &env)
+    QString writeEnvFile(const TestEnv& env)
     {
         const QString path = env.root() + QStringLiteral("/test.env");
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return {};
-        f.write(QStringLiteral("API_BASE_URL=%1\nENVIRONMENT=test\nDEBUG_MODE=true\nDEVICE_TYPE=pos\nBRANCH_ID=3\n"
-                               "API_KEY=key-from-env-file\nMQTT_PASSWORD=broker-secret\n")
+        f.write(QStringLiteral(
+            "API_BASE_URL=%1\nENVIRONMENT=test\nDEBUG_MODE=true\nDEVICE_TYPE=pos\nBRANCH_ID=3\n"
+            "API_KEY=key-from-env-file\nMQTT_PASSWORD=broker-secret\n")
                     .arg(fake.apiBase())
                     .toUtf8());
         return path;
@@ -47,16 +48,17 @@ class TestAppStartup : public QObject
 
     static void storeConfiguration()
     {
-        const QJsonObject info{{QStringLiteral("tenantId"), 12},
-                               {QStringLiteral("branchId"), 3},
-                               {QStringLiteral("device"), QJsonObject{{QStringLiteral("id"), 77}}}};
+        const QJsonObject info { { QStringLiteral("tenantId"), 12 },
+            { QStringLiteral("branchId"), 3 },
+            { QStringLiteral("device"), QJsonObject { { QStringLiteral("id"), 77 } } } };
         QVERIFY(SecureStore::instance()
                     .write(QStringLiteral("secure_store_info"),
-                           QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact)))
+                        QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact)))
                     .ok);
     }
 
-    static void start(QProcess &process, const QStringList &arguments, const QMap<QString, QString> &extra = {})
+    static void start(
+        QProcess& process, const QStringList& arguments, const QMap<QString, QString>& extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -68,7 +70,7 @@ class TestAppStartup : public QObject
         process.start(program(), arguments);
     }
 
-    static void stop(QProcess &process)
+    static void stop(QProcess& process)
     {
         process.terminate();
         if (!process.waitForFinished(5000)) {
@@ -82,7 +84,8 @@ private slots:
     {
         QVERIFY2(!program().isEmpty(), "brelvopos is not built");
         QVERIFY(fake.listen());
-        fake.on("POST", QStringLiteral("/device-logs/upload"), FakeResponse::envelope(QJsonValue()));
+        fake.on(
+            "POST", QStringLiteral("/device-logs/upload"), FakeResponse::envelope(QJsonValue()));
     }
     void init() { fake.clearRequests(); }
 
@@ -91,12 +94,13 @@ private slots:
         TestEnv env;
         const QString envFile = writeEnvFile(env);
         QProcess first;
-        start(first, {}, {{QStringLiteral("BRELVO_ENV_FILE"), envFile}});
+        start(first, {}, { { QStringLiteral("BRELVO_ENV_FILE"), envFile } });
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(logText(env).contains(QStringLiteral("] app started (")), 30000);
 
         // milestones: order, totals and deltas
-        static const QRegularExpression mark(QStringLiteral("\\[BOOT \\+(\\d+)ms\\] (.+) \\((\\d+)ms\\)"));
+        static const QRegularExpression mark(
+            QStringLiteral("\\[BOOT \\+(\\d+)ms\\] (.+) \\((\\d+)ms\\)"));
         QStringList labels;
         qint64 previous = 0;
         auto it = mark.globalMatch(logText(env));
@@ -107,43 +111,52 @@ private slots:
             previous = total;
             labels << m.captured(2);
         }
-        QCOMPARE(labels, (QStringList{QStringLiteral("boot screen shown"), QStringLiteral("window ready"),
-                                      QStringLiteral("settings + store info loaded"),
-                                      QStringLiteral("receipt logo prepared"),
-                                      QStringLiteral("printer provider initialised"),
-                                      QStringLiteral("dependencies set up"), QStringLiteral("app started")}));
+        QCOMPARE(labels,
+            (QStringList { QStringLiteral("boot screen shown"), QStringLiteral("window ready"),
+                QStringLiteral("settings + store info loaded"),
+                QStringLiteral("receipt logo prepared"),
+                QStringLiteral("printer provider initialised"),
+                QStringLiteral("dependencies set up"), QStringLiteral("app started") }));
 
         // a second terminal leaves at once, cleanly, and says why in the log
         QProcess second;
-        start(second, {}, {{QStringLiteral("BRELVO_ENV_FILE"), envFile}});
+        start(second, {}, { { QStringLiteral("BRELVO_ENV_FILE"), envFile } });
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        static const QRegularExpression warn(QStringLiteral(
-            "\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] \\[WARN\\] Another Brelvo POS instance is "
-            "already running - exiting\\n"));
+        static const QRegularExpression warn(
+            QStringLiteral("\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] \\[WARN\\] "
+                           "Another Brelvo POS instance is "
+                           "already running - exiting\\n"));
         QVERIFY(warn.match(logText(env)).hasMatch());
         QCOMPARE(logText(env).count(QStringLiteral("] app started (")), 1);
 
-        QCOMPARE(logText(env).count(QStringLiteral("] boot screen shown (")), 1); // no window for the second
+        QCOMPARE(logText(env).count(QStringLiteral("] boot screen shown (")),
+            1); // no window for the second
 
-        QVERIFY2(!logText(env).contains(QStringLiteral("[ERROR]")), qPrintable(logText(env))); // no QML error either
+        QVERIFY2(!logText(env).contains(QStringLiteral("[ERROR]")),
+            qPrintable(logText(env))); // no QML error either
         QCOMPARE(first.state(), QProcess::Running); // the first terminal is unaffected
         // the pipe may lag behind the log file: read until the last status arrived
         QString console;
-        QTRY_VERIFY_WITH_TIMEOUT((console += QString::fromUtf8(first.readAll()),
-                                  console.contains(QStringLiteral("Boot status: Almost there..."))),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (console += QString::fromUtf8(first.readAll()),
+                console.contains(QStringLiteral("Boot status: Almost there..."))),
+            10000);
 
         // the boot screen's status moves through the steps in order
-        static const QRegularExpression status(QStringLiteral("\\[Startup\\] Boot status: ([^\\n]+)"));
+        static const QRegularExpression status(
+            QStringLiteral("\\[Startup\\] Boot status: ([^\\n]+)"));
         QStringList statuses;
         for (auto s = status.globalMatch(console); s.hasNext();)
             statuses << s.next().captured(1);
-        QCOMPARE(statuses, (QStringList{QStringLiteral("Starting..."), QStringLiteral("Loading your settings..."),
-                                        QStringLiteral("Preparing receipts..."), QStringLiteral("Loading configuration..."),
-                                        QStringLiteral("Connecting to printer..."),
-                                        QStringLiteral("Preparing your workspace..."), QStringLiteral("Almost there...")}));
+        QCOMPARE(statuses,
+            (QStringList { QStringLiteral("Starting..."),
+                QStringLiteral("Loading your settings..."), QStringLiteral("Preparing receipts..."),
+                QStringLiteral("Loading configuration..."),
+                QStringLiteral("Connecting to printer..."),
+                QStringLiteral("Preparing your workspace..."),
+                QStringLiteral("Almost there...") }));
         QVERIFY(!console.contains(QStringLiteral("key-from-env-file")));
         QVERIFY(!console.contains(QStringLiteral("broker-secret")));
         stop(first);
@@ -158,8 +171,8 @@ private slots:
         Preferences::resetShared();
         QProcess process;
         start(process, {},
-              {{QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env)},
-               {QStringLiteral("BRELVO_TEST_GRAB_DIR"), env.root()}});
+            { { QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env) },
+                { QStringLiteral("BRELVO_TEST_GRAB_DIR"), env.root() } });
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(logText(env).contains(QStringLiteral("] app started (")), 30000);
         QTRY_VERIFY(QFile::exists(env.root() + QStringLiteral("/app_started.png")));
@@ -182,12 +195,13 @@ private slots:
             broken.write("{\"theme_mode\": 2,");
         }
         QProcess process;
-        start(process, {}, {{QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env)}});
+        start(process, {}, { { QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env) } });
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(logText(env).contains(QStringLiteral("] app started (")), 30000);
         const QString log = logText(env);
-        static const QRegularExpression line(QStringLiteral(
-            "\\] \\[ERROR\\] Quarantined corrupted preferences\\.json \\(parse error: [^)]+\\) -> (.+)\\n"));
+        static const QRegularExpression line(
+            QStringLiteral("\\] \\[ERROR\\] Quarantined corrupted preferences\\.json \\(parse "
+                           "error: [^)]+\\) -> (.+)\\n"));
         const auto m = line.match(log);
         QVERIFY2(m.hasMatch(), qPrintable(log));
         QCOMPARE(m.captured(1), path + QStringLiteral(".corrupted"));
@@ -195,7 +209,8 @@ private slots:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("{\"theme_mode\": 2,"));
         // recovery ran before anything opened the store, and the terminal started anyway
-        QVERIFY(log.indexOf(QStringLiteral("Quarantined corrupted")) < log.indexOf(QStringLiteral("] boot screen shown (")));
+        QVERIFY(log.indexOf(QStringLiteral("Quarantined corrupted"))
+            < log.indexOf(QStringLiteral("] boot screen shown (")));
         QCOMPARE(process.state(), QProcess::Running);
         stop(process);
     }
@@ -206,15 +221,17 @@ private slots:
         storeConfiguration();
         QProcess process;
         start(process, {},
-              {{QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env)},
-               {QStringLiteral("BRELVO_TEST_THROW_IN_EVENT_LOOP"), QStringLiteral("1")}});
+            { { QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env) },
+                { QStringLiteral("BRELVO_TEST_THROW_IN_EVENT_LOOP"), QStringLiteral("1") } });
         QVERIFY(process.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(logText(env).contains(QStringLiteral("Test error escaping to the event loop")), 30000);
-        QVERIFY2(logText(env).contains(QStringLiteral(
-                     "[ERROR] [Uncaught error (event loop guard)] Test error escaping to the event loop\n")),
-                 qPrintable(logText(env)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logText(env).contains(QStringLiteral("Test error escaping to the event loop")), 30000);
+        QVERIFY2(logText(env).contains(QStringLiteral("[ERROR] [Uncaught error (event loop guard)] "
+                                                      "Test error escaping to the event loop\n")),
+            qPrintable(logText(env)));
         // the gate starts an upload of the log that now holds the error
-        QTRY_COMPARE_WITH_TIMEOUT(fake.requestsTo(QStringLiteral("/device-logs/upload")).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fake.requestsTo(QStringLiteral("/device-logs/upload")).size(), 1, 10000);
         QVERIFY(fake.requestsTo(QStringLiteral("/device-logs/upload"))
                     .first()
                     .multipartFields()
@@ -232,7 +249,8 @@ private slots:
         QTest::addColumn<bool>("withEnvFile");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("uploads");
-        QTest::newRow("throwing step") << "almost" << true << "Test failure at start-up step almost" << 1;
+        QTest::newRow("throwing step")
+            << "almost" << true << "Test failure at start-up step almost" << 1;
         QTest::newRow("missing environment file") << "" << false << "" << 0;
     }
     void failingStepEndsWithExitCodeOne()
@@ -245,23 +263,25 @@ private slots:
         storeConfiguration();
         QProcess process;
         start(process, {},
-              {{QStringLiteral("BRELVO_ENV_FILE"),
-                withEnvFile ? writeEnvFile(env) : env.root() + QStringLiteral("/missing.env")},
-               {QStringLiteral("BRELVO_TEST_FAIL_STEP"), failStep}});
+            { { QStringLiteral("BRELVO_ENV_FILE"),
+                  withEnvFile ? writeEnvFile(env) : env.root() + QStringLiteral("/missing.env") },
+                { QStringLiteral("BRELVO_TEST_FAIL_STEP"), failStep } });
         // the fake answers from this event loop while the process runs
         QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 30000);
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         const QString log = logText(env);
-        QVERIFY2(log.contains(QStringLiteral("[ERROR] [_appMain startup] ") + error), qPrintable(log));
+        QVERIFY2(
+            log.contains(QStringLiteral("[ERROR] [_appMain startup] ") + error), qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("] app started (")));
         const auto sent = fake.requestsTo(QStringLiteral("/device-logs/upload"));
         QCOMPARE(sent.size(), uploads);
         if (uploads) {
-            const RecordedRequest &r = sent.first();
+            const RecordedRequest& r = sent.first();
             QCOMPARE(r.multipartFields().value(QStringLiteral("tenant_id")), QByteArray("12"));
             QCOMPARE(r.multipartFields().value(QStringLiteral("device_id")), QByteArray("77"));
-            QVERIFY(r.multipartFields().value(QStringLiteral("log")).contains("[_appMain startup]"));
+            QVERIFY(
+                r.multipartFields().value(QStringLiteral("log")).contains("[_appMain startup]"));
             QCOMPARE(r.header("x-api-key"), QByteArray("key-from-env-file"));
             QCOMPARE(r.header("X-Tenant"), QByteArray("12"));
             QCOMPARE(r.header("X-Branch-Id"), QByteArray("3"));
@@ -274,11 +294,13 @@ private slots:
         // a folder where the lock file belongs: not another terminal, a real fault
         QVERIFY(QDir(env.supportDir()).mkpath(QStringLiteral("brelvopos.instance.lock")));
         QProcess process;
-        start(process, {}, {{QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env)}});
+        start(process, {}, { { QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env) } });
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitCode(), 1);
         const QString log = logText(env);
-        QVERIFY2(log.contains(QStringLiteral("[ERROR] [_appMain startup] Single-instance lock failed: ")), qPrintable(log));
+        QVERIFY2(log.contains(
+                     QStringLiteral("[ERROR] [_appMain startup] Single-instance lock failed: ")),
+            qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("Another Brelvo POS instance is already running")));
         QVERIFY(!log.contains(QStringLiteral("[BOOT +")));
     }
@@ -287,12 +309,15 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("no port") << QStringList{QStringLiteral("--customer-display")} << 2;
-        QTest::newRow("bad port") << QStringList{QStringLiteral("--customer-display"), QStringLiteral("--port=abc")} << 2;
+        QTest::newRow("no port") << QStringList { QStringLiteral("--customer-display") } << 2;
+        QTest::newRow("bad port") << QStringList { QStringLiteral("--customer-display"),
+            QStringLiteral("--port=abc") }
+                                  << 2;
         QTest::newRow("port out of range")
-            << QStringList{QStringLiteral("--customer-display"), QStringLiteral("--port=70000")} << 2;
-        QTest::newRow("nothing listening")
-            << QStringList{QStringLiteral("--customer-display"), QStringLiteral("--port=1")} << 1;
+            << QStringList { QStringLiteral("--customer-display"), QStringLiteral("--port=70000") }
+            << 2;
+        QTest::newRow("nothing listening") << QStringList { QStringLiteral("--customer-display"),
+            QStringLiteral("--port=1") } << 1;
     }
     void customerDisplayTakesNoLock()
     {
@@ -303,7 +328,8 @@ private slots:
         start(process, arguments);
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitCode(), exitCode);
-        QVERIFY(!QFile::exists(QDir(env.supportDir()).filePath(QStringLiteral("brelvopos.instance.lock"))));
+        QVERIFY(!QFile::exists(
+            QDir(env.supportDir()).filePath(QStringLiteral("brelvopos.instance.lock"))));
         QVERIFY(!logText(env).contains(QStringLiteral("[BOOT +")));
     }
 };

@@ -18,13 +18,14 @@
 #include <memory>
 
 namespace {
-QJsonObject userMap(std::optional<int> tenant, const QStringList &permissions = {}, std::optional<int> branch = 3)
+QJsonObject userMap(
+    std::optional<int> tenant, const QStringList& permissions = {}, std::optional<int> branch = 3)
 {
     QJsonArray list;
-    for (const QString &p : permissions)
-        list.append(QJsonObject{{"id", 1}, {"title", p}, {"name", p}, {"access", 1}});
-    QJsonObject user{{"id", 41}, {"name", "Asha"}, {"email", "asha@outlet.in"}, {"phone", "98450 11111"},
-                     {"role_id", 6}, {"permission", list}};
+    for (const QString& p : permissions)
+        list.append(QJsonObject { { "id", 1 }, { "title", p }, { "name", p }, { "access", 1 } });
+    QJsonObject user { { "id", 41 }, { "name", "Asha" }, { "email", "asha@outlet.in" },
+        { "phone", "98450 11111" }, { "role_id", 6 }, { "permission", list } };
     if (branch)
         user.insert("branch_id", *branch);
     if (tenant)
@@ -32,8 +33,7 @@ QJsonObject userMap(std::optional<int> tenant, const QStringList &permissions = 
     return user;
 }
 
-struct Navigation
-{
+struct Navigation {
     QString route;
     QVariantMap arguments;
     bool replaceAll = false;
@@ -41,15 +41,14 @@ struct Navigation
 }
 
 // The staff session: login, restore, logout and clock-out.
-class TestAuthController : public QObject
-{
+class TestAuthController : public QObject {
     Q_OBJECT
     std::unique_ptr<SignedOutTerminal> terminal;
     std::unique_ptr<FakeBackOffice> fake;
     std::unique_ptr<ManualClock> clock;
     QStringList calls;
 
-    std::unique_ptr<AuthController> makeController(QList<Navigation> *navigations = nullptr)
+    std::unique_ptr<AuthController> makeController(QList<Navigation>* navigations = nullptr)
     {
         auto controller = std::make_unique<AuthController>();
         AuthSessionServices services;
@@ -67,23 +66,23 @@ class TestAuthController : public QObject
         controller->setServices(services);
         if (navigations)
             connect(controller.get(), &AuthController::navigationRequested, this,
-                    [navigations](const QString &route, const QVariantMap &args, bool replaceAll) {
-                        navigations->append({route, args, replaceAll});
-                    });
+                [navigations](const QString& route, const QVariantMap& args, bool replaceAll) {
+                    navigations->append({ route, args, replaceAll });
+                });
         return controller;
     }
 
     void configureStore(int tenant, bool tillManagement = false)
     {
-        StoreInfoManager::saveStoreInfo(
-            QJsonObject{{"tenantId", tenant},
-                        {"branchId", 3},
-                        {"posSettings", QJsonObject{{"till_management_enabled", tillManagement}}}});
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", tenant }, { "branchId", 3 },
+            { "posSettings", QJsonObject { { "till_management_enabled", tillManagement } } } });
     }
 
-    void login(AuthController &c, const QJsonObject &user, const QString &token = QStringLiteral("tok-1"))
+    void login(
+        AuthController& c, const QJsonObject& user, const QString& token = QStringLiteral("tok-1"))
     {
-        const QVariantMap result = QCoro::waitFor(c.loginWithVerifiedOtp(QStringLiteral("000"), token, user));
+        const QVariantMap result
+            = QCoro::waitFor(c.loginWithVerifiedOtp(QStringLiteral("000"), token, user));
         QVERIFY2(result.value("success").toBool(), qPrintable(result.value("message").toString()));
     }
 
@@ -128,7 +127,7 @@ private slots:
         auto c = makeController(&navigations);
         QVERIFY(!c->mayOpenRoute(QStringLiteral("/menu")));
         QCOMPARE(c->loginAtFormatted(), QString());
-        login(*c, userMap(3, {QStringLiteral("dashboard")}));
+        login(*c, userMap(3, { QStringLiteral("dashboard") }));
 
         QCOMPARE(c->userName(), QStringLiteral("Asha"));
         QCOMPARE(c->userRole(), QStringLiteral("POS Operator"));
@@ -140,14 +139,16 @@ private slots:
         QVERIFY(c->pinLoginDone());
         QVERIFY(c->mayOpenRoute(QStringLiteral("/menu")));
 
-        Preferences &prefs = Preferences::instance();
-        QCOMPARE(QJsonDocument::fromJson(prefs.getString("user_data").toUtf8()).object(), userMap(3, {"dashboard"}));
+        Preferences& prefs = Preferences::instance();
+        QCOMPARE(QJsonDocument::fromJson(prefs.getString("user_data").toUtf8()).object(),
+            userMap(3, { "dashboard" }));
         QCOMPARE(prefs.getString("user_mobile"), QStringLiteral("98450 11111"));
-        QCOMPARE(QDateTime::fromString(prefs.getString("login_at"), Qt::ISODateWithMs), clock->now());
+        QCOMPARE(
+            QDateTime::fromString(prefs.getString("login_at"), Qt::ISODateWithMs), clock->now());
         QCOMPARE(prefs.getInt("branch_id"), 3);
         QVERIFY(!prefs.contains("auth_token"));
         QCOMPARE(*SecureAppStorage::instance().getAuthToken(), QStringLiteral("tok-1"));
-        QCOMPARE(calls, (QStringList{"dining", "cart-load", "logo", "mqtt"}));
+        QCOMPARE(calls, (QStringList { "dining", "cart-load", "logo", "mqtt" }));
         QVERIFY(navigations.isEmpty()); // the login page decides where to go
     }
 
@@ -185,18 +186,18 @@ private slots:
         configureStore(3);
         {
             auto first = makeController();
-            login(*first, userMap(3, {QStringLiteral("dashboard")}));
+            login(*first, userMap(3, { QStringLiteral("dashboard") }));
         }
         restart();
         calls.clear();
         QList<Navigation> navigations;
-        auto *c = ServiceRegistry::instance().put(makeController(&navigations).release());
+        auto* c = ServiceRegistry::instance().put(makeController(&navigations).release());
         QCOMPARE(c->userName(), QStringLiteral("Asha"));
         QCOMPARE(c->authToken(), QStringLiteral("tok-1"));
         QCOMPARE(sessionBearerToken(), QStringLiteral("tok-1"));
         QCOMPARE(c->loginAtFormatted(), QStringLiteral("12:05 AM"));
         QVERIFY(c->hasPermission(QStringLiteral("dashboard")));
-        QCOMPARE(calls, (QStringList{"dining", "syncAll", "cart-load"}));
+        QCOMPARE(calls, (QStringList { "dining", "syncAll", "cart-load" }));
         QVERIFY(!c->pinLoginDone());
         QVERIFY(!c->mayOpenRoute(QStringLiteral("/menu")));
         QVERIFY(!c->mayOpenRoute(QStringLiteral("/dashboard")));
@@ -207,7 +208,8 @@ private slots:
 
     void restoreNeedsUserAndToken()
     {
-        Preferences::instance().setString("user_data", QString::fromUtf8(QJsonDocument(userMap(3)).toJson()));
+        Preferences::instance().setString(
+            "user_data", QString::fromUtf8(QJsonDocument(userMap(3)).toJson()));
         auto c = makeController();
         QCoro::waitFor(c->loadUserData());
         QVERIFY(!c->isLoggedIn());
@@ -215,7 +217,8 @@ private slots:
 
         SecureAppStorage::instance().saveAuthToken(QStringLiteral("tok-9"));
         Preferences::instance().setString("user_data", QStringLiteral("{broken"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error loading user data: ")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^Error loading user data: ")));
         QCoro::waitFor(c->loadUserData());
         QVERIFY(!c->isLoggedIn());
     }
@@ -237,8 +240,8 @@ private slots:
         QFETCH(bool, cleared);
         if (configured)
             configureStore(configured);
-        auto *db = ServiceRegistry::instance().put(new DatabaseService);
-        QVERIFY(db->saveBranchSettings(3, {{"city", "Pune"}}).ok());
+        auto* db = ServiceRegistry::instance().put(new DatabaseService);
+        QVERIFY(db->saveBranchSettings(3, { { "city", "Pune" } }).ok());
         auto c = makeController();
         if (cleared)
             QTest::ignoreMessage(QtInfoMsg, "Tenant changed from 3 to 7 - clearing local database");
@@ -248,7 +251,7 @@ private slots:
             return;
         // The data now belongs to the new tenant: the next login clears nothing.
         QCOMPARE(StoreInfoManager::tenantId(), 7);
-        QVERIFY(db->saveBranchSettings(3, {{"city", "Pune"}}).ok());
+        QVERIFY(db->saveBranchSettings(3, { { "city", "Pune" } }).ok());
         login(*c, userMap(7));
         QVERIFY(db->getBranchSettings(3)->has_value());
     }
@@ -287,7 +290,7 @@ private slots:
         QList<Navigation> navigations;
         auto c = makeController(&navigations);
         login(*c, userMap(3));
-        SecureAppStorage::instance().saveAppSettings({{"companyName", "Kav"}});
+        SecureAppStorage::instance().saveAppSettings({ { "companyName", "Kav" } });
         Preferences::instance().setString("auth_token", "legacy");
         calls.clear();
         QCoro::waitFor(c->logout());
@@ -297,11 +300,14 @@ private slots:
         QCOMPARE(sent.first().method, QByteArray("POST"));
         QCOMPARE(sent.first().header("Authorization"), QByteArray("Bearer tok-1"));
         QStringList order;
-        for (const QByteArray &name : sent.first().headerNames())
-            if (QStringList{"content-type", "accept", "x-api-key", "x-tenant", "authorization", "x-branch-id"}.contains(
-                    QString::fromLatin1(name).toLower()))
+        for (const QByteArray& name : sent.first().headerNames())
+            if (QStringList { "content-type", "accept", "x-api-key", "x-tenant", "authorization",
+                    "x-branch-id" }
+                    .contains(QString::fromLatin1(name).toLower()))
                 order << QString::fromLatin1(name);
-        QCOMPARE(order, (QStringList{"Content-Type", "Accept", "x-api-key", "X-Tenant", "Authorization", "X-Branch-Id"}));
+        QCOMPARE(order,
+            (QStringList { "Content-Type", "Accept", "x-api-key", "X-Tenant", "Authorization",
+                "X-Branch-Id" }));
 
         QVERIFY(!c->isLoggedIn());
         QCOMPARE(c->authToken(), QString());
@@ -309,12 +315,13 @@ private slots:
         QCOMPARE(c->loginAtFormatted(), QString());
         QCOMPARE(sessionBearerToken(), QString());
         QVERIFY(!c->mayOpenRoute(QStringLiteral("/menu")));
-        for (const char *key : {"user_data", "auth_token", "user_mobile", "branch_id", "login_at"})
+        for (const char* key :
+            { "user_data", "auth_token", "user_mobile", "branch_id", "login_at" })
             QVERIFY2(!Preferences::instance().contains(QLatin1String(key)), key);
         QVERIFY(!SecureAppStorage::instance().getAuthToken());
         QVERIFY(SecureAppStorage::instance().getAppSettings().isEmpty());
         QVERIFY(!StoreInfoManager::storeInfo().isEmpty()); // the store configuration stays
-        QCOMPARE(calls, (QStringList{"cart-clear", "cart-save", "payment-reset"}));
+        QCOMPARE(calls, (QStringList { "cart-clear", "cart-save", "payment-reset" }));
         QCOMPARE(navigations.size(), 1);
         QCOMPARE(navigations.first().route, QStringLiteral("/login"));
         QVERIFY(navigations.first().replaceAll);
@@ -379,8 +386,9 @@ private slots:
         login(*c, userMap(3));
         QCoro::waitFor(c->clockOut());
         QCOMPARE(fake->requestsTo("/pos/employee/session/clock-out").size(), 1);
-        QCOMPARE(fake->requestsTo("/pos/employee/session/clock-out").first().header("Authorization"),
-                 QByteArray("Bearer tok-1"));
+        QCOMPARE(
+            fake->requestsTo("/pos/employee/session/clock-out").first().header("Authorization"),
+            QByteArray("Bearer tok-1"));
         QVERIFY(!c->isLoggedIn());
         QCOMPARE(navigations.size(), 1);
         QCOMPARE(navigations.first().route, QStringLiteral("/login"));
@@ -390,13 +398,13 @@ private slots:
     {
         QList<Navigation> navigations;
         auto c = makeController(&navigations);
-        login(*c, userMap(3, {QStringLiteral("sales-report")}));
+        login(*c, userMap(3, { QStringLiteral("sales-report") }));
         QCoro::waitFor(c->clockOut());
         QVERIFY(fake->requests().isEmpty());
         QVERIFY(c->isLoggedIn());
         QCOMPARE(navigations.size(), 1);
         QCOMPARE(navigations.first().route, QStringLiteral("/end-shift-report"));
-        QCOMPARE(navigations.first().arguments, (QVariantMap{{"clockOutMode", true}}));
+        QCOMPARE(navigations.first().arguments, (QVariantMap { { "clockOutMode", true } }));
         QVERIFY(!navigations.first().replaceAll);
 
         QCoro::waitFor(c->completeClockOut());
@@ -425,7 +433,7 @@ private slots:
         c->setServices(services);
         calls.clear();
         QCoro::waitFor(c->clockOut());
-        QCOMPARE(calls, (QStringList{"till-check", "till-sheet"}));
+        QCOMPARE(calls, (QStringList { "till-check", "till-sheet" }));
         QVERIFY(c->isLoggedIn()); // nothing ends until the till is closed
         QVERIFY(navigations.isEmpty());
         QVERIFY(closed);

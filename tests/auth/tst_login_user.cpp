@@ -4,13 +4,12 @@
 #include <QtTest>
 
 // The staff record, its permissions and the role table.
-class TestLoginUser : public QObject
-{
+class TestLoginUser : public QObject {
     Q_OBJECT
 
-    static QJsonObject permission(const char *name, const QJsonValue &access)
+    static QJsonObject permission(const char* name, const QJsonValue& access)
     {
-        return {{"id", 1}, {"title", "T"}, {"name", name}, {"access", access}};
+        return { { "id", 1 }, { "title", "T" }, { "name", name }, { "access", access } };
     }
 
 private slots:
@@ -18,10 +17,11 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("json");
         QTest::addColumn<QString>("role");
-        QTest::newRow("role id 5") << QJsonObject{{"role_id", 5}} << "Branch Manager";
-        QTest::newRow("role id 2 has no entry") << QJsonObject{{"role_id", 2}} << "User";
-        QTest::newRow("role text wins") << QJsonObject{{"role_id", 4}, {"role", "Kitchen"}} << "Kitchen";
-        QTest::newRow("no role at all") << QJsonObject{} << "User";
+        QTest::newRow("role id 5") << QJsonObject { { "role_id", 5 } } << "Branch Manager";
+        QTest::newRow("role id 2 has no entry") << QJsonObject { { "role_id", 2 } } << "User";
+        QTest::newRow("role text wins")
+            << QJsonObject { { "role_id", 4 }, { "role", "Kitchen" } } << "Kitchen";
+        QTest::newRow("no role at all") << QJsonObject {} << "User";
     }
     void roles()
     {
@@ -32,12 +32,9 @@ private slots:
 
     void readsTheRecord()
     {
-        const auto u = LoginUser::fromJson(QJsonObject{{"id", 12},
-                                                       {"email", "asha.k@outlet.in"},
-                                                       {"phone", "98450"},
-                                                       {"balance", 12.5},
-                                                       {"branch_id", 3},
-                                                       {"image", "https://cdn/x.png"}});
+        const auto u = LoginUser::fromJson(
+            QJsonObject { { "id", 12 }, { "email", "asha.k@outlet.in" }, { "phone", "98450" },
+                { "balance", 12.5 }, { "branch_id", 3 }, { "image", "https://cdn/x.png" } });
         QVERIFY(u);
         QCOMPARE(u->id, 12);
         QCOMPARE(u->name, QStringLiteral("Unknown User"));
@@ -54,9 +51,9 @@ private slots:
 
     void malformedPermissionEntryIsSkipped()
     {
-        const auto u = LoginUser::fromJson(QJsonObject{
-            {"permission", QJsonArray{permission("dashboard", true), "junk", QJsonObject{{"name", 5}},
-                                      permission("sales-report", 1)}}});
+        const auto u = LoginUser::fromJson(QJsonObject { { "permission",
+            QJsonArray { permission("dashboard", true), "junk", QJsonObject { { "name", 5 } },
+                permission("sales-report", 1) } } });
         QVERIFY(u->permissions);
         QCOMPARE(u->permissions->size(), 2);
         QVERIFY(u->hasPermission("dashboard"));
@@ -65,7 +62,8 @@ private slots:
 
     void permissionObjectInsteadOfListGivesNone()
     {
-        const auto u = LoginUser::fromJson(QJsonObject{{"permission", permission("dashboard", true)}});
+        const auto u
+            = LoginUser::fromJson(QJsonObject { { "permission", permission("dashboard", true) } });
         QVERIFY(!u->permissions);
         QVERIFY(!u->hasPermission("dashboard"));
     }
@@ -74,30 +72,30 @@ private slots:
     {
         QTest::addColumn<QJsonArray>("list");
         QTest::addColumn<bool>("granted");
-        QTest::newRow("true") << QJsonArray{permission("cancel-order", true)} << true;
-        QTest::newRow("number 1") << QJsonArray{permission("cancel-order", 1)} << true;
-        QTest::newRow("text 1") << QJsonArray{permission("cancel-order", "1")} << false;
-        QTest::newRow("false") << QJsonArray{permission("cancel-order", false)} << false;
-        QTest::newRow("either of two grants") << QJsonArray{permission("cancel-order", false), permission("cancel-order", 1)}
-                                              << true;
-        QTest::newRow("other case") << QJsonArray{permission("Cancel-Order", true)} << false;
-        QTest::newRow("empty list") << QJsonArray{} << false;
+        QTest::newRow("true") << QJsonArray { permission("cancel-order", true) } << true;
+        QTest::newRow("number 1") << QJsonArray { permission("cancel-order", 1) } << true;
+        QTest::newRow("text 1") << QJsonArray { permission("cancel-order", "1") } << false;
+        QTest::newRow("false") << QJsonArray { permission("cancel-order", false) } << false;
+        QTest::newRow("either of two grants") << QJsonArray { permission("cancel-order", false),
+            permission("cancel-order", 1) } << true;
+        QTest::newRow("other case") << QJsonArray { permission("Cancel-Order", true) } << false;
+        QTest::newRow("empty list") << QJsonArray {} << false;
     }
     void hasPermission()
     {
         QFETCH(QJsonArray, list);
         QFETCH(bool, granted);
-        const auto u = LoginUser::fromJson(QJsonObject{{"permission", list}});
+        const auto u = LoginUser::fromJson(QJsonObject { { "permission", list } });
         QCOMPARE(u->hasPermission(QStringLiteral("cancel-order")), granted);
         QCOMPARE(u->canCancelOrder(), granted);
     }
 
     void permissionIdIsLenient()
     {
-        QCOMPARE(UserPermission::fromJson(QJsonObject{{"id", "17"}})->id, 17);
-        QCOMPARE(UserPermission::fromJson(QJsonObject{{"id", "x"}})->id, 0);
-        QCOMPARE(UserPermission::fromJson(QJsonObject{{"id", 2.5}})->id, 0);
-        QCOMPARE(UserPermission::fromJson(QJsonObject{{"id", 1e12}})->id, 0);
+        QCOMPARE(UserPermission::fromJson(QJsonObject { { "id", "17" } })->id, 17);
+        QCOMPARE(UserPermission::fromJson(QJsonObject { { "id", "x" } })->id, 0);
+        QCOMPARE(UserPermission::fromJson(QJsonObject { { "id", 2.5 } })->id, 0);
+        QCOMPARE(UserPermission::fromJson(QJsonObject { { "id", 1e12 } })->id, 0);
         const QJsonObject json = UserPermission::fromJson(permission("a", 1))->toJson();
         QCOMPARE(json.value("access"), QJsonValue(true));
         QVERIFY(json.value("url").isNull());
@@ -106,11 +104,9 @@ private slots:
     // A record with wrong kinds still yields a user, with no rights.
     void reducedUser()
     {
-        const auto u = LoginUser::fromJson(QJsonObject{{"id", "12"},
-                                                       {"email", "ravi@x.in"},
-                                                       {"role_id", 3},
-                                                       {"branch_id", 2},
-                                                       {"permission", QJsonArray{permission("dashboard", true)}}});
+        const auto u = LoginUser::fromJson(QJsonObject { { "id", "12" }, { "email", "ravi@x.in" },
+            { "role_id", 3 }, { "branch_id", 2 },
+            { "permission", QJsonArray { permission("dashboard", true) } } });
         QVERIFY(u);
         QCOMPARE(u->id, 0);
         QCOMPARE(u->name, QStringLiteral("ravi@x.in"));
@@ -118,14 +114,16 @@ private slots:
         QCOMPARE(u->role, QStringLiteral("User"));
         QCOMPARE(u->branchId, std::optional<int>(2));
         QVERIFY(!u->permissions);
-        QCOMPARE(LoginUser::fromJson(QJsonObject{{"id", "x"}})->username, QStringLiteral("user"));
+        QCOMPARE(
+            LoginUser::fromJson(QJsonObject { { "id", "x" } })->username, QStringLiteral("user"));
         // A number too large for an id is a wrong kind, not a wrapped id.
-        const auto huge = LoginUser::fromJson(QJsonObject{{"id", 1e12}, {"name", "Ravi"}, {"role_id", 3}});
+        const auto huge = LoginUser::fromJson(
+            QJsonObject { { "id", 1e12 }, { "name", "Ravi" }, { "role_id", 3 } });
         QCOMPARE(huge->id, 0);
         QCOMPARE(huge->name, QStringLiteral("Ravi"));
-        QVERIFY(!LoginUser::fromJson(QJsonObject{{"role_id", 3e10}}));
+        QVERIFY(!LoginUser::fromJson(QJsonObject { { "role_id", 3e10 } }));
         // Wrong kinds among the reduced keys too: nothing.
-        QVERIFY(!LoginUser::fromJson(QJsonObject{{"id", "x"}, {"name", 5}}));
+        QVERIFY(!LoginUser::fromJson(QJsonObject { { "id", "x" }, { "name", 5 } }));
     }
 };
 

@@ -21,33 +21,33 @@ Q_DECLARE_METATYPE(RequestError::Kind)
 namespace {
 QStringList messages;
 QtMessageHandler previousHandler = nullptr;
-void capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     messages << text;
     previousHandler(type, context, text);
 }
 
-const QStringList kOurHeaders{QStringLiteral("content-type"), QStringLiteral("accept"), QStringLiteral("x-api-key"),
-                              QStringLiteral("x-tenant"), QStringLiteral("authorization"), QStringLiteral("x-branch-id")};
+const QStringList kOurHeaders { QStringLiteral("content-type"), QStringLiteral("accept"),
+    QStringLiteral("x-api-key"), QStringLiteral("x-tenant"), QStringLiteral("authorization"),
+    QStringLiteral("x-branch-id") };
 
-HeaderList ourHeaders(const RecordedRequest &r)
+HeaderList ourHeaders(const RecordedRequest& r)
 {
     HeaderList out;
-    for (const auto &[name, value] : r.headers)
+    for (const auto& [name, value] : r.headers)
         if (kOurHeaders.contains(QString::fromLatin1(name).toLower()))
-            out.append({QString::fromLatin1(name), QString::fromUtf8(value)});
+            out.append({ QString::fromLatin1(name), QString::fromUtf8(value) });
     return out;
 }
 }
 
 // The request frame every back-office operation shares.
-class TestApiService : public QObject
-{
+class TestApiService : public QObject {
     Q_OBJECT
     std::unique_ptr<SignedOutTerminal> terminal;
     std::unique_ptr<FakeBackOffice> fake;
 
-    void useBase(const QString &base)
+    void useBase(const QString& base)
     {
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=api-key-abc\n").arg(base));
     }
@@ -74,33 +74,43 @@ private slots:
         QTest::addColumn<int>("branch");
         QTest::addColumn<HeaderList>("expected");
         QTest::addColumn<int>("tenant"); // -1: 4 with a branch, none without
-        const QPair<QString, QString> ct{"Content-Type", "application/json"};
-        const QPair<QString, QString> accept{"Accept", "application/json"};
-        const QPair<QString, QString> key{"x-api-key", "api-key-abc"};
-        const QPair<QString, QString> tenant0{"X-Tenant", "0"};
-        const QPair<QString, QString> tenant4{"X-Tenant", "4"};
-        const QPair<QString, QString> bearer{"Authorization", "Bearer tok"};
-        const QPair<QString, QString> bare{"Authorization", "Bearer"}; // the trailing blank is not kept on the wire
-        const QPair<QString, QString> branch2{"X-Branch-Id", "2"};
+        const QPair<QString, QString> ct { "Content-Type", "application/json" };
+        const QPair<QString, QString> accept { "Accept", "application/json" };
+        const QPair<QString, QString> key { "x-api-key", "api-key-abc" };
+        const QPair<QString, QString> tenant0 { "X-Tenant", "0" };
+        const QPair<QString, QString> tenant4 { "X-Tenant", "4" };
+        const QPair<QString, QString> bearer { "Authorization", "Bearer tok" };
+        const QPair<QString, QString> bare { "Authorization",
+            "Bearer" }; // the trailing blank is not kept on the wire
+        const QPair<QString, QString> branch2 { "X-Branch-Id", "2" };
 
-        QTest::newRow("standard, logged out") << HeaderForm::Standard << "" << 0 << HeaderList{ct, accept, key, tenant0} << -1;
-        QTest::newRow("standard, logged in") << HeaderForm::Standard << "tok" << 2
-                                             << HeaderList{ct, accept, key, tenant4, bearer, branch2} << -1;
-        QTest::newRow("authorised, logged out") << HeaderForm::Authorised << "" << 0
-                                                << HeaderList{ct, accept, key, tenant0, bare} << -1;
-        QTest::newRow("authorised, logged out, branch") << HeaderForm::Authorised << "" << 2
-                                                        << HeaderList{ct, accept, key, tenant4, branch2, bare} << -1;
-        QTest::newRow("authorised, logged in") << HeaderForm::Authorised << "tok" << 2
-                                               << HeaderList{ct, accept, key, tenant4, bearer, branch2} << -1;
-        QTest::newRow("report") << HeaderForm::Report << "tok" << 2 << HeaderList{ct, accept, key, tenant4, bearer, branch2} << -1;
-        QTest::newRow("login") << HeaderForm::Login << "tok" << 2 << HeaderList{ct, accept, key, tenant4, branch2} << -1;
-        const QPair<QString, QString> branch1{"X-Branch-Id", "1"};
-        QTest::newRow("standard, tenant, branch 0") << HeaderForm::Standard << "" << 0
-                                                   << HeaderList{ct, accept, key, tenant4} << 4;
-        QTest::newRow("standard, branch 1") << HeaderForm::Standard << "" << 1
-                                           << HeaderList{ct, accept, key, tenant4, branch1} << 4;
-        QTest::newRow("report, logged out, branch 1") << HeaderForm::Report << "" << 1
-                                                     << HeaderList{ct, accept, key, tenant4, branch1, bare} << 4;
+        QTest::newRow("standard, logged out")
+            << HeaderForm::Standard << "" << 0 << HeaderList { ct, accept, key, tenant0 } << -1;
+        QTest::newRow("standard, logged in")
+            << HeaderForm::Standard << "tok" << 2
+            << HeaderList { ct, accept, key, tenant4, bearer, branch2 } << -1;
+        QTest::newRow("authorised, logged out")
+            << HeaderForm::Authorised << "" << 0 << HeaderList { ct, accept, key, tenant0, bare }
+            << -1;
+        QTest::newRow("authorised, logged out, branch")
+            << HeaderForm::Authorised << "" << 2
+            << HeaderList { ct, accept, key, tenant4, branch2, bare } << -1;
+        QTest::newRow("authorised, logged in")
+            << HeaderForm::Authorised << "tok" << 2
+            << HeaderList { ct, accept, key, tenant4, bearer, branch2 } << -1;
+        QTest::newRow("report") << HeaderForm::Report << "tok" << 2
+                                << HeaderList { ct, accept, key, tenant4, bearer, branch2 } << -1;
+        QTest::newRow("login") << HeaderForm::Login << "tok" << 2
+                               << HeaderList { ct, accept, key, tenant4, branch2 } << -1;
+        const QPair<QString, QString> branch1 { "X-Branch-Id", "1" };
+        QTest::newRow("standard, tenant, branch 0")
+            << HeaderForm::Standard << "" << 0 << HeaderList { ct, accept, key, tenant4 } << 4;
+        QTest::newRow("standard, branch 1")
+            << HeaderForm::Standard << "" << 1 << HeaderList { ct, accept, key, tenant4, branch1 }
+            << 4;
+        QTest::newRow("report, logged out, branch 1")
+            << HeaderForm::Report << "" << 1
+            << HeaderList { ct, accept, key, tenant4, branch1, bare } << 4;
     }
     void headerForms()
     {
@@ -110,9 +120,11 @@ private slots:
         QFETCH(HeaderList, expected);
         QFETCH(int, tenant);
         if (tenant >= 0)
-            StoreInfoManager::saveStoreInfo(QJsonObject{{"tenantId", tenant}, {"branchId", branch}});
+            StoreInfoManager::saveStoreInfo(
+                QJsonObject { { "tenantId", tenant }, { "branchId", branch } });
         else if (branch > 0)
-            StoreInfoManager::saveStoreInfo(QJsonObject{{"tenantId", 4}, {"branchId", branch}});
+            StoreInfoManager::saveStoreInfo(
+                QJsonObject { { "tenantId", 4 }, { "branchId", branch } });
         setSessionBearerToken(token);
         fake->on("GET", "/probe", FakeResponse::envelope(QJsonValue()));
         ApiRequest request;
@@ -133,21 +145,22 @@ private slots:
         request.headerChanges.set(QStringLiteral("Accept"), QStringLiteral("application/pdf"));
         QCoro::waitFor(ApiService().send(request));
         const HeaderList seen = ourHeaders(fake->requests().first());
-        QCOMPARE(seen.value(1), (QPair<QString, QString>{"Accept", "application/pdf"}));
+        QCOMPARE(seen.value(1), (QPair<QString, QString> { "Accept", "application/pdf" }));
         QCOMPARE(seen.size(), 5);
     }
 
     void bodyAndMethod()
     {
-        fake->on("POST", "/orders", FakeResponse::envelope(QJsonObject{{"id", 5}}));
+        fake->on("POST", "/orders", FakeResponse::envelope(QJsonObject { { "id", 5 } }));
         ApiRequest request;
         request.method = "POST";
         request.path = QStringLiteral("/orders");
-        request.body = QJsonObject{{"items", QJsonArray{1, 2}}};
+        request.body = QJsonObject { { "items", QJsonArray { 1, 2 } } };
         const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
         QCOMPARE(fake->requests().first().method, QByteArray("POST"));
         QCOMPARE(fake->requests().first().json().value("items").toArray().size(), 2);
-        const ApiResponse response = ApiService::envelopeResponse(*answer.jsonObject(), "ok", "failed");
+        const ApiResponse response
+            = ApiService::envelopeResponse(*answer.jsonObject(), "ok", "failed");
         QVERIFY(response.success);
         QCOMPARE(response.message, QStringLiteral("OK"));
         QCOMPARE(response.data->toObject().value("id").toInt(), 5);
@@ -157,13 +170,17 @@ private slots:
     void outsideTextIsEncoded()
     {
         ApiRequest request;
-        request.path = QStringLiteral("/admin/item/") + ApiService::segment(QStringLiteral("1/../../users?x=1 #")) + "/status";
-        request.query = {{QStringLiteral("serial"), QStringLiteral("A&b=c d+e")}, {QStringLiteral("kot"), QStringLiteral("K/1")}};
+        request.path = QStringLiteral("/admin/item/")
+            + ApiService::segment(QStringLiteral("1/../../users?x=1 #")) + "/status";
+        request.query = { { QStringLiteral("serial"), QStringLiteral("A&b=c d+e") },
+            { QStringLiteral("kot"), QStringLiteral("K/1") } };
         QCoro::waitFor(ApiService().send(request));
         const RecordedRequest r = fake->requests().first();
         QCOMPARE(r.path, QStringLiteral("/admin/item/1%2F..%2F..%2Fusers%3Fx%3D1%20%23/status"));
-        QCOMPARE(r.query.queryItemValue(QStringLiteral("kot"), QUrl::FullyDecoded), QStringLiteral("K/1"));
-        QCOMPARE(ApiService::encodeQuery(request.query), QStringLiteral("serial=A%26b%3Dc+d%2Be&kot=K%2F1"));
+        QCOMPARE(r.query.queryItemValue(QStringLiteral("kot"), QUrl::FullyDecoded),
+            QStringLiteral("K/1"));
+        QCOMPARE(ApiService::encodeQuery(request.query),
+            QStringLiteral("serial=A%26b%3Dc+d%2Be&kot=K%2F1"));
         QCOMPARE(r.query.queryItems().size(), 2);
         QCOMPARE(ApiService::segment(42), QStringLiteral("42"));
     }
@@ -206,7 +223,8 @@ private slots:
         QCOMPARE(answer.error->kind, RequestError::Kind::Timeout);
         QVERIFY(ApiService::_isConnectivityError(answer.error));
         QCOMPARE(ApiService::failureResponse(*answer.error, true).message,
-                 QStringLiteral("Connection timeout. Please check your internet connection and try again."));
+            QStringLiteral(
+                "Connection timeout. Please check your internet connection and try again."));
     }
 
     void lateAnswerIsIgnored()
@@ -256,7 +274,8 @@ private slots:
         const ApiResponse response = ApiService::failureResponse(*answer.error, true);
         QVERIFY(!response.success);
         QVERIFY(response.isConnectivityError);
-        QCOMPARE(response.message, QStringLiteral("No internet connection. Please check your network and try again."));
+        QCOMPARE(response.message,
+            QStringLiteral("No internet connection. Please check your network and try again."));
         QVERIFY(!ApiService::failureResponse(*answer.error, false).isConnectivityError);
     }
 
@@ -271,11 +290,12 @@ private slots:
         request.path = QStringLiteral("/page");
         const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
         QCOMPARE(answer.status, 502);
-        QVERIFY(!answer.statusIn({200, 201}));
+        QVERIFY(!answer.statusIn({ 200, 201 }));
         RequestError error;
         QVERIFY(!answer.jsonObject(&error));
         QCOMPARE(error.kind, RequestError::Kind::Format);
-        QCOMPARE(ApiService::_getUserFriendlyErrorMessage(error), QStringLiteral("Invalid server response. Please try again."));
+        QCOMPARE(ApiService::_getUserFriendlyErrorMessage(error),
+            QStringLiteral("Invalid server response. Please try again."));
     }
 
     void unloadedEnvironmentIsAFailureNotACrash()
@@ -286,7 +306,7 @@ private slots:
         const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
         QVERIFY(answer.failed());
         QCOMPARE(ApiService::_getUserFriendlyErrorMessage(*answer.error),
-                 QStringLiteral("Something went wrong. Please try again later."));
+            QStringLiteral("Something went wrong. Please try again later."));
         QVERIFY(fake->requests().isEmpty());
     }
 
@@ -300,11 +320,11 @@ private slots:
         ApiRequest request;
         request.method = "POST";
         request.path = QStringLiteral("/auth/pin-login");
-        request.body = QJsonObject{{"pin", "123456"}};
+        request.body = QJsonObject { { "pin", "123456" } };
         QCoro::waitFor(ApiService().send(request));
         qInstallMessageHandler(previousHandler);
         QVERIFY(!messages.isEmpty());
-        for (const QString &line : std::as_const(messages)) {
+        for (const QString& line : std::as_const(messages)) {
             QVERIFY2(!line.contains(QLatin1String("sekret")), qPrintable(line));
             QVERIFY2(!line.contains(QLatin1String("api-key-abc")), qPrintable(line));
             QVERIFY2(!line.contains(QLatin1String("123456")), qPrintable(line));
@@ -335,12 +355,13 @@ private slots:
         const QSslCertificate certificate = server.certificate();
         int served = 0;
         connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
-            while (QTcpSocket *socket = server.nextPendingConnection()) {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [socket, &served] {
                     if (!socket->readAll().contains("\r\n\r\n"))
                         return;
                     ++served;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: "
+                                  "application/json\r\nContent-Length: 2\r\n\r\n{}");
                 });
             }
         });
@@ -372,7 +393,7 @@ private slots:
         QVERIFY(isConnectivityFailure(answer.error));
         QVERIFY(!ApiService::_isConnectivityError(answer.error));
         QCOMPARE(ApiService::_getUserFriendlyErrorMessage(*answer.error),
-                 QStringLiteral("Something went wrong. Please try again later."));
+            QStringLiteral("Something went wrong. Please try again later."));
     }
 
     // A redirect is followed within the back office only: the API key and
@@ -396,7 +417,7 @@ private slots:
         QList<QByteArray> seen;
         QByteArray location;
         connect(&backOffice, &QTcpServer::newConnection, this, [&] {
-            while (QTcpSocket *socket = backOffice.nextPendingConnection()) {
+            while (QTcpSocket* socket = backOffice.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [socket, &seen, &location] {
                     const QByteArray head = socket->readAll();
                     if (!head.contains("\r\n\r\n"))
@@ -404,9 +425,11 @@ private slots:
                     const QByteArray target = head.split(' ').value(1);
                     seen << target;
                     if (target == "/api/old")
-                        socket->write("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
+                        socket->write("HTTP/1.1 302 Found\r\nLocation: " + location
+                            + "\r\nContent-Length: 0\r\n\r\n");
                     else
-                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: "
+                                      "application/json\r\nContent-Length: 2\r\n\r\n{}");
                 });
             }
         });
@@ -426,7 +449,7 @@ private slots:
         } else {
             // Not followed: the operation sees the redirect itself, which is
             // no success status of any operation.
-            QVERIFY(!answer.statusIn({200, 201}));
+            QVERIFY(!answer.statusIn({ 200, 201 }));
             QVERIFY(!seen.isEmpty());
             QVERIFY(!seen.contains("/api/moved"));
         }
@@ -442,27 +465,41 @@ private slots:
         QTest::addColumn<bool>("wideConnectivity");
         using K = RequestError::Kind;
         const QString noNet = "No internet connection. Please check your network and try again.";
-        const QString timeout = "Connection timeout. Please check your internet connection and try again.";
+        const QString timeout
+            = "Connection timeout. Please check your internet connection and try again.";
         const QString wrong = "Something went wrong. Please try again later.";
-        QTest::newRow("socket") << K::Socket << "SocketException: whatever" << noNet << true << true;
+        QTest::newRow("socket") << K::Socket << "SocketException: whatever" << noNet << true
+                                << true;
         QTest::newRow("client wrapper") << K::ClientSocket << "x" << noNet << true << true;
-        QTest::newRow("timeout with closed text") << K::Timeout << "Connection closed" << timeout << true << true;
-        QTest::newRow("timeout text") << K::Other << "TimeoutException after 0:00:08" << timeout << true << true;
-        QTest::newRow("refused text") << K::Other << "Connection refused"
-                                      << "Cannot reach server. Please check your internet connection." << true << true;
-        QTest::newRow("host lookup") << K::Other << "Failed host lookup: 'x'"
-                                     << "No internet connection. Please check your network settings." << true << true;
+        QTest::newRow("timeout with closed text")
+            << K::Timeout << "Connection closed" << timeout << true << true;
+        QTest::newRow("timeout text")
+            << K::Other << "TimeoutException after 0:00:08" << timeout << true << true;
+        QTest::newRow("refused text")
+            << K::Other << "Connection refused"
+            << "Cannot reach server. Please check your internet connection." << true << true;
+        QTest::newRow("host lookup")
+            << K::Other << "Failed host lookup: 'x'"
+            << "No internet connection. Please check your network settings." << true << true;
         QTest::newRow("closed") << K::Other << "Connection closed while receiving"
-                                << "Connection lost. Please check your internet and try again." << true << true;
-        QTest::newRow("format") << K::Format << "bad" << "Invalid server response. Please try again." << false << false;
-        QTest::newRow("format text") << K::Other << "FormatException: x" << "Invalid server response. Please try again."
-                                     << false << false;
-        QTest::newRow("protocol") << K::HttpProtocol << "x" << "Server error. Please try again later." << false << false;
-        QTest::newRow("connection reset") << K::Other << "read failed: connection reset by peer" << wrong << false << true;
-        QTest::newRow("refused lower case") << K::Other << "connection refused" << wrong << false << true;
-        QTest::newRow("tls handshake") << K::TlsHandshake << "certificate" << wrong << false << true;
+                                << "Connection lost. Please check your internet and try again."
+                                << true << true;
+        QTest::newRow("format") << K::Format << "bad"
+                                << "Invalid server response. Please try again." << false << false;
+        QTest::newRow("format text")
+            << K::Other << "FormatException: x"
+            << "Invalid server response. Please try again." << false << false;
+        QTest::newRow("protocol") << K::HttpProtocol << "x"
+                                  << "Server error. Please try again later." << false << false;
+        QTest::newRow("connection reset")
+            << K::Other << "read failed: connection reset by peer" << wrong << false << true;
+        QTest::newRow("refused lower case")
+            << K::Other << "connection refused" << wrong << false << true;
+        QTest::newRow("tls handshake")
+            << K::TlsHandshake << "certificate" << wrong << false << true;
         QTest::newRow("other tls") << K::Tls << "bad record" << wrong << false << true;
-        QTest::newRow("handshake text") << K::Other << "HandshakeException: x" << wrong << false << true;
+        QTest::newRow("handshake text")
+            << K::Other << "HandshakeException: x" << wrong << false << true;
         QTest::newRow("anything else") << K::Other << "boom" << wrong << false << false;
     }
     void failureTexts()
@@ -472,7 +509,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, apiConnectivity);
         QFETCH(bool, wideConnectivity);
-        const RequestError error{kind, text};
+        const RequestError error { kind, text };
         QCOMPARE(ApiService::_getUserFriendlyErrorMessage(error), message);
         QCOMPARE(ApiService::_isConnectivityError(error), apiConnectivity);
         QCOMPARE(isConnectivityFailure(error), wideConnectivity);
@@ -489,7 +526,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("present");
-        QTest::newRow("text") << QByteArray(R"({"message":"Invalid PIN"})") << "Invalid PIN" << true;
+        QTest::newRow("text") << QByteArray(R"({"message":"Invalid PIN"})") << "Invalid PIN"
+                              << true;
         QTest::newRow("number") << QByteArray(R"({"message":42})") << "42" << true;
         QTest::newRow("fraction") << QByteArray(R"({"message":4.5})") << "4.5" << true;
         QTest::newRow("huge number") << QByteArray(R"({"message":1e20})") << "1e+20" << true;
@@ -513,11 +551,13 @@ private slots:
 
     void envelopeWithoutMessageUsesFallback()
     {
-        const ApiResponse failed = ApiService::envelopeResponse(QJsonObject{{"success", false}}, "Done", "Login failed");
+        const ApiResponse failed = ApiService::envelopeResponse(
+            QJsonObject { { "success", false } }, "Done", "Login failed");
         QVERIFY(!failed.success);
         QCOMPARE(failed.message, QStringLiteral("Login failed"));
         QVERIFY(!failed.data);
-        const ApiResponse text = ApiService::envelopeResponse(QJsonObject{{"success", "true"}}, "Done", "Nope");
+        const ApiResponse text
+            = ApiService::envelopeResponse(QJsonObject { { "success", "true" } }, "Done", "Nope");
         QVERIFY(!text.success); // only the boolean true
     }
 };

@@ -13,56 +13,54 @@
 namespace {
 // A secure store whose reads, writes and deletes can be made to fail; it
 // keeps what it was given in memory.
-class FlakySecureStore : public SecureStore
-{
+class FlakySecureStore : public SecureStore {
 public:
     bool failReads = false;
     bool failWrites = false;
     bool failRemoves = false;
     QHash<QString, QString> data;
 
-    SecureStoreResult read(const QString &key) override
+    SecureStoreResult read(const QString& key) override
     {
         if (failReads)
             return SecureStoreResult::failure(QStringLiteral("keyring locked"));
-        return {true, data.contains(key), data.value(key), {}};
+        return { true, data.contains(key), data.value(key), {} };
     }
-    SecureStoreResult write(const QString &key, const QString &value) override
+    SecureStoreResult write(const QString& key, const QString& value) override
     {
         if (failWrites)
             return SecureStoreResult::failure(QStringLiteral("keyring locked"));
         data.insert(key, value);
-        return {true, true, value, {}};
+        return { true, true, value, {} };
     }
-    SecureStoreResult remove(const QString &key) override
+    SecureStoreResult remove(const QString& key) override
     {
         if (failRemoves)
             return SecureStoreResult::failure(QStringLiteral("keyring locked"));
         data.remove(key);
-        return {true, false, {}, {}};
+        return { true, false, {}, {} };
     }
 };
 
-QString json(const QJsonObject &o)
+QString json(const QJsonObject& o)
 {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-QJsonObject prefsObject(const QString &key)
+QJsonObject prefsObject(const QString& key)
 {
     return QJsonDocument::fromJson(Preferences::instance().getString(key).toUtf8()).object();
 }
 }
 
 // The secure settings store, its fallbacks and the clean-up of old copies.
-class TestSecureAppStorage : public QObject
-{
+class TestSecureAppStorage : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
     std::unique_ptr<FlakySecureStore> store;
 
     // A new process over the same folders and secure store, past its start-up.
-    SecureAppStorage &restart()
+    SecureAppStorage& restart()
     {
         SecureAppStorage::resetForTests();
         Preferences::resetShared();
@@ -92,17 +90,20 @@ private slots:
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<bool>("secret");
         const QJsonValue text(QStringLiteral("v"));
-        for (const char *key : {"apiKey", "API_KEY", "api-key", "x-api-key", "X-Api-Key", "razorpayKeyId", "mqttPassword",
-                                "stripe_publishable", "accessToken", "access-token", "auth_token", "client_secret",
-                                "private_key", "token", "refresh_token", "refreshToken", "pin", "PIN", "settings_pin",
-                                "otp", "otp_code", "pin_hash", "paytm_merchant"})
+        for (const char* key :
+            { "apiKey", "API_KEY", "api-key", "x-api-key", "X-Api-Key", "razorpayKeyId",
+                "mqttPassword", "stripe_publishable", "accessToken", "access-token", "auth_token",
+                "client_secret", "private_key", "token", "refresh_token", "refreshToken", "pin",
+                "PIN", "settings_pin", "otp", "otp_code", "pin_hash", "paytm_merchant" })
             QTest::newRow(key) << QString::fromLatin1(key) << text << true;
-        for (const char *key : {"branchId", "tenantId", "token_mode", "token_number", "otpDigitLimit", "otpExpireTime",
-                                "pincode", "shipping", "Payment_Gateways", "keyboard", "spinner_style", "tokenizer"})
+        for (const char* key : { "branchId", "tenantId", "token_mode", "token_number",
+                 "otpDigitLimit", "otpExpireTime", "pincode", "shipping", "Payment_Gateways",
+                 "keyboard", "spinner_style", "tokenizer" })
             QTest::newRow(key) << QString::fromLatin1(key) << text << false;
         // Switches that only mention a token or a PIN are settings.
         QTest::newRow("show_token switch") << "show_token" << QJsonValue(true) << false;
-        QTest::newRow("require pin switch") << "open_item_require_pin" << QJsonValue(false) << false;
+        QTest::newRow("require pin switch")
+            << "open_item_require_pin" << QJsonValue(false) << false;
         QTest::newRow("require pin as number") << "open_item_require_pin" << QJsonValue(1) << false;
         QTest::newRow("pin as number") << "pin" << QJsonValue(1234) << true;
     }
@@ -116,40 +117,38 @@ private slots:
 
     void strippingReachesEveryDepth()
     {
-        const QJsonObject in{
-            {"branchId", 3},
-            {"payment_gateways", QJsonObject{{"name", "razorpay"}}},
-            {"Payment_Gateways", "kept"},
-            {"razorpay", QJsonObject{{"key", "rzp"}}},
-            {"device", QJsonObject{{"id", 9}, {"auth_token", "t"}, {"apiKey", "k"}}},
-            {"printers", QJsonArray{QJsonObject{{"name", "P"}, {"mqttPassword", "p"}}, 5, "x"}},
-            {"posSettings", QJsonObject{{"show_token", true}, {"token", "abc"}}},
-            {"integrations", QJsonArray{QJsonArray{QJsonObject{{"id", 1},
-                                                               {"refresh_token", "r"},
-                                                               {"pin", "1234"},
-                                                               {"otp", "9911"},
-                                                               {"x-api-key", "xk"},
-                                                               {"maps-api-key", "mk"},
-                                                               {"API_KEY", "K"},
-                                                               {"razorpayKeyId", "rzp"},
-                                                               {"accessToken", "a"}}}}},
+        const QJsonObject in {
+            { "branchId", 3 },
+            { "payment_gateways", QJsonObject { { "name", "razorpay" } } },
+            { "Payment_Gateways", "kept" },
+            { "razorpay", QJsonObject { { "key", "rzp" } } },
+            { "device", QJsonObject { { "id", 9 }, { "auth_token", "t" }, { "apiKey", "k" } } },
+            { "printers",
+                QJsonArray { QJsonObject { { "name", "P" }, { "mqttPassword", "p" } }, 5, "x" } },
+            { "posSettings", QJsonObject { { "show_token", true }, { "token", "abc" } } },
+            { "integrations",
+                QJsonArray { QJsonArray { QJsonObject { { "id", 1 }, { "refresh_token", "r" },
+                    { "pin", "1234" }, { "otp", "9911" }, { "x-api-key", "xk" },
+                    { "maps-api-key", "mk" }, { "API_KEY", "K" }, { "razorpayKeyId", "rzp" },
+                    { "accessToken", "a" } } } } },
         };
         const QJsonObject out = SecureAppStorage::storeInfoForPrefs(in);
-        const QJsonObject expected{
-            {"branchId", 3},
-            {"Payment_Gateways", "kept"},
-            {"device", QJsonObject{{"id", 9}}},
-            {"printers", QJsonArray{QJsonObject{{"name", "P"}}, 5, "x"}},
-            {"posSettings", QJsonObject{{"show_token", true}}},
-            {"integrations", QJsonArray{QJsonArray{QJsonObject{{"id", 1}}}}},
+        const QJsonObject expected {
+            { "branchId", 3 },
+            { "Payment_Gateways", "kept" },
+            { "device", QJsonObject { { "id", 9 } } },
+            { "printers", QJsonArray { QJsonObject { { "name", "P" } }, 5, "x" } },
+            { "posSettings", QJsonObject { { "show_token", true } } },
+            { "integrations", QJsonArray { QJsonArray { QJsonObject { { "id", 1 } } } } },
         };
         QCOMPARE(out, expected);
     }
 
     void emptyStoreGivesEmptyMapEvenWithFallback()
     {
-        Preferences::instance().setString(SecureAppStorage::kAppSettingsFallbackKey, json({{"companyName", "Old"}}));
-        auto &s = SecureAppStorage::instance();
+        Preferences::instance().setString(
+            SecureAppStorage::kAppSettingsFallbackKey, json({ { "companyName", "Old" } }));
+        auto& s = SecureAppStorage::instance();
         s.initialize();
         QVERIFY(s.getAppSettings().isEmpty());
         QVERIFY(s.getStoreInfo().isEmpty());
@@ -157,12 +156,12 @@ private slots:
 
     void saveAndReadBack()
     {
-        auto &s = SecureAppStorage::instance();
+        auto& s = SecureAppStorage::instance();
         s.initialize();
-        s.saveAppSettings({{"companyName", "Kav"}, {"device_id", "7"}});
-        s.saveStoreInfo({{"tenantId", 2}});
+        s.saveAppSettings({ { "companyName", "Kav" }, { "device_id", "7" } });
+        s.saveStoreInfo({ { "tenantId", 2 } });
         QCOMPARE(s.getAppSettings().value("companyName").toString(), QStringLiteral("Kav"));
-        auto &next = restart();
+        auto& next = restart();
         QCOMPARE(next.getStoreInfo().value("tenantId").toInt(), 2);
         QCOMPARE(next.getAppSettings().value("device_id").toString(), QStringLiteral("7"));
         QVERIFY(!Preferences::instance().contains(SecureAppStorage::kStoreInfoFallbackKey));
@@ -176,11 +175,12 @@ private slots:
     // copy in the preferences store for the next start.
     void failedSaveFallsBack()
     {
-        auto &s = SecureAppStorage::instance();
+        auto& s = SecureAppStorage::instance();
         s.initialize();
-        s.saveStoreInfo({{"tenantId", 1}});
+        s.saveStoreInfo({ { "tenantId", 1 } });
         store->failWrites = true;
-        const QJsonObject fresh{{"tenantId", 2}, {"razorpay_key", "rzp_live"}, {"payment_gateways", QJsonArray{1}}};
+        const QJsonObject fresh { { "tenantId", 2 }, { "razorpay_key", "rzp_live" },
+            { "payment_gateways", QJsonArray { 1 } } };
         s.saveStoreInfo(fresh);
         // The secure store still answers: its older value wins over the copy.
         QCOMPARE(s.getStoreInfo().value("tenantId").toInt(), 1);
@@ -188,37 +188,40 @@ private slots:
         store->failReads = true;
         QCOMPARE(s.getStoreInfo(), fresh);
         const QJsonObject fallback = prefsObject(SecureAppStorage::kStoreInfoFallbackKey);
-        QCOMPARE(fallback, QJsonObject({{"tenantId", 2}}));
+        QCOMPARE(fallback, QJsonObject({ { "tenantId", 2 } }));
         // Next start: no memory copy, so the stripped fallback.
-        QCOMPARE(restart().getStoreInfo(), QJsonObject({{"tenantId", 2}}));
+        QCOMPARE(restart().getStoreInfo(), QJsonObject({ { "tenantId", 2 } }));
     }
 
     void failedReadWithoutAnythingGivesEmptyMap()
     {
         store->failReads = true;
-        auto &s = SecureAppStorage::instance();
+        auto& s = SecureAppStorage::instance();
         s.initialize();
         QVERIFY(s.getAppSettings().isEmpty());
-        Preferences::instance().setString(SecureAppStorage::kAppSettingsFallbackKey, QStringLiteral("not json"));
+        Preferences::instance().setString(
+            SecureAppStorage::kAppSettingsFallbackKey, QStringLiteral("not json"));
         QVERIFY(s.getAppSettings().isEmpty());
     }
 
     void storedTextThatIsNotAnObjectFallsBack()
     {
-        auto &s = SecureAppStorage::instance();
+        auto& s = SecureAppStorage::instance();
         s.initialize();
         store->data.insert(SecureAppStorage::kAppSettingsKey, QStringLiteral("[1,2]"));
-        Preferences::instance().setString(SecureAppStorage::kAppSettingsFallbackKey, json({{"companyName", "Fallback"}}));
+        Preferences::instance().setString(
+            SecureAppStorage::kAppSettingsFallbackKey, json({ { "companyName", "Fallback" } }));
         QCOMPARE(s.getAppSettings().value("companyName").toString(), QStringLiteral("Fallback"));
     }
 
     void beforeInitializeActsAsFailure()
     {
-        auto &s = SecureAppStorage::instance();
-        s.saveAppSettings({{"companyName", "Early"}, {"apiKey", "k"}});
+        auto& s = SecureAppStorage::instance();
+        s.saveAppSettings({ { "companyName", "Early" }, { "apiKey", "k" } });
         QVERIFY(!store->data.contains(SecureAppStorage::kAppSettingsKey));
         QCOMPARE(s.getAppSettings().value("apiKey").toString(), QStringLiteral("k"));
-        QCOMPARE(prefsObject(SecureAppStorage::kAppSettingsFallbackKey), QJsonObject({{"companyName", "Early"}}));
+        QCOMPARE(prefsObject(SecureAppStorage::kAppSettingsFallbackKey),
+            QJsonObject({ { "companyName", "Early" } }));
         s.clearAppSettings();
         QVERIFY(s.getAppSettings().isEmpty());
         QVERIFY(!Preferences::instance().contains(SecureAppStorage::kAppSettingsFallbackKey));
@@ -226,18 +229,19 @@ private slots:
 
     void clearAppSettingsSurvivesFailedDelete()
     {
-        auto &s = SecureAppStorage::instance();
+        auto& s = SecureAppStorage::instance();
         s.initialize();
-        s.saveAppSettings({{"companyName", "Kav"}});
+        s.saveAppSettings({ { "companyName", "Kav" } });
         store->failRemoves = true;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("App settings delete failed \\(ignored\\)")));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("App settings delete failed \\(ignored\\)")));
         s.clearAppSettings();
         QVERIFY(store->data.contains(SecureAppStorage::kAppSettingsKey));
     }
 
     void tokenOperations()
     {
-        auto &s = SecureAppStorage::instance();
+        auto& s = SecureAppStorage::instance();
         QVERIFY(!s.getAuthToken());
         QVERIFY(s.isInitialized()); // the token operations initialise first
         s.saveAuthToken(QStringLiteral("t1"));
@@ -255,7 +259,7 @@ private slots:
         QVERIFY(!restart().getAuthToken());
 
         store->failWrites = false;
-        auto &again = SecureAppStorage::instance();
+        auto& again = SecureAppStorage::instance();
         again.saveAuthToken(QStringLiteral("t3"));
         again.clearAuthToken();
         QVERIFY(!again.getAuthToken());
@@ -263,25 +267,28 @@ private slots:
 
     void migrationRunsOnce()
     {
-        Preferences::instance().setString(QStringLiteral("store_info"), json({{"tenantId", 5}}));
+        Preferences::instance().setString(
+            QStringLiteral("store_info"), json({ { "tenantId", 5 } }));
         SecureAppStorage::instance().initialize();
         QCOMPARE(store->data.value(SecureAppStorage::kMigrationKey), QStringLiteral("true"));
-        QCOMPARE(store->data.value(SecureAppStorage::kStoreInfoKey), json({{"tenantId", 5}}));
+        QCOMPARE(store->data.value(SecureAppStorage::kStoreInfoKey), json({ { "tenantId", 5 } }));
 
-        Preferences::instance().setString(QStringLiteral("store_info"), json({{"tenantId", 6}}));
+        Preferences::instance().setString(
+            QStringLiteral("store_info"), json({ { "tenantId", 6 } }));
         restart().initialize();
-        QCOMPARE(store->data.value(SecureAppStorage::kStoreInfoKey), json({{"tenantId", 5}}));
+        QCOMPARE(store->data.value(SecureAppStorage::kStoreInfoKey), json({ { "tenantId", 5 } }));
     }
 
     void migrationRetriedWhenNotMarked()
     {
-        Preferences::instance().setString(QStringLiteral("store_info"), json({{"tenantId", 5}}));
+        Preferences::instance().setString(
+            QStringLiteral("store_info"), json({ { "tenantId", 5 } }));
         store->failWrites = true;
         SecureAppStorage::instance().initialize();
         QVERIFY(!store->data.contains(SecureAppStorage::kMigrationKey));
         store->failWrites = false;
         restart().initialize();
-        QCOMPARE(store->data.value(SecureAppStorage::kStoreInfoKey), json({{"tenantId", 5}}));
+        QCOMPARE(store->data.value(SecureAppStorage::kStoreInfoKey), json({ { "tenantId", 5 } }));
         QCOMPARE(store->data.value(SecureAppStorage::kMigrationKey), QStringLiteral("true"));
     }
 
@@ -289,14 +296,20 @@ private slots:
     {
         QTest::addColumn<QJsonValue>("before");
         QTest::addColumn<QJsonValue>("after"); // undefined: removed
-        QTest::newRow("secrets removed") << QJsonValue(json({{"tenantId", 1}, {"device", QJsonObject{{"token", "t"}}}}))
-                                         << QJsonValue(json({{"tenantId", 1}, {"device", QJsonObject{}}}));
-        QTest::newRow("clean kept") << QJsonValue(json({{"tenantId", 1}})) << QJsonValue(json({{"tenantId", 1}}));
-        QTest::newRow("invalid removed") << QJsonValue("{oops") << QJsonValue(QJsonValue::Undefined);
-        QTest::newRow("array kept") << QJsonValue("[{\"apiKey\":1}]") << QJsonValue("[{\"apiKey\":1}]");
+        QTest::newRow("secrets removed")
+            << QJsonValue(
+                   json({ { "tenantId", 1 }, { "device", QJsonObject { { "token", "t" } } } }))
+            << QJsonValue(json({ { "tenantId", 1 }, { "device", QJsonObject {} } }));
+        QTest::newRow("clean kept")
+            << QJsonValue(json({ { "tenantId", 1 } })) << QJsonValue(json({ { "tenantId", 1 } }));
+        QTest::newRow("invalid removed")
+            << QJsonValue("{oops") << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("array kept")
+            << QJsonValue("[{\"apiKey\":1}]") << QJsonValue("[{\"apiKey\":1}]");
         QTest::newRow("string kept") << QJsonValue("\"text\"") << QJsonValue("\"text\"");
-        QTest::newRow("stored as object") << QJsonValue(QJsonObject{{"a", 1}, {"secret", "s"}})
-                                          << QJsonValue(QJsonObject{{"a", 1}});
+        QTest::newRow("stored as object")
+            << QJsonValue(QJsonObject { { "a", 1 }, { "secret", "s" } })
+            << QJsonValue(QJsonObject { { "a", 1 } });
     }
     void scrubOfStoreInfo()
     {
@@ -310,7 +323,7 @@ private slots:
             QVERIFY(!Preferences::instance().contains(QStringLiteral("store_info")));
         } else if (after.isString() && after.toString().startsWith(QLatin1Char('{'))) {
             QCOMPARE(QJsonDocument::fromJson(now.toString().toUtf8()).object(),
-                     QJsonDocument::fromJson(after.toString().toUtf8()).object());
+                QJsonDocument::fromJson(after.toString().toUtf8()).object());
         } else {
             QCOMPARE(now, after);
         }
@@ -321,9 +334,15 @@ private slots:
         QTest::addColumn<QString>("legacy");
         QTest::addColumn<QString>("secureBefore");
         QTest::addColumn<QString>("secureAfter");
-        QTest::newRow("moved") << "old-token" << "" << "old-token";
-        QTest::newRow("secure wins") << "old-token" << "new-token" << "new-token";
-        QTest::newRow("empty legacy") << "" << "" << "";
+        QTest::newRow("moved") << "old-token"
+                               << ""
+                               << "old-token";
+        QTest::newRow("secure wins") << "old-token"
+                                     << "new-token"
+                                     << "new-token";
+        QTest::newRow("empty legacy") << ""
+                                      << ""
+                                      << "";
     }
     void legacyTokenMovesIntoAnEmptySlot()
     {
@@ -344,7 +363,7 @@ private slots:
 
     void initializeRunsOncePerProcess()
     {
-        auto &s = SecureAppStorage::instance();
+        auto& s = SecureAppStorage::instance();
         s.initialize();
         Preferences::instance().setString(QStringLiteral("auth_token"), QStringLiteral("late"));
         s.initialize();
@@ -354,25 +373,26 @@ private slots:
     void logLinesNameKeysOnly()
     {
         QStringList lines;
-        static QStringList *sink = nullptr;
+        static QStringList* sink = nullptr;
         sink = &lines;
         const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &, const QString &text) { sink->append(text); });
-        auto &s = SecureAppStorage::instance();
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { sink->append(text); });
+        auto& s = SecureAppStorage::instance();
         s.initialize();
-        s.saveAppSettings({{"companyName", "SecretCo"}});
+        s.saveAppSettings({ { "companyName", "SecretCo" } });
         s.saveAuthToken(QStringLiteral("tok-SECRET"));
         store->failWrites = true;
         s.saveAuthToken(QStringLiteral("tok-SECRET2"));
-        s.saveStoreInfo({{"razorpay_key", "rzp-SECRET"}});
+        s.saveStoreInfo({ { "razorpay_key", "rzp-SECRET" } });
         store->failReads = true;
         s.getStoreInfo();
         s.getAuthToken();
         qInstallMessageHandler(previous);
         QVERIFY(!lines.isEmpty());
-        for (const QString &line : std::as_const(lines))
-            QVERIFY2(!line.contains(QLatin1String("SECRET"), Qt::CaseSensitive) && !line.contains(QLatin1String("SecretCo")),
-                     qPrintable(line));
+        for (const QString& line : std::as_const(lines))
+            QVERIFY2(!line.contains(QLatin1String("SECRET"), Qt::CaseSensitive)
+                    && !line.contains(QLatin1String("SecretCo")),
+                qPrintable(line));
     }
 
     void queueKeyValueStore()

@@ -10,8 +10,7 @@
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 // The boot screen: status texts and the slow hint 6 s after the last change.
-class TestBootScreen : public QObject
-{
+class TestBootScreen : public QObject {
     Q_OBJECT
     ManualClock clock;
 
@@ -43,10 +42,11 @@ private slots:
     {
         BootScreenController boot(6000);
         boot.start();
-        const QStringList steps{QStringLiteral("Loading your settings..."), QStringLiteral("Preparing receipts..."),
-                                QStringLiteral("Loading configuration..."), QStringLiteral("Connecting to printer..."),
-                                QStringLiteral("Preparing your workspace..."), QStringLiteral("Almost there...")};
-        for (const QString &step : steps) {
+        const QStringList steps { QStringLiteral("Loading your settings..."),
+            QStringLiteral("Preparing receipts..."), QStringLiteral("Loading configuration..."),
+            QStringLiteral("Connecting to printer..."),
+            QStringLiteral("Preparing your workspace..."), QStringLiteral("Almost there...") };
+        for (const QString& step : steps) {
             clock.advance(5900);
             boot.setStatus(step);
             QVERIFY(!boot.slowHintVisible());
@@ -71,21 +71,22 @@ private slots:
         TestEnv env;
         BootScreenController boot(6000);
         QmlScreenHarness harness;
-        QQuickItem *screen = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Shell/qml/BootLoadingScreen.qml")),
-                                          {{QStringLiteral("controller"), QVariant::fromValue(&boot)}}, {1280, 800});
+        QQuickItem* screen
+            = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Shell/qml/BootLoadingScreen.qml")),
+                { { QStringLiteral("controller"), QVariant::fromValue(&boot) } }, { 1280, 800 });
         QVERIFY2(screen, qPrintable(harness.warningReport()));
         QVERIFY(boot.running());
-        QQuickItem *status = harness.find(QStringLiteral("bootStatus"));
-        QQuickItem *hint = harness.find(QStringLiteral("slowHint"));
+        QQuickItem* status = harness.find(QStringLiteral("bootStatus"));
+        QQuickItem* hint = harness.find(QStringLiteral("slowHint"));
         QVERIFY(status && hint);
         QCOMPARE(status->property("text").toString(), QStringLiteral("Starting..."));
         QCOMPARE(status->property("color").value<QColor>(), QColor("#616161"));
         QCOMPARE(screen->property("color").value<QColor>(), QColor("#F5F5F5"));
         QCOMPARE(hint->property("text").toString(),
-                 QStringLiteral("Still working - this can take a little longer after an update."));
+            QStringLiteral("Still working - this can take a little longer after an update."));
         QCOMPARE(hint->opacity(), 0.0);
         // the packaged brand animation loads (an empty or broken asset leaves a blank space)
-        QQuickItem *logo = harness.find(QStringLiteral("bootLogoAnimation"));
+        QQuickItem* logo = harness.find(QStringLiteral("bootLogoAnimation"));
         QVERIFY(logo);
         enum { LottieReady = 2 };
         QTRY_COMPARE(logo->property("status").toInt(), int(LottieReady));

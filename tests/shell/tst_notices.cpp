@@ -15,13 +15,12 @@
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 // Notices and the shared views: their rules in C++, their screens in the harness.
-class TestNotices : public QObject
-{
+class TestNotices : public QObject {
     Q_OBJECT
     ManualClock clock;
 
     // Saves what the harness shows when BRELVO_GRAB_DIR is set (for a look by eye).
-    static void grabTo(QmlScreenHarness &harness, const QString &name)
+    static void grabTo(QmlScreenHarness& harness, const QString& name)
     {
         const QString dir = qEnvironmentVariable("BRELVO_GRAB_DIR");
         if (!dir.isEmpty())
@@ -44,17 +43,22 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("error") << "error" << "#d32f2f";
-        QTest::newRow("warning") << "warning" << "#f57c00";
-        QTest::newRow("info") << "info" << "#455a64";
-        QTest::newRow("success") << "success" << "#388e3c";
+        QTest::newRow("error") << "error"
+                               << "#d32f2f";
+        QTest::newRow("warning") << "warning"
+                                 << "#f57c00";
+        QTest::newRow("info") << "info"
+                              << "#455a64";
+        QTest::newRow("success") << "success"
+                                 << "#388e3c";
     }
     void noticeKinds()
     {
         QFETCH(QString, kind);
         QFETCH(QString, colour);
-        AppSnackbar &bar = AppSnackbar::instance();
-        QVERIFY(QMetaObject::invokeMethod(&bar, kind.toLatin1().constData(), Q_ARG(QString, QStringLiteral("Saved"))));
+        AppSnackbar& bar = AppSnackbar::instance();
+        QVERIFY(QMetaObject::invokeMethod(
+            &bar, kind.toLatin1().constData(), Q_ARG(QString, QStringLiteral("Saved"))));
         QCOMPARE(bar.kind(), kind);
         QCOMPARE(bar.message(), QStringLiteral("Saved"));
         QCOMPARE(bar.background().name(), colour);
@@ -63,7 +67,7 @@ private slots:
 
     void newNoticeReplacesShownOneAndLastsTwoSeconds()
     {
-        AppSnackbar &bar = AppSnackbar::instance();
+        AppSnackbar& bar = AppSnackbar::instance();
         bar.error(QStringLiteral("first"));
         clock.advance(500);
         const int serial = bar.serial();
@@ -79,7 +83,7 @@ private slots:
     void fallbackUntilMessengerIsMounted()
     {
         QmlScreenHarness harness;
-        QQuickItem *root = harness.loadInline(R"(
+        QQuickItem* root = harness.loadInline(R"(
             import QtQuick
             import Brelvo.Shell
             Item {
@@ -89,10 +93,10 @@ private slots:
                          sourceComponent: NoticeHost { objectName: "messenger"; messenger: true } }
             })");
         QVERIFY2(root, qPrintable(harness.warningReport()));
-        AppSnackbar &bar = AppSnackbar::instance();
+        AppSnackbar& bar = AppSnackbar::instance();
         bar.warning(QStringLiteral("Offline Mode"));
         QVERIFY(bar.fallback());
-        QQuickItem *overlay = harness.find(QStringLiteral("overlay"));
+        QQuickItem* overlay = harness.find(QStringLiteral("overlay"));
         QVERIFY(overlay->property("active").toBool());
 
         root->setProperty("withMessenger", true);
@@ -101,7 +105,7 @@ private slots:
         bar.info(QStringLiteral("Connection Restored"));
         QVERIFY(!bar.fallback());
         QVERIFY(!overlay->property("active").toBool());
-        QQuickItem *messenger = harness.find(QStringLiteral("messenger"));
+        QQuickItem* messenger = harness.find(QStringLiteral("messenger"));
         QVERIFY(messenger && messenger->property("active").toBool());
         harness.settle(300);
         grabTo(harness, QStringLiteral("notice_messenger.png"));
@@ -117,11 +121,16 @@ private slots:
         QTest::addColumn<bool>("withRetry");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("buttonShown");
-        QTest::newRow("plain error with retry") << "Server said no" << true << "Unable to Load" << true;
-        QTest::newRow("plain error without retry") << "Server said no" << false << "Unable to Load" << false;
-        QTest::newRow("HTTP 403 any case") << "Failed: Http 403 Forbidden" << true << "Access Restricted" << false;
-        QTest::newRow("permission denied") << "PERMISSION DENIED" << true << "Access Restricted" << false;
-        QTest::newRow("access denied") << "access denied for role" << false << "Access Restricted" << false;
+        QTest::newRow("plain error with retry")
+            << "Server said no" << true << "Unable to Load" << true;
+        QTest::newRow("plain error without retry")
+            << "Server said no" << false << "Unable to Load" << false;
+        QTest::newRow("HTTP 403 any case")
+            << "Failed: Http 403 Forbidden" << true << "Access Restricted" << false;
+        QTest::newRow("permission denied")
+            << "PERMISSION DENIED" << true << "Access Restricted" << false;
+        QTest::newRow("access denied")
+            << "access denied for role" << false << "Access Restricted" << false;
     }
     void errorPanel()
     {
@@ -138,29 +147,37 @@ private slots:
                 %RETRY%
             })";
         qml.replace("%RETRY%", withRetry ? "onRetry: function() { retries++ }" : "");
-        QQuickItem *panel = harness.loadInline(qml, {{QStringLiteral("message"), message}});
+        QQuickItem* panel = harness.loadInline(qml, { { QStringLiteral("message"), message } });
         QVERIFY2(panel, qPrintable(harness.warningReport()));
         QCOMPARE(harness.find(QStringLiteral("errorTitle"))->property("text").toString(), title);
-        const QString shown = harness.find(QStringLiteral("errorMessage"))->property("text").toString();
+        const QString shown
+            = harness.find(QStringLiteral("errorMessage"))->property("text").toString();
         if (title == QLatin1String("Access Restricted"))
-            QCOMPARE(shown, QStringLiteral("You don't have permission to access this section.\n"
-                                           "Contact your manager to request access."));
+            QCOMPARE(shown,
+                QStringLiteral("You don't have permission to access this section.\n"
+                               "Contact your manager to request access."));
         else
             QCOMPARE(shown, message);
-        QQuickItem *button = harness.find(QStringLiteral("retryButton"));
+        QQuickItem* button = harness.find(QStringLiteral("retryButton"));
         QCOMPARE(button->isVisible(), buttonShown);
         if (buttonShown) {
             // icon and label sit in the middle of the button
-            const QQuickItem *label = harness.find(QStringLiteral("retryLabel"));
+            const QQuickItem* label = harness.find(QStringLiteral("retryLabel"));
             QVERIFY(label && label->width() > 0);
-            const QPointF centre = label->mapToItem(button, QPointF(label->width() / 2, label->height() / 2));
-            QVERIFY2(qAbs(centre.x() - button->width() / 2) < 1.0, qPrintable(QString::number(centre.x())));
+            const QPointF centre
+                = label->mapToItem(button, QPointF(label->width() / 2, label->height() / 2));
+            QVERIFY2(qAbs(centre.x() - button->width() / 2) < 1.0,
+                qPrintable(QString::number(centre.x())));
             QVERIFY(qAbs(centre.y() - button->height() / 2) < 1.0);
             QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
             QCOMPARE(panel->property("retries").toInt(), 1);
         }
-        QCOMPARE(CommonViews::permissionError(message), title == QLatin1String("Access Restricted"));
-        grabTo(harness, QStringLiteral("error_panel_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        QCOMPARE(
+            CommonViews::permissionError(message), title == QLatin1String("Access Restricted"));
+        grabTo(harness,
+            QStringLiteral("error_panel_%1.png")
+                .arg(QString::fromLatin1(QTest::currentDataTag())
+                         .replace(QLatin1Char(' '), QLatin1Char('_'))));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
@@ -172,7 +189,8 @@ private slots:
         QTest::newRow("negative") << -2 << 0 << QString();
         QTest::newRow("zero") << 0 << 0 << QString();
         QTest::newRow("hot") << 3 << 3 << QStringLiteral("Spice level 3 of 5 \u2014 Hot");
-        QTest::newRow("above five") << 7 << 5 << QStringLiteral("Spice level 5 of 5 \u2014 Extra hot");
+        QTest::newRow("above five")
+            << 7 << 5 << QStringLiteral("Spice level 5 of 5 \u2014 Extra hot");
     }
     void spiceBadge()
     {
@@ -180,11 +198,12 @@ private slots:
         QFETCH(int, chilis);
         QFETCH(QString, tooltip);
         QmlScreenHarness harness;
-        QQuickItem *badge = harness.loadInline("import QtQuick\nimport Brelvo.Shell\n"
-                                               "Item { SpiceLevelIndicator { objectName: 'badge'; level: "
-                                               + QByteArray::number(level) + "; size: 12 } }");
+        QQuickItem* badge
+            = harness.loadInline("import QtQuick\nimport Brelvo.Shell\n"
+                                 "Item { SpiceLevelIndicator { objectName: 'badge'; level: "
+                + QByteArray::number(level) + "; size: 12 } }");
         QVERIFY2(badge, qPrintable(harness.warningReport()));
-        QQuickItem *pill = harness.find(QStringLiteral("badge"));
+        QQuickItem* pill = harness.find(QStringLiteral("badge"));
         QCOMPARE(pill->isVisible(), chilis > 0);
         QCOMPARE(pill->property("shown").toInt(), chilis);
         if (chilis > 0) {
@@ -199,7 +218,7 @@ private slots:
     void scrollWrapperKeepsListsDraggable()
     {
         QmlScreenHarness harness;
-        QQuickItem *root = harness.loadInline(R"(
+        QQuickItem* root = harness.loadInline(R"(
             import QtQuick
             import Brelvo.Shell
             DesktopScrollWrapper {
@@ -217,42 +236,47 @@ private slots:
         PictureFailureLog::reset();
         int lines = 0;
         for (int i = 0; i < 40; ++i)
-            lines += PictureFailureLog::messageFor(QStringLiteral("https://img.example.com/p/%1.png").arg(i),
-                                                   QStringLiteral("NetworkError"), QStringLiteral("timeout"))
+            lines += PictureFailureLog::messageFor(
+                QStringLiteral("https://img.example.com/p/%1.png").arg(i),
+                QStringLiteral("NetworkError"), QStringLiteral("timeout"))
                          .has_value();
         QCOMPARE(lines, 1);
         QVERIFY(PictureFailureLog::messageFor(QStringLiteral("https://img.example.com/x.png"),
-                                              QStringLiteral("DecodeError"), QStringLiteral("bad")));
+            QStringLiteral("DecodeError"), QStringLiteral("bad")));
         QVERIFY(PictureFailureLog::messageFor(QStringLiteral("https://cdn.example.org/x.png"),
-                                              QStringLiteral("NetworkError"), QStringLiteral("bad")));
+            QStringLiteral("NetworkError"), QStringLiteral("bad")));
 
         const auto relative = PictureFailureLog::messageFor(QStringLiteral("images/burger.png"),
-                                                            QStringLiteral("FileError"),
-                                                            QString(300, QLatin1Char('x')) + QStringLiteral("\n\t y"));
+            QStringLiteral("FileError"), QString(300, QLatin1Char('x')) + QStringLiteral("\n\t y"));
         QVERIFY(relative);
-        QCOMPARE(*relative, QStringLiteral("[Image] A menu picture could not be loaded from \"images/burger.png\" "
-                                           "(FileError): ")
-                                + QString(240, QLatin1Char('x'))
-                                + QStringLiteral(".... First address: images/burger.png"));
-        QVERIFY(!PictureFailureLog::messageFor(QStringLiteral("other/relative.png"), QStringLiteral("FileError"), {}));
+        QCOMPARE(*relative,
+            QStringLiteral("[Image] A menu picture could not be loaded from \"images/burger.png\" "
+                           "(FileError): ")
+                + QString(240, QLatin1Char('x'))
+                + QStringLiteral(".... First address: images/burger.png"));
+        QVERIFY(!PictureFailureLog::messageFor(
+            QStringLiteral("other/relative.png"), QStringLiteral("FileError"), {}));
     }
 
     void downloadsGoToDownloadsFolder()
     {
         TestEnv env;
         clock.setNow(QDateTime(QDate(2025, 3, 7), QTime(18, 5, 9)));
-        const FileDownloadResult first = FileDownloader::download("one", QStringLiteral("pdf"), QStringLiteral("sales_summary"));
+        const FileDownloadResult first = FileDownloader::download(
+            "one", QStringLiteral("pdf"), QStringLiteral("sales_summary"));
         QVERIFY(first.ok);
         QVERIFY(first.path.endsWith(QStringLiteral("/sales_summary_2025-03-07_18-05-09.pdf")));
         QCOMPARE(first.message, QStringLiteral("Saved to: ") + first.path);
-        const FileDownloadResult second = FileDownloader::download("two", QStringLiteral("pdf"), QStringLiteral("sales_summary"));
+        const FileDownloadResult second = FileDownloader::download(
+            "two", QStringLiteral("pdf"), QStringLiteral("sales_summary"));
         QCOMPARE(second.path, first.path);
         QFile saved(second.path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("two"));
         QCOMPARE(QDir(QFileInfo(first.path).path()).entryList(QDir::Files).size(), 1);
 
-        const FileDownloadResult bad = FileDownloader::download("x", QStringLiteral("pdf"), QStringLiteral("no/such/dir/x"));
+        const FileDownloadResult bad
+            = FileDownloader::download("x", QStringLiteral("pdf"), QStringLiteral("no/such/dir/x"));
         QVERIFY(!bad.ok);
         QVERIFY(bad.message.startsWith(QStringLiteral("Failed to download file: ")));
     }

@@ -7,22 +7,22 @@
 namespace {
 QStringList g_events;
 
-struct Plain
-{
-    explicit Plain(QString n) : name(std::move(n)) {}
+struct Plain {
+    explicit Plain(QString n)
+        : name(std::move(n))
+    {
+    }
     ~Plain() { g_events << QStringLiteral("delete ") + name; }
     void onInit() { g_events << QStringLiteral("init ") + name; }
     void onClose() { g_events << QStringLiteral("close ") + name; }
     QString name;
 };
 
-struct NoHooks
-{
+struct NoHooks {
     int value = 0;
 };
 
-class Controller : public QObject
-{
+class Controller : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString label MEMBER label CONSTANT)
 public:
@@ -30,8 +30,7 @@ public:
 };
 }
 
-class TestServiceRegistry : public QObject
-{
+class TestServiceRegistry : public QObject {
     Q_OBJECT
     ServiceRegistry registry;
 
@@ -41,8 +40,8 @@ private slots:
 
     void putStartsAndFindReturnsIt()
     {
-        auto *a = registry.put(new Plain(QStringLiteral("a")));
-        QCOMPARE(g_events, QStringList{QStringLiteral("init a")});
+        auto* a = registry.put(new Plain(QStringLiteral("a")));
+        QCOMPARE(g_events, QStringList { QStringLiteral("init a") });
         QCOMPARE(registry.find<Plain>(), a);
         QVERIFY(registry.isRegistered<Plain>());
         QVERIFY(!registry.isRegistered<NoHooks>());
@@ -51,17 +50,19 @@ private slots:
 
     void firstRegistrationWinsAndTheSecondIsNeverStarted()
     {
-        auto *first = registry.put(new Plain(QStringLiteral("first")));
-        auto *kept = registry.put(new Plain(QStringLiteral("second")));
+        auto* first = registry.put(new Plain(QStringLiteral("first")));
+        auto* kept = registry.put(new Plain(QStringLiteral("second")));
         QCOMPARE(kept, first);
         QCOMPARE(registry.find<Plain>()->name, QStringLiteral("first"));
-        QCOMPARE(g_events, (QStringList{QStringLiteral("init first"), QStringLiteral("delete second")}));
+        QCOMPARE(g_events,
+            (QStringList { QStringLiteral("init first"), QStringLiteral("delete second") }));
     }
 
     void tagsAreSeparateKeys()
     {
-        auto *plain = registry.put(new Plain(QStringLiteral("untagged")));
-        auto *tagged = registry.put(new Plain(QStringLiteral("mqtt")), {.tag = QStringLiteral("orderMqtt")});
+        auto* plain = registry.put(new Plain(QStringLiteral("untagged")));
+        auto* tagged = registry.put(
+            new Plain(QStringLiteral("mqtt")), { .tag = QStringLiteral("orderMqtt") });
         QVERIFY(plain != tagged);
         QCOMPARE(registry.find<Plain>(QStringLiteral("orderMqtt")), tagged);
         QCOMPARE(registry.find<Plain>(), plain);
@@ -81,10 +82,10 @@ private slots:
         QVERIFY(!registry.isPrepared<Plain>());
         QCOMPARE(made, 0);
         QVERIFY(g_events.isEmpty());
-        auto *p = registry.find<Plain>();
+        auto* p = registry.find<Plain>();
         QCOMPARE(registry.find<Plain>(), p);
         QCOMPARE(made, 1);
-        QCOMPARE(g_events, QStringList{QStringLiteral("init lazy")});
+        QCOMPARE(g_events, QStringList { QStringLiteral("init lazy") });
         // A later instance for the same key is dropped.
         registry.put(new Plain(QStringLiteral("late")));
         QCOMPARE(registry.find<Plain>(), p);
@@ -92,12 +93,13 @@ private slots:
 
     void permanentSurvivesDeleteUnlessForced()
     {
-        registry.put(new Plain(QStringLiteral("core")), {.permanent = true});
+        registry.put(new Plain(QStringLiteral("core")), { .permanent = true });
         QVERIFY(!registry.remove<Plain>());
         QVERIFY(registry.isRegistered<Plain>());
         QVERIFY(registry.remove<Plain>({}, true));
         QVERIFY(!registry.isRegistered<Plain>());
-        QCOMPARE(g_events.mid(1), (QStringList{QStringLiteral("close core"), QStringLiteral("delete core")}));
+        QCOMPARE(g_events.mid(1),
+            (QStringList { QStringLiteral("close core"), QStringLiteral("delete core") }));
     }
 
     void deleteOfNonPermanentRunsCloseHook()
@@ -105,25 +107,28 @@ private slots:
         registry.put(new Plain(QStringLiteral("screen")));
         QVERIFY(registry.remove<Plain>());
         QVERIFY(!registry.remove<Plain>());
-        QCOMPARE(g_events, (QStringList{QStringLiteral("init screen"), QStringLiteral("close screen"),
-                                        QStringLiteral("delete screen")}));
+        QCOMPARE(g_events,
+            (QStringList { QStringLiteral("init screen"), QStringLiteral("close screen"),
+                QStringLiteral("delete screen") }));
     }
 
     void typesWithoutHooksWork()
     {
-        auto *n = registry.put(new NoHooks);
+        auto* n = registry.put(new NoHooks);
         n->value = 3;
         QCOMPARE(registry.find<NoHooks>()->value, 3);
     }
 
     void resetDeletesNewestFirst()
     {
-        registry.put(new Plain(QStringLiteral("database")), {.permanent = true});
-        registry.put(new Plain(QStringLiteral("sync")), {.tag = QStringLiteral("x"), .permanent = true});
+        registry.put(new Plain(QStringLiteral("database")), { .permanent = true });
+        registry.put(
+            new Plain(QStringLiteral("sync")), { .tag = QStringLiteral("x"), .permanent = true });
         g_events.clear();
         registry.reset();
-        QCOMPARE(g_events, (QStringList{QStringLiteral("close sync"), QStringLiteral("delete sync"),
-                                        QStringLiteral("close database"), QStringLiteral("delete database")}));
+        QCOMPARE(g_events,
+            (QStringList { QStringLiteral("close sync"), QStringLiteral("delete sync"),
+                QStringLiteral("close database"), QStringLiteral("delete database") }));
         QCOMPARE(registry.count(), 0);
     }
 
@@ -131,11 +136,17 @@ private slots:
     {
         QQmlEngine engine;
         registry.attachEngine(&engine);
-        auto *c = registry.put(new Controller, {.qmlName = QStringLiteral("cartController")});
-        QCOMPARE(engine.rootContext()->contextProperty(QStringLiteral("cartController")).value<QObject *>(), c);
+        auto* c = registry.put(new Controller, { .qmlName = QStringLiteral("cartController") });
+        QCOMPARE(engine.rootContext()
+                     ->contextProperty(QStringLiteral("cartController"))
+                     .value<QObject*>(),
+            c);
         QCOMPARE(registry.lookup(QStringLiteral("cartController")), c);
         registry.remove<Controller>();
-        QCOMPARE(engine.rootContext()->contextProperty(QStringLiteral("cartController")).value<QObject *>(), nullptr);
+        QCOMPARE(engine.rootContext()
+                     ->contextProperty(QStringLiteral("cartController"))
+                     .value<QObject*>(),
+            nullptr);
         registry.attachEngine(nullptr);
     }
 };

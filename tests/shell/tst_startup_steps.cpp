@@ -18,13 +18,12 @@
 
 // The pieces of the start-up sequence that run in process: the lock,
 // preferences recovery, milestones, the upload gate and the window wait.
-class TestStartupSteps : public QObject
-{
+class TestStartupSteps : public QObject {
     Q_OBJECT
     ManualClock clock;
     std::optional<FreshAppLogger> logger;
 
-    static void writeFile(const QString &path, const QByteArray &bytes)
+    static void writeFile(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -50,7 +49,8 @@ private slots:
     void lockFailureIsNotReportedAsAnotherInstance()
     {
         TestEnv env;
-        const auto result = SingleInstanceLock::acquire(env.root() + QStringLiteral("/missing/dir/x.lock"));
+        const auto result
+            = SingleInstanceLock::acquire(env.root() + QStringLiteral("/missing/dir/x.lock"));
         QCOMPARE(result.outcome, SingleInstanceLock::Outcome::Failed);
         QVERIFY(result.error.contains(QStringLiteral("No such file")));
     }
@@ -79,13 +79,16 @@ private slots:
             QFile copy(path + QStringLiteral(".corrupted"));
             QVERIFY(copy.open(QIODevice::ReadOnly));
             QCOMPARE(copy.readAll(), content);
-            QVERIFY2(log.contains(QStringLiteral("[ERROR] Quarantined corrupted preferences.json (parse error: "))
-                         && log.contains(QStringLiteral(") -> ") + path + QStringLiteral(".corrupted\n")),
-                     qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral(
+                         "[ERROR] Quarantined corrupted preferences.json (parse error: "))
+                    && log.contains(
+                        QStringLiteral(") -> ") + path + QStringLiteral(".corrupted\n")),
+                qPrintable(log));
         } else {
             QVERIFY(!log.contains(QStringLiteral("Quarantined")));
         }
-        QVERIFY(!PreferencesRecovery::recoverCorruptedPreferencesFile(env.root() + QStringLiteral("/none.json")));
+        QVERIFY(!PreferencesRecovery::recoverCorruptedPreferencesFile(
+            env.root() + QStringLiteral("/none.json")));
     }
 
     void milestonesCarryTotalAndDelta()
@@ -97,10 +100,12 @@ private slots:
         boot.start();
         clock.advance(120);
         QCOMPARE(boot.mark(QStringLiteral("boot screen shown")),
-                 QStringLiteral("[BOOT +120ms] boot screen shown (120ms)"));
+            QStringLiteral("[BOOT +120ms] boot screen shown (120ms)"));
         clock.advance(80);
-        QCOMPARE(boot.mark(QStringLiteral("window ready")), QStringLiteral("[BOOT +200ms] window ready (80ms)"));
-        QVERIFY(FreshAppLogger::text().contains(QStringLiteral("[INFO] [BOOT +200ms] window ready (80ms)\n")));
+        QCOMPARE(boot.mark(QStringLiteral("window ready")),
+            QStringLiteral("[BOOT +200ms] window ready (80ms)"));
+        QVERIFY(FreshAppLogger::text().contains(
+            QStringLiteral("[INFO] [BOOT +200ms] window ready (80ms)\n")));
     }
 
     void uploadGateStartsOnlyForChangedLog()
@@ -113,8 +118,11 @@ private slots:
         AppLogger::initialize(QStringLiteral("v"));
         const QString path = AppLogger::logFilePath();
         const QFileInfo info(path);
-        QCOMPARE(LogUploadGate::fingerprint(path), QStringLiteral("%1|%2|%3").arg(path).arg(info.size())
-                                                        .arg(info.lastModified().toMSecsSinceEpoch()));
+        QCOMPARE(LogUploadGate::fingerprint(path),
+            QStringLiteral("%1|%2|%3")
+                .arg(path)
+                .arg(info.size())
+                .arg(info.lastModified().toMSecsSinceEpoch()));
         QVERIFY(gate.run());
         QVERIFY(!gate.run()); // unchanged
         QCOMPARE(started, 1);
@@ -200,10 +208,12 @@ private slots:
         if (answersInTime)
             QTest::failOnWarning(QRegularExpression(QStringLiteral("timed out")));
         else
-            QTest::ignoreMessage(QtWarningMsg, "\u26A0\uFE0F Window manager setup timed out after 10s - continuing anyway");
+            QTest::ignoreMessage(QtWarningMsg,
+                "\u26A0\uFE0F Window manager setup timed out after 10s - continuing anyway");
 
-        auto task = WindowSetupStep::run([&](std::function<void()> d) { done = std::move(d); }, &context)
-                        .then([&](bool completed) { result = completed; });
+        auto task
+            = WindowSetupStep::run([&](std::function<void()> d) { done = std::move(d); }, &context)
+                  .then([&](bool completed) { result = completed; });
         QVERIFY(done);
         clock.advance(WindowSetupStep::defaultLimitMs - 1);
         QVERIFY(!result);

@@ -13,8 +13,7 @@
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 // Theme mode persistence and the colour roles every screen reads.
-class TestTheme : public QObject
-{
+class TestTheme : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { TC::instance().setAppRootActive(false); }
@@ -74,16 +73,36 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("dark");
         QTest::addColumn<QString>("light");
-        QTest::newRow("page") << "page" << "#0f0f0f" << "#f5f5f5";
-        QTest::newRow("card") << "card" << "#1e1e1e" << "#ffffff";
-        QTest::newRow("surface") << "surface" << "#252525" << "#ffffff";
-        QTest::newRow("chip") << "chip" << "#2a2a2a" << "#f5f5f5";
-        QTest::newRow("border") << "border" << "#2d2d2d" << "#e8e8e8";
-        QTest::newRow("divider") << "divider" << "#282828" << "#f0f0f0";
-        QTest::newRow("text1") << "text1" << "#e8e8e8" << "#1a1a1a";
-        QTest::newRow("text2") << "text2" << "#9e9e9e" << "#616161";
-        QTest::newRow("text3") << "text3" << "#616161" << "#bdbdbd";
-        QTest::newRow("icon") << "icon" << "#9e9e9e" << "#757575";
+        QTest::newRow("page") << "page"
+                              << "#0f0f0f"
+                              << "#f5f5f5";
+        QTest::newRow("card") << "card"
+                              << "#1e1e1e"
+                              << "#ffffff";
+        QTest::newRow("surface") << "surface"
+                                 << "#252525"
+                                 << "#ffffff";
+        QTest::newRow("chip") << "chip"
+                              << "#2a2a2a"
+                              << "#f5f5f5";
+        QTest::newRow("border") << "border"
+                                << "#2d2d2d"
+                                << "#e8e8e8";
+        QTest::newRow("divider") << "divider"
+                                 << "#282828"
+                                 << "#f0f0f0";
+        QTest::newRow("text1") << "text1"
+                               << "#e8e8e8"
+                               << "#1a1a1a";
+        QTest::newRow("text2") << "text2"
+                               << "#9e9e9e"
+                               << "#616161";
+        QTest::newRow("text3") << "text3"
+                               << "#616161"
+                               << "#bdbdbd";
+        QTest::newRow("icon") << "icon"
+                              << "#9e9e9e"
+                              << "#757575";
     }
     void roleColours()
     {
@@ -104,7 +123,7 @@ private slots:
         ThemeController controller(ThemeController::Light);
         TC::instance().setAppRootActive(true);
         QmlScreenHarness harness;
-        QQuickItem *item = harness.loadInline(R"(
+        QQuickItem* item = harness.loadInline(R"(
             import QtQuick
             import Brelvo.Shell
             Rectangle {

@@ -9,17 +9,17 @@
 
 // ------------------------------------------------------------ RecordedRequest
 
-QByteArray RecordedRequest::header(const QByteArray &name) const
+QByteArray RecordedRequest::header(const QByteArray& name) const
 {
-    for (const auto &[key, value] : headers)
+    for (const auto& [key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     return {};
 }
 
-bool RecordedRequest::hasHeader(const QByteArray &name) const
+bool RecordedRequest::hasHeader(const QByteArray& name) const
 {
-    for (const auto &h : headers)
+    for (const auto& h : headers)
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -28,7 +28,7 @@ bool RecordedRequest::hasHeader(const QByteArray &name) const
 QList<QByteArray> RecordedRequest::headerNames() const
 {
     QList<QByteArray> names;
-    for (const auto &h : headers)
+    for (const auto& h : headers)
         names << h.first;
     return names;
 }
@@ -40,7 +40,8 @@ QJsonObject RecordedRequest::json() const
 
 namespace {
 // Splits a multipart body into (disposition header, content) pairs.
-QList<QPair<QByteArray, QByteArray>> multipartParts(const QByteArray &contentType, const QByteArray &body)
+QList<QPair<QByteArray, QByteArray>> multipartParts(
+    const QByteArray& contentType, const QByteArray& body)
 {
     QList<QPair<QByteArray, QByteArray>> parts;
     const int b = contentType.indexOf("boundary=");
@@ -62,13 +63,13 @@ QList<QPair<QByteArray, QByteArray>> multipartParts(const QByteArray &contentTyp
             break;
         const QByteArray head = body.mid(pos, headerEnd - pos);
         const QByteArray content = body.mid(headerEnd + 4, next - headerEnd - 4 - 2);
-        parts.append({head, content});
+        parts.append({ head, content });
         pos = next;
     }
     return parts;
 }
 
-QByteArray dispositionValue(const QByteArray &head, const QByteArray &name)
+QByteArray dispositionValue(const QByteArray& head, const QByteArray& name)
 {
     static const QRegularExpression nameRe(QStringLiteral("(?:^|[;\\s])%1=\"([^\"]*)\""));
     const QRegularExpression re(nameRe.pattern().arg(QString::fromLatin1(name)));
@@ -80,7 +81,7 @@ QByteArray dispositionValue(const QByteArray &head, const QByteArray &name)
 QMap<QString, QByteArray> RecordedRequest::multipartFields() const
 {
     QMap<QString, QByteArray> fields;
-    for (const auto &[head, content] : multipartParts(header("Content-Type"), body))
+    for (const auto& [head, content] : multipartParts(header("Content-Type"), body))
         fields.insert(QString::fromUtf8(dispositionValue(head, "name")), content);
     return fields;
 }
@@ -88,17 +89,18 @@ QMap<QString, QByteArray> RecordedRequest::multipartFields() const
 QMap<QString, QString> RecordedRequest::multipartFileNames() const
 {
     QMap<QString, QString> names;
-    for (const auto &[head, content] : multipartParts(header("Content-Type"), body)) {
+    for (const auto& [head, content] : multipartParts(header("Content-Type"), body)) {
         const QByteArray file = dispositionValue(head, "filename");
         if (!file.isEmpty())
-            names.insert(QString::fromUtf8(dispositionValue(head, "name")), QString::fromUtf8(file));
+            names.insert(
+                QString::fromUtf8(dispositionValue(head, "name")), QString::fromUtf8(file));
     }
     return names;
 }
 
 // ---------------------------------------------------------------- FakeResponse
 
-FakeResponse FakeResponse::json(const QJsonObject &object, int status)
+FakeResponse FakeResponse::json(const QJsonObject& object, int status)
 {
     FakeResponse r;
     r.status = status;
@@ -106,29 +108,34 @@ FakeResponse FakeResponse::json(const QJsonObject &object, int status)
     return r;
 }
 
-FakeResponse FakeResponse::envelope(const QJsonValue &data, const QString &message)
+FakeResponse FakeResponse::envelope(const QJsonValue& data, const QString& message)
 {
-    return json(QJsonObject{{QStringLiteral("success"), true},
-                            {QStringLiteral("message"), message},
-                            {QStringLiteral("data"), data}});
+    return json(QJsonObject { { QStringLiteral("success"), true },
+        { QStringLiteral("message"), message }, { QStringLiteral("data"), data } });
 }
 
-FakeResponse FakeResponse::failure(int status, const QString &message)
+FakeResponse FakeResponse::failure(int status, const QString& message)
 {
-    return json(QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), message}}, status);
+    return json(QJsonObject { { QStringLiteral("success"), false },
+                    { QStringLiteral("message"), message } },
+        status);
 }
 
 // -------------------------------------------------------------- FakeBackOffice
 
-FakeBackOffice::FakeBackOffice(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+FakeBackOffice::FakeBackOffice(QObject* parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
 {
-    m_fallback = [](const RecordedRequest &) { return FakeResponse::failure(404, QStringLiteral("Not found")); };
+    m_fallback = [](const RecordedRequest&) {
+        return FakeResponse::failure(404, QStringLiteral("Not found"));
+    };
     connect(m_server, &QTcpServer::newConnection, this, &FakeBackOffice::onNewConnection);
 }
 
 FakeBackOffice::~FakeBackOffice() = default;
 
-bool FakeBackOffice::listen(quint16 port, const QHostAddress &address)
+bool FakeBackOffice::listen(quint16 port, const QHostAddress& address)
 {
     return m_server->listen(address, port);
 }
@@ -148,20 +155,21 @@ QString FakeBackOffice::apiBase() const
     return baseUrl() + m_prefix;
 }
 
-void FakeBackOffice::on(const QByteArray &method, const QString &path, const FakeResponse &response)
+void FakeBackOffice::on(const QByteArray& method, const QString& path, const FakeResponse& response)
 {
-    on(method, path, [response](const RecordedRequest &) { return response; });
+    on(method, path, [response](const RecordedRequest&) { return response; });
 }
 
-void FakeBackOffice::on(const QByteArray &method, const QString &path, Handler handler)
+void FakeBackOffice::on(const QByteArray& method, const QString& path, Handler handler)
 {
-    m_handlers.insert(QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path, std::move(handler));
+    m_handlers.insert(
+        QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path, std::move(handler));
 }
 
-QList<RecordedRequest> FakeBackOffice::requestsTo(const QString &path) const
+QList<RecordedRequest> FakeBackOffice::requestsTo(const QString& path) const
 {
     QList<RecordedRequest> out;
-    for (const auto &r : m_requests)
+    for (const auto& r : m_requests)
         if (r.path == path)
             out << r;
     return out;
@@ -174,7 +182,7 @@ int FakeBackOffice::openConnections() const
 
 void FakeBackOffice::onNewConnection()
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         m_buffers.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -184,15 +192,14 @@ void FakeBackOffice::onNewConnection()
     }
 }
 
-void FakeBackOffice::onReadyRead(QTcpSocket *socket)
+void FakeBackOffice::onReadyRead(QTcpSocket* socket)
 {
-    QByteArray &buffer = m_buffers[socket];
+    QByteArray& buffer = m_buffers[socket];
     buffer += socket->readAll();
-    while (tryParse(socket, buffer)) {
-    }
+    while (tryParse(socket, buffer)) { }
 }
 
-bool FakeBackOffice::tryParse(QTcpSocket *socket, QByteArray &buffer)
+bool FakeBackOffice::tryParse(QTcpSocket* socket, QByteArray& buffer)
 {
     const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0)
@@ -205,7 +212,7 @@ bool FakeBackOffice::tryParse(QTcpSocket *socket, QByteArray &buffer)
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
         if (colon > 0)
-            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+            request.headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
     }
     qsizetype bodyStart = headerEnd + 4;
     if (request.header("Transfer-Encoding").toLower() == "chunked") {
@@ -243,11 +250,12 @@ bool FakeBackOffice::tryParse(QTcpSocket *socket, QByteArray &buffer)
     return true;
 }
 
-void FakeBackOffice::handle(QTcpSocket *socket, RecordedRequest request)
+void FakeBackOffice::handle(QTcpSocket* socket, RecordedRequest request)
 {
     m_requests.append(request);
     emit requestReceived(request);
-    const QString key = QString::fromLatin1(request.method.toUpper()) + QLatin1Char(' ') + request.path;
+    const QString key
+        = QString::fromLatin1(request.method.toUpper()) + QLatin1Char(' ') + request.path;
     const Handler handler = m_handlers.value(key, m_fallback);
     const FakeResponse response = handler(request);
     if (response.neverAnswer)
@@ -267,15 +275,15 @@ void FakeBackOffice::handle(QTcpSocket *socket, RecordedRequest request)
     writeResponse(socket, response);
 }
 
-void FakeBackOffice::writeResponse(QTcpSocket *socket, const FakeResponse &response)
+void FakeBackOffice::writeResponse(QTcpSocket* socket, const FakeResponse& response)
 {
-    static const QHash<int, QByteArray> reasons{{200, "OK"},          {201, "Created"},    {204, "No Content"},
-                                                {400, "Bad Request"}, {401, "Unauthorized"}, {403, "Forbidden"},
-                                                {404, "Not Found"},   {409, "Conflict"},   {422, "Unprocessable Entity"},
-                                                {500, "Internal Server Error"}, {502, "Bad Gateway"},
-                                                {503, "Service Unavailable"}};
+    static const QHash<int, QByteArray> reasons { { 200, "OK" }, { 201, "Created" },
+        { 204, "No Content" }, { 400, "Bad Request" }, { 401, "Unauthorized" },
+        { 403, "Forbidden" }, { 404, "Not Found" }, { 409, "Conflict" },
+        { 422, "Unprocessable Entity" }, { 500, "Internal Server Error" }, { 502, "Bad Gateway" },
+        { 503, "Service Unavailable" } };
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                     + reasons.value(response.status, "Status") + "\r\n";
+        + reasons.value(response.status, "Status") + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";

@@ -17,16 +17,15 @@ class QTcpServer;
 class QTcpSocket;
 
 // One request as the fake back office received it.
-struct RecordedRequest
-{
+struct RecordedRequest {
     QByteArray method;
-    QString path;                       // without the API prefix and query
+    QString path; // without the API prefix and query
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers; // in the order sent
     QByteArray body;
 
-    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
-    bool hasHeader(const QByteArray &name) const;
+    QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
+    bool hasHeader(const QByteArray& name) const;
     QList<QByteArray> headerNames() const;
     QJsonObject json() const;
     // multipart/form-data parts by field name (file parts give their content)
@@ -35,62 +34,61 @@ struct RecordedRequest
 };
 
 // What the fake answers to one request.
-struct FakeResponse
-{
+struct FakeResponse {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
-    int delayMs = 0;              // answer after this long
-    bool dropConnection = false;  // handle the request, then close without answering
-    bool neverAnswer = false;     // keep the connection open and silent
+    int delayMs = 0; // answer after this long
+    bool dropConnection = false; // handle the request, then close without answering
+    bool neverAnswer = false; // keep the connection open and silent
 
-    static FakeResponse json(const QJsonObject &object, int status = 200);
-    static FakeResponse envelope(const QJsonValue &data, const QString &message = QStringLiteral("OK"));
-    static FakeResponse failure(int status, const QString &message);
+    static FakeResponse json(const QJsonObject& object, int status = 200);
+    static FakeResponse envelope(
+        const QJsonValue& data, const QString& message = QStringLiteral("OK"));
+    static FakeResponse failure(int status, const QString& message);
 };
 
 // An in-process HTTP/1.1 server on loopback standing in for the back office:
 // scripted answers per method and path, and a record of every request.
-class FakeBackOffice : public QObject
-{
+class FakeBackOffice : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<FakeResponse(const RecordedRequest &)>;
+    using Handler = std::function<FakeResponse(const RecordedRequest&)>;
 
-    explicit FakeBackOffice(QObject *parent = nullptr);
+    explicit FakeBackOffice(QObject* parent = nullptr);
     ~FakeBackOffice() override;
 
-    bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
+    bool listen(quint16 port = 0, const QHostAddress& address = QHostAddress::LocalHost);
     quint16 port() const;
-    QString baseUrl() const;   // http://127.0.0.1:<port>
-    QString apiBase() const;   // baseUrl + the API prefix ("/api")
+    QString baseUrl() const; // http://127.0.0.1:<port>
+    QString apiBase() const; // baseUrl + the API prefix ("/api")
 
     // Requests whose path starts with the prefix are matched without it.
-    void setApiPrefix(const QString &prefix) { m_prefix = prefix; }
+    void setApiPrefix(const QString& prefix) { m_prefix = prefix; }
 
-    void on(const QByteArray &method, const QString &path, const FakeResponse &response);
-    void on(const QByteArray &method, const QString &path, Handler handler);
+    void on(const QByteArray& method, const QString& path, const FakeResponse& response);
+    void on(const QByteArray& method, const QString& path, Handler handler);
     void setFallback(Handler handler) { m_fallback = std::move(handler); }
 
     QList<RecordedRequest> requests() const { return m_requests; }
-    QList<RecordedRequest> requestsTo(const QString &path) const;
+    QList<RecordedRequest> requestsTo(const QString& path) const;
     void clearRequests() { m_requests.clear(); }
     int openConnections() const;
 
 signals:
-    void requestReceived(const RecordedRequest &request);
+    void requestReceived(const RecordedRequest& request);
 
 private:
     void onNewConnection();
-    void onReadyRead(QTcpSocket *socket);
-    bool tryParse(QTcpSocket *socket, QByteArray &buffer);
-    void handle(QTcpSocket *socket, RecordedRequest request);
-    static void writeResponse(QTcpSocket *socket, const FakeResponse &response);
+    void onReadyRead(QTcpSocket* socket);
+    bool tryParse(QTcpSocket* socket, QByteArray& buffer);
+    void handle(QTcpSocket* socket, RecordedRequest request);
+    static void writeResponse(QTcpSocket* socket, const FakeResponse& response);
 
-    QTcpServer *m_server;
+    QTcpServer* m_server;
     QString m_prefix = QStringLiteral("/api");
     QHash<QString, Handler> m_handlers; // "METHOD path"
     Handler m_fallback;
     QList<RecordedRequest> m_requests;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
 };

@@ -6,13 +6,14 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0 picks one)."),
-                                  QStringLiteral("port"), QStringLiteral("0"));
+    QCommandLineOption portOption(QStringLiteral("port"),
+        QStringLiteral("Port on 127.0.0.1 (0 picks one)."), QStringLiteral("port"),
+        QStringLiteral("0"));
     parser.addOption(portOption);
     parser.process(app);
 
@@ -22,7 +23,7 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "fake-backoffice: cannot listen\n";
         return 1;
     }
-    QObject::connect(&backOffice, &FakeBackOffice::requestReceived, [](const RecordedRequest &r) {
+    QObject::connect(&backOffice, &FakeBackOffice::requestReceived, [](const RecordedRequest& r) {
         QTextStream(stdout) << r.method << ' ' << r.path << Qt::endl;
     });
     QTextStream(stdout) << "fake-backoffice listening on " << backOffice.apiBase() << Qt::endl;

@@ -5,7 +5,7 @@
 
 #include <QFile>
 
-FreshAppLogger::FreshAppLogger(ManualClock &clock)
+FreshAppLogger::FreshAppLogger(ManualClock& clock)
 {
     Clock::setInstance(&clock);
     AppLogger::reset();
@@ -17,7 +17,7 @@ FreshAppLogger::~FreshAppLogger()
     Clock::setInstance(nullptr);
 }
 
-QString FreshAppLogger::text(const QString &path)
+QString FreshAppLogger::text(const QString& path)
 {
     QFile f(path.isEmpty() ? AppLogger::logFilePath() : path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();

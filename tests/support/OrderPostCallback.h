@@ -15,15 +15,21 @@
 
 #include <QCoro/QCoroNetworkReply>
 
-inline QCoro::Task<QVariantMap> postOrderAsJson(QNetworkAccessManager &nam, QString url, QVariantMap payload)
+inline QCoro::Task<QVariantMap> postOrderAsJson(
+    QNetworkAccessManager& nam, QString url, QVariantMap payload)
 {
-    QNetworkRequest request{QUrl(url)};
+    QNetworkRequest request { QUrl(url) };
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = nam.post(request, QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson());
+    QNetworkReply* reply
+        = nam.post(request, QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson());
     co_await reply;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError)
         throw SyncCallError(reply->errorString(), status);
-    co_return QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject().toVariantMap();
+    co_return QJsonDocument::fromJson(reply->readAll())
+        .object()
+        .value(QStringLiteral("data"))
+        .toObject()
+        .toVariantMap();
 }

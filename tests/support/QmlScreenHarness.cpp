@@ -9,12 +9,12 @@
 #include <QQuickWindow>
 
 namespace {
-QmlScreenHarness *&current()
+QmlScreenHarness*& current()
 {
-    static QmlScreenHarness *h = nullptr;
+    static QmlScreenHarness* h = nullptr;
     return h;
 }
-bool isQmlMessage(const QMessageLogContext &context, const QString &message)
+bool isQmlMessage(const QMessageLogContext& context, const QString& message)
 {
     const QLatin1String category(context.category ? context.category : "");
     return category.startsWith(QLatin1String("qml")) || category.startsWith(QLatin1String("js"))
@@ -23,13 +23,15 @@ bool isQmlMessage(const QMessageLogContext &context, const QString &message)
 }
 }
 
-QmlScreenHarness::QmlScreenHarness(QObject *parent) : QObject(parent), m_engine(std::make_unique<QQmlEngine>())
+QmlScreenHarness::QmlScreenHarness(QObject* parent)
+    : QObject(parent)
+    , m_engine(std::make_unique<QQmlEngine>())
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setOutputWarningsToStandardError(false);
-    connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {
-        for (const QQmlError &e : errors) {
+    connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError>& errors) {
+        for (const QQmlError& e : errors) {
             m_warnings << e.toString();
             qInfo().noquote() << "QML warning:" << e.toString();
         }
@@ -46,48 +48,52 @@ QmlScreenHarness::~QmlScreenHarness()
     current() = nullptr;
 }
 
-void QmlScreenHarness::handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void QmlScreenHarness::handleMessage(
+    QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    QmlScreenHarness *h = current();
+    QmlScreenHarness* h = current();
     if (h && type != QtDebugMsg && type != QtInfoMsg && isQmlMessage(context, message))
         h->m_warnings << message;
     if (h && h->m_previousHandler)
         h->m_previousHandler(type, context, message);
 }
 
-void QmlScreenHarness::setContextProperty(const QString &name, QObject *object)
+void QmlScreenHarness::setContextProperty(const QString& name, QObject* object)
 {
     m_engine->rootContext()->setContextProperty(name, object);
 }
 
-QQuickItem *QmlScreenHarness::load(const QUrl &url, const QVariantMap &initialProperties, QSize size)
+QQuickItem* QmlScreenHarness::load(
+    const QUrl& url, const QVariantMap& initialProperties, QSize size)
 {
     QQmlComponent component(m_engine.get(), url);
     return create(component, initialProperties, size);
 }
 
-QQuickItem *QmlScreenHarness::loadInline(const QByteArray &qml, const QVariantMap &initialProperties, QSize size)
+QQuickItem* QmlScreenHarness::loadInline(
+    const QByteArray& qml, const QVariantMap& initialProperties, QSize size)
 {
     QQmlComponent component(m_engine.get());
     component.setData(qml, QUrl(QStringLiteral("qrc:/harness/Inline.qml")));
     return create(component, initialProperties, size);
 }
 
-QQuickItem *QmlScreenHarness::create(QQmlComponent &component, const QVariantMap &initialProperties, QSize size)
+QQuickItem* QmlScreenHarness::create(
+    QQmlComponent& component, const QVariantMap& initialProperties, QSize size)
 {
     delete m_root.data();
     if (component.isError()) {
-        for (const QQmlError &e : component.errors())
+        for (const QQmlError& e : component.errors())
             m_warnings << e.toString();
         return nullptr;
     }
-    QObject *object = component.createWithInitialProperties(initialProperties);
+    QObject* object = component.createWithInitialProperties(initialProperties);
     if (!object) {
-        for (const QQmlError &e : component.errors())
+        for (const QQmlError& e : component.errors())
             m_warnings << e.toString();
         return nullptr;
     }
-    auto *item = qobject_cast<QQuickItem *>(object);
+    auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
         m_warnings << QStringLiteral("root object is not an Item");
         delete object;
@@ -107,9 +113,9 @@ QQuickItem *QmlScreenHarness::create(QQmlComponent &component, const QVariantMap
     return item;
 }
 
-QQuickItem *QmlScreenHarness::find(const QString &objectName) const
+QQuickItem* QmlScreenHarness::find(const QString& objectName) const
 {
-    return m_root ? m_root->findChild<QQuickItem *>(objectName) : nullptr;
+    return m_root ? m_root->findChild<QQuickItem*>(objectName) : nullptr;
 }
 
 void QmlScreenHarness::settle(int ms)

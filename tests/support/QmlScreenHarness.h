@@ -17,25 +17,26 @@ class QQuickWindow;
 // set as context properties, and records every QML warning; a test fails
 // when warnings() is not empty. The QML modules of the screen must be linked
 // into the test (Q_IMPORT_QML_PLUGIN in the test file).
-class QmlScreenHarness : public QObject
-{
+class QmlScreenHarness : public QObject {
     Q_OBJECT
 public:
-    explicit QmlScreenHarness(QObject *parent = nullptr);
+    explicit QmlScreenHarness(QObject* parent = nullptr);
     ~QmlScreenHarness() override;
 
-    QQmlEngine &engine() { return *m_engine; }
-    void setContextProperty(const QString &name, QObject *object);
+    QQmlEngine& engine() { return *m_engine; }
+    void setContextProperty(const QString& name, QObject* object);
 
     // Creates the component (an Item) in a window of the given size; null on
     // error (the errors are in warnings()).
-    QQuickItem *load(const QUrl &url, const QVariantMap &initialProperties = {}, QSize size = {1280, 800});
-    QQuickItem *loadInline(const QByteArray &qml, const QVariantMap &initialProperties = {}, QSize size = {1280, 800});
+    QQuickItem* load(
+        const QUrl& url, const QVariantMap& initialProperties = {}, QSize size = { 1280, 800 });
+    QQuickItem* loadInline(const QByteArray& qml, const QVariantMap& initialProperties = {},
+        QSize size = { 1280, 800 });
 
-    QQuickItem *root() const { return m_root; }
-    QQuickWindow *window() const { return m_window.get(); }
+    QQuickItem* root() const { return m_root; }
+    QQuickWindow* window() const { return m_window.get(); }
     // A descendant of the root by objectName.
-    QQuickItem *find(const QString &objectName) const;
+    QQuickItem* find(const QString& objectName) const;
     // Lets bindings, animations and timers run for a moment.
     void settle(int ms = 50);
     QImage grab();
@@ -44,8 +45,10 @@ public:
     QString warningReport() const { return m_warnings.join(QLatin1Char('\n')); }
 
 private:
-    QQuickItem *create(class QQmlComponent &component, const QVariantMap &initialProperties, QSize size);
-    static void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    QQuickItem* create(
+        class QQmlComponent& component, const QVariantMap& initialProperties, QSize size);
+    static void handleMessage(
+        QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;

@@ -5,7 +5,8 @@
 #include <QSslKey>
 #include <QTemporaryDir>
 
-SelfSignedTlsServer::SelfSignedTlsServer(QObject *parent) : QSslServer(parent)
+SelfSignedTlsServer::SelfSignedTlsServer(QObject* parent)
+    : QSslServer(parent)
 {
     connect(this, &QSslServer::startedEncryptionHandshake, this, [this] { ++m_handshakes; });
 }
@@ -15,16 +16,17 @@ bool SelfSignedTlsServer::prepare()
     QTemporaryDir dir;
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                   dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1",
-                   "-addext", "subjectAltName=IP:127.0.0.1"});
+        { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "1",
+            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" });
     if (!openssl.waitForStarted()) {
         m_opensslMissing = true;
         m_error = QStringLiteral("openssl is not available");
         return false;
     }
     if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0) {
-        m_error = QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
+        m_error = QStringLiteral("openssl failed: ")
+            + QString::fromLocal8Bit(openssl.readAllStandardError());
         return false;
     }
     QFile certFile(dir.filePath("cert.pem")), keyFile(dir.filePath("key.pem"));

@@ -8,10 +8,9 @@
 // the openssl program; it asks no client certificate and counts the
 // handshakes it starts. Where it listens and what it answers stay with the
 // test.
-class SelfSignedTlsServer : public QSslServer
-{
+class SelfSignedTlsServer : public QSslServer {
 public:
-    explicit SelfSignedTlsServer(QObject *parent = nullptr);
+    explicit SelfSignedTlsServer(QObject* parent = nullptr);
 
     // Makes the certificate and key and serves with them; false, with the
     // reason in error(), when openssl is missing or fails.

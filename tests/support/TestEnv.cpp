@@ -44,11 +44,12 @@ QStringList TestEnv::processEnvironment() const
     return QProcessEnvironment::systemEnvironment().toStringList();
 }
 
-QString TestEnv::builtProgram(const QString &name)
+QString TestEnv::builtProgram(const QString& name)
 {
     const QString binaryDir = qEnvironmentVariable("BRELVO_BINARY_DIR");
-    for (const QString &dir : {binaryDir + QStringLiteral("/bin"), binaryDir + QStringLiteral("/app"),
-                               binaryDir + QStringLiteral("/tests/support"), QCoreApplication::applicationDirPath()}) {
+    for (const QString& dir : { binaryDir + QStringLiteral("/bin"),
+             binaryDir + QStringLiteral("/app"), binaryDir + QStringLiteral("/tests/support"),
+             QCoreApplication::applicationDirPath() }) {
         const QString path = QDir(dir).filePath(name);
         if (QFile::exists(path))
             return path;

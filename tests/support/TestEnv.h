@@ -5,8 +5,7 @@
 
 // Gives a test its own HOME and XDG folders in a temporary directory, so the
 // support folder, preferences and secure store start empty.
-class TestEnv
-{
+class TestEnv {
 public:
     TestEnv();
     ~TestEnv();
@@ -17,7 +16,7 @@ public:
     QStringList processEnvironment() const;
 
     // Path of a program built into the build tree's bin folder.
-    static QString builtProgram(const QString &name);
+    static QString builtProgram(const QString& name);
 
 private:
     QTemporaryDir m_dir;

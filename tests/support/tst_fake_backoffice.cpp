@@ -8,12 +8,11 @@
 
 // The fakes other tests lean on: scripted answers, ordered header record,
 // multipart parsing and the lost-answer fault.
-class TestFakeBackOffice : public QObject
-{
+class TestFakeBackOffice : public QObject {
     Q_OBJECT
     QNetworkAccessManager nam;
 
-    QNetworkReply *waitFor(QNetworkReply *reply)
+    QNetworkReply* waitFor(QNetworkReply* reply)
     {
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!reply->isFinished())
@@ -26,13 +25,17 @@ private slots:
     {
         FakeBackOffice fake;
         QVERIFY(fake.listen());
-        fake.on("POST", QStringLiteral("/pos/orders"), FakeResponse::envelope(QJsonObject{{QStringLiteral("id"), 9}}));
+        fake.on("POST", QStringLiteral("/pos/orders"),
+            FakeResponse::envelope(QJsonObject { { QStringLiteral("id"), 9 } }));
         QNetworkRequest request(QUrl(fake.apiBase() + QStringLiteral("/pos/orders?page=2")));
         request.setRawHeader("Content-Type", "application/json");
         request.setRawHeader("X-Tenant", "0");
         std::unique_ptr<QNetworkReply> reply(waitFor(nam.post(request, QByteArray(R"({"a":1})"))));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-        QCOMPARE(QJsonDocument::fromJson(reply->readAll())[QStringLiteral("data")][QStringLiteral("id")].toInt(), 9);
+        QCOMPARE(
+            QJsonDocument::fromJson(reply->readAll())[QStringLiteral("data")][QStringLiteral("id")]
+                .toInt(),
+            9);
         QCOMPARE(fake.requests().size(), 1);
         const RecordedRequest r = fake.requests().first();
         QCOMPARE(r.path, QStringLiteral("/pos/orders"));
@@ -46,7 +49,8 @@ private slots:
     {
         FakeBackOffice fake;
         QVERIFY(fake.listen());
-        std::unique_ptr<QNetworkReply> reply(waitFor(nam.get(QNetworkRequest(QUrl(fake.apiBase() + "/nope")))));
+        std::unique_ptr<QNetworkReply> reply(
+            waitFor(nam.get(QNetworkRequest(QUrl(fake.apiBase() + "/nope")))));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
     }
 
@@ -55,7 +59,7 @@ private slots:
         FakeBackOffice fake;
         QVERIFY(fake.listen());
         int handled = 0;
-        fake.on("POST", QStringLiteral("/orders"), [&](const RecordedRequest &) {
+        fake.on("POST", QStringLiteral("/orders"), [&](const RecordedRequest&) {
             ++handled;
             FakeResponse r;
             r.dropConnection = true;
@@ -71,23 +75,25 @@ private slots:
     {
         FakeBackOffice fake;
         QVERIFY(fake.listen());
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart text;
-        text.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"tenant_id\""));
+        text.setHeader(QNetworkRequest::ContentDispositionHeader,
+            QStringLiteral("form-data; name=\"tenant_id\""));
         text.setBody("12");
         QHttpPart file;
         file.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"log\"; filename=\"error_2026-01-01.log\""));
+            QStringLiteral("form-data; name=\"log\"; filename=\"error_2026-01-01.log\""));
         file.setBody("line 1\nline 2\n");
         multi->append(text);
         multi->append(file);
-        std::unique_ptr<QNetworkReply> reply(
-            waitFor(nam.post(QNetworkRequest(QUrl(fake.apiBase() + "/device-logs/upload")), multi)));
+        std::unique_ptr<QNetworkReply> reply(waitFor(
+            nam.post(QNetworkRequest(QUrl(fake.apiBase() + "/device-logs/upload")), multi)));
         multi->setParent(reply.get());
         const RecordedRequest r = fake.requests().value(0);
         QCOMPARE(r.multipartFields().value(QStringLiteral("tenant_id")), QByteArray("12"));
         QCOMPARE(r.multipartFields().value(QStringLiteral("log")), QByteArray("line 1\nline 2\n"));
-        QCOMPARE(r.multipartFileNames().value(QStringLiteral("log")), QStringLiteral("error_2026-01-01.log"));
+        QCOMPARE(r.multipartFileNames().value(QStringLiteral("log")),
+            QStringLiteral("error_2026-01-01.log"));
     }
 };
 

@@ -17,24 +17,24 @@ QJsonObject contact()
     return v.isObject() ? v.toObject() : QJsonObject();
 }
 
-QString contactText(const char *key)
+QString contactText(const char* key)
 {
     return JsonRead::text(contact().value(QLatin1String(key)));
 }
 
-QString licenceText(const char *key)
+QString licenceText(const char* key)
 {
     return JsonRead::text(BranchInfoManager::licenses().value(QLatin1String(key)));
 }
 
 } // namespace
 
-void BranchInfoManager::setDatabase(DatabaseService *database)
+void BranchInfoManager::setDatabase(DatabaseService* database)
 {
     s_database = database;
 }
 
-DatabaseService *BranchInfoManager::database()
+DatabaseService* BranchInfoManager::database()
 {
     return s_database.data();
 }
@@ -68,7 +68,7 @@ BoxStatus BranchInfoManager::refresh(int branchId)
     return BoxStatus::success();
 }
 
-BoxStatus BranchInfoManager::updateBranchInfo(int branchId, const QJsonObject &values)
+BoxStatus BranchInfoManager::updateBranchInfo(int branchId, const QJsonObject& values)
 {
     s_lastBranchId = branchId;
     for (auto it = values.begin(); it != values.end(); ++it)

@@ -13,13 +13,12 @@ class DatabaseService;
 // details, tax registration and licence numbers). The store configuration
 // accessor asks it first and falls back to the store configuration when it
 // answers with empty text. Everything is static: one branch per process.
-class BranchInfoManager
-{
+class BranchInfoManager {
 public:
     // Set by the core wiring once the database is open (not owned); null
     // before, and then only the in-memory cache changes.
-    static void setDatabase(DatabaseService *database);
-    static DatabaseService *database();
+    static void setDatabase(DatabaseService* database);
+    static DatabaseService* database();
 
     // The branch of the last refresh or update.
     static std::optional<int> lastBranchId();
@@ -31,7 +30,7 @@ public:
 
     // Merges the values over the cache and stores the merged document. The
     // cache keeps the merge even when storing fails; the error comes back.
-    static BoxStatus updateBranchInfo(int branchId, const QJsonObject &values);
+    static BoxStatus updateBranchInfo(int branchId, const QJsonObject& values);
 
     // The branch's stored settings document, as text-keyed JSON; none when
     // nothing is stored or no database is attached.

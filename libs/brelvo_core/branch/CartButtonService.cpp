@@ -6,23 +6,24 @@ namespace {
 
 constexpr int statusAccept = 4;
 
-bool isDineIn(const QString &type)
+bool isDineIn(const QString& type)
 {
-    static const QStringList keys{QStringLiteral("DINEIN"), QStringLiteral("DINE-IN"), QStringLiteral("DINE_IN")};
+    static const QStringList keys { QStringLiteral("DINEIN"), QStringLiteral("DINE-IN"),
+        QStringLiteral("DINE_IN") };
     return keys.contains(type);
 }
 
-bool isTakeawayLike(const QString &type)
+bool isTakeawayLike(const QString& type)
 {
-    static const QStringList keys{QStringLiteral("TAKEAWAY"), QStringLiteral("TAKE-AWAY"), QStringLiteral("TAKE_AWAY"),
-                                  QStringLiteral("PICKUP"), QStringLiteral("DELIVERY")};
+    static const QStringList keys { QStringLiteral("TAKEAWAY"), QStringLiteral("TAKE-AWAY"),
+        QStringLiteral("TAKE_AWAY"), QStringLiteral("PICKUP"), QStringLiteral("DELIVERY") };
     return keys.contains(type);
 }
 
-bool isQuickService(const QString &type)
+bool isQuickService(const QString& type)
 {
-    static const QStringList keys{QStringLiteral("QUICKSERVICE"), QStringLiteral("QUICK-SERVICE"),
-                                  QStringLiteral("QUICK_SERVICE"), QStringLiteral("QSR"), QStringLiteral("COUNTER")};
+    static const QStringList keys { QStringLiteral("QUICKSERVICE"), QStringLiteral("QUICK-SERVICE"),
+        QStringLiteral("QUICK_SERVICE"), QStringLiteral("QSR"), QStringLiteral("COUNTER") };
     return keys.contains(type);
 }
 
@@ -35,13 +36,15 @@ QString yesNo(bool value)
 
 QString CartButtonConfig::toString() const
 {
-    return QStringLiteral("CartButtonConfig(hold: %1, KOT: %2, checkout: %3, complete: %4, rePrint: %5, eBill: %6, "
-                          "autoFire: %7)")
-        .arg(yesNo(hold), yesNo(kot), yesNo(checkout), yesNo(complete), yesNo(rePrint), yesNo(eBill), yesNo(autoFire));
+    return QStringLiteral(
+        "CartButtonConfig(hold: %1, KOT: %2, checkout: %3, complete: %4, rePrint: %5, eBill: %6, "
+        "autoFire: %7)")
+        .arg(yesNo(hold), yesNo(kot), yesNo(checkout), yesNo(complete), yesNo(rePrint),
+            yesNo(eBill), yesNo(autoFire));
 }
 
-CartButtonConfig CartButtonService::getButtonConfig(bool delivered, bool paid, std::optional<int> status,
-                                                    const QString &serviceType)
+CartButtonConfig CartButtonService::getButtonConfig(
+    bool delivered, bool paid, std::optional<int> status, const QString& serviceType)
 {
     const QString type = serviceType.toUpper();
     CartButtonConfig c;

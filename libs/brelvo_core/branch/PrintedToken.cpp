@@ -1,6 +1,6 @@
 #include "PrintedToken.h"
 
-QJsonObject &withPrintedToken(QJsonObject &payload, const QString &token)
+QJsonObject& withPrintedToken(QJsonObject& payload, const QString& token)
 {
     const QString trimmed = token.trimmed();
     if (!trimmed.isEmpty())

@@ -19,25 +19,30 @@ namespace {
 
 constexpr int kFormatVersion = 1;
 
-QString sqliteError(sqlite3 *db, const char *what)
+QString sqliteError(sqlite3* db, const char* what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+    return QStringLiteral("%1: %2").arg(
+        QLatin1String(what), QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
 // Suffixes of the files one box keeps beside its database file.
-const QStringList &companionSuffixes()
+const QStringList& companionSuffixes()
 {
-    static const QStringList s{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    static const QStringList s { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") };
     return s;
 }
 
-bool typeAccepts(BoxValueType type, const QCborValue &v)
+bool typeAccepts(BoxValueType type, const QCborValue& v)
 {
     switch (type) {
-    case BoxValueType::Any: return true;
-    case BoxValueType::Map: return v.isMap();
-    case BoxValueType::Integer: return v.isInteger();
-    case BoxValueType::Text: return v.isString();
+    case BoxValueType::Any:
+        return true;
+    case BoxValueType::Map:
+        return v.isMap();
+    case BoxValueType::Integer:
+        return v.isInteger();
+    case BoxValueType::Text:
+        return v.isString();
     }
     return false;
 }
@@ -45,10 +50,14 @@ bool typeAccepts(BoxValueType type, const QCborValue &v)
 QString typeName(BoxValueType type)
 {
     switch (type) {
-    case BoxValueType::Any: return QStringLiteral("any");
-    case BoxValueType::Map: return QStringLiteral("map");
-    case BoxValueType::Integer: return QStringLiteral("integer");
-    case BoxValueType::Text: return QStringLiteral("text");
+    case BoxValueType::Any:
+        return QStringLiteral("any");
+    case BoxValueType::Map:
+        return QStringLiteral("map");
+    case BoxValueType::Integer:
+        return QStringLiteral("integer");
+    case BoxValueType::Text:
+        return QStringLiteral("text");
     }
     return {};
 }
@@ -57,7 +66,7 @@ QString typeName(BoxValueType type)
 
 // ---- BoxKey ----
 
-BoxKey BoxKey::fromVariant(const QVariant &value)
+BoxKey BoxKey::fromVariant(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QString)
         return BoxKey(value.toString());
@@ -87,11 +96,10 @@ QVariant BoxKey::toVariant() const
 
 // ---- one box's database file ----
 
-struct BoxFile
-{
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *put = nullptr;
-    sqlite3_stmt *del = nullptr;
+struct BoxFile {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* del = nullptr;
     QString lockPath;
 
     ~BoxFile()
@@ -104,9 +112,9 @@ struct BoxFile
             QFile::remove(lockPath);
     }
 
-    bool exec(const char *sql, QString *error)
+    bool exec(const char* sql, QString* error)
     {
-        char *msg = nullptr;
+        char* msg = nullptr;
         if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
             return true;
         if (error)
@@ -115,15 +123,16 @@ struct BoxFile
         return false;
     }
 
-    static bool bindKey(sqlite3_stmt *st, const BoxKey &key)
+    static bool bindKey(sqlite3_stmt* st, const BoxKey& key)
     {
         if (key.isInt())
             return sqlite3_bind_int64(st, 1, key.toInt()) == SQLITE_OK;
         const QByteArray utf8 = key.text().toUtf8();
-        return sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        return sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT)
+            == SQLITE_OK;
     }
 
-    bool step(sqlite3_stmt *st, QString *error)
+    bool step(sqlite3_stmt* st, QString* error)
     {
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
@@ -134,10 +143,11 @@ struct BoxFile
         return false;
     }
 
-    bool writePut(const BoxKey &key, const QByteArray &blob, QString *error)
+    bool writePut(const BoxKey& key, const QByteArray& blob, QString* error)
     {
         if (!bindKey(put, key)
-            || sqlite3_bind_blob(put, 2, blob.constData(), int(blob.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+            || sqlite3_bind_blob(put, 2, blob.constData(), int(blob.size()), SQLITE_TRANSIENT)
+                != SQLITE_OK) {
             *error = sqliteError(db, "bind failed");
             sqlite3_reset(put);
             return false;
@@ -145,7 +155,7 @@ struct BoxFile
         return step(put, error);
     }
 
-    bool writeDelete(const BoxKey &key, QString *error)
+    bool writeDelete(const BoxKey& key, QString* error)
     {
         if (!bindKey(del, key)) {
             *error = sqliteError(db, "bind failed");
@@ -158,16 +168,21 @@ struct BoxFile
 
 // ---- Box ----
 
-Box::Box(BoxStore *store, const QString &name) : m_store(store), m_name(name) {}
+Box::Box(BoxStore* store, const QString& name)
+    : m_store(store)
+    , m_name(name)
+{
+}
 
 Box::~Box() = default;
 
 BoxStatus Box::notOpen() const
 {
-    return BoxStatus::failure(QStringLiteral("Box not found. Did you forget to call openBox(\"%1\")?").arg(m_name));
+    return BoxStatus::failure(
+        QStringLiteral("Box not found. Did you forget to call openBox(\"%1\")?").arg(m_name));
 }
 
-QVariant Box::get(const BoxKey &key, const QVariant &defaultValue) const
+QVariant Box::get(const BoxKey& key, const QVariant& defaultValue) const
 {
     const auto it = m_entries.find(key);
     return it == m_entries.end() ? defaultValue : it->second;
@@ -177,7 +192,7 @@ QList<BoxKey> Box::keys() const
 {
     QList<BoxKey> out;
     out.reserve(qsizetype(m_entries.size()));
-    for (const auto &e : m_entries)
+    for (const auto& e : m_entries)
         out.append(e.first);
     return out;
 }
@@ -186,27 +201,27 @@ QVariantList Box::values() const
 {
     QVariantList out;
     out.reserve(qsizetype(m_entries.size()));
-    for (const auto &e : m_entries)
+    for (const auto& e : m_entries)
         out.append(e.second);
     return out;
 }
 
-BoxStatus Box::put(const BoxKey &key, const QVariant &value)
+BoxStatus Box::put(const BoxKey& key, const QVariant& value)
 {
-    return write(false, {}, {{key, value}});
+    return write(false, {}, { { key, value } });
 }
 
-BoxStatus Box::putAll(const EntryList &entries)
+BoxStatus Box::putAll(const EntryList& entries)
 {
     return write(false, {}, entries);
 }
 
-BoxStatus Box::remove(const BoxKey &key)
+BoxStatus Box::remove(const BoxKey& key)
 {
-    return write(false, {key}, {});
+    return write(false, { key }, {});
 }
 
-BoxStatus Box::removeAll(const QList<BoxKey> &keys)
+BoxStatus Box::removeAll(const QList<BoxKey>& keys)
 {
     return write(false, keys, {});
 }
@@ -216,47 +231,57 @@ BoxStatus Box::clear()
     return write(true, {}, {});
 }
 
-BoxStatus Box::replaceAll(const EntryList &entries)
+BoxStatus Box::replaceAll(const EntryList& entries)
 {
     return write(true, {}, entries);
 }
 
-BoxStatus Box::update(const QList<BoxKey> &removals, const EntryList &puts)
+BoxStatus Box::update(const QList<BoxKey>& removals, const EntryList& puts)
 {
     return write(false, removals, puts);
 }
 
-BoxStatus Box::write(bool clearFirst, const QList<BoxKey> &removals, const EntryList &puts)
+BoxStatus Box::write(bool clearFirst, const QList<BoxKey>& removals, const EntryList& puts)
 {
     if (!m_file)
         return notOpen();
 
     // Encode everything first so a bad value changes nothing.
-    struct Encoded { BoxKey key; QByteArray blob; QVariant value; };
+    struct Encoded {
+        BoxKey key;
+        QByteArray blob;
+        QVariant value;
+    };
     QList<Encoded> encoded;
     encoded.reserve(puts.size());
-    for (const auto &[key, value] : puts) {
+    for (const auto& [key, value] : puts) {
         if (!key.isValid())
-            return BoxStatus::failure(QStringLiteral("Box \"%1\": key must be an integer or a text").arg(m_name));
+            return BoxStatus::failure(
+                QStringLiteral("Box \"%1\": key must be an integer or a text").arg(m_name));
         if (key.isInt() && key.toInt() < 0)
-            return BoxStatus::failure(QStringLiteral("Box \"%1\": integer keys must not be negative (%2)")
-                                          .arg(m_name).arg(key.toInt()));
+            return BoxStatus::failure(
+                QStringLiteral("Box \"%1\": integer keys must not be negative (%2)")
+                    .arg(m_name)
+                    .arg(key.toInt()));
         const QCborValue cbor = QCborValue::fromVariant(value);
         if (!typeAccepts(m_type, cbor))
-            return BoxStatus::failure(QStringLiteral("Box \"%1\" takes %2 values; key %3 was given another type")
-                                          .arg(m_name, typeName(m_type), key.toString()));
+            return BoxStatus::failure(
+                QStringLiteral("Box \"%1\" takes %2 values; key %3 was given another type")
+                    .arg(m_name, typeName(m_type), key.toString()));
         QByteArray blob = cbor.toCbor();
         if (!m_cipherKey.isEmpty()) {
             blob = Crypto::seal(m_cipherKey, blob);
             if (blob.isEmpty())
-                return BoxStatus::failure(QStringLiteral("Box \"%1\": encryption failed").arg(m_name));
+                return BoxStatus::failure(
+                    QStringLiteral("Box \"%1\": encryption failed").arg(m_name));
         }
         // Memory holds what a later reopening would read back.
-        encoded.append({key, blob, cbor.toVariant()});
+        encoded.append({ key, blob, cbor.toVariant() });
     }
-    for (const BoxKey &key : removals) {
+    for (const BoxKey& key : removals) {
         if (!key.isValid())
-            return BoxStatus::failure(QStringLiteral("Box \"%1\": key must be an integer or a text").arg(m_name));
+            return BoxStatus::failure(
+                QStringLiteral("Box \"%1\": key must be an integer or a text").arg(m_name));
     }
 
     const int statements = (clearFirst ? 1 : 0) + int(removals.size()) + int(encoded.size());
@@ -281,9 +306,9 @@ BoxStatus Box::write(bool clearFirst, const QList<BoxKey> &removals, const Entry
 
     if (clearFirst)
         m_entries.clear();
-    for (const BoxKey &key : removals)
+    for (const BoxKey& key : removals)
         m_entries.erase(key);
-    for (Encoded &e : encoded)
+    for (Encoded& e : encoded)
         m_entries.insert_or_assign(std::move(e.key), std::move(e.value));
     return BoxStatus::success();
 }
@@ -297,19 +322,19 @@ BoxStore::~BoxStore()
     closeAll();
 }
 
-BoxStore &BoxStore::instance()
+BoxStore& BoxStore::instance()
 {
     static BoxStore store;
     return store;
 }
 
-bool BoxStore::isValidBoxName(const QString &name)
+bool BoxStore::isValidBoxName(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[a-z0-9_]{1,100}$"));
     return re.match(name).hasMatch();
 }
 
-BoxStatus BoxStore::setDirectory(const QString &path)
+BoxStatus BoxStore::setDirectory(const QString& path)
 {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
     if (!QDir().mkpath(clean))
@@ -320,25 +345,25 @@ BoxStatus BoxStore::setDirectory(const QString &path)
     return BoxStatus::success();
 }
 
-QString BoxStore::boxFilePath(const QString &name) const
+QString BoxStore::boxFilePath(const QString& name) const
 {
     return m_dir + QLatin1Char('/') + name + QStringLiteral(".sqlite");
 }
 
-QString BoxStore::lockFilePath(const QString &name) const
+QString BoxStore::lockFilePath(const QString& name) const
 {
     return m_dir + QLatin1Char('/') + name + QStringLiteral(".lock");
 }
 
-Box *BoxStore::slot(const QString &name)
+Box* BoxStore::slot(const QString& name)
 {
-    auto &p = m_boxes[name];
+    auto& p = m_boxes[name];
     if (!p)
         p.reset(new Box(this, name));
     return p.get();
 }
 
-Box *BoxStore::box(const QString &name) const
+Box* BoxStore::box(const QString& name) const
 {
     const auto it = m_boxes.find(name);
     return it != m_boxes.end() && it->second->isOpen() ? it->second.get() : nullptr;
@@ -347,45 +372,49 @@ Box *BoxStore::box(const QString &name) const
 QStringList BoxStore::openBoxNames() const
 {
     QStringList out;
-    for (const auto &[name, b] : m_boxes) {
+    for (const auto& [name, b] : m_boxes) {
         if (b->isOpen())
             out.append(name);
     }
     return out;
 }
 
-bool BoxStore::boxExistsOnDisk(const QString &name) const
+bool BoxStore::boxExistsOnDisk(const QString& name) const
 {
     return !m_dir.isEmpty() && isValidBoxName(name) && QFileInfo::exists(boxFilePath(name));
 }
 
-BoxResult<Box *> BoxStore::openBox(const QString &name, BoxValueType type, const QByteArray &cipherKey)
+BoxResult<Box*> BoxStore::openBox(
+    const QString& name, BoxValueType type, const QByteArray& cipherKey)
 {
-    using R = BoxResult<Box *>;
+    using R = BoxResult<Box*>;
     if (!isValidBoxName(name))
         return R::failure(QStringLiteral("Invalid box name \"%1\"").arg(name));
     if (m_dir.isEmpty())
         return R::failure(QStringLiteral("The box store has no folder"));
     if (!cipherKey.isEmpty() && cipherKey.size() != 32)
-        return R::failure(QStringLiteral("The encryption key must be 32 bytes, not %1").arg(cipherKey.size()));
-    if (Box *open = box(name))
+        return R::failure(
+            QStringLiteral("The encryption key must be 32 bytes, not %1").arg(cipherKey.size()));
+    if (Box* open = box(name))
         return open;
 
     auto file = std::make_unique<BoxFile>();
     const QByteArray path = QFile::encodeName(boxFilePath(name));
-    if (sqlite3_open_v2(path.constData(), &file->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.constData(), &file->db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
         return R::failure(sqliteError(file->db, "cannot open"));
     sqlite3_extended_result_codes(file->db, 1);
     sqlite3_busy_timeout(file->db, 2000);
 
     QString error;
-    if (!file->exec("PRAGMA journal_mode=WAL", &error) || !file->exec("PRAGMA synchronous=FULL", &error))
+    if (!file->exec("PRAGMA journal_mode=WAL", &error)
+        || !file->exec("PRAGMA synchronous=FULL", &error))
         return R::failure(error);
 
     int version = 0;
     {
-        sqlite3_stmt *st = nullptr;
+        sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(file->db, "PRAGMA user_version", -1, &st, nullptr) != SQLITE_OK)
             return R::failure(sqliteError(file->db, "cannot read the format"));
         if (sqlite3_step(st) == SQLITE_ROW)
@@ -393,18 +422,20 @@ BoxResult<Box *> BoxStore::openBox(const QString &name, BoxValueType type, const
         sqlite3_finalize(st);
     }
     if (version > kFormatVersion)
-        return R::failure(QStringLiteral("box file format %1 is newer than this program's").arg(version));
+        return R::failure(
+            QStringLiteral("box file format %1 is newer than this program's").arg(version));
     // The key column has no declared type, so 5 and "5" stay distinct keys.
-    if (!file->exec("CREATE TABLE IF NOT EXISTS entries (k PRIMARY KEY NOT NULL, v BLOB NOT NULL) WITHOUT ROWID",
-                    &error)
+    if (!file->exec("CREATE TABLE IF NOT EXISTS entries (k PRIMARY KEY NOT NULL, v BLOB NOT NULL) "
+                    "WITHOUT ROWID",
+            &error)
         || (version < kFormatVersion && !file->exec("PRAGMA user_version=1", &error)))
         return R::failure(error);
 
-    Box *b = slot(name);
+    Box* b = slot(name);
     b->m_entries.clear();
     b->m_unreadable = 0;
     {
-        sqlite3_stmt *st = nullptr;
+        sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(file->db, "SELECT k, v FROM entries", -1, &st, nullptr) != SQLITE_OK)
             return R::failure(sqliteError(file->db, "cannot read"));
         int rc;
@@ -413,9 +444,11 @@ BoxResult<Box *> BoxStore::openBox(const QString &name, BoxValueType type, const
             if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
                 key = BoxKey(sqlite3_column_int64(st, 0));
             else if (sqlite3_column_type(st, 0) == SQLITE_TEXT)
-                key = BoxKey(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
-                                               sqlite3_column_bytes(st, 0)));
-            QByteArray blob(static_cast<const char *>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+                key = BoxKey(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                        sqlite3_column_bytes(st, 0)));
+            QByteArray blob(
+                static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
             QString why;
             if (!key.isValid()) {
                 why = QStringLiteral("bad key");
@@ -439,8 +472,9 @@ BoxResult<Box *> BoxStore::openBox(const QString &name, BoxValueType type, const
             if (!why.isEmpty()) {
                 // Left on disk: a later write under the key replaces it.
                 ++b->m_unreadable;
-                qWarning().noquote() << QStringLiteral("BoxStore: Skipped unreadable entry %1 of box \"%2\" (%3)")
-                                            .arg(key.toString(), name, why);
+                qWarning().noquote()
+                    << QStringLiteral("BoxStore: Skipped unreadable entry %1 of box \"%2\" (%3)")
+                           .arg(key.toString(), name, why);
             }
         }
         sqlite3_finalize(st);
@@ -450,9 +484,11 @@ BoxResult<Box *> BoxStore::openBox(const QString &name, BoxValueType type, const
         }
     }
 
-    if (sqlite3_prepare_v2(file->db, "INSERT OR REPLACE INTO entries (k, v) VALUES (?1, ?2)", -1, &file->put, nullptr)
+    if (sqlite3_prepare_v2(file->db, "INSERT OR REPLACE INTO entries (k, v) VALUES (?1, ?2)", -1,
+            &file->put, nullptr)
             != SQLITE_OK
-        || sqlite3_prepare_v2(file->db, "DELETE FROM entries WHERE k = ?1", -1, &file->del, nullptr) != SQLITE_OK) {
+        || sqlite3_prepare_v2(file->db, "DELETE FROM entries WHERE k = ?1", -1, &file->del, nullptr)
+            != SQLITE_OK) {
         b->m_entries.clear();
         return R::failure(sqliteError(file->db, "cannot prepare"));
     }
@@ -470,12 +506,12 @@ BoxResult<Box *> BoxStore::openBox(const QString &name, BoxValueType type, const
     return b;
 }
 
-void BoxStore::closeBox(const QString &name)
+void BoxStore::closeBox(const QString& name)
 {
     const auto it = m_boxes.find(name);
     if (it == m_boxes.end())
         return;
-    Box *b = it->second.get();
+    Box* b = it->second.get();
     b->m_file.reset();
     b->m_entries.clear();
     b->m_cipherKey.clear();
@@ -483,16 +519,16 @@ void BoxStore::closeBox(const QString &name)
 
 void BoxStore::closeAll()
 {
-    for (const auto &entry : m_boxes)
+    for (const auto& entry : m_boxes)
         closeBox(entry.first);
 }
 
-BoxStatus BoxStore::deleteBoxFromDisk(const QString &name)
+BoxStatus BoxStore::deleteBoxFromDisk(const QString& name)
 {
     if (!isValidBoxName(name))
         return BoxStatus::failure(QStringLiteral("Invalid box name \"%1\"").arg(name));
     closeBox(name);
-    for (const QString &suffix : companionSuffixes()) {
+    for (const QString& suffix : companionSuffixes()) {
         const QString path = boxFilePath(name) + suffix;
         if (QFileInfo::exists(path) && !QFile::remove(path))
             return BoxStatus::failure(QStringLiteral("Cannot delete %1").arg(path));
@@ -501,18 +537,18 @@ BoxStatus BoxStore::deleteBoxFromDisk(const QString &name)
     return BoxStatus::success();
 }
 
-BoxResult<QString> BoxStore::moveBoxAside(const QString &name)
+BoxResult<QString> BoxStore::moveBoxAside(const QString& name)
 {
     using R = BoxResult<QString>;
     if (!isValidBoxName(name))
         return R::failure(QStringLiteral("Invalid box name \"%1\"").arg(name));
     closeBox(name);
     const QString base = boxFilePath(name) + QStringLiteral(".corrupted-")
-                         + Clock::instance().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        + Clock::instance().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     // One name for the database and its WAL, so the moved copy stays whole
     // and an earlier moved copy is never overwritten.
-    auto taken = [](const QString &stem) {
-        for (const QString &suffix : companionSuffixes()) {
+    auto taken = [](const QString& stem) {
+        for (const QString& suffix : companionSuffixes()) {
             if (QFileInfo::exists(stem + suffix))
                 return true;
         }
@@ -523,7 +559,7 @@ BoxResult<QString> BoxStore::moveBoxAside(const QString &name)
         stem = base + QLatin1Char('-') + QString::number(n);
     QString moved;
     QList<std::pair<QString, QString>> done;
-    for (const QString &suffix : companionSuffixes()) {
+    for (const QString& suffix : companionSuffixes()) {
         const QString from = boxFilePath(name) + suffix;
         if (!QFileInfo::exists(from))
             continue;
@@ -531,11 +567,11 @@ BoxResult<QString> BoxStore::moveBoxAside(const QString &name)
         if (!QFile::rename(from, to)) {
             // Put back what was moved: a new database must never meet the
             // old one's WAL.
-            for (const auto &[original, aside] : done)
+            for (const auto& [original, aside] : done)
                 QFile::rename(aside, original);
             return R::failure(QStringLiteral("Cannot move %1 aside").arg(from));
         }
-        done.append({from, to});
+        done.append({ from, to });
         if (suffix.isEmpty())
             moved = to;
     }

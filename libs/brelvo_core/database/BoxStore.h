@@ -19,74 +19,92 @@
 // Everything runs on the GUI thread; all calls are synchronous.
 
 // Outcome of a store operation; failures carry the store's error text.
-struct BoxStatus
-{
+struct BoxStatus {
     QString error;
 
     bool ok() const { return error.isEmpty(); }
     explicit operator bool() const { return ok(); }
     static BoxStatus success() { return {}; }
-    static BoxStatus failure(const QString &message) { return {message.isEmpty() ? QStringLiteral("error") : message}; }
+    static BoxStatus failure(const QString& message)
+    {
+        return { message.isEmpty() ? QStringLiteral("error") : message };
+    }
 };
 
 // A value or the error that prevented it.
-template<typename T>
-struct BoxResult
-{
-    T value{};
+template <typename T> struct BoxResult {
+    T value {};
     QString error;
 
     BoxResult() = default;
-    BoxResult(T v) : value(std::move(v)) {}
-    static BoxResult failure(const QString &message)
+    BoxResult(T v)
+        : value(std::move(v))
+    {
+    }
+    static BoxResult failure(const QString& message)
     {
         BoxResult r;
         r.error = message.isEmpty() ? QStringLiteral("error") : message;
         return r;
     }
-    static BoxResult failure(const BoxStatus &status) { return failure(status.error); }
+    static BoxResult failure(const BoxStatus& status) { return failure(status.error); }
 
     bool ok() const { return error.isEmpty(); }
     explicit operator bool() const { return ok(); }
-    BoxStatus status() const { return {error}; }
-    const T &operator*() const & { return value; }
-    T &operator*() & { return value; }
+    BoxStatus status() const { return { error }; }
+    const T& operator*() const& { return value; }
+    T& operator*() & { return value; }
     // By value on a temporary, so `for (x : *db.getSomething())` is safe.
     T operator*() && { return std::move(value); }
-    const T *operator->() const { return &value; }
-    T *operator->() { return &value; }
+    const T* operator->() const { return &value; }
+    T* operator->() { return &value; }
 };
 
 // A box key: a non-negative integer or a text. Integer keys order before text
 // keys; integers numerically, texts by UTF-16 code units.
-class BoxKey
-{
+class BoxKey {
 public:
     BoxKey() = default; // invalid
-    template<std::integral T>
-    BoxKey(T value) : m_kind(Kind::Integer), m_int(qint64(value)) {}
-    BoxKey(const QString &text) : m_kind(Kind::Text), m_text(text) {}
-    BoxKey(const char *text) : m_kind(Kind::Text), m_text(QString::fromUtf8(text)) {}
-    BoxKey(QLatin1StringView text) : m_kind(Kind::Text), m_text(text) {}
+    template <std::integral T>
+    BoxKey(T value)
+        : m_kind(Kind::Integer)
+        , m_int(qint64(value))
+    {
+    }
+    BoxKey(const QString& text)
+        : m_kind(Kind::Text)
+        , m_text(text)
+    {
+    }
+    BoxKey(const char* text)
+        : m_kind(Kind::Text)
+        , m_text(QString::fromUtf8(text))
+    {
+    }
+    BoxKey(QLatin1StringView text)
+        : m_kind(Kind::Text)
+        , m_text(text)
+    {
+    }
 
     // Integers (and whole doubles) give integer keys, strings text keys;
     // anything else gives an invalid key.
-    static BoxKey fromVariant(const QVariant &value);
+    static BoxKey fromVariant(const QVariant& value);
 
     bool isValid() const { return m_kind != Kind::Invalid; }
     bool isInt() const { return m_kind == Kind::Integer; }
     bool isText() const { return m_kind == Kind::Text; }
     qint64 toInt() const { return m_int; }
-    const QString &text() const { return m_text; }
+    const QString& text() const { return m_text; }
     // Decimal text of an integer key, or the text key itself.
     QString toString() const;
     QVariant toVariant() const;
 
-    friend bool operator==(const BoxKey &a, const BoxKey &b)
+    friend bool operator==(const BoxKey& a, const BoxKey& b)
     {
         return a.m_kind == b.m_kind && a.m_int == b.m_int && a.m_text == b.m_text;
     }
-    friend bool operator<(const BoxKey &a, const BoxKey &b)
+    friend bool operator<(const BoxKey& a, const BoxKey& b)
     {
         if (a.m_kind != b.m_kind)
             return a.m_kind < b.m_kind;
@@ -106,17 +124,16 @@ enum class BoxValueType { Any, Map, Integer, Text };
 class BoxStore;
 struct BoxFile;
 
-class Box
-{
+class Box {
 public:
     using Entries = std::map<BoxKey, QVariant>;
     using EntryList = QList<std::pair<BoxKey, QVariant>>;
 
     ~Box();
-    Box(const Box &) = delete;
-    Box &operator=(const Box &) = delete;
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
 
-    const QString &name() const { return m_name; }
+    const QString& name() const { return m_name; }
     BoxValueType valueType() const { return m_type; }
     bool isEncrypted() const { return !m_cipherKey.isEmpty(); }
     bool isOpen() const { return m_file != nullptr; }
@@ -124,33 +141,33 @@ public:
     // Reads (from memory). A closed box reads as empty.
     qsizetype size() const { return qsizetype(m_entries.size()); }
     bool isEmpty() const { return m_entries.empty(); }
-    bool contains(const BoxKey &key) const { return m_entries.count(key) > 0; }
-    QVariant get(const BoxKey &key, const QVariant &defaultValue = {}) const;
+    bool contains(const BoxKey& key) const { return m_entries.count(key) > 0; }
+    QVariant get(const BoxKey& key, const QVariant& defaultValue = {}) const;
     QList<BoxKey> keys() const;
     QVariantList values() const;
     // Ordered view of the entries; valid until the next write or close.
-    const Entries &entries() const { return m_entries; }
+    const Entries& entries() const { return m_entries; }
     // Entries the last opening could not read (skipped, left on disk).
     int unreadableOnOpen() const { return m_unreadable; }
 
     // Writes: durable on disk when they return ok; memory changes only then.
-    BoxStatus put(const BoxKey &key, const QVariant &value);
-    BoxStatus putAll(const EntryList &entries);
-    BoxStatus remove(const BoxKey &key);
-    BoxStatus removeAll(const QList<BoxKey> &keys);
+    BoxStatus put(const BoxKey& key, const QVariant& value);
+    BoxStatus putAll(const EntryList& entries);
+    BoxStatus remove(const BoxKey& key);
+    BoxStatus removeAll(const QList<BoxKey>& keys);
     BoxStatus clear();
     // Empties the box and writes the entries, in one transaction.
-    BoxStatus replaceAll(const EntryList &entries);
+    BoxStatus replaceAll(const EntryList& entries);
     // Removes the keys, then writes the entries, in one transaction.
-    BoxStatus update(const QList<BoxKey> &removals, const EntryList &puts);
+    BoxStatus update(const QList<BoxKey>& removals, const EntryList& puts);
 
 private:
     friend class BoxStore;
-    Box(BoxStore *store, const QString &name);
+    Box(BoxStore* store, const QString& name);
     BoxStatus notOpen() const;
-    BoxStatus write(bool clearFirst, const QList<BoxKey> &removals, const EntryList &puts);
+    BoxStatus write(bool clearFirst, const QList<BoxKey>& removals, const EntryList& puts);
 
-    BoxStore *m_store;
+    BoxStore* m_store;
     QString m_name;
     BoxValueType m_type = BoxValueType::Any;
     QByteArray m_cipherKey;
@@ -159,47 +176,46 @@ private:
     int m_unreadable = 0;
 };
 
-class BoxStore
-{
+class BoxStore {
 public:
     BoxStore();
     ~BoxStore();
-    BoxStore(const BoxStore &) = delete;
-    BoxStore &operator=(const BoxStore &) = delete;
+    BoxStore(const BoxStore&) = delete;
+    BoxStore& operator=(const BoxStore&) = delete;
 
     // The process store.
-    static BoxStore &instance();
+    static BoxStore& instance();
 
     // Points the store at a folder (created when missing). Boxes open in
     // another folder are closed first.
-    BoxStatus setDirectory(const QString &path);
+    BoxStatus setDirectory(const QString& path);
     QString directory() const { return m_dir; }
 
     // Opens a box (or returns it when already open). Names are lower-case
     // letters, digits and "_". A cipher key, when given, is 32 bytes.
-    BoxResult<Box *> openBox(const QString &name, BoxValueType type = BoxValueType::Any,
-                             const QByteArray &cipherKey = {});
+    BoxResult<Box*> openBox(const QString& name, BoxValueType type = BoxValueType::Any,
+        const QByteArray& cipherKey = {});
     // The open box of that name, or nullptr. A Box pointer stays valid for
     // the store's life; after closing it reads empty and refuses writes.
-    Box *box(const QString &name) const;
-    bool isBoxOpen(const QString &name) const { return box(name) != nullptr; }
+    Box* box(const QString& name) const;
+    bool isBoxOpen(const QString& name) const { return box(name) != nullptr; }
     QStringList openBoxNames() const;
 
-    void closeBox(const QString &name);
+    void closeBox(const QString& name);
     void closeAll();
     // Closes the box and removes its files.
-    BoxStatus deleteBoxFromDisk(const QString &name);
+    BoxStatus deleteBoxFromDisk(const QString& name);
     // Closes the box and renames its files with ".corrupted-<time>" so a new
     // empty box can be made; nothing is deleted. Gives the new database path.
-    BoxResult<QString> moveBoxAside(const QString &name);
-    bool boxExistsOnDisk(const QString &name) const;
+    BoxResult<QString> moveBoxAside(const QString& name);
+    bool boxExistsOnDisk(const QString& name) const;
 
-    QString boxFilePath(const QString &name) const;
-    QString lockFilePath(const QString &name) const;
-    static bool isValidBoxName(const QString &name);
+    QString boxFilePath(const QString& name) const;
+    QString lockFilePath(const QString& name) const;
+    static bool isValidBoxName(const QString& name);
 
 private:
-    Box *slot(const QString &name);
+    Box* slot(const QString& name);
     std::map<QString, std::unique_ptr<Box>> m_boxes;
     QString m_dir;
 };

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool isInteger(const QVariant &v)
+bool isInteger(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -24,12 +24,12 @@ bool isInteger(const QVariant &v)
     }
 }
 
-bool isText(const QVariant &v)
+bool isText(const QVariant& v)
 {
     return v.typeId() == QMetaType::QString;
 }
 
-bool isAbsent(const QVariant &v)
+bool isAbsent(const QVariant& v)
 {
     return !v.isValid() || v.isNull();
 }
@@ -39,21 +39,23 @@ bool isAbsent(const QVariant &v)
 QVariantMap CachedEmployeeCredential::toDatabase() const
 {
     return {
-        {QStringLiteral("employee_id"), employeeId},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("role"), role},
-        {QStringLiteral("branch_id"), branchId},
-        {QStringLiteral("pin_hash"), pinHash},
-        {QStringLiteral("salt"), salt},
-        {QStringLiteral("last_online_login_at"), lastOnlineLoginAt.toLocalTime().toString(Qt::ISODateWithMs)},
-        {QStringLiteral("user_data_json"), userDataJson},
-        {QStringLiteral("auth_token"), authToken},
+        { QStringLiteral("employee_id"), employeeId },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("role"), role },
+        { QStringLiteral("branch_id"), branchId },
+        { QStringLiteral("pin_hash"), pinHash },
+        { QStringLiteral("salt"), salt },
+        { QStringLiteral("last_online_login_at"),
+            lastOnlineLoginAt.toLocalTime().toString(Qt::ISODateWithMs) },
+        { QStringLiteral("user_data_json"), userDataJson },
+        { QStringLiteral("auth_token"), authToken },
     };
 }
 
-std::optional<CachedEmployeeCredential> CachedEmployeeCredential::fromDatabase(const QVariantMap &map, QString *error)
+std::optional<CachedEmployeeCredential> CachedEmployeeCredential::fromDatabase(
+    const QVariantMap& map, QString* error)
 {
-    auto fail = [error](const QString &key) -> std::optional<CachedEmployeeCredential> {
+    auto fail = [error](const QString& key) -> std::optional<CachedEmployeeCredential> {
         if (error)
             *error = QStringLiteral("type error: \"%1\" is missing or of the wrong type").arg(key);
         return std::nullopt;
@@ -63,7 +65,8 @@ std::optional<CachedEmployeeCredential> CachedEmployeeCredential::fromDatabase(c
     if (!isInteger(id))
         return fail(QStringLiteral("employee_id"));
     c.employeeId = id.toLongLong();
-    for (auto [key, field] : {std::pair{"name", &c.name}, {"pin_hash", &c.pinHash}, {"salt", &c.salt}}) {
+    for (auto [key, field] :
+        { std::pair { "name", &c.name }, { "pin_hash", &c.pinHash }, { "salt", &c.salt } }) {
         const QVariant v = map.value(QLatin1String(key));
         if (!isText(v))
             return fail(QLatin1String(key));
@@ -88,7 +91,8 @@ std::optional<CachedEmployeeCredential> CachedEmployeeCredential::fromDatabase(c
             return fail(QStringLiteral("branch_id"));
         c.branchId = branch.toLongLong();
     }
-    for (auto [key, field] : {std::pair{"user_data_json", &c.userDataJson}, {"auth_token", &c.authToken}}) {
+    for (auto [key, field] :
+        { std::pair { "user_data_json", &c.userDataJson }, { "auth_token", &c.authToken } }) {
         const QVariant v = map.value(QLatin1String(key));
         if (isAbsent(v))
             continue;
@@ -99,7 +103,7 @@ std::optional<CachedEmployeeCredential> CachedEmployeeCredential::fromDatabase(c
     return c;
 }
 
-bool CachedEmployeeCredential::isWithinOfflineWindow(const QDateTime &now) const
+bool CachedEmployeeCredential::isWithinOfflineWindow(const QDateTime& now) const
 {
     if (!lastOnlineLoginAt.isValid())
         return false;
@@ -118,21 +122,23 @@ bool CachedEmployeeCredential::isWithinOfflineWindow() const
 QVariantMap CachedEmployeeCredential::userData() const
 {
     const QJsonDocument doc = QJsonDocument::fromJson(userDataJson.toUtf8());
-    return doc.isObject() ? doc.object().toVariantMap() : QVariantMap{};
+    return doc.isObject() ? doc.object().toVariantMap() : QVariantMap {};
 }
 
-QByteArray CachedEmployeeCredential::pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
-                                                 int length)
+QByteArray CachedEmployeeCredential::pbkdf2Sha256(
+    const QByteArray& password, const QByteArray& salt, int iterations, int length)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt, iterations, quint64(length));
+    return QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, password, salt, iterations, quint64(length));
 }
 
-QString CachedEmployeeCredential::hashPin(const QString &pin, const QByteArray &salt)
+QString CachedEmployeeCredential::hashPin(const QString& pin, const QByteArray& salt)
 {
-    return QString::fromLatin1(pbkdf2Sha256(pin.toUtf8(), salt, kIterations, kHashBytes).toBase64());
+    return QString::fromLatin1(
+        pbkdf2Sha256(pin.toUtf8(), salt, kIterations, kHashBytes).toBase64());
 }
 
-bool CachedEmployeeCredential::constantTimeEquals(const QString &a, const QString &b)
+bool CachedEmployeeCredential::constantTimeEquals(const QString& a, const QString& b)
 {
     if (a.size() != b.size())
         return false;

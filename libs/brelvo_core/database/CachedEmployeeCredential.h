@@ -9,14 +9,13 @@
 
 // A staff member's credential for logging in offline, cached at each online
 // login. Only the salted PIN hash is kept, inside the encrypted box.
-struct CachedEmployeeCredential
-{
+struct CachedEmployeeCredential {
     qint64 employeeId = 0;
     QString name;
     QString role = QStringLiteral("Staff");
     qint64 branchId = 0;
-    QString pinHash;   // Base64 of 32 bytes
-    QString salt;      // Base64 of 16 bytes
+    QString pinHash; // Base64 of 32 bytes
+    QString salt; // Base64 of 16 bytes
     QDateTime lastOnlineLoginAt;
     QString userDataJson = QStringLiteral("{}");
     QString authToken;
@@ -28,17 +27,19 @@ struct CachedEmployeeCredential
 
     QVariantMap toDatabase() const;
     // Nothing (and the reason in *error) when a required value is missing or mistyped.
-    static std::optional<CachedEmployeeCredential> fromDatabase(const QVariantMap &map, QString *error = nullptr);
+    static std::optional<CachedEmployeeCredential> fromDatabase(
+        const QVariantMap& map, QString* error = nullptr);
 
     // Whole days since the last online login are 7 or fewer, and the login is
     // not in the future.
-    bool isWithinOfflineWindow(const QDateTime &now) const;
+    bool isWithinOfflineWindow(const QDateTime& now) const;
     bool isWithinOfflineWindow() const;
     QVariantMap userData() const;
 
     // PBKDF2-HMAC-SHA-256 of the PIN's UTF-8 bytes, 10000 rounds, 32 bytes, Base64.
-    static QString hashPin(const QString &pin, const QByteArray &salt);
-    static QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length);
+    static QString hashPin(const QString& pin, const QByteArray& salt);
+    static QByteArray pbkdf2Sha256(
+        const QByteArray& password, const QByteArray& salt, int iterations, int length);
     // Compares without stopping at the first difference.
-    static bool constantTimeEquals(const QString &a, const QString &b);
+    static bool constantTimeEquals(const QString& a, const QString& b);
 };

@@ -13,8 +13,7 @@
 #include <optional>
 
 // Optional values of updatePrintRecord; those left empty keep what is stored.
-struct PrintRecordUpdate
-{
+struct PrintRecordUpdate {
     std::optional<int> syncAttempts;
     std::optional<QDateTime> lastSyncAttemptAt;
     std::optional<QString> syncError;
@@ -27,26 +26,25 @@ struct PrintRecordUpdate
 // records and offline credentials. Every operation first opens the database
 // when it is not open. All synchronous, on the GUI thread; failures come back
 // as BoxStatus/BoxResult with the store's error text.
-class DatabaseService : public QObject
-{
+class DatabaseService : public QObject {
     Q_OBJECT
 public:
-    struct BoxSpec
-    {
+    struct BoxSpec {
         QString name;
         BoxValueType type;
         bool encrypted;
     };
 
-    explicit DatabaseService(QObject *parent = nullptr);
+    explicit DatabaseService(QObject* parent = nullptr);
     ~DatabaseService() override;
 
     // The 27 boxes opened at start-up, in opening order.
-    static const QList<BoxSpec> &startupBoxes();
+    static const QList<BoxSpec>& startupBoxes();
     // What clearAllData / clearAllDataForDemo empty, in their order.
-    static const QStringList &tenantChangeBoxes();
-    static const QStringList &demoResetBoxes();
-    static inline const QString kCipherKeyName = QStringLiteral("cached_employee_credentials_box_key");
+    static const QStringList& tenantChangeBoxes();
+    static const QStringList& demoResetBoxes();
+    static inline const QString kCipherKeyName
+        = QStringLiteral("cached_employee_credentials_box_key");
     static inline const QString kCredentialsBox = QStringLiteral("cached_employee_credentials");
     // Tenant stamped on queued updates and print records, so they are only
     // pushed under the tenant they were made under.
@@ -65,88 +63,91 @@ public:
     BoxStatus initialize();
     BoxStatus ensureInitialized();
     // An on-demand untyped box ("token_counters", "kot_counters", "kot_numbers").
-    BoxResult<Box *> openBox(const QString &name);
+    BoxResult<Box*> openBox(const QString& name);
     // A start-up box, opening the database first; fails when the box is not open.
-    BoxResult<Box *> box(const QString &name);
+    BoxResult<Box*> box(const QString& name);
     void closeDatabase();
     BoxStatus clearAllData();
     BoxStatus clearAllDataForDemo();
 
     // ---- offline login credentials ----
-    BoxStatus cacheEmployeeCredential(const QString &authToken, qint64 branchId, qint64 employeeId,
-                                      const QString &name, const QString &pin, const QString &role,
-                                      const QVariantMap &userRecord);
+    BoxStatus cacheEmployeeCredential(const QString& authToken, qint64 branchId, qint64 employeeId,
+        const QString& name, const QString& pin, const QString& role,
+        const QVariantMap& userRecord);
     BoxResult<QList<CachedEmployeeCredential>> getCachedEmployeesForOfflineLogin(qint64 branchId);
-    BoxResult<std::optional<CachedEmployeeCredential>> verifyOfflinePin(qint64 employeeId, const QString &pin);
+    BoxResult<std::optional<CachedEmployeeCredential>> verifyOfflinePin(
+        qint64 employeeId, const QString& pin);
 
     // ---- rosters ----
-    BoxStatus saveCustomers(const QVariantList &customers);
+    BoxStatus saveCustomers(const QVariantList& customers);
     BoxResult<QVariantList> getCachedCustomers();
-    BoxStatus saveCustomerAddresses(qint64 customerId, const QVariantList &addresses);
+    BoxStatus saveCustomerAddresses(qint64 customerId, const QVariantList& addresses);
     BoxResult<QVariantList> getCachedCustomerAddresses(qint64 customerId);
     // Also deletes the cached credentials of employees the roster drops or
     // marks inactive (an empty roster deletes none).
-    BoxStatus saveEmployees(const QVariantList &employees);
+    BoxStatus saveEmployees(const QVariantList& employees);
     BoxResult<QVariantList> getCachedEmployees();
 
     // ---- dining sections and tables ----
-    BoxStatus saveDiningSections(const QVariantList &sections);
+    BoxStatus saveDiningSections(const QVariantList& sections);
     BoxResult<QVariantList> getDiningSections(qint64 branchId);
-    BoxStatus saveDiningTables(qint64 sectionId, const QVariantList &tables);
+    BoxStatus saveDiningTables(qint64 sectionId, const QVariantList& tables);
     BoxResult<QVariantList> getDiningTables(qint64 sectionId);
-    BoxResult<bool> setDiningTableOccupiedLocally(qint64 tableId, bool occupied, const QString &orderNo = {},
-                                                  std::optional<double> total = std::nullopt);
-    BoxStatus pruneDiningTablesForMissingSections(const QSet<qint64> &keepSectionIds);
+    BoxResult<bool> setDiningTableOccupiedLocally(qint64 tableId, bool occupied,
+        const QString& orderNo = {}, std::optional<double> total = std::nullopt);
+    BoxStatus pruneDiningTablesForMissingSections(const QSet<qint64>& keepSectionIds);
 
     // ---- cached documents ----
-    BoxStatus saveCachedOrders(const QVariantList &orders);
+    BoxStatus saveCachedOrders(const QVariantList& orders);
     BoxResult<QVariantList> getCachedOrders();
-    BoxStatus saveCachedOrderDetails(qint64 orderId, const QVariantMap &details);
+    BoxStatus saveCachedOrderDetails(qint64 orderId, const QVariantMap& details);
     BoxResult<std::optional<QVariantMap>> getCachedOrderDetails(qint64 orderId);
-    BoxStatus saveAggregatorOrder(const QVariantMap &message);
+    BoxStatus saveAggregatorOrder(const QVariantMap& message);
     BoxResult<QVariantList> getAggregatorOrders();
-    BoxStatus deleteAggregatorOrder(const QString &orderId);
-    BoxStatus saveBranchSettings(qint64 branchId, const QVariantMap &settings);
+    BoxStatus deleteAggregatorOrder(const QString& orderId);
+    BoxStatus saveBranchSettings(qint64 branchId, const QVariantMap& settings);
     BoxResult<std::optional<QVariantMap>> getBranchSettings(qint64 branchId);
 
     // ---- pending-update queues: entries come back with "_key" ----
-    BoxResult<QString> savePendingCustomer(const QVariantMap &customer);
+    BoxResult<QString> savePendingCustomer(const QVariantMap& customer);
     BoxResult<QVariantList> getPendingCustomers();
-    BoxStatus deletePendingCustomer(const QString &key);
-    BoxResult<QString> savePendingPaymentUpdate(const QVariantMap &update);
+    BoxStatus deletePendingCustomer(const QString& key);
+    BoxResult<QString> savePendingPaymentUpdate(const QVariantMap& update);
     BoxResult<QVariantList> getPendingPaymentUpdates();
-    BoxStatus deletePendingPaymentUpdate(const QString &key);
-    BoxResult<QString> savePendingServedByUpdate(const QVariantMap &update);
+    BoxStatus deletePendingPaymentUpdate(const QString& key);
+    BoxResult<QString> savePendingServedByUpdate(const QVariantMap& update);
     BoxResult<QVariantList> getPendingServedByUpdates();
-    BoxStatus deletePendingServedByUpdate(const QString &key);
+    BoxStatus deletePendingServedByUpdate(const QString& key);
 
     // ---- sync metadata ----
-    BoxStatus setSyncMetadata(const QString &key, const QString &value);
-    BoxStatus updateLastSyncTime(const QString &entity);
+    BoxStatus setSyncMetadata(const QString& key, const QString& value);
+    BoxStatus updateLastSyncTime(const QString& entity);
 
     // ---- print records (the stored maps; PrintRecord reads them) ----
-    BoxStatus savePrintRecord(const QVariantMap &storedRecord);
-    BoxStatus updatePrintRecord(const QString &localId, const QString &status, const PrintRecordUpdate &update = {});
+    BoxStatus savePrintRecord(const QVariantMap& storedRecord);
+    BoxStatus updatePrintRecord(
+        const QString& localId, const QString& status, const PrintRecordUpdate& update = {});
     // "pending" or "failed", oldest "created_at" first.
     BoxResult<QList<QVariantMap>> getPendingPrintRecords();
     // Of one order number, latest "printed_at" first.
-    BoxResult<QList<QVariantMap>> getPrintRecordsByOrder(const QString &orderNumber);
+    BoxResult<QList<QVariantMap>> getPrintRecordsByOrder(const QString& orderNumber);
 
     // ---- helpers ----
     // Text keys at every depth (maps from JSON or CBOR become QVariantMap).
-    static QVariantMap deepConvertToStringKeyedMap(const QVariantMap &map);
-    static QVariant deepConvertValue(const QVariant &value);
+    static QVariantMap deepConvertToStringKeyedMap(const QVariantMap& map);
+    static QVariant deepConvertValue(const QVariant& value);
     // ISO-8601 text of a local time, as stored everywhere.
-    static QString isoLocal(const QDateTime &time);
+    static QString isoLocal(const QDateTime& time);
 
 private:
     BoxStatus openStartupBoxes();
-    void openBoxSafe(const BoxSpec &spec, const QByteArray &cipherKey = {});
-    std::optional<QByteArray> getOrCreateEncryptionKey(QString *error);
-    void clearStaleLockFiles(const QString &folder);
-    BoxStatus clearBoxes(const QStringList &names);
-    BoxStatus saveRoster(const QString &boxName, const QVariantList &list, const QString &what);
-    BoxResult<QVariantList> readRoster(const QString &boxName);
-    BoxResult<QList<QVariantMap>> readPrintRecords(const std::function<bool(const QVariantMap &)> &keep);
-    void dropCredentialsNotIn(const QVariantList &employees);
+    void openBoxSafe(const BoxSpec& spec, const QByteArray& cipherKey = {});
+    std::optional<QByteArray> getOrCreateEncryptionKey(QString* error);
+    void clearStaleLockFiles(const QString& folder);
+    BoxStatus clearBoxes(const QStringList& names);
+    BoxStatus saveRoster(const QString& boxName, const QVariantList& list, const QString& what);
+    BoxResult<QVariantList> readRoster(const QString& boxName);
+    BoxResult<QList<QVariantMap>> readPrintRecords(
+        const std::function<bool(const QVariantMap&)>& keep);
+    void dropCredentialsNotIn(const QVariantList& employees);
 };

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::optional<QVariantMap> mapOf(const QVariant &value)
+std::optional<QVariantMap> mapOf(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QVariantMap)
         return value.toMap();
@@ -18,15 +18,16 @@ std::optional<QVariantMap> mapOf(const QVariant &value)
     return std::nullopt;
 }
 
-std::optional<QChar> rowLetter(const QVariant &value, QChar fallback)
+std::optional<QChar> rowLetter(const QVariant& value, QChar fallback)
 {
-    const QString text = value.isValid() && !value.isNull() ? value.toString().trimmed().toUpper() : QString(fallback);
+    const QString text = value.isValid() && !value.isNull() ? value.toString().trimmed().toUpper()
+                                                            : QString(fallback);
     if (text.size() != 1 || text[0] < QLatin1Char('A') || text[0] > QLatin1Char('Z'))
         return std::nullopt;
     return text[0];
 }
 
-std::optional<int> positiveWhole(const QVariant &value)
+std::optional<int> positiveWhole(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
@@ -45,7 +46,7 @@ std::optional<int> positiveWhole(const QVariant &value)
 
 } // namespace
 
-std::optional<SeatRange> SeatRange::fromJson(const QVariant &value)
+std::optional<SeatRange> SeatRange::fromJson(const QVariant& value)
 {
     const auto map = mapOf(value);
     if (!map)

@@ -11,18 +11,17 @@
 #include <cstdio>
 
 namespace {
-struct LoggerState
-{
+struct LoggerState {
     QString folder; // empty while console-only
     QString version;
 };
-LoggerState &state()
+LoggerState& state()
 {
     static LoggerState s;
     return s;
 }
 
-void toConsole(const QString &text)
+void toConsole(const QString& text)
 {
     // Straight to stderr: routing through qInfo would loop back into the
     // message handler of the start-up sequence.
@@ -31,9 +30,9 @@ void toConsole(const QString &text)
 }
 }
 
-void AppLogger::initialize(const QString &version)
+void AppLogger::initialize(const QString& version)
 {
-    auto &s = state();
+    auto& s = state();
     if (!version.isEmpty())
         s.version = version;
     const QString folder = QDir(AppPaths::supportDir()).filePath(QStringLiteral("logs"));
@@ -48,16 +47,18 @@ void AppLogger::initialize(const QString &version)
         + (s.version.isEmpty() ? QStringLiteral("unknown") : s.version));
 }
 
-QString AppLogger::formatEntry(const QString &level, const QString &message)
+QString AppLogger::formatEntry(const QString& level, const QString& message)
 {
-    const QString time = Clock::instance().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const QString time
+        = Clock::instance().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     return QStringLiteral("[%1] [%2] %3").arg(time, level, message);
 }
 
-QString AppLogger::formatError(const QString &error, const QString &stackTrace, const QString &context)
+QString AppLogger::formatError(
+    const QString& error, const QString& stackTrace, const QString& context)
 {
     QString entry = formatEntry(QStringLiteral("ERROR"),
-                                context.isEmpty() ? error : QStringLiteral("[%1] %2").arg(context, error));
+        context.isEmpty() ? error : QStringLiteral("[%1] %2").arg(context, error));
     if (!stackTrace.isEmpty()) {
         const QStringList lines = stackTrace.split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size() && i < maxStackLines; ++i)
@@ -68,12 +69,12 @@ QString AppLogger::formatError(const QString &error, const QString &stackTrace, 
     return entry;
 }
 
-void AppLogger::log(const QString &message, const QString &level)
+void AppLogger::log(const QString& message, const QString& level)
 {
     write(formatEntry(level.isEmpty() ? QStringLiteral("INFO") : level, message));
 }
 
-void AppLogger::logError(const QString &error, const QString &stackTrace, const QString &context)
+void AppLogger::logError(const QString& error, const QString& stackTrace, const QString& context)
 {
     write(formatError(error, stackTrace, context));
 }
@@ -99,7 +100,7 @@ QString AppLogger::logFilePath()
     }
 }
 
-void AppLogger::write(const QString &entry)
+void AppLogger::write(const QString& entry)
 {
     toConsole(entry);
     const QString path = logFilePath();
@@ -121,14 +122,13 @@ void AppLogger::write(const QString &entry)
         applyFileCap(state().folder);
 }
 
-void AppLogger::applyFileCap(const QString &folder)
+void AppLogger::applyFileCap(const QString& folder)
 {
-    QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.log")}, QDir::Files);
+    QFileInfoList files = QDir(folder).entryInfoList({ QStringLiteral("*.log") }, QDir::Files);
     if (files.size() <= maxFiles)
         return;
-    std::sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        return a.lastModified() < b.lastModified();
-    });
+    std::sort(files.begin(), files.end(),
+        [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
     for (qsizetype i = 0; i < files.size() - maxFiles; ++i)
         QFile::remove(files.at(i).filePath()); // a file that cannot go is skipped
 }
@@ -136,7 +136,7 @@ void AppLogger::applyFileCap(const QString &folder)
 namespace {
 QtMessageHandler g_previousHandler = nullptr;
 
-void criticalToFile(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void criticalToFile(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg) {
         AppLogger::log(message, QStringLiteral("ERROR")); // also prints it
@@ -156,5 +156,5 @@ void AppLogger::captureCriticalMessages()
 
 void AppLogger::reset()
 {
-    state() = LoggerState{};
+    state() = LoggerState {};
 }

@@ -16,15 +16,14 @@
 #include <optional>
 
 namespace {
-struct UploaderState
-{
+struct UploaderState {
     LogUploaderService::TargetProvider provider;
     LogUploaderService::ReachabilityProbe reachability;
     QPointer<QNetworkAccessManager> network;
     bool uploading = false;
     std::optional<qint64> lastStartMs; // monotonic
 };
-UploaderState &state()
+UploaderState& state()
 {
     static UploaderState s;
     return s;
@@ -34,17 +33,17 @@ bool platformReachable()
 {
     if (!QNetworkInformation::instance())
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-    const auto *info = QNetworkInformation::instance();
+    const auto* info = QNetworkInformation::instance();
     if (!info)
         return true; // no answer counts as reachable
     return info->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
 
-QNetworkAccessManager *network()
+QNetworkAccessManager* network()
 {
-    auto &s = state();
+    auto& s = state();
     if (!s.network) {
-        static QNetworkAccessManager *shared = nullptr;
+        static QNetworkAccessManager* shared = nullptr;
         if (!shared)
             shared = new QNetworkAccessManager;
         return shared;
@@ -52,16 +51,16 @@ QNetworkAccessManager *network()
     return s.network;
 }
 
-QHttpPart textPart(const QString &name, const QByteArray &value)
+QHttpPart textPart(const QString& name, const QByteArray& value)
 {
     QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+        QStringLiteral("form-data; name=\"%1\"").arg(name));
     part.setBody(value);
     return part;
 }
 
-struct InProgress
-{
+struct InProgress {
     ~InProgress() { state().uploading = false; }
 };
 }
@@ -76,7 +75,7 @@ void LogUploaderService::setReachabilityProbe(ReachabilityProbe probe)
     state().reachability = std::move(probe);
 }
 
-void LogUploaderService::setNetworkAccessManager(QNetworkAccessManager *manager)
+void LogUploaderService::setNetworkAccessManager(QNetworkAccessManager* manager)
 {
     state().network = manager;
 }
@@ -88,7 +87,7 @@ bool LogUploaderService::isUploading()
 
 void LogUploaderService::reset()
 {
-    state() = UploaderState{};
+    state() = UploaderState {};
 }
 
 void LogUploaderService::uploadInBackground()
@@ -98,7 +97,7 @@ void LogUploaderService::uploadInBackground()
 
 QCoro::Task<void> LogUploaderService::upload()
 {
-    auto &s = state();
+    auto& s = state();
     const qint64 now = Clock::instance().monotonicMs();
     if (s.uploading || !s.provider || (s.lastStartMs && now - *s.lastStartMs < minSpacingMs))
         co_return;
@@ -116,12 +115,12 @@ QCoro::Task<void> LogUploaderService::upload()
             co_return;
         s.lastStartMs = now;
 
-        auto *file = new QFile(path);
+        auto* file = new QFile(path);
         if (!file->open(QIODevice::ReadOnly)) {
             delete file;
             co_return;
         }
-        auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         file->setParent(form);
         form->append(textPart(QStringLiteral("tenant_id"), QByteArray::number(target.tenantId)));
         form->append(textPart(QStringLiteral("branch_id"), QByteArray::number(target.branchId)));
@@ -129,25 +128,26 @@ QCoro::Task<void> LogUploaderService::upload()
         form->append(textPart(QStringLiteral("app_type"), QByteArrayLiteral("pos")));
         QHttpPart logPart;
         logPart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                          QStringLiteral("form-data; name=\"log\"; filename=\"%1\"").arg(QFileInfo(path).fileName()));
-        logPart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+            QStringLiteral("form-data; name=\"log\"; filename=\"%1\"")
+                .arg(QFileInfo(path).fileName()));
+        logPart.setHeader(
+            QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
         logPart.setBodyDevice(file);
         form->append(logPart);
 
         QNetworkRequest request(QUrl(target.baseUrl + uploadPath()));
         // The standard headers let the server check the sender; the body is
         // multipart, so the JSON content type is left out.
-        for (const auto &[name, value] : target.headers) {
+        for (const auto& [name, value] : target.headers) {
             if (name.compare("Content-Type", Qt::CaseInsensitive) != 0)
                 request.setRawHeader(name, value);
         }
         QPointer<QNetworkReply> reply = network()->post(request, form);
         form->setParent(reply);
-        const Clock::TimerId timeout =
-            Clock::instance().schedule(timeoutMs, reply, [reply] {
-                if (reply)
-                    reply->abort();
-            });
+        const Clock::TimerId timeout = Clock::instance().schedule(timeoutMs, reply, [reply] {
+            if (reply)
+                reply->abort();
+        });
         if (!reply->isFinished())
             co_await qCoro(reply.data(), &QNetworkReply::finished);
         Clock::instance().cancel(timeout);

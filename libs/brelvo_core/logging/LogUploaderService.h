@@ -13,9 +13,8 @@ class QNetworkAccessManager;
 
 // Where and as whom the log is sent; the shell fills it from the installation
 // and store configuration.
-struct LogUploadTarget
-{
-    QString baseUrl;     // back-office base address ("…/api")
+struct LogUploadTarget {
+    QString baseUrl; // back-office base address ("…/api")
     qint64 tenantId = 0;
     qint64 branchId = 0;
     QString deviceId;
@@ -24,8 +23,7 @@ struct LogUploadTarget
 
 // Sends the active log file to the back office: at most one upload at a time
 // and one a minute, only when reachable and configured. Never throws.
-class LogUploaderService
-{
+class LogUploaderService {
 public:
     static constexpr qint64 minSpacingMs = 60000;
     static constexpr qint64 timeoutMs = 10000;
@@ -38,7 +36,7 @@ public:
     // Replaces the platform's network test (tests).
     static void setReachabilityProbe(ReachabilityProbe probe);
     // Network access for the uploads (tests); null uses a process-wide one.
-    static void setNetworkAccessManager(QNetworkAccessManager *manager);
+    static void setNetworkAccessManager(QNetworkAccessManager* manager);
 
     static void uploadInBackground();
     // The upload itself; waited for by the start-up's fatal-error path.

@@ -15,16 +15,14 @@
 class DatabaseService;
 
 // The lines of one kitchen, in the order given.
-struct KitchenGroup
-{
-    std::optional<qint64> kitchenId;   // null for lines without "kitchen_id"
+struct KitchenGroup {
+    std::optional<qint64> kitchenId; // null for lines without "kitchen_id"
     QString kitchenName;
     QVariantList items;
 };
 
 // One issued ticket number, stored in "kot_numbers" under the number.
-struct KotNumber
-{
+struct KotNumber {
     std::optional<qint64> id;
     qint64 branchId = 0;
     std::optional<qint64> kitchenId;
@@ -39,11 +37,10 @@ struct KotNumber
 };
 
 // What assignKotNumbersToItems hands back.
-struct KotAssignment
-{
-    QStringList kotNumbers;                 // one per kitchen group, in group order
-    QMap<qint64, QString> itemKotMapping;   // line id -> KOT number
-    QVariantList kitchenGroups;             // maps as from generateKotNumbersByKitchen
+struct KotAssignment {
+    QStringList kotNumbers; // one per kitchen group, in group order
+    QMap<qint64, QString> itemKotMapping; // line id -> KOT number
+    QVariantList kitchenGroups; // maps as from generateKotNumbersByKitchen
 
     // "kot_numbers", "item_kot_mapping" (keys as text), "kitchen_groups".
     QVariantMap toMap() const;
@@ -54,14 +51,13 @@ struct KotAssignment
 // same day continues the sequence. A number is written to the box before it
 // is handed out, so a failed write and a restart can never repeat it.
 // Synchronous on the GUI thread; failures come back as results.
-class KotService : public QObject
-{
+class KotService : public QObject {
     Q_OBJECT
 public:
-    explicit KotService(DatabaseService *database, QObject *parent = nullptr);
+    explicit KotService(DatabaseService* database, QObject* parent = nullptr);
 
     // Loads today's counters (console line on failure); returns this service.
-    KotService *init();
+    KotService* init();
 
     // "KOT-<branch, 3+ digits>-<yyyyMMdd>-<counter, 3+ digits>". Fails, and
     // hands out nothing, when the counter cannot be stored.
@@ -69,26 +65,26 @@ public:
 
     // Groups by "kitchen_id" (null lines share the group "unassigned"), in the
     // order of each kitchen's first line.
-    static QList<KitchenGroup> groupItemsByKitchen(const QVariantList &items);
+    static QList<KitchenGroup> groupItemsByKitchen(const QVariantList& items);
 
     // One map per kitchen group: "kitchen_id", "kitchen_name", "kot_number", "items".
-    BoxResult<QVariantList> generateKotNumbersByKitchen(const QVariantList &items, qint64 branchId);
+    BoxResult<QVariantList> generateKotNumbersByKitchen(const QVariantList& items, qint64 branchId);
 
     // Numbers the kitchen groups, writes "kot_no" into each line of items (in
     // place) and stores one KotNumber per ticket. A line without an integer
     // "item_id", "id" or "product_id" fails the call (type error); groups
     // numbered before it keep their numbers and counters.
-    BoxResult<KotAssignment> assignKotNumbersToItems(qint64 branchId, const QString &localOrderNumber,
-                                                     QVariantList &items);
+    BoxResult<KotAssignment> assignKotNumbersToItems(
+        qint64 branchId, const QString& localOrderNumber, QVariantList& items);
 
     // The text form "KOT-007-20260101-005".
-    static QString formatKotNumber(qint64 branchId, const QDate &day, qint64 counter);
+    static QString formatKotNumber(qint64 branchId, const QDate& day, qint64 counter);
 
     static inline const QString CountersBox = QStringLiteral("kot_counters");
     static inline const QString NumbersBox = QStringLiteral("kot_numbers");
 
 private:
     QPointer<DatabaseService> m_database;
-    QHash<qint64, qint64> m_counters;      // branch -> last counter given today
-    QHash<qint64, QString> m_resetDates;   // branch -> "yyyyMMdd" of its counter
+    QHash<qint64, qint64> m_counters; // branch -> last counter given today
+    QHash<qint64, QString> m_resetDates; // branch -> "yyyyMMdd" of its counter
 };

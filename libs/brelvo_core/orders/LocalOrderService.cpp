@@ -22,7 +22,7 @@ constexpr int ShortSuffixTries = 30;
 QString s_numberMode = Sequence;
 QHash<QString, int> s_lastSequence; // prefix -> last sequence handed out by this process
 
-void info(const QString &line)
+void info(const QString& line)
 {
     qInfo().noquote() << line;
 }
@@ -31,19 +31,24 @@ void info(const QString &line)
 QString amountText(double value)
 {
     QString text = QString::number(value, 'g', 15);
-    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+    if (std::isfinite(value) && !text.contains(QLatin1Char('.'))
+        && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");
     return text;
 }
 
 }
 
-LocalOrderService::LocalOrderService(DatabaseService *database, const QString &deviceId, QObject *parent)
-    : QObject(parent), m_database(database), m_deviceId(deviceId), m_store(database)
+LocalOrderService::LocalOrderService(
+    DatabaseService* database, const QString& deviceId, QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_deviceId(deviceId)
+    , m_store(database)
 {
 }
 
-void LocalOrderService::configureNumberMode(const QString &mode)
+void LocalOrderService::configureNumberMode(const QString& mode)
 {
     s_numberMode = mode == Random ? Random : Sequence;
 }
@@ -61,9 +66,9 @@ void LocalOrderService::resetNumbering()
 
 // ------------------------------------------------------------------ saving
 
-BoxResult<OfflineOrder> LocalOrderService::saveOfflineOrder(const QString &payloadJson, const QString &orderType,
-                                                            double total, const std::optional<QString> &discountType,
-                                                            std::optional<double> discountValue)
+BoxResult<OfflineOrder> LocalOrderService::saveOfflineOrder(const QString& payloadJson,
+    const QString& orderType, double total, const std::optional<QString>& discountType,
+    std::optional<double> discountValue)
 {
     using Result = BoxResult<OfflineOrder>;
     const BoxResult<QString> number = generateLocalOrderNumber();
@@ -86,46 +91,53 @@ BoxResult<OfflineOrder> LocalOrderService::saveOfflineOrder(const QString &paylo
 
     if (const BoxStatus saved = m_store.saveOfflineOrder(order); !saved)
         return Result::failure(saved);
-    info(QStringLiteral("LocalOrderService: Saved offline order %1 (Amount: %2)").arg(order.localOrderNumber,
-                                                                                      amountText(total)));
+    info(QStringLiteral("LocalOrderService: Saved offline order %1 (Amount: %2)")
+             .arg(order.localOrderNumber, amountText(total)));
     if (orderType == QLatin1String("dine_in"))
         markDiningTableOccupied(order);
     return order;
 }
 
-void LocalOrderService::markDiningTableOccupied(const OfflineOrder &order)
+void LocalOrderService::markDiningTableOccupied(const OfflineOrder& order)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(order.orderPayload.toUtf8(), &parseError);
+    const QJsonDocument document
+        = QJsonDocument::fromJson(order.orderPayload.toUtf8(), &parseError);
     if (!document.isObject()) {
-        const QString why = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                         : QStringLiteral("payload is not a JSON object");
-        info(QStringLiteral("LocalOrderService: Failed to mark table occupied locally: %1").arg(why));
+        const QString why = parseError.error != QJsonParseError::NoError
+            ? parseError.errorString()
+            : QStringLiteral("payload is not a JSON object");
+        info(QStringLiteral("LocalOrderService: Failed to mark table occupied locally: %1")
+                 .arg(why));
         return;
     }
     const QJsonValue tableValue = document.object().value(QStringLiteral("dining_table_id"));
     const double tableNumber = tableValue.toDouble();
-    const bool isTableId = tableValue.isDouble() && std::trunc(tableNumber) == tableNumber && tableNumber >= 1
-                           && tableNumber < 9007199254740992.0;
+    const bool isTableId = tableValue.isDouble() && std::trunc(tableNumber) == tableNumber
+        && tableNumber >= 1 && tableNumber < 9007199254740992.0;
     if (!isTableId) {
-        info(QStringLiteral("LocalOrderService: No dining_table_id in payload for dine_in order %1 — cannot mark "
-                            "occupancy locally.")
+        info(QStringLiteral(
+            "LocalOrderService: No dining_table_id in payload for dine_in order %1 — cannot mark "
+            "occupancy locally.")
                  .arg(order.localOrderNumber));
         return;
     }
     const qint64 tableId = qint64(tableNumber);
     if (!m_database) {
-        info(QStringLiteral("LocalOrderService: Failed to mark table occupied locally: the local database is not "
-                            "available"));
+        info(QStringLiteral(
+            "LocalOrderService: Failed to mark table occupied locally: the local database is not "
+            "available"));
         return;
     }
-    const BoxResult<bool> marked =
-        m_database->setDiningTableOccupiedLocally(tableId, true, order.localOrderNumber, order.totalAmount);
+    const BoxResult<bool> marked = m_database->setDiningTableOccupiedLocally(
+        tableId, true, order.localOrderNumber, order.totalAmount);
     if (!marked) {
-        info(QStringLiteral("LocalOrderService: Failed to mark table occupied locally: %1").arg(marked.error));
+        info(QStringLiteral("LocalOrderService: Failed to mark table occupied locally: %1")
+                 .arg(marked.error));
     } else if (!*marked) {
-        info(QStringLiteral("LocalOrderService: WARNING — table %1 not present in dining_tables cache, occupancy "
-                            "could not be marked locally. The table's section may not have been synced yet.")
+        info(QStringLiteral(
+            "LocalOrderService: WARNING — table %1 not present in dining_tables cache, occupancy "
+            "could not be marked locally. The table's section may not have been synced yet.")
                  .arg(tableId));
     }
 }
@@ -139,12 +151,15 @@ BoxResult<QString> LocalOrderService::generateLocalOrderNumber()
 
 BoxResult<QString> LocalOrderService::nextSequenceNumber()
 {
-    const QString prefix = QStringLiteral("POS-%1-%2").arg(m_deviceId, OrderClock::today(QStringLiteral("yyMMdd")));
+    const QString prefix
+        = QStringLiteral("POS-%1-%2").arg(m_deviceId, OrderClock::today(QStringLiteral("yyMMdd")));
     const BoxResult<int> saved = highestSavedSequence(prefix);
     if (!saved)
         return BoxResult<QString>::failure(saved.error);
     int sequence = std::max(*saved, s_lastSequence.value(prefix, 0)) + 1;
-    auto candidate = [&] { return QStringLiteral("%1-%2").arg(prefix).arg(sequence, 2, 10, QLatin1Char('0')); };
+    auto candidate = [&] {
+        return QStringLiteral("%1-%2").arg(prefix).arg(sequence, 2, 10, QLatin1Char('0'));
+    };
     for (;;) {
         const BoxResult<bool> taken = numberTaken(candidate());
         if (!taken)
@@ -161,7 +176,8 @@ BoxResult<QString> LocalOrderService::nextSequenceNumber()
 
 BoxResult<QString> LocalOrderService::nextRandomNumber()
 {
-    const QString base = QStringLiteral("POS-%1-%2").arg(m_deviceId, OrderClock::today(QStringLiteral("yyyyMMdd")));
+    const QString base = QStringLiteral("POS-%1-%2")
+                             .arg(m_deviceId, OrderClock::today(QStringLiteral("yyyyMMdd")));
     for (int attempt = 0; attempt < RandomTries; ++attempt) {
         const int length = attempt < ShortSuffixTries ? 3 : 4;
         QString suffix;
@@ -192,17 +208,17 @@ BoxResult<QString> LocalOrderService::nextRandomNumber()
     return fallback;
 }
 
-BoxResult<bool> LocalOrderService::numberTaken(const QString &localOrderNumber)
+BoxResult<bool> LocalOrderService::numberTaken(const QString& localOrderNumber)
 {
     if (!m_database)
         return BoxResult<bool>::failure(QStringLiteral("The local database is not available"));
-    const BoxResult<Box *> box = m_database->box(OfflineOrderStore::OrdersBox);
+    const BoxResult<Box*> box = m_database->box(OfflineOrderStore::OrdersBox);
     if (!box)
         return BoxResult<bool>::failure(box.error);
     return (*box)->contains(localOrderNumber);
 }
 
-BoxResult<int> LocalOrderService::highestSavedSequence(const QString &prefix)
+BoxResult<int> LocalOrderService::highestSavedSequence(const QString& prefix)
 {
     const QString devicePart = QStringLiteral("POS-%1-").arg(m_deviceId);
     const QString date = prefix.mid(devicePart.size());
@@ -218,25 +234,27 @@ BoxResult<int> LocalOrderService::highestSavedSequence(const QString &prefix)
 
 // ----------------------------------------------------------------- lookups
 
-BoxResult<std::optional<OfflineOrder>> LocalOrderService::getOfflineOrder(const QString &localOrderNumber)
+BoxResult<std::optional<OfflineOrder>> LocalOrderService::getOfflineOrder(
+    const QString& localOrderNumber)
 {
     return m_store.getOfflineOrderByLocalNumber(localOrderNumber);
 }
 
-BoxResult<std::optional<OfflineOrder>> LocalOrderService::getOfflineOrderByServerId(qint64 serverOrderId)
+BoxResult<std::optional<OfflineOrder>> LocalOrderService::getOfflineOrderByServerId(
+    qint64 serverOrderId)
 {
     using Result = BoxResult<std::optional<OfflineOrder>>;
     const BoxResult<QList<OfflineOrder>> all = m_store.getAllOfflineOrders();
     if (!all)
         return Result::failure(all.error);
-    for (const OfflineOrder &order : *all) {
+    for (const OfflineOrder& order : *all) {
         if (order.serverOrderId == serverOrderId)
             return Result(std::optional<OfflineOrder>(order));
     }
     return Result(std::nullopt);
 }
 
-BoxResult<std::optional<QString>> LocalOrderService::getTokenNumber(const QString &localOrderNumber)
+BoxResult<std::optional<QString>> LocalOrderService::getTokenNumber(const QString& localOrderNumber)
 {
     using Result = BoxResult<std::optional<QString>>;
     const auto order = m_store.getOfflineOrderByLocalNumber(localOrderNumber);
@@ -249,44 +267,50 @@ BoxResult<std::optional<QString>> LocalOrderService::getTokenNumber(const QStrin
 
 // ---------------------------------------------------------- record updates
 
-BoxStatus LocalOrderService::updateOrderPayload(const QString &localOrderNumber, const QString &payloadJson)
+BoxStatus LocalOrderService::updateOrderPayload(
+    const QString& localOrderNumber, const QString& payloadJson)
 {
-    const BoxResult<bool> updated = m_store.patchOfflineOrder(
-        localOrderNumber, [&](QVariantMap &map) { map.insert(OfflineOrder::KeyOrderPayload, payloadJson); });
+    const BoxResult<bool> updated = m_store.patchOfflineOrder(localOrderNumber,
+        [&](QVariantMap& map) { map.insert(OfflineOrder::KeyOrderPayload, payloadJson); });
     if (!updated)
         return updated.status();
     if (*updated)
         info(QStringLiteral("LocalOrderService: Updated order %1 payload").arg(localOrderNumber));
     else
-        info(QStringLiteral("LocalOrderService: Order %1 not found for payload update").arg(localOrderNumber));
+        info(QStringLiteral("LocalOrderService: Order %1 not found for payload update")
+                 .arg(localOrderNumber));
     return BoxStatus::success();
 }
 
-BoxStatus LocalOrderService::saveTokenNumber(const QString &localOrderNumber, const QString &token)
+BoxStatus LocalOrderService::saveTokenNumber(const QString& localOrderNumber, const QString& token)
 {
-    const BoxResult<bool> updated = m_store.patchOfflineOrder(
-        localOrderNumber, [&](QVariantMap &map) { map.insert(OfflineOrder::KeyTokenNumber, token); });
+    const BoxResult<bool> updated = m_store.patchOfflineOrder(localOrderNumber,
+        [&](QVariantMap& map) { map.insert(OfflineOrder::KeyTokenNumber, token); });
     if (!updated)
         return updated.status();
     if (*updated)
-        info(QStringLiteral("LocalOrderService: Token %1 saved for order %2").arg(token, localOrderNumber));
+        info(QStringLiteral("LocalOrderService: Token %1 saved for order %2")
+                 .arg(token, localOrderNumber));
     return BoxStatus::success();
 }
 
-BoxStatus LocalOrderService::updateOfflineOrderWithKots(const QString &localOrderNumber, const QString &kotNumbersJson,
-                                                        const QString &itemKotMappingJson)
+BoxStatus LocalOrderService::updateOfflineOrderWithKots(const QString& localOrderNumber,
+    const QString& kotNumbersJson, const QString& itemKotMappingJson)
 {
-    const BoxResult<bool> updated = m_store.patchOfflineOrder(localOrderNumber, [&](QVariantMap &map) {
-        map.insert(OfflineOrder::KeyKotNumbers, kotNumbersJson);
-        map.insert(OfflineOrder::KeyItemKotMapping, itemKotMappingJson);
-        map.insert(OfflineOrder::KeyKotFired, 1);
-        map.insert(OfflineOrder::KeyKotFiredAt, OrderClock::isoNow());
-    });
+    const BoxResult<bool> updated
+        = m_store.patchOfflineOrder(localOrderNumber, [&](QVariantMap& map) {
+              map.insert(OfflineOrder::KeyKotNumbers, kotNumbersJson);
+              map.insert(OfflineOrder::KeyItemKotMapping, itemKotMappingJson);
+              map.insert(OfflineOrder::KeyKotFired, 1);
+              map.insert(OfflineOrder::KeyKotFiredAt, OrderClock::isoNow());
+          });
     if (!updated)
         return updated.status();
     if (*updated)
-        info(QStringLiteral("LocalOrderService: Updated order %1 with KOT data").arg(localOrderNumber));
+        info(QStringLiteral("LocalOrderService: Updated order %1 with KOT data")
+                 .arg(localOrderNumber));
     else
-        info(QStringLiteral("LocalOrderService: Order %1 not found for KOT update").arg(localOrderNumber));
+        info(QStringLiteral("LocalOrderService: Order %1 not found for KOT update")
+                 .arg(localOrderNumber));
     return BoxStatus::success();
 }

@@ -7,17 +7,17 @@ namespace {
 
 const QVariant Null = QVariant::fromValue(nullptr);
 
-QVariant textOrNull(const std::optional<QString> &text)
+QVariant textOrNull(const std::optional<QString>& text)
 {
     return text ? QVariant(*text) : Null;
 }
 
-QVariant timeOrNull(const QDateTime &time)
+QVariant timeOrNull(const QDateTime& time)
 {
     return time.isValid() ? QVariant(OrderClock::iso(time)) : Null;
 }
 
-std::optional<QString> optionalText(const QVariantMap &map, const QString &key)
+std::optional<QString> optionalText(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     if (!VariantRead::present(value))
@@ -25,17 +25,17 @@ std::optional<QString> optionalText(const QVariantMap &map, const QString &key)
     return value.toString();
 }
 
-std::optional<qint64> optionalInteger(const QVariantMap &map, const QString &key)
+std::optional<qint64> optionalInteger(const QVariantMap& map, const QString& key)
 {
     return VariantRead::integer(map.value(key));
 }
 
-QString wrongKind(const QString &key, const QString &what)
+QString wrongKind(const QString& key, const QString& what)
 {
     return QStringLiteral("type error: offline order \"%1\" is not %2").arg(key, what);
 }
 
-bool storedFlag(const QVariantMap &map, const QString &key)
+bool storedFlag(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     return VariantRead::isNumber(value) && value.toDouble() == 1;
@@ -76,11 +76,12 @@ QVariantMap OfflineOrder::toDatabase() const
     return map;
 }
 
-BoxResult<OfflineOrder> OfflineOrder::fromDatabase(const QVariantMap &map)
+BoxResult<OfflineOrder> OfflineOrder::fromDatabase(const QVariantMap& map)
 {
     using Result = BoxResult<OfflineOrder>;
     OfflineOrder order;
-    for (const QString &key : {KeyLocalOrderNumber, KeyOrderPayload, QStringLiteral("order_type")}) {
+    for (const QString& key :
+        { KeyLocalOrderNumber, KeyOrderPayload, QStringLiteral("order_type") }) {
         if (map.value(key).typeId() != QMetaType::QString)
             return Result::failure(wrongKind(key, QStringLiteral("text")));
     }
@@ -89,7 +90,8 @@ BoxResult<OfflineOrder> OfflineOrder::fromDatabase(const QVariantMap &map)
     order.orderType = map.value(QStringLiteral("order_type")).toString();
     const QVariant total = map.value(QStringLiteral("total_amount"));
     if (!VariantRead::isNumber(total))
-        return Result::failure(wrongKind(QStringLiteral("total_amount"), QStringLiteral("a number")));
+        return Result::failure(
+            wrongKind(QStringLiteral("total_amount"), QStringLiteral("a number")));
     order.totalAmount = total.toDouble();
     order.createdAt = OrderClock::parse(map.value(QStringLiteral("created_at")));
     if (!order.createdAt.isValid())
@@ -120,10 +122,10 @@ BoxResult<OfflineOrder> OfflineOrder::fromDatabase(const QVariantMap &map)
     return order;
 }
 
-OfflineOrder OfflineOrder::copyWith(const Changes &changes) const
+OfflineOrder OfflineOrder::copyWith(const Changes& changes) const
 {
     OfflineOrder copy = *this;
-    auto take = [](auto &field, const auto &change) {
+    auto take = [](auto& field, const auto& change) {
         if (change)
             field = *change;
     };

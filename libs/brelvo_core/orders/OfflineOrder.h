@@ -10,8 +10,7 @@
 
 // One order saved on the terminal, stored in the box "offline_orders" under
 // its local order number until the sync engine has pushed it.
-struct OfflineOrder
-{
+struct OfflineOrder {
     // Sync states.
     static inline const QString Pending = QStringLiteral("pending");
     static inline const QString Syncing = QStringLiteral("syncing");
@@ -20,12 +19,12 @@ struct OfflineOrder
 
     std::optional<qint64> id;
     QString localOrderNumber;
-    QString orderPayload;               // JSON text of the payload for the back office
-    QString orderType;                  // service key, e.g. "dine_in"
+    QString orderPayload; // JSON text of the payload for the back office
+    QString orderType; // service key, e.g. "dine_in"
     double totalAmount = 0;
     QString syncStatus = Pending;
     int syncAttempts = 0;
-    QDateTime lastSyncAttemptAt;        // invalid = unset (likewise for every optional time)
+    QDateTime lastSyncAttemptAt; // invalid = unset (likewise for every optional time)
     std::optional<QString> syncError;
     // HTTP status of the failure in syncError, when the back office answered
     // one; written and cleared together with syncError.
@@ -34,8 +33,8 @@ struct OfflineOrder
     std::optional<QString> serverOrderSerialNo;
     QDateTime createdAt;
     QDateTime syncedAt;
-    std::optional<QString> kotNumbers;      // JSON text of the list of KOT numbers
-    std::optional<QString> itemKotMapping;  // JSON text of item id -> KOT number
+    std::optional<QString> kotNumbers; // JSON text of the list of KOT numbers
+    std::optional<QString> itemKotMapping; // JSON text of item id -> KOT number
     bool kotFired = false;
     QDateTime kotFiredAt;
     std::optional<QString> tokenNumber;
@@ -56,12 +55,11 @@ struct OfflineOrder
     QVariantMap toDatabase() const;
     // Fails when "local_order_number", "order_payload", "order_type",
     // "total_amount" or "created_at" is missing or of the wrong kind.
-    static BoxResult<OfflineOrder> fromDatabase(const QVariantMap &map);
+    static BoxResult<OfflineOrder> fromDatabase(const QVariantMap& map);
 
     // Fields to replace in copyWith(); a field left empty keeps its value, so
     // copyWith never clears a field.
-    struct Changes
-    {
+    struct Changes {
         std::optional<QString> orderPayload;
         std::optional<QString> syncStatus;
         std::optional<int> syncAttempts;
@@ -77,7 +75,7 @@ struct OfflineOrder
         std::optional<QDateTime> kotFiredAt;
         std::optional<QString> tokenNumber;
     };
-    OfflineOrder copyWith(const Changes &changes) const;
+    OfflineOrder copyWith(const Changes& changes) const;
 
     // Stored keys.
     static inline const QString KeyLocalOrderNumber = QStringLiteral("local_order_number");

@@ -4,23 +4,23 @@ QStringList OfflineOrderResponse::keys() const
 {
     QStringList result;
     result.reserve(m_entries.size());
-    for (const auto &entry : m_entries)
+    for (const auto& entry : m_entries)
         result.append(entry.first);
     return result;
 }
 
-bool OfflineOrderResponse::contains(const QString &key) const
+bool OfflineOrderResponse::contains(const QString& key) const
 {
-    for (const auto &entry : m_entries) {
+    for (const auto& entry : m_entries) {
         if (entry.first == key)
             return true;
     }
     return false;
 }
 
-QVariant OfflineOrderResponse::value(const QString &key) const
+QVariant OfflineOrderResponse::value(const QString& key) const
 {
-    for (const auto &entry : m_entries) {
+    for (const auto& entry : m_entries) {
         if (entry.first == key)
             return entry.second;
     }
@@ -30,7 +30,7 @@ QVariant OfflineOrderResponse::value(const QString &key) const
 QVariantMap OfflineOrderResponse::toVariantMap() const
 {
     QVariantMap map;
-    for (const auto &entry : m_entries)
+    for (const auto& entry : m_entries)
         map.insert(entry.first, entry.second);
     return map;
 }

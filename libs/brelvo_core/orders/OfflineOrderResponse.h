@@ -9,17 +9,16 @@
 
 // The order answer built locally for an offline order: text keys kept in the
 // order they were added (as the back office's answer would list them).
-class OfflineOrderResponse
-{
+class OfflineOrderResponse {
 public:
-    void append(const QString &key, const QVariant &value) { m_entries.append({key, value}); }
+    void append(const QString& key, const QVariant& value) { m_entries.append({ key, value }); }
 
     QStringList keys() const;
-    bool contains(const QString &key) const;
-    QVariant value(const QString &key) const;
-    QVariant operator[](const QString &key) const { return value(key); }
+    bool contains(const QString& key) const;
+    QVariant value(const QString& key) const;
+    QVariant operator[](const QString& key) const { return value(key); }
     qsizetype size() const { return m_entries.size(); }
-    const QList<std::pair<QString, QVariant>> &entries() const { return m_entries; }
+    const QList<std::pair<QString, QVariant>>& entries() const { return m_entries; }
 
     QVariantMap toVariantMap() const;
     QJsonObject toJson() const;

@@ -12,24 +12,24 @@ namespace {
 
 const QVariant Null = QVariant::fromValue(nullptr);
 
-std::optional<QVariantMap> storedMap(const QVariant &value)
+std::optional<QVariantMap> storedMap(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash)
         return value.toMap();
     return std::nullopt;
 }
 
-void skipUnreadable(const BoxKey &key, const QString &why)
+void skipUnreadable(const BoxKey& key, const QString& why)
 {
-    qWarning().noquote() << QStringLiteral("DatabaseService: Skipping unreadable offline order %1 (%2)")
+    qWarning().noquote() << QStringLiteral(
+        "DatabaseService: Skipping unreadable offline order %1 (%2)")
                                 .arg(key.toString(), why);
 }
 
 // The text keys of the box that start with prefix, in key order.
-template<typename Fn>
-void forEachWithPrefix(const Box &box, const QString &prefix, Fn fn)
+template <typename Fn> void forEachWithPrefix(const Box& box, const QString& prefix, Fn fn)
 {
-    const auto &entries = box.entries();
+    const auto& entries = box.entries();
     for (auto it = entries.lower_bound(BoxKey(prefix)); it != entries.end(); ++it) {
         if (!it->first.isText() || !it->first.text().startsWith(prefix))
             break;
@@ -39,18 +39,21 @@ void forEachWithPrefix(const Box &box, const QString &prefix, Fn fn)
 
 }
 
-OfflineOrderStore::OfflineOrderStore(DatabaseService *database) : m_database(database) {}
+OfflineOrderStore::OfflineOrderStore(DatabaseService* database)
+    : m_database(database)
+{
+}
 
-BoxResult<Box *> OfflineOrderStore::ordersBox() const
+BoxResult<Box*> OfflineOrderStore::ordersBox() const
 {
     if (!m_database)
-        return BoxResult<Box *>::failure(QStringLiteral("The local database is not available"));
+        return BoxResult<Box*>::failure(QStringLiteral("The local database is not available"));
     return m_database->box(OrdersBox);
 }
 
-BoxStatus OfflineOrderStore::saveOfflineOrder(const OfflineOrder &order)
+BoxStatus OfflineOrderStore::saveOfflineOrder(const OfflineOrder& order)
 {
-    const BoxResult<Box *> box = ordersBox();
+    const BoxResult<Box*> box = ordersBox();
     if (!box)
         return box.status();
     QVariantMap stored = order.toDatabase();
@@ -59,10 +62,11 @@ BoxStatus OfflineOrderStore::saveOfflineOrder(const OfflineOrder &order)
     return (*box)->put(order.localOrderNumber, stored);
 }
 
-BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getOfflineOrderByLocalNumber(const QString &localOrderNumber)
+BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getOfflineOrderByLocalNumber(
+    const QString& localOrderNumber)
 {
     using Result = BoxResult<std::optional<OfflineOrder>>;
-    const BoxResult<Box *> box = ordersBox();
+    const BoxResult<Box*> box = ordersBox();
     if (!box)
         return Result::failure(box.error);
     const QVariant value = (*box)->get(localOrderNumber);
@@ -70,21 +74,23 @@ BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getOfflineOrderByLocal
         return Result(std::nullopt);
     const auto map = storedMap(value);
     if (!map)
-        return Result::failure(QStringLiteral("type error: offline order %1 is not a map").arg(localOrderNumber));
+        return Result::failure(
+            QStringLiteral("type error: offline order %1 is not a map").arg(localOrderNumber));
     const BoxResult<OfflineOrder> order = OfflineOrder::fromDatabase(*map);
     if (!order)
         return Result::failure(order.error);
     return Result(std::optional<OfflineOrder>(*order));
 }
 
-BoxResult<QList<OfflineOrder>> OfflineOrderStore::readAll(const std::function<bool(const QVariantMap &)> &keep)
+BoxResult<QList<OfflineOrder>> OfflineOrderStore::readAll(
+    const std::function<bool(const QVariantMap&)>& keep)
 {
     using Result = BoxResult<QList<OfflineOrder>>;
-    const BoxResult<Box *> box = ordersBox();
+    const BoxResult<Box*> box = ordersBox();
     if (!box)
         return Result::failure(box.error);
     QList<OfflineOrder> orders;
-    for (const auto &[key, value] : (*box)->entries()) {
+    for (const auto& [key, value] : (*box)->entries()) {
         const auto map = storedMap(value);
         if (!map) {
             skipUnreadable(key, QStringLiteral("not a map"));
@@ -104,54 +110,56 @@ BoxResult<QList<OfflineOrder>> OfflineOrderStore::readAll(const std::function<bo
 
 BoxResult<QList<OfflineOrder>> OfflineOrderStore::getAllOfflineOrders()
 {
-    BoxResult<QList<OfflineOrder>> all = readAll([](const QVariantMap &) { return true; });
+    BoxResult<QList<OfflineOrder>> all = readAll([](const QVariantMap&) { return true; });
     std::stable_sort(all->begin(), all->end(),
-                     [](const OfflineOrder &a, const OfflineOrder &b) { return a.createdAt > b.createdAt; });
+        [](const OfflineOrder& a, const OfflineOrder& b) { return a.createdAt > b.createdAt; });
     return all;
 }
 
 BoxResult<QList<OfflineOrder>> OfflineOrderStore::getPendingOrders()
 {
-    BoxResult<QList<OfflineOrder>> pending = readAll([](const QVariantMap &map) {
+    BoxResult<QList<OfflineOrder>> pending = readAll([](const QVariantMap& map) {
         const QString status = map.value(OfflineOrder::KeySyncStatus).toString();
         return status == OfflineOrder::Pending || status == OfflineOrder::Failed;
     });
     std::stable_sort(pending->begin(), pending->end(),
-                     [](const OfflineOrder &a, const OfflineOrder &b) { return a.createdAt < b.createdAt; });
+        [](const OfflineOrder& a, const OfflineOrder& b) { return a.createdAt < b.createdAt; });
     return pending;
 }
 
-bool OfflineOrderStore::isStuckSyncing(const QVariantMap &map)
+bool OfflineOrderStore::isStuckSyncing(const QVariantMap& map)
 {
     if (map.value(OfflineOrder::KeySyncStatus).toString() != OfflineOrder::Syncing)
         return false;
     const QDateTime lastAttempt = OrderClock::parse(map.value(OfflineOrder::KeyLastSyncAttemptAt));
     if (!lastAttempt.isValid())
         return true;
-    return OrderClock::now().toMSecsSinceEpoch() - lastAttempt.toMSecsSinceEpoch() > StuckSyncingSeconds * 1000;
+    return OrderClock::now().toMSecsSinceEpoch() - lastAttempt.toMSecsSinceEpoch()
+        > StuckSyncingSeconds * 1000;
 }
 
 BoxResult<int> OfflineOrderStore::getPendingOrdersCount()
 {
-    const BoxResult<Box *> box = ordersBox();
+    const BoxResult<Box*> box = ordersBox();
     if (!box)
         return BoxResult<int>::failure(box.error);
     int count = 0;
-    for (const auto &[key, value] : (*box)->entries()) {
+    for (const auto& [key, value] : (*box)->entries()) {
         const auto map = storedMap(value);
         if (!map)
             continue;
         const QString status = map->value(OfflineOrder::KeySyncStatus).toString();
-        if (status == OfflineOrder::Pending || status == OfflineOrder::Failed || isStuckSyncing(*map))
+        if (status == OfflineOrder::Pending || status == OfflineOrder::Failed
+            || isStuckSyncing(*map))
             ++count;
     }
     return count;
 }
 
-BoxResult<bool> OfflineOrderStore::patchOfflineOrder(const QString &localOrderNumber,
-                                                     const std::function<void(QVariantMap &)> &change)
+BoxResult<bool> OfflineOrderStore::patchOfflineOrder(
+    const QString& localOrderNumber, const std::function<void(QVariantMap&)>& change)
 {
-    const BoxResult<Box *> box = ordersBox();
+    const BoxResult<Box*> box = ordersBox();
     if (!box)
         return BoxResult<bool>::failure(box.error);
     auto map = storedMap((*box)->get(localOrderNumber));
@@ -163,43 +171,44 @@ BoxResult<bool> OfflineOrderStore::patchOfflineOrder(const QString &localOrderNu
     return true;
 }
 
-BoxStatus OfflineOrderStore::updateOfflineOrder(const QString &localOrderNumber, const QString &status,
-                                                const OfflineOrderUpdate &update)
+BoxStatus OfflineOrderStore::updateOfflineOrder(
+    const QString& localOrderNumber, const QString& status, const OfflineOrderUpdate& update)
 {
-    return patchOfflineOrder(localOrderNumber, [&](QVariantMap &map) {
-               map.insert(OfflineOrder::KeySyncStatus, status);
-               if (update.syncAttempts)
-                   map.insert(OfflineOrder::KeySyncAttempts, *update.syncAttempts);
-               if (update.lastSyncAttemptAt)
-                   map.insert(OfflineOrder::KeyLastSyncAttemptAt, OrderClock::iso(*update.lastSyncAttemptAt));
-               if (update.syncError) {
-                   map.insert(OfflineOrder::KeySyncError, *update.syncError);
-                   map.insert(OfflineOrder::KeySyncErrorStatus,
-                              update.syncErrorStatus ? QVariant(*update.syncErrorStatus) : Null);
-               }
-               if (update.serverOrderId)
-                   map.insert(OfflineOrder::KeyServerOrderId, *update.serverOrderId);
-               if (update.serverOrderSerialNo)
-                   map.insert(OfflineOrder::KeyServerOrderSerialNo, *update.serverOrderSerialNo);
-               if (update.syncedAt)
-                   map.insert(OfflineOrder::KeySyncedAt, OrderClock::iso(*update.syncedAt));
-           })
-        .status();
+    return patchOfflineOrder(localOrderNumber, [&](QVariantMap& map) {
+        map.insert(OfflineOrder::KeySyncStatus, status);
+        if (update.syncAttempts)
+            map.insert(OfflineOrder::KeySyncAttempts, *update.syncAttempts);
+        if (update.lastSyncAttemptAt)
+            map.insert(
+                OfflineOrder::KeyLastSyncAttemptAt, OrderClock::iso(*update.lastSyncAttemptAt));
+        if (update.syncError) {
+            map.insert(OfflineOrder::KeySyncError, *update.syncError);
+            map.insert(OfflineOrder::KeySyncErrorStatus,
+                update.syncErrorStatus ? QVariant(*update.syncErrorStatus) : Null);
+        }
+        if (update.serverOrderId)
+            map.insert(OfflineOrder::KeyServerOrderId, *update.serverOrderId);
+        if (update.serverOrderSerialNo)
+            map.insert(OfflineOrder::KeyServerOrderSerialNo, *update.serverOrderSerialNo);
+        if (update.syncedAt)
+            map.insert(OfflineOrder::KeySyncedAt, OrderClock::iso(*update.syncedAt));
+    }).status();
 }
 
-BoxResult<QList<BoxKey>> OfflineOrderStore::rewriteEach(const std::function<bool(QVariantMap &)> &change)
+BoxResult<QList<BoxKey>> OfflineOrderStore::rewriteEach(
+    const std::function<bool(QVariantMap&)>& change)
 {
     using Result = BoxResult<QList<BoxKey>>;
-    const BoxResult<Box *> box = ordersBox();
+    const BoxResult<Box*> box = ordersBox();
     if (!box)
         return Result::failure(box.error);
     Box::EntryList changed;
     QList<BoxKey> keys;
-    for (const auto &[key, value] : (*box)->entries()) {
+    for (const auto& [key, value] : (*box)->entries()) {
         auto map = storedMap(value);
         if (!map || !change(*map))
             continue;
-        changed.append({key, *map});
+        changed.append({ key, *map });
         keys.append(key);
     }
     if (!changed.isEmpty()) {
@@ -211,7 +220,7 @@ BoxResult<QList<BoxKey>> OfflineOrderStore::rewriteEach(const std::function<bool
 
 BoxResult<int> OfflineOrderStore::resetStuckSyncingOrders()
 {
-    const BoxResult<QList<BoxKey>> reset = rewriteEach([](QVariantMap &map) {
+    const BoxResult<QList<BoxKey>> reset = rewriteEach([](QVariantMap& map) {
         if (!isStuckSyncing(map))
             return false;
         map.insert(OfflineOrder::KeySyncStatus, OfflineOrder::Failed);
@@ -221,16 +230,18 @@ BoxResult<int> OfflineOrderStore::resetStuckSyncingOrders()
     });
     if (!reset)
         return BoxResult<int>::failure(reset.error);
-    for (const BoxKey &key : *reset)
-        qInfo().noquote() << QStringLiteral("DatabaseService: Reset stuck order %1 → failed").arg(key.toString());
+    for (const BoxKey& key : *reset)
+        qInfo().noquote()
+            << QStringLiteral("DatabaseService: Reset stuck order %1 → failed").arg(key.toString());
     return int(reset->size());
 }
 
 BoxResult<int> OfflineOrderStore::resetExhaustedOrderAttempts()
 {
-    const BoxResult<QList<BoxKey>> reset = rewriteEach([](QVariantMap &map) {
+    const BoxResult<QList<BoxKey>> reset = rewriteEach([](QVariantMap& map) {
         if (map.value(OfflineOrder::KeySyncStatus).toString() == OfflineOrder::Synced
-            || VariantRead::integer(map.value(OfflineOrder::KeySyncAttempts)).value_or(0) < ExhaustedAttempts)
+            || VariantRead::integer(map.value(OfflineOrder::KeySyncAttempts)).value_or(0)
+                < ExhaustedAttempts)
             return false;
         map.insert(OfflineOrder::KeySyncAttempts, 0);
         map.insert(OfflineOrder::KeySyncStatus, OfflineOrder::Pending);
@@ -241,22 +252,23 @@ BoxResult<int> OfflineOrderStore::resetExhaustedOrderAttempts()
     if (!reset)
         return BoxResult<int>::failure(reset.error);
     if (!reset->isEmpty())
-        qInfo().noquote()
-            << QStringLiteral("DatabaseService: Reset %1 exhausted offline order(s) for fresh retry").arg(reset->size());
+        qInfo().noquote() << QStringLiteral(
+            "DatabaseService: Reset %1 exhausted offline order(s) for fresh retry")
+                                 .arg(reset->size());
     return int(reset->size());
 }
 
-BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getLastLocalOrderForDeviceAndDate(const QString &deviceId,
-                                                                                            const QString &date)
+BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getLastLocalOrderForDeviceAndDate(
+    const QString& deviceId, const QString& date)
 {
     using Result = BoxResult<std::optional<OfflineOrder>>;
-    const BoxResult<Box *> box = ordersBox();
+    const BoxResult<Box*> box = ordersBox();
     if (!box)
         return Result::failure(box.error);
     const QString prefix = QStringLiteral("POS-%1-%2-").arg(deviceId, date);
     std::optional<OfflineOrder> best;
     qint64 bestSequence = 0;
-    forEachWithPrefix(**box, prefix, [&](const BoxKey &key, const QVariant &value) {
+    forEachWithPrefix(**box, prefix, [&](const BoxKey& key, const QVariant& value) {
         const auto map = storedMap(value);
         if (!map)
             return;
@@ -277,27 +289,27 @@ BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getLastLocalOrderForDe
     return Result(best);
 }
 
-BoxStatus OfflineOrderStore::saveKotItemStatus(const QString &orderKey, qint64 itemId)
+BoxStatus OfflineOrderStore::saveKotItemStatus(const QString& orderKey, qint64 itemId)
 {
     if (!m_database)
         return BoxStatus::failure(QStringLiteral("The local database is not available"));
-    const BoxResult<Box *> box = m_database->box(KotItemStatusBox);
+    const BoxResult<Box*> box = m_database->box(KotItemStatusBox);
     if (!box)
         return box.status();
     return (*box)->put(QStringLiteral("%1_%2").arg(orderKey).arg(itemId), 1);
 }
 
-BoxResult<QMap<qint64, int>> OfflineOrderStore::getKotItemStatuses(const QString &orderKey)
+BoxResult<QMap<qint64, int>> OfflineOrderStore::getKotItemStatuses(const QString& orderKey)
 {
     using Result = BoxResult<QMap<qint64, int>>;
     if (!m_database)
         return Result::failure(QStringLiteral("The local database is not available"));
-    const BoxResult<Box *> box = m_database->box(KotItemStatusBox);
+    const BoxResult<Box*> box = m_database->box(KotItemStatusBox);
     if (!box)
         return Result::failure(box.error);
     const QString prefix = orderKey + QLatin1Char('_');
     QMap<qint64, int> statuses;
-    forEachWithPrefix(**box, prefix, [&](const BoxKey &key, const QVariant &value) {
+    forEachWithPrefix(**box, prefix, [&](const BoxKey& key, const QVariant& value) {
         bool isNumber = false;
         const qint64 itemId = key.text().mid(prefix.size()).toLongLong(&isNumber);
         if (!isNumber)

@@ -17,12 +17,11 @@ class DatabaseService;
 // stored, so an update never clears a field. The one exception is the error
 // status: it belongs to the error text and is replaced (or cleared) whenever
 // syncError is given.
-struct OfflineOrderUpdate
-{
+struct OfflineOrderUpdate {
     std::optional<int> syncAttempts;
     std::optional<QDateTime> lastSyncAttemptAt;
     std::optional<QString> syncError;
-    std::optional<int> syncErrorStatus;     // HTTP status behind syncError, when any
+    std::optional<int> syncErrorStatus; // HTTP status behind syncError, when any
     std::optional<qint64> serverOrderId;
     std::optional<QString> serverOrderSerialNo;
     std::optional<QDateTime> syncedAt;
@@ -36,8 +35,7 @@ struct OfflineOrderUpdate
 // nothing else can run between the read and the write, so two updates of
 // one record never lose each other's fields, and an update only writes the
 // fields it changes. Failures come back with the box store's error text.
-class OfflineOrderStore
-{
+class OfflineOrderStore {
 public:
     static inline const QString OrdersBox = QStringLiteral("offline_orders");
     static inline const QString KotItemStatusBox = QStringLiteral("kot_item_status");
@@ -47,13 +45,14 @@ public:
     static constexpr int ExhaustedAttempts = 10;
     static inline const QString StuckError = QStringLiteral("Reset: stuck in syncing state");
 
-    explicit OfflineOrderStore(DatabaseService *database);
+    explicit OfflineOrderStore(DatabaseService* database);
 
     // Writes the whole record under its local order number (replacing any
     // record there); stamps the current tenant when the record has none.
-    BoxStatus saveOfflineOrder(const OfflineOrder &order);
+    BoxStatus saveOfflineOrder(const OfflineOrder& order);
     // Nothing when absent; fails when the stored map is unreadable.
-    BoxResult<std::optional<OfflineOrder>> getOfflineOrderByLocalNumber(const QString &localOrderNumber);
+    BoxResult<std::optional<OfflineOrder>> getOfflineOrderByLocalNumber(
+        const QString& localOrderNumber);
     // Every readable record, newest createdAt first. An unreadable record is
     // skipped with a console line, never blocking the rest.
     BoxResult<QList<OfflineOrder>> getAllOfflineOrders();
@@ -64,8 +63,8 @@ public:
     // ago, missing or unreadable. Works on the raw maps.
     BoxResult<int> getPendingOrdersCount();
     // Sets "sync_status" and each given value; does nothing for a missing record.
-    BoxStatus updateOfflineOrder(const QString &localOrderNumber, const QString &status,
-                                 const OfflineOrderUpdate &update = {});
+    BoxStatus updateOfflineOrder(const QString& localOrderNumber, const QString& status,
+        const OfflineOrderUpdate& update = {});
     // Stuck "syncing" records -> "failed" with StuckError; gives the count.
     BoxResult<int> resetStuckSyncingOrders();
     // Not "synced" and 10 or more attempts -> "pending", 0 attempts, no
@@ -73,27 +72,27 @@ public:
     BoxResult<int> resetExhaustedOrderAttempts();
     // The sequence-mode record of the device and day ("yyMMdd") with the
     // highest sequence number.
-    BoxResult<std::optional<OfflineOrder>> getLastLocalOrderForDeviceAndDate(const QString &deviceId,
-                                                                             const QString &date);
+    BoxResult<std::optional<OfflineOrder>> getLastLocalOrderForDeviceAndDate(
+        const QString& deviceId, const QString& date);
 
     // Changes fields of the stored map in one step; false when the record
     // is missing (nothing written).
-    BoxResult<bool> patchOfflineOrder(const QString &localOrderNumber,
-                                      const std::function<void(QVariantMap &)> &change);
+    BoxResult<bool> patchOfflineOrder(
+        const QString& localOrderNumber, const std::function<void(QVariantMap&)>& change);
 
     // Marks the item sent to the kitchen: 1 under "<orderKey>_<itemId>". The
     // order key is the server order id as text, else the local order number.
-    BoxStatus saveKotItemStatus(const QString &orderKey, qint64 itemId);
+    BoxStatus saveKotItemStatus(const QString& orderKey, qint64 itemId);
     // Item id -> status of exactly that order key (key "12" never sees "123_…").
-    BoxResult<QMap<qint64, int>> getKotItemStatuses(const QString &orderKey);
+    BoxResult<QMap<qint64, int>> getKotItemStatuses(const QString& orderKey);
 
 private:
-    BoxResult<Box *> ordersBox() const;
-    BoxResult<QList<OfflineOrder>> readAll(const std::function<bool(const QVariantMap &)> &keep);
+    BoxResult<Box*> ordersBox() const;
+    BoxResult<QList<OfflineOrder>> readAll(const std::function<bool(const QVariantMap&)>& keep);
     // Writes back, in one transaction, every stored map that change() alters
     // (returns true for); gives their keys.
-    BoxResult<QList<BoxKey>> rewriteEach(const std::function<bool(QVariantMap &)> &change);
-    static bool isStuckSyncing(const QVariantMap &map);
+    BoxResult<QList<BoxKey>> rewriteEach(const std::function<bool(QVariantMap&)>& change);
+    static bool isStuckSyncing(const QVariantMap& map);
 
     QPointer<DatabaseService> m_database;
 };

@@ -10,7 +10,7 @@ QDateTime now()
     return Clock::instance().now();
 }
 
-QString iso(const QDateTime &time)
+QString iso(const QDateTime& time)
 {
     return DatabaseService::isoLocal(time);
 }
@@ -20,7 +20,7 @@ QString isoNow()
     return iso(now());
 }
 
-QDateTime parse(const QVariant &value)
+QDateTime parse(const QVariant& value)
 {
     if (value.typeId() != QMetaType::QString)
         return {};
@@ -33,7 +33,7 @@ QDateTime parse(const QVariant &value)
     return time;
 }
 
-QString today(const QString &format)
+QString today(const QString& format)
 {
     return now().date().toString(format);
 }

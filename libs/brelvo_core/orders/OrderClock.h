@@ -9,10 +9,10 @@
 // the process clock.
 namespace OrderClock {
 QDateTime now();
-QString iso(const QDateTime &time);
+QString iso(const QDateTime& time);
 QString isoNow();
 // An invalid QDateTime when the value is missing or not readable as a time.
-QDateTime parse(const QVariant &value);
+QDateTime parse(const QVariant& value);
 // Today's local date in the given format ("yyMMdd", "yyyyMMdd").
-QString today(const QString &format);
+QString today(const QString& format);
 }

@@ -9,7 +9,7 @@ quint32 OrderRandom::bounded(quint32 bound)
     return g_source ? g_source(bound) : QRandomGenerator::system()->bounded(bound);
 }
 
-void OrderRandom::setGenerator(QRandomGenerator *generator)
+void OrderRandom::setGenerator(QRandomGenerator* generator)
 {
     if (generator)
         g_source = [generator](quint32 bound) { return generator->bounded(bound); };

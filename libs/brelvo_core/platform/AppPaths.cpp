@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 
 namespace {
-QString &overridePath()
+QString& overridePath()
 {
     static QString path;
     return path;
@@ -33,14 +33,14 @@ QString AppPaths::supportDir()
     return dir;
 }
 
-QString AppPaths::subDir(const QString &name)
+QString AppPaths::subDir(const QString& name)
 {
     const QString dir = QDir(supportDir()).filePath(name);
     QDir().mkpath(dir);
     return dir;
 }
 
-void AppPaths::setSupportDirOverride(const QString &path)
+void AppPaths::setSupportDirOverride(const QString& path)
 {
     overridePath() = path;
 }

@@ -9,7 +9,7 @@ void setApplicationIdentity();
 // The application-support folder, created on first use.
 QString supportDir();
 // A sub-folder of the support folder, created on first use.
-QString subDir(const QString &name);
+QString subDir(const QString& name);
 // Tests point the support folder elsewhere; an empty path restores the default.
-void setSupportDirOverride(const QString &path);
+void setSupportDirOverride(const QString& path);
 }

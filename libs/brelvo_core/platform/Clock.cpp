@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <limits>
 
-class SystemClock : public Clock
-{
+class SystemClock : public Clock {
 public:
     SystemClock() { m_started.start(); }
     qint64 monotonicMs() const override { return m_started.elapsed(); }
@@ -18,12 +17,15 @@ private:
 };
 
 namespace {
-Clock *g_installed = nullptr;
+Clock* g_installed = nullptr;
 }
 
-Clock::Clock(QObject *parent) : QObject(parent) {}
+Clock::Clock(QObject* parent)
+    : QObject(parent)
+{
+}
 
-Clock &Clock::instance()
+Clock& Clock::instance()
 {
     if (g_installed)
         return *g_installed;
@@ -31,7 +33,7 @@ Clock &Clock::instance()
     return system;
 }
 
-void Clock::setInstance(Clock *clock)
+void Clock::setInstance(Clock* clock)
 {
     g_installed = clock;
 }
@@ -51,21 +53,22 @@ qint64 Clock::monotonicMs() const
     return started.elapsed();
 }
 
-Clock::TimerId Clock::schedule(qint64 delayMs, QObject *context, std::function<void()> fn)
+Clock::TimerId Clock::schedule(qint64 delayMs, QObject* context, std::function<void()> fn)
 {
     const TimerId id = m_nextId++;
-    auto *timer = new QTimer(this);
+    auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
-    connect(timer, &QTimer::timeout, this, [this, id, timer, guard, hadContext, fn = std::move(fn)] {
-        m_timers.remove(id);
-        timer->deleteLater();
-        if (hadContext && !guard)
-            return;
-        fn();
-    });
+    connect(
+        timer, &QTimer::timeout, this, [this, id, timer, guard, hadContext, fn = std::move(fn)] {
+            m_timers.remove(id);
+            timer->deleteLater();
+            if (hadContext && !guard)
+                return;
+            fn();
+        });
     m_timers.insert(id, timer);
     timer->start(int(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max())));
     return id;
@@ -73,13 +76,17 @@ Clock::TimerId Clock::schedule(qint64 delayMs, QObject *context, std::function<v
 
 void Clock::cancel(TimerId id)
 {
-    if (QObject *timer = m_timers.take(id))
+    if (QObject* timer = m_timers.take(id))
         timer->deleteLater();
 }
 
 // ---------------------------------------------------------------- ManualClock
 
-ManualClock::ManualClock(const QDateTime &start, QObject *parent) : Clock(parent), m_now(start) {}
+ManualClock::ManualClock(const QDateTime& start, QObject* parent)
+    : Clock(parent)
+    , m_now(start)
+{
+}
 
 ManualClock::~ManualClock()
 {
@@ -92,10 +99,11 @@ QDateTime ManualClock::now() const
     return m_now;
 }
 
-Clock::TimerId ManualClock::schedule(qint64 delayMs, QObject *context, std::function<void()> fn)
+Clock::TimerId ManualClock::schedule(qint64 delayMs, QObject* context, std::function<void()> fn)
 {
     const TimerId id = m_nextId++;
-    m_pending.emplace(m_monotonic + qMax<qint64>(0, delayMs), Pending{id, context, context != nullptr, std::move(fn)});
+    m_pending.emplace(m_monotonic + qMax<qint64>(0, delayMs),
+        Pending { id, context, context != nullptr, std::move(fn) });
     return id;
 }
 
@@ -109,7 +117,7 @@ void ManualClock::cancel(TimerId id)
     }
 }
 
-void ManualClock::setNow(const QDateTime &time)
+void ManualClock::setNow(const QDateTime& time)
 {
     m_now = time;
 }
@@ -137,7 +145,10 @@ void ManualClock::advance(qint64 ms)
 
 // ---------------------------------------------------------------- ClockTimer
 
-ClockTimer::ClockTimer(QObject *parent) : QObject(parent) {}
+ClockTimer::ClockTimer(QObject* parent)
+    : QObject(parent)
+{
+}
 
 ClockTimer::~ClockTimer()
 {

@@ -8,7 +8,7 @@ namespace Crypto {
 // Secure random bytes from the operating system.
 QByteArray randomBytes(int count);
 // Returns nonce(12) + ciphertext + tag(16); empty when the key is not 32 bytes.
-QByteArray seal(const QByteArray &key, const QByteArray &plaintext);
+QByteArray seal(const QByteArray& key, const QByteArray& plaintext);
 // Opens what seal() produced; nothing when the key is wrong or the data was altered.
-std::optional<QByteArray> open(const QByteArray &key, const QByteArray &sealed);
+std::optional<QByteArray> open(const QByteArray& key, const QByteArray& sealed);
 }

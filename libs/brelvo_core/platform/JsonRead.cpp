@@ -8,7 +8,7 @@
 
 namespace JsonRead {
 
-QString text(const QJsonValue &value, const QString &fallback)
+QString text(const QJsonValue& value, const QString& fallback)
 {
     switch (value.type()) {
     case QJsonValue::String:
@@ -26,7 +26,7 @@ QString text(const QJsonValue &value, const QString &fallback)
     }
 }
 
-std::optional<qint64> integer(const QJsonValue &value)
+std::optional<qint64> integer(const QJsonValue& value)
 {
     if (value.isDouble()) {
         const double d = value.toDouble();
@@ -43,7 +43,7 @@ std::optional<qint64> integer(const QJsonValue &value)
     return std::nullopt;
 }
 
-int toInt(const QJsonValue &value, int fallback)
+int toInt(const QJsonValue& value, int fallback)
 {
     const auto n = integer(value);
     if (!n || *n > std::numeric_limits<int>::max() || *n < std::numeric_limits<int>::min())
@@ -51,7 +51,7 @@ int toInt(const QJsonValue &value, int fallback)
     return int(*n);
 }
 
-std::optional<double> real(const QJsonValue &value)
+std::optional<double> real(const QJsonValue& value)
 {
     if (value.isDouble())
         return value.toDouble();
@@ -64,12 +64,12 @@ std::optional<double> real(const QJsonValue &value)
     return std::nullopt;
 }
 
-double toReal(const QJsonValue &value, double fallback)
+double toReal(const QJsonValue& value, double fallback)
 {
     return real(value).value_or(fallback);
 }
 
-bool flag(const QJsonValue &value, bool fallback)
+bool flag(const QJsonValue& value, bool fallback)
 {
     if (value.isBool())
         return value.toBool();
@@ -85,7 +85,7 @@ bool flag(const QJsonValue &value, bool fallback)
     return fallback;
 }
 
-QJsonObject objectOrFirst(const QJsonValue &value)
+QJsonObject objectOrFirst(const QJsonValue& value)
 {
     if (value.isObject())
         return value.toObject();

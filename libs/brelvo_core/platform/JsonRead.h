@@ -13,22 +13,22 @@ namespace JsonRead {
 
 // Text of a string, number or boolean; the fallback for null, absent,
 // objects and arrays.
-QString text(const QJsonValue &value, const QString &fallback = {});
+QString text(const QJsonValue& value, const QString& fallback = {});
 
 // A number truncated to an integer, or trimmed text parsed as a decimal
 // integer; nothing otherwise.
-std::optional<qint64> integer(const QJsonValue &value);
-int toInt(const QJsonValue &value, int fallback = 0);
+std::optional<qint64> integer(const QJsonValue& value);
+int toInt(const QJsonValue& value, int fallback = 0);
 
 // A number, or trimmed text parsed as a decimal number; nothing otherwise.
-std::optional<double> real(const QJsonValue &value);
-double toReal(const QJsonValue &value, double fallback = 0);
+std::optional<double> real(const QJsonValue& value);
+double toReal(const QJsonValue& value, double fallback = 0);
 
 // A boolean, a number (non-zero is true) or the texts "true"/"false"/"1"/"0".
-bool flag(const QJsonValue &value, bool fallback = false);
+bool flag(const QJsonValue& value, bool fallback = false);
 
 // An object as it is; a non-empty array whose first element is an object
 // gives that element; anything else an empty object.
-QJsonObject objectOrFirst(const QJsonValue &value);
+QJsonObject objectOrFirst(const QJsonValue& value);
 
 } // namespace JsonRead

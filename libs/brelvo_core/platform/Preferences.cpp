@@ -11,17 +11,17 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<Preferences> &sharedPrefs()
+std::unique_ptr<Preferences>& sharedPrefs()
 {
     static std::unique_ptr<Preferences> p;
     return p;
 }
-std::unique_ptr<Preferences> &sharedKv()
+std::unique_ptr<Preferences>& sharedKv()
 {
     static std::unique_ptr<Preferences> p;
     return p;
 }
-Preferences &openShared(std::unique_ptr<Preferences> &slot, const QString &name)
+Preferences& openShared(std::unique_ptr<Preferences>& slot, const QString& name)
 {
     if (!slot) {
         slot = std::make_unique<Preferences>(QDir(AppPaths::supportDir()).filePath(name));
@@ -31,14 +31,18 @@ Preferences &openShared(std::unique_ptr<Preferences> &slot, const QString &name)
 }
 }
 
-Preferences::Preferences(const QString &filePath, QObject *parent) : QObject(parent), m_path(filePath) {}
+Preferences::Preferences(const QString& filePath, QObject* parent)
+    : QObject(parent)
+    , m_path(filePath)
+{
+}
 
-Preferences &Preferences::instance()
+Preferences& Preferences::instance()
 {
     return openShared(sharedPrefs(), preferencesFileName());
 }
 
-Preferences &Preferences::keyValueStore()
+Preferences& Preferences::keyValueStore()
 {
     return openShared(sharedKv(), keyValueFileName());
 }
@@ -49,7 +53,7 @@ void Preferences::resetShared()
     sharedKv().reset();
 }
 
-bool Preferences::load(QString *error)
+bool Preferences::load(QString* error)
 {
     m_data = {};
     QFile file(m_path);
@@ -67,15 +71,16 @@ bool Preferences::load(QString *error)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
         if (error)
-            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                  : QStringLiteral("not a JSON object");
+            *error = parseError.error != QJsonParseError::NoError
+                ? parseError.errorString()
+                : QStringLiteral("not a JSON object");
         return false;
     }
     m_data = doc.object();
     return true;
 }
 
-QString Preferences::getString(const QString &key, const QString &fallback) const
+QString Preferences::getString(const QString& key, const QString& fallback) const
 {
     const QJsonValue v = m_data.value(key);
     if (v.isString())
@@ -87,7 +92,7 @@ QString Preferences::getString(const QString &key, const QString &fallback) cons
     return fallback;
 }
 
-qint64 Preferences::getInt(const QString &key, qint64 fallback) const
+qint64 Preferences::getInt(const QString& key, qint64 fallback) const
 {
     const QJsonValue v = m_data.value(key);
     if (v.isDouble())
@@ -100,7 +105,7 @@ qint64 Preferences::getInt(const QString &key, qint64 fallback) const
     return fallback;
 }
 
-double Preferences::getDouble(const QString &key, double fallback) const
+double Preferences::getDouble(const QString& key, double fallback) const
 {
     const QJsonValue v = m_data.value(key);
     if (v.isDouble())
@@ -113,18 +118,18 @@ double Preferences::getDouble(const QString &key, double fallback) const
     return fallback;
 }
 
-bool Preferences::getBool(const QString &key, bool fallback) const
+bool Preferences::getBool(const QString& key, bool fallback) const
 {
     const QJsonValue v = m_data.value(key);
     return v.isBool() ? v.toBool() : fallback;
 }
 
-QJsonObject Preferences::getObject(const QString &key) const
+QJsonObject Preferences::getObject(const QString& key) const
 {
     return m_data.value(key).toObject();
 }
 
-bool Preferences::setValue(const QString &key, const QJsonValue &value)
+bool Preferences::setValue(const QString& key, const QJsonValue& value)
 {
     if (m_data.value(key) == value && m_data.contains(key))
         return true;
@@ -134,7 +139,7 @@ bool Preferences::setValue(const QString &key, const QJsonValue &value)
     return ok;
 }
 
-bool Preferences::remove(const QString &key)
+bool Preferences::remove(const QString& key)
 {
     if (!m_data.contains(key))
         return true;
@@ -149,7 +154,7 @@ bool Preferences::clear()
     const QStringList removed = m_data.keys();
     m_data = {};
     const bool ok = save();
-    for (const QString &key : removed)
+    for (const QString& key : removed)
         emit changed(key);
     return ok;
 }

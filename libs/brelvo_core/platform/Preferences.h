@@ -8,16 +8,15 @@
 // A small key-value store kept in one JSON file. Every change is written at
 // once and atomically (write to a temporary file, sync, rename), so a crash
 // leaves either the old or the new file, never a torn one.
-class Preferences : public QObject
-{
+class Preferences : public QObject {
     Q_OBJECT
 public:
-    explicit Preferences(const QString &filePath, QObject *parent = nullptr);
+    explicit Preferences(const QString& filePath, QObject* parent = nullptr);
 
     // The device settings ("preferences.json") and the second small store
     // for queues and label rows ("key_value_store.json") of the support folder.
-    static Preferences &instance();
-    static Preferences &keyValueStore();
+    static Preferences& instance();
+    static Preferences& keyValueStore();
     // Drops the shared instances so the next use reopens them (tests).
     static void resetShared();
 
@@ -27,33 +26,33 @@ public:
     QString filePath() const { return m_path; }
     // Reads the file; false with a message when it is not valid JSON (the
     // store is then empty in memory and the file is left untouched).
-    bool load(QString *error = nullptr);
+    bool load(QString* error = nullptr);
 
-    bool contains(const QString &key) const { return m_data.contains(key); }
+    bool contains(const QString& key) const { return m_data.contains(key); }
     QStringList keys() const { return m_data.keys(); }
-    QJsonValue value(const QString &key) const { return m_data.value(key); }
+    QJsonValue value(const QString& key) const { return m_data.value(key); }
 
-    QString getString(const QString &key, const QString &fallback = {}) const;
-    qint64 getInt(const QString &key, qint64 fallback = 0) const;
-    double getDouble(const QString &key, double fallback = 0) const;
-    bool getBool(const QString &key, bool fallback = false) const;
-    QJsonObject getObject(const QString &key) const;
+    QString getString(const QString& key, const QString& fallback = {}) const;
+    qint64 getInt(const QString& key, qint64 fallback = 0) const;
+    double getDouble(const QString& key, double fallback = 0) const;
+    bool getBool(const QString& key, bool fallback = false) const;
+    QJsonObject getObject(const QString& key) const;
 
     // Each setter returns false when the file could not be written; the
     // value is kept in memory either way.
-    bool setValue(const QString &key, const QJsonValue &value);
-    bool setString(const QString &key, const QString &value) { return setValue(key, value); }
-    bool setInt(const QString &key, qint64 value) { return setValue(key, double(value)); }
-    bool setDouble(const QString &key, double value) { return setValue(key, value); }
-    bool setBool(const QString &key, bool value) { return setValue(key, value); }
-    bool setObject(const QString &key, const QJsonObject &value) { return setValue(key, value); }
-    bool remove(const QString &key);
+    bool setValue(const QString& key, const QJsonValue& value);
+    bool setString(const QString& key, const QString& value) { return setValue(key, value); }
+    bool setInt(const QString& key, qint64 value) { return setValue(key, double(value)); }
+    bool setDouble(const QString& key, double value) { return setValue(key, value); }
+    bool setBool(const QString& key, bool value) { return setValue(key, value); }
+    bool setObject(const QString& key, const QJsonObject& value) { return setValue(key, value); }
+    bool remove(const QString& key);
     bool clear();
 
     QString lastError() const { return m_lastError; }
 
 signals:
-    void changed(const QString &key);
+    void changed(const QString& key);
 
 private:
     bool save();

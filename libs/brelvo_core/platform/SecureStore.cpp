@@ -12,11 +12,11 @@
 #include <memory>
 
 namespace {
-SecureStore *g_installed = nullptr;
+SecureStore* g_installed = nullptr;
 const QByteArray kMagic = QByteArrayLiteral("BSS1");
 }
 
-SecureStore &SecureStore::instance()
+SecureStore& SecureStore::instance()
 {
     if (g_installed)
         return *g_installed;
@@ -31,12 +31,15 @@ SecureStore &SecureStore::instance()
     return *store;
 }
 
-void SecureStore::setInstance(SecureStore *store)
+void SecureStore::setInstance(SecureStore* store)
 {
     g_installed = store;
 }
 
-FileSecureStore::FileSecureStore(const QString &directory) : m_dir(directory) {}
+FileSecureStore::FileSecureStore(const QString& directory)
+    : m_dir(directory)
+{
+}
 
 QString FileSecureStore::dataPath() const
 {
@@ -48,7 +51,7 @@ QString FileSecureStore::keyPath() const
     return QDir(m_dir).filePath(QStringLiteral("secure_store.key"));
 }
 
-bool FileSecureStore::loadKey(bool create, QString *error)
+bool FileSecureStore::loadKey(bool create, QString* error)
 {
     if (!m_key.isEmpty())
         return true;
@@ -93,7 +96,7 @@ bool FileSecureStore::loadKey(bool create, QString *error)
     return true;
 }
 
-bool FileSecureStore::loadData(QString *error)
+bool FileSecureStore::loadData(QString* error)
 {
     if (m_loaded)
         return true;
@@ -127,14 +130,15 @@ bool FileSecureStore::loadData(QString *error)
     return true;
 }
 
-bool FileSecureStore::saveData(const QHash<QString, QString> &data, QString *error)
+bool FileSecureStore::saveData(const QHash<QString, QString>& data, QString* error)
 {
     if (!loadKey(true, error))
         return false;
     QJsonObject obj;
     for (auto it = data.begin(); it != data.end(); ++it)
         obj.insert(it.key(), it.value());
-    const QByteArray sealed = Crypto::seal(m_key, QJsonDocument(obj).toJson(QJsonDocument::Compact));
+    const QByteArray sealed
+        = Crypto::seal(m_key, QJsonDocument(obj).toJson(QJsonDocument::Compact));
     QSaveFile out(dataPath());
     if (sealed.isEmpty() || !out.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("cannot write secure store: ") + out.errorString();
@@ -150,7 +154,7 @@ bool FileSecureStore::saveData(const QHash<QString, QString> &data, QString *err
     return true;
 }
 
-SecureStoreResult FileSecureStore::read(const QString &key)
+SecureStoreResult FileSecureStore::read(const QString& key)
 {
     QString error;
     if (!loadData(&error))
@@ -162,31 +166,31 @@ SecureStoreResult FileSecureStore::read(const QString &key)
     return r;
 }
 
-SecureStoreResult FileSecureStore::write(const QString &key, const QString &value)
+SecureStoreResult FileSecureStore::write(const QString& key, const QString& value)
 {
     QString error;
     if (!loadData(&error))
         return SecureStoreResult::failure(error);
     const auto it = m_data.constFind(key);
     if (it != m_data.cend() && *it == value)
-        return {true, true, value, {}};
+        return { true, true, value, {} };
     QHash<QString, QString> next = m_data;
     next.insert(key, value);
     if (!saveData(next, &error))
         return SecureStoreResult::failure(error);
-    return {true, true, value, {}};
+    return { true, true, value, {} };
 }
 
-SecureStoreResult FileSecureStore::remove(const QString &key)
+SecureStoreResult FileSecureStore::remove(const QString& key)
 {
     QString error;
     if (!loadData(&error))
         return SecureStoreResult::failure(error);
     if (!m_data.contains(key))
-        return {true, false, {}, {}};
+        return { true, false, {}, {} };
     QHash<QString, QString> next = m_data;
     next.remove(key);
     if (!saveData(next, &error))
         return SecureStoreResult::failure(error);
-    return {true, false, {}, {}};
+    return { true, false, {}, {} };
 }

@@ -6,7 +6,7 @@
 
 namespace VariantRead {
 
-bool isInteger(const QVariant &value)
+bool isInteger(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -23,17 +23,17 @@ bool isInteger(const QVariant &value)
     }
 }
 
-bool isReal(const QVariant &value)
+bool isReal(const QVariant& value)
 {
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
 }
 
-bool isNumber(const QVariant &value)
+bool isNumber(const QVariant& value)
 {
     return isInteger(value) || isReal(value);
 }
 
-QVariant lenientNumber(const QVariant &value)
+QVariant lenientNumber(const QVariant& value)
 {
     if (isNumber(value))
         return value;
@@ -51,31 +51,32 @@ QVariant lenientNumber(const QVariant &value)
 }
 
 namespace {
-// Casting a NaN or an out-of-range double is undefined; clamp instead.
-std::optional<qint64> clampedInteger(double number)
-{
-    if (std::isnan(number))
-        return std::nullopt;
-    if (number >= 9223372036854775807.0)
-        return std::numeric_limits<qint64>::max();
-    if (number <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return qint64(number);
-}
+    // Casting a NaN or an out-of-range double is undefined; clamp instead.
+    std::optional<qint64> clampedInteger(double number)
+    {
+        if (std::isnan(number))
+            return std::nullopt;
+        if (number >= 9223372036854775807.0)
+            return std::numeric_limits<qint64>::max();
+        if (number <= -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        return qint64(number);
+    }
 }
 
-std::optional<qint64> integer(const QVariant &value)
+std::optional<qint64> integer(const QVariant& value)
 {
     if (!isNumber(value))
         return std::nullopt;
     if (isReal(value))
         return clampedInteger(value.toDouble());
     if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
-        return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
+        return qint64(std::min<qulonglong>(
+            value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
     return value.toLongLong();
 }
 
-std::optional<qint64> looseInteger(const QVariant &value)
+std::optional<qint64> looseInteger(const QVariant& value)
 {
     if (!present(value))
         return std::nullopt;
@@ -90,7 +91,7 @@ std::optional<qint64> looseInteger(const QVariant &value)
     return ok ? clampedInteger(d) : std::nullopt;
 }
 
-bool present(const QVariant &value)
+bool present(const QVariant& value)
 {
     return value.isValid() && !value.isNull();
 }

@@ -7,21 +7,21 @@
 // Reading loosely typed values of payloads and stored maps.
 namespace VariantRead {
 // Of an integer type (booleans, texts and floating numbers are not).
-bool isInteger(const QVariant &value);
+bool isInteger(const QVariant& value);
 // A double or float.
-bool isReal(const QVariant &value);
+bool isReal(const QVariant& value);
 // An integer or floating number (booleans and texts are not numbers).
-bool isNumber(const QVariant &value);
+bool isNumber(const QVariant& value);
 // A number unchanged; a text holding an integer or decimal parsed (integer
 // texts give integers); anything else 0.
-QVariant lenientNumber(const QVariant &value);
+QVariant lenientNumber(const QVariant& value);
 // A stored integer truncated from any number (clamped to the qint64 range);
 // nothing for NaN and non-numbers.
-std::optional<qint64> integer(const QVariant &value);
+std::optional<qint64> integer(const QVariant& value);
 // Looser than integer(): trimmed text parsed as a decimal integer, or
 // whatever QVariant turns into a number (booleans too) truncated and
 // clamped like integer(); nothing for null, NaN and anything else.
-std::optional<qint64> looseInteger(const QVariant &value);
+std::optional<qint64> looseInteger(const QVariant& value);
 // Present and not null.
-bool present(const QVariant &value);
+bool present(const QVariant& value);
 }

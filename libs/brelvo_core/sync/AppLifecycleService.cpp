@@ -10,9 +10,12 @@
 
 #include <exception>
 
-AppLifecycleService::AppLifecycleService(NetworkConnectivityService *connectivity, DatabaseService *database,
-                                         SyncService *sync, QObject *parent)
-    : QObject(parent), m_connectivity(connectivity), m_database(database), m_sync(sync)
+AppLifecycleService::AppLifecycleService(NetworkConnectivityService* connectivity,
+    DatabaseService* database, SyncService* sync, QObject* parent)
+    : QObject(parent)
+    , m_connectivity(connectivity)
+    , m_database(database)
+    , m_sync(sync)
 {
 }
 
@@ -20,11 +23,11 @@ void AppLifecycleService::onInit()
 {
     // The state signal belongs to the GUI application object; the core does
     // not link the GUI module, so it connects by name when the signal is there.
-    QCoreApplication *app = QCoreApplication::instance();
+    QCoreApplication* app = QCoreApplication::instance();
     if (app && !m_subscription
         && app->metaObject()->indexOfSignal("applicationStateChanged(Qt::ApplicationState)") >= 0) {
         m_subscription = connect(app, SIGNAL(applicationStateChanged(Qt::ApplicationState)), this,
-                                 SLOT(onApplicationStateChanged(Qt::ApplicationState)));
+            SLOT(onApplicationStateChanged(Qt::ApplicationState)));
     }
     qInfo().noquote() << "AppLifecycleService: Initialized";
 }
@@ -110,8 +113,9 @@ QCoro::Task<void> AppLifecycleService::onPaused()
     try {
         if (connected() && m_sync)
             m_sync->syncOfflineOrders(); // not awaited
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "AppLifecycleService: Background sync failed: " + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "AppLifecycleService: Background sync failed: "
+                + QString::fromUtf8(e.what());
     }
     co_return;
 }
@@ -122,11 +126,14 @@ QCoro::Task<void> AppLifecycleService::onResumed()
     try {
         const int count = pendingCount();
         if (count > 0 && connected() && m_sync) {
-            qInfo().noquote() << QStringLiteral("AppLifecycleService: Found %1 pending orders, syncing...").arg(count);
+            qInfo().noquote() << QStringLiteral(
+                "AppLifecycleService: Found %1 pending orders, syncing...")
+                                     .arg(count);
             m_sync->syncOfflineOrders(); // not awaited
         }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "AppLifecycleService: Resume sync failed: " + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "AppLifecycleService: Resume sync failed: "
+                + QString::fromUtf8(e.what());
     }
     co_return;
 }
@@ -141,7 +148,8 @@ QCoro::Task<void> AppLifecycleService::onDetached()
             qInfo().noquote() << "AppLifecycleService: No pending orders, safe to close";
             co_return;
         }
-        qInfo().noquote() << QStringLiteral("AppLifecycleService: Found %1 pending orders!").arg(count);
+        qInfo().noquote()
+            << QStringLiteral("AppLifecycleService: Found %1 pending orders!").arg(count);
         if (!connected()) {
             qInfo().noquote() << "AppLifecycleService: No internet, cannot sync orders";
             co_return;
@@ -152,10 +160,11 @@ QCoro::Task<void> AppLifecycleService::onDetached()
         error = std::current_exception();
     }
     if (error)
-        qWarning().noquote() << "AppLifecycleService: Error during app close: " + SyncFailure::of(error).text;
+        qWarning().noquote() << "AppLifecycleService: Error during app close: "
+                + SyncFailure::of(error).text;
 }
 
-void AppLifecycleService::setProgress(double progress, const QString &status)
+void AppLifecycleService::setProgress(double progress, const QString& status)
 {
     m_forceSyncProgress = progress;
     m_forceSyncStatus = status;
@@ -179,11 +188,13 @@ QCoro::Task<bool> AppLifecycleService::forceSyncPendingOrders()
         if (n == 0) {
             allSynced = true;
         } else {
-            qInfo().noquote() << QStringLiteral("AppLifecycleService: Syncing %1 pending orders...").arg(n);
+            qInfo().noquote()
+                << QStringLiteral("AppLifecycleService: Syncing %1 pending orders...").arg(n);
             int synced = 0;
             for (int i = 0; i < n; ++i) {
                 const QString number = pending->at(i).localOrderNumber;
-                setProgress(double(i) / n, QStringLiteral("Syncing order %1 of %2...").arg(i + 1).arg(n));
+                setProgress(
+                    double(i) / n, QStringLiteral("Syncing order %1 of %2...").arg(i + 1).arg(n));
                 std::exception_ptr orderError;
                 try {
                     if (!m_sync)
@@ -200,12 +211,15 @@ QCoro::Task<bool> AppLifecycleService::forceSyncPendingOrders()
                     orderError = std::current_exception();
                 }
                 if (orderError)
-                    qWarning().noquote() << QStringLiteral("AppLifecycleService: Failed to sync order %1: %2")
-                                                .arg(number, SyncFailure::of(orderError).text);
+                    qWarning().noquote()
+                        << QStringLiteral("AppLifecycleService: Failed to sync order %1: %2")
+                               .arg(number, SyncFailure::of(orderError).text);
                 co_await asyncwait::sleepFor(this, m_sync ? m_sync->timing().orderSpacingMs : 300);
             }
             setProgress(1, QStringLiteral("Synced %1 of %2 orders").arg(synced).arg(n));
-            qInfo().noquote() << QStringLiteral("AppLifecycleService: Sync complete - %1/%2 synced").arg(synced).arg(n);
+            qInfo().noquote() << QStringLiteral("AppLifecycleService: Sync complete - %1/%2 synced")
+                                     .arg(synced)
+                                     .arg(n);
             allSynced = synced == n;
         }
     } catch (...) {
@@ -214,7 +228,8 @@ QCoro::Task<bool> AppLifecycleService::forceSyncPendingOrders()
     if (!self)
         co_return false;
     if (error) {
-        qWarning().noquote() << "AppLifecycleService: Force sync failed: " + SyncFailure::of(error).text;
+        qWarning().noquote() << "AppLifecycleService: Force sync failed: "
+                + SyncFailure::of(error).text;
         allSynced = false;
     }
     m_isForceSyncing = false;

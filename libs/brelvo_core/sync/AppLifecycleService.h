@@ -13,8 +13,7 @@ class SyncService;
 // Gets offline orders to the back office around lifecycle changes: an order
 // pass on pause and resume, and on close a push of every pending order with
 // progress texts.
-class AppLifecycleService : public QObject
-{
+class AppLifecycleService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isForceSyncing READ isForceSyncing NOTIFY forceSyncChanged)
     Q_PROPERTY(double forceSyncProgress READ forceSyncProgress NOTIFY forceSyncChanged)
@@ -23,8 +22,8 @@ public:
     enum class State { Resumed, Inactive, Hidden, Paused, Detached };
     Q_ENUM(State)
 
-    AppLifecycleService(NetworkConnectivityService *connectivity, DatabaseService *database, SyncService *sync,
-                        QObject *parent = nullptr);
+    AppLifecycleService(NetworkConnectivityService* connectivity, DatabaseService* database,
+        SyncService* sync, QObject* parent = nullptr);
 
     // Follows the application's state changes (when the application object
     // reports them); the window-close path calls the handler with Detached.
@@ -54,7 +53,7 @@ private:
     QCoro::Task<void> onPaused();
     QCoro::Task<void> onResumed();
     QCoro::Task<void> onDetached();
-    void setProgress(double progress, const QString &status);
+    void setProgress(double progress, const QString& status);
     int pendingCount() const;
     bool connected() const;
 

@@ -14,9 +14,7 @@ namespace asyncwait {
 
 // A one-shot result that a signal handler fills and a coroutine awaits.
 // The first value wins; later ones are ignored.
-template <typename T>
-class OneShot
-{
+template <typename T> class OneShot {
 public:
     void set(T value)
     {
@@ -27,8 +25,7 @@ public:
             h.resume();
     }
 
-    struct Awaiter
-    {
+    struct Awaiter {
         std::shared_ptr<OneShot> state;
         bool await_ready() const noexcept { return state->m_value.has_value(); }
         void await_suspend(std::coroutine_handle<> h) { state->m_waiter = h; }
@@ -40,17 +37,15 @@ private:
     std::coroutine_handle<> m_waiter;
 };
 
-template <typename T>
-typename OneShot<T>::Awaiter awaitOneShot(std::shared_ptr<OneShot<T>> state)
+template <typename T> typename OneShot<T>::Awaiter awaitOneShot(std::shared_ptr<OneShot<T>> state)
 {
-    return typename OneShot<T>::Awaiter{std::move(state)};
+    return typename OneShot<T>::Awaiter { std::move(state) };
 }
 
 // co_await sleepFor(this, ms): resumes after ms on the process clock. When the
 // context dies first the coroutine is never resumed, so it cannot touch a
 // destroyed service. Zero or less resumes at once without yielding.
-struct ContextSleep
-{
+struct ContextSleep {
     QPointer<QObject> context;
     qint64 ms;
     bool await_ready() const noexcept { return ms <= 0; }
@@ -58,12 +53,12 @@ struct ContextSleep
     {
         Clock::instance().schedule(ms, context.data(), [h] { h.resume(); });
     }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
-inline ContextSleep sleepFor(QObject *context, qint64 ms)
+inline ContextSleep sleepFor(QObject* context, qint64 ms)
 {
-    return ContextSleep{context, ms};
+    return ContextSleep { context, ms };
 }
 
 } // namespace asyncwait

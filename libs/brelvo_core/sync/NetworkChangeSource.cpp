@@ -5,7 +5,7 @@
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 
-void NetworkChangeSource::publish(const ConnectionKinds &kinds)
+void NetworkChangeSource::publish(const ConnectionKinds& kinds)
 {
     if (m_hasLast && kinds == m_last)
         return;
@@ -14,9 +14,9 @@ void NetworkChangeSource::publish(const ConnectionKinds &kinds)
     emit changed(kinds);
 }
 
-NetworkChangeSource *NetworkChangeSource::createDefault(QObject *parent)
+NetworkChangeSource* NetworkChangeSource::createDefault(QObject* parent)
 {
-    if (auto *source = QtNetworkChangeSource::tryCreate(parent))
+    if (auto* source = QtNetworkChangeSource::tryCreate(parent))
         return source;
     return new PollingNetworkChangeSource(10000, parent);
 }
@@ -25,35 +25,35 @@ NetworkChangeSource *NetworkChangeSource::createDefault(QObject *parent)
 
 namespace {
 
-ConnectionKinds kindsFromInformation(const QNetworkInformation *info)
+ConnectionKinds kindsFromInformation(const QNetworkInformation* info)
 {
     using R = QNetworkInformation::Reachability;
     using M = QNetworkInformation::TransportMedium;
     if (info->reachability() == R::Disconnected)
-        return {ConnectionKind::None};
+        return { ConnectionKind::None };
     switch (info->transportMedium()) {
     case M::Ethernet:
-        return {ConnectionKind::Ethernet};
+        return { ConnectionKind::Ethernet };
     case M::WiFi:
-        return {ConnectionKind::Wifi};
+        return { ConnectionKind::Wifi };
     case M::Cellular:
-        return {ConnectionKind::Mobile};
+        return { ConnectionKind::Mobile };
     case M::Bluetooth:
-        return {ConnectionKind::Bluetooth};
+        return { ConnectionKind::Bluetooth };
     case M::Unknown:
         break;
     }
-    return {ConnectionKind::Other};
+    return { ConnectionKind::Other };
 }
 
 } // namespace
 
-QtNetworkChangeSource *QtNetworkChangeSource::tryCreate(QObject *parent)
+QtNetworkChangeSource* QtNetworkChangeSource::tryCreate(QObject* parent)
 {
     if (!QNetworkInformation::instance()
         && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return nullptr;
-    auto *info = QNetworkInformation::instance();
+    auto* info = QNetworkInformation::instance();
     // A backend that cannot see the network (no daemon on the bus) says Unknown
     // for ever; polling serves better then.
     if (!info || info->reachability() == QNetworkInformation::Reachability::Unknown)
@@ -63,7 +63,7 @@ QtNetworkChangeSource *QtNetworkChangeSource::tryCreate(QObject *parent)
 
 ConnectionKinds QtNetworkChangeSource::currentKinds()
 {
-    auto *info = QNetworkInformation::instance();
+    auto* info = QNetworkInformation::instance();
     if (!info)
         throw std::runtime_error("network information backend unavailable");
     return kindsFromInformation(info);
@@ -71,7 +71,7 @@ ConnectionKinds QtNetworkChangeSource::currentKinds()
 
 void QtNetworkChangeSource::start()
 {
-    auto *info = QNetworkInformation::instance();
+    auto* info = QNetworkInformation::instance();
     if (m_started || !info)
         return;
     m_started = true;
@@ -82,15 +82,16 @@ void QtNetworkChangeSource::start()
 
 void QtNetworkChangeSource::stop()
 {
-    if (auto *info = QNetworkInformation::instance())
+    if (auto* info = QNetworkInformation::instance())
         disconnect(info, nullptr, this, nullptr);
     m_started = false;
 }
 
 // ------------------------------------------------------------ polling
 
-PollingNetworkChangeSource::PollingNetworkChangeSource(qint64 intervalMs, QObject *parent)
-    : NetworkChangeSource(parent), m_timer(new ClockTimer(this))
+PollingNetworkChangeSource::PollingNetworkChangeSource(qint64 intervalMs, QObject* parent)
+    : NetworkChangeSource(parent)
+    , m_timer(new ClockTimer(this))
 {
     m_timer->setInterval(intervalMs);
     connect(m_timer, &ClockTimer::timeout, this, [this] { publish(currentKinds()); });
@@ -100,7 +101,7 @@ ConnectionKinds PollingNetworkChangeSource::currentKinds()
 {
     ConnectionKinds kinds;
     const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : interfaces) {
+    for (const QNetworkInterface& iface : interfaces) {
         const auto flags = iface.flags();
         if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
             || (flags & QNetworkInterface::IsLoopBack))
@@ -141,4 +142,3 @@ void PollingNetworkChangeSource::stop()
 {
     m_timer->stop();
 }
-

@@ -12,11 +12,13 @@ using ConnectionKinds = QList<ConnectionKind>;
 
 // Where network-change events come from. An event equal to the one before is
 // dropped here, so listeners only see real changes.
-class NetworkChangeSource : public QObject
-{
+class NetworkChangeSource : public QObject {
     Q_OBJECT
 public:
-    explicit NetworkChangeSource(QObject *parent = nullptr) : QObject(parent) {}
+    explicit NetworkChangeSource(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     // The connections present now (throws when the platform cannot tell).
     virtual ConnectionKinds currentKinds() = 0;
@@ -25,14 +27,14 @@ public:
     virtual void stop() = 0;
 
     // QNetworkInformation where a backend answers, else interface polling.
-    static NetworkChangeSource *createDefault(QObject *parent = nullptr);
+    static NetworkChangeSource* createDefault(QObject* parent = nullptr);
 
 signals:
-    void changed(const ConnectionKinds &kinds);
-    void failed(const QString &error);
+    void changed(const ConnectionKinds& kinds);
+    void failed(const QString& error);
 
 protected:
-    void publish(const ConnectionKinds &kinds);
+    void publish(const ConnectionKinds& kinds);
 
 private:
     ConnectionKinds m_last;
@@ -40,45 +42,47 @@ private:
 };
 
 // Events from QNetworkInformation (reachability and transport medium).
-class QtNetworkChangeSource : public NetworkChangeSource
-{
+class QtNetworkChangeSource : public NetworkChangeSource {
     Q_OBJECT
 public:
     // nullptr when no backend can be loaded or it cannot tell reachability.
-    static QtNetworkChangeSource *tryCreate(QObject *parent = nullptr);
+    static QtNetworkChangeSource* tryCreate(QObject* parent = nullptr);
 
     ConnectionKinds currentKinds() override;
     void start() override;
     void stop() override;
 
 private:
-    explicit QtNetworkChangeSource(QObject *parent) : NetworkChangeSource(parent) {}
+    explicit QtNetworkChangeSource(QObject* parent)
+        : NetworkChangeSource(parent)
+    {
+    }
     bool m_started = false;
 };
 
 // Polls the network interfaces on the process clock: the fallback where the
 // platform has no change notifications.
-class PollingNetworkChangeSource : public NetworkChangeSource
-{
+class PollingNetworkChangeSource : public NetworkChangeSource {
     Q_OBJECT
 public:
-    explicit PollingNetworkChangeSource(qint64 intervalMs = 10000, QObject *parent = nullptr);
+    explicit PollingNetworkChangeSource(qint64 intervalMs = 10000, QObject* parent = nullptr);
 
     ConnectionKinds currentKinds() override;
     void start() override;
     void stop() override;
 
 private:
-    ClockTimer *m_timer;
+    ClockTimer* m_timer;
 };
 
 // A source driven by hand: for tests and for hosts without any network facility.
-class ManualNetworkChangeSource : public NetworkChangeSource
-{
+class ManualNetworkChangeSource : public NetworkChangeSource {
     Q_OBJECT
 public:
-    explicit ManualNetworkChangeSource(ConnectionKinds initial = {ConnectionKind::Ethernet}, QObject *parent = nullptr)
-        : NetworkChangeSource(parent), m_current(std::move(initial))
+    explicit ManualNetworkChangeSource(
+        ConnectionKinds initial = { ConnectionKind::Ethernet }, QObject* parent = nullptr)
+        : NetworkChangeSource(parent)
+        , m_current(std::move(initial))
     {
     }
 
@@ -87,13 +91,13 @@ public:
     void stop() override { m_started = false; }
 
     // Delivers an event (when started), as the platform would.
-    void setKinds(const ConnectionKinds &kinds)
+    void setKinds(const ConnectionKinds& kinds)
     {
         m_current = kinds;
         if (m_started)
             publish(kinds);
     }
-    void raiseError(const QString &error) { emit failed(error); }
+    void raiseError(const QString& error) { emit failed(error); }
 
 private:
     ConnectionKinds m_current;

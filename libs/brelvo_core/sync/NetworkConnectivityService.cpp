@@ -8,9 +8,11 @@
 
 #include <exception>
 
-NetworkConnectivityService::NetworkConnectivityService(NetworkChangeSource *source, ProbeTargets targets,
-                                                       QObject *parent)
-    : QObject(parent), m_source(source), m_targets(std::move(targets))
+NetworkConnectivityService::NetworkConnectivityService(
+    NetworkChangeSource* source, ProbeTargets targets, QObject* parent)
+    : QObject(parent)
+    , m_source(source)
+    , m_targets(std::move(targets))
 {
     if (!m_source)
         m_source = NetworkChangeSource::createDefault(this);
@@ -27,8 +29,8 @@ void NetworkConnectivityService::onInit()
         return;
     m_listening = true;
     connect(m_source, &NetworkChangeSource::changed, this,
-            [this](const ConnectionKinds &kinds) { applyConnections(kinds); });
-    connect(m_source, &NetworkChangeSource::failed, this, [](const QString &error) {
+        [this](const ConnectionKinds& kinds) { applyConnections(kinds); });
+    connect(m_source, &NetworkChangeSource::failed, this, [](const QString& error) {
         qWarning().noquote() << "ConnectivityService: Error listening to connectivity: " + error;
     });
     m_source->start();
@@ -50,9 +52,9 @@ QCoro::Task<void> NetworkConnectivityService::firstCheck()
         if (!m_source)
             throw std::runtime_error("no network-change source");
         kinds = m_source->currentKinds();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         qWarning().noquote() << "ConnectivityService: Failed to check initial connectivity: "
-                                    + QString::fromUtf8(e.what());
+                + QString::fromUtf8(e.what());
         setConnected(false);
         co_return;
     }
@@ -107,13 +109,14 @@ QCoro::Task<void> NetworkConnectivityService::recheckNow()
 QCoro::Task<bool> NetworkConnectivityService::checkInternet()
 {
     try {
-        for (const ProbeTargets::Tcp &target : m_targets.tcp) {
+        for (const ProbeTargets::Tcp& target : m_targets.tcp) {
             if (co_await tcpReachable(target))
                 co_return true;
         }
         co_return co_await hostResolves(m_targets.hostName);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "ConnectivityService: Error checking internet: " + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "ConnectivityService: Error checking internet: "
+                + QString::fromUtf8(e.what());
         co_return false;
     }
 }
@@ -121,11 +124,12 @@ QCoro::Task<bool> NetworkConnectivityService::checkInternet()
 QCoro::Task<bool> NetworkConnectivityService::tcpReachable(ProbeTargets::Tcp target)
 {
     auto result = std::make_shared<asyncwait::OneShot<bool>>();
-    auto *socket = new QTcpSocket(this);
+    auto* socket = new QTcpSocket(this);
     connect(socket, &QTcpSocket::connected, socket, [result] { result->set(true); });
     connect(socket, &QTcpSocket::errorOccurred, socket, [result] { result->set(false); });
-    Clock &clock = Clock::instance();
-    const auto timeout = clock.schedule(m_targets.timeoutMs, socket, [result] { result->set(false); });
+    Clock& clock = Clock::instance();
+    const auto timeout
+        = clock.schedule(m_targets.timeoutMs, socket, [result] { result->set(false); });
     socket->connectToHost(target.host, target.port);
     const bool opened = co_await asyncwait::awaitOneShot(result);
     clock.cancel(timeout);
@@ -141,10 +145,10 @@ QCoro::Task<bool> NetworkConnectivityService::hostResolves(QString name)
     auto result = std::make_shared<asyncwait::OneShot<bool>>();
     // The guard object owns the lookup's callback and the time-out; deleting
     // it abandons a lookup that is still running.
-    auto *guard = new QObject(this);
-    auto done = [result](const QList<QHostAddress> &addresses) {
+    auto* guard = new QObject(this);
+    auto done = [result](const QList<QHostAddress>& addresses) {
         bool any = false;
-        for (const QHostAddress &address : addresses)
+        for (const QHostAddress& address : addresses)
             any = any || !address.isNull();
         result->set(any);
     };
@@ -152,11 +156,11 @@ QCoro::Task<bool> NetworkConnectivityService::hostResolves(QString name)
     if (m_targets.hostLookup) {
         m_targets.hostLookup(name, guard, done);
     } else {
-        lookupId = QHostInfo::lookupHost(name, guard, [done](const QHostInfo &info) {
+        lookupId = QHostInfo::lookupHost(name, guard, [done](const QHostInfo& info) {
             done(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
         });
     }
-    Clock &clock = Clock::instance();
+    Clock& clock = Clock::instance();
     const auto timeout = clock.schedule(m_targets.timeoutMs, guard, [result, lookupId] {
         if (lookupId >= 0)
             QHostInfo::abortHostLookup(lookupId);
@@ -201,4 +205,3 @@ QString NetworkConnectivityService::connectionTypeText(std::optional<ConnectionK
     }
     return QStringLiteral("Unknown");
 }
-

@@ -14,36 +14,34 @@
 
 // Where the internet probe knocks. Installation choices; tests point them at
 // loopback listeners.
-struct ProbeTargets
-{
-    struct Tcp
-    {
+struct ProbeTargets {
+    struct Tcp {
         QString host;
         quint16 port = 0;
     };
-    QList<Tcp> tcp{{QStringLiteral("8.8.8.8"), 53}, {QStringLiteral("1.1.1.1"), 80}};
+    QList<Tcp> tcp { { QStringLiteral("8.8.8.8"), 53 }, { QStringLiteral("1.1.1.1"), 80 } };
     QString hostName = QStringLiteral("google.com");
     int timeoutMs = 3000; // per step
 
     // Resolves a name and calls done with its addresses (empty when it does
     // not resolve). done is dropped when context goes away, which is how a
     // timed-out lookup is abandoned. Empty: the system's name lookup.
-    using HostLookup = std::function<void(const QString &name, QObject *context,
-                                          std::function<void(const QList<QHostAddress> &)> done)>;
+    using HostLookup = std::function<void(const QString& name, QObject* context,
+        std::function<void(const QList<QHostAddress>&)> done)>;
     HostLookup hostLookup;
 };
 
 // The offline core's own answer to "can we reach the internet now": network
 // events from the platform, proven by short outbound probes.
-class NetworkConnectivityService : public QObject
-{
+class NetworkConnectivityService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
-    Q_PROPERTY(QString connectionTypeString READ getConnectionTypeString NOTIFY connectionTypeChanged)
+    Q_PROPERTY(
+        QString connectionTypeString READ getConnectionTypeString NOTIFY connectionTypeChanged)
 public:
     // Takes ownership of source; nullptr picks the platform's default source.
-    explicit NetworkConnectivityService(NetworkChangeSource *source = nullptr, ProbeTargets targets = {},
-                                        QObject *parent = nullptr);
+    explicit NetworkConnectivityService(NetworkChangeSource* source = nullptr,
+        ProbeTargets targets = {}, QObject* parent = nullptr);
     ~NetworkConnectivityService() override;
 
     void onInit();
@@ -63,7 +61,7 @@ public:
     // Applies one network event (the list of connection kinds present).
     QCoro::Task<void> applyConnections(ConnectionKinds kinds);
 
-    const ProbeTargets &targets() const { return m_targets; }
+    const ProbeTargets& targets() const { return m_targets; }
 
 signals:
     void isConnectedChanged(bool connected);
@@ -87,4 +85,3 @@ private:
     // newer one started is dropped, so the flag follows the latest check.
     quint64 m_checkGeneration = 0;
 };
-

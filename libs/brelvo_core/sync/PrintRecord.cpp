@@ -33,18 +33,18 @@ const QString kSyncedAt = QStringLiteral("synced_at");
 const QString kCreatedAt = QStringLiteral("created_at");
 const QString kMetadata = QStringLiteral("metadata");
 
-[[noreturn]] void fail(const QString &what)
+[[noreturn]] void fail(const QString& what)
 {
     throw PrintRecordFormatError(("print record: " + what).toStdString());
 }
 
 // Numbers arrive as integers, doubles or (from older writers) text.
-std::optional<qint64> optInt(const QVariantMap &map, const QString &key)
+std::optional<qint64> optInt(const QVariantMap& map, const QString& key)
 {
     return VariantRead::looseInteger(map.value(key));
 }
 
-std::optional<QString> optText(const QVariantMap &map, const QString &key)
+std::optional<QString> optText(const QVariantMap& map, const QString& key)
 {
     const QVariant v = map.value(key);
     if (!VariantRead::present(v))
@@ -52,7 +52,7 @@ std::optional<QString> optText(const QVariantMap &map, const QString &key)
     return v.toString();
 }
 
-QString requiredText(const QVariantMap &map, const QString &key)
+QString requiredText(const QVariantMap& map, const QString& key)
 {
     const QVariant v = map.value(key);
     if (!VariantRead::present(v) || v.typeId() != QMetaType::QString)
@@ -60,7 +60,7 @@ QString requiredText(const QVariantMap &map, const QString &key)
     return v.toString();
 }
 
-QDateTime readTime(const QVariant &v, const QString &key)
+QDateTime readTime(const QVariant& v, const QString& key)
 {
     const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
     if (v.typeId() != QMetaType::QString || !t.isValid())
@@ -68,7 +68,7 @@ QDateTime readTime(const QVariant &v, const QString &key)
     return t;
 }
 
-QDateTime requiredTime(const QVariantMap &map, const QString &key)
+QDateTime requiredTime(const QVariantMap& map, const QString& key)
 {
     const QVariant v = map.value(key);
     if (!VariantRead::present(v))
@@ -76,33 +76,33 @@ QDateTime requiredTime(const QVariantMap &map, const QString &key)
     return readTime(v, key);
 }
 
-QDateTime optTime(const QVariantMap &map, const QString &key)
+QDateTime optTime(const QVariantMap& map, const QString& key)
 {
     const QVariant v = map.value(key);
     return !VariantRead::present(v) ? QDateTime() : readTime(v, key);
 }
 
-QVariant orNull(const std::optional<QString> &v)
+QVariant orNull(const std::optional<QString>& v)
 {
     return v ? QVariant(*v) : QVariant();
 }
 
-QVariant orNull(const std::optional<qint64> &v)
+QVariant orNull(const std::optional<qint64>& v)
 {
     return v ? QVariant(*v) : QVariant();
 }
 
-QVariant timeOrNull(const QDateTime &t)
+QVariant timeOrNull(const QDateTime& t)
 {
     return t.isValid() ? QVariant(DatabaseService::isoLocal(t)) : QVariant();
 }
 
-QJsonValue jsonOrNull(const std::optional<QString> &v)
+QJsonValue jsonOrNull(const std::optional<QString>& v)
 {
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonValue jsonOrNull(const std::optional<qint64> &v)
+QJsonValue jsonOrNull(const std::optional<qint64>& v)
 {
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
@@ -137,15 +137,16 @@ QVariantMap PrintRecord::toDatabase() const
     m.insert(kServerPrintRecordId, orNull(serverPrintRecordId));
     m.insert(kSyncedAt, timeOrNull(syncedAt));
     m.insert(kCreatedAt, DatabaseService::isoLocal(createdAt));
-    m.insert(kMetadata, metadata ? QVariant(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(*metadata))
-                                                                  .toJson(QJsonDocument::Compact)))
-                                 : QVariant());
+    m.insert(kMetadata,
+        metadata ? QVariant(QString::fromUtf8(
+            QJsonDocument(QJsonObject::fromVariantMap(*metadata)).toJson(QJsonDocument::Compact)))
+                 : QVariant());
     if (tenantId)
         m.insert(DatabaseService::kTenantField, *tenantId);
     return m;
 }
 
-PrintRecord PrintRecord::fromDatabase(const QVariantMap &map)
+PrintRecord PrintRecord::fromDatabase(const QVariantMap& map)
 {
     PrintRecord r;
     r.id = optInt(map, kId);
@@ -188,43 +189,44 @@ PrintRecord PrintRecord::fromDatabase(const QVariantMap &map)
     return r;
 }
 
-const QStringList &PrintRecord::serverKeys()
+const QStringList& PrintRecord::serverKeys()
 {
-    static const QStringList keys{
-        kLocalId,      QStringLiteral("order_serial_no"), kServerOrderId, kPrintType,   kKotNumber,
-        kPrintedAt,    kPrintedBy,                        kPrintedByUserId, kPrinterName, kPrinterPurpose,
-        kIsReprint,    kAttempt,                          kPrintStatus,   kPrintError,  kDeviceId,
-        kBranchId,     kMetadata};
+    static const QStringList keys { kLocalId, QStringLiteral("order_serial_no"), kServerOrderId,
+        kPrintType, kKotNumber, kPrintedAt, kPrintedBy, kPrintedByUserId, kPrinterName,
+        kPrinterPurpose, kIsReprint, kAttempt, kPrintStatus, kPrintError, kDeviceId, kBranchId,
+        kMetadata };
     return keys;
 }
 
 QList<QPair<QString, QJsonValue>> PrintRecord::toJsonEntries() const
 {
     return {
-        {kLocalId, localId},
-        {QStringLiteral("order_serial_no"), orderNumber},
-        {kServerOrderId, jsonOrNull(serverOrderId)},
-        {kPrintType, printType},
-        {kKotNumber, jsonOrNull(kotNumber)},
-        {kPrintedAt, DatabaseService::isoLocal(printedAt)},
-        {kPrintedBy, jsonOrNull(printedBy)},
-        {kPrintedByUserId, jsonOrNull(printedByUserId)},
-        {kPrinterName, jsonOrNull(printerName)},
-        {kPrinterPurpose, jsonOrNull(printerPurpose)},
-        {kIsReprint, isReprint},
-        {kAttempt, printAttemptNumber},
-        {kPrintStatus, printStatus},
-        {kPrintError, jsonOrNull(printError)},
-        {kDeviceId, deviceId},
-        {kBranchId, branchId},
-        {kMetadata, metadata ? QJsonValue(QJsonObject::fromVariantMap(*metadata)) : QJsonValue(QJsonValue::Null)},
+        { kLocalId, localId },
+        { QStringLiteral("order_serial_no"), orderNumber },
+        { kServerOrderId, jsonOrNull(serverOrderId) },
+        { kPrintType, printType },
+        { kKotNumber, jsonOrNull(kotNumber) },
+        { kPrintedAt, DatabaseService::isoLocal(printedAt) },
+        { kPrintedBy, jsonOrNull(printedBy) },
+        { kPrintedByUserId, jsonOrNull(printedByUserId) },
+        { kPrinterName, jsonOrNull(printerName) },
+        { kPrinterPurpose, jsonOrNull(printerPurpose) },
+        { kIsReprint, isReprint },
+        { kAttempt, printAttemptNumber },
+        { kPrintStatus, printStatus },
+        { kPrintError, jsonOrNull(printError) },
+        { kDeviceId, deviceId },
+        { kBranchId, branchId },
+        { kMetadata,
+            metadata ? QJsonValue(QJsonObject::fromVariantMap(*metadata))
+                     : QJsonValue(QJsonValue::Null) },
     };
 }
 
 QJsonObject PrintRecord::toJson() const
 {
     QJsonObject o;
-    for (const auto &[key, value] : toJsonEntries())
+    for (const auto& [key, value] : toJsonEntries())
         o.insert(key, value);
     return o;
 }

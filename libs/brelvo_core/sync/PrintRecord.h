@@ -13,16 +13,14 @@
 
 // A stored map that cannot be read as a print record (a required key is
 // missing, or a time is not ISO-8601).
-class PrintRecordFormatError : public std::runtime_error
-{
+class PrintRecordFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // One bill or KOT print (or failed print), kept in "print_records" under its
 // local id until it is uploaded to the back office.
-struct PrintRecord
-{
+struct PrintRecord {
     static inline const QString Pending = QStringLiteral("pending");
     static inline const QString Syncing = QStringLiteral("syncing");
     static inline const QString Synced = QStringLiteral("synced");
@@ -32,7 +30,7 @@ struct PrintRecord
     QString localId;
     QString orderNumber;
     std::optional<qint64> serverOrderId;
-    QString printType;                    // "receipt" or "kot"
+    QString printType; // "receipt" or "kot"
     std::optional<QString> kotNumber;
     QDateTime printedAt;
     std::optional<QString> printedBy;
@@ -41,13 +39,13 @@ struct PrintRecord
     std::optional<QString> printerPurpose;
     bool isReprint = false;
     int printAttemptNumber = 1;
-    QString printStatus;                  // "success" or "failed"
+    QString printStatus; // "success" or "failed"
     std::optional<QString> printError;
     QString deviceId;
     qint64 branchId = 0;
     QString syncStatus = Pending;
     int syncAttempts = 0;
-    QDateTime lastSyncAttemptAt;          // invalid = unset (likewise below)
+    QDateTime lastSyncAttemptAt; // invalid = unset (likewise below)
     std::optional<QString> syncError;
     std::optional<qint64> serverPrintRecordId;
     QDateTime syncedAt;
@@ -68,10 +66,10 @@ struct PrintRecord
     // Throws PrintRecordFormatError when "order_number", "print_type",
     // "printed_at", "print_status", "device_id", "branch_id" or "created_at"
     // is missing, or a time cannot be read.
-    static PrintRecord fromDatabase(const QVariantMap &map);
+    static PrintRecord fromDatabase(const QVariantMap& map);
 
     // The server form: exactly the 17 keys of serverKeys(), in that order.
     QList<QPair<QString, QJsonValue>> toJsonEntries() const;
     QJsonObject toJson() const;
-    static const QStringList &serverKeys();
+    static const QStringList& serverKeys();
 };

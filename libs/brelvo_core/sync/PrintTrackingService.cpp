@@ -6,14 +6,17 @@
 
 #include <QUuid>
 
-PrintTrackingService::PrintTrackingService(DatabaseService *database, UuidGenerator uuid, QObject *parent)
-    : QObject(parent), m_database(database), m_uuid(std::move(uuid))
+PrintTrackingService::PrintTrackingService(
+    DatabaseService* database, UuidGenerator uuid, QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_uuid(std::move(uuid))
 {
     if (!m_uuid)
         m_uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
 }
 
-BoxResult<PrintRecord> PrintTrackingService::recordPrint(const PrintRecordRequest &request)
+BoxResult<PrintRecord> PrintTrackingService::recordPrint(const PrintRecordRequest& request)
 {
     if (!m_database)
         return BoxResult<PrintRecord>::failure(QStringLiteral("database not available"));
@@ -49,14 +52,15 @@ BoxResult<PrintRecord> PrintTrackingService::recordPrint(const PrintRecordReques
     const BoxStatus saved = m_database->savePrintRecord(record.toDatabase());
     if (!saved)
         return BoxResult<PrintRecord>::failure(saved);
-    qInfo().noquote() << QStringLiteral("PrintTrackingService: Recorded %1 print for order %2 (status: %3, attempt: %4, localId: %5)")
+    qInfo().noquote() << QStringLiteral("PrintTrackingService: Recorded %1 print for order %2 "
+                                        "(status: %3, attempt: %4, localId: %5)")
                              .arg(record.printType, record.orderNumber, record.printStatus)
                              .arg(record.printAttemptNumber)
                              .arg(record.localId);
     return record;
 }
 
-BoxResult<QList<PrintRecord>> PrintTrackingService::readOrderRecords(const QString &orderNumber)
+BoxResult<QList<PrintRecord>> PrintTrackingService::readOrderRecords(const QString& orderNumber)
 {
     if (!m_database)
         return BoxResult<QList<PrintRecord>>::failure(QStringLiteral("database not available"));
@@ -64,59 +68,63 @@ BoxResult<QList<PrintRecord>> PrintTrackingService::readOrderRecords(const QStri
     if (!maps)
         return BoxResult<QList<PrintRecord>>::failure(maps.error);
     QList<PrintRecord> records;
-    for (const QVariantMap &map : *maps) {
+    for (const QVariantMap& map : *maps) {
         try {
             records.append(PrintRecord::fromDatabase(map));
-        } catch (const PrintRecordFormatError &e) {
+        } catch (const PrintRecordFormatError& e) {
             // One damaged record must not hide the rest of the history.
             qWarning().noquote() << "PrintTrackingService: Skipping unreadable print record "
-                                        + map.value(QStringLiteral("local_id")).toString() + ": "
-                                        + QString::fromUtf8(e.what());
+                    + map.value(QStringLiteral("local_id")).toString() + ": "
+                    + QString::fromUtf8(e.what());
         }
     }
     return records;
 }
 
-BoxResult<int> PrintTrackingService::getReprintCount(const QString &orderNumber, const QString &printType)
+BoxResult<int> PrintTrackingService::getReprintCount(
+    const QString& orderNumber, const QString& printType)
 {
     const auto records = readOrderRecords(orderNumber);
     if (!records)
         return BoxResult<int>::failure(records.error);
     int count = 0;
-    for (const PrintRecord &r : *records) {
+    for (const PrintRecord& r : *records) {
         if (r.printType == printType && r.isReprint)
             ++count;
     }
     return count;
 }
 
-BoxResult<QList<PrintRecord>> PrintTrackingService::getPrintHistory(const QString &orderNumber)
+BoxResult<QList<PrintRecord>> PrintTrackingService::getPrintHistory(const QString& orderNumber)
 {
     auto records = readOrderRecords(orderNumber);
     if (records) {
         std::stable_sort(records->begin(), records->end(),
-                         [](const PrintRecord &a, const PrintRecord &b) { return a.printedAt > b.printedAt; });
+            [](const PrintRecord& a, const PrintRecord& b) { return a.printedAt > b.printedAt; });
     }
     return records;
 }
 
 QCoro::Task<int> PrintTrackingService::getGlobalPrintCount(QString kotNumber, QString orderNumber)
 {
-    SyncService *sync = m_syncProvider ? m_syncProvider() : nullptr;
+    SyncService* sync = m_syncProvider ? m_syncProvider() : nullptr;
     if (!sync || !sync->getPrintCountFromServer) {
-        qInfo().noquote() << (sync ? "PrintTrackingService: getPrintCountFromServer callback not set"
-                                   : "PrintTrackingService: SyncService not registered");
+        qInfo().noquote() << (sync
+                ? "PrintTrackingService: getPrintCountFromServer callback not set"
+                : "PrintTrackingService: SyncService not registered");
         qInfo().noquote() << "PrintTrackingService: Using local print count as fallback";
         co_return -1;
     }
     try {
-        const std::optional<QString> kot = kotNumber.isNull() ? std::nullopt : std::optional<QString>(kotNumber);
+        const std::optional<QString> kot
+            = kotNumber.isNull() ? std::nullopt : std::optional<QString>(kotNumber);
         // A copy: the slot's captures must outlive the wait even if the slot
         // is refilled meanwhile.
         auto count = sync->getPrintCountFromServer;
         co_return co_await count(orderNumber, kot);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "PrintTrackingService: ✗ Error getting global count: " + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "PrintTrackingService: ✗ Error getting global count: "
+                + QString::fromUtf8(e.what());
     } catch (...) {
         qWarning().noquote() << "PrintTrackingService: ✗ Error getting global count: unknown error";
     }

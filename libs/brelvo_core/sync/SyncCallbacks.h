@@ -19,11 +19,12 @@ struct PrintRecord;
 // when the back office answered, its HTTP status (0 when there was no answer:
 // network down, time-out, connection dropped). The engine classifies failures
 // by this status, never by digits in the text.
-class SyncCallError : public std::runtime_error
-{
+class SyncCallError : public std::runtime_error {
 public:
-    explicit SyncCallError(const QString &message, int httpStatus = 0)
-        : std::runtime_error(message.toStdString()), m_message(message), m_httpStatus(httpStatus)
+    explicit SyncCallError(const QString& message, int httpStatus = 0)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+        , m_httpStatus(httpStatus)
     {
     }
     QString message() const { return m_message; }
@@ -36,8 +37,7 @@ private:
 
 // What a caught failure says: its text and, for a SyncCallError with an
 // answer, the HTTP status.
-struct SyncFailure
-{
+struct SyncFailure {
     QString text;
     std::optional<int> httpStatus;
 
@@ -45,19 +45,19 @@ struct SyncFailure
     {
         try {
             std::rethrow_exception(error);
-        } catch (const SyncCallError &e) {
-            return {e.message(), e.httpStatus() > 0 ? std::optional<int>(e.httpStatus()) : std::nullopt};
-        } catch (const std::exception &e) {
-            return {QString::fromUtf8(e.what()), std::nullopt};
+        } catch (const SyncCallError& e) {
+            return { e.message(),
+                e.httpStatus() > 0 ? std::optional<int>(e.httpStatus()) : std::nullopt };
+        } catch (const std::exception& e) {
+            return { QString::fromUtf8(e.what()), std::nullopt };
         } catch (...) {
-            return {QStringLiteral("unknown error"), std::nullopt};
+            return { QStringLiteral("unknown error"), std::nullopt };
         }
     }
 };
 
 // The named values of a payment transaction to record.
-struct TransactionRequest
-{
+struct TransactionRequest {
     QList<qint64> orderIds;
     QString paymentStatus;
     QString transactionNo;
@@ -68,10 +68,8 @@ struct TransactionRequest
 // The sync engine's callback slots: every server operation it needs. All are
 // empty after construction; the composition root fills them once. A slot
 // that stays empty makes its step skip.
-struct SyncCallbacks
-{
-    template<typename R, typename... Args>
-    using Slot = std::function<QCoro::Task<R>(Args...)>;
+struct SyncCallbacks {
+    template <typename R, typename... Args> using Slot = std::function<QCoro::Task<R>(Args...)>;
 
     // Payload in; map with "id" and "order_serial_no" out; a failure throws
     // (SyncCallError with the HTTP status when the server answered).
@@ -92,9 +90,9 @@ struct SyncCallbacks
     Slot<QVariantList> fetchCustomersFromApi;
     Slot<QVariantList> fetchCustomerAddressesFromApi;
     Slot<QVariantList> fetchEmployeesFromApi;
-    Slot<QVariantMap> fetchDiningDataFromApi;                  // "sections", "tables"
+    Slot<QVariantMap> fetchDiningDataFromApi; // "sections", "tables"
     Slot<std::optional<QVariantMap>> fetchBranchSettingsFromApi; // "branch_id", "pos_settings"
-    Slot<std::optional<QVariantMap>> fetchSpecialGroupsFromApi;  // "data", "branch_id"
+    Slot<std::optional<QVariantMap>> fetchSpecialGroupsFromApi; // "data", "branch_id"
 
     // Queued updates. A customer counts as created when the call does not throw.
     Slot<QVariantMap, QVariantMap> createCustomerOnServer;

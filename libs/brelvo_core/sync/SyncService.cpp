@@ -17,17 +17,17 @@
 
 namespace {
 
-void info(const QString &line)
+void info(const QString& line)
 {
     qInfo().noquote() << line;
 }
 
-void warn(const QString &line)
+void warn(const QString& line)
 {
     qWarning().noquote() << line;
 }
 
-QString textOf(const QVariant &value)
+QString textOf(const QVariant& value)
 {
     if (!VariantRead::present(value))
         return QStringLiteral("null");
@@ -40,7 +40,7 @@ QString textOf(const QVariant &value)
 }
 
 // A stored tenant as text; empty when none was kept.
-QString tenantText(const QVariant &value)
+QString tenantText(const QVariant& value)
 {
     const auto id = VariantRead::looseInteger(value);
     return id ? QString::number(*id) : QString();
@@ -55,7 +55,7 @@ QVariantMap withoutInternalKeys(QVariantMap entry)
 
 // The idempotency key the back office dedupes on; made once and stored in
 // the payload so every retry of the order carries the same one.
-QString stableClientOrderKey(const OfflineOrder &order, const QJsonObject &payload)
+QString stableClientOrderKey(const OfflineOrder& order, const QJsonObject& payload)
 {
     QString when = payload.value(QStringLiteral("order_datetime")).toString();
     if (when.isEmpty())
@@ -65,8 +65,11 @@ QString stableClientOrderKey(const OfflineOrder &order, const QJsonObject &paylo
 
 } // namespace
 
-SyncService::SyncService(NetworkConnectivityService *connectivity, DatabaseService *database, QObject *parent)
-    : QObject(parent), m_connectivity(connectivity), m_database(database)
+SyncService::SyncService(
+    NetworkConnectivityService* connectivity, DatabaseService* database, QObject* parent)
+    : QObject(parent)
+    , m_connectivity(connectivity)
+    , m_database(database)
 {
 }
 
@@ -110,17 +113,18 @@ void SyncService::onInit()
     connect(m_stableConnectionTimer, &ClockTimer::timeout, this, [this] { onStableConnection(); });
     if (m_connectivity) {
         // Every gain restarts the 45 s wait; a loss does nothing.
-        m_connectivitySubscription = connect(m_connectivity, &NetworkConnectivityService::isConnectedStream, this,
-                                             [this](bool isConnected) {
-                                                 if (isConnected)
-                                                     m_stableConnectionTimer->start();
-                                             });
+        m_connectivitySubscription = connect(m_connectivity,
+            &NetworkConnectivityService::isConnectedStream, this, [this](bool isConnected) {
+                if (isConnected)
+                    m_stableConnectionTimer->start();
+            });
     }
 }
 
 void SyncService::onClose()
 {
-    for (ClockTimer *timer : {m_periodicSyncTimer, m_offlineOrderSyncTimer, m_stableConnectionTimer}) {
+    for (ClockTimer* timer :
+        { m_periodicSyncTimer, m_offlineOrderSyncTimer, m_stableConnectionTimer }) {
         if (timer)
             timer->stop();
     }
@@ -196,19 +200,21 @@ QCoro::Task<void> SyncService::syncOfflineOrders()
     QPointer<SyncService> self(this);
     try {
         resetStuckSyncingOrders();
-        const BoxResult<QList<OfflineOrder>> pending = OfflineOrderStore(m_database).getPendingOrders();
+        const BoxResult<QList<OfflineOrder>> pending
+            = OfflineOrderStore(m_database).getPendingOrders();
         if (!pending)
             throw std::runtime_error(pending.error.toStdString());
         if (pending->isEmpty()) {
             info(QStringLiteral("SyncService: No pending orders to sync"));
         } else {
-            for (const OfflineOrder &order : *pending) {
+            for (const OfflineOrder& order : *pending) {
                 if (!connected()) {
                     info(QStringLiteral("SyncService: Lost connection mid-sync, stopping"));
                     break;
                 }
                 if (m_awaitingLogin) {
-                    info(QStringLiteral("SyncService: Waiting for a login before pushing more orders"));
+                    info(QStringLiteral(
+                        "SyncService: Waiting for a login before pushing more orders"));
                     break;
                 }
                 co_await syncSingleOrder(order.localOrderNumber);
@@ -218,8 +224,9 @@ QCoro::Task<void> SyncService::syncOfflineOrders()
             }
             info(QStringLiteral("SyncService: Offline orders sync completed"));
         }
-    } catch (const std::exception &e) {
-        warn(QStringLiteral("SyncService: Error syncing offline orders: ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("SyncService: Error syncing offline orders: ")
+            + QString::fromUtf8(e.what()));
     }
     m_orderSyncRunning = false;
     refreshGaveUpOrders();
@@ -234,7 +241,8 @@ void SyncService::resetStuckSyncingOrders()
         info(QStringLiteral("SyncService: Reset %1 stuck-syncing order(s) → failed").arg(*reset));
 }
 
-bool SyncService::tenantAllows(const QString &what, const QString &id, const QString &recordTenant) const
+bool SyncService::tenantAllows(
+    const QString& what, const QString& id, const QString& recordTenant) const
 {
     // Records made before tenants were kept, or with no tenant known, go
     // under whoever is logged in.
@@ -243,7 +251,8 @@ bool SyncService::tenantAllows(const QString &what, const QString &id, const QSt
     const QString current = QString::number(DatabaseService::currentTenantId());
     if (current == recordTenant)
         return true;
-    info(QStringLiteral("SyncService: %1 %2 belongs to tenant %3, not the current tenant %4 — left pending")
+    info(QStringLiteral(
+        "SyncService: %1 %2 belongs to tenant %3, not the current tenant %4 — left pending")
              .arg(what, id, recordTenant, current));
     return false;
 }
@@ -268,7 +277,7 @@ int SyncService::calculateBackoff(int failedAttempt)
     return int(std::clamp<qint64>(qint64(1) << (n - 1), 1, 60));
 }
 
-QString SyncService::posPaymentMethodToString(const QVariant &method)
+QString SyncService::posPaymentMethodToString(const QVariant& method)
 {
     switch (VariantRead::looseInteger(method).value_or(0)) {
     case 1:
@@ -292,7 +301,8 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
     // one of them posts it.
     const auto found = store.getOfflineOrderByLocalNumber(localOrderNumber);
     if (!found) {
-        warn(QStringLiteral("SyncService: Skipping unreadable order %1: %2").arg(localOrderNumber, found.error));
+        warn(QStringLiteral("SyncService: Skipping unreadable order %1: %2")
+                 .arg(localOrderNumber, found.error));
         co_return;
     }
     if (!found->has_value())
@@ -301,7 +311,7 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
     if (order.isSyncing() || order.isSynced())
         co_return;
     if (!tenantAllows(QStringLiteral("Order"), localOrderNumber,
-                      order.tenantId ? QString::number(*order.tenantId) : QString()))
+            order.tenantId ? QString::number(*order.tenantId) : QString()))
         co_return;
 
     const bool permanent = order.syncErrorStatus && isPermanentStatus(*order.syncErrorStatus);
@@ -325,28 +335,31 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
         OfflineOrderUpdate marking;
         marking.syncAttempts = attemptsBefore + 1;
         marking.lastSyncAttemptAt = Clock::instance().now();
-        if (const BoxStatus st = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Syncing, marking); !st)
+        if (const BoxStatus st
+            = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Syncing, marking);
+            !st)
             throw std::runtime_error(st.error.toStdString());
 
-        QJsonParseError parseError{};
+        QJsonParseError parseError {};
         const QJsonDocument doc = QJsonDocument::fromJson(order.orderPayload.toUtf8(), &parseError);
         if (!doc.isObject())
-            throw std::runtime_error(("order payload is not a JSON object: " + parseError.errorString()).toStdString());
+            throw std::runtime_error(
+                ("order payload is not a JSON object: " + parseError.errorString()).toStdString());
         QJsonObject json = doc.object();
 
         if (json.value(QStringLiteral("client_order_key")).toString().isEmpty()) {
             json.insert(QStringLiteral("client_order_key"), stableClientOrderKey(order, json));
-            const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-            const auto patched = store.patchOfflineOrder(localOrderNumber, [&text](QVariantMap &map) {
-                map.insert(OfflineOrder::KeyOrderPayload, text);
-            });
+            const QString text
+                = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+            const auto patched = store.patchOfflineOrder(localOrderNumber,
+                [&text](QVariantMap& map) { map.insert(OfflineOrder::KeyOrderPayload, text); });
             if (!patched)
                 throw std::runtime_error(patched.error.toStdString());
         }
 
         QString token = order.tokenNumber.value_or(QString());
-        if (const auto again = store.getOfflineOrderByLocalNumber(localOrderNumber); again && again->has_value()
-            && (*again)->tokenNumber)
+        if (const auto again = store.getOfflineOrderByLocalNumber(localOrderNumber);
+            again && again->has_value() && (*again)->tokenNumber)
             token = *(*again)->tokenNumber;
         withPrintedToken(json, token);
         payload = json.toVariantMap();
@@ -363,7 +376,9 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
         if (serial.isValid() && !serial.isNull())
             synced.serverOrderSerialNo = textOf(serial);
         synced.syncedAt = Clock::instance().now();
-        if (const BoxStatus st = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Synced, synced); !st)
+        if (const BoxStatus st
+            = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Synced, synced);
+            !st)
             throw std::runtime_error(st.error.toStdString());
         cancelRetry(localOrderNumber);
         // An accepted post proves the session works again, even when the
@@ -387,49 +402,58 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
         OfflineOrderUpdate failed;
         failed.syncError = failure.text;
         failed.syncErrorStatus = failure.httpStatus;
-        if (const BoxStatus st = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Failed, failed); !st)
-            warn(QStringLiteral("SyncService: Could not record the failure of order %1: %2").arg(localOrderNumber, st.error));
+        if (const BoxStatus st
+            = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Failed, failed);
+            !st)
+            warn(QStringLiteral("SyncService: Could not record the failure of order %1: %2")
+                     .arg(localOrderNumber, st.error));
         const bool nowPermanent = failure.httpStatus && isPermanentStatus(*failure.httpStatus);
-        if (attemptsBefore + 1 >= (nowPermanent ? m_timing.permanentErrorLimit : m_timing.transientErrorLimit))
+        if (attemptsBefore + 1
+            >= (nowPermanent ? m_timing.permanentErrorLimit : m_timing.transientErrorLimit))
             refreshGaveUpOrders(); // it has just given up
         if (failure.httpStatus == 401) {
             // The session is gone: every push would be refused until someone
             // logs in again, which pushes the order (onLoggedIn).
-            info(QStringLiteral("SyncService: Order %1 refused with 401 — will retry after the next login")
+            info(QStringLiteral(
+                "SyncService: Order %1 refused with 401 — will retry after the next login")
                      .arg(localOrderNumber));
             setAwaitingLogin(true);
             co_return;
         }
-        info(QStringLiteral("SyncService: Will retry order %1 after %2 seconds").arg(localOrderNumber).arg(seconds));
+        info(QStringLiteral("SyncService: Will retry order %1 after %2 seconds")
+                 .arg(localOrderNumber)
+                 .arg(seconds));
         scheduleRetry(localOrderNumber, seconds);
         co_return;
     }
 
     if (haveServerId && saveTransactionOnServer) {
         const QVariant status = payload.value(QStringLiteral("payment_status"));
-        const bool paid = status.typeId() == QMetaType::QString ? status.toString() == QLatin1String("5")
-                                                                : (status.isValid() && !status.isNull()
-                                                                   && status.typeId() != QMetaType::Bool
-                                                                   && status.toDouble() == 5.0);
+        const bool paid = status.typeId() == QMetaType::QString
+            ? status.toString() == QLatin1String("5")
+            : (status.isValid() && !status.isNull() && status.typeId() != QMetaType::Bool
+                && status.toDouble() == 5.0);
         if (paid)
             co_await saveTransaction(order, payload, serverId);
     }
 }
 
-QCoro::Task<void> SyncService::saveTransaction(const OfflineOrder &order, const QVariantMap &payload, qint64 serverId)
+QCoro::Task<void> SyncService::saveTransaction(
+    const OfflineOrder& order, const QVariantMap& payload, qint64 serverId)
 {
     const QString localOrderNumber = order.localOrderNumber;
     const QVariant method = payload.value(QStringLiteral("pos_payment_method"));
     TransactionRequest request;
-    request.orderIds = {serverId};
+    request.orderIds = { serverId };
     request.paymentStatus = QStringLiteral("success");
-    request.paymentMethod = posPaymentMethodToString(method.isNull() || !method.isValid() ? QVariant(1) : method);
+    request.paymentMethod
+        = posPaymentMethodToString(method.isNull() || !method.isValid() ? QVariant(1) : method);
     const QVariant total = payload.value(QStringLiteral("total"));
     request.amount = total.isValid() && !total.isNull() ? textOf(total) : QStringLiteral("0");
     const QVariant txn = payload.value(QStringLiteral("transaction_no"));
     request.transactionNo = txn.isValid() && !txn.isNull() && !txn.toString().isEmpty()
-                                ? textOf(txn)
-                                : QStringLiteral("OFFLINE_") + localOrderNumber;
+        ? textOf(txn)
+        : QStringLiteral("OFFLINE_") + localOrderNumber;
 
     QPointer<SyncService> self(this);
     bool recorded = false;
@@ -444,24 +468,27 @@ QCoro::Task<void> SyncService::saveTransaction(const OfflineOrder &order, const 
     if (!self || recorded)
         co_return;
 
-    info(QStringLiteral("SyncService: Transaction save failed for %1 — queuing for retry").arg(localOrderNumber));
-    QVariantMap update{{QStringLiteral("order_ids"), QVariantList{serverId}},
-                       {QStringLiteral("payment_status"), request.paymentStatus},
-                       {QStringLiteral("transaction_no"), request.transactionNo},
-                       {QStringLiteral("amount"), request.amount},
-                       {QStringLiteral("payment_method"), request.paymentMethod},
-                       {QStringLiteral("queued_at"), DatabaseService::isoLocal(Clock::instance().now())}};
+    info(QStringLiteral("SyncService: Transaction save failed for %1 — queuing for retry")
+             .arg(localOrderNumber));
+    QVariantMap update { { QStringLiteral("order_ids"), QVariantList { serverId } },
+        { QStringLiteral("payment_status"), request.paymentStatus },
+        { QStringLiteral("transaction_no"), request.transactionNo },
+        { QStringLiteral("amount"), request.amount },
+        { QStringLiteral("payment_method"), request.paymentMethod },
+        { QStringLiteral("queued_at"), DatabaseService::isoLocal(Clock::instance().now()) } };
     if (order.tenantId)
         update.insert(DatabaseService::kTenantField, *order.tenantId);
-    if (const auto queued = m_database ? m_database->savePendingPaymentUpdate(update)
-                                       : BoxResult<QString>::failure(QStringLiteral("database not available"));
+    if (const auto queued = m_database
+            ? m_database->savePendingPaymentUpdate(update)
+            : BoxResult<QString>::failure(QStringLiteral("database not available"));
         !queued)
-        warn(QStringLiteral("SyncService: Could not queue the payment of %1: %2").arg(localOrderNumber, queued.error));
+        warn(QStringLiteral("SyncService: Could not queue the payment of %1: %2")
+                 .arg(localOrderNumber, queued.error));
 }
 
 // ------------------------------------------------------------------ retries
 
-void SyncService::cancelRetry(const QString &localOrderNumber)
+void SyncService::cancelRetry(const QString& localOrderNumber)
 {
     if (const auto it = m_retryTimers.find(localOrderNumber); it != m_retryTimers.end()) {
         Clock::instance().cancel(*it);
@@ -469,7 +496,7 @@ void SyncService::cancelRetry(const QString &localOrderNumber)
     }
 }
 
-void SyncService::scheduleRetry(const QString &localOrderNumber, int seconds)
+void SyncService::scheduleRetry(const QString& localOrderNumber, int seconds)
 {
     cancelRetry(localOrderNumber);
     if (!connected()) {
@@ -480,21 +507,24 @@ void SyncService::scheduleRetry(const QString &localOrderNumber, int seconds)
         info(QStringLiteral("SyncService: Max retry timers reached (%1), skipping schedule for %2")
                  .arg(m_timing.maxRetryTimers)
                  .arg(localOrderNumber));
-        info(QStringLiteral("SyncService: Order will be retried on next periodic sync or connection restoration"));
+        info(QStringLiteral(
+            "SyncService: Order will be retried on next periodic sync or connection restoration"));
         return;
     }
-    const Clock::TimerId id = Clock::instance().schedule(qint64(seconds) * 1000, this, [this, localOrderNumber] {
-        onRetryTimer(localOrderNumber);
-    });
+    const Clock::TimerId id = Clock::instance().schedule(
+        qint64(seconds) * 1000, this, [this, localOrderNumber] { onRetryTimer(localOrderNumber); });
     m_retryTimers.insert(localOrderNumber, id);
-    info(QStringLiteral("SyncService: Scheduled retry for order %1 in %2s").arg(localOrderNumber).arg(seconds));
+    info(QStringLiteral("SyncService: Scheduled retry for order %1 in %2s")
+             .arg(localOrderNumber)
+             .arg(seconds));
 }
 
 QCoro::Task<void> SyncService::onRetryTimer(QString localOrderNumber)
 {
     m_retryTimers.remove(localOrderNumber);
     if (m_activeRetryCount >= m_timing.maxConcurrentRetries) {
-        info(QStringLiteral("SyncService: Max concurrent retries reached (%1), delaying retry for %2")
+        info(QStringLiteral(
+            "SyncService: Max concurrent retries reached (%1), delaying retry for %2")
                  .arg(m_timing.maxConcurrentRetries)
                  .arg(localOrderNumber));
         scheduleRetry(localOrderNumber, int(m_timing.busyRetryDelaySeconds));
@@ -510,7 +540,8 @@ QCoro::Task<void> SyncService::onRetryTimer(QString localOrderNumber)
     QPointer<SyncService> self(this);
     const auto found = OfflineOrderStore(m_database).getOfflineOrderByLocalNumber(localOrderNumber);
     if (!found) {
-        warn(QStringLiteral("SyncService: Skipping unreadable order %1: %2").arg(localOrderNumber, found.error));
+        warn(QStringLiteral("SyncService: Skipping unreadable order %1: %2")
+                 .arg(localOrderNumber, found.error));
     } else if (found->has_value() && !(*found)->isSynced()) {
         info(QStringLiteral("SyncService: Retrying sync for order %1 (Attempt %2)")
                  .arg(localOrderNumber)
@@ -530,7 +561,8 @@ QCoro::Task<bool> SyncService::retryOfflineOrder(QString localOrderNumber)
     const auto found = OfflineOrderStore(m_database).getOfflineOrderByLocalNumber(localOrderNumber);
     if (!found || !found->has_value()) {
         if (!found)
-            warn(QStringLiteral("SyncService: Skipping unreadable order %1: %2").arg(localOrderNumber, found.error));
+            warn(QStringLiteral("SyncService: Skipping unreadable order %1: %2")
+                     .arg(localOrderNumber, found.error));
         info(QStringLiteral("SyncService: Order not found: ") + localOrderNumber);
         co_return false;
     }
@@ -553,11 +585,15 @@ QCoro::Task<bool> SyncService::manualRetryOrder(QString localOrderNumber)
     if (!(*found)->isSyncing()) {
         OfflineOrderUpdate reset;
         reset.syncAttempts = 0;
-        if (const BoxStatus st = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Pending, reset); !st) {
-            warn(QStringLiteral("SyncService: Could not reset order %1: %2").arg(localOrderNumber, st.error));
+        if (const BoxStatus st
+            = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Pending, reset);
+            !st) {
+            warn(QStringLiteral("SyncService: Could not reset order %1: %2")
+                     .arg(localOrderNumber, st.error));
             co_return false;
         }
-        info(QStringLiteral("SyncService: Manual retry of order %1 — attempt count reset").arg(localOrderNumber));
+        info(QStringLiteral("SyncService: Manual retry of order %1 — attempt count reset")
+                 .arg(localOrderNumber));
     }
     QPointer<SyncService> self(this);
     const bool attempted = co_await retryOfflineOrder(localOrderNumber);
@@ -594,14 +630,15 @@ void SyncService::refreshGaveUpOrders()
         return;
     QVariantList gaveUp;
     for (auto it = unsynced->crbegin(); it != unsynced->crend(); ++it) { // newest first
-        const OfflineOrder &o = *it;
+        const OfflineOrder& o = *it;
         const bool permanent = o.syncErrorStatus && isPermanentStatus(*o.syncErrorStatus);
-        if (o.syncAttempts < (permanent ? m_timing.permanentErrorLimit : m_timing.transientErrorLimit))
+        if (o.syncAttempts
+            < (permanent ? m_timing.permanentErrorLimit : m_timing.transientErrorLimit))
             continue;
-        gaveUp.append(QVariantMap{{QStringLiteral("local_order_number"), o.localOrderNumber},
-                                  {QStringLiteral("sync_attempts"), o.syncAttempts},
-                                  {QStringLiteral("sync_error"), o.syncError.value_or(QString())},
-                                  {QStringLiteral("http_status"), o.syncErrorStatus.value_or(0)}});
+        gaveUp.append(QVariantMap { { QStringLiteral("local_order_number"), o.localOrderNumber },
+            { QStringLiteral("sync_attempts"), o.syncAttempts },
+            { QStringLiteral("sync_error"), o.syncError.value_or(QString()) },
+            { QStringLiteral("http_status"), o.syncErrorStatus.value_or(0) } });
     }
     if (gaveUp != m_gaveUpOrders) {
         m_gaveUpOrders = gaveUp;
@@ -622,45 +659,48 @@ QCoro::Task<void> SyncService::onInternetRestored()
 
 void SyncService::freshStartForPrintRecords()
 {
-    const BoxResult<Box *> box = m_database->box(QStringLiteral("print_records"));
+    const BoxResult<Box*> box = m_database->box(QStringLiteral("print_records"));
     if (!box) {
         warn(QStringLiteral("SyncService: Error resetting print records: ") + box.error);
         return;
     }
     const QDateTime cutoff = Clock::instance().now().addMSecs(-m_timing.stuckSyncingMs);
     QList<QString> stuck, exhausted;
-    for (const auto &[key, value] : (*box)->entries()) {
+    for (const auto& [key, value] : (*box)->entries()) {
         const QVariantMap map = value.toMap();
         const QString status = map.value(QStringLiteral("sync_status")).toString();
         if (status == PrintRecord::Synced)
             continue;
         // A stuck record that had used up its attempts as well starts afresh
         // at once; as merely "failed" it would never be uploaded again.
-        const bool usedUp =
-            VariantRead::looseInteger(map.value(QStringLiteral("sync_attempts"))).value_or(0) >= m_timing.printRecordLimit;
+        const bool usedUp
+            = VariantRead::looseInteger(map.value(QStringLiteral("sync_attempts"))).value_or(0)
+            >= m_timing.printRecordLimit;
         if (status == PrintRecord::Syncing) {
-            const QDateTime last = QDateTime::fromString(map.value(QStringLiteral("last_sync_attempt_at")).toString(),
-                                                         Qt::ISODateWithMs);
+            const QDateTime last = QDateTime::fromString(
+                map.value(QStringLiteral("last_sync_attempt_at")).toString(), Qt::ISODateWithMs);
             if (!last.isValid() || last < cutoff)
                 (usedUp ? exhausted : stuck).append(key.toString());
         } else if (usedUp) {
             exhausted.append(key.toString());
         }
     }
-    auto write = [this](const QString &id, const QString &state, const PrintRecordUpdate &update) {
+    auto write = [this](const QString& id, const QString& state, const PrintRecordUpdate& update) {
         if (const BoxStatus st = m_database->updatePrintRecord(id, state, update); !st)
-            warn(QStringLiteral("SyncService: Could not reset print record %1: %2").arg(id, st.error));
+            warn(QStringLiteral("SyncService: Could not reset print record %1: %2")
+                     .arg(id, st.error));
     };
     PrintRecordUpdate failed;
     failed.syncError = QStringLiteral("Reset: stuck in syncing state");
-    for (const QString &id : std::as_const(stuck))
+    for (const QString& id : std::as_const(stuck))
         write(id, PrintRecord::Failed, failed);
     PrintRecordUpdate fresh;
     fresh.syncAttempts = 0;
-    for (const QString &id : std::as_const(exhausted))
+    for (const QString& id : std::as_const(exhausted))
         write(id, PrintRecord::Pending, fresh);
     if (!stuck.isEmpty() || !exhausted.isEmpty())
-        info(QStringLiteral("SyncService: Reset %1 stuck and %2 exhausted print record(s) for fresh upload")
+        info(QStringLiteral(
+            "SyncService: Reset %1 stuck and %2 exhausted print record(s) for fresh upload")
                  .arg(stuck.size())
                  .arg(exhausted.size()));
 }
@@ -684,20 +724,23 @@ QCoro::Task<void> SyncService::syncPendingCustomers()
 
 QCoro::Task<void> SyncService::pushQueue(Queue queue)
 {
-    struct Kind
-    {
+    struct Kind {
         QString countEnding;
         QString entryName;
     };
-    static const QHash<int, Kind> kinds{
-        {int(Queue::Payments), {QStringLiteral(" pending payment update(s)..."), QStringLiteral("Payment update")}},
-        {int(Queue::ServedBy), {QStringLiteral(" pending served-by update(s)..."), QStringLiteral("Served-by update")}},
-        {int(Queue::Customers), {QStringLiteral(" pending customer(s)..."), QStringLiteral("Customer")}},
+    static const QHash<int, Kind> kinds {
+        { int(Queue::Payments),
+            { QStringLiteral(" pending payment update(s)..."), QStringLiteral("Payment update") } },
+        { int(Queue::ServedBy),
+            { QStringLiteral(" pending served-by update(s)..."),
+                QStringLiteral("Served-by update") } },
+        { int(Queue::Customers),
+            { QStringLiteral(" pending customer(s)..."), QStringLiteral("Customer") } },
     };
-    const Kind &kind = kinds[int(queue)];
-    const bool slotSet = queue == Queue::Payments   ? bool(updatePaymentStatusOnServer)
-                         : queue == Queue::ServedBy ? bool(updateServedByOnServer)
-                                                    : bool(createCustomerOnServer);
+    const Kind& kind = kinds[int(queue)];
+    const bool slotSet = queue == Queue::Payments ? bool(updatePaymentStatusOnServer)
+        : queue == Queue::ServedBy                ? bool(updateServedByOnServer)
+                                                  : bool(createCustomerOnServer);
     if (!connected() || !slotSet || !m_database)
         co_return;
     // Two pushes of one queue must not send an entry twice (a customer would
@@ -707,18 +750,20 @@ QCoro::Task<void> SyncService::pushQueue(Queue queue)
     m_queueRunning[int(queue)] = true;
     QPointer<SyncService> self(this);
     try {
-        const BoxResult<QVariantList> entries = queue == Queue::Payments   ? m_database->getPendingPaymentUpdates()
-                                                : queue == Queue::ServedBy ? m_database->getPendingServedByUpdates()
-                                                                           : m_database->getPendingCustomers();
+        const BoxResult<QVariantList> entries = queue == Queue::Payments
+            ? m_database->getPendingPaymentUpdates()
+            : queue == Queue::ServedBy ? m_database->getPendingServedByUpdates()
+                                       : m_database->getPendingCustomers();
         if (!entries)
             throw std::runtime_error(entries.error.toStdString());
         if (!entries->isEmpty()) {
             info(QStringLiteral("SyncService: Syncing %1").arg(entries->size()) + kind.countEnding);
-            for (const QVariant &value : *entries) {
+            for (const QVariant& value : *entries) {
                 const QVariantMap entry = value.toMap();
                 const QString key = entry.value(QStringLiteral("_key")).toString();
                 const QVariantMap body = withoutInternalKeys(entry);
-                if (tenantAllows(kind.entryName, key, tenantText(entry.value(DatabaseService::kTenantField)))) {
+                if (tenantAllows(kind.entryName, key,
+                        tenantText(entry.value(DatabaseService::kTenantField)))) {
                     try {
                         bool accepted = false;
                         if (queue == Queue::Payments) {
@@ -735,28 +780,31 @@ QCoro::Task<void> SyncService::pushQueue(Queue queue)
                         if (!self)
                             co_return;
                         if (accepted) {
-                            const BoxStatus removed = queue == Queue::Payments ? m_database->deletePendingPaymentUpdate(key)
-                                                      : queue == Queue::ServedBy
-                                                          ? m_database->deletePendingServedByUpdate(key)
-                                                          : m_database->deletePendingCustomer(key);
+                            const BoxStatus removed = queue == Queue::Payments
+                                ? m_database->deletePendingPaymentUpdate(key)
+                                : queue == Queue::ServedBy
+                                ? m_database->deletePendingServedByUpdate(key)
+                                : m_database->deletePendingCustomer(key);
                             if (!removed)
                                 warn(QStringLiteral("SyncService: Could not remove %1 %2: %3")
                                          .arg(kind.entryName, key, removed.error));
-                            info(QStringLiteral("SyncService: %1 %2 synced").arg(kind.entryName, key));
+                            info(QStringLiteral("SyncService: %1 %2 synced")
+                                     .arg(kind.entryName, key));
                         }
                     } catch (...) {
                         if (!self)
                             co_return;
                         warn(QStringLiteral("SyncService: %1 %2 failed to sync: %3")
-                                 .arg(kind.entryName, key, SyncFailure::of(std::current_exception()).text));
+                                 .arg(kind.entryName, key,
+                                     SyncFailure::of(std::current_exception()).text));
                     }
                 }
                 co_await asyncwait::sleepFor(this, m_timing.queueSpacingMs);
             }
         }
-    } catch (const std::exception &e) {
-        warn(QStringLiteral("SyncService: Error syncing") + kind.countEnding.chopped(3) + QStringLiteral(": ")
-             + QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("SyncService: Error syncing") + kind.countEnding.chopped(3)
+            + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
     m_queueRunning[int(queue)] = false;
 }
@@ -785,7 +833,7 @@ QCoro::Task<void> SyncService::syncPrintRecords()
         info(QStringLiteral("SyncService: No pending print records to sync"));
         co_return;
     }
-    for (const QVariantMap &map : *pending) {
+    for (const QVariantMap& map : *pending) {
         co_await uploadPrintRecord(map.value(QStringLiteral("local_id")).toString());
         if (!self)
             co_return;
@@ -800,23 +848,25 @@ QCoro::Task<void> SyncService::uploadPrintRecord(QString localId)
         co_return;
     // Read afresh, and mark it "syncing" with no wait in between, so an
     // overlapping pass skips it.
-    const BoxResult<Box *> box = m_database->box(QStringLiteral("print_records"));
+    const BoxResult<Box*> box = m_database->box(QStringLiteral("print_records"));
     if (!box)
         co_return;
     PrintRecord record;
     try {
         record = PrintRecord::fromDatabase((*box)->get(localId).toMap());
-    } catch (const PrintRecordFormatError &e) {
-        warn(QStringLiteral("SyncService: Skipping unreadable print record %1: %2").arg(localId, QString::fromUtf8(e.what())));
+    } catch (const PrintRecordFormatError& e) {
+        warn(QStringLiteral("SyncService: Skipping unreadable print record %1: %2")
+                 .arg(localId, QString::fromUtf8(e.what())));
         co_return;
     }
     if (record.isSyncing() || record.isSynced())
         co_return;
     if (!tenantAllows(QStringLiteral("Print record"), localId,
-                      record.tenantId ? QString::number(*record.tenantId) : QString()))
+            record.tenantId ? QString::number(*record.tenantId) : QString()))
         co_return;
     if (record.syncAttempts >= m_timing.printRecordLimit) {
-        info(QStringLiteral("SyncService: Print record %1 exceeded max retry attempts").arg(localId));
+        info(QStringLiteral("SyncService: Print record %1 exceeded max retry attempts")
+                 .arg(localId));
         co_return;
     }
 
@@ -826,7 +876,9 @@ QCoro::Task<void> SyncService::uploadPrintRecord(QString localId)
         PrintRecordUpdate marking;
         marking.syncAttempts = record.syncAttempts + 1;
         marking.lastSyncAttemptAt = Clock::instance().now();
-        if (const BoxStatus st = m_database->updatePrintRecord(localId, PrintRecord::Syncing, marking); !st)
+        if (const BoxStatus st
+            = m_database->updatePrintRecord(localId, PrintRecord::Syncing, marking);
+            !st)
             throw std::runtime_error(st.error.toStdString());
         record.syncStatus = PrintRecord::Syncing;
         record.syncAttempts = *marking.syncAttempts;
@@ -837,9 +889,12 @@ QCoro::Task<void> SyncService::uploadPrintRecord(QString localId)
         if (!self)
             co_return;
         PrintRecordUpdate synced;
-        synced.serverPrintRecordId = VariantRead::looseInteger(answer.value(QStringLiteral("server_print_record_id")));
+        synced.serverPrintRecordId
+            = VariantRead::looseInteger(answer.value(QStringLiteral("server_print_record_id")));
         synced.syncedAt = Clock::instance().now();
-        if (const BoxStatus st = m_database->updatePrintRecord(localId, PrintRecord::Synced, synced); !st)
+        if (const BoxStatus st
+            = m_database->updatePrintRecord(localId, PrintRecord::Synced, synced);
+            !st)
             throw std::runtime_error(st.error.toStdString());
     } catch (...) {
         error = std::current_exception();
@@ -848,8 +903,10 @@ QCoro::Task<void> SyncService::uploadPrintRecord(QString localId)
         co_return;
     PrintRecordUpdate failed;
     failed.syncError = SyncFailure::of(error).text;
-    if (const BoxStatus st = m_database->updatePrintRecord(localId, PrintRecord::Failed, failed); !st)
-        warn(QStringLiteral("SyncService: Could not record the failure of print record %1: %2").arg(localId, st.error));
+    if (const BoxStatus st = m_database->updatePrintRecord(localId, PrintRecord::Failed, failed);
+        !st)
+        warn(QStringLiteral("SyncService: Could not record the failure of print record %1: %2")
+                 .arg(localId, st.error));
 }
 
 // ------------------------------------------------------------------ pull side
@@ -875,31 +932,30 @@ QCoro::Task<bool> SyncService::syncAll()
     // Storing the catalogue and rosters belongs to the full pull proper; here
     // each fetch slot that is set is called in the pull order.
     // Categories and products fail the pull; the rest are non-critical.
-    struct Step
-    {
+    struct Step {
         QString kind;
         Slot<QVariantList> fetch;
         bool critical;
     };
-    const QList<Step> catalogue{
-        {QStringLiteral("categories"), fetchCategoriesFromApi, true},
-        {QStringLiteral("products"), fetchProductsFromApi, true},
-        {QStringLiteral("offers"), fetchOffersFromApi, false},
-        {QStringLiteral("tax groups"), fetchTaxGroupsFromApi, false},
+    const QList<Step> catalogue {
+        { QStringLiteral("categories"), fetchCategoriesFromApi, true },
+        { QStringLiteral("products"), fetchProductsFromApi, true },
+        { QStringLiteral("offers"), fetchOffersFromApi, false },
+        { QStringLiteral("tax groups"), fetchTaxGroupsFromApi, false },
     };
-    const QList<Step> rosters{
-        {QStringLiteral("customers"), fetchCustomersFromApi, false},
-        {QStringLiteral("customer addresses"), fetchCustomerAddressesFromApi, false},
-        {QStringLiteral("employees"), fetchEmployeesFromApi, false},
+    const QList<Step> rosters {
+        { QStringLiteral("customers"), fetchCustomersFromApi, false },
+        { QStringLiteral("customer addresses"), fetchCustomerAddressesFromApi, false },
+        { QStringLiteral("employees"), fetchEmployeesFromApi, false },
     };
     try {
-        for (const QList<Step> *steps : {&catalogue, &rosters}) {
+        for (const QList<Step>* steps : { &catalogue, &rosters }) {
             if (steps == &rosters) {
                 co_await syncItemStocks();
                 if (!self)
                     co_return false;
             }
-            for (const Step &step : *steps) {
+            for (const Step& step : *steps) {
                 if (!step.fetch)
                     continue;
                 try {
@@ -907,7 +963,9 @@ QCoro::Task<bool> SyncService::syncAll()
                     const QVariantList answer = co_await call();
                     if (!self)
                         co_return false;
-                    info(QStringLiteral("SyncService: Fetched %1 %2").arg(answer.size()).arg(step.kind));
+                    info(QStringLiteral("SyncService: Fetched %1 %2")
+                             .arg(answer.size())
+                             .arg(step.kind));
                 } catch (...) {
                     if (!self)
                         co_return false;
@@ -921,8 +979,9 @@ QCoro::Task<bool> SyncService::syncAll()
         co_await syncDiningData();
         if (!self)
             co_return false;
-        for (const auto &[kind, fetch] : {std::pair{QStringLiteral("branch settings"), fetchBranchSettingsFromApi},
-                                          std::pair{QStringLiteral("special groups"), fetchSpecialGroupsFromApi}}) {
+        for (const auto& [kind, fetch] :
+            { std::pair { QStringLiteral("branch settings"), fetchBranchSettingsFromApi },
+                std::pair { QStringLiteral("special groups"), fetchSpecialGroupsFromApi } }) {
             if (!fetch)
                 continue;
             try {
@@ -940,12 +999,14 @@ QCoro::Task<bool> SyncService::syncAll()
         m_lastSyncTime = Clock::instance().now();
         emit lastSyncTimeChanged();
         if (m_database)
-            m_database->setSyncMetadata(QStringLiteral("last_full_sync"), DatabaseService::isoLocal(m_lastSyncTime));
+            m_database->setSyncMetadata(
+                QStringLiteral("last_full_sync"), DatabaseService::isoLocal(m_lastSyncTime));
     } catch (...) {
         if (!self)
             co_return false;
         ok = false;
-        m_syncError = QStringLiteral("Sync failed: ") + SyncFailure::of(std::current_exception()).text;
+        m_syncError
+            = QStringLiteral("Sync failed: ") + SyncFailure::of(std::current_exception()).text;
         warn(QStringLiteral("SyncService: ") + m_syncError);
         emit syncErrorChanged();
     }
@@ -966,7 +1027,8 @@ QCoro::Task<void> SyncService::syncItemStocks()
         if (!self)
             co_return;
         if (generation != m_itemStockSyncGeneration) {
-            info(QStringLiteral("SyncService: Discarding stale item-stocks response (gen %1, latest %2)")
+            info(QStringLiteral(
+                "SyncService: Discarding stale item-stocks response (gen %1, latest %2)")
                      .arg(generation)
                      .arg(m_itemStockSyncGeneration));
             co_return;
@@ -975,7 +1037,7 @@ QCoro::Task<void> SyncService::syncItemStocks()
     } catch (...) {
         if (self)
             warn(QStringLiteral("SyncService: Failed to sync item stocks (non-critical): ")
-                 + SyncFailure::of(std::current_exception()).text);
+                + SyncFailure::of(std::current_exception()).text);
     }
 }
 
@@ -994,6 +1056,6 @@ QCoro::Task<void> SyncService::syncDiningData()
     } catch (...) {
         if (self)
             warn(QStringLiteral("SyncService: Failed to sync dining data (non-critical): ")
-                 + SyncFailure::of(std::current_exception()).text);
+                + SyncFailure::of(std::current_exception()).text);
     }
 }

@@ -23,8 +23,7 @@ struct PrintRecord;
 // offline (orders, payments, queued updates, print records) and keeps the
 // local copies fresh, always through the callback slots it inherits: it
 // never talks to the back office itself.
-class SyncService : public QObject, public SyncCallbacks
-{
+class SyncService : public QObject, public SyncCallbacks {
     Q_OBJECT
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
     Q_PROPERTY(QDateTime lastSyncTime READ lastSyncTime NOTIFY lastSyncTimeChanged)
@@ -34,8 +33,7 @@ class SyncService : public QObject, public SyncCallbacks
 public:
     // Intervals and limits; the defaults are the product's. The benchmark
     // sets the spacings to 0.
-    struct Timing
-    {
+    struct Timing {
         qint64 fullSyncIntervalMs = 1800 * 1000;
         qint64 orderPushIntervalMs = 120 * 1000;
         qint64 stableConnectionMs = 45 * 1000;
@@ -50,11 +48,12 @@ public:
         qint64 stuckSyncingMs = 300 * 1000;
     };
 
-    SyncService(NetworkConnectivityService *connectivity, DatabaseService *database, QObject *parent = nullptr);
+    SyncService(NetworkConnectivityService* connectivity, DatabaseService* database,
+        QObject* parent = nullptr);
     ~SyncService() override;
 
-    void setTiming(const Timing &timing) { m_timing = timing; }
-    const Timing &timing() const { return m_timing; }
+    void setTiming(const Timing& timing) { m_timing = timing; }
+    const Timing& timing() const { return m_timing; }
 
     // Registry hooks: start the timers and the reachability listener; stop all.
     void onInit();
@@ -102,7 +101,7 @@ public:
     static int calculateBackoff(int failedAttempt);
     // Answers the server will give again whatever the retry: 400, 403, 404, 422.
     static bool isPermanentStatus(int httpStatus);
-    static QString posPaymentMethodToString(const QVariant &method);
+    static QString posPaymentMethodToString(const QVariant& method);
 
 signals:
     void isSyncingChanged();
@@ -117,25 +116,26 @@ private:
     QCoro::Task<void> runPosToServerSync();
     QCoro::Task<void> onStableConnection();
     QCoro::Task<void> syncSingleOrder(QString localOrderNumber);
-    QCoro::Task<void> saveTransaction(const OfflineOrder &order, const QVariantMap &payload, qint64 serverId);
+    QCoro::Task<void> saveTransaction(
+        const OfflineOrder& order, const QVariantMap& payload, qint64 serverId);
     QCoro::Task<void> onRetryTimer(QString localOrderNumber);
     QCoro::Task<void> pushQueue(Queue queue);
     QCoro::Task<void> uploadPrintRecord(QString localId);
-    void scheduleRetry(const QString &localOrderNumber, int seconds);
-    void cancelRetry(const QString &localOrderNumber);
+    void scheduleRetry(const QString& localOrderNumber, int seconds);
+    void cancelRetry(const QString& localOrderNumber);
     void resetStuckSyncingOrders();
     void freshStartForPrintRecords();
     void setAwaitingLogin(bool waiting);
-    bool tenantAllows(const QString &what, const QString &id, const QString &recordTenant) const;
+    bool tenantAllows(const QString& what, const QString& id, const QString& recordTenant) const;
     bool connected() const;
 
     QPointer<NetworkConnectivityService> m_connectivity;
     QPointer<DatabaseService> m_database;
     Timing m_timing;
 
-    ClockTimer *m_periodicSyncTimer = nullptr;
-    ClockTimer *m_offlineOrderSyncTimer = nullptr;
-    ClockTimer *m_stableConnectionTimer = nullptr;
+    ClockTimer* m_periodicSyncTimer = nullptr;
+    ClockTimer* m_offlineOrderSyncTimer = nullptr;
+    ClockTimer* m_stableConnectionTimer = nullptr;
     QMetaObject::Connection m_connectivitySubscription;
     QHash<QString, Clock::TimerId> m_retryTimers;
     int m_activeRetryCount = 0;

@@ -6,10 +6,9 @@ class QNetworkAccessManager;
 // before any request. Server certificates are validated the ordinary way:
 // a certificate that fails validation fails the request, and nothing in the
 // terminal ever ignores a TLS error.
-class ApiHttpOverrides
-{
+class ApiHttpOverrides {
 public:
     static void install();
     // The shared client of the GUI thread (created on first use).
-    static QNetworkAccessManager *client();
+    static QNetworkAccessManager* client();
 };

@@ -14,7 +14,7 @@
 
 namespace {
 
-QString jsonTypeName(const QJsonValue &value)
+QString jsonTypeName(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::Array:
@@ -34,12 +34,15 @@ QString jsonTypeName(const QJsonValue &value)
 
 // Reads required fields, remembering the first one that is missing or
 // unusable. Numbers sent as text (and text sent as numbers) are accepted.
-class RequiredFields
-{
+class RequiredFields {
 public:
-    RequiredFields(const QJsonObject &json, QString where) : m_json(json), m_where(std::move(where)) {}
+    RequiredFields(const QJsonObject& json, QString where)
+        : m_json(json)
+        , m_where(std::move(where))
+    {
+    }
 
-    QString text(const char *key)
+    QString text(const char* key)
     {
         const QJsonValue v = m_json.value(QLatin1String(key));
         if (v.isString() || v.isDouble() || v.isBool())
@@ -48,7 +51,7 @@ public:
         return {};
     }
 
-    int integer(const char *key)
+    int integer(const char* key)
     {
         const QJsonValue v = m_json.value(QLatin1String(key));
         const auto n = JsonRead::integer(v);
@@ -58,7 +61,7 @@ public:
         return 0;
     }
 
-    QDateTime date(const char *key)
+    QDateTime date(const char* key)
     {
         const QJsonValue v = m_json.value(QLatin1String(key));
         QDateTime parsed = QDateTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
@@ -69,7 +72,7 @@ public:
         return parsed;
     }
 
-    QJsonObject object(const char *key)
+    QJsonObject object(const char* key)
     {
         const QJsonValue v = m_json.value(QLatin1String(key));
         if (!v.isObject())
@@ -77,17 +80,17 @@ public:
         return v.toObject();
     }
 
-    const QString &error() const { return m_error; }
+    const QString& error() const { return m_error; }
 
 private:
-    void fail(const char *key, const QJsonValue &v)
+    void fail(const char* key, const QJsonValue& v)
     {
         if (!m_error.isEmpty())
             return;
         m_error = v.isUndefined() || v.isNull()
-                      ? QStringLiteral("%1 \"%2\" is missing").arg(m_where, QLatin1String(key))
-                      : QStringLiteral("%1 \"%2\" has the wrong type (%3)").arg(m_where, QLatin1String(key),
-                                                                              jsonTypeName(v));
+            ? QStringLiteral("%1 \"%2\" is missing").arg(m_where, QLatin1String(key))
+            : QStringLiteral("%1 \"%2\" has the wrong type (%3)")
+                  .arg(m_where, QLatin1String(key), jsonTypeName(v));
     }
 
     QJsonObject m_json;
@@ -97,7 +100,7 @@ private:
 
 // JSON text decoded to its object or array; any other value as it is.
 // Undecodable text logs the error line and gives nothing.
-std::optional<QJsonValue> decodedText(const QJsonValue &value, const char *errorLine)
+std::optional<QJsonValue> decodedText(const QJsonValue& value, const char* errorLine)
 {
     if (!value.isString())
         return value;
@@ -112,7 +115,7 @@ std::optional<QJsonValue> decodedText(const QJsonValue &value, const char *error
 
 // A licence or tax block: an object, JSON text of one, or a list whose first
 // element is one.
-std::optional<QJsonObject> nestedObject(const QJsonValue &value, const char *errorLine)
+std::optional<QJsonObject> nestedObject(const QJsonValue& value, const char* errorLine)
 {
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
@@ -128,23 +131,28 @@ std::optional<QJsonObject> nestedObject(const QJsonValue &value, const char *err
     return object;
 }
 
-QMap<QString, bool> pickOrderTypes(const QJsonObject &branch)
+QMap<QString, bool> pickOrderTypes(const QJsonObject& branch)
 {
     const QJsonValue fromBranch = branch.value(QLatin1String("order_types"));
-    const QJsonValue fromTenant = branch.value(QLatin1String("tenant")).toObject().value(QLatin1String("order_types"));
+    const QJsonValue fromTenant
+        = branch.value(QLatin1String("tenant")).toObject().value(QLatin1String("order_types"));
     QJsonValue chosen;
     if (!fromBranch.isUndefined() && !fromBranch.isNull()) {
         chosen = fromBranch;
-        qInfo().noquote() << "Using branch-level order_types:" << QJsonDocument(fromBranch.toObject()).toJson(QJsonDocument::Compact);
+        qInfo().noquote() << "Using branch-level order_types:"
+                          << QJsonDocument(fromBranch.toObject()).toJson(QJsonDocument::Compact);
     } else if (!fromTenant.isUndefined() && !fromTenant.isNull()) {
         chosen = fromTenant;
-        qInfo().noquote() << "Using tenant-level order_types:" << QJsonDocument(fromTenant.toObject()).toJson(QJsonDocument::Compact);
+        qInfo().noquote() << "Using tenant-level order_types:"
+                          << QJsonDocument(fromTenant.toObject()).toJson(QJsonDocument::Compact);
     } else {
-        qInfo().noquote() << "Using default order_types: {delivery: true, takeaway: true, dine_in: true}";
+        qInfo().noquote()
+            << "Using default order_types: {delivery: true, takeaway: true, dine_in: true}";
         return StoreInfo::allOrderTypes();
     }
     if (!chosen.isObject()) {
-        qWarning().noquote() << "Error parsing order_types: not an object (" + jsonTypeName(chosen) + ")";
+        qWarning().noquote() << "Error parsing order_types: not an object (" + jsonTypeName(chosen)
+                + ")";
         return StoreInfo::allOrderTypes();
     }
     QMap<QString, bool> types;
@@ -165,7 +173,7 @@ QMap<QString, bool> pickOrderTypes(const QJsonObject &branch)
 
 } // namespace
 
-DeviceController::DeviceController(Preferences &preferences, QObject *parent)
+DeviceController::DeviceController(Preferences& preferences, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences)
 {
@@ -180,14 +188,14 @@ std::optional<StoreInfo> DeviceController::getStoreInfo() const
     if (!decoded)
         return std::nullopt;
     if (!decoded->isObject()) {
-        qWarning().noquote() << "[DeviceController] Stored StoreInfo is not a Map (" + jsonTypeName(*decoded)
-                                    + "), ignoring";
+        qWarning().noquote() << "[DeviceController] Stored StoreInfo is not a Map ("
+                + jsonTypeName(*decoded) + "), ignoring";
         return std::nullopt;
     }
     return StoreInfo::fromJson(decoded->toObject());
 }
 
-DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject &answer)
+DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject& answer)
 {
     qInfo().noquote() << "=== SAVING STORE INFO ===";
     qInfo().noquote() << "MQTT Data Keys:" << answer.keys().join(QStringLiteral(", "));
@@ -196,11 +204,13 @@ DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject &
     bool hasRazorpay = false;
     const QJsonArray gateways = answer.value(QLatin1String("payment_gateways")).toArray();
     QJsonArray gatewayObjects;
-    for (const QJsonValue &entry : gateways) {
+    for (const QJsonValue& entry : gateways) {
         if (!entry.isObject())
             continue;
         gatewayObjects.append(entry);
-        if (!hasRazorpay && JsonRead::text(entry.toObject().value(QLatin1String("slug"))) == QLatin1String("razorpay")) {
+        if (!hasRazorpay
+            && JsonRead::text(entry.toObject().value(QLatin1String("slug")))
+                == QLatin1String("razorpay")) {
             razorpayEntry = entry.toObject();
             hasRazorpay = true;
         }
@@ -210,12 +220,14 @@ DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject &
     const QJsonObject branch = top.object("branch");
     const QJsonObject deviceJson = top.object("device");
     if (!top.error().isEmpty())
-        return {false, top.error()};
+        return { false, top.error() };
 
     StoreInfo info;
-    if (const auto licences = nestedObject(branch.value(QLatin1String("licenses")), "Error parsing license info:"))
+    if (const auto licences
+        = nestedObject(branch.value(QLatin1String("licenses")), "Error parsing license info:"))
         info.licenses = LicenseInfo::fromJson(*licences);
-    if (const auto taxes = nestedObject(branch.value(QLatin1String("taxes")), "Error parsing tax info:"))
+    if (const auto taxes
+        = nestedObject(branch.value(QLatin1String("taxes")), "Error parsing tax info:"))
         info.taxes = TaxInfo::fromJson(*taxes);
     info.orderTypes = pickOrderTypes(branch);
 
@@ -232,13 +244,14 @@ DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject &
     const QJsonObject tenantJson = b.object("tenant");
     const QJsonObject kioskJson = b.object("kiosk_settings");
     if (!b.error().isEmpty())
-        return {false, b.error()};
+        return { false, b.error() };
     RequiredFields t(tenantJson, QStringLiteral("tenant"));
     info.tenantName = t.text("name");
     const QJsonValue subdomain = tenantJson.value(QLatin1String("subdomain"));
-    info.subdomain = subdomain.isUndefined() || subdomain.isNull() ? demoSubdomain() : t.text("subdomain");
+    info.subdomain
+        = subdomain.isUndefined() || subdomain.isNull() ? demoSubdomain() : t.text("subdomain");
     if (!t.error().isEmpty())
-        return {false, t.error()};
+        return { false, t.error() };
 
     RequiredFields d(deviceJson, QStringLiteral("device"));
     DeviceInfo device;
@@ -248,7 +261,7 @@ DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject &
     device.createdAt = d.date("created_at");
     device.id = d.integer("id");
     if (!d.error().isEmpty())
-        return {false, d.error()};
+        return { false, d.error() };
     info.device = device;
 
     info.kioskSettings = KioskSettings::fromJson(kioskJson);
@@ -259,20 +272,20 @@ DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject &
 
     const QJsonObject record = info.toJson();
     QString error;
-    const QByteArray prefsText = QJsonDocument(SecureAppStorage::storeInfoForPrefs(record)).toJson(QJsonDocument::Compact);
+    const QByteArray prefsText
+        = QJsonDocument(SecureAppStorage::storeInfoForPrefs(record)).toJson(QJsonDocument::Compact);
     if (!m_preferences.setString(prefsKey(), QString::fromUtf8(prefsText)))
         error = QStringLiteral("preferences: %1").arg(m_preferences.lastError());
     StoreInfoManager::saveStoreInfo(record);
 
     if (BranchInfoManager::database()) {
-        QJsonObject values{{QStringLiteral("_branch_contact"),
-                            QJsonObject{{QStringLiteral("name"), info.branchName},
-                                        {QStringLiteral("email"), info.branchEmail},
-                                        {QStringLiteral("phone"), info.branchPhone},
-                                        {QStringLiteral("address"), info.branchAddress},
-                                        {QStringLiteral("city"), info.city},
-                                        {QStringLiteral("state"), info.state},
-                                        {QStringLiteral("zip_code"), info.zipCode}}}};
+        QJsonObject values { { QStringLiteral("_branch_contact"),
+            QJsonObject { { QStringLiteral("name"), info.branchName },
+                { QStringLiteral("email"), info.branchEmail },
+                { QStringLiteral("phone"), info.branchPhone },
+                { QStringLiteral("address"), info.branchAddress },
+                { QStringLiteral("city"), info.city }, { QStringLiteral("state"), info.state },
+                { QStringLiteral("zip_code"), info.zipCode } } } };
         if (info.licenses)
             values.insert(QStringLiteral("_licenses"), info.licenses->toJson());
         if (info.taxes)
@@ -287,5 +300,5 @@ DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject &
     else
         qWarning().noquote() << "Store info only partly saved:" << error;
     qInfo().noquote() << QString(60, QLatin1Char('='));
-    return {error.isEmpty(), error};
+    return { error.isEmpty(), error };
 }

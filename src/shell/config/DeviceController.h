@@ -14,18 +14,16 @@ class Preferences;
 // ("store_info") and turns the back office's configuration answer for this
 // terminal into the stored record (secure store + stripped preferences copy
 // + branch contact cache).
-class DeviceController : public QObject
-{
+class DeviceController : public QObject {
     Q_OBJECT
 public:
-    explicit DeviceController(Preferences &preferences, QObject *parent = nullptr);
+    explicit DeviceController(Preferences& preferences, QObject* parent = nullptr);
 
     static QString prefsKey() { return QStringLiteral("store_info"); }
     // Used when the tenant has no subdomain of its own.
     static QString demoSubdomain() { return QStringLiteral("demo"); }
 
-    struct SaveResult
-    {
+    struct SaveResult {
         bool ok = false;
         QString error;
     };
@@ -38,8 +36,8 @@ public:
     // preferences copy and the branch contact cache. A missing required
     // field fails before anything is written; a storage failure after that
     // comes back as an error too (what was written stays written).
-    SaveResult saveStoreInfo(const QJsonObject &answer);
+    SaveResult saveStoreInfo(const QJsonObject& answer);
 
 private:
-    Preferences &m_preferences;
+    Preferences& m_preferences;
 };

@@ -6,7 +6,7 @@
 #include <optional>
 
 namespace {
-std::optional<QHash<QString, QString>> &values()
+std::optional<QHash<QString, QString>>& values()
 {
     static std::optional<QHash<QString, QString>> loaded;
     return loaded;
@@ -24,12 +24,25 @@ QString unescapeDoubleQuoted(QStringView text)
         }
         const QChar next = text[++i];
         switch (next.unicode()) {
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case '"': out += QLatin1Char('"'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        default: out += QLatin1Char('\\'); out += next; break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case '"':
+            out += QLatin1Char('"');
+            break;
+        case '\\':
+            out += QLatin1Char('\\');
+            break;
+        default:
+            out += QLatin1Char('\\');
+            out += next;
+            break;
         }
     }
     return out;
@@ -78,7 +91,7 @@ EnvironmentNotLoaded::EnvironmentNotLoaded()
 {
 }
 
-QHash<QString, QString> DotEnv::parse(const QString &text)
+QHash<QString, QString> DotEnv::parse(const QString& text)
 {
     static const QRegularExpression keyRe(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*$"));
     QHash<QString, QString> out;
@@ -102,7 +115,7 @@ QHash<QString, QString> DotEnv::parse(const QString &text)
     return out;
 }
 
-bool DotEnv::load(const QString &path, QString *error)
+bool DotEnv::load(const QString& path, QString* error)
 {
     values().reset();
     QFile file(path);
@@ -115,7 +128,7 @@ bool DotEnv::load(const QString &path, QString *error)
     return true;
 }
 
-void DotEnv::loadFromText(const QString &text)
+void DotEnv::loadFromText(const QString& text)
 {
     values() = parse(text);
 }
@@ -130,7 +143,7 @@ bool DotEnv::isLoaded()
     return values().has_value();
 }
 
-QString DotEnv::get(const QString &key, const QString &fallback)
+QString DotEnv::get(const QString& key, const QString& fallback)
 {
     if (!values())
         throw EnvironmentNotLoaded();
@@ -138,7 +151,7 @@ QString DotEnv::get(const QString &key, const QString &fallback)
     return it == values()->cend() ? fallback : *it;
 }
 
-bool DotEnv::contains(const QString &key)
+bool DotEnv::contains(const QString& key)
 {
     if (!values())
         throw EnvironmentNotLoaded();

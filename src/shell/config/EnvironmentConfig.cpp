@@ -28,7 +28,7 @@ bool isProduction()
     return g_environment == Environment::production;
 }
 
-QString secret(const char *envKey, const char *secureKey)
+QString secret(const char* envKey, const char* secureKey)
 {
     const QString fromFile = DotEnv::get(QString::fromLatin1(envKey));
     if (!fromFile.isEmpty())
@@ -47,9 +47,12 @@ bool apiHostIsUk()
 QString environmentText(Environment environment)
 {
     switch (environment) {
-    case Environment::production: return QStringLiteral("Environment.production");
-    case Environment::qa: return QStringLiteral("Environment.qa");
-    case Environment::development: break;
+    case Environment::production:
+        return QStringLiteral("Environment.production");
+    case Environment::qa:
+        return QStringLiteral("Environment.qa");
+    case Environment::development:
+        break;
     }
     return QStringLiteral("Environment.development");
 }
@@ -67,13 +70,14 @@ void EnvironmentConfig::setCurrentEnvironment(Environment environment)
 QString EnvironmentConfig::apiBaseUrl()
 {
     const QString host = QString::fromLatin1(isProduction() ? kProductionApiHost : kStagingApiHost);
-    return DotEnv::get(QStringLiteral("API_BASE_URL"), QStringLiteral("https://") + host + QStringLiteral("/api"));
+    return DotEnv::get(
+        QStringLiteral("API_BASE_URL"), QStringLiteral("https://") + host + QStringLiteral("/api"));
 }
 
 QString EnvironmentConfig::adminConsoleDomain()
 {
     return DotEnv::get(QStringLiteral("ADMIN_CONSOLE_DOMAIN"),
-                       QString::fromLatin1(isProduction() ? kProductionAdminDomain : kStagingAdminDomain));
+        QString::fromLatin1(isProduction() ? kProductionAdminDomain : kStagingAdminDomain));
 }
 
 QString EnvironmentConfig::environmentName()
@@ -83,7 +87,8 @@ QString EnvironmentConfig::environmentName()
 
 bool EnvironmentConfig::isDebugMode()
 {
-    return DotEnv::get(QStringLiteral("DEBUG_MODE"), QStringLiteral("false")).toLower() == QLatin1String("true");
+    return DotEnv::get(QStringLiteral("DEBUG_MODE"), QStringLiteral("false")).toLower()
+        == QLatin1String("true");
 }
 
 QString EnvironmentConfig::deviceType()
@@ -104,7 +109,8 @@ QString EnvironmentConfig::mqttBrokerHost()
 int EnvironmentConfig::mqttPort()
 {
     bool ok = false;
-    const int port = DotEnv::get(QStringLiteral("MQTT_PORT"), QStringLiteral("1883")).trimmed().toInt(&ok, 10);
+    const int port
+        = DotEnv::get(QStringLiteral("MQTT_PORT"), QStringLiteral("1883")).trimmed().toInt(&ok, 10);
     return ok && port > 0 && port <= 65535 ? port : 1883;
 }
 
@@ -117,9 +123,15 @@ QString EnvironmentConfig::updateAppcastUrl()
 {
     QString feed;
     switch (g_environment) {
-    case Environment::production: feed = QStringLiteral("/releases/daruvuv-eva/windows/appcast_windows.xml"); break;
-    case Environment::qa: feed = QStringLiteral("/releases/daruvuv-eva/windows/qa/appcast_windows.xml"); break;
-    case Environment::development: feed = QStringLiteral("/releases/daruvuv-eva/windows/dev/appcast_windows.xml"); break;
+    case Environment::production:
+        feed = QStringLiteral("/releases/daruvuv-eva/windows/appcast_windows.xml");
+        break;
+    case Environment::qa:
+        feed = QStringLiteral("/releases/daruvuv-eva/windows/qa/appcast_windows.xml");
+        break;
+    case Environment::development:
+        feed = QStringLiteral("/releases/daruvuv-eva/windows/dev/appcast_windows.xml");
+        break;
     }
     return QString::fromLatin1(kUpdateServer) + feed;
 }
@@ -140,7 +152,7 @@ QString EnvironmentConfig::supportPhone()
 {
     try {
         return QString::fromLatin1(apiHostIsUk() ? kSupportPhoneUk : kSupportPhone);
-    } catch (const EnvironmentNotLoaded &) {
+    } catch (const EnvironmentNotLoaded&) {
         return QString::fromLatin1(kSupportPhone);
     }
 }
@@ -170,7 +182,7 @@ QString EnvironmentConfig::resolvedFlavor()
     return QStringLiteral("production");
 }
 
-QString EnvironmentConfig::environmentFileForFlavor(const QString &flavor)
+QString EnvironmentConfig::environmentFileForFlavor(const QString& flavor)
 {
     if (flavor == QLatin1String("production"))
         return QStringLiteral(".env.prod");
@@ -203,7 +215,8 @@ bool loadEnvironmentFile()
     const QString name = QFileInfo(path).fileName();
     QString error;
     if (!DotEnv::load(path, &error)) {
-        qWarning().noquote() << QStringLiteral("Failed to load ") + name + QStringLiteral(": ") + error;
+        qWarning().noquote() << QStringLiteral("Failed to load ") + name + QStringLiteral(": ")
+                + error;
         return false;
     }
     qInfo().noquote() << QStringLiteral("Loaded env: ") + name;

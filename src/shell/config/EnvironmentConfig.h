@@ -11,23 +11,22 @@ QString environmentText(Environment environment);
 // the addresses derived from the current environment. Nothing is cached:
 // every getter reads the environment file reader afresh, and throws
 // EnvironmentNotLoaded while no file is loaded (unless it says otherwise).
-class EnvironmentConfig
-{
+class EnvironmentConfig {
 public:
     static Environment currentEnvironment();
     static void setCurrentEnvironment(Environment environment);
 
-    static QString apiBaseUrl();          // API_BASE_URL, else by environment
-    static QString adminConsoleDomain();  // ADMIN_CONSOLE_DOMAIN, else by environment
-    static QString environmentName();     // ENVIRONMENT upper-cased ("DEVELOPMENT")
-    static bool isDebugMode();            // DEBUG_MODE == "true", any case
-    static QString deviceType();          // DEVICE_TYPE, "pos"
-    static QString branchId();            // BRANCH_ID, "1"
-    static QString mqttBrokerHost();      // MQTT_BROKER_HOST
-    static int mqttPort();                // MQTT_PORT, 1883 when missing or not a number
-    static QString mqttTopicPrefix();     // "kavrin-uk" for a ".co.uk" API host, else "kavrin"
+    static QString apiBaseUrl(); // API_BASE_URL, else by environment
+    static QString adminConsoleDomain(); // ADMIN_CONSOLE_DOMAIN, else by environment
+    static QString environmentName(); // ENVIRONMENT upper-cased ("DEVELOPMENT")
+    static bool isDebugMode(); // DEBUG_MODE == "true", any case
+    static QString deviceType(); // DEVICE_TYPE, "pos"
+    static QString branchId(); // BRANCH_ID, "1"
+    static QString mqttBrokerHost(); // MQTT_BROKER_HOST
+    static int mqttPort(); // MQTT_PORT, 1883 when missing or not a number
+    static QString mqttTopicPrefix(); // "kavrin-uk" for a ".co.uk" API host, else "kavrin"
     static QString updateAppcastUrl();
-    static bool isDemoBuild();            // DEMO_MODE == "true"; false when nothing is loaded
+    static bool isDemoBuild(); // DEMO_MODE == "true"; false when nothing is loaded
 
     // Never fail.
     static QString supportEmail();
@@ -36,14 +35,14 @@ public:
     // Installation secrets: the environment file's value, else the secure
     // store's entry of the same meaning, else empty. Never built in, never
     // to be logged.
-    static QString apiKey();       // API_KEY / "api_key"
+    static QString apiKey(); // API_KEY / "api_key"
     static QString mqttUsername(); // MQTT_USERNAME / "mqtt_username"
     static QString mqttPassword(); // MQTT_PASSWORD / "mqtt_password"
-    static QString mapsApiKey();   // MAPS_API_KEY / "maps_api_key"
+    static QString mapsApiKey(); // MAPS_API_KEY / "maps_api_key"
 
     // Build flavour and its environment file.
     static QString resolvedFlavor(); // "production" in this build
-    static QString environmentFileForFlavor(const QString &flavor);
+    static QString environmentFileForFlavor(const QString& flavor);
     // BRELVO_ENV_FILE when set; else the flavour's file beside the
     // executable, or ".env" there when the flavour's file is absent.
     static QString environmentFilePath();

@@ -1,7 +1,7 @@
 #include "SessionToken.h"
 
 namespace {
-QString &token()
+QString& token()
 {
     static QString value;
     return value;
@@ -13,7 +13,7 @@ QString sessionBearerToken()
     return token();
 }
 
-void setSessionBearerToken(const QString &value)
+void setSessionBearerToken(const QString& value)
 {
     token() = value;
 }

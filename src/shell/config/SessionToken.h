@@ -6,4 +6,4 @@
 // back-office request reads it when it builds its headers; the staff session
 // writes it. Never log it.
 QString sessionBearerToken();
-void setSessionBearerToken(const QString &token);
+void setSessionBearerToken(const QString& token);

@@ -4,7 +4,7 @@
 
 namespace {
 // Text of a scalar; false for an object or a list.
-bool readText(const QJsonObject &json, const char *key, QString *out, QString *error)
+bool readText(const QJsonObject& json, const char* key, QString* out, QString* error)
 {
     const QJsonValue value = json.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
@@ -18,18 +18,21 @@ bool readText(const QJsonObject &json, const char *key, QString *out, QString *e
     return true;
 }
 
-QString modeOf(const QJsonValue &value)
+QString modeOf(const QJsonValue& value)
 {
-    return JsonRead::text(value) == QLatin1String("random") ? QStringLiteral("random") : QStringLiteral("sequence");
+    return JsonRead::text(value) == QLatin1String("random") ? QStringLiteral("random")
+                                                            : QStringLiteral("sequence");
 }
 }
 
-std::optional<Settings> Settings::fromJson(const QJsonObject &json, QString *error)
+std::optional<Settings> Settings::fromJson(const QJsonObject& json, QString* error)
 {
     Settings s;
     QString address; // checked, not kept
-    if (!readText(json, "company_name", &s.companyName, error) || !readText(json, "company_email", &s.companyEmail, error)
-        || !readText(json, "company_phone", &s.companyPhone, error) || !readText(json, "company_address", &address, error)
+    if (!readText(json, "company_name", &s.companyName, error)
+        || !readText(json, "company_email", &s.companyEmail, error)
+        || !readText(json, "company_phone", &s.companyPhone, error)
+        || !readText(json, "company_address", &address, error)
         || !readText(json, "company_country_code", &s.companyCountryCode, error)
         || !readText(json, "company_website", &s.companyWebsite, error)
         || !readText(json, "site_default_currency_symbol", &s.currencySymbol, error)
@@ -39,7 +42,8 @@ std::optional<Settings> Settings::fromJson(const QJsonObject &json, QString *err
         || !readText(json, "site_rounding_method", &s.roundingMethod, error))
         return std::nullopt;
 
-    s.phoneVerification = int(JsonRead::integer(json.value(QLatin1String("site_phone_verification"))).value_or(5));
+    s.phoneVerification
+        = int(JsonRead::integer(json.value(QLatin1String("site_phone_verification"))).value_or(5));
     const QJsonValue screen = json.value(QLatin1String("delivery_screen_enabled"));
     if (screen.isBool())
         s.deliveryScreenEnabled = screen.toBool();

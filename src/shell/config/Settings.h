@@ -6,8 +6,7 @@
 #include <optional>
 
 // The company/site settings record of the back office's settings answer.
-struct Settings
-{
+struct Settings {
     QString companyName;
     QString companyEmail;
     QString companyPhone;
@@ -21,11 +20,11 @@ struct Settings
     std::optional<bool> deliveryScreenEnabled;
     bool courierBooking = false;
     std::optional<QString> courierProvider;
-    QString tokenMode = QStringLiteral("sequence");       // "random" or "sequence"
+    QString tokenMode = QStringLiteral("sequence"); // "random" or "sequence"
     QString orderNumberMode = QStringLiteral("sequence"); // "random" or "sequence"
     QString roundingMethod = QStringLiteral("none");
 
     // Numbers and booleans where text is expected are read by their text;
     // an object or list there fails the read (error says which key).
-    static std::optional<Settings> fromJson(const QJsonObject &json, QString *error = nullptr);
+    static std::optional<Settings> fromJson(const QJsonObject& json, QString* error = nullptr);
 };

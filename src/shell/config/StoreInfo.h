@@ -15,62 +15,56 @@
 // a value of an unusable type reads as the default, so one odd field from
 // the back office never makes the whole record unreadable.
 
-struct AppliedTax
-{
+struct AppliedTax {
     QString taxName;
     double rate = 0;
     double amount = 0;
 
-    static AppliedTax fromJson(const QJsonObject &json);
+    static AppliedTax fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
 };
 
-struct TaxInfo
-{
+struct TaxInfo {
     QString taxRegNumber;
     QList<AppliedTax> appliedTaxes;
 
-    static TaxInfo fromJson(const QJsonObject &json);
+    static TaxInfo fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
 };
 
 // Regulatory licence numbers printed on bills.
-struct LicenseInfo
-{
+struct LicenseInfo {
     QString foodLicenseNumber;
     QString businessLicenseNumber;
     QString alcoholLicenseNumber;
 
-    static LicenseInfo fromJson(const QJsonObject &json);
+    static LicenseInfo fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
 };
 
-struct KioskSettings
-{
+struct KioskSettings {
     QStringList paymentModes;
     bool kotPrint = false;
     bool kotPrintWithQr = false;
 
-    static KioskSettings fromJson(const QJsonObject &json);
+    static KioskSettings fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
 };
 
 // Payment gateway credentials: kept only in the secure-store copy.
-struct RazorpaySettings
-{
+struct RazorpaySettings {
     QString key;
     QString razorpayKey;
     QString razorpayMode;
     QString razorpayStatus;
 
-    static RazorpaySettings fromJson(const QJsonObject &json);
+    static RazorpaySettings fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
 };
 
 // This terminal. Reads the back office's snake-case keys and its own
 // camel-case ones (snake case first).
-struct DeviceInfo
-{
+struct DeviceInfo {
     QString type;
     int branchId = 0;
     QDateTime updatedAt;
@@ -79,12 +73,11 @@ struct DeviceInfo
     std::optional<int> terminalIndex;
     QString posMode = QStringLiteral("standard"); // "qsr": quick-service layout
 
-    static DeviceInfo fromJson(const QJsonObject &json);
+    static DeviceInfo fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
 };
 
-struct StoreInfo
-{
+struct StoreInfo {
     int branchId = 0;
     QString branchName;
     QString branchEmail;
@@ -107,37 +100,34 @@ struct StoreInfo
     std::optional<QJsonObject> posSettings;
     std::optional<QJsonObject> menuFilterSettings;
 
-    static StoreInfo fromJson(const QJsonObject &json);
+    static StoreInfo fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
 
     // An array (the older form) enables every service.
-    static std::optional<QMap<QString, bool>> readOrderTypes(const QJsonValue &value);
+    static std::optional<QMap<QString, bool>> readOrderTypes(const QJsonValue& value);
     static QMap<QString, bool> allOrderTypes();
 };
 
 // The branch block of an order answer; only the id and name are used.
-struct BranchInfo
-{
+struct BranchInfo {
     int id = 0;
     QString name;
 
-    static BranchInfo fromJson(const QJsonObject &json);
+    static BranchInfo fromJson(const QJsonObject& json);
 };
 
-struct QrMenuSettings
-{
+struct QrMenuSettings {
     QStringList paymentModes;
     bool allowOpenOrder = false;
 
-    static QrMenuSettings fromJson(const QJsonObject &json);
+    static QrMenuSettings fromJson(const QJsonObject& json);
 };
 
 // The kiosk settings as the branch block of an order answer carries them.
-struct BranchKioskSettings
-{
+struct BranchKioskSettings {
     bool kotPrint = false;
     QStringList paymentModes;
     bool kotPrintWithQr = false;
 
-    static BranchKioskSettings fromJson(const QJsonObject &json);
+    static BranchKioskSettings fromJson(const QJsonObject& json);
 };

@@ -15,44 +15,45 @@ namespace {
 std::optional<QJsonObject> s_storeInfoCache;
 std::optional<QJsonObject> s_branchSettingsCache;
 
-QString compact(const QJsonObject &json)
+QString compact(const QJsonObject& json)
 {
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
 
-QString textOf(const QJsonObject &json, const QString &key)
+QString textOf(const QJsonObject& json, const QString& key)
 {
     return JsonRead::text(json.value(key));
 }
 
 // The branch cache's value when it has one, else the record's.
-QString branchFirst(const QString &fromBranch, const QString &recordKey)
+QString branchFirst(const QString& fromBranch, const QString& recordKey)
 {
     return fromBranch.isEmpty() ? textOf(StoreInfoManager::storeInfo(), recordKey) : fromBranch;
 }
 
-bool posFlagTrue(const QString &key)
+bool posFlagTrue(const QString& key)
 {
     const QJsonValue v = StoreInfoManager::posSettings().value(key);
     return v.isBool() && v.toBool();
 }
 
-bool present(const QJsonValue &value)
+bool present(const QJsonValue& value)
 {
     return !value.isUndefined() && !value.isNull();
 }
 
-const QStringList &retailTypes()
+const QStringList& retailTypes()
 {
-    static const QStringList types{QStringLiteral("salon"), QStringLiteral("apparel"), QStringLiteral("dry_fruit_shop"),
-                                   QStringLiteral("grocery_store"), QStringLiteral("electronics_store")};
+    static const QStringList types { QStringLiteral("salon"), QStringLiteral("apparel"),
+        QStringLiteral("dry_fruit_shop"), QStringLiteral("grocery_store"),
+        QStringLiteral("electronics_store") };
     return types;
 }
 
 // A number truncated, or trimmed text parsed as a decimal integer; the
 // default when there is none, or when a positive one is needed and it is
 // below 1.
-QJsonValue scaleInt(const QJsonValue &value, int fallback, bool positive)
+QJsonValue scaleInt(const QJsonValue& value, int fallback, bool positive)
 {
     const auto n = JsonRead::integer(value);
     if (!n || (positive && *n < 1))
@@ -60,16 +61,15 @@ QJsonValue scaleInt(const QJsonValue &value, int fallback, bool positive)
     return double(*n);
 }
 
-QJsonValue scalePrefix(const QJsonValue &value, const QString &fallback)
+QJsonValue scalePrefix(const QJsonValue& value, const QString& fallback)
 {
     if (value.isString() && !value.toString().trimmed().isEmpty())
         return value;
     return fallback;
 }
 
-struct ScaleIntKey
-{
-    const char *key;
+struct ScaleIntKey {
+    const char* key;
     int fallback;
     bool positive;
 };
@@ -95,7 +95,7 @@ void StoreInfoManager::refreshStoreInfo()
     qInfo().noquote() << "[StoreInfoManager] Store info refreshed from secure storage";
 }
 
-void StoreInfoManager::saveStoreInfo(const QJsonObject &storeInfo)
+void StoreInfoManager::saveStoreInfo(const QJsonObject& storeInfo)
 {
     // The secure storage keeps a session copy (and a stripped fallback)
     // when the secure write fails, so the new record always takes effect.
@@ -112,7 +112,8 @@ void StoreInfoManager::refreshBranchSettingsFromStore()
         return;
     const auto stored = BranchInfoManager::storedSettings(branch);
     if (!stored) {
-        qWarning().noquote() << "[StoreInfoManager] Could not load branch settings:" << stored.error;
+        qWarning().noquote() << "[StoreInfoManager] Could not load branch settings:"
+                             << stored.error;
         return;
     }
     s_branchSettingsCache = *stored;
@@ -122,7 +123,7 @@ void StoreInfoManager::printStoreInfo()
 {
     const QJsonObject info = storeInfo();
     const QString rule(60, QLatin1Char('='));
-    auto line = [](const QString &text) { qInfo().noquote() << text; };
+    auto line = [](const QString& text) { qInfo().noquote() << text; };
     line(rule);
     line(QStringLiteral("STORE INFORMATION DUMP"));
     line(rule);
@@ -146,7 +147,7 @@ void StoreInfoManager::printStoreInfo()
     line(QStringLiteral("Tax Information:"));
     line(QStringLiteral("  Tax Registration Number: %1").arg(taxRegNumber()));
     QStringList taxes;
-    for (const QJsonObject &tax : appliedTaxes())
+    for (const QJsonObject& tax : appliedTaxes())
         taxes.append(compact(tax));
     line(QStringLiteral("  Applied Taxes: [%1]").arg(taxes.join(QStringLiteral(", "))));
     line(QStringLiteral("  Total Tax Rate: %1%").arg(totalTaxRate()));
@@ -286,7 +287,7 @@ QStringList StoreInfoManager::paymentModes()
 {
     QStringList modes;
     const QJsonArray list = kioskSettings().value(QLatin1String("payment_modes")).toArray();
-    for (const QJsonValue &mode : list) {
+    for (const QJsonValue& mode : list) {
         const QString text = JsonRead::text(mode);
         if (!text.isEmpty())
             modes.append(text);
@@ -303,7 +304,8 @@ bool StoreInfoManager::kotPrint()
 
 bool StoreInfoManager::kotPrintWithQr()
 {
-    const bool value = JsonRead::flag(kioskSettings().value(QLatin1String("kot_print_with_qr")), true);
+    const bool value
+        = JsonRead::flag(kioskSettings().value(QLatin1String("kot_print_with_qr")), true);
     qInfo().noquote() << "[StoreInfoManager] kotPrintWithQr:" << value;
     return value;
 }
@@ -322,7 +324,7 @@ QList<QJsonObject> StoreInfoManager::appliedTaxes()
 {
     QList<QJsonObject> out;
     const QJsonArray list = taxes().value(QLatin1String("applied_taxes")).toArray();
-    for (const QJsonValue &tax : list) {
+    for (const QJsonValue& tax : list) {
         if (tax.isObject())
             out.append(tax.toObject());
     }
@@ -332,7 +334,7 @@ QList<QJsonObject> StoreInfoManager::appliedTaxes()
 double StoreInfoManager::totalTaxRate()
 {
     double sum = 0;
-    for (const QJsonObject &tax : appliedTaxes())
+    for (const QJsonObject& tax : appliedTaxes())
         sum += JsonRead::toReal(tax.value(QLatin1String("rate")));
     return sum;
 }
@@ -340,7 +342,7 @@ double StoreInfoManager::totalTaxRate()
 double StoreInfoManager::totalTaxAmount()
 {
     double sum = 0;
-    for (const QJsonObject &tax : appliedTaxes())
+    for (const QJsonObject& tax : appliedTaxes())
         sum += JsonRead::toReal(tax.value(QLatin1String("amount")));
     return sum;
 }
@@ -365,7 +367,8 @@ QString StoreInfoManager::foodLicenseNumber()
 QString StoreInfoManager::businessLicenseNumber()
 {
     const QString cached = BranchInfoManager::businessLicenseNumber();
-    return cached.isEmpty() ? textOf(licenses(), QStringLiteral("business_license_number")) : cached;
+    return cached.isEmpty() ? textOf(licenses(), QStringLiteral("business_license_number"))
+                            : cached;
 }
 
 QString StoreInfoManager::alcoholLicenseNumber()
@@ -377,14 +380,14 @@ QString StoreInfoManager::alcoholLicenseNumber()
 QString StoreInfoManager::logoUrl()
 {
     const QJsonObject info = storeInfo();
-    for (const char *key : {"logo_url", "logo"}) {
+    for (const char* key : { "logo_url", "logo" }) {
         const QJsonValue v = info.value(QLatin1String(key));
         if (present(v))
             return JsonRead::text(v);
     }
-    for (const char *owner : {"restaurant", "tenant"}) {
+    for (const char* owner : { "restaurant", "tenant" }) {
         const QJsonObject nested = info.value(QLatin1String(owner)).toObject();
-        for (const char *key : {"logo_url", "logo"}) {
+        for (const char* key : { "logo_url", "logo" }) {
             const QJsonValue v = nested.value(QLatin1String(key));
             if (present(v))
                 return JsonRead::text(v);
@@ -404,7 +407,7 @@ QJsonObject StoreInfoManager::printTrackingSettings()
     const QJsonValue settings = branchData().value(QLatin1String("print_tracking_settings"));
     if (settings.isObject())
         return settings.toObject();
-    return {{QStringLiteral("enabled"), true}};
+    return { { QStringLiteral("enabled"), true } };
 }
 
 QJsonObject StoreInfoManager::menuFilterSettings()
@@ -416,7 +419,7 @@ QJsonObject StoreInfoManager::menuFilterSettings()
     return fromRecord.isObject() ? fromRecord.toObject() : QJsonObject();
 }
 
-bool StoreInfoManager::isRetailType(const QString &type)
+bool StoreInfoManager::isRetailType(const QString& type)
 {
     return retailTypes().contains(type.toLower());
 }
@@ -468,8 +471,8 @@ bool StoreInfoManager::isApparel()
 
 bool StoreInfoManager::hidesReservationsMenu()
 {
-    static const QStringList types{QStringLiteral("apparel"), QStringLiteral("electronics_store"),
-                                   QStringLiteral("dry_fruit_shop"), QStringLiteral("sweet_shop")};
+    static const QStringList types { QStringLiteral("apparel"), QStringLiteral("electronics_store"),
+        QStringLiteral("dry_fruit_shop"), QStringLiteral("sweet_shop") };
     return types.contains(outletType());
 }
 
@@ -483,7 +486,7 @@ QString StoreInfoManager::seatLabelPlural()
     return isSalon() ? QStringLiteral("Chairs") : QStringLiteral("Tables");
 }
 
-bool StoreInfoManager::isFilterEnabled(const QString &key)
+bool StoreInfoManager::isFilterEnabled(const QString& key)
 {
     const QJsonObject filters = menuFilterSettings();
     if (filters.contains(key)) {
@@ -536,16 +539,17 @@ double StoreInfoManager::packagingChargeValue()
 
 QString StoreInfoManager::packagingChargeType()
 {
-    return JsonRead::text(posSettings().value(QLatin1String("packaging_charge_type")), QStringLiteral("none"));
+    return JsonRead::text(
+        posSettings().value(QLatin1String("packaging_charge_type")), QStringLiteral("none"));
 }
 
 QStringList StoreInfoManager::packagingChargeApplicableTo()
 {
     const QJsonValue v = posSettings().value(QLatin1String("packaging_charge_applicable_to"));
     if (!v.isArray())
-        return {QStringLiteral("delivery"), QStringLiteral("takeaway")};
+        return { QStringLiteral("delivery"), QStringLiteral("takeaway") };
     QStringList out;
-    for (const QJsonValue &entry : v.toArray())
+    for (const QJsonValue& entry : v.toArray())
         out.append(JsonRead::text(entry));
     return out;
 }
@@ -554,7 +558,7 @@ QStringList StoreInfoManager::seatScreens()
 {
     QStringList out;
     const QJsonArray list = posSettings().value(QLatin1String("seat_screens")).toArray();
-    for (const QJsonValue &entry : list) {
+    for (const QJsonValue& entry : list) {
         const QString name = JsonRead::text(entry).trimmed();
         if (!name.isEmpty())
             out.append(name);
@@ -567,7 +571,7 @@ bool StoreInfoManager::seatServiceEnabled()
     return posFlagTrue(QStringLiteral("seat_service_enabled")) && !seatScreens().isEmpty();
 }
 
-std::optional<SeatRange> StoreInfoManager::seatRangeFor(const QString &screen)
+std::optional<SeatRange> StoreInfoManager::seatRangeFor(const QString& screen)
 {
     const QJsonValue ranges = posSettings().value(QLatin1String("seat_screen_ranges"));
     if (!ranges.isObject())
@@ -579,7 +583,7 @@ QString StoreInfoManager::halfHalfPriceRule()
 {
     const QJsonValue v = posSettings().value(QLatin1String("half_half_price_rule"));
     return v.isString() && v.toString() == QLatin1String("average") ? QStringLiteral("average")
-                                                                     : QStringLiteral("highest");
+                                                                    : QStringLiteral("highest");
 }
 
 QJsonObject StoreInfoManager::scaleBarcodeFormat()
@@ -587,45 +591,46 @@ QJsonObject StoreInfoManager::scaleBarcodeFormat()
     const QJsonValue rawValue = posSettings().value(QLatin1String("scale_barcode_format"));
     const QJsonObject raw = rawValue.isObject() ? rawValue.toObject() : QJsonObject();
 
-    static const std::array<ScaleIntKey, 9> weighed{{{"total_digits", 17, true},
-                                                      {"plu_start", 0, false},
-                                                      {"plu_length", 7, true},
-                                                      {"weight_start", 7, false},
-                                                      {"weight_length", 4, true},
-                                                      {"weight_divisor", 1, false},
-                                                      {"price_start", 11, false},
-                                                      {"price_length", 6, true},
-                                                      {"price_divisor", 100, false}}};
-    static const std::array<ScaleIntKey, 8> pieces{{{"piece_total_digits", 16, true},
-                                                    {"piece_plu_start", 0, false},
-                                                    {"piece_plu_length", 7, true},
-                                                    {"piece_qty_start", 7, false},
-                                                    {"piece_qty_length", 3, true},
-                                                    {"piece_price_start", 10, false},
-                                                    {"piece_price_length", 6, true},
-                                                    {"piece_price_divisor", 100, false}}};
+    static const std::array<ScaleIntKey, 9> weighed { { { "total_digits", 17, true },
+        { "plu_start", 0, false }, { "plu_length", 7, true }, { "weight_start", 7, false },
+        { "weight_length", 4, true }, { "weight_divisor", 1, false }, { "price_start", 11, false },
+        { "price_length", 6, true }, { "price_divisor", 100, false } } };
+    static const std::array<ScaleIntKey, 8> pieces { { { "piece_total_digits", 16, true },
+        { "piece_plu_start", 0, false }, { "piece_plu_length", 7, true },
+        { "piece_qty_start", 7, false }, { "piece_qty_length", 3, true },
+        { "piece_price_start", 10, false }, { "piece_price_length", 6, true },
+        { "piece_price_divisor", 100, false } } };
 
     QJsonObject out;
     QStringList ordered; // "key: value" in the layout's own order, for the log
-    auto put = [&](const QString &key, const QJsonValue &value) {
+    auto put = [&](const QString& key, const QJsonValue& value) {
         out.insert(key, value);
         ordered.append(QStringLiteral("%1: %2").arg(key, JsonRead::text(value)));
     };
 
     const QJsonValue preset = raw.value(QLatin1String("preset"));
-    put(QStringLiteral("preset"), present(preset) ? preset : QJsonValue(QStringLiteral("essae_er")));
-    put(QStringLiteral("prefix"), scalePrefix(raw.value(QLatin1String("prefix")), QStringLiteral("#W")));
-    for (const ScaleIntKey &k : weighed)
-        put(QLatin1String(k.key), scaleInt(raw.value(QLatin1String(k.key)), k.fallback, k.positive));
+    put(QStringLiteral("preset"),
+        present(preset) ? preset : QJsonValue(QStringLiteral("essae_er")));
+    put(QStringLiteral("prefix"),
+        scalePrefix(raw.value(QLatin1String("prefix")), QStringLiteral("#W")));
+    for (const ScaleIntKey& k : weighed)
+        put(QLatin1String(k.key),
+            scaleInt(raw.value(QLatin1String(k.key)), k.fallback, k.positive));
     const QJsonValue mode = raw.value(QLatin1String("price_mode"));
     const bool essae = out.value(QLatin1String("preset")) == QJsonValue(QStringLiteral("essae_er"));
     put(QStringLiteral("price_mode"),
-        present(mode) ? mode : QJsonValue(essae ? QStringLiteral("unit_rate") : QStringLiteral("none")));
-    put(QStringLiteral("piece_prefix"), scalePrefix(raw.value(QLatin1String("piece_prefix")), QStringLiteral("#P")));
-    for (const ScaleIntKey &k : pieces)
-        put(QLatin1String(k.key), scaleInt(raw.value(QLatin1String(k.key)), k.fallback, k.positive));
+        present(mode) ? mode
+                      : QJsonValue(essae ? QStringLiteral("unit_rate") : QStringLiteral("none")));
+    put(QStringLiteral("piece_prefix"),
+        scalePrefix(raw.value(QLatin1String("piece_prefix")), QStringLiteral("#P")));
+    for (const ScaleIntKey& k : pieces)
+        put(QLatin1String(k.key),
+            scaleInt(raw.value(QLatin1String(k.key)), k.fallback, k.positive));
 
-    AppLogger::log(QStringLiteral("[StoreInfoManager] scale_barcode_format raw (from synced pos_settings): %1").arg(compact(raw)));
-    AppLogger::log(QStringLiteral("[StoreInfoManager] scale_barcode_format resolved: {%1}").arg(ordered.join(QStringLiteral(", "))));
+    AppLogger::log(
+        QStringLiteral("[StoreInfoManager] scale_barcode_format raw (from synced pos_settings): %1")
+            .arg(compact(raw)));
+    AppLogger::log(QStringLiteral("[StoreInfoManager] scale_barcode_format resolved: {%1}")
+                       .arg(ordered.join(QStringLiteral(", "))));
     return out;
 }

@@ -14,8 +14,7 @@
 // Getters are synchronous and never touch storage: they read the in-memory
 // copy that initialize() fills and fall back to defaults. Numbers that
 // arrive as text are read by their value.
-class StoreInfoManager
-{
+class StoreInfoManager {
 public:
     // --- storage: the secure storage's "secure_store_info" entry ---
     // Prepares the secure storage and loads the record (empty when none).
@@ -23,7 +22,7 @@ public:
     static void refreshStoreInfo();
     // Stores the record and makes it the cache. A failing secure write is
     // absorbed by the secure storage (session copy + stripped fallback).
-    static void saveStoreInfo(const QJsonObject &storeInfo);
+    static void saveStoreInfo(const QJsonObject& storeInfo);
     // Reloads the branch POS settings of the configured branch from the
     // local database (the one attached to BranchInfoManager by the core
     // wiring) when the branch is not 0. A store failure keeps the cache.
@@ -56,7 +55,7 @@ public:
     static QString outletType(); // lower-cased
     static QJsonObject kioskSettings();
     static QStringList paymentModes();
-    static bool kotPrint();       // false when absent
+    static bool kotPrint(); // false when absent
     static bool kotPrintWithQr(); // true when absent
     static QJsonObject licenses();
     static QJsonObject taxes();
@@ -73,7 +72,7 @@ public:
     static QJsonObject menuFilterSettings();
 
     // --- outlet type ---
-    static bool isRetailType(const QString &outletType);
+    static bool isRetailType(const QString& outletType);
     static bool isRetail();
     static bool isFnB();
     static bool isSalon();
@@ -86,7 +85,7 @@ public:
     static bool hidesReservationsMenu();
     static QString seatLabel();
     static QString seatLabelPlural();
-    static bool isFilterEnabled(const QString &key);
+    static bool isFilterEnabled(const QString& key);
 
     // --- branch POS settings ---
     static bool inventoryStockCheckEnabled();
@@ -101,7 +100,7 @@ public:
     static QStringList packagingChargeApplicableTo();
     static QStringList seatScreens();
     static bool seatServiceEnabled();
-    static std::optional<SeatRange> seatRangeFor(const QString &screen);
+    static std::optional<SeatRange> seatRangeFor(const QString& screen);
     static QString halfHalfPriceRule();
     // The scale barcode layout with every key resolved to a usable value.
     static QJsonObject scaleBarcodeFormat();

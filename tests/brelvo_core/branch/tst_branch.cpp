@@ -10,13 +10,13 @@
 
 namespace {
 
-QJsonObject parse(const QString &json)
+QJsonObject parse(const QString& json)
 {
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
 // "hold,kot,..." of the buttons that show.
-QString shown(const CartButtonConfig &c)
+QString shown(const CartButtonConfig& c)
 {
     QStringList on;
     if (c.hold)
@@ -38,8 +38,7 @@ QString shown(const CartButtonConfig &c)
 
 } // namespace
 
-class TestBranch : public QObject
-{
+class TestBranch : public QObject {
     Q_OBJECT
 private slots:
     void init() { BranchInfoManager::reset(); }
@@ -54,31 +53,53 @@ private slots:
         QTest::addColumn<QString>("buttons");
 
         // Rule 1: delivered wins over everything.
-        QTest::newRow("delivered dine-in accepted paid") << true << true << 4 << "DINE_IN" << "rePrint,eBill";
-        QTest::newRow("delivered takeaway") << true << false << 0 << "takeaway" << "rePrint,eBill";
+        QTest::newRow("delivered dine-in accepted paid") << true << true << 4 << "DINE_IN"
+                                                         << "rePrint,eBill";
+        QTest::newRow("delivered takeaway") << true << false << 0 << "takeaway"
+                                            << "rePrint,eBill";
         // Rules 2 and 3: accepted orders, before the paid rule.
-        QTest::newRow("accepted paid dine-in") << false << true << 4 << "dine-in" << "kot,checkout";
-        QTest::newRow("accepted DINEIN") << false << false << 4 << "DINEIN" << "kot,checkout";
-        QTest::newRow("accepted delivery") << false << false << 4 << "delivery" << "checkout";
-        QTest::newRow("accepted no type") << false << false << 4 << "" << "checkout";
+        QTest::newRow("accepted paid dine-in") << false << true << 4 << "dine-in"
+                                               << "kot,checkout";
+        QTest::newRow("accepted DINEIN") << false << false << 4 << "DINEIN"
+                                         << "kot,checkout";
+        QTest::newRow("accepted delivery") << false << false << 4 << "delivery"
+                                           << "checkout";
+        QTest::newRow("accepted no type") << false << false << 4 << ""
+                                          << "checkout";
         // Rule 4: paid.
-        QTest::newRow("paid takeaway") << false << true << 7 << "takeaway" << "complete";
-        QTest::newRow("paid without status") << false << true << 0 << "counter" << "complete";
+        QTest::newRow("paid takeaway") << false << true << 7 << "takeaway"
+                                       << "complete";
+        QTest::newRow("paid without status") << false << true << 0 << "counter"
+                                             << "complete";
         // Rules 5 to 8: by service type.
-        QTest::newRow("dine_in lower case") << false << false << 0 << "dine_in" << "hold,kot,checkout";
-        QTest::newRow("pending dine-in") << false << false << 1 << "Dine-In" << "hold,kot,checkout";
-        QTest::newRow("takeaway") << false << false << 0 << "TAKEAWAY" << "hold,checkout,autoFire";
-        QTest::newRow("take-away") << false << false << 0 << "take-away" << "hold,checkout,autoFire";
-        QTest::newRow("take_away") << false << false << 0 << "take_away" << "hold,checkout,autoFire";
-        QTest::newRow("pickup") << false << false << 0 << "pickup" << "hold,checkout,autoFire";
-        QTest::newRow("delivery") << false << false << 0 << "Delivery" << "hold,checkout,autoFire";
-        QTest::newRow("Counter") << false << false << 0 << "Counter" << "checkout,autoFire";
-        QTest::newRow("qsr") << false << false << 0 << "qsr" << "checkout,autoFire";
-        QTest::newRow("quick service forms") << false << false << 0 << "Quick_Service" << "checkout,autoFire";
-        QTest::newRow("quickservice") << false << false << 0 << "QUICKSERVICE" << "checkout,autoFire";
-        QTest::newRow("quick-service") << false << false << 0 << "quick-service" << "checkout,autoFire";
-        QTest::newRow("empty type") << false << false << 0 << "" << "hold,kot,checkout";
-        QTest::newRow("unknown type") << false << false << 0 << "drive thru" << "hold,kot,checkout";
+        QTest::newRow("dine_in lower case") << false << false << 0 << "dine_in"
+                                            << "hold,kot,checkout";
+        QTest::newRow("pending dine-in") << false << false << 1 << "Dine-In"
+                                         << "hold,kot,checkout";
+        QTest::newRow("takeaway") << false << false << 0 << "TAKEAWAY"
+                                  << "hold,checkout,autoFire";
+        QTest::newRow("take-away") << false << false << 0 << "take-away"
+                                   << "hold,checkout,autoFire";
+        QTest::newRow("take_away") << false << false << 0 << "take_away"
+                                   << "hold,checkout,autoFire";
+        QTest::newRow("pickup") << false << false << 0 << "pickup"
+                                << "hold,checkout,autoFire";
+        QTest::newRow("delivery") << false << false << 0 << "Delivery"
+                                  << "hold,checkout,autoFire";
+        QTest::newRow("Counter") << false << false << 0 << "Counter"
+                                 << "checkout,autoFire";
+        QTest::newRow("qsr") << false << false << 0 << "qsr"
+                             << "checkout,autoFire";
+        QTest::newRow("quick service forms") << false << false << 0 << "Quick_Service"
+                                             << "checkout,autoFire";
+        QTest::newRow("quickservice") << false << false << 0 << "QUICKSERVICE"
+                                      << "checkout,autoFire";
+        QTest::newRow("quick-service") << false << false << 0 << "quick-service"
+                                       << "checkout,autoFire";
+        QTest::newRow("empty type") << false << false << 0 << ""
+                                    << "hold,kot,checkout";
+        QTest::newRow("unknown type") << false << false << 0 << "drive thru"
+                                      << "hold,kot,checkout";
     }
     void cartButtons()
     {
@@ -88,14 +109,17 @@ private slots:
         QFETCH(QString, service);
         QFETCH(QString, buttons);
         const std::optional<int> code = status > 0 ? std::optional<int>(status) : std::nullopt;
-        QCOMPARE(shown(CartButtonService::getButtonConfig(delivered, paid, code, service)), buttons);
+        QCOMPARE(
+            shown(CartButtonService::getButtonConfig(delivered, paid, code, service)), buttons);
     }
 
     void cartButtonsText()
     {
-        const CartButtonConfig c = CartButtonService::getButtonConfig(false, false, std::nullopt, QStringLiteral("qsr"));
-        QCOMPARE(c.toString(), QStringLiteral("CartButtonConfig(hold: false, KOT: false, checkout: true, complete: "
-                                              "false, rePrint: false, eBill: false, autoFire: true)"));
+        const CartButtonConfig c
+            = CartButtonService::getButtonConfig(false, false, std::nullopt, QStringLiteral("qsr"));
+        QCOMPARE(c.toString(),
+            QStringLiteral("CartButtonConfig(hold: false, KOT: false, checkout: true, complete: "
+                           "false, rePrint: false, eBill: false, autoFire: true)"));
     }
 
     void printedToken_data()
@@ -111,8 +135,8 @@ private slots:
     {
         QFETCH(QString, token);
         QFETCH(QJsonValue, stored);
-        QJsonObject payload{{"order_no", "POS-1"}, {"token", "7"}};
-        QJsonObject &same = withPrintedToken(payload, token);
+        QJsonObject payload { { "order_no", "POS-1" }, { "token", "7" } };
+        QJsonObject& same = withPrintedToken(payload, token);
         QCOMPARE(&same, &payload);
         QCOMPARE(payload.value("token"), stored);
         QCOMPARE(payload.value("order_no").toString(), QStringLiteral("POS-1"));
@@ -142,15 +166,17 @@ private slots:
         QCOMPARE(BranchInfoManager::alcoholLicenseNumber(), QStringLiteral("A1"));
         // Blanks are not empty text: they win over the taxes' number.
         QCOMPARE(BranchInfoManager::taxRegistrationNumber(), QStringLiteral("   "));
-        QCOMPARE(BranchInfoManager::taxes(), QJsonObject({{"tax_reg_number", "T1"}}));
+        QCOMPARE(BranchInfoManager::taxes(), QJsonObject({ { "tax_reg_number", "T1" } }));
 
-        BranchInfoManager::updateBranchInfo(3, parse(R"({"_licenses": {"tax_registration_number": ""}})"));
+        BranchInfoManager::updateBranchInfo(
+            3, parse(R"({"_licenses": {"tax_registration_number": ""}})"));
         QCOMPARE(BranchInfoManager::taxRegistrationNumber(), QStringLiteral("T1"));
         QCOMPARE(BranchInfoManager::foodLicenseNumber(), QString()); // the whole entry was replaced
         QCOMPARE(BranchInfoManager::branchName(), QStringLiteral("Dock")); // other entries stay
 
         // Mistyped values read as empty, never fail.
-        BranchInfoManager::updateBranchInfo(3, parse(R"({"_branch_contact": ["Dock"], "_taxes": "T9",
+        BranchInfoManager::updateBranchInfo(
+            3, parse(R"({"_branch_contact": ["Dock"], "_taxes": "T9",
                                                          "_licenses": [1]})"));
         QCOMPARE(BranchInfoManager::branchName(), QString());
         QCOMPARE(BranchInfoManager::taxRegistrationNumber(), QString());
@@ -162,7 +188,9 @@ private slots:
         QVERIFY(BranchInfoManager::refresh(8).ok());
         QCOMPARE(BranchInfoManager::lastBranchId(), std::optional<int>(8));
         QVERIFY(BranchInfoManager::cache().isEmpty());
-        QVERIFY(BranchInfoManager::updateBranchInfo(8, parse(R"({"_taxes": {"tax_reg_number": "T"}})")).ok());
+        QVERIFY(
+            BranchInfoManager::updateBranchInfo(8, parse(R"({"_taxes": {"tax_reg_number": "T"}})"))
+                .ok());
         QCOMPARE(BranchInfoManager::taxRegistrationNumber(), QStringLiteral("T"));
         const auto stored = BranchInfoManager::storedSettings(8);
         QVERIFY(stored.ok());
@@ -177,11 +205,11 @@ private slots:
             QVERIFY(db.initialize().ok());
             BranchInfoManager::setDatabase(&db);
             // Settings pulled earlier (a POS settings document) are kept by a merge.
-            QVERIFY(db.saveBranchSettings(5, QVariantMap{{"open_item_max_price", 80}}).ok());
+            QVERIFY(db.saveBranchSettings(5, QVariantMap { { "open_item_max_price", 80 } }).ok());
             QVERIFY(BranchInfoManager::refresh(5).ok());
             QCOMPARE(BranchInfoManager::cache().value("open_item_max_price").toInt(), 80);
             QVERIFY(BranchInfoManager::updateBranchInfo(
-                        5, parse(R"({"_branch_contact": {"name": "Harbour", "address": "1 Pier"}})"))
+                5, parse(R"({"_branch_contact": {"name": "Harbour", "address": "1 Pier"}})"))
                         .ok());
             db.closeDatabase();
         }
@@ -189,7 +217,8 @@ private slots:
         DatabaseService db;
         QVERIFY(db.initialize().ok());
         BranchInfoManager::setDatabase(&db);
-        QVERIFY(BranchInfoManager::refresh(6).ok()); // nothing stored for 6: cache unchanged (empty)
+        QVERIFY(
+            BranchInfoManager::refresh(6).ok()); // nothing stored for 6: cache unchanged (empty)
         QCOMPARE(BranchInfoManager::branchName(), QString());
         QVERIFY(BranchInfoManager::refresh(5).ok());
         QCOMPARE(BranchInfoManager::branchName(), QStringLiteral("Harbour"));

@@ -10,44 +10,43 @@
 
 Q_DECLARE_METATYPE(BoxKey)
 
-inline char *toString(const BoxKey &key)
+inline char* toString(const BoxKey& key)
 {
-    return QTest::toString(key.isInt() ? QString::number(key.toInt()) : QLatin1Char('"') + key.text() + QLatin1Char('"'));
+    return QTest::toString(key.isInt() ? QString::number(key.toInt())
+                                       : QLatin1Char('"') + key.text() + QLatin1Char('"'));
 }
 
 // A secure store in memory that can be told to fail.
-class FakeSecureStore : public SecureStore
-{
+class FakeSecureStore : public SecureStore {
 public:
     QHash<QString, QString> values;
     bool failReads = false;
     bool failWrites = false;
     int writes = 0;
 
-    SecureStoreResult read(const QString &key) override
+    SecureStoreResult read(const QString& key) override
     {
         if (failReads)
             return SecureStoreResult::failure(QStringLiteral("keyring locked"));
-        return {true, values.contains(key), values.value(key), {}};
+        return { true, values.contains(key), values.value(key), {} };
     }
-    SecureStoreResult write(const QString &key, const QString &value) override
+    SecureStoreResult write(const QString& key, const QString& value) override
     {
         ++writes;
         if (failWrites)
             return SecureStoreResult::failure(QStringLiteral("keyring read-only"));
         values.insert(key, value);
-        return {true, true, value, {}};
+        return { true, true, value, {} };
     }
-    SecureStoreResult remove(const QString &key) override
+    SecureStoreResult remove(const QString& key) override
     {
         values.remove(key);
-        return {true, false, {}, {}};
+        return { true, false, {}, {} };
     }
 };
 
 // A test's own folders and secure store, and a database opened in them.
-struct DbFixture
-{
+struct DbFixture {
     TestEnv env;
     FakeSecureStore secure;
     DatabaseService db;
@@ -70,7 +69,7 @@ struct DbFixture
             qWarning() << st.error;
         return st.ok();
     }
-    Box *box(const QString &name)
+    Box* box(const QString& name)
     {
         const auto r = db.box(name);
         return r ? *r : nullptr;
@@ -84,8 +83,7 @@ struct DbFixture
 };
 
 // Collects log lines while alive.
-class LogCapture
-{
+class LogCapture {
 public:
     LogCapture()
     {
@@ -97,24 +95,23 @@ public:
         qInstallMessageHandler(m_previous);
         s_lines = nullptr;
     }
-    struct Line
-    {
+    struct Line {
         QtMsgType type;
         QString text;
     };
-    const QList<Line> &lines() const { return m_lines; }
+    const QList<Line>& lines() const { return m_lines; }
     QStringList texts(QtMsgType type) const
     {
         QStringList out;
-        for (const Line &l : m_lines) {
+        for (const Line& l : m_lines) {
             if (l.type == type)
                 out.append(l.text);
         }
         return out;
     }
-    bool contains(const QString &fragment) const
+    bool contains(const QString& fragment) const
     {
-        for (const Line &l : m_lines) {
+        for (const Line& l : m_lines) {
             if (l.text.contains(fragment))
                 return true;
         }
@@ -122,12 +119,12 @@ public:
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
     {
         if (s_lines)
-            s_lines->append({type, text});
+            s_lines->append({ type, text });
     }
-    static inline QList<Line> *s_lines = nullptr;
+    static inline QList<Line>* s_lines = nullptr;
     QList<Line> m_lines;
     QtMessageHandler m_previous = nullptr;
 };

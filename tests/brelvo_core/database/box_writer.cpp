@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     AppPaths::setApplicationIdentity();
@@ -21,9 +21,8 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     for (int i = 1;; ++i) {
         const QString key = QStringLiteral("POS-1-260101-%1").arg(i, 6, 10, QLatin1Char('0'));
-        const QVariantMap order{{QStringLiteral("local_order_number"), key},
-                                {QStringLiteral("seq"), i},
-                                {QStringLiteral("notes"), filler}};
+        const QVariantMap order { { QStringLiteral("local_order_number"), key },
+            { QStringLiteral("seq"), i }, { QStringLiteral("notes"), filler } };
         if ((*box)->put(key, order))
             out << i << Qt::endl;
         else

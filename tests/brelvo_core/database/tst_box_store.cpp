@@ -10,26 +10,27 @@
 namespace {
 
 // Runs one statement on a box file behind the store's back.
-bool rawExec(const QString &path, const QByteArray &sql, const QByteArray &blob = {})
+bool rawExec(const QString& path, const QByteArray& sql, const QByteArray& blob = {})
 {
-    sqlite3 *db = nullptr;
+    sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
         return false;
-    sqlite3_stmt *st = nullptr;
+    sqlite3_stmt* st = nullptr;
     bool ok = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK;
     if (ok && !blob.isNull())
-        ok = sqlite3_bind_blob(st, 1, blob.constData(), int(blob.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        ok = sqlite3_bind_blob(st, 1, blob.constData(), int(blob.size()), SQLITE_TRANSIENT)
+            == SQLITE_OK;
     ok = ok && sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
     sqlite3_close(db);
     return ok;
 }
 
-int rawCount(const QString &path)
+int rawCount(const QString& path)
 {
-    sqlite3 *db = nullptr;
+    sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_stmt *st = nullptr;
+    sqlite3_stmt* st = nullptr;
     int n = -1;
     if (sqlite3_prepare_v2(db, "SELECT count(*) FROM entries", -1, &st, nullptr) == SQLITE_OK
         && sqlite3_step(st) == SQLITE_ROW)
@@ -41,24 +42,24 @@ int rawCount(const QString &path)
 
 } // namespace
 
-class TestBoxStore : public QObject
-{
+class TestBoxStore : public QObject {
     Q_OBJECT
 private:
     // A store in a fresh folder.
-    struct Fixture
-    {
+    struct Fixture {
         TestEnv env;
         BoxStore store;
         Fixture() { store.setDirectory(env.root() + QStringLiteral("/boxes")); }
-        Box *open(const QString &name, BoxValueType type = BoxValueType::Any, const QByteArray &key = {})
+        Box* open(
+            const QString& name, BoxValueType type = BoxValueType::Any, const QByteArray& key = {})
         {
             const auto r = store.openBox(name, type, key);
             if (!r)
                 qWarning() << r.error;
             return r ? *r : nullptr;
         }
-        Box *reopen(const QString &name, BoxValueType type = BoxValueType::Any, const QByteArray &key = {})
+        Box* reopen(
+            const QString& name, BoxValueType type = BoxValueType::Any, const QByteArray& key = {})
         {
             store.closeBox(name);
             return open(name, type, key);
@@ -69,14 +70,14 @@ private slots:
     void keysIterateIntegersThenTexts()
     {
         Fixture f;
-        Box *box = f.open(QStringLiteral("mixed"));
+        Box* box = f.open(QStringLiteral("mixed"));
         QVERIFY(box);
-        const QList<BoxKey> inserted{QStringLiteral("a"), 10, QStringLiteral("B"), 2, QStringLiteral("10"),
-                                     QStringLiteral("é"), 1, QStringLiteral("2"), 0};
-        for (const BoxKey &k : inserted)
+        const QList<BoxKey> inserted { QStringLiteral("a"), 10, QStringLiteral("B"), 2,
+            QStringLiteral("10"), QStringLiteral("é"), 1, QStringLiteral("2"), 0 };
+        for (const BoxKey& k : inserted)
             QVERIFY(box->put(k, k.toString()));
-        const QList<BoxKey> expected{0, 1, 2, 10, QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("B"),
-                                     QStringLiteral("a"), QStringLiteral("é")};
+        const QList<BoxKey> expected { 0, 1, 2, 10, QStringLiteral("10"), QStringLiteral("2"),
+            QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("é") };
         QCOMPARE(box->keys(), expected);
         // 2 and "2" are different entries.
         QVERIFY(box->put(2, QStringLiteral("int")));
@@ -97,18 +98,20 @@ private slots:
         QTest::newRow("integer") << QVariant(qint64(1) << 40);
         QTest::newRow("double") << QVariant(12.5);
         QTest::newRow("text") << QVariant(QStringLiteral("Paneer tikka ₹"));
-        QTest::newRow("list") << QVariant(QVariantList{1, QStringLiteral("x"), QVariant::fromValue(nullptr)});
-        QTest::newRow("nested map") << QVariant(QVariantMap{
-            {QStringLiteral("id"), 7},
-            {QStringLiteral("lines"), QVariantList{QVariantMap{{QStringLiteral("qty"), 2.5}}}},
-            {QStringLiteral("meta"), QVariantMap{{QStringLiteral("k"), QStringLiteral("v")}}}});
+        QTest::newRow("list") << QVariant(
+            QVariantList { 1, QStringLiteral("x"), QVariant::fromValue(nullptr) });
+        QTest::newRow("nested map") << QVariant(QVariantMap { { QStringLiteral("id"), 7 },
+            { QStringLiteral("lines"),
+                QVariantList { QVariantMap { { QStringLiteral("qty"), 2.5 } } } },
+            { QStringLiteral("meta"),
+                QVariantMap { { QStringLiteral("k"), QStringLiteral("v") } } } });
         QTest::newRow("bytes") << QVariant(QByteArray("\x00\x01\xff", 3));
     }
     void valuesRoundTrip()
     {
         QFETCH(QVariant, value);
         Fixture f;
-        Box *box = f.open(QStringLiteral("values"));
+        Box* box = f.open(QStringLiteral("values"));
         QVERIFY(box->put(QStringLiteral("v"), value));
         const QVariant inSession = box->get(QStringLiteral("v"));
         QCOMPARE(inSession, value);
@@ -123,8 +126,10 @@ private slots:
         QTest::addColumn<BoxKey>("key");
         QTest::addColumn<QVariant>("value");
         QTest::newRow("map box, integer") << int(BoxValueType::Map) << BoxKey(1) << QVariant(5);
-        QTest::newRow("integer box, text") << int(BoxValueType::Integer) << BoxKey(1) << QVariant(QStringLiteral("5"));
-        QTest::newRow("text box, map") << int(BoxValueType::Text) << BoxKey(1) << QVariant(QVariantMap{});
+        QTest::newRow("integer box, text")
+            << int(BoxValueType::Integer) << BoxKey(1) << QVariant(QStringLiteral("5"));
+        QTest::newRow("text box, map")
+            << int(BoxValueType::Text) << BoxKey(1) << QVariant(QVariantMap {});
         QTest::newRow("negative key") << int(BoxValueType::Any) << BoxKey(-1) << QVariant(1);
         QTest::newRow("invalid key") << int(BoxValueType::Any) << BoxKey() << QVariant(1);
     }
@@ -135,31 +140,32 @@ private slots:
         QFETCH(QVariant, value);
         Fixture f;
         const auto t = BoxValueType(type);
-        const QVariant good = t == BoxValueType::Map     ? QVariant(QVariantMap{{QStringLiteral("a"), 1}})
-                              : t == BoxValueType::Text ? QVariant(QStringLiteral("t"))
-                                                        : QVariant(1);
-        Box *box = f.open(QStringLiteral("typed"), t);
+        const QVariant good = t == BoxValueType::Map
+            ? QVariant(QVariantMap { { QStringLiteral("a"), 1 } })
+            : t == BoxValueType::Text ? QVariant(QStringLiteral("t"))
+                                      : QVariant(1);
+        Box* box = f.open(QStringLiteral("typed"), t);
         QVERIFY(box->put(QStringLiteral("keep"), good));
         QVERIFY(!box->put(key, value));
         // A batch with one bad entry writes none of it.
-        QVERIFY(!box->putAll({{QStringLiteral("first"), good}, {key, value}}));
-        QVERIFY(!box->replaceAll({{QStringLiteral("first"), good}, {key, value}}));
-        QCOMPARE(box->keys(), QList<BoxKey>{QStringLiteral("keep")});
+        QVERIFY(!box->putAll({ { QStringLiteral("first"), good }, { key, value } }));
+        QVERIFY(!box->replaceAll({ { QStringLiteral("first"), good }, { key, value } }));
+        QCOMPARE(box->keys(), QList<BoxKey> { QStringLiteral("keep") });
         box = f.reopen(QStringLiteral("typed"), t);
-        QCOMPARE(box->keys(), QList<BoxKey>{QStringLiteral("keep")});
+        QCOMPARE(box->keys(), QList<BoxKey> { QStringLiteral("keep") });
     }
 
     void batchesAndRemovals()
     {
         Fixture f;
-        Box *box = f.open(QStringLiteral("batch"));
-        QVERIFY(box->putAll({{1, 1}, {2, 2}, {3, 3}, {QStringLiteral("t"), 4}}));
-        QVERIFY(box->update({1, 3}, {{4, 4}}));
+        Box* box = f.open(QStringLiteral("batch"));
+        QVERIFY(box->putAll({ { 1, 1 }, { 2, 2 }, { 3, 3 }, { QStringLiteral("t"), 4 } }));
+        QVERIFY(box->update({ 1, 3 }, { { 4, 4 } }));
         QVERIFY(box->remove(QStringLiteral("t")));
         QVERIFY(box->remove(QStringLiteral("absent")));
-        QCOMPARE(box->keys(), (QList<BoxKey>{2, 4}));
-        QVERIFY(box->replaceAll({{9, 9}}));
-        QCOMPARE(box->keys(), QList<BoxKey>{9});
+        QCOMPARE(box->keys(), (QList<BoxKey> { 2, 4 }));
+        QVERIFY(box->replaceAll({ { 9, 9 } }));
+        QCOMPARE(box->keys(), QList<BoxKey> { 9 });
         QVERIFY(box->clear());
         QVERIFY(box->isEmpty());
         box = f.reopen(QStringLiteral("batch"));
@@ -170,10 +176,12 @@ private slots:
     {
         Fixture f;
         const QByteArray key = Crypto::randomBytes(32);
-        Box *box = f.open(QStringLiteral("secret"), BoxValueType::Map, key);
+        Box* box = f.open(QStringLiteral("secret"), BoxValueType::Map, key);
         QVERIFY(box->isEncrypted());
-        QVERIFY(box->put(QStringLiteral("1"), QVariantMap{{QStringLiteral("pin_hash"), QStringLiteral("HASHVALUE")}}));
-        QVERIFY(box->put(QStringLiteral("2"), QVariantMap{{QStringLiteral("pin_hash"), QStringLiteral("OTHER")}}));
+        QVERIFY(box->put(QStringLiteral("1"),
+            QVariantMap { { QStringLiteral("pin_hash"), QStringLiteral("HASHVALUE") } }));
+        QVERIFY(box->put(QStringLiteral("2"),
+            QVariantMap { { QStringLiteral("pin_hash"), QStringLiteral("OTHER") } }));
         f.store.closeBox(QStringLiteral("secret"));
         QFile file(f.store.boxFilePath(QStringLiteral("secret")));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -187,26 +195,32 @@ private slots:
         QCOMPARE(box->unreadableOnOpen(), 2);
         box = f.reopen(QStringLiteral("secret"), BoxValueType::Map, key);
         QCOMPARE(box->get(QStringLiteral("1")).toMap().value(QStringLiteral("pin_hash")).toString(),
-                 QStringLiteral("HASHVALUE"));
+            QStringLiteral("HASHVALUE"));
 
-        QVERIFY(!f.store.openBox(QStringLiteral("short_key"), BoxValueType::Map, QByteArray(16, 'k')));
+        QVERIFY(
+            !f.store.openBox(QStringLiteral("short_key"), BoxValueType::Map, QByteArray(16, 'k')));
     }
 
     // One damaged record never hides the others, and is not thrown away.
     void unreadableEntryIsSkipped()
     {
         Fixture f;
-        Box *box = f.open(QStringLiteral("pending_customers"), BoxValueType::Map);
-        QVERIFY(box->put(QStringLiteral("cust_1"), QVariantMap{{QStringLiteral("name"), QStringLiteral("A")}}));
-        QVERIFY(box->put(QStringLiteral("cust_3"), QVariantMap{{QStringLiteral("name"), QStringLiteral("C")}}));
+        Box* box = f.open(QStringLiteral("pending_customers"), BoxValueType::Map);
+        QVERIFY(box->put(QStringLiteral("cust_1"),
+            QVariantMap { { QStringLiteral("name"), QStringLiteral("A") } }));
+        QVERIFY(box->put(QStringLiteral("cust_3"),
+            QVariantMap { { QStringLiteral("name"), QStringLiteral("C") } }));
         f.store.closeBox(QStringLiteral("pending_customers"));
         const QString path = f.store.boxFilePath(QStringLiteral("pending_customers"));
-        QVERIFY(rawExec(path, "INSERT INTO entries (k, v) VALUES ('cust_2', ?1)", QByteArray("\xff\xfe garbage")));
+        QVERIFY(rawExec(path, "INSERT INTO entries (k, v) VALUES ('cust_2', ?1)",
+            QByteArray("\xff\xfe garbage")));
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Skipped unreadable entry cust_2")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("Skipped unreadable entry cust_2")));
         box = f.open(QStringLiteral("pending_customers"), BoxValueType::Map);
         QVERIFY(box);
-        QCOMPARE(box->keys(), (QList<BoxKey>{QStringLiteral("cust_1"), QStringLiteral("cust_3")}));
+        QCOMPARE(
+            box->keys(), (QList<BoxKey> { QStringLiteral("cust_1"), QStringLiteral("cust_3") }));
         QCOMPARE(box->unreadableOnOpen(), 1);
         f.store.closeBox(QStringLiteral("pending_customers"));
         QCOMPARE(rawCount(path), 3);
@@ -215,9 +229,10 @@ private slots:
     void lockFilesAndBoxFiles()
     {
         Fixture f;
-        Box *box = f.open(QStringLiteral("orders"));
+        Box* box = f.open(QStringLiteral("orders"));
         QVERIFY(QFile::exists(f.store.lockFilePath(QStringLiteral("orders"))));
-        QVERIFY(f.store.lockFilePath(QStringLiteral("orders")).endsWith(QLatin1String("orders.lock")));
+        QVERIFY(
+            f.store.lockFilePath(QStringLiteral("orders")).endsWith(QLatin1String("orders.lock")));
         QVERIFY(box->put(1, QStringLiteral("one")));
 
         f.store.closeBox(QStringLiteral("orders"));
@@ -250,7 +265,7 @@ private slots:
         Clock::setInstance(&clock);
         const QString db = f.store.boxFilePath(QStringLiteral("offline_orders"));
         const QString stem = db + QStringLiteral(".corrupted-20260301-093015");
-        auto write = [](const QString &path, const QByteArray &bytes) {
+        auto write = [](const QString& path, const QByteArray& bytes) {
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
         };
@@ -263,7 +278,7 @@ private slots:
         QVERIFY(first && second);
         QCOMPARE(*first, stem);
         QCOMPARE(*second, stem + QStringLiteral("-2"));
-        auto read = [](const QString &path) {
+        auto read = [](const QString& path) {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
         };
@@ -312,7 +327,7 @@ private slots:
         output += child.readAllStandardOutput();
 
         QList<int> done;
-        for (const QByteArray &line : output.left(output.lastIndexOf('\n')).split('\n'))
+        for (const QByteArray& line : output.left(output.lastIndexOf('\n')).split('\n'))
             done.append(line.toInt());
         QVERIFY(done.size() >= 300);
 

@@ -9,79 +9,82 @@ namespace {
 QVariant sampleFor(BoxValueType type)
 {
     switch (type) {
-    case BoxValueType::Map: return QVariantMap{{QStringLiteral("v"), 1}};
-    case BoxValueType::Integer: return 1;
-    case BoxValueType::Text: return QStringLiteral("t");
-    case BoxValueType::Any: break;
+    case BoxValueType::Map:
+        return QVariantMap { { QStringLiteral("v"), 1 } };
+    case BoxValueType::Integer:
+        return 1;
+    case BoxValueType::Text:
+        return QStringLiteral("t");
+    case BoxValueType::Any:
+        break;
     }
     return QStringLiteral("any");
 }
 
 // The start-up boxes as the terminal must open them: name, value type and
 // whether the tenant change and the demo reset empty them.
-struct ExpectedBox
-{
-    const char *name;
+struct ExpectedBox {
+    const char* name;
     BoxValueType type;
     bool tenantClear;
     bool demoClear;
 };
 const ExpectedBox kExpected[] = {
-    {"categories", BoxValueType::Map, true, true},
-    {"products", BoxValueType::Map, true, true},
-    {"product_variations", BoxValueType::Map, true, true},
-    {"product_addons", BoxValueType::Map, true, true},
-    {"product_barcode_index", BoxValueType::Integer, true, true},
-    {"product_plucode_index", BoxValueType::Integer, true, true},
-    {"offers", BoxValueType::Map, true, true},
-    {"offline_orders", BoxValueType::Map, false, true},
-    {"sync_metadata", BoxValueType::Text, true, true},
-    {"print_records", BoxValueType::Map, false, true},
-    {"kot_item_status", BoxValueType::Integer, false, true},
-    {"aggregator_orders", BoxValueType::Map, false, true},
-    {"dining_sections", BoxValueType::Map, false, true},
-    {"dining_tables", BoxValueType::Map, false, true},
-    {"pending_payment_updates", BoxValueType::Map, false, false},
-    {"pending_served_by_updates", BoxValueType::Map, false, false},
-    {"pending_customers", BoxValueType::Map, false, false},
-    {"item_stocks", BoxValueType::Map, true, true},
-    {"customers", BoxValueType::Map, false, false},
-    {"customer_addresses", BoxValueType::Map, false, false},
-    {"employees", BoxValueType::Map, false, false},
-    {"cached_employee_credentials", BoxValueType::Map, true, true},
-    {"cached_orders", BoxValueType::Map, false, false},
-    {"cached_order_details", BoxValueType::Map, false, false},
-    {"branch_settings", BoxValueType::Map, true, true},
-    {"tax_groups", BoxValueType::Map, true, true},
-    {"special_groups", BoxValueType::Text, true, true},
+    { "categories", BoxValueType::Map, true, true },
+    { "products", BoxValueType::Map, true, true },
+    { "product_variations", BoxValueType::Map, true, true },
+    { "product_addons", BoxValueType::Map, true, true },
+    { "product_barcode_index", BoxValueType::Integer, true, true },
+    { "product_plucode_index", BoxValueType::Integer, true, true },
+    { "offers", BoxValueType::Map, true, true },
+    { "offline_orders", BoxValueType::Map, false, true },
+    { "sync_metadata", BoxValueType::Text, true, true },
+    { "print_records", BoxValueType::Map, false, true },
+    { "kot_item_status", BoxValueType::Integer, false, true },
+    { "aggregator_orders", BoxValueType::Map, false, true },
+    { "dining_sections", BoxValueType::Map, false, true },
+    { "dining_tables", BoxValueType::Map, false, true },
+    { "pending_payment_updates", BoxValueType::Map, false, false },
+    { "pending_served_by_updates", BoxValueType::Map, false, false },
+    { "pending_customers", BoxValueType::Map, false, false },
+    { "item_stocks", BoxValueType::Map, true, true },
+    { "customers", BoxValueType::Map, false, false },
+    { "customer_addresses", BoxValueType::Map, false, false },
+    { "employees", BoxValueType::Map, false, false },
+    { "cached_employee_credentials", BoxValueType::Map, true, true },
+    { "cached_orders", BoxValueType::Map, false, false },
+    { "cached_order_details", BoxValueType::Map, false, false },
+    { "branch_settings", BoxValueType::Map, true, true },
+    { "tax_groups", BoxValueType::Map, true, true },
+    { "special_groups", BoxValueType::Text, true, true },
 };
 
 QStringList startupNames()
 {
     QStringList names;
-    for (const ExpectedBox &b : kExpected)
+    for (const ExpectedBox& b : kExpected)
         names.append(QLatin1String(b.name));
     return names;
 }
 
 // The order in which each clear operation empties its boxes.
-const QStringList kTenantClearOrder{
-    "product_addons", "product_variations", "products", "product_barcode_index", "product_plucode_index",
-    "categories", "offers", "tax_groups", "item_stocks", "sync_metadata", "cached_employee_credentials",
-    "branch_settings", "special_groups"};
-const QStringList kDemoClearOrder{
-    "categories", "products", "product_variations", "product_addons", "product_barcode_index",
-    "product_plucode_index", "offers", "tax_groups", "offline_orders", "sync_metadata", "print_records",
-    "kot_item_status", "aggregator_orders", "dining_sections", "dining_tables", "item_stocks",
-    "cached_employee_credentials", "branch_settings", "special_groups"};
+const QStringList kTenantClearOrder { "product_addons", "product_variations", "products",
+    "product_barcode_index", "product_plucode_index", "categories", "offers", "tax_groups",
+    "item_stocks", "sync_metadata", "cached_employee_credentials", "branch_settings",
+    "special_groups" };
+const QStringList kDemoClearOrder { "categories", "products", "product_variations",
+    "product_addons", "product_barcode_index", "product_plucode_index", "offers", "tax_groups",
+    "offline_orders", "sync_metadata", "print_records", "kot_item_status", "aggregator_orders",
+    "dining_sections", "dining_tables", "item_stocks", "cached_employee_credentials",
+    "branch_settings", "special_groups" };
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-bool setModified(const QString &path, const QDateTime &time)
+bool setModified(const QString& path, const QDateTime& time)
 {
     QFile f(path);
     return f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime);
@@ -91,23 +94,23 @@ const QByteArray kGarbage = QByteArray("this is no database file at all ").repea
 
 } // namespace
 
-class TestDatabaseService : public QObject
-{
+class TestDatabaseService : public QObject {
     Q_OBJECT
 private slots:
     void startupBoxTable()
     {
-        const auto &boxes = DatabaseService::startupBoxes();
+        const auto& boxes = DatabaseService::startupBoxes();
         QCOMPARE(boxes.size(), qsizetype(std::size(kExpected)));
         for (qsizetype i = 0; i < boxes.size(); ++i) {
             QCOMPARE(boxes[i].name, QLatin1String(kExpected[i].name));
             QCOMPARE(int(boxes[i].type), int(kExpected[i].type));
-            QCOMPARE(boxes[i].encrypted, boxes[i].name == QLatin1String("cached_employee_credentials"));
+            QCOMPARE(
+                boxes[i].encrypted, boxes[i].name == QLatin1String("cached_employee_credentials"));
         }
         QCOMPARE(DatabaseService::tenantChangeBoxes(), kTenantClearOrder);
         QCOMPARE(DatabaseService::demoResetBoxes(), kDemoClearOrder);
         // The two lists agree with the table's columns.
-        for (const ExpectedBox &b : kExpected) {
+        for (const ExpectedBox& b : kExpected) {
             QCOMPARE(kTenantClearOrder.contains(QLatin1String(b.name)), b.tenantClear);
             QCOMPARE(kDemoClearOrder.contains(QLatin1String(b.name)), b.demoClear);
         }
@@ -118,11 +121,12 @@ private slots:
     {
         DbFixture f;
         QVERIFY(f.open());
-        for (const ExpectedBox &b : kExpected) {
-            Box *box = f.box(QLatin1String(b.name));
+        for (const ExpectedBox& b : kExpected) {
+            Box* box = f.box(QLatin1String(b.name));
             QVERIFY2(box, b.name);
             QCOMPARE(int(box->valueType()), int(b.type));
-            QCOMPARE(box->isEncrypted(), QLatin1String(b.name) == QLatin1String("cached_employee_credentials"));
+            QCOMPARE(box->isEncrypted(),
+                QLatin1String(b.name) == QLatin1String("cached_employee_credentials"));
         }
     }
 
@@ -133,16 +137,18 @@ private slots:
         DbFixture f;
         const QString folder = DatabaseService::folderPath();
         QVERIFY(QDir().mkpath(folder));
-        for (const QString &name : startupNames())
-            QVERIFY(writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".sqlite"), kGarbage));
+        for (const QString& name : startupNames())
+            QVERIFY(
+                writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".sqlite"), kGarbage));
         QVERIFY(!DatabaseService::isOpened());
 
         QStringList failedInOrder;
         {
             LogCapture log;
             QVERIFY(f.open());
-            const QRegularExpression re(QStringLiteral("^DatabaseService: Box \"(\\w+)\" failed to open .* moved aside"));
-            for (const QString &line : log.texts(QtCriticalMsg)) {
+            const QRegularExpression re(
+                QStringLiteral("^DatabaseService: Box \"(\\w+)\" failed to open .* moved aside"));
+            for (const QString& line : log.texts(QtCriticalMsg)) {
                 const auto m = re.match(line);
                 if (m.hasMatch())
                     failedInOrder.append(m.captured(1));
@@ -150,9 +156,10 @@ private slots:
         }
         QCOMPARE(failedInOrder, startupNames());
         QVERIFY(DatabaseService::isOpened());
-        for (const QString &name : startupNames()) {
+        for (const QString& name : startupNames()) {
             QVERIFY2(f.box(name) && f.box(name)->isEmpty(), qPrintable(name));
-            const QStringList aside = QDir(folder).entryList({name + QStringLiteral(".sqlite.corrupted-*")});
+            const QStringList aside
+                = QDir(folder).entryList({ name + QStringLiteral(".sqlite.corrupted-*") });
             QCOMPARE(aside.size(), 1);
         }
         QVERIFY(!BoxStore::instance().isBoxOpen(QStringLiteral("token_counters")));
@@ -172,7 +179,7 @@ private slots:
         QFETCH(QString, damaged);
         DbFixture f;
         QVERIFY(f.open());
-        for (const auto &spec : DatabaseService::startupBoxes())
+        for (const auto& spec : DatabaseService::startupBoxes())
             QVERIFY(f.box(spec.name)->put(QStringLiteral("k"), sampleFor(spec.type)));
         f.db.closeDatabase();
         const QString file = BoxStore::instance().boxFilePath(damaged);
@@ -180,16 +187,20 @@ private slots:
 
         LogCapture log;
         QVERIFY(f.open());
-        QVERIFY(log.contains(QStringLiteral("DatabaseService: Box \"%1\" failed to open (").arg(damaged)));
+        QVERIFY(log.contains(
+            QStringLiteral("DatabaseService: Box \"%1\" failed to open (").arg(damaged)));
         QVERIFY(log.texts(QtCriticalMsg).join('\n').contains(QStringLiteral("moved aside to")));
-        QVERIFY(log.contains(QStringLiteral("DatabaseService: Box \"%1\" recreated successfully").arg(damaged)));
+        QVERIFY(log.contains(
+            QStringLiteral("DatabaseService: Box \"%1\" recreated successfully").arg(damaged)));
         QVERIFY(f.box(damaged)->isEmpty());
-        const QStringList aside = QDir(DatabaseService::folderPath()).entryList({damaged + QStringLiteral(".sqlite.corrupted-*")});
+        const QStringList aside
+            = QDir(DatabaseService::folderPath())
+                  .entryList({ damaged + QStringLiteral(".sqlite.corrupted-*") });
         QCOMPARE(aside.size(), 1);
         QFile kept(DatabaseService::folderPath() + QLatin1Char('/') + aside.first());
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), kGarbage);
-        for (const auto &spec : DatabaseService::startupBoxes()) {
+        for (const auto& spec : DatabaseService::startupBoxes()) {
             if (spec.name != damaged)
                 QCOMPARE(f.box(spec.name)->get(QStringLiteral("k")), sampleFor(spec.type));
         }
@@ -205,13 +216,14 @@ private slots:
         const QString stale = folder + QStringLiteral("/old_box.lock");
         const QString fresh = folder + QStringLiteral("/busy_box.lock");
         const QString other = folder + QStringLiteral("/notes.txt");
-        for (const QString &path : {stale, fresh, other})
+        for (const QString& path : { stale, fresh, other })
             QVERIFY(writeFile(path, "1234"));
         QVERIFY(setModified(stale, clock.now().addSecs(-601)));
         QVERIFY(setModified(fresh, clock.now().addSecs(-599)));
         QVERIFY(setModified(other, clock.now().addSecs(-601)));
 
-        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("DatabaseService: Deleted stale lock file: ") + stale));
+        QTest::ignoreMessage(QtInfoMsg,
+            qPrintable(QStringLiteral("DatabaseService: Deleted stale lock file: ") + stale));
         const bool opened = f.open();
         Clock::setInstance(nullptr);
         QVERIFY(opened);
@@ -231,7 +243,8 @@ private slots:
         QVERIFY(first && second);
         QCOMPARE(*first, *second);
         QVERIFY((*first)->put(QStringLiteral("mode"), QStringLiteral("sequence")));
-        QVERIFY(f.box(QStringLiteral("customers"))->put(1, QVariantMap{{QStringLiteral("id"), 1}}));
+        QVERIFY(f.box(QStringLiteral("customers"))
+                    ->put(1, QVariantMap { { QStringLiteral("id"), 1 } }));
 
         f.db.closeDatabase();
         QVERIFY(!DatabaseService::isOpened());
@@ -256,8 +269,8 @@ private slots:
         QCOMPARE(stored.size(), 44);
         QCOMPARE(QByteArray::fromBase64(stored.toLatin1()).size(), 32);
         QVERIFY(f.box(DatabaseService::kCredentialsBox));
-        QVERIFY(f.db.cacheEmployeeCredential(QStringLiteral("tok"), 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"),
-                                             QStringLiteral("Cashier"), {}));
+        QVERIFY(f.db.cacheEmployeeCredential(QStringLiteral("tok"), 1, 5, QStringLiteral("Asha"),
+            QStringLiteral("1234"), QStringLiteral("Cashier"), {}));
 
         QVERIFY(f.restart());
         QCOMPARE(f.secure.writes, 1);
@@ -272,8 +285,10 @@ private slots:
     {
         DbFixture f;
         QVERIFY(f.open());
-        QVERIFY(f.db.cacheEmployeeCredential({}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
-        f.secure.values.insert(DatabaseService::kCipherKeyName, QString::fromLatin1(Crypto::randomBytes(32).toBase64()));
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
+        f.secure.values.insert(DatabaseService::kCipherKeyName,
+            QString::fromLatin1(Crypto::randomBytes(32).toBase64()));
         QVERIFY(f.restart());
         QVERIFY(f.box(DatabaseService::kCredentialsBox));
         QVERIFY(f.box(DatabaseService::kCredentialsBox)->isEmpty());
@@ -295,27 +310,32 @@ private slots:
         QFETCH(QString, fault);
         DbFixture f;
         QVERIFY(f.open());
-        QVERIFY(f.db.cacheEmployeeCredential({}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
         const QString goodKey = f.secure.values.value(DatabaseService::kCipherKeyName);
         if (fault == QLatin1String("read"))
             f.secure.failReads = true;
         else
             f.secure.values.insert(DatabaseService::kCipherKeyName,
-                                   fault == QLatin1String("garbled") ? QStringLiteral("!!not*base64!!")
-                                                                     : QString::fromLatin1(QByteArray(16, 'k').toBase64()));
+                fault == QLatin1String("garbled")
+                    ? QStringLiteral("!!not*base64!!")
+                    : QString::fromLatin1(QByteArray(16, 'k').toBase64()));
         const QString before = f.secure.values.value(DatabaseService::kCipherKeyName);
         const int writes = f.secure.writes;
         {
             LogCapture log;
             QVERIFY(f.restart());
-            QVERIFY(log.texts(QtCriticalMsg).join('\n').contains(QStringLiteral(
-                "DatabaseService: Could not open encrypted \"cached_employee_credentials\" box (")));
+            QVERIFY(log.texts(QtCriticalMsg)
+                        .join('\n')
+                        .contains(QStringLiteral("DatabaseService: Could not open encrypted "
+                                                 "\"cached_employee_credentials\" box (")));
         }
         QCOMPARE(f.secure.writes, writes);
         QCOMPARE(f.secure.values.value(DatabaseService::kCipherKeyName), before);
         QVERIFY(!BoxStore::instance().isBoxOpen(DatabaseService::kCredentialsBox));
         QVERIFY(f.box(QStringLiteral("cached_orders")));
-        QVERIFY(!f.db.cacheEmployeeCredential({}, 1, 6, QStringLiteral("Ben"), QStringLiteral("1"), {}, {}));
+        QVERIFY(!f.db.cacheEmployeeCredential(
+            {}, 1, 6, QStringLiteral("Ben"), QStringLiteral("1"), {}, {}));
         QVERIFY(!f.db.verifyOfflinePin(5, QStringLiteral("1234")));
 
         f.secure.failReads = false;
@@ -328,10 +348,12 @@ private slots:
     {
         DbFixture f;
         f.secure.failWrites = true;
-        QTest::ignoreMessage(QtWarningMsg, "DatabaseService: Failed to persist encryption key to secure storage "
-                                           "(keyring read-only) — using session-only key");
+        QTest::ignoreMessage(QtWarningMsg,
+            "DatabaseService: Failed to persist encryption key to secure storage "
+            "(keyring read-only) — using session-only key");
         QVERIFY(f.open());
-        QVERIFY(f.db.cacheEmployeeCredential({}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
         QVERIFY(f.db.verifyOfflinePin(5, QStringLiteral("1234"))->has_value());
     }
 
@@ -346,20 +368,21 @@ private slots:
         QFETCH(bool, demo);
         DbFixture f;
         QVERIFY(f.open());
-        for (const auto &spec : DatabaseService::startupBoxes())
+        for (const auto& spec : DatabaseService::startupBoxes())
             QVERIFY(f.box(spec.name)->put(QStringLiteral("k"), sampleFor(spec.type)));
-        for (const QString &name : {QStringLiteral("token_counters"), QStringLiteral("kot_counters")})
+        for (const QString& name :
+            { QStringLiteral("token_counters"), QStringLiteral("kot_counters") })
             QVERIFY((*f.db.openBox(name))->put(QStringLiteral("k"), 1));
 
         QVERIFY(demo ? f.db.clearAllDataForDemo() : f.db.clearAllData());
         QStringList expected;
-        for (const ExpectedBox &b : kExpected) {
+        for (const ExpectedBox& b : kExpected) {
             if (demo ? b.demoClear : b.tenantClear)
                 expected.append(QLatin1String(b.name));
         }
         QCOMPARE(expected.size(), demo ? 19 : 13);
         QStringList emptied;
-        for (const QString &name : BoxStore::instance().openBoxNames()) {
+        for (const QString& name : BoxStore::instance().openBoxNames()) {
             if (BoxStore::instance().box(name)->isEmpty())
                 emptied.append(name);
         }
@@ -380,7 +403,7 @@ private slots:
     {
         DbFixture f;
         QVERIFY(f.open());
-        for (const auto &spec : DatabaseService::startupBoxes())
+        for (const auto& spec : DatabaseService::startupBoxes())
             QVERIFY(f.box(spec.name)->put(QStringLiteral("k"), sampleFor(spec.type)));
         f.secure.failReads = true;
         QVERIFY(f.restart());

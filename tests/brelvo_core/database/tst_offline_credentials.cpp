@@ -5,21 +5,20 @@ namespace {
 
 const QDateTime kLogin(QDate(2026, 3, 1), QTime(10, 0));
 
-QStringList namesOf(const QList<CachedEmployeeCredential> &list)
+QStringList namesOf(const QList<CachedEmployeeCredential>& list)
 {
     QStringList out;
-    for (const auto &c : list)
+    for (const auto& c : list)
         out.append(c.name);
     return out;
 }
 
 } // namespace
 
-class TestOfflineCredentials : public QObject
-{
+class TestOfflineCredentials : public QObject {
     Q_OBJECT
 private:
-    ManualClock *m_clock = nullptr;
+    ManualClock* m_clock = nullptr;
 
 private slots:
     void init()
@@ -37,8 +36,9 @@ private slots:
     void pbkdf2MatchesThePublishedVector()
     {
         const QByteArray dk = CachedEmployeeCredential::pbkdf2Sha256("passwd", "salt", 1, 64);
-        QCOMPARE(dk.toHex(), QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-                                        "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
+        QCOMPARE(dk.toHex(),
+            QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                       "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
     }
 
     void pinHashIsPbkdf2With10000RoundsAnd32Bytes()
@@ -48,7 +48,7 @@ private slots:
             salt.append(i);
         // Worked out independently (Python hashlib.pbkdf2_hmac).
         QCOMPARE(CachedEmployeeCredential::hashPin(QStringLiteral("4711"), salt),
-                 QStringLiteral("61ica9XO1NJa9mH4ZdZ4saCw2xRmFpflJ4lmvKgLHiY="));
+            QStringLiteral("61ica9XO1NJa9mH4ZdZ4saCw2xRmFpflJ4lmvKgLHiY="));
     }
 
     void constantTimeComparison_data()
@@ -74,24 +74,29 @@ private slots:
     {
         DbFixture f;
         QVERIFY(f.open());
-        const QVariantMap user{{QStringLiteral("id"), 5}, {QStringLiteral("name"), QStringLiteral("Asha")}};
-        QVERIFY(f.db.cacheEmployeeCredential(QStringLiteral("token-1"), 2, 5, QStringLiteral("Asha"),
-                                             QStringLiteral("1234"), QStringLiteral("Cashier"), user));
-        Box *box = f.box(DatabaseService::kCredentialsBox);
-        QCOMPARE(box->keys(), QList<BoxKey>{QStringLiteral("5")});
+        const QVariantMap user { { QStringLiteral("id"), 5 },
+            { QStringLiteral("name"), QStringLiteral("Asha") } };
+        QVERIFY(f.db.cacheEmployeeCredential(QStringLiteral("token-1"), 2, 5,
+            QStringLiteral("Asha"), QStringLiteral("1234"), QStringLiteral("Cashier"), user));
+        Box* box = f.box(DatabaseService::kCredentialsBox);
+        QCOMPARE(box->keys(), QList<BoxKey> { QStringLiteral("5") });
         const QVariantMap stored = box->get(QStringLiteral("5")).toMap();
-        QCOMPARE(stored.keys(), (QStringList{"auth_token", "branch_id", "employee_id", "last_online_login_at", "name",
-                                             "pin_hash", "role", "salt", "user_data_json"}));
+        QCOMPARE(stored.keys(),
+            (QStringList { "auth_token", "branch_id", "employee_id", "last_online_login_at", "name",
+                "pin_hash", "role", "salt", "user_data_json" }));
         QCOMPARE(stored.value(QStringLiteral("salt")).toString().size(), 24);
-        QCOMPARE(QByteArray::fromBase64(stored.value(QStringLiteral("salt")).toByteArray()).size(), 16);
+        QCOMPARE(
+            QByteArray::fromBase64(stored.value(QStringLiteral("salt")).toByteArray()).size(), 16);
         QCOMPARE(stored.value(QStringLiteral("pin_hash")).toString().size(), 44);
-        QCOMPARE(stored.value(QStringLiteral("last_online_login_at")).toString(), QStringLiteral("2026-03-01T10:00:00.000"));
+        QCOMPARE(stored.value(QStringLiteral("last_online_login_at")).toString(),
+            QStringLiteral("2026-03-01T10:00:00.000"));
         QVERIFY(!stored.values().contains(QStringLiteral("1234")));
         const auto c = CachedEmployeeCredential::fromDatabase(stored);
         QVERIFY(c);
         QCOMPARE(c->userData(), user);
-        QCOMPARE(c->pinHash, CachedEmployeeCredential::hashPin(QStringLiteral("1234"),
-                                                               QByteArray::fromBase64(c->salt.toLatin1())));
+        QCOMPARE(c->pinHash,
+            CachedEmployeeCredential::hashPin(
+                QStringLiteral("1234"), QByteArray::fromBase64(c->salt.toLatin1())));
     }
 
     void offlineWindow_data()
@@ -110,7 +115,8 @@ private slots:
         QFETCH(bool, usable);
         DbFixture f;
         QVERIFY(f.open());
-        QVERIFY(f.db.cacheEmployeeCredential({}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
         m_clock->setNow(kLogin.addSecs(elapsedSecs));
         QCOMPARE(f.db.getCachedEmployeesForOfflineLogin(1)->size(), usable ? 1 : 0);
         QCOMPARE(f.db.verifyOfflinePin(5, QStringLiteral("1234"))->has_value(), usable);
@@ -120,10 +126,14 @@ private slots:
     {
         DbFixture f;
         QVERIFY(f.open());
-        QVERIFY(f.db.cacheEmployeeCredential({}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
-        QVERIFY(f.db.cacheEmployeeCredential({}, 1, 6, QStringLiteral("Ben"), QStringLiteral("1234"), {}, {}));
-        const QVariantMap a = f.box(DatabaseService::kCredentialsBox)->get(QStringLiteral("5")).toMap();
-        const QVariantMap b = f.box(DatabaseService::kCredentialsBox)->get(QStringLiteral("6")).toMap();
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 1, 6, QStringLiteral("Ben"), QStringLiteral("1234"), {}, {}));
+        const QVariantMap a
+            = f.box(DatabaseService::kCredentialsBox)->get(QStringLiteral("5")).toMap();
+        const QVariantMap b
+            = f.box(DatabaseService::kCredentialsBox)->get(QStringLiteral("6")).toMap();
         // New salt each time: the same PIN never gives the same hash.
         QVERIFY(a.value(QStringLiteral("pin_hash")) != b.value(QStringLiteral("pin_hash")));
         QVERIFY(f.db.verifyOfflinePin(5, QStringLiteral("1234"))->has_value());
@@ -133,27 +143,36 @@ private slots:
 
         // A new login replaces the employee's credential.
         m_clock->advance(60000);
-        QVERIFY(f.db.cacheEmployeeCredential(QStringLiteral("t2"), 1, 5, QStringLiteral("Asha"), QStringLiteral("9999"),
-                                             {}, {}));
-        const QVariantMap renewed = f.box(DatabaseService::kCredentialsBox)->get(QStringLiteral("5")).toMap();
+        QVERIFY(f.db.cacheEmployeeCredential(
+            QStringLiteral("t2"), 1, 5, QStringLiteral("Asha"), QStringLiteral("9999"), {}, {}));
+        const QVariantMap renewed
+            = f.box(DatabaseService::kCredentialsBox)->get(QStringLiteral("5")).toMap();
         QCOMPARE(f.box(DatabaseService::kCredentialsBox)->size(), 2);
         QVERIFY(renewed.value(QStringLiteral("salt")) != a.value(QStringLiteral("salt")));
-        QCOMPARE(renewed.value(QStringLiteral("last_online_login_at")).toString(), QStringLiteral("2026-03-01T10:01:00.000"));
+        QCOMPARE(renewed.value(QStringLiteral("last_online_login_at")).toString(),
+            QStringLiteral("2026-03-01T10:01:00.000"));
         QVERIFY(!f.db.verifyOfflinePin(5, QStringLiteral("1234"))->has_value());
-        QCOMPARE((*f.db.verifyOfflinePin(5, QStringLiteral("9999")))->authToken, QStringLiteral("t2"));
+        QCOMPARE(
+            (*f.db.verifyOfflinePin(5, QStringLiteral("9999")))->authToken, QStringLiteral("t2"));
     }
 
     void listingByBranchAndName()
     {
         DbFixture f;
         QVERIFY(f.open());
-        QVERIFY(f.db.cacheEmployeeCredential({}, 1, 1, QStringLiteral("bina"), QStringLiteral("1"), {}, {}));
-        QVERIFY(f.db.cacheEmployeeCredential({}, 1, 2, QStringLiteral("Zoya"), QStringLiteral("1"), {}, {}));
-        QVERIFY(f.db.cacheEmployeeCredential({}, 2, 3, QStringLiteral("Arun"), QStringLiteral("1"), {}, {}));
-        QVERIFY(f.db.cacheEmployeeCredential({}, 1, 4, QStringLiteral("Amit"), QStringLiteral("1"), {}, {}));
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 1, 1, QStringLiteral("bina"), QStringLiteral("1"), {}, {}));
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 1, 2, QStringLiteral("Zoya"), QStringLiteral("1"), {}, {}));
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 2, 3, QStringLiteral("Arun"), QStringLiteral("1"), {}, {}));
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 1, 4, QStringLiteral("Amit"), QStringLiteral("1"), {}, {}));
         QCOMPARE(namesOf(*f.db.getCachedEmployeesForOfflineLogin(1)),
-                 (QStringList{QStringLiteral("Amit"), QStringLiteral("Zoya"), QStringLiteral("bina")}));
-        QCOMPARE(namesOf(*f.db.getCachedEmployeesForOfflineLogin(2)), QStringList{QStringLiteral("Arun")});
+            (QStringList {
+                QStringLiteral("Amit"), QStringLiteral("Zoya"), QStringLiteral("bina") }));
+        QCOMPARE(namesOf(*f.db.getCachedEmployeesForOfflineLogin(2)),
+            QStringList { QStringLiteral("Arun") });
     }
 
     // One unreadable credential is skipped; the others still list and verify.
@@ -161,22 +180,28 @@ private slots:
     {
         DbFixture f;
         QVERIFY(f.open());
-        QVERIFY(f.db.cacheEmployeeCredential({}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
-        QVERIFY(f.box(DatabaseService::kCredentialsBox)->put(QStringLiteral("6"),
-            QVariantMap{{QStringLiteral("employee_id"), 6}, {QStringLiteral("name"), QStringLiteral("Ben")}}));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Skipped unreadable entry 6 .*pin_hash")));
-        QCOMPARE(namesOf(*f.db.getCachedEmployeesForOfflineLogin(1)), QStringList{QStringLiteral("Asha")});
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Skipped unreadable entry 6")));
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 1, 5, QStringLiteral("Asha"), QStringLiteral("1234"), {}, {}));
+        QVERIFY(f.box(DatabaseService::kCredentialsBox)
+                    ->put(QStringLiteral("6"),
+                        QVariantMap { { QStringLiteral("employee_id"), 6 },
+                            { QStringLiteral("name"), QStringLiteral("Ben") } }));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("Skipped unreadable entry 6 .*pin_hash")));
+        QCOMPARE(namesOf(*f.db.getCachedEmployeesForOfflineLogin(1)),
+            QStringList { QStringLiteral("Asha") });
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("Skipped unreadable entry 6")));
         QVERIFY(!f.db.verifyOfflinePin(6, QStringLiteral("1234"))->has_value());
     }
 
     void readingDefaults()
     {
-        const QVariantMap minimal{{QStringLiteral("employee_id"), 5},
-                                  {QStringLiteral("name"), QStringLiteral("Asha")},
-                                  {QStringLiteral("pin_hash"), QStringLiteral("h")},
-                                  {QStringLiteral("salt"), QStringLiteral("s")},
-                                  {QStringLiteral("last_online_login_at"), QStringLiteral("2026-03-01T10:00:00.000")}};
+        const QVariantMap minimal { { QStringLiteral("employee_id"), 5 },
+            { QStringLiteral("name"), QStringLiteral("Asha") },
+            { QStringLiteral("pin_hash"), QStringLiteral("h") },
+            { QStringLiteral("salt"), QStringLiteral("s") },
+            { QStringLiteral("last_online_login_at"), QStringLiteral("2026-03-01T10:00:00.000") } };
         const auto c = CachedEmployeeCredential::fromDatabase(minimal);
         QVERIFY(c);
         QCOMPARE(c->role, QStringLiteral("Staff"));
@@ -184,8 +209,9 @@ private slots:
         QCOMPARE(c->userDataJson, QStringLiteral("{}"));
         QVERIFY(c->userData().isEmpty());
         QCOMPARE(c->authToken, QString());
-        for (const QString &required : {QStringLiteral("employee_id"), QStringLiteral("name"), QStringLiteral("pin_hash"),
-                                        QStringLiteral("salt"), QStringLiteral("last_online_login_at")}) {
+        for (const QString& required :
+            { QStringLiteral("employee_id"), QStringLiteral("name"), QStringLiteral("pin_hash"),
+                QStringLiteral("salt"), QStringLiteral("last_online_login_at") }) {
             QVariantMap broken = minimal;
             broken.remove(required);
             QString error;
@@ -199,20 +225,22 @@ private slots:
     {
         DbFixture f;
         QVERIFY(f.open());
-        for (int id : {1, 2, 3, 4})
-            QVERIFY(f.db.cacheEmployeeCredential({}, 1, id, QStringLiteral("E%1").arg(id), QStringLiteral("1"), {}, {}));
-        QVERIFY(f.db.saveEmployees({QVariantMap{{QStringLiteral("id"), 1}, {QStringLiteral("status"), 5}},
-                                    QVariantMap{{QStringLiteral("id"), 2}, {QStringLiteral("status"), 10}},
-                                    QVariantMap{{QStringLiteral("id"), QStringLiteral("4")}}}));
+        for (int id : { 1, 2, 3, 4 })
+            QVERIFY(f.db.cacheEmployeeCredential(
+                {}, 1, id, QStringLiteral("E%1").arg(id), QStringLiteral("1"), {}, {}));
+        QVERIFY(f.db.saveEmployees(
+            { QVariantMap { { QStringLiteral("id"), 1 }, { QStringLiteral("status"), 5 } },
+                QVariantMap { { QStringLiteral("id"), 2 }, { QStringLiteral("status"), 10 } },
+                QVariantMap { { QStringLiteral("id"), QStringLiteral("4") } } }));
         QCOMPARE(f.box(DatabaseService::kCredentialsBox)->keys(),
-                 (QList<BoxKey>{QStringLiteral("1"), QStringLiteral("4")}));
+            (QList<BoxKey> { QStringLiteral("1"), QStringLiteral("4") }));
         // The roster itself keeps inactive staff.
         QCOMPARE(f.db.getCachedEmployees()->size(), 3);
 
         // An empty roster (most likely a bad answer) takes nobody's offline login away.
         QVERIFY(f.db.saveEmployees({}));
         QCOMPARE(f.box(DatabaseService::kCredentialsBox)->keys(),
-                 (QList<BoxKey>{QStringLiteral("1"), QStringLiteral("4")}));
+            (QList<BoxKey> { QStringLiteral("1"), QStringLiteral("4") }));
         QVERIFY(f.db.verifyOfflinePin(4, QStringLiteral("1"))->has_value());
     }
 };

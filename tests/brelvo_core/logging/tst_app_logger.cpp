@@ -11,14 +11,13 @@
 #include <optional>
 
 // The file log: naming, roll-over at 1 MiB, the 15-file cap and the entry format.
-class TestAppLogger : public QObject
-{
+class TestAppLogger : public QObject {
     Q_OBJECT
-    const QDateTime start{QDate(2026, 12, 16), QTime(9, 30, 15, 42)};
-    ManualClock clock{start};
+    const QDateTime start { QDate(2026, 12, 16), QTime(9, 30, 15, 42) };
+    ManualClock clock { start };
     std::optional<FreshAppLogger> logger;
 
-    static void fill(const QString &path, qint64 size)
+    static void fill(const QString& path, qint64 size)
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -48,13 +47,16 @@ private slots:
         const QString folder = QDir(env.supportDir()).filePath(QStringLiteral("logs"));
         const QString path = QDir(folder).filePath(QStringLiteral("error_2026-12-16.log"));
         QCOMPARE(AppLogger::logFilePath(), path);
-        AppLogger::log(QStringLiteral("Another Brelvo POS instance is already running - exiting"), QStringLiteral("WARN"));
+        AppLogger::log(QStringLiteral("Another Brelvo POS instance is already running - exiting"),
+            QStringLiteral("WARN"));
         const QStringList lines = FreshAppLogger::text(path).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 3); // two entries and the final line feed
-        QCOMPARE(lines.at(0), QStringLiteral("[2026-12-16T09:30:15.042] [INFO] AppLogger initialised | logs=")
-                                  + folder + QStringLiteral(" | version=1.0.0+7"));
-        QCOMPARE(lines.at(1), QStringLiteral("[2026-12-16T09:30:15.042] [WARN] Another Brelvo POS instance is "
-                                             "already running - exiting"));
+        QCOMPARE(lines.at(0),
+            QStringLiteral("[2026-12-16T09:30:15.042] [INFO] AppLogger initialised | logs=")
+                + folder + QStringLiteral(" | version=1.0.0+7"));
+        QCOMPARE(lines.at(1),
+            QStringLiteral("[2026-12-16T09:30:15.042] [WARN] Another Brelvo POS instance is "
+                           "already running - exiting"));
         QVERIFY(lines.at(2).isEmpty());
     }
 
@@ -63,7 +65,8 @@ private slots:
         QTest::addColumn<qint64>("firstSize");
         QTest::addColumn<QString>("expected");
         QTest::newRow("just below") << qint64(1048575) << QStringLiteral("error_2026-12-16.log");
-        QTest::newRow("at the limit") << qint64(1048576) << QStringLiteral("error_2026-12-16_2.log");
+        QTest::newRow("at the limit")
+            << qint64(1048576) << QStringLiteral("error_2026-12-16_2.log");
     }
     void rollsOverAtOneMebibyte()
     {
@@ -75,12 +78,14 @@ private slots:
         fill(logs.filePath(QStringLiteral("error_2026-12-16.log")), firstSize);
         QCOMPARE(QFileInfo(AppLogger::logFilePath()).fileName(), expected);
         AppLogger::log(QStringLiteral("next entry"));
-        QVERIFY(FreshAppLogger::text(logs.filePath(expected)).contains(QStringLiteral("next entry")));
+        QVERIFY(
+            FreshAppLogger::text(logs.filePath(expected)).contains(QStringLiteral("next entry")));
 
         // a full continuation file moves on to the third
         if (expected.endsWith(QStringLiteral("_2.log"))) {
             fill(logs.filePath(expected), AppLogger::maxFileBytes);
-            QCOMPARE(QFileInfo(AppLogger::logFilePath()).fileName(), QStringLiteral("error_2026-12-16_3.log"));
+            QCOMPARE(QFileInfo(AppLogger::logFilePath()).fileName(),
+                QStringLiteral("error_2026-12-16_3.log"));
         }
     }
 
@@ -91,7 +96,8 @@ private slots:
         const QDir logs(AppLogger::logFolder());
         const QDateTime base(QDate(2026, 11, 1), QTime(8, 0));
         for (int i = 0; i < 16; ++i) {
-            QFile f(logs.filePath(QStringLiteral("error_2026-11-%1.log").arg(i + 1, 2, 10, QLatin1Char('0'))));
+            QFile f(logs.filePath(
+                QStringLiteral("error_2026-11-%1.log").arg(i + 1, 2, 10, QLatin1Char('0'))));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x\n");
             f.flush();
@@ -103,10 +109,10 @@ private slots:
 
         // The cap is applied when a new file starts (here: the next day).
         AppLogger::log(QStringLiteral("same file"));
-        QCOMPARE(logs.entryList({QStringLiteral("*.log")}, QDir::Files).size(), 17);
+        QCOMPARE(logs.entryList({ QStringLiteral("*.log") }, QDir::Files).size(), 17);
         clock.setNow(clock.now().addDays(1));
         AppLogger::log(QStringLiteral("one more"));
-        const QStringList remaining = logs.entryList({QStringLiteral("*.log")}, QDir::Files);
+        const QStringList remaining = logs.entryList({ QStringLiteral("*.log") }, QDir::Files);
         QCOMPARE(remaining.size(), AppLogger::maxFiles);
         QVERIFY(!remaining.contains(QStringLiteral("error_2026-11-01.log")));
         QVERIFY(!remaining.contains(QStringLiteral("error_2026-11-02.log")));
@@ -122,10 +128,13 @@ private slots:
         QTest::addColumn<int>("stackLines");
         QTest::addColumn<QString>("firstLine");
         QTest::addColumn<int>("expectedLines");
-        QTest::newRow("long stack is cut to 20") << QStringLiteral("_appMain startup") << 50
-                                                 << QStringLiteral("[ERROR] [_appMain startup] boom") << 21;
-        QTest::newRow("empty context, no brackets") << QString() << 3 << QStringLiteral("[ERROR] boom") << 4;
-        QTest::newRow("no stack") << QStringLiteral("zone") << 0 << QStringLiteral("[ERROR] [zone] boom") << 1;
+        QTest::newRow("long stack is cut to 20")
+            << QStringLiteral("_appMain startup") << 50
+            << QStringLiteral("[ERROR] [_appMain startup] boom") << 21;
+        QTest::newRow("empty context, no brackets")
+            << QString() << 3 << QStringLiteral("[ERROR] boom") << 4;
+        QTest::newRow("no stack") << QStringLiteral("zone") << 0
+                                  << QStringLiteral("[ERROR] [zone] boom") << 1;
     }
     void errorEntries()
     {
@@ -138,7 +147,8 @@ private slots:
         QStringList stack;
         for (int i = 0; i < stackLines; ++i)
             stack << QStringLiteral("#%1 frame").arg(i);
-        AppLogger::logError(QStringLiteral("boom"), stack.join(QLatin1Char('\n')) + QStringLiteral("\n\n"), context);
+        AppLogger::logError(QStringLiteral("boom"),
+            stack.join(QLatin1Char('\n')) + QStringLiteral("\n\n"), context);
 
         QString text = FreshAppLogger::text();
         text = text.mid(text.indexOf(QLatin1Char('\n')) + 1); // skip the initialise entry
@@ -156,8 +166,10 @@ private slots:
         AppLogger::initialize(QStringLiteral("v"));
         clock.setNow(QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)));
         AppLogger::log(QStringLiteral("after midnight"));
-        QCOMPARE(QFileInfo(AppLogger::logFilePath()).fileName(), QStringLiteral("error_2026-12-17.log"));
-        QVERIFY(FreshAppLogger::text().startsWith(QStringLiteral("[2026-12-17T00:00:01.000] [INFO] after")));
+        QCOMPARE(
+            QFileInfo(AppLogger::logFilePath()).fileName(), QStringLiteral("error_2026-12-17.log"));
+        QVERIFY(FreshAppLogger::text().startsWith(
+            QStringLiteral("[2026-12-17T00:00:01.000] [INFO] after")));
         clock.setNow(QDateTime(QDate(2026, 12, 16), QTime(9, 30, 15, 42)));
     }
 
@@ -171,7 +183,8 @@ private slots:
         qInfo("routine line");
         qInstallMessageHandler(nullptr);
         const QString text = FreshAppLogger::text();
-        QVERIFY(text.contains(QStringLiteral("[ERROR] DatabaseService: Box \"offline_orders\" failed to open")));
+        QVERIFY(text.contains(
+            QStringLiteral("[ERROR] DatabaseService: Box \"offline_orders\" failed to open")));
         QVERIFY(!text.contains(QStringLiteral("routine line")));
     }
 

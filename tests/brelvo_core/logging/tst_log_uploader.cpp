@@ -13,8 +13,7 @@
 
 // The log upload against the fake back office: the form, the headers, the
 // once-a-minute limit, the configuration checks and the 10 s limit.
-class TestLogUploader : public QObject
-{
+class TestLogUploader : public QObject {
     Q_OBJECT
     ManualClock clock;
     std::optional<FreshAppLogger> logger;
@@ -41,14 +40,15 @@ private slots:
         logger.emplace(clock);
         LogUploaderService::reset();
         fake.clearRequests();
-        fake.on("POST", QStringLiteral("/device-logs/upload"), FakeResponse::envelope(QJsonValue()));
+        fake.on(
+            "POST", QStringLiteral("/device-logs/upload"), FakeResponse::envelope(QJsonValue()));
         probes = 0;
-        target = LogUploadTarget{};
+        target = LogUploadTarget {};
         target.tenantId = 12;
         target.branchId = 3;
         target.deviceId = QStringLiteral("dev-77");
-        target.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"},
-                          {"x-api-key", "k-123"}, {"X-Tenant", "12"}, {"X-Branch-Id", "3"}};
+        target.headers = { { "Content-Type", "application/json" }, { "Accept", "application/json" },
+            { "x-api-key", "k-123" }, { "X-Tenant", "12" }, { "X-Branch-Id", "3" } };
     }
     void cleanup()
     {
@@ -65,7 +65,7 @@ private slots:
         runUpload();
         const auto sent = fake.requestsTo(QStringLiteral("/device-logs/upload"));
         QCOMPARE(sent.size(), 1);
-        const RecordedRequest &r = sent.first();
+        const RecordedRequest& r = sent.first();
         QCOMPARE(r.method, QByteArray("POST"));
         const auto fields = r.multipartFields();
         QCOMPARE(fields.value(QStringLiteral("tenant_id")), QByteArray("12"));
@@ -73,10 +73,11 @@ private slots:
         QCOMPARE(fields.value(QStringLiteral("device_id")), QByteArray("dev-77"));
         QCOMPARE(fields.value(QStringLiteral("app_type")), QByteArray("pos"));
         QVERIFY(fields.value(QStringLiteral("log")).contains("line for support"));
-        QCOMPARE(r.multipartFileNames().value(QStringLiteral("log")), QFileInfo(AppLogger::logFilePath()).fileName());
+        QCOMPARE(r.multipartFileNames().value(QStringLiteral("log")),
+            QFileInfo(AppLogger::logFilePath()).fileName());
         // text fields in their order, then the file
         qsizetype last = -1;
-        for (const char *name : {"tenant_id", "branch_id", "device_id", "app_type", "log"}) {
+        for (const char* name : { "tenant_id", "branch_id", "device_id", "app_type", "log" }) {
             const qsizetype at = r.body.indexOf(QByteArray("name=\"") + name + '"');
             QVERIFY2(at > last, name);
             last = at;
@@ -165,8 +166,9 @@ private slots:
         QVERIFY2(prepared, qPrintable(server.error()));
         QByteArray received;
         connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
-            while (QTcpSocket *socket = server.nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, socket, [socket, &received] { received += socket->readAll(); });
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket,
+                    [socket, &received] { received += socket->readAll(); });
         });
         QVERIFY(server.listen(QHostAddress::LocalHost));
 

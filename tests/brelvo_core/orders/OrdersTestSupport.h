@@ -18,10 +18,9 @@ inline QDateTime testStart()
 }
 
 // A test's own database and clock; numbering state starts fresh.
-struct OrdersFixture : DbFixture
-{
-    ManualClock clock{testStart()};
-    OfflineOrderStore store{&db};
+struct OrdersFixture : DbFixture {
+    ManualClock clock { testStart() };
+    OfflineOrderStore store { &db };
 
     OrdersFixture()
     {
@@ -40,8 +39,8 @@ struct OrdersFixture : DbFixture
     }
 
     // A stored record made directly, as an earlier run would have left it.
-    OfflineOrder put(const QString &number, const QString &status = OfflineOrder::Pending,
-                     const QDateTime &createdAt = {})
+    OfflineOrder put(const QString& number, const QString& status = OfflineOrder::Pending,
+        const QDateTime& createdAt = {})
     {
         OfflineOrder order;
         order.localOrderNumber = number;
@@ -55,16 +54,16 @@ struct OrdersFixture : DbFixture
             qWarning() << saved.error;
         return order;
     }
-    QVariantMap stored(const QString &number)
+    QVariantMap stored(const QString& number)
     {
         return box(OfflineOrderStore::OrdersBox)->get(number).toMap();
     }
-    bool putRaw(const QString &number, const QVariantMap &map)
+    bool putRaw(const QString& number, const QVariantMap& map)
     {
         return box(OfflineOrderStore::OrdersBox)->put(number, map).ok();
     }
     // Sets (or, for an invalid value, removes) one stored field of a record.
-    bool setStoredField(const QString &number, const QString &key, const QVariant &value)
+    bool setStoredField(const QString& number, const QString& key, const QVariant& value)
     {
         QVariantMap map = stored(number);
         if (value.isValid())
@@ -77,7 +76,7 @@ struct OrdersFixture : DbFixture
 
 // Closes an on-demand box and overwrites its file with garbage, so the next
 // opening fails; gives the healthy bytes to put back with restoreBox().
-inline QByteArray corruptBox(const QString &name)
+inline QByteArray corruptBox(const QString& name)
 {
     BoxStore::instance().closeBox(name);
     const QString path = BoxStore::instance().boxFilePath(name);
@@ -93,13 +92,15 @@ inline QByteArray corruptBox(const QString &name)
     return healthy;
 }
 
-inline bool restoreBox(const QString &name, const QByteArray &healthy)
+inline bool restoreBox(const QString& name, const QByteArray& healthy)
 {
     QFile file(BoxStore::instance().boxFilePath(name));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(healthy) == healthy.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(healthy) == healthy.size();
 }
 
-inline QString json(const QVariantMap &map)
+inline QString json(const QVariantMap& map)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
 }

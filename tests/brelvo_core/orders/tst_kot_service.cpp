@@ -1,12 +1,11 @@
 #include "KotService.h"
 #include "OrdersTestSupport.h"
 
-
 namespace {
 
-QVariantMap line(const QVariant &id, const QVariant &kitchen, const QVariant &kitchenName = {})
+QVariantMap line(const QVariant& id, const QVariant& kitchen, const QVariant& kitchenName = {})
 {
-    QVariantMap m{{QStringLiteral("item_id"), id}};
+    QVariantMap m { { QStringLiteral("item_id"), id } };
     if (kitchen.isValid())
         m.insert(QStringLiteral("kitchen_id"), kitchen);
     if (kitchenName.isValid())
@@ -14,7 +13,7 @@ QVariantMap line(const QVariant &id, const QVariant &kitchen, const QVariant &ki
     return m;
 }
 
-QString kot(int branch, int counter, const QString &day = QStringLiteral("20260315"))
+QString kot(int branch, int counter, const QString& day = QStringLiteral("20260315"))
 {
     return QStringLiteral("KOT-%1-%2-%3")
         .arg(branch, 3, 10, QLatin1Char('0'))
@@ -24,8 +23,7 @@ QString kot(int branch, int counter, const QString &day = QStringLiteral("202603
 
 } // namespace
 
-class TestKotService : public QObject
-{
+class TestKotService : public QObject {
     Q_OBJECT
 private slots:
     void numberFormat_data()
@@ -57,8 +55,10 @@ private slots:
         QCOMPARE(*service.generateKotNumber(2), kot(2, 1));
         const QVariantMap stored = (*f.db.openBox(KotService::CountersBox))->get(7).toMap();
         QCOMPARE(stored.value(QStringLiteral("counter")).toInt(), 2);
-        QCOMPARE(stored.value(QStringLiteral("lastResetDate")).toString(), QStringLiteral("20260315"));
-        QCOMPARE(stored.value(QStringLiteral("updatedAt")).toString(), QStringLiteral("2026-03-15T10:00:00.000"));
+        QCOMPARE(
+            stored.value(QStringLiteral("lastResetDate")).toString(), QStringLiteral("20260315"));
+        QCOMPARE(stored.value(QStringLiteral("updatedAt")).toString(),
+            QStringLiteral("2026-03-15T10:00:00.000"));
 
         // Midnight while running: the sequence starts again.
         f.clock.setNow(QDateTime(QDate(2026, 3, 16), QTime(0, 0, 1)));
@@ -82,8 +82,10 @@ private slots:
         OrdersFixture f;
         QVERIFY(f.open());
         (*f.db.openBox(KotService::CountersBox))
-            ->put(7, QVariantMap{{QStringLiteral("counter"), storedCounter}, {QStringLiteral("lastResetDate"), storedDay}});
-        (*f.db.openBox(KotService::CountersBox))->put(QStringLiteral("note"), QVariantMap{});
+            ->put(7,
+                QVariantMap { { QStringLiteral("counter"), storedCounter },
+                    { QStringLiteral("lastResetDate"), storedDay } });
+        (*f.db.openBox(KotService::CountersBox))->put(QStringLiteral("note"), QVariantMap {});
         QVERIFY(f.restart());
         KotService service(&f.db);
         service.init();
@@ -110,7 +112,7 @@ private slots:
             const BoxResult<QString> refused = service.generateKotNumber(1);
             QVERIFY(!refused);
             QVERIFY(log.contains(QStringLiteral("Error saving KOT counter to cache: ")));
-            QVariantList items{line(5, 3)};
+            QVariantList items { line(5, 3) };
             QVERIFY(!service.assignKotNumbersToItems(1, QStringLiteral("POS-D1-260315-01"), items));
             QVERIFY(!items.first().toMap().contains(QStringLiteral("kot_no")));
 
@@ -126,9 +128,10 @@ private slots:
 
     void groupingByKitchen()
     {
-        const QList<KitchenGroup> groups = KotService::groupItemsByKitchen(
-            {line(1, 3, QStringLiteral("Grill")), line(2, 5), line(3, 3, QStringLiteral("Other name")), line(4, {}),
-             line(5, QVariant::fromValue(nullptr), QStringLiteral("Bar"))});
+        const QList<KitchenGroup> groups
+            = KotService::groupItemsByKitchen({ line(1, 3, QStringLiteral("Grill")), line(2, 5),
+                line(3, 3, QStringLiteral("Other name")), line(4, {}),
+                line(5, QVariant::fromValue(nullptr), QStringLiteral("Bar")) });
         QCOMPARE(groups.size(), 3);
         QCOMPARE(groups[0].kitchenId, std::optional<qint64>(3));
         QCOMPARE(groups[0].kitchenName, QStringLiteral("Grill"));
@@ -148,12 +151,16 @@ private slots:
         QVERIFY(f.open());
         KotService service(&f.db);
         service.init();
-        QVariantList items{line(11, 3), QVariantMap{{QStringLiteral("id"), 12}, {QStringLiteral("kitchen_id"), 5}},
-                           QVariantMap{{QStringLiteral("product_id"), 13}, {QStringLiteral("kitchen_id"), 3}}};
-        const auto result = service.assignKotNumbersToItems(7, QStringLiteral("POS-D1-260315-01"), items);
+        QVariantList items { line(11, 3),
+            QVariantMap { { QStringLiteral("id"), 12 }, { QStringLiteral("kitchen_id"), 5 } },
+            QVariantMap {
+                { QStringLiteral("product_id"), 13 }, { QStringLiteral("kitchen_id"), 3 } } };
+        const auto result
+            = service.assignKotNumbersToItems(7, QStringLiteral("POS-D1-260315-01"), items);
         QVERIFY(result);
-        QCOMPARE(result->kotNumbers, (QStringList{kot(7, 1), kot(7, 2)}));
-        QCOMPARE(result->itemKotMapping, (QMap<qint64, QString>{{11, kot(7, 1)}, {12, kot(7, 2)}, {13, kot(7, 1)}}));
+        QCOMPARE(result->kotNumbers, (QStringList { kot(7, 1), kot(7, 2) }));
+        QCOMPARE(result->itemKotMapping,
+            (QMap<qint64, QString> { { 11, kot(7, 1) }, { 12, kot(7, 2) }, { 13, kot(7, 1) } }));
         QCOMPARE(items[0].toMap().value(QStringLiteral("kot_no")).toString(), kot(7, 1));
         QCOMPARE(items[1].toMap().value(QStringLiteral("kot_no")).toString(), kot(7, 2));
         QCOMPARE(items[2].toMap().value(QStringLiteral("kot_no")).toString(), kot(7, 1));
@@ -162,18 +169,29 @@ private slots:
         QCOMPARE(first.value(QStringLiteral("kitchen_id")).toInt(), 3);
         QCOMPARE(first.value(QStringLiteral("kot_number")).toString(), kot(7, 1));
         QCOMPARE(first.value(QStringLiteral("items")).toList().size(), 2);
-        QCOMPARE(first.value(QStringLiteral("items")).toList().first().toMap().value(QStringLiteral("kot_no")).toString(),
-                 kot(7, 1));
+        QCOMPARE(first.value(QStringLiteral("items"))
+                     .toList()
+                     .first()
+                     .toMap()
+                     .value(QStringLiteral("kot_no"))
+                     .toString(),
+            kot(7, 1));
         const QVariantMap asMap = result->toMap();
-        QCOMPARE(asMap.value(QStringLiteral("item_kot_mapping")).toMap().value(QStringLiteral("12")).toString(), kot(7, 2));
+        QCOMPARE(asMap.value(QStringLiteral("item_kot_mapping"))
+                     .toMap()
+                     .value(QStringLiteral("12"))
+                     .toString(),
+            kot(7, 2));
 
         const QVariantMap record = (*f.db.openBox(KotService::NumbersBox))->get(kot(7, 2)).toMap();
         QCOMPARE(record.value(QStringLiteral("branchId")).toInt(), 7);
         QCOMPARE(record.value(QStringLiteral("kitchenId")).toInt(), 5);
         QCOMPARE(record.value(QStringLiteral("kotNumber")).toString(), kot(7, 2));
-        QCOMPARE(record.value(QStringLiteral("localOrderNumber")).toString(), QStringLiteral("POS-D1-260315-01"));
+        QCOMPARE(record.value(QStringLiteral("localOrderNumber")).toString(),
+            QStringLiteral("POS-D1-260315-01"));
         QVERIFY(record.value(QStringLiteral("serverOrderId")).isNull());
-        QCOMPARE(record.value(QStringLiteral("createdAt")).toString(), QStringLiteral("2026-03-15T10:00:00.000"));
+        QCOMPARE(record.value(QStringLiteral("createdAt")).toString(),
+            QStringLiteral("2026-03-15T10:00:00.000"));
         QCOMPARE(record.value(QStringLiteral("isSynced")).toInt(), 0);
     }
 
@@ -183,7 +201,7 @@ private slots:
         QVERIFY(f.open());
         KotService service(&f.db);
         service.init();
-        QVariantList items{line(1, 3), line(QStringLiteral("x"), 5)};
+        QVariantList items { line(1, 3), line(QStringLiteral("x"), 5) };
         const auto result = service.assignKotNumbersToItems(1, QStringLiteral("N"), items);
         QVERIFY(!result);
         QVERIFY(result.error.contains(QStringLiteral("type error")));
@@ -200,8 +218,9 @@ private slots:
         record.branchId = 7;
         record.kitchenId = 3;
         QCOMPARE(record.toString(),
-                 QStringLiteral("KotNumber(id: null, kotNumber: KOT-007-20260315-005, branchId: 7, kitchenId: 3, "
-                                "isSynced: false)"));
+            QStringLiteral(
+                "KotNumber(id: null, kotNumber: KOT-007-20260315-005, branchId: 7, kitchenId: 3, "
+                "isSynced: false)"));
     }
 };
 

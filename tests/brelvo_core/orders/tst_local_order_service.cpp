@@ -2,7 +2,7 @@
 
 namespace {
 
-QString seq(const QString &device, int n)
+QString seq(const QString& device, int n)
 {
     return QStringLiteral("POS-%1-260315-%2").arg(device).arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -16,7 +16,7 @@ QStringList seqs(int from, int to)
 }
 
 // The suffix a generator with the same state draws next.
-QString drawSuffix(QRandomGenerator &generator, int length)
+QString drawSuffix(QRandomGenerator& generator, int length)
 {
     QString suffix;
     for (int i = 0; i < length; ++i)
@@ -26,8 +26,7 @@ QString drawSuffix(QRandomGenerator &generator, int length)
 
 } // namespace
 
-class TestLocalOrderService : public QObject
-{
+class TestLocalOrderService : public QObject {
     Q_OBJECT
 private slots:
     void sequenceNumbers_data()
@@ -44,8 +43,8 @@ private slots:
         QTest::newRow("TEMP device") << "TEMP" << 0 << QStringList() << "POS-TEMP-260315-01";
         QTest::newRow("other days, devices and random numbers ignored")
             << "D1" << 0
-            << QStringList{QStringLiteral("POS-D1-260314-05"), QStringLiteral("POS-D2-260315-09"),
-                           QStringLiteral("POS-D1-20260315-ABC"), QStringLiteral("POS-D11-260315-04")}
+            << QStringList { QStringLiteral("POS-D1-260314-05"), QStringLiteral("POS-D2-260315-09"),
+                   QStringLiteral("POS-D1-20260315-ABC"), QStringLiteral("POS-D11-260315-04") }
             << "POS-D1-260315-01";
     }
     void sequenceNumbers()
@@ -59,9 +58,10 @@ private slots:
         LocalOrderService service(&f.db, device);
         for (int i = 0; i < generatedBefore; ++i)
             QCOMPARE(*service.generateLocalOrderNumber(), seq(device, i + 1));
-        for (const QString &number : stored)
+        for (const QString& number : stored)
             f.put(number);
-        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("LocalOrderService: Generated order number: ") + expected));
+        QTest::ignoreMessage(QtInfoMsg,
+            qPrintable(QStringLiteral("LocalOrderService: Generated order number: ") + expected));
         QCOMPARE(*service.generateLocalOrderNumber(), expected);
         QVERIFY(!*service.numberTaken(expected));
     }
@@ -73,8 +73,10 @@ private slots:
         QVERIFY(f.open());
         LocalOrderService service(&f.db, QStringLiteral("D1"));
         f.put(seq(QStringLiteral("D1"), 1));
-        QVERIFY(f.putRaw(seq(QStringLiteral("D1"), 2), {{QStringLiteral("local_order_number"), 2}}));
-        QVERIFY(f.putRaw(seq(QStringLiteral("D1"), 3), {{QStringLiteral("order_payload"), QStringLiteral("{}")}}));
+        QVERIFY(f.putRaw(
+            seq(QStringLiteral("D1"), 2), { { QStringLiteral("local_order_number"), 2 } }));
+        QVERIFY(f.putRaw(seq(QStringLiteral("D1"), 3),
+            { { QStringLiteral("order_payload"), QStringLiteral("{}") } }));
         QCOMPARE(*service.highestSavedSequence(QStringLiteral("POS-D1-260315")), 1);
         QCOMPARE(*service.generateLocalOrderNumber(), seq(QStringLiteral("D1"), 4));
     }
@@ -86,19 +88,23 @@ private slots:
         {
             LocalOrderService service(&f.db, QStringLiteral("D1"));
             for (int n = 1; n <= 3; ++n)
-                QCOMPARE(service.saveOfflineOrder(QStringLiteral("{}"), QStringLiteral("takeaway"), 5)->localOrderNumber,
-                         seq(QStringLiteral("D1"), n));
+                QCOMPARE(
+                    service.saveOfflineOrder(QStringLiteral("{}"), QStringLiteral("takeaway"), 5)
+                        ->localOrderNumber,
+                    seq(QStringLiteral("D1"), n));
         }
         // The next start, the same day: the stored orders carry the sequence on.
         QVERIFY(f.restart());
         LocalOrderService::resetNumbering();
         LocalOrderService service(&f.db, QStringLiteral("D1"));
-        QCOMPARE(service.saveOfflineOrder(QStringLiteral("{}"), QStringLiteral("takeaway"), 5)->localOrderNumber,
-                 seq(QStringLiteral("D1"), 4));
+        QCOMPARE(service.saveOfflineOrder(QStringLiteral("{}"), QStringLiteral("takeaway"), 5)
+                     ->localOrderNumber,
+            seq(QStringLiteral("D1"), 4));
         // Past midnight the sequence starts again.
         f.clock.setNow(QDateTime(QDate(2026, 3, 16), QTime(0, 0, 1)));
-        QCOMPARE(service.saveOfflineOrder(QStringLiteral("{}"), QStringLiteral("takeaway"), 5)->localOrderNumber,
-                 QStringLiteral("POS-D1-260316-01"));
+        QCOMPARE(service.saveOfflineOrder(QStringLiteral("{}"), QStringLiteral("takeaway"), 5)
+                     ->localOrderNumber,
+            QStringLiteral("POS-D1-260316-01"));
     }
 
     void randomNumbers_data()
@@ -132,22 +138,26 @@ private slots:
         const qint64 millis = f.clock.now().toMSecsSinceEpoch();
         for (int i = 0; i < std::min(taken, 40); ++i)
             f.put(candidates.at(i));
-        // Beyond 40: the fallback of this millisecond is stored already and must not be overwritten.
+        // Beyond 40: the fallback of this millisecond is stored already and must not be
+        // overwritten.
         if (taken > 40)
             f.put(base + QString::number(millis, 36).toUpper());
 
         LogCapture log;
         const QString number = *service.generateLocalOrderNumber();
         if (expectedLength == 0) {
-            const QString fallback = base + QString::number(millis + (taken > 40 ? 1 : 0), 36).toUpper();
+            const QString fallback
+                = base + QString::number(millis + (taken > 40 ? 1 : 0), 36).toUpper();
             QCOMPARE(number, fallback);
-            QVERIFY(log.texts(QtInfoMsg).contains(QStringLiteral("LocalOrderService: Generated order number (fallback): ")
-                                                  + fallback));
+            QVERIFY(log.texts(QtInfoMsg).contains(
+                QStringLiteral("LocalOrderService: Generated order number (fallback): ")
+                + fallback));
             return;
         }
         QCOMPARE(number, candidates.at(taken));
         QCOMPARE(number.size(), base.size() + expectedLength);
-        QVERIFY(log.texts(QtInfoMsg).contains(QStringLiteral("LocalOrderService: Generated order number: ") + number));
+        QVERIFY(log.texts(QtInfoMsg).contains(
+            QStringLiteral("LocalOrderService: Generated order number: ") + number));
     }
 
     void randomAlphabetAvoidsLookalikes()
@@ -176,13 +186,17 @@ private slots:
         QVERIFY(f.open());
         DatabaseService::setTenantProvider([] { return qint64(7); });
         LocalOrderService service(&f.db, QStringLiteral("D1"));
-        QTest::ignoreMessage(QtInfoMsg, "LocalOrderService: Generated order number: POS-D1-260315-01");
-        QTest::ignoreMessage(QtInfoMsg, "LocalOrderService: Saved offline order POS-D1-260315-01 (Amount: 250.0)");
-        const auto saved = service.saveOfflineOrder(QStringLiteral("{\"total\":250}"), QStringLiteral("takeaway"), 250,
-                                                    QStringLiteral("flat"), 10);
+        QTest::ignoreMessage(
+            QtInfoMsg, "LocalOrderService: Generated order number: POS-D1-260315-01");
+        QTest::ignoreMessage(
+            QtInfoMsg, "LocalOrderService: Saved offline order POS-D1-260315-01 (Amount: 250.0)");
+        const auto saved = service.saveOfflineOrder(QStringLiteral("{\"total\":250}"),
+            QStringLiteral("takeaway"), 250, QStringLiteral("flat"), 10);
         QVERIFY(saved);
-        QTest::ignoreMessage(QtInfoMsg, "LocalOrderService: Generated order number: POS-D1-260315-02");
-        QTest::ignoreMessage(QtInfoMsg, "LocalOrderService: Saved offline order POS-D1-260315-02 (Amount: 12.5)");
+        QTest::ignoreMessage(
+            QtInfoMsg, "LocalOrderService: Generated order number: POS-D1-260315-02");
+        QTest::ignoreMessage(
+            QtInfoMsg, "LocalOrderService: Saved offline order POS-D1-260315-02 (Amount: 12.5)");
         QVERIFY(service.saveOfflineOrder(QStringLiteral("{}"), QStringLiteral("takeaway"), 12.5));
 
         const OfflineOrder stored = **service.getOfflineOrder(saved->localOrderNumber);
@@ -194,7 +208,8 @@ private slots:
         QCOMPARE(stored.discountValue, std::optional<double>(10));
         QCOMPARE(stored.tenantId, std::optional<qint64>(7));
         QCOMPARE(stored.totalAmount, 250.0);
-        QVERIFY(!stored.tokenNumber && !stored.serverOrderId && !stored.lastSyncAttemptAt.isValid());
+        QVERIFY(
+            !stored.tokenNumber && !stored.serverOrderId && !stored.lastSyncAttemptAt.isValid());
         QCOMPARE(saved->toDatabase(), f.stored(saved->localOrderNumber));
     }
 
@@ -204,21 +219,32 @@ private slots:
         QTest::addColumn<QString>("payload");
         QTest::addColumn<bool>("marked");
         QTest::addColumn<QString>("line"); // the console line expected (start of it)
-        const QString noTable = QStringLiteral("LocalOrderService: No dining_table_id in payload for dine_in order "
-                                               "POS-D1-260315-01 — cannot mark occupancy locally.");
-        QTest::newRow("cached table") << "dine_in" << "{\"dining_table_id\":7}" << true
-                                      << "DatabaseService: Marked table 7 occupied=true locally (order=POS-D1-260315-01)";
+        const QString noTable
+            = QStringLiteral("LocalOrderService: No dining_table_id in payload for dine_in order "
+                             "POS-D1-260315-01 — cannot mark occupancy locally.");
+        QTest::newRow("cached table")
+            << "dine_in"
+            << "{\"dining_table_id\":7}" << true
+            << "DatabaseService: Marked table 7 occupied=true locally (order=POS-D1-260315-01)";
         QTest::newRow("table not cached")
-            << "dine_in" << "{\"dining_table_id\":8}" << false
-            << "LocalOrderService: WARNING — table 8 not present in dining_tables cache, occupancy could not be marked "
+            << "dine_in"
+            << "{\"dining_table_id\":8}" << false
+            << "LocalOrderService: WARNING — table 8 not present in dining_tables cache, occupancy "
+               "could not be marked "
                "locally. The table's section may not have been synced yet.";
-        QTest::newRow("id as text") << "dine_in" << "{\"dining_table_id\":\"7\"}" << false << noTable;
-        QTest::newRow("id 0") << "dine_in" << "{\"dining_table_id\":0}" << false << noTable;
-        QTest::newRow("id 7.5") << "dine_in" << "{\"dining_table_id\":7.5}" << false << noTable;
-        QTest::newRow("no id") << "dine_in" << "{}" << false << noTable;
-        QTest::newRow("payload not JSON") << "dine_in" << "not json" << false
-                                          << "LocalOrderService: Failed to mark table occupied locally: ";
-        QTest::newRow("takeaway") << "takeaway" << "{\"dining_table_id\":7}" << false << QString();
+        QTest::newRow("id as text") << "dine_in"
+                                    << "{\"dining_table_id\":\"7\"}" << false << noTable;
+        QTest::newRow("id 0") << "dine_in"
+                              << "{\"dining_table_id\":0}" << false << noTable;
+        QTest::newRow("id 7.5") << "dine_in"
+                                << "{\"dining_table_id\":7.5}" << false << noTable;
+        QTest::newRow("no id") << "dine_in"
+                               << "{}" << false << noTable;
+        QTest::newRow("payload not JSON")
+            << "dine_in"
+            << "not json" << false << "LocalOrderService: Failed to mark table occupied locally: ";
+        QTest::newRow("takeaway") << "takeaway"
+                                  << "{\"dining_table_id\":7}" << false << QString();
     }
     void dineInMarksTheTableLocally()
     {
@@ -228,7 +254,9 @@ private slots:
         QFETCH(QString, line);
         OrdersFixture f;
         QVERIFY(f.open());
-        QVERIFY(f.db.saveDiningTables(3, {QVariantMap{{QStringLiteral("id"), 7}, {QStringLiteral("is_occupied"), false}}}));
+        QVERIFY(f.db.saveDiningTables(3,
+            { QVariantMap {
+                { QStringLiteral("id"), 7 }, { QStringLiteral("is_occupied"), false } } }));
         LocalOrderService service(&f.db, QStringLiteral("D1"));
 
         LogCapture log;
@@ -239,7 +267,7 @@ private slots:
         const bool whole = !line.endsWith(QStringLiteral(": "));
         if (!line.isEmpty())
             QVERIFY2(whole ? log.texts(QtInfoMsg).contains(line) : log.contains(line),
-                     qPrintable(log.texts(QtInfoMsg).join(QLatin1Char('\n'))));
+                qPrintable(log.texts(QtInfoMsg).join(QLatin1Char('\n'))));
         else
             QVERIFY(!log.contains(QStringLiteral("table")));
 
@@ -260,11 +288,13 @@ private slots:
         LocalOrderService service(&f.db, QStringLiteral("D1"));
         BoxStore::instance().closeBox(QStringLiteral("dining_tables"));
         LogCapture log;
-        const auto saved = service.saveOfflineOrder(QStringLiteral("{\"dining_table_id\":7}"), QStringLiteral("dine_in"), 40);
+        const auto saved = service.saveOfflineOrder(
+            QStringLiteral("{\"dining_table_id\":7}"), QStringLiteral("dine_in"), 40);
         QVERIFY(saved);
         QVERIFY(f.box(OfflineOrderStore::OrdersBox)->contains(saved->localOrderNumber));
-        QVERIFY2(log.contains(QStringLiteral("LocalOrderService: Failed to mark table occupied locally: ")),
-                 qPrintable(log.texts(QtInfoMsg).join(QLatin1Char('\n'))));
+        QVERIFY2(log.contains(
+                     QStringLiteral("LocalOrderService: Failed to mark table occupied locally: ")),
+            qPrintable(log.texts(QtInfoMsg).join(QLatin1Char('\n'))));
     }
 
     void recordUpdatesAndLookups()
@@ -272,7 +302,9 @@ private slots:
         OrdersFixture f;
         QVERIFY(f.open());
         LocalOrderService service(&f.db, QStringLiteral("D1"));
-        const QString n = service.saveOfflineOrder(QStringLiteral("{}"), QStringLiteral("takeaway"), 8)->localOrderNumber;
+        const QString n
+            = service.saveOfflineOrder(QStringLiteral("{}"), QStringLiteral("takeaway"), 8)
+                  ->localOrderNumber;
         QVERIFY(!*service.getTokenNumber(n));
         QVERIFY(!*service.getTokenNumber(QStringLiteral("missing")));
 
@@ -280,16 +312,20 @@ private slots:
         QVERIFY(service.updateOrderPayload(n, QStringLiteral("{\"a\":1}")));
         QVERIFY(service.saveTokenNumber(n, QStringLiteral("5")));
         f.clock.advance(2000);
-        QVERIFY(service.updateOfflineOrderWithKots(n, QStringLiteral("[\"K1\"]"), QStringLiteral("{\"3\":\"K1\"}")));
+        QVERIFY(service.updateOfflineOrderWithKots(
+            n, QStringLiteral("[\"K1\"]"), QStringLiteral("{\"3\":\"K1\"}")));
         QVERIFY(service.updateOrderPayload(QStringLiteral("X"), QStringLiteral("{}")));
         QVERIFY(service.saveTokenNumber(QStringLiteral("X"), QStringLiteral("6")));
-        QVERIFY(service.updateOfflineOrderWithKots(QStringLiteral("X"), QStringLiteral("[]"), QStringLiteral("{}")));
+        QVERIFY(service.updateOfflineOrderWithKots(
+            QStringLiteral("X"), QStringLiteral("[]"), QStringLiteral("{}")));
         QCOMPARE(log.texts(QtInfoMsg),
-                 (QStringList{QStringLiteral("LocalOrderService: Updated order ") + n + QStringLiteral(" payload"),
-                              QStringLiteral("LocalOrderService: Token 5 saved for order ") + n,
-                              QStringLiteral("LocalOrderService: Updated order ") + n + QStringLiteral(" with KOT data"),
-                              QStringLiteral("LocalOrderService: Order X not found for payload update"),
-                              QStringLiteral("LocalOrderService: Order X not found for KOT update")}));
+            (QStringList { QStringLiteral("LocalOrderService: Updated order ") + n
+                    + QStringLiteral(" payload"),
+                QStringLiteral("LocalOrderService: Token 5 saved for order ") + n,
+                QStringLiteral("LocalOrderService: Updated order ") + n
+                    + QStringLiteral(" with KOT data"),
+                QStringLiteral("LocalOrderService: Order X not found for payload update"),
+                QStringLiteral("LocalOrderService: Order X not found for KOT update") }));
         QVERIFY(!f.box(OfflineOrderStore::OrdersBox)->contains(QStringLiteral("X")));
 
         const OfflineOrder o = **service.getOfflineOrder(n);

@@ -5,7 +5,8 @@ namespace {
 const QVariant Null = QVariant::fromValue(nullptr);
 using Service = LocalOrderResponseService;
 
-QString token(const QVariantMap &payload = {{QStringLiteral("items"), QVariantList{}}}, int terminal = 1)
+QString token(
+    const QVariantMap& payload = { { QStringLiteral("items"), QVariantList {} } }, int terminal = 1)
 {
     return Service::generateOrderResponse(QStringLiteral("POS-D1-260315-01"), payload, terminal)
         ->value(QStringLiteral("token"))
@@ -14,31 +15,33 @@ QString token(const QVariantMap &payload = {{QStringLiteral("items"), QVariantLi
 
 QVariantMap branchPayload(int branch)
 {
-    return {{QStringLiteral("items"), QVariantList{}}, {QStringLiteral("branch_id"), branch}};
+    return { { QStringLiteral("items"), QVariantList {} },
+        { QStringLiteral("branch_id"), branch } };
 }
 
-QVariantMap storedCounter(OrdersFixture &f, const QString &key)
+QVariantMap storedCounter(OrdersFixture& f, const QString& key)
 {
     return (*f.db.openBox(Service::CountersBox))->get(key).toMap();
 }
 
-void storeCounter(OrdersFixture &f, const QString &key, int counter, const QString &day)
+void storeCounter(OrdersFixture& f, const QString& key, int counter, const QString& day)
 {
     (*f.db.openBox(Service::CountersBox))
-        ->put(key, QVariantMap{{QStringLiteral("counter"), counter}, {QStringLiteral("lastResetDate"), day}});
+        ->put(key,
+            QVariantMap {
+                { QStringLiteral("counter"), counter }, { QStringLiteral("lastResetDate"), day } });
 }
 
-const QStringList baseKeys{
-    "id", "order_serial_no", "order_type", "table_number", "table_id", "customer_name", "customer_phone",
-    "customer_id", "items", "subtotal", "tax", "total_tax", "discount", "total_offer_discount", "total_amount",
-    "payment_method", "payment_status", "status", "is_offline", "created_at", "updated_at", "branch_id", "user_id",
-    "notes", "kot_number", "kot_numbers", "item_kot_mapping", "kitchen_status", "kot_fired", "token",
-    "token_number"};
+const QStringList baseKeys { "id", "order_serial_no", "order_type", "table_number", "table_id",
+    "customer_name", "customer_phone", "customer_id", "items", "subtotal", "tax", "total_tax",
+    "discount", "total_offer_discount", "total_amount", "payment_method", "payment_status",
+    "status", "is_offline", "created_at", "updated_at", "branch_id", "user_id", "notes",
+    "kot_number", "kot_numbers", "item_kot_mapping", "kitchen_status", "kot_fired", "token",
+    "token_number" };
 
 } // namespace
 
-class TestOfflineOrderResponse : public QObject
-{
+class TestOfflineOrderResponse : public QObject {
     Q_OBJECT
 private slots:
     // Terminal n hands out (n-1)*500+1 .. n*500 a day; counters come back from the box.
@@ -68,7 +71,8 @@ private slots:
         QCOMPARE(token(branchPayload(1), terminal), expected);
         const QVariantMap counter = storedCounter(f, key);
         QCOMPARE(counter.value(QStringLiteral("counter")).toInt(), issuedBefore + 1);
-        QCOMPARE(counter.value(QStringLiteral("lastResetDate")).toString(), QStringLiteral("20260315"));
+        QCOMPARE(
+            counter.value(QStringLiteral("lastResetDate")).toString(), QStringLiteral("20260315"));
     }
 
     void countersPerBranchAndTerminalAndDay()
@@ -78,11 +82,15 @@ private slots:
         QCOMPARE(token(branchPayload(1)), QStringLiteral("1"));
         QCOMPARE(token(branchPayload(1)), QStringLiteral("2"));
         QCOMPARE(token(branchPayload(2)), QStringLiteral("1"));
-        QCOMPARE(token({{QStringLiteral("items"), QVariantList{}}}), QStringLiteral("3")); // no branch: branch 1
-        QCOMPARE(token({{QStringLiteral("items"), QVariantList{}}, {QStringLiteral("branch_id"), 1.9}}),
-                 QStringLiteral("4"));
-        QCOMPARE(storedCounter(f, QStringLiteral("1001")).value(QStringLiteral("counter")).toInt(), 4);
-        QCOMPARE(storedCounter(f, QStringLiteral("2001")).value(QStringLiteral("counter")).toInt(), 1);
+        QCOMPARE(token({ { QStringLiteral("items"), QVariantList {} } }),
+            QStringLiteral("3")); // no branch: branch 1
+        QCOMPARE(token({ { QStringLiteral("items"), QVariantList {} },
+                     { QStringLiteral("branch_id"), 1.9 } }),
+            QStringLiteral("4"));
+        QCOMPARE(
+            storedCounter(f, QStringLiteral("1001")).value(QStringLiteral("counter")).toInt(), 4);
+        QCOMPARE(
+            storedCounter(f, QStringLiteral("2001")).value(QStringLiteral("counter")).toInt(), 1);
 
         // The same day after a restart: the counter continues.
         QVERIFY(f.restart());
@@ -93,8 +101,10 @@ private slots:
         // The first token after midnight starts again at 1.
         f.clock.setNow(QDateTime(QDate(2026, 3, 16), QTime(0, 0, 5)));
         QCOMPARE(token(branchPayload(1)), QStringLiteral("1"));
-        QCOMPARE(storedCounter(f, QStringLiteral("1001")).value(QStringLiteral("lastResetDate")).toString(),
-                 QStringLiteral("20260316"));
+        QCOMPARE(storedCounter(f, QStringLiteral("1001"))
+                     .value(QStringLiteral("lastResetDate"))
+                     .toString(),
+            QStringLiteral("20260316"));
         QCOMPARE(token(branchPayload(2)), QStringLiteral("1"));
     }
 
@@ -118,12 +128,15 @@ private slots:
         Service::Options options;
         options.existingToken = QStringLiteral("42");
         // A branch id that is no number is only a fault when a token must be made.
-        const QVariantMap payload{{QStringLiteral("items"), QVariantList{}}, {QStringLiteral("branch_id"), QStringLiteral("x")}};
-        const auto response = Service::generateOrderResponse(QStringLiteral("N"), payload, 1, options);
+        const QVariantMap payload { { QStringLiteral("items"), QVariantList {} },
+            { QStringLiteral("branch_id"), QStringLiteral("x") } };
+        const auto response
+            = Service::generateOrderResponse(QStringLiteral("N"), payload, 1, options);
         QVERIFY(response);
         QCOMPARE(response->value(QStringLiteral("token")).toString(), QStringLiteral("42"));
         QCOMPARE(response->value(QStringLiteral("token_number")).toString(), QStringLiteral("42"));
-        QCOMPARE(storedCounter(f, QStringLiteral("1001")).value(QStringLiteral("counter")).toInt(), 1);
+        QCOMPARE(
+            storedCounter(f, QStringLiteral("1001")).value(QStringLiteral("counter")).toInt(), 1);
         QCOMPARE(token(), QStringLiteral("2"));
 
         const auto refused = Service::generateOrderResponse(QStringLiteral("N"), payload, 1);
@@ -152,7 +165,7 @@ private slots:
         QFETCH(QString, counterKey);
         OrdersFixture f;
         QVERIFY(f.open());
-        QVariantMap payload{{QStringLiteral("items"), QVariantList{}}};
+        QVariantMap payload { { QStringLiteral("items"), QVariantList {} } };
         if (branch.isValid())
             payload.insert(QStringLiteral("branch_id"), branch);
         const auto r = Service::generateOrderResponse(QStringLiteral("N"), payload, 2);
@@ -163,7 +176,8 @@ private slots:
             return;
         }
         QCOMPARE(r->value(QStringLiteral("token")).toString(), QStringLiteral("501"));
-        QCOMPARE((*f.db.openBox(Service::CountersBox))->keys(), QList<BoxKey>{BoxKey(counterKey)});
+        QCOMPARE(
+            (*f.db.openBox(Service::CountersBox))->keys(), QList<BoxKey> { BoxKey(counterKey) });
         QCOMPARE(storedCounter(f, counterKey).value(QStringLiteral("counter")).toInt(), 1);
     }
 
@@ -174,7 +188,10 @@ private slots:
         OrdersFixture f;
         QVERIFY(f.open());
         int draws = 0;
-        OrderRandom::setSource([&](quint32) { ++draws; return 0u; });
+        OrderRandom::setSource([&](quint32) {
+            ++draws;
+            return 0u;
+        });
         Service::configureTokenMode(QStringLiteral("random"));
         QCOMPARE(token(), QStringLiteral("1000"));
         QCOMPARE(draws, 4);
@@ -184,8 +201,9 @@ private slots:
         QCOMPARE(token(), QStringLiteral("100000")); // the 23rd try has 6 digits
         QVERIFY(!(*f.db.openBox(Service::CountersBox))->contains(QStringLiteral("1001")));
         // 40 tries taken: the sequence rule.
-        QCOMPARE(token({{QStringLiteral("items"), QVariantList{}}}, 2), QStringLiteral("501"));
-        QCOMPARE(storedCounter(f, QStringLiteral("1002")).value(QStringLiteral("counter")).toInt(), 1);
+        QCOMPARE(token({ { QStringLiteral("items"), QVariantList {} } }, 2), QStringLiteral("501"));
+        QCOMPARE(
+            storedCounter(f, QStringLiteral("1002")).value(QStringLiteral("counter")).toInt(), 1);
         // A new day starts with an empty set.
         f.clock.setNow(QDateTime(QDate(2026, 3, 16), QTime(8, 0)));
         QCOMPARE(token(), QStringLiteral("1000"));
@@ -212,7 +230,7 @@ private slots:
         QVERIFY(f.open());
         Service::configureTokenMode(QStringLiteral("random"));
         QCOMPARE((*f.db.openBox(Service::CountersBox))->get(QStringLiteral("token_mode")).toMap(),
-                 (QVariantMap{{QStringLiteral("mode"), QStringLiteral("random")}}));
+            (QVariantMap { { QStringLiteral("mode"), QStringLiteral("random") } }));
         QVERIFY(f.restart());
         Service::resetState();
         QCOMPARE(Service::tokenMode(), QStringLiteral("sequence"));
@@ -221,7 +239,7 @@ private slots:
         Service::configureTokenMode(QStringLiteral("anything"));
         QCOMPARE(Service::tokenMode(), QStringLiteral("sequence"));
         QCOMPARE((*f.db.openBox(Service::CountersBox))->get(QStringLiteral("token_mode")).toMap(),
-                 (QVariantMap{{QStringLiteral("mode"), QStringLiteral("sequence")}}));
+            (QVariantMap { { QStringLiteral("mode"), QStringLiteral("sequence") } }));
     }
 
     void unreadableCounterBoxNeverFails()
@@ -231,7 +249,9 @@ private slots:
         QCOMPARE(token(), QStringLiteral("1"));
         const QByteArray healthy = corruptBox(Service::CountersBox);
         Service::resetState();
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^LocalOrderResponseService: Could not load token counters: ")));
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression(
+                QStringLiteral("^LocalOrderResponseService: Could not load token counters: ")));
         Service::loadCounters();
         QCOMPARE(token(), QStringLiteral("1")); // counted in memory; the write is lost
         QCOMPARE(token(), QStringLiteral("2"));
@@ -246,7 +266,8 @@ private slots:
         QVERIFY(f.open());
         Service::setDatabase(nullptr);
         QCOMPARE(token(), QStringLiteral("1"));
-        QCOMPARE(storedCounter(f, QStringLiteral("1001")).value(QStringLiteral("counter")).toInt(), 1);
+        QCOMPARE(
+            storedCounter(f, QStringLiteral("1001")).value(QStringLiteral("counter")).toInt(), 1);
     }
 
     void mockIds_data()
@@ -257,7 +278,8 @@ private slots:
         QTest::newRow("one letter") << "A" << qint64(-66);
         QTest::newRow("sequence number") << "POS-D1-260315-01" << qint64(-11416022374653);
         QTest::newRow("long, wraps at 2^45") << "POS-TEMP-20260315-XK7" << qint64(-32260423399745);
-        QTest::newRow("UTF-16 code units") << QStringLiteral("Café-\U0001F600") << qint64(-62342730864);
+        QTest::newRow("UTF-16 code units")
+            << QStringLiteral("Café-\U0001F600") << qint64(-62342730864);
     }
     void mockIds()
     {
@@ -271,10 +293,12 @@ private slots:
     {
         QTest::addColumn<QString>("orderType");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("takeaway") << "takeaway" << (baseKeys + QStringList{"message", "success"});
+        QTest::newRow("takeaway") << "takeaway"
+                                  << (baseKeys + QStringList { "message", "success" });
         QTest::newRow("delivery") << "delivery"
-                                  << (baseKeys + QStringList{"delivery_address", "delivery_phone", "delivery_charges",
-                                                             "message", "success"});
+                                  << (baseKeys
+                                         + QStringList { "delivery_address", "delivery_phone",
+                                             "delivery_charges", "message", "success" });
     }
     void responseKeysInOrder()
     {
@@ -282,9 +306,9 @@ private slots:
         QFETCH(QStringList, keys);
         OrdersFixture f;
         QVERIFY(f.open());
-        const auto r = Service::generateOrderResponse(
-            QStringLiteral("POS-D1-260315-01"),
-            {{QStringLiteral("items"), QVariantList{}}, {QStringLiteral("order_type"), orderType}});
+        const auto r = Service::generateOrderResponse(QStringLiteral("POS-D1-260315-01"),
+            { { QStringLiteral("items"), QVariantList {} },
+                { QStringLiteral("order_type"), orderType } });
         QVERIFY(r);
         QCOMPARE(r->keys(), keys);
         if (orderType == QLatin1String("delivery"))
@@ -295,33 +319,42 @@ private slots:
     {
         OrdersFixture f;
         QVERIFY(f.open());
-        const QVariantMap payload{
-            {QStringLiteral("order_type"), QStringLiteral("dine_in")},
-            {QStringLiteral("table_number"), 12},
-            {QStringLiteral("customer_name"), QStringLiteral("Asha")},
-            {QStringLiteral("items"), QStringLiteral("[{\"item_id\":5,\"quantity\":2}]")},
-            {QStringLiteral("subtotal"), QStringLiteral("100.50")},
-            {QStringLiteral("tax"), 9},
-            {QStringLiteral("total_tax"), Null},
-            {QStringLiteral("total_amount"), 109.5},
-            {QStringLiteral("pos_payment_method"), 2},
-            {QStringLiteral("branch_id"), 3},
-            {QStringLiteral("user_id"), 8},
-            {QStringLiteral("notes"), QStringLiteral("no onions")},
+        const QVariantMap payload {
+            { QStringLiteral("order_type"), QStringLiteral("dine_in") },
+            { QStringLiteral("table_number"), 12 },
+            { QStringLiteral("customer_name"), QStringLiteral("Asha") },
+            { QStringLiteral("items"), QStringLiteral("[{\"item_id\":5,\"quantity\":2}]") },
+            { QStringLiteral("subtotal"), QStringLiteral("100.50") },
+            { QStringLiteral("tax"), 9 },
+            { QStringLiteral("total_tax"), Null },
+            { QStringLiteral("total_amount"), 109.5 },
+            { QStringLiteral("pos_payment_method"), 2 },
+            { QStringLiteral("branch_id"), 3 },
+            { QStringLiteral("user_id"), 8 },
+            { QStringLiteral("notes"), QStringLiteral("no onions") },
         };
         Service::Options options;
         options.kotNumber = QStringLiteral("KOT-003-20260315-001");
-        options.kotNumbers = QStringList{QStringLiteral("KOT-003-20260315-001")};
-        options.itemKotMapping = QMap<qint64, QString>{{5, QStringLiteral("KOT-003-20260315-001")}};
-        const auto r = Service::generateOrderResponse(QStringLiteral("POS-D1-260315-01"), payload, 2, options);
+        options.kotNumbers = QStringList { QStringLiteral("KOT-003-20260315-001") };
+        options.itemKotMapping
+            = QMap<qint64, QString> { { 5, QStringLiteral("KOT-003-20260315-001") } };
+        const auto r = Service::generateOrderResponse(
+            QStringLiteral("POS-D1-260315-01"), payload, 2, options);
         QVERIFY(r);
         QCOMPARE(r->value(QStringLiteral("id")).toLongLong(), -11416022374653);
-        QCOMPARE(r->value(QStringLiteral("order_serial_no")).toString(), QStringLiteral("POS-D1-260315-01"));
+        QCOMPARE(r->value(QStringLiteral("order_serial_no")).toString(),
+            QStringLiteral("POS-D1-260315-01"));
         QCOMPARE(r->value(QStringLiteral("table_number")), QVariant(QStringLiteral("12")));
         QVERIFY(r->value(QStringLiteral("table_id")).isNull());
         QCOMPARE(r->value(QStringLiteral("customer_name")).toString(), QStringLiteral("Asha"));
         QVERIFY(r->value(QStringLiteral("customer_phone")).isNull());
-        QCOMPARE(r->value(QStringLiteral("items")).toList().first().toMap().value(QStringLiteral("item_id")).toInt(), 5);
+        QCOMPARE(r->value(QStringLiteral("items"))
+                     .toList()
+                     .first()
+                     .toMap()
+                     .value(QStringLiteral("item_id"))
+                     .toInt(),
+            5);
         QCOMPARE(r->value(QStringLiteral("subtotal")).toDouble(), 100.5);
         QCOMPARE(r->value(QStringLiteral("tax")).toDouble(), 9.0);
         QCOMPARE(r->value(QStringLiteral("total_tax")).toDouble(), 9.0);
@@ -329,20 +362,24 @@ private slots:
         QCOMPARE(r->value(QStringLiteral("payment_method")), QVariant(QStringLiteral("2")));
         QCOMPARE(r->value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
         QCOMPARE(r->value(QStringLiteral("is_offline")), QVariant(true));
-        QCOMPARE(r->value(QStringLiteral("created_at")).toString(), QStringLiteral("2026-03-15T10:00:00.000"));
+        QCOMPARE(r->value(QStringLiteral("created_at")).toString(),
+            QStringLiteral("2026-03-15T10:00:00.000"));
         QCOMPARE(r->value(QStringLiteral("updated_at")), r->value(QStringLiteral("created_at")));
         QCOMPARE(r->value(QStringLiteral("branch_id")).toInt(), 3);
         QCOMPARE(r->value(QStringLiteral("notes")).toString(), QStringLiteral("no onions"));
-        QCOMPARE(r->value(QStringLiteral("kot_number")).toString(), QStringLiteral("KOT-003-20260315-001"));
+        QCOMPARE(r->value(QStringLiteral("kot_number")).toString(),
+            QStringLiteral("KOT-003-20260315-001"));
         QCOMPARE(r->value(QStringLiteral("kot_numbers")).toStringList(), *options.kotNumbers);
         QCOMPARE(r->value(QStringLiteral("item_kot_mapping")).toMap(),
-                 (QVariantMap{{QStringLiteral("5"), QStringLiteral("KOT-003-20260315-001")}}));
+            (QVariantMap { { QStringLiteral("5"), QStringLiteral("KOT-003-20260315-001") } }));
         QCOMPARE(r->value(QStringLiteral("kitchen_status")).toString(), QStringLiteral("fired"));
         QCOMPARE(r->value(QStringLiteral("kot_fired")), QVariant(true));
-        QCOMPARE(r->value(QStringLiteral("token")).toString(), QStringLiteral("501")); // branch 3, terminal 2
-        QCOMPARE(storedCounter(f, QStringLiteral("3002")).value(QStringLiteral("counter")).toInt(), 1);
+        QCOMPARE(r->value(QStringLiteral("token")).toString(),
+            QStringLiteral("501")); // branch 3, terminal 2
+        QCOMPARE(
+            storedCounter(f, QStringLiteral("3002")).value(QStringLiteral("counter")).toInt(), 1);
         QCOMPARE(r->value(QStringLiteral("message")).toString(),
-                 QStringLiteral("Order saved offline. Will sync when internet is available."));
+            QStringLiteral("Order saved offline. Will sync when internet is available."));
         QCOMPARE(r->value(QStringLiteral("success")), QVariant(true));
         QCOMPARE(r->toJson().value(QStringLiteral("token")).toString(), QStringLiteral("501"));
     }
@@ -351,9 +388,10 @@ private slots:
     {
         OrdersFixture f;
         QVERIFY(f.open());
-        const auto r = Service::generateOrderResponse(QStringLiteral("POS-D1-260315-04"),
-                                                      {{QStringLiteral("items"), QVariantList{}}});
-        QCOMPARE(r->value(QStringLiteral("kot_number")).toString(), QStringLiteral("POS-D1-260315-04"));
+        const auto r = Service::generateOrderResponse(
+            QStringLiteral("POS-D1-260315-04"), { { QStringLiteral("items"), QVariantList {} } });
+        QCOMPARE(
+            r->value(QStringLiteral("kot_number")).toString(), QStringLiteral("POS-D1-260315-04"));
         QCOMPARE(r->value(QStringLiteral("kitchen_status")).toString(), QStringLiteral("pending"));
         QCOMPARE(r->value(QStringLiteral("kot_fired")), QVariant(false));
         QVERIFY(r->value(QStringLiteral("kot_numbers")).isNull());
@@ -374,7 +412,7 @@ private slots:
         QTest::newRow("null") << Null << QVariant(0);
         QTest::newRow("absent") << QVariant() << QVariant(0);
         QTest::newRow("boolean") << QVariant(true) << QVariant(0);
-        QTest::newRow("list") << QVariant(QVariantList{1}) << QVariant(0);
+        QTest::newRow("list") << QVariant(QVariantList { 1 }) << QVariant(0);
     }
     void figuresAreReadLeniently()
     {
@@ -382,15 +420,18 @@ private slots:
         QFETCH(QVariant, expected);
         OrdersFixture f;
         QVERIFY(f.open());
-        QVariantMap payload{{QStringLiteral("items"), QVariantList{}}};
-        for (const char *key : {"subtotal", "discount", "total_offer_discount", "total", "total_tax"}) {
+        QVariantMap payload { { QStringLiteral("items"), QVariantList {} } };
+        for (const char* key :
+            { "subtotal", "discount", "total_offer_discount", "total", "total_tax" }) {
             if (value.isValid())
                 payload.insert(QLatin1String(key), value);
         }
         const auto r = Service::generateOrderResponse(QStringLiteral("N"), payload);
-        for (const char *key : {"subtotal", "discount", "total_offer_discount", "total_amount", "tax", "total_tax"}) {
+        for (const char* key : { "subtotal", "discount", "total_offer_discount", "total_amount",
+                 "tax", "total_tax" }) {
             QCOMPARE(r->value(QLatin1String(key)).toDouble(), expected.toDouble());
-            QCOMPARE(r->value(QLatin1String(key)).typeId() == QMetaType::Double, expected.typeId() == QMetaType::Double);
+            QCOMPARE(r->value(QLatin1String(key)).typeId() == QMetaType::Double,
+                expected.typeId() == QMetaType::Double);
         }
     }
 
@@ -415,18 +456,20 @@ private slots:
         QFETCH(QString, expected);
         OrdersFixture f;
         QVERIFY(f.open());
-        QVariantMap payload{{QStringLiteral("items"), QVariantList{}}};
+        QVariantMap payload { { QStringLiteral("items"), QVariantList {} } };
         if (status.isValid())
             payload.insert(QStringLiteral("payment_status"), status);
-        QCOMPARE(Service::generateOrderResponse(QStringLiteral("N"), payload)->value(QStringLiteral("payment_status")).toString(),
-                 expected);
+        QCOMPARE(Service::generateOrderResponse(QStringLiteral("N"), payload)
+                     ->value(QStringLiteral("payment_status"))
+                     .toString(),
+            expected);
     }
 
     void unusableItemsAreRefused_data()
     {
         QTest::addColumn<QVariant>("items");
         QTest::newRow("absent") << QVariant();
-        QTest::newRow("a map") << QVariant(QVariantMap{});
+        QTest::newRow("a map") << QVariant(QVariantMap {});
         QTest::newRow("text not a list") << QVariant(QStringLiteral("{\"a\":1}"));
         QTest::newRow("text not JSON") << QVariant(QStringLiteral("[1,"));
     }

@@ -10,25 +10,24 @@ const QVariant Null = QVariant::fromValue(nullptr);
 
 QVariantMap validStoredMap()
 {
-    return {{QStringLiteral("local_order_number"), QStringLiteral("POS-D1-260315-01")},
-            {QStringLiteral("order_payload"), QStringLiteral("{}")},
-            {QStringLiteral("order_type"), QStringLiteral("takeaway")},
-            {QStringLiteral("total_amount"), 12},
-            {QStringLiteral("created_at"), QStringLiteral("2026-03-15T09:00:00.000")}};
+    return { { QStringLiteral("local_order_number"), QStringLiteral("POS-D1-260315-01") },
+        { QStringLiteral("order_payload"), QStringLiteral("{}") },
+        { QStringLiteral("order_type"), QStringLiteral("takeaway") },
+        { QStringLiteral("total_amount"), 12 },
+        { QStringLiteral("created_at"), QStringLiteral("2026-03-15T09:00:00.000") } };
 }
 
-QStringList numbers(const QList<OfflineOrder> &orders)
+QStringList numbers(const QList<OfflineOrder>& orders)
 {
     QStringList out;
-    for (const OfflineOrder &o : orders)
+    for (const OfflineOrder& o : orders)
         out.append(o.localOrderNumber);
     return out;
 }
 
 } // namespace
 
-class TestOfflineOrderStore : public QObject
-{
+class TestOfflineOrderStore : public QObject {
     Q_OBJECT
 private slots:
     void recordSurvivesStorageAndRestart()
@@ -62,15 +61,17 @@ private slots:
         const QVariantMap raw = f.stored(order.localOrderNumber);
         QCOMPARE(raw.value(QStringLiteral("kot_fired")), QVariant(qint64(1)));
         QCOMPARE(raw.value(QStringLiteral("is_bulk_order")), QVariant(qint64(0)));
-        QCOMPARE(raw.value(QStringLiteral("created_at")).toString(), QStringLiteral("2026-03-15T09:00:00.000"));
-        QVERIFY(raw.contains(QStringLiteral("fulfillment_mode")) && raw.value(QStringLiteral("fulfillment_mode")).isNull());
+        QCOMPARE(raw.value(QStringLiteral("created_at")).toString(),
+            QStringLiteral("2026-03-15T09:00:00.000"));
+        QVERIFY(raw.contains(QStringLiteral("fulfillment_mode"))
+            && raw.value(QStringLiteral("fulfillment_mode")).isNull());
         QVERIFY(!raw.contains(QStringLiteral("id")));
         QCOMPARE(raw.value(QStringLiteral("_tenant_id")).toLongLong(), 42);
 
         QVERIFY(f.restart());
         const auto back = f.store.getOfflineOrderByLocalNumber(order.localOrderNumber);
         QVERIFY(back && back->has_value());
-        const OfflineOrder &o = **back;
+        const OfflineOrder& o = **back;
         QCOMPARE(o.orderPayload, order.orderPayload);
         QCOMPARE(o.totalAmount, 99.5);
         QCOMPARE(o.syncStatus, OfflineOrder::Synced);
@@ -102,11 +103,15 @@ private slots:
         QTest::addColumn<bool>("readable");
         QTest::newRow("valid") << QString() << QVariant() << true;
         QTest::newRow("no number") << QStringLiteral("local_order_number") << QVariant() << false;
-        QTest::newRow("payload not text") << QStringLiteral("order_payload") << QVariant(QVariantMap{}) << false;
+        QTest::newRow("payload not text")
+            << QStringLiteral("order_payload") << QVariant(QVariantMap {}) << false;
         QTest::newRow("no order type") << QStringLiteral("order_type") << Null << false;
-        QTest::newRow("total as text") << QStringLiteral("total_amount") << QVariant(QStringLiteral("12")) << false;
-        QTest::newRow("total as integer") << QStringLiteral("total_amount") << QVariant(qint64(12)) << true;
-        QTest::newRow("created not a time") << QStringLiteral("created_at") << QVariant(QStringLiteral("soon")) << false;
+        QTest::newRow("total as text")
+            << QStringLiteral("total_amount") << QVariant(QStringLiteral("12")) << false;
+        QTest::newRow("total as integer")
+            << QStringLiteral("total_amount") << QVariant(qint64(12)) << true;
+        QTest::newRow("created not a time")
+            << QStringLiteral("created_at") << QVariant(QStringLiteral("soon")) << false;
         QTest::newRow("kot_fired 2 is false") << QStringLiteral("kot_fired") << QVariant(2) << true;
     }
     void readingStoredMaps()
@@ -159,7 +164,8 @@ private slots:
         QTest::newRow("syncing 300 s") << "syncing" << QVariant(300) << false << false;
         QTest::newRow("syncing 299 s") << "syncing" << QVariant(299) << false << false;
         QTest::newRow("syncing no time") << "syncing" << QVariant() << true << true;
-        QTest::newRow("syncing unreadable time") << "syncing" << QVariant(QStringLiteral("yesterday")) << true << true;
+        QTest::newRow("syncing unreadable time")
+            << "syncing" << QVariant(QStringLiteral("yesterday")) << true << true;
         QTest::newRow("pending") << "pending" << QVariant() << true << false;
         QTest::newRow("failed") << "failed" << QVariant(5000) << true << false;
         QTest::newRow("synced") << "synced" << QVariant(5000) << false << false;
@@ -175,18 +181,21 @@ private slots:
         const QString number = QStringLiteral("POS-D1-260315-01");
         f.put(number, status);
         QVERIFY(f.setStoredField(number, QStringLiteral("last_sync_attempt_at"),
-                                 lastAttempt.typeId() == QMetaType::Int
-                                     ? QVariant(DatabaseService::isoLocal(f.clock.now().addSecs(-lastAttempt.toInt())))
-                                     : lastAttempt));
+            lastAttempt.typeId() == QMetaType::Int
+                ? QVariant(DatabaseService::isoLocal(f.clock.now().addSecs(-lastAttempt.toInt())))
+                : lastAttempt));
 
         QCOMPARE(*f.store.getPendingOrdersCount(), counted ? 1 : 0);
         LogCapture log;
         QCOMPARE(*f.store.resetStuckSyncingOrders(), reset ? 1 : 0);
-        const OfflineOrder after = f.store.getOfflineOrderByLocalNumber(number)->value_or(OfflineOrder{});
+        const OfflineOrder after
+            = f.store.getOfflineOrderByLocalNumber(number)->value_or(OfflineOrder {});
         if (reset) {
             QCOMPARE(after.syncStatus, OfflineOrder::Failed);
-            QCOMPARE(after.syncError, std::optional<QString>(QStringLiteral("Reset: stuck in syncing state")));
-            QVERIFY(log.contains(QStringLiteral("DatabaseService: Reset stuck order ") + number + QStringLiteral(" → failed")));
+            QCOMPARE(after.syncError,
+                std::optional<QString>(QStringLiteral("Reset: stuck in syncing state")));
+            QVERIFY(log.contains(QStringLiteral("DatabaseService: Reset stuck order ") + number
+                + QStringLiteral(" → failed")));
         } else {
             QCOMPARE(after.syncStatus, status);
             QVERIFY(log.lines().isEmpty());
@@ -225,10 +234,12 @@ private slots:
         QCOMPARE(*f.store.resetExhaustedOrderAttempts(), reset ? 1 : 0);
         const QVariantMap after = f.stored(number);
         if (reset) {
-            QCOMPARE(after.value(QStringLiteral("sync_status")).toString(), QStringLiteral("pending"));
+            QCOMPARE(
+                after.value(QStringLiteral("sync_status")).toString(), QStringLiteral("pending"));
             QCOMPARE(after.value(QStringLiteral("sync_attempts")).toInt(), 0);
             QVERIFY(after.value(QStringLiteral("sync_error")).isNull());
-            QVERIFY(log.contains(QStringLiteral("DatabaseService: Reset 1 exhausted offline order(s) for fresh retry")));
+            QVERIFY(log.contains(QStringLiteral(
+                "DatabaseService: Reset 1 exhausted offline order(s) for fresh retry")));
         } else {
             QCOMPARE(after, map);
             QVERIFY(log.lines().isEmpty());
@@ -246,7 +257,8 @@ private slots:
         f.put(QStringLiteral("D-syncing"), OfflineOrder::Syncing, t.addSecs(-10));
         OfflineOrderUpdate attempt;
         attempt.lastSyncAttemptAt = t;
-        QVERIFY(f.store.updateOfflineOrder(QStringLiteral("D-syncing"), OfflineOrder::Syncing, attempt));
+        QVERIFY(f.store.updateOfflineOrder(
+            QStringLiteral("D-syncing"), OfflineOrder::Syncing, attempt));
         f.put(QStringLiteral("E-pending"), OfflineOrder::Pending, t.addSecs(-200));
         QVariantMap broken = f.stored(QStringLiteral("E-pending"));
         broken.remove(QStringLiteral("order_payload"));
@@ -254,10 +266,12 @@ private slots:
 
         LogCapture log;
         QCOMPARE(numbers(*f.store.getPendingOrders()),
-                 (QStringList{QStringLiteral("B-pending"), QStringLiteral("E-pending"), QStringLiteral("A-failed")}));
+            (QStringList { QStringLiteral("B-pending"), QStringLiteral("E-pending"),
+                QStringLiteral("A-failed") }));
         QCOMPARE(numbers(*f.store.getAllOfflineOrders()),
-                 (QStringList{QStringLiteral("D-syncing"), QStringLiteral("C-synced"), QStringLiteral("A-failed"),
-                              QStringLiteral("E-pending"), QStringLiteral("B-pending")}));
+            (QStringList { QStringLiteral("D-syncing"), QStringLiteral("C-synced"),
+                QStringLiteral("A-failed"), QStringLiteral("E-pending"),
+                QStringLiteral("B-pending") }));
         QVERIFY(log.contains(QStringLiteral("Skipping unreadable offline order F-broken")));
         // The raw count still sees the unreadable pending record (the fresh push is not counted).
         QCOMPARE(*f.store.getPendingOrdersCount(), 4);
@@ -321,18 +335,19 @@ private slots:
         OrdersFixture f;
         QVERIFY(f.open());
         LocalOrderService service(&f.db, QStringLiteral("D1"));
-        const OfflineOrder saved = *service.saveOfflineOrder(QStringLiteral("{\"total\":20}"), QStringLiteral("takeaway"), 20);
+        const OfflineOrder saved = *service.saveOfflineOrder(
+            QStringLiteral("{\"total\":20}"), QStringLiteral("takeaway"), 20);
         const QString number = saved.localOrderNumber;
 
         bool paymentHadCopy = false;
         auto payment = [&]() -> QCoro::Task<> {
             const auto before = service.getOfflineOrder(number); // the copy the payment path holds
             paymentHadCopy = before && before->has_value();
-            co_await Clock::instance().sleep(100);               // waits for the token counters
+            co_await Clock::instance().sleep(100); // waits for the token counters
             service.saveTokenNumber(number, QStringLiteral("17"));
-            co_await Clock::instance().sleep(100);               // fires the KOTs
+            co_await Clock::instance().sleep(100); // fires the KOTs
             service.updateOfflineOrderWithKots(number, QStringLiteral("[\"KOT-001-20260315-001\"]"),
-                                               QStringLiteral("{\"5\":\"KOT-001-20260315-001\"}"));
+                QStringLiteral("{\"5\":\"KOT-001-20260315-001\"}"));
         };
         auto sync = [&]() -> QCoro::Task<> {
             OfflineOrderUpdate start;
@@ -363,7 +378,8 @@ private slots:
         QCOMPARE(o.syncAttempts, 1);
         QCOMPARE(o.tokenNumber, std::optional<QString>(QStringLiteral("17")));
         QVERIFY(o.kotFired);
-        QCOMPARE(o.kotNumbers, std::optional<QString>(QStringLiteral("[\"KOT-001-20260315-001\"]")));
+        QCOMPARE(
+            o.kotNumbers, std::optional<QString>(QStringLiteral("[\"KOT-001-20260315-001\"]")));
         QCOMPARE(o.orderPayload, QStringLiteral("{\"total\":25}"));
     }
 
@@ -378,9 +394,12 @@ private slots:
         QVERIFY(f.box(OfflineOrderStore::KotItemStatusBox)->put(QStringLiteral("12_x"), 1));
         QVERIFY(f.box(OfflineOrderStore::KotItemStatusBox)->contains(QStringLiteral("12_5")));
 
-        QCOMPARE(*f.store.getKotItemStatuses(QStringLiteral("12")), (QMap<qint64, int>{{5, 1}, {40, 1}}));
-        QCOMPARE(*f.store.getKotItemStatuses(QStringLiteral("123")), (QMap<qint64, int>{{7, 1}}));
-        QCOMPARE(*f.store.getKotItemStatuses(QStringLiteral("1")), (QMap<qint64, int>{{9, 1}}));
+        QCOMPARE(*f.store.getKotItemStatuses(QStringLiteral("12")),
+            (QMap<qint64, int> { { 5, 1 }, { 40, 1 } }));
+        QCOMPARE(
+            *f.store.getKotItemStatuses(QStringLiteral("123")), (QMap<qint64, int> { { 7, 1 } }));
+        QCOMPARE(
+            *f.store.getKotItemStatuses(QStringLiteral("1")), (QMap<qint64, int> { { 9, 1 } }));
         QVERIFY(f.store.getKotItemStatuses(QStringLiteral("POS-D1-260315-01"))->isEmpty());
     }
 

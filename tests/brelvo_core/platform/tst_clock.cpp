@@ -3,8 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
-class TestClock : public QObject
-{
+class TestClock : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { Clock::setInstance(nullptr); }
@@ -14,11 +13,13 @@ private slots:
         ManualClock clock(QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
         Clock::setInstance(&clock);
         QStringList fired;
-        clock.schedule(3000, nullptr, [&] { fired << QStringLiteral("c@") + clock.now().time().toString(); });
-        clock.schedule(1000, nullptr, [&] { fired << QStringLiteral("a@") + clock.now().time().toString(); });
+        clock.schedule(
+            3000, nullptr, [&] { fired << QStringLiteral("c@") + clock.now().time().toString(); });
+        clock.schedule(
+            1000, nullptr, [&] { fired << QStringLiteral("a@") + clock.now().time().toString(); });
         clock.schedule(2000, nullptr, [&] { fired << QStringLiteral("b"); });
         clock.advance(2500);
-        QCOMPARE(fired, (QStringList{QStringLiteral("a@09:00:01"), QStringLiteral("b")}));
+        QCOMPARE(fired, (QStringList { QStringLiteral("a@09:00:01"), QStringLiteral("b") }));
         QCOMPARE(clock.now().time(), QTime(9, 0, 2, 500));
         clock.advance(500);
         QCOMPARE(fired.last(), QStringLiteral("c@09:00:03"));
@@ -31,7 +32,7 @@ private slots:
         Clock::setInstance(&clock);
         int runs = 0;
         const auto id = clock.schedule(100, nullptr, [&] { ++runs; });
-        auto *context = new QObject;
+        auto* context = new QObject;
         clock.schedule(100, context, [&] { ++runs; });
         clock.cancel(id);
         delete context;

@@ -4,8 +4,7 @@
 #include <QtTest>
 
 // The lenient readers of loosely typed back-office values.
-class TestJsonRead : public QObject
-{
+class TestJsonRead : public QObject {
     Q_OBJECT
 private slots:
     void lenientReaders_data()
@@ -23,7 +22,8 @@ private slots:
         QTest::newRow("bool") << QJsonValue(true) << "true" << qint64(-999) << true;
         QTest::newRow("zero") << QJsonValue(0) << "0" << qint64(0) << false;
         QTest::newRow("null") << QJsonValue() << "" << qint64(-999) << false;
-        QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}}) << "" << qint64(-999) << false;
+        QTest::newRow("object") << QJsonValue(QJsonObject { { "a", 1 } }) << "" << qint64(-999)
+                                << false;
         QTest::newRow("huge") << QJsonValue(1e300) << "1e+300" << qint64(-999) << true;
     }
     void lenientReaders()

@@ -5,8 +5,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-class TestPreferences : public QObject
-{
+class TestPreferences : public QObject {
     Q_OBJECT
 private slots:
     void typedValuesSurviveReopen()
@@ -19,7 +18,8 @@ private slots:
             QVERIFY(prefs.setString(QStringLiteral("name"), QStringLiteral("Counter 1")));
             QVERIFY(prefs.setInt(QStringLiteral("theme_mode"), 2));
             QVERIFY(prefs.setBool(QStringLiteral("flag"), true));
-            QVERIFY(prefs.setObject(QStringLiteral("store_info"), QJsonObject{{QStringLiteral("branch_id"), 7}}));
+            QVERIFY(prefs.setObject(
+                QStringLiteral("store_info"), QJsonObject { { QStringLiteral("branch_id"), 7 } }));
             QCOMPARE(changed.count(), 4);
             QCOMPARE(changed.at(1).at(0).toString(), QStringLiteral("theme_mode"));
         }
@@ -28,7 +28,10 @@ private slots:
         QCOMPARE(prefs.getString(QStringLiteral("name")), QStringLiteral("Counter 1"));
         QCOMPARE(prefs.getInt(QStringLiteral("theme_mode")), qint64(2));
         QCOMPARE(prefs.getBool(QStringLiteral("flag")), true);
-        QCOMPARE(prefs.getObject(QStringLiteral("store_info")).value(QStringLiteral("branch_id")).toInt(), 7);
+        QCOMPARE(prefs.getObject(QStringLiteral("store_info"))
+                     .value(QStringLiteral("branch_id"))
+                     .toInt(),
+            7);
         QCOMPARE(prefs.getInt(QStringLiteral("missing"), 5), qint64(5));
         QVERIFY(prefs.remove(QStringLiteral("name")));
         QVERIFY(!prefs.contains(QStringLiteral("name")));
@@ -93,7 +96,7 @@ private slots:
         const QString path = env.root() + QStringLiteral("/prefs.json");
         for (int round = 0; round < 3; ++round) {
             QProcess child;
-            child.start(QStringLiteral(PLATFORM_CHILD), {QStringLiteral("prefs-writer"), path});
+            child.start(QStringLiteral(PLATFORM_CHILD), { QStringLiteral("prefs-writer"), path });
             QVERIFY(child.waitForStarted());
             qint64 lastReported = 0;
             while (lastReported < 20 + round * 7) {

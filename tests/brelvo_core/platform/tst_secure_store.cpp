@@ -4,8 +4,7 @@
 
 #include <QtTest>
 
-class TestSecureStore : public QObject
-{
+class TestSecureStore : public QObject {
     Q_OBJECT
 private slots:
     void roundTripAcrossInstances()
@@ -25,8 +24,8 @@ private slots:
         const auto missing = store.read(QStringLiteral("other"));
         QVERIFY(missing.ok);
         QVERIFY(!missing.found);
-        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                            | QFileDevice::WriteOther;
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther;
         QVERIFY(!(QFile::permissions(store.keyPath()) & others));
         QVERIFY(!(QFile::permissions(store.dataPath()) & others));
     }
@@ -35,7 +34,8 @@ private slots:
     {
         TestEnv env;
         FileSecureStore store(env.root());
-        QVERIFY(store.write(QStringLiteral("secure_token"), QStringLiteral("very-secret-token")).ok);
+        QVERIFY(
+            store.write(QStringLiteral("secure_token"), QStringLiteral("very-secret-token")).ok);
         QFile f(store.dataPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray raw = f.readAll();
@@ -63,7 +63,8 @@ private slots:
         QCOMPARE(bytes(), before);
         QVERIFY(store.write(QStringLiteral("secure_token"), QStringLiteral("abd")).ok);
         QVERIFY(bytes() != before);
-        QCOMPARE(FileSecureStore(env.root()).read(QStringLiteral("secure_token")).value, QStringLiteral("abd"));
+        QCOMPARE(FileSecureStore(env.root()).read(QStringLiteral("secure_token")).value,
+            QStringLiteral("abd"));
     }
 
     // Without its key (lost, replaced or tampered data) nothing is readable,

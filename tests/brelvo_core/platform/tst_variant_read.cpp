@@ -6,8 +6,7 @@
 
 // Stored maps and payloads carry numbers of every kind, sometimes as text or
 // out of range; the integer readers must never wrap or invent a value.
-class TestVariantRead : public QObject
-{
+class TestVariantRead : public QObject {
     Q_OBJECT
 private slots:
     void integers_data()
@@ -23,12 +22,15 @@ private slots:
         QTest::newRow("large int keeps precision")
             << QVariant(qint64(9007199254740993)) << true << qint64(9007199254740993) << true
             << qint64(9007199254740993);
-        QTest::newRow("fraction truncates") << QVariant(7.9) << true << qint64(7) << true << qint64(7);
+        QTest::newRow("fraction truncates")
+            << QVariant(7.9) << true << qint64(7) << true << qint64(7);
         QTest::newRow("huge double clamps") << QVariant(1e300) << true << max << true << max;
         QTest::newRow("huge negative clamps") << QVariant(-1e300) << true << min << true << min;
         QTest::newRow("nan") << QVariant(std::nan("")) << false << qint64(0) << false << qint64(0);
-        QTest::newRow("text") << QVariant(QStringLiteral(" 42 ")) << false << qint64(0) << true << qint64(42);
-        QTest::newRow("bad text") << QVariant(QStringLiteral("4x")) << false << qint64(0) << false << qint64(0);
+        QTest::newRow("text") << QVariant(QStringLiteral(" 42 ")) << false << qint64(0) << true
+                              << qint64(42);
+        QTest::newRow("bad text") << QVariant(QStringLiteral("4x")) << false << qint64(0) << false
+                                  << qint64(0);
         QTest::newRow("bool") << QVariant(true) << false << qint64(0) << true << qint64(1);
         QTest::newRow("null") << QVariant() << false << qint64(0) << false << qint64(0);
     }

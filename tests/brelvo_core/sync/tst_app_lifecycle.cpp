@@ -5,14 +5,13 @@
 
 using namespace synctest;
 
-class TestAppLifecycle : public QObject
-{
+class TestAppLifecycle : public QObject {
     Q_OBJECT
 
 private:
-    struct Lifecycle : Fixture
-    {
-        Lifecycle() : service(net.get(), &db, sync.get())
+    struct Lifecycle : Fixture {
+        Lifecycle()
+            : service(net.get(), &db, sync.get())
         {
             QObject::connect(&service, &AppLifecycleService::forceSyncChanged, [this] {
                 if (statuses.isEmpty() || statuses.last() != service.forceSyncStatus())
@@ -32,18 +31,21 @@ private slots:
         f.addOrder("A");
         f.addOrder("B");
         f.addOrder("C");
-        f.server.scripts["B"] = {fail("The total does not match", 422)};
+        f.server.scripts["B"] = { fail("The total does not match", 422) };
 
         QTest::ignoreMessage(QtInfoMsg, "AppLifecycleService: App state changed to detached");
-        QTest::ignoreMessage(QtInfoMsg, "AppLifecycleService: App closing, checking for pending orders...");
+        QTest::ignoreMessage(
+            QtInfoMsg, "AppLifecycleService: App closing, checking for pending orders...");
         QTest::ignoreMessage(QtInfoMsg, "AppLifecycleService: Found 3 pending orders!");
-        QTest::ignoreMessage(QtInfoMsg, "AppLifecycleService: Force syncing orders before close...");
+        QTest::ignoreMessage(
+            QtInfoMsg, "AppLifecycleService: Force syncing orders before close...");
         QTest::ignoreMessage(QtInfoMsg, "AppLifecycleService: Syncing 3 pending orders...");
         QTest::ignoreMessage(QtInfoMsg, "AppLifecycleService: Sync complete - 2/3 synced");
         f.drive(f.service.handleStateChange(AppLifecycleService::State::Detached));
 
-        QCOMPARE(f.statuses, (QStringList{"", "Syncing order 1 of 3...", "Syncing order 2 of 3...",
-                                          "Syncing order 3 of 3...", "Synced 2 of 3 orders"}));
+        QCOMPARE(f.statuses,
+            (QStringList { "", "Syncing order 1 of 3...", "Syncing order 2 of 3...",
+                "Syncing order 3 of 3...", "Synced 2 of 3 orders" }));
         QCOMPARE(f.server.posts.size(), 3);
         QVERIFY(!f.service.isForceSyncing());
         QCOMPARE(f.service.forceSyncProgress(), 1.0);
@@ -57,10 +59,10 @@ private slots:
         f.addOrder("A");
         f.addOrder("B");
         f.addOrder("C");
-        f.server.scripts["B"] = {fail("The total does not match", 422)};
+        f.server.scripts["B"] = { fail("The total does not match", 422) };
         QCOMPARE(f.drive(f.service.forceSyncPendingOrders()), false);
         QCOMPARE(f.service.forceSyncStatus(), QStringLiteral("Synced 2 of 3 orders"));
-        f.server.scripts["B"] = {succeed()};
+        f.server.scripts["B"] = { succeed() };
         QCOMPARE(f.drive(f.service.forceSyncPendingOrders()), true);
         QCOMPARE(f.drive(f.service.forceSyncPendingOrders()), true); // nothing left
     }
@@ -97,7 +99,8 @@ private slots:
 
         f.addOrder("B");
         f.clock.advance(1000);
-        QTest::ignoreMessage(QtInfoMsg, "AppLifecycleService: App paused, triggering background sync");
+        QTest::ignoreMessage(
+            QtInfoMsg, "AppLifecycleService: App paused, triggering background sync");
         f.drive(f.service.handleStateChange(AppLifecycleService::State::Paused));
         QCOMPARE(f.server.postsFor("B"), 1);
     }
@@ -115,7 +118,8 @@ private slots:
         QFETCH(QString, name);
         Lifecycle f;
         f.addOrder("A");
-        QTest::ignoreMessage(QtInfoMsg, qPrintable("AppLifecycleService: App state changed to " + name));
+        QTest::ignoreMessage(
+            QtInfoMsg, qPrintable("AppLifecycleService: App state changed to " + name));
         QTest::failOnWarning(QRegularExpression("."));
         f.drive(f.service.handleStateChange(AppLifecycleService::State(state)));
         f.clock.advance(1000);
@@ -126,10 +130,14 @@ private slots:
     {
         QTest::addColumn<int>("qt");
         QTest::addColumn<int>("state");
-        QTest::newRow("active") << int(Qt::ApplicationActive) << int(AppLifecycleService::State::Resumed);
-        QTest::newRow("inactive") << int(Qt::ApplicationInactive) << int(AppLifecycleService::State::Inactive);
-        QTest::newRow("hidden") << int(Qt::ApplicationHidden) << int(AppLifecycleService::State::Hidden);
-        QTest::newRow("suspended") << int(Qt::ApplicationSuspended) << int(AppLifecycleService::State::Paused);
+        QTest::newRow("active") << int(Qt::ApplicationActive)
+                                << int(AppLifecycleService::State::Resumed);
+        QTest::newRow("inactive") << int(Qt::ApplicationInactive)
+                                  << int(AppLifecycleService::State::Inactive);
+        QTest::newRow("hidden") << int(Qt::ApplicationHidden)
+                                << int(AppLifecycleService::State::Hidden);
+        QTest::newRow("suspended")
+            << int(Qt::ApplicationSuspended) << int(AppLifecycleService::State::Paused);
     }
     void qtStatesMap()
     {

@@ -19,8 +19,7 @@ namespace {
 
 // A loopback listener that counts the probes knocking on it, or a port that
 // refuses (listened once, then closed).
-struct Target
-{
+struct Target {
     explicit Target(bool open)
     {
         server.listen(QHostAddress::LocalHost);
@@ -28,13 +27,13 @@ struct Target
         if (!open)
             server.close();
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection()) {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
                 ++hits;
                 s->deleteLater();
             }
         });
     }
-    ProbeTargets::Tcp tcp() const { return {QStringLiteral("127.0.0.1"), port}; }
+    ProbeTargets::Tcp tcp() const { return { QStringLiteral("127.0.0.1"), port }; }
 
     QTcpServer server;
     quint16 port = 0;
@@ -44,21 +43,20 @@ struct Target
 // A loopback port that never completes a connection: its accept queue (of
 // one) is already full, so further handshakes are dropped and the
 // connecting side waits.
-struct SilentTarget
-{
+struct SilentTarget {
     SilentTarget()
     {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
+        sockaddr_in addr {};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         ::listen(listener, 0);
-        ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
         port = ntohs(addr.sin_port);
         filler = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::connect(filler, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     }
     ~SilentTarget()
     {
@@ -70,35 +68,32 @@ struct SilentTarget
     quint16 port = 0;
 };
 
-class ThrowingSource : public ManualNetworkChangeSource
-{
+class ThrowingSource : public ManualNetworkChangeSource {
 public:
     ConnectionKinds currentKinds() override { throw std::runtime_error("no bus"); }
 };
 
-template<typename T>
-T await(QCoro::Task<T> &&task)
+template <typename T> T await(QCoro::Task<T>&& task)
 {
     return QCoro::waitFor(std::move(task));
 }
 
 } // namespace
 
-class TestNetworkConnectivity : public QObject
-{
+class TestNetworkConnectivity : public QObject {
     Q_OBJECT
 
 private:
     // A service on a scripted event source whose probe reaches `open` first.
-    struct Fixture
-    {
-        explicit Fixture(bool firstOpen = true, bool secondOpen = false, const QString &host = {})
-            : first(firstOpen), second(secondOpen)
+    struct Fixture {
+        explicit Fixture(bool firstOpen = true, bool secondOpen = false, const QString& host = {})
+            : first(firstOpen)
+            , second(secondOpen)
         {
             ProbeTargets targets;
-            targets.tcp = {first.tcp(), second.tcp()};
+            targets.tcp = { first.tcp(), second.tcp() };
             targets.hostName = host;
-            source = new ManualNetworkChangeSource({ConnectionKind::Ethernet});
+            source = new ManualNetworkChangeSource({ ConnectionKind::Ethernet });
             service = std::make_unique<NetworkConnectivityService>(source, targets);
         }
         void init()
@@ -107,7 +102,7 @@ private:
             QTRY_VERIFY(first.hits + second.hits > 0 || !service->isConnected());
         }
         Target first, second;
-        ManualNetworkChangeSource *source = nullptr;
+        ManualNetworkChangeSource* source = nullptr;
         std::unique_ptr<NetworkConnectivityService> service;
     };
 
@@ -121,9 +116,12 @@ private slots:
         QTest::addColumn<int>("firstHits");
         QTest::addColumn<int>("secondHits");
 
-        QTest::newRow("first target answers") << true << true << "nothing.invalid" << true << 1 << 0;
-        QTest::newRow("first refuses, second answers") << false << true << "nothing.invalid" << true << 0 << 1;
-        QTest::newRow("both refuse, name resolves") << false << false << "localhost" << true << 0 << 0;
+        QTest::newRow("first target answers")
+            << true << true << "nothing.invalid" << true << 1 << 0;
+        QTest::newRow("first refuses, second answers")
+            << false << true << "nothing.invalid" << true << 0 << 1;
+        QTest::newRow("both refuse, name resolves")
+            << false << false << "localhost" << true << 0 << 0;
         QTest::newRow("nothing answers") << false << false << "nothing.invalid" << false << 0 << 0;
         QTest::newRow("nothing answers, no name") << false << false << "" << false << 0 << 0;
     }
@@ -150,7 +148,7 @@ private slots:
         SilentTarget silent;
         Target second(true);
         ProbeTargets targets;
-        targets.tcp = {{QStringLiteral("127.0.0.1"), silent.port}, second.tcp()};
+        targets.tcp = { { QStringLiteral("127.0.0.1"), silent.port }, second.tcp() };
         NetworkConnectivityService service(new ManualNetworkChangeSource, targets);
 
         auto probe = service.checkInternet();
@@ -175,7 +173,8 @@ private slots:
         QTest::addColumn<qint64>("settlesAfterMs"); // from the start of the lookup
         QTest::addColumn<bool>("reachable");
         QTest::newRow("never answers") << qint64(-1) << "" << qint64(3000) << false;
-        QTest::newRow("answers just in time") << qint64(2999) << "203.0.113.7" << qint64(2999) << true;
+        QTest::newRow("answers just in time")
+            << qint64(2999) << "203.0.113.7" << qint64(2999) << true;
         QTest::newRow("answers too late") << qint64(3001) << "203.0.113.7" << qint64(3000) << false;
         QTest::newRow("answers without an address") << qint64(10) << "" << qint64(10) << false;
     }
@@ -189,16 +188,18 @@ private slots:
         Clock::setInstance(&clock);
         SilentTarget first, second;
         ProbeTargets targets;
-        targets.tcp = {{QStringLiteral("127.0.0.1"), first.port}, {QStringLiteral("127.0.0.1"), second.port}};
+        targets.tcp = { { QStringLiteral("127.0.0.1"), first.port },
+            { QStringLiteral("127.0.0.1"), second.port } };
         targets.hostName = QStringLiteral("probe.example");
         QList<std::pair<QString, qint64>> lookups;
-        targets.hostLookup = [&](const QString &name, QObject *context,
-                                 std::function<void(const QList<QHostAddress> &)> done) {
-            lookups.append({name, clock.monotonicMs()});
+        targets.hostLookup = [&](const QString& name, QObject* context,
+                                 std::function<void(const QList<QHostAddress>&)> done) {
+            lookups.append({ name, clock.monotonicMs() });
             if (answerAfterMs < 0)
                 return;
-            const QList<QHostAddress> addresses =
-                address.isEmpty() ? QList<QHostAddress>{QHostAddress()} : QList<QHostAddress>{QHostAddress(address)};
+            const QList<QHostAddress> addresses = address.isEmpty()
+                ? QList<QHostAddress> { QHostAddress() }
+                : QList<QHostAddress> { QHostAddress(address) };
             clock.schedule(answerAfterMs, context, [done, addresses] { done(addresses); });
         };
         NetworkConnectivityService service(new ManualNetworkChangeSource, targets);
@@ -230,23 +231,24 @@ private slots:
         Clock::setInstance(&clock);
         Target closed(false);
         ProbeTargets targets;
-        targets.tcp = {closed.tcp()};
+        targets.tcp = { closed.tcp() };
         targets.hostName = QStringLiteral("probe.example");
         int lookups = 0;
-        targets.hostLookup = [&](const QString &, QObject *context,
-                                 std::function<void(const QList<QHostAddress> &)> done) {
+        targets.hostLookup = [&](const QString&, QObject* context,
+                                 std::function<void(const QList<QHostAddress>&)> done) {
             ++lookups;
-            clock.schedule(1000, context, [done] { done({QHostAddress(QStringLiteral("203.0.113.7"))}); });
+            clock.schedule(
+                1000, context, [done] { done({ QHostAddress(QStringLiteral("203.0.113.7")) }); });
         };
-        auto *source = new ManualNetworkChangeSource({ConnectionKind::None});
+        auto* source = new ManualNetworkChangeSource({ ConnectionKind::None });
         NetworkConnectivityService service(source, targets);
         service.onInit();
         QVERIFY(!service.isConnected());
         QSignalSpy stream(&service, &NetworkConnectivityService::isConnectedStream);
 
-        source->setKinds({ConnectionKind::Wifi});
+        source->setKinds({ ConnectionKind::Wifi });
         QTRY_COMPARE(lookups, 1);
-        source->setKinds({ConnectionKind::None});
+        source->setKinds({ ConnectionKind::None });
         clock.advance(1000);
         QVERIFY(!service.isConnected());
         QCOMPARE(stream.count(), 0);
@@ -254,9 +256,9 @@ private slots:
         // A recheck overtaken the same way is dropped too.
         auto recheck = service.recheckNow();
         QTRY_COMPARE(lookups, 2);
-        source->setKinds({ConnectionKind::Wifi});
+        source->setKinds({ ConnectionKind::Wifi });
         QTRY_COMPARE(lookups, 3);
-        source->setKinds({ConnectionKind::None});
+        source->setKinds({ ConnectionKind::None });
         clock.advance(1000);
         QVERIFY(recheck.isReady());
         QVERIFY(!service.isConnected());
@@ -278,9 +280,10 @@ private slots:
 
     void failingFirstCheckMeansOffline()
     {
-        auto *source = new ThrowingSource;
-        NetworkConnectivityService service(source, ProbeTargets{{}, QString(), 3000});
-        QTest::ignoreMessage(QtWarningMsg, "ConnectivityService: Failed to check initial connectivity: no bus");
+        auto* source = new ThrowingSource;
+        NetworkConnectivityService service(source, ProbeTargets { {}, QString(), 3000 });
+        QTest::ignoreMessage(
+            QtWarningMsg, "ConnectivityService: Failed to check initial connectivity: no bus");
         service.onInit();
         QCOMPARE(service.isConnected(), false);
         QCOMPARE(service.getConnectionTypeString(), QStringLiteral("Unknown"));
@@ -295,7 +298,7 @@ private slots:
         QSignalSpy stream(f.service.get(), &NetworkConnectivityService::isConnectedStream);
 
         QTest::ignoreMessage(QtInfoMsg, "ConnectivityService: Internet connection lost");
-        f.source->setKinds({ConnectionKind::None});
+        f.source->setKinds({ ConnectionKind::None });
         // No await in the none path: the flag is false at once.
         QCOMPARE(f.service->isConnected(), false);
         QCOMPARE(stream.count(), 1);
@@ -305,7 +308,7 @@ private slots:
         QCOMPARE(f.first.hits, 1);
 
         // Same event again is dropped by the facility: nothing more.
-        f.source->setKinds({ConnectionKind::None});
+        f.source->setKinds({ ConnectionKind::None });
         QCOMPARE(stream.count(), 1);
     }
 
@@ -314,11 +317,11 @@ private slots:
         Fixture f;
         f.init();
         QTRY_COMPARE(f.first.hits, 1);
-        f.source->setKinds({ConnectionKind::None});
+        f.source->setKinds({ ConnectionKind::None });
         QSignalSpy stream(f.service.get(), &NetworkConnectivityService::isConnectedStream);
 
         QTest::ignoreMessage(QtInfoMsg, "ConnectivityService: Internet connection restored");
-        f.source->setKinds({ConnectionKind::None, ConnectionKind::Wifi});
+        f.source->setKinds({ ConnectionKind::None, ConnectionKind::Wifi });
         QCOMPARE(f.service->getConnectionTypeString(), QStringLiteral("WiFi"));
         QTRY_VERIFY(f.service->isConnected());
         QCOMPARE(f.first.hits, 2);
@@ -368,9 +371,10 @@ private slots:
         Fixture f;
         f.init();
         QTRY_COMPARE(f.first.hits, 1);
-        QTest::ignoreMessage(QtWarningMsg, "ConnectivityService: Error listening to connectivity: boom");
+        QTest::ignoreMessage(
+            QtWarningMsg, "ConnectivityService: Error listening to connectivity: boom");
         f.source->raiseError(QStringLiteral("boom"));
-        f.source->setKinds({ConnectionKind::None});
+        f.source->setKinds({ ConnectionKind::None });
         QCOMPARE(f.service->isConnected(), false);
     }
 
@@ -380,7 +384,7 @@ private slots:
         f.init();
         QTRY_COMPARE(f.first.hits, 1);
         f.service->onClose();
-        f.source->setKinds({ConnectionKind::None});
+        f.source->setKinds({ ConnectionKind::None });
         QVERIFY(f.service->isConnected());
     }
 

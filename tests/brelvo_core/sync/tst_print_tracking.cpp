@@ -12,8 +12,7 @@
 namespace {
 
 // A database in its own folders, with predictable ids and a clock the test moves.
-struct Fixture
-{
+struct Fixture {
     Fixture()
     {
         Clock::setInstance(&clock);
@@ -30,12 +29,13 @@ struct Fixture
     }
 
     TestEnv env;
-    ManualClock clock{QDateTime(QDate(2025, 3, 14), QTime(12, 0))};
+    ManualClock clock { QDateTime(QDate(2025, 3, 14), QTime(12, 0)) };
     DatabaseService db;
     int next = 0;
 };
 
-PrintRecordRequest bill(const QString &order, bool reprint, const QString &type = QStringLiteral("receipt"))
+PrintRecordRequest bill(
+    const QString& order, bool reprint, const QString& type = QStringLiteral("receipt"))
 {
     PrintRecordRequest r;
     r.branchId = 7;
@@ -52,20 +52,14 @@ PrintRecordRequest bill(const QString &order, bool reprint, const QString &type 
 
 QVariantMap storedMinimal()
 {
-    return {{"local_id", "L1"},
-            {"order_number", "POS-1"},
-            {"print_type", "kot"},
-            {"printed_at", "2025-03-14T12:00:00.000"},
-            {"print_status", "failed"},
-            {"device_id", "DEV1"},
-            {"branch_id", 7},
-            {"created_at", "2025-03-14T12:00:00.000"}};
+    return { { "local_id", "L1" }, { "order_number", "POS-1" }, { "print_type", "kot" },
+        { "printed_at", "2025-03-14T12:00:00.000" }, { "print_status", "failed" },
+        { "device_id", "DEV1" }, { "branch_id", 7 }, { "created_at", "2025-03-14T12:00:00.000" } };
 }
 
 } // namespace
 
-class TestPrintTracking : public QObject
-{
+class TestPrintTracking : public QObject {
     Q_OBJECT
 
 private slots:
@@ -74,8 +68,9 @@ private slots:
         Fixture f;
         PrintTrackingService tracking(&f.db, f.ids());
 
-        QTest::ignoreMessage(QtInfoMsg, "PrintTrackingService: Recorded receipt print for order POS-A-01 "
-                                        "(status: success, attempt: 1, localId: uuid-1)");
+        QTest::ignoreMessage(QtInfoMsg,
+            "PrintTrackingService: Recorded receipt print for order POS-A-01 "
+            "(status: success, attempt: 1, localId: uuid-1)");
         QCOMPARE(tracking.recordPrint(bill("POS-A-01", false))->printAttemptNumber, 1);
         f.clock.advance(1000);
         QCOMPARE(tracking.recordPrint(bill("POS-A-01", true))->printAttemptNumber, 2);
@@ -98,7 +93,7 @@ private slots:
         PrintTrackingService tracking(&f.db, f.ids());
         PrintRecordRequest r = bill("POS-A-02", false, "kot");
         r.kotNumber = QStringLiteral("KOT-007-20250314-005");
-        r.metadata = QVariantMap{{"kitchen", "Grill"}, {"copy", 2}};
+        r.metadata = QVariantMap { { "kitchen", "Grill" }, { "copy", 2 } };
         r.printStatus = QStringLiteral("failed");
         r.printError = QStringLiteral("Printer offline");
         r.printedByUserId = 42;
@@ -129,8 +124,9 @@ private slots:
         QTest::addColumn<QVariant>("metadata");
         QTest::addColumn<bool>("expectReprint");
         QTest::addColumn<bool>("expectMetadata");
-        const QVariantMap meta{{"kitchen", "Bar"}};
-        QTest::newRow("1 and JSON text") << QVariant(1) << QVariant("{\"kitchen\":\"Bar\"}") << true << true;
+        const QVariantMap meta { { "kitchen", "Bar" } };
+        QTest::newRow("1 and JSON text")
+            << QVariant(1) << QVariant("{\"kitchen\":\"Bar\"}") << true << true;
         QTest::newRow("0 and map") << QVariant(0) << QVariant(meta) << false << true;
         QTest::newRow("absent") << QVariant() << QVariant() << false << false;
         QTest::newRow("true is not 1") << QVariant(true) << QVariant("") << true << false;
@@ -159,8 +155,8 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("value"); // invalid: remove the key
-        for (const char *k : {"order_number", "print_type", "printed_at", "print_status", "device_id", "branch_id",
-                              "created_at"})
+        for (const char* k : { "order_number", "print_type", "printed_at", "print_status",
+                 "device_id", "branch_id", "created_at" })
             QTest::newRow(k) << QString(k) << QVariant();
         QTest::newRow("printed_at not ISO") << "printed_at" << QVariant("14/03/2025 12:00");
         QTest::newRow("synced_at not ISO") << "synced_at" << QVariant("yesterday");
@@ -187,13 +183,12 @@ private slots:
         m.insert("server_print_record_id", 55);
         const PrintRecord r = PrintRecord::fromDatabase(m);
 
-        const QStringList expected{"local_id",     "order_serial_no",      "server_order_id", "print_type",
-                                   "kot_number",   "printed_at",           "printed_by",      "printed_by_user_id",
-                                   "printer_name", "printer_purpose",      "is_reprint",      "print_attempt_number",
-                                   "print_status", "print_error",          "device_id",       "branch_id",
-                                   "metadata"};
+        const QStringList expected { "local_id", "order_serial_no", "server_order_id", "print_type",
+            "kot_number", "printed_at", "printed_by", "printed_by_user_id", "printer_name",
+            "printer_purpose", "is_reprint", "print_attempt_number", "print_status", "print_error",
+            "device_id", "branch_id", "metadata" };
         QStringList keys;
-        for (const auto &entry : r.toJsonEntries())
+        for (const auto& entry : r.toJsonEntries())
             keys.append(entry.first);
         QCOMPARE(keys, expected);
         QCOMPARE(PrintRecord::serverKeys(), expected);
@@ -223,7 +218,8 @@ private slots:
         damaged.insert("printed_at", "not a time");
         QVERIFY(f.db.savePrintRecord(damaged).ok());
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^PrintTrackingService: Skipping unreadable print record broken"));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression("^PrintTrackingService: Skipping unreadable print record broken"));
         const auto history = tracking.getPrintHistory("POS-A-03");
         QVERIFY(history.ok());
         QCOMPARE(history->size(), 2);
@@ -247,19 +243,23 @@ private slots:
 
         // No engine registered.
         QTest::ignoreMessage(QtInfoMsg, "PrintTrackingService: SyncService not registered");
-        QTest::ignoreMessage(QtInfoMsg, "PrintTrackingService: Using local print count as fallback");
+        QTest::ignoreMessage(
+            QtInfoMsg, "PrintTrackingService: Using local print count as fallback");
         QCOMPARE(QCoro::waitFor(tracking.getGlobalPrintCount("KOT-1", "1001")), -1);
 
-        NetworkConnectivityService *none = nullptr;
+        NetworkConnectivityService* none = nullptr;
         SyncService sync(none, &f.db);
         tracking.setSyncServiceProvider([&sync] { return &sync; });
-        QTest::ignoreMessage(QtInfoMsg, "PrintTrackingService: getPrintCountFromServer callback not set");
-        QTest::ignoreMessage(QtInfoMsg, "PrintTrackingService: Using local print count as fallback");
+        QTest::ignoreMessage(
+            QtInfoMsg, "PrintTrackingService: getPrintCountFromServer callback not set");
+        QTest::ignoreMessage(
+            QtInfoMsg, "PrintTrackingService: Using local print count as fallback");
         QCOMPARE(QCoro::waitFor(tracking.getGlobalPrintCount("KOT-1", "1001")), -1);
 
         QString askedOrder;
         std::optional<QString> askedKot;
-        sync.getPrintCountFromServer = [&](QString order, std::optional<QString> kot) -> QCoro::Task<int> {
+        sync.getPrintCountFromServer
+            = [&](QString order, std::optional<QString> kot) -> QCoro::Task<int> {
             askedOrder = order;
             askedKot = kot;
             co_return 4;
@@ -272,7 +272,8 @@ private slots:
             throw SyncCallError(QStringLiteral("timed out"));
             co_return 0;
         };
-        QTest::ignoreMessage(QtWarningMsg, "PrintTrackingService: ✗ Error getting global count: timed out");
+        QTest::ignoreMessage(
+            QtWarningMsg, "PrintTrackingService: ✗ Error getting global count: timed out");
         QCOMPARE(QCoro::waitFor(tracking.getGlobalPrintCount("KOT-1", "1001")), -1);
     }
 };

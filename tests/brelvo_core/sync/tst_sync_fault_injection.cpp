@@ -4,8 +4,7 @@
 
 using namespace synctest;
 
-class TestSyncFaultInjection : public QObject
-{
+class TestSyncFaultInjection : public QObject {
     Q_OBJECT
 
 private slots:
@@ -19,20 +18,22 @@ private slots:
         QVERIFY(office.listen());
         QHash<QString, qint64> ordersByKey;
         bool loseAnswers = true;
-        office.on("POST", "/orders", [&](const RecordedRequest &r) {
+        office.on("POST", "/orders", [&](const RecordedRequest& r) {
             const QString key = r.json().value("client_order_key").toString();
             if (!key.isEmpty() && !ordersByKey.contains(key))
                 ordersByKey.insert(key, 5000 + ordersByKey.size() + 1);
             const qint64 id = ordersByKey.value(key);
-            FakeResponse answer = FakeResponse::envelope(QJsonObject{{"id", id}, {"order_serial_no", QString("SN-%1").arg(id)}});
+            FakeResponse answer = FakeResponse::envelope(
+                QJsonObject { { "id", id }, { "order_serial_no", QString("SN-%1").arg(id) } });
             answer.dropConnection = loseAnswers;
             return answer;
         });
         QNetworkAccessManager nam;
         const QString url = office.apiBase() + "/orders";
-        f.sync->createOrderOnServer = [&](QVariantMap payload) { return postOrderAsJson(nam, url, std::move(payload)); };
+        f.sync->createOrderOnServer
+            = [&](QVariantMap payload) { return postOrderAsJson(nam, url, std::move(payload)); };
 
-        const QString a = f.addOrder("A", {{"payment_status", 10}, {"total", 42}});
+        const QString a = f.addOrder("A", { { "payment_status", 10 }, { "total", 42 } });
         auto first = f.sync->retryOfflineOrder(a);
         QTRY_VERIFY_WITH_TIMEOUT(first.isReady(), 15000);
         QVERIFY(QCoro::waitFor(std::move(first)));
@@ -49,7 +50,7 @@ private slots:
         QVERIFY(posts.size() >= 2);
         const QString key = posts.first().json().value("client_order_key").toString();
         QVERIFY(!key.isEmpty());
-        for (const RecordedRequest &r : posts)
+        for (const RecordedRequest& r : posts)
             QCOMPARE(r.json().value("client_order_key").toString(), key);
         QCOMPARE(ordersByKey.size(), 1);
         QCOMPARE(f.order("A").serverOrderId, std::optional<qint64>(ordersByKey.value(key)));

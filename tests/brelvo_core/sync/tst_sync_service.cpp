@@ -5,17 +5,18 @@ using namespace synctest;
 
 namespace {
 
-QString numberedLine(const char *pattern, const QString &number)
+QString numberedLine(const char* pattern, const QString& number)
 {
     return QString::fromUtf8(pattern).arg(number);
 }
 
-QRegularExpression exactly(const QString &text)
+QRegularExpression exactly(const QString& text)
 {
-    return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(text) + QLatin1Char('$'));
+    return QRegularExpression(
+        QLatin1Char('^') + QRegularExpression::escape(text) + QLatin1Char('$'));
 }
 
-PrintRecordRequest kotPrint(const QString &order)
+PrintRecordRequest kotPrint(const QString& order)
 {
     PrintRecordRequest r;
     r.branchId = 7;
@@ -28,8 +29,7 @@ PrintRecordRequest kotPrint(const QString &order)
 
 } // namespace
 
-class TestSyncService : public QObject
-{
+class TestSyncService : public QObject {
     Q_OBJECT
 
 private slots:
@@ -64,7 +64,7 @@ private slots:
         int pulls = 0;
         f.sync->fetchCategoriesFromApi = [&]() -> QCoro::Task<QVariantList> {
             ++pulls;
-            co_return QVariantList{};
+            co_return QVariantList {};
         };
         f.sync->onInit();
         f.clock.advance(1799 * 1000);
@@ -86,14 +86,14 @@ private slots:
         f.addOrder("A");
         PrintTrackingService tracking(&f.db);
         QVERIFY(tracking.recordPrint(kotPrint("POS-X")).ok());
-        f.server.onPost = [&](const QString &) { calls << "order"; };
+        f.server.onPost = [&](const QString&) { calls << "order"; };
         f.sync->syncPrintRecordToServer = [&](PrintRecord) -> QCoro::Task<QVariantMap> {
             calls << "print";
-            co_return QVariantMap{{"server_print_record_id", 5}};
+            co_return QVariantMap { { "server_print_record_id", 5 } };
         };
         f.sync->fetchCategoriesFromApi = [&]() -> QCoro::Task<QVariantList> {
             calls << "pull";
-            co_return QVariantList{};
+            co_return QVariantList {};
         };
         f.sync->onInit();
         f.goOffline();
@@ -101,10 +101,11 @@ private slots:
         f.clock.advance(44 * 1000);
         QVERIFY(calls.isEmpty());
 
-        QTest::ignoreMessage(QtInfoMsg, "SyncService: Connection stable for 45s — running full POS sync...");
+        QTest::ignoreMessage(
+            QtInfoMsg, "SyncService: Connection stable for 45s — running full POS sync...");
         f.clock.advance(1000);
         f.clock.advance(1000);
-        QCOMPARE(calls, (QStringList{"order", "print", "pull"}));
+        QCOMPARE(calls, (QStringList { "order", "print", "pull" }));
     }
 
     void flapGivesOnePushAfterTheLastGain()
@@ -113,16 +114,16 @@ private slots:
         f.addOrder("A");
         f.sync->onInit();
         f.goOffline();
-        f.goOnline();                 // t = 0
+        f.goOnline(); // t = 0
         f.clock.advance(10 * 1000);
         f.goOffline();
         f.clock.advance(10 * 1000);
-        f.goOnline();                 // t = 20 s
-        f.clock.advance(44 * 1000);   // t = 64 s: the first gain's 45 s are long past
+        f.goOnline(); // t = 20 s
+        f.clock.advance(44 * 1000); // t = 64 s: the first gain's 45 s are long past
         QCOMPARE(f.server.posts.size(), 0);
-        f.clock.advance(1000);        // t = 65 s
+        f.clock.advance(1000); // t = 65 s
         QCOMPARE(f.server.posts.size(), 1);
-        f.clock.advance(50 * 1000);   // before the first 120 s tick
+        f.clock.advance(50 * 1000); // before the first 120 s tick
         QCOMPARE(f.server.posts.size(), 1);
 
         // Gained and lost again: when the 45 s are up the flag is false.
@@ -140,8 +141,9 @@ private slots:
     {
         QTest::addColumn<int>("attempt");
         QTest::addColumn<int>("seconds");
-        const QList<std::pair<int, int>> rows{{1, 1}, {2, 2}, {3, 4}, {4, 8}, {5, 16}, {6, 32}, {7, 60}, {8, 60}, {30, 60}};
-        for (const auto &[n, s] : rows)
+        const QList<std::pair<int, int>> rows { { 1, 1 }, { 2, 2 }, { 3, 4 }, { 4, 8 }, { 5, 16 },
+            { 6, 32 }, { 7, 60 }, { 8, 60 }, { 30, 60 } };
+        for (const auto& [n, s] : rows)
             QTest::addRow("attempt %d", n) << n << s;
     }
     void backoffTable()
@@ -155,9 +157,10 @@ private slots:
     {
         Fixture f;
         const QString a = f.addOrder("A");
-        f.server.scripts["A"] = {fail("Connection timed out")};
+        f.server.scripts["A"] = { fail("Connection timed out") };
 
-        QTest::ignoreMessage(QtInfoMsg, exactly(numberedLine("SyncService: Will retry order %1 after 1 seconds", a)));
+        QTest::ignoreMessage(QtInfoMsg,
+            exactly(numberedLine("SyncService: Will retry order %1 after 1 seconds", a)));
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
         QCOMPARE(f.server.posts.size(), 1);
         const OfflineOrder failed = f.order("A");
@@ -167,7 +170,7 @@ private slots:
         QVERIFY(!failed.syncErrorStatus.has_value());
 
         int posts = 1;
-        for (const int seconds : {1, 2, 4, 8, 16, 32, 60, 60}) {
+        for (const int seconds : { 1, 2, 4, 8, 16, 32, 60, 60 }) {
             f.clock.advance(seconds * 1000 - 1);
             QCOMPARE(f.server.posts.size(), posts);
             f.clock.advance(1);
@@ -183,15 +186,18 @@ private slots:
         for (int i = 0; i < 51; ++i) {
             const QString note = QStringLiteral("O%1").arg(i);
             numbers << f.addOrder(note);
-            f.server.scripts[note] = {fail("Connection reset")};
+            f.server.scripts[note] = { fail("Connection reset") };
         }
         for (int i = 0; i < 50; ++i)
             QVERIFY(f.drive(f.sync->retryOfflineOrder(numbers[i])));
         QCOMPARE(f.sync->retryTimerCount(), 50);
 
-        QTest::ignoreMessage(QtInfoMsg, exactly(numberedLine("SyncService: Max retry timers reached (50), skipping schedule for %1",
-                                                             numbers[50])));
-        QTest::ignoreMessage(QtInfoMsg, "SyncService: Order will be retried on next periodic sync or connection restoration");
+        QTest::ignoreMessage(QtInfoMsg,
+            exactly(
+                numberedLine("SyncService: Max retry timers reached (50), skipping schedule for %1",
+                    numbers[50])));
+        QTest::ignoreMessage(QtInfoMsg,
+            "SyncService: Order will be retried on next periodic sync or connection restoration");
         QVERIFY(f.drive(f.sync->retryOfflineOrder(numbers[50])));
         QCOMPARE(f.sync->retryTimerCount(), 50);
         QCOMPARE(f.order("O50").syncStatus, QStringLiteral("failed"));
@@ -204,11 +210,13 @@ private slots:
         for (int i = 0; i < 6; ++i) {
             const QString note = QStringLiteral("R%1").arg(i);
             numbers << f.addOrder(note);
-            f.server.scripts[note] = {fail("Connection reset"), succeed(3000)};
+            f.server.scripts[note] = { fail("Connection reset"), succeed(3000) };
             QVERIFY(f.drive(f.sync->retryOfflineOrder(numbers.last())));
         }
-        QTest::ignoreMessage(QtInfoMsg, exactly(numberedLine("SyncService: Max concurrent retries reached (5), delaying retry for %1",
-                                                             numbers[5])));
+        QTest::ignoreMessage(QtInfoMsg,
+            exactly(numberedLine(
+                "SyncService: Max concurrent retries reached (5), delaying retry for %1",
+                numbers[5])));
         f.clock.advance(1000);
         QCOMPARE(f.sync->activeRetryCount(), 5);
         QCOMPARE(f.server.postsFor("R5"), 1);
@@ -231,7 +239,7 @@ private slots:
     {
         Fixture f;
         const QString a = f.addOrder("A");
-        f.server.scripts["A"] = {fail("Connection reset"), succeed()};
+        f.server.scripts["A"] = { fail("Connection reset"), succeed() };
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
         f.goOffline();
         QTest::ignoreMessage(QtInfoMsg, "SyncService: Retry cancelled - no internet connection");
@@ -241,9 +249,10 @@ private slots:
         // A failure noticed after the connection went away schedules nothing.
         f.goOnline();
         const QString b = f.addOrder("B");
-        f.server.scripts["B"] = {fail("Connection reset")};
-        f.server.onPost = [&](const QString &) { f.goOffline(); };
-        QTest::ignoreMessage(QtInfoMsg, "SyncService: Skipping retry schedule - no internet connection");
+        f.server.scripts["B"] = { fail("Connection reset") };
+        f.server.onPost = [&](const QString&) { f.goOffline(); };
+        QTest::ignoreMessage(
+            QtInfoMsg, "SyncService: Skipping retry schedule - no internet connection");
         QVERIFY(f.drive(f.sync->retryOfflineOrder(b)));
         QCOMPARE(f.sync->retryTimerCount(), 0);
     }
@@ -252,11 +261,11 @@ private slots:
     {
         Fixture f;
         const QString a = f.addOrder("A");
-        f.server.scripts["A"] = {fail("Connection reset"), succeed(3000)};
+        f.server.scripts["A"] = { fail("Connection reset"), succeed(3000) };
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a))); // retry due in 1 s
-        auto pass = f.sync->syncOfflineOrders();       // posts A again, answer in 3 s
+        auto pass = f.sync->syncOfflineOrders(); // posts A again, answer in 3 s
         QCOMPARE(f.server.posts.size(), 2);
-        f.clock.advance(1000);                          // the retry finds A "syncing"
+        f.clock.advance(1000); // the retry finds A "syncing"
         QCOMPARE(f.server.posts.size(), 2);
         f.drive(std::move(pass));
         QCOMPARE(f.order("A").syncStatus, QStringLiteral("synced"));
@@ -292,7 +301,7 @@ private slots:
         f.drive(f.sync->syncOfflineOrders());
         f.goOnline();
 
-        f.server.scripts["A"] = {succeed(1000)};
+        f.server.scripts["A"] = { succeed(1000) };
         auto first = f.sync->syncOfflineOrders();
         QTest::ignoreMessage(QtInfoMsg, "SyncService: Order sync already in progress, skipping");
         f.drive(f.sync->syncOfflineOrders());
@@ -310,7 +319,7 @@ private slots:
         f.addOrder("A");
         f.addOrder("B");
         f.addOrder("C");
-        f.server.onPost = [&](const QString &local) {
+        f.server.onPost = [&](const QString& local) {
             if (local == QLatin1String("A"))
                 f.goOffline();
         };
@@ -341,7 +350,9 @@ private slots:
         Fixture f;
         f.addOrder("A");
         QVERIFY((*f.db.box("offline_orders"))
-                    ->put("POS-BROKEN", QVariantMap{{"local_order_number", "POS-BROKEN"}, {"sync_status", "pending"}})
+                    ->put("POS-BROKEN",
+                        QVariantMap {
+                            { "local_order_number", "POS-BROKEN" }, { "sync_status", "pending" } })
                     .ok());
         f.addOrder("B");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("POS-BROKEN"));
@@ -359,9 +370,10 @@ private slots:
         QTest::addColumn<int>("attempts");
         QTest::addColumn<bool>("posted");
         QTest::addColumn<QString>("line");
-        const QString permanent = "SyncService: Order %1 exceeded max retry attempts (3) — permanent error, giving up";
-        const QString transient =
-            "SyncService: Order %1 exceeded max retry attempts (30) — transient error, giving up after 30 tries";
+        const QString permanent
+            = "SyncService: Order %1 exceeded max retry attempts (3) — permanent error, giving up";
+        const QString transient = "SyncService: Order %1 exceeded max retry attempts (30) — "
+                                  "transient error, giving up after 30 tries";
         QTest::newRow("422 after 3") << 422 << "Unprocessable" << 3 << false << permanent;
         QTest::newRow("404 after 2 gets a 3rd") << 404 << "Not found" << 2 << true << "";
         QTest::newRow("400 after 3") << 400 << "Bad request" << 3 << false << permanent;
@@ -370,9 +382,11 @@ private slots:
         QTest::newRow("403 after 3") << 403 << "Forbidden" << 3 << false << permanent;
         QTest::newRow("409 is not permanent") << 409 << "Conflict" << 3 << true << "";
         QTest::newRow("500 after 3") << 500 << "Server error" << 3 << true << "";
-        QTest::newRow("digits in the text only") << 0 << "proxy said 422 and 404" << 3 << true << "";
+        QTest::newRow("digits in the text only")
+            << 0 << "proxy said 422 and 404" << 3 << true << "";
         QTest::newRow("time-out after 29") << 0 << "Connection timed out" << 29 << true << "";
-        QTest::newRow("time-out after 30") << 0 << "Connection timed out" << 30 << false << transient;
+        QTest::newRow("time-out after 30")
+            << 0 << "Connection timed out" << 30 << false << transient;
     }
     void attemptLimits()
     {
@@ -401,7 +415,7 @@ private slots:
     {
         Fixture f;
         const QString a = f.addOrder("A");
-        f.server.scripts["A"] = {fail("The total does not match", 422)};
+        f.server.scripts["A"] = { fail("The total does not match", 422) };
         for (int i = 0; i < 3; ++i)
             QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
         QCOMPARE(f.order("A").syncErrorStatus, std::optional<int>(422));
@@ -416,7 +430,7 @@ private slots:
         QCOMPARE(f.server.posts.size(), 3);
 
         // The user fixed the cause and retries by hand: the count starts again.
-        f.server.scripts["A"] = {succeed()};
+        f.server.scripts["A"] = { succeed() };
         QVERIFY(f.drive(f.sync->manualRetryOrder(a)));
         QCOMPARE(f.server.posts.size(), 4);
         QCOMPARE(f.order("A").syncStatus, QStringLiteral("synced"));
@@ -444,7 +458,7 @@ private slots:
         Fixture f;
         f.addOrder("A");
         f.addOrder("B");
-        f.server.scripts["A"] = {fail("Unauthenticated", 401), succeed()};
+        f.server.scripts["A"] = { fail("Unauthenticated", 401), succeed() };
         f.drive(f.sync->syncOfflineOrders());
         QCOMPARE(f.server.posts.size(), 1); // B is not posted into a refused session
         QVERIFY(f.sync->awaitingLogin());
@@ -464,7 +478,7 @@ private slots:
         Fixture f;
         const QString a = f.addOrder("A");
         f.addOrder("B");
-        f.server.scripts["A"] = {fail("Unauthenticated", 401), succeed()};
+        f.server.scripts["A"] = { fail("Unauthenticated", 401), succeed() };
         f.drive(f.sync->syncOfflineOrders());
         QVERIFY(f.sync->awaitingLogin());
 
@@ -514,7 +528,8 @@ private slots:
         f.drive(f.sync->onInternetRestored());
         QCOMPARE(f.order("A").syncStatus, QStringLiteral("pending"));
         QCOMPARE(f.order("A").syncAttempts, 0);
-        auto stored = [&](const QString &id) { return (*f.db.box("print_records"))->get(id).toMap(); };
+        auto stored
+            = [&](const QString& id) { return (*f.db.box("print_records"))->get(id).toMap(); };
         QCOMPARE(stored(tenTimes).value("sync_status").toString(), QStringLiteral("pending"));
         QCOMPARE(stored(tenTimes).value("sync_attempts").toInt(), 0);
         QCOMPARE(stored(stuck).value("sync_status").toString(), QStringLiteral("failed"));
@@ -525,10 +540,10 @@ private slots:
         QStringList uploaded;
         f.sync->syncPrintRecordToServer = [&](PrintRecord r) -> QCoro::Task<QVariantMap> {
             uploaded << r.localId;
-            co_return QVariantMap{};
+            co_return QVariantMap {};
         };
         f.drive(f.sync->syncPrintRecords());
-        QCOMPARE(uploaded, (QStringList{tenTimes, stuck, stuckAndUsedUp}));
+        QCOMPARE(uploaded, (QStringList { tenTimes, stuck, stuckAndUsedUp }));
     }
 
     // ---------------------------------------------------------------- success and payment
@@ -537,7 +552,9 @@ private slots:
     {
         Fixture f;
         const QString a = f.addOrder("A");
-        QTest::ignoreMessage(QtInfoMsg, exactly(numberedLine("SyncService: Order %1 synced successfully (Server ID: 1001)", a)));
+        QTest::ignoreMessage(QtInfoMsg,
+            exactly(
+                numberedLine("SyncService: Order %1 synced successfully (Server ID: 1001)", a)));
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
         const OfflineOrder o = f.order("A");
         QCOMPARE(o.syncStatus, QStringLiteral("synced"));
@@ -550,11 +567,13 @@ private slots:
     void answerWithoutAnIdStillMarksTheOrderSynced()
     {
         Fixture f;
-        const QString a = f.addOrder("A", {{"payment_status", 5}, {"total", 40}});
+        const QString a = f.addOrder("A", { { "payment_status", 5 }, { "total", 40 } });
         f.sync->createOrderOnServer = [](QVariantMap) -> QCoro::Task<QVariantMap> {
-            co_return QVariantMap{{"id", QVariant()}, {"order_serial_no", QVariant()}};
+            co_return QVariantMap { { "id", QVariant() }, { "order_serial_no", QVariant() } };
         };
-        QTest::ignoreMessage(QtInfoMsg, exactly(numberedLine("SyncService: Order %1 synced successfully (Server ID: null)", a)));
+        QTest::ignoreMessage(QtInfoMsg,
+            exactly(
+                numberedLine("SyncService: Order %1 synced successfully (Server ID: null)", a)));
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
         const OfflineOrder o = f.order("A");
         QCOMPARE(o.syncStatus, QStringLiteral("synced"));
@@ -571,17 +590,32 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("txn"); // "*" = OFFLINE_ + local number
-        QTest::newRow("card with its number")
-            << QJsonObject{{"payment_status", 5}, {"pos_payment_method", 2}, {"total", 250.5}, {"transaction_no", "TXN9"}}
-            << true << "CARD" << "250.5" << "TXN9";
+        QTest::newRow("card with its number") << QJsonObject { { "payment_status", 5 },
+            { "pos_payment_method", 2 }, { "total", 250.5 }, { "transaction_no", "TXN9" } }
+                                              << true << "CARD"
+                                              << "250.5"
+                                              << "TXN9";
         QTest::newRow("status as text, no method, no number")
-            << QJsonObject{{"payment_status", "5"}, {"total", 120}} << true << "CASH" << "120" << "*";
-        QTest::newRow("method 4 is other") << QJsonObject{{"payment_status", 5}, {"pos_payment_method", 4}, {"total", 9}}
-                                           << true << "OTHER" << "9" << "*";
-        QTest::newRow("upi without total") << QJsonObject{{"payment_status", 5}, {"pos_payment_method", 3}} << true
-                                           << "UPI" << "0" << "*";
-        QTest::newRow("unpaid") << QJsonObject{{"payment_status", 10}, {"total", 50}} << false << "" << "" << "";
-        QTest::newRow("partial") << QJsonObject{{"payment_status", 20}, {"total", 50}} << false << "" << "" << "";
+            << QJsonObject { { "payment_status", "5" }, { "total", 120 } } << true << "CASH"
+            << "120"
+            << "*";
+        QTest::newRow("method 4 is other")
+            << QJsonObject { { "payment_status", 5 }, { "pos_payment_method", 4 }, { "total", 9 } }
+            << true << "OTHER"
+            << "9"
+            << "*";
+        QTest::newRow("upi without total")
+            << QJsonObject { { "payment_status", 5 }, { "pos_payment_method", 3 } } << true << "UPI"
+            << "0"
+            << "*";
+        QTest::newRow("unpaid") << QJsonObject { { "payment_status", 10 }, { "total", 50 } }
+                                << false << ""
+                                << ""
+                                << "";
+        QTest::newRow("partial") << QJsonObject { { "payment_status", 20 }, { "total", 50 } }
+                                 << false << ""
+                                 << ""
+                                 << "";
     }
     void paidOrdersRecordTheirTransaction()
     {
@@ -596,8 +630,8 @@ private slots:
         QCOMPARE(f.server.transactions.size(), recorded ? 1 : 0);
         if (!recorded)
             return;
-        const TransactionRequest &t = f.server.transactions.first();
-        QCOMPARE(t.orderIds, (QList<qint64>{1001}));
+        const TransactionRequest& t = f.server.transactions.first();
+        QCOMPARE(t.orderIds, (QList<qint64> { 1001 }));
         QCOMPARE(t.paymentStatus, QStringLiteral("success"));
         QCOMPARE(t.paymentMethod, method);
         QCOMPARE(t.amount, amount);
@@ -615,10 +649,12 @@ private slots:
     {
         QFETCH(bool, throws);
         Fixture f;
-        f.server.transactionAnswer = {{"success", false}, {"message", "Order locked"}};
+        f.server.transactionAnswer = { { "success", false }, { "message", "Order locked" } };
         f.server.transactionThrows = throws;
-        const QString a = f.addOrder("A", {{"payment_status", 5}, {"total", 80}});
-        QTest::ignoreMessage(QtInfoMsg, exactly(numberedLine("SyncService: Transaction save failed for %1 — queuing for retry", a)));
+        const QString a = f.addOrder("A", { { "payment_status", 5 }, { "total", 80 } });
+        QTest::ignoreMessage(QtInfoMsg,
+            exactly(numberedLine(
+                "SyncService: Transaction save failed for %1 — queuing for retry", a)));
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
         QCOMPARE(f.order("A").syncStatus, QStringLiteral("synced"));
 
@@ -656,7 +692,7 @@ private slots:
     {
         Fixture f;
         const QString a = f.addOrder("A");
-        f.server.scripts["A"] = {fail("Connection reset"), succeed()};
+        f.server.scripts["A"] = { fail("Connection reset"), succeed() };
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
         f.clock.advance(1000);
         QCOMPARE(f.server.posts.size(), 2);
@@ -666,9 +702,10 @@ private slots:
         QCOMPARE(f.server.posts[1].payload.value("client_order_key").toString(), key);
         QVERIFY(f.order("A").orderPayload.contains(key));
 
-        const QString b = f.addOrder("B", {{"client_order_key", "given-key"}});
+        const QString b = f.addOrder("B", { { "client_order_key", "given-key" } });
         QVERIFY(f.drive(f.sync->retryOfflineOrder(b)));
-        QCOMPARE(f.server.posts.last().payload.value("client_order_key").toString(), QStringLiteral("given-key"));
+        QCOMPARE(f.server.posts.last().payload.value("client_order_key").toString(),
+            QStringLiteral("given-key"));
     }
 
     // ---------------------------------------------------------------- queued updates
@@ -683,9 +720,15 @@ private slots:
             times << f.clock.monotonicMs();
             co_return u.value("transaction_no") != QLatin1String("REFUSED");
         };
-        QVERIFY(f.db.savePendingPaymentUpdate({{"order_ids", QVariantList{1}}, {"transaction_no", "T1"}}).ok());
-        QVERIFY(f.db.savePendingPaymentUpdate({{"order_ids", QVariantList{2}}, {"transaction_no", "REFUSED"}}).ok());
-        QVERIFY(f.db.savePendingPaymentUpdate({{"order_ids", QVariantList{3}}, {"transaction_no", "T3"}}).ok());
+        QVERIFY(f.db.savePendingPaymentUpdate(
+                        { { "order_ids", QVariantList { 1 } }, { "transaction_no", "T1" } })
+                    .ok());
+        QVERIFY(f.db.savePendingPaymentUpdate(
+                        { { "order_ids", QVariantList { 2 } }, { "transaction_no", "REFUSED" } })
+                    .ok());
+        QVERIFY(f.db.savePendingPaymentUpdate(
+                        { { "order_ids", QVariantList { 3 } }, { "transaction_no", "T3" } })
+                    .ok());
 
         QTest::ignoreMessage(QtInfoMsg, "SyncService: Syncing 3 pending payment update(s)...");
         f.drive(f.sync->syncPendingPaymentUpdates());
@@ -696,17 +739,20 @@ private slots:
         QVERIFY(!sent[0].contains(DatabaseService::kTenantField));
         const QVariantList left = *f.db.getPendingPaymentUpdates();
         QCOMPARE(left.size(), 1); // the refused one stays for the next push
-        QCOMPARE(left.first().toMap().value("transaction_no").toString(), QStringLiteral("REFUSED"));
+        QCOMPARE(
+            left.first().toMap().value("transaction_no").toString(), QStringLiteral("REFUSED"));
 
         f.sync->createCustomerOnServer = [&](QVariantMap c) -> QCoro::Task<QVariantMap> {
             if (c.value("name") == QLatin1String("Ravi"))
                 throw SyncCallError(QStringLiteral("Phone already registered"), 422);
             co_return c;
         };
-        QVERIFY(f.db.savePendingCustomer({{"name", "Ravi"}, {"phone", "98"}}).ok());
-        QVERIFY(f.db.savePendingCustomer({{"name", "Meera"}, {"phone", "97"}}).ok());
+        QVERIFY(f.db.savePendingCustomer({ { "name", "Ravi" }, { "phone", "98" } }).ok());
+        QVERIFY(f.db.savePendingCustomer({ { "name", "Meera" }, { "phone", "97" } }).ok());
         QTest::ignoreMessage(QtInfoMsg, "SyncService: Syncing 2 pending customer(s)...");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SyncService: Customer cust_\\S+ failed to sync: Phone already registered$"));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(
+                "^SyncService: Customer cust_\\S+ failed to sync: Phone already registered$"));
         f.drive(f.sync->syncPendingCustomers());
         QCOMPARE(f.db.getPendingCustomers()->size(), 1);
 
@@ -715,7 +761,8 @@ private slots:
             ++servedBy;
             co_return true;
         };
-        QVERIFY(f.db.savePendingServedByUpdate({{"order_id", "5"}, {"order_item_id", "9"}}).ok());
+        QVERIFY(
+            f.db.savePendingServedByUpdate({ { "order_id", "5" }, { "order_item_id", "9" } }).ok());
         f.goOffline();
         f.drive(f.sync->syncPendingServedByUpdates());
         QCOMPARE(servedBy, 0);
@@ -735,7 +782,7 @@ private slots:
             co_await asyncwait::sleepFor(nullptr, 1000);
             co_return c;
         };
-        QVERIFY(f.db.savePendingCustomer({{"name", "Ravi"}}).ok());
+        QVERIFY(f.db.savePendingCustomer({ { "name", "Ravi" } }).ok());
         auto first = f.sync->syncPendingCustomers();
         auto second = f.sync->syncPendingCustomers();
         f.drive(std::move(second));
@@ -746,7 +793,7 @@ private slots:
         f.sync->syncPrintRecordToServer = [&](PrintRecord r) -> QCoro::Task<QVariantMap> {
             uploads << r.localId;
             co_await asyncwait::sleepFor(nullptr, 1000);
-            co_return QVariantMap{{"server_print_record_id", 1}};
+            co_return QVariantMap { { "server_print_record_id", 1 } };
         };
         PrintTrackingService tracking(&f.db);
         tracking.recordPrint(kotPrint("P"));
@@ -765,7 +812,7 @@ private slots:
         qint64 tenant = 5;
         DatabaseService::setTenantProvider([&] { return tenant; });
         f.addOrder("A");
-        QVERIFY(f.db.savePendingPaymentUpdate({{"transaction_no", "T1"}}).ok());
+        QVERIFY(f.db.savePendingPaymentUpdate({ { "transaction_no", "T1" } }).ok());
         int payments = 0;
         f.sync->updatePaymentStatusOnServer = [&](QVariantMap) -> QCoro::Task<bool> {
             ++payments;
@@ -773,9 +820,12 @@ private slots:
         };
 
         tenant = 7;
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^SyncService: Order \\S+ belongs to tenant 5, not the current tenant 7 — left pending$"));
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression("^SyncService: Order \\S+ belongs to tenant 5, not the current "
+                               "tenant 7 — left pending$"));
         f.drive(f.sync->syncOfflineOrders());
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^SyncService: Payment update ppu_\\S+ belongs to tenant 5"));
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression("^SyncService: Payment update ppu_\\S+ belongs to tenant 5"));
         f.drive(f.sync->syncPendingPaymentUpdates());
         QCOMPARE(f.server.posts.size(), 0);
         QCOMPARE(payments, 0);
@@ -804,7 +854,7 @@ private slots:
             sent << r.localId;
             if (r.localId == failing)
                 throw SyncCallError(QStringLiteral("Bad gateway"), 502);
-            co_return QVariantMap{{"success", true}, {"server_print_record_id", 77}};
+            co_return QVariantMap { { "success", true }, { "server_print_record_id", 77 } };
         };
         QTest::ignoreMessage(QtInfoMsg, "SyncService: No pending print records to sync");
         f.drive(f.sync->syncPrintRecords());
@@ -818,11 +868,13 @@ private slots:
         damaged.remove("print_type");
         QVERIFY(f.db.savePrintRecord(damaged).ok());
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SyncService: Skipping unreadable print record damaged"));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression("^SyncService: Skipping unreadable print record damaged"));
         QTest::ignoreMessage(QtInfoMsg, "SyncService: Print records sync completed");
         f.drive(f.sync->syncPrintRecords());
-        QCOMPARE(sent, (QStringList{good, failing}));
-        auto stored = [&](const QString &id) { return (*f.db.box("print_records"))->get(id).toMap(); };
+        QCOMPARE(sent, (QStringList { good, failing }));
+        auto stored
+            = [&](const QString& id) { return (*f.db.box("print_records"))->get(id).toMap(); };
         QCOMPARE(stored(good).value("sync_status").toString(), QStringLiteral("synced"));
         QCOMPARE(stored(good).value("server_print_record_id").toInt(), 77);
         QCOMPARE(stored(failing).value("sync_status").toString(), QStringLiteral("failed"));
@@ -836,12 +888,14 @@ private slots:
         f.drive(f.sync->syncPrintRecords());
         QCOMPARE(stored(failing).value("sync_attempts").toInt(), 10);
         sent.clear();
-        QTest::ignoreMessage(QtInfoMsg, exactly("SyncService: Print record " + failing + " exceeded max retry attempts"));
+        QTest::ignoreMessage(QtInfoMsg,
+            exactly("SyncService: Print record " + failing + " exceeded max retry attempts"));
         f.drive(f.sync->syncPrintRecords());
         QVERIFY(!sent.contains(failing));
 
         f.goOffline();
-        QTest::ignoreMessage(QtInfoMsg, "SyncService: Cannot sync print records - no internet connection");
+        QTest::ignoreMessage(
+            QtInfoMsg, "SyncService: Cannot sync print records - no internet connection");
         f.drive(f.sync->syncPrintRecords());
     }
 
@@ -849,7 +903,7 @@ private slots:
     {
         Fixture f;
         const QString a = f.addOrder("A");
-        f.server.scripts["A"] = {fail("Connection reset")};
+        f.server.scripts["A"] = { fail("Connection reset") };
         f.sync->onInit();
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
         QCOMPARE(f.sync->retryTimerCount(), 1);

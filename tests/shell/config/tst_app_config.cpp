@@ -16,8 +16,7 @@ using HeaderList = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(HeaderList)
 
 // Request headers and the company settings cache.
-class TestAppConfig : public QObject
-{
+class TestAppConfig : public QObject {
     Q_OBJECT
     std::unique_ptr<SignedOutTerminal> terminal;
 
@@ -46,25 +45,40 @@ private slots:
         QTest::addColumn<QJsonObject>("storeInfo");
         QTest::addColumn<QString>("token");
         QTest::addColumn<HeaderList>("expected");
-        const QPair<QString, QString> ct{QStringLiteral("Content-Type"), QStringLiteral("application/json")};
-        const QPair<QString, QString> accept{QStringLiteral("Accept"), QStringLiteral("application/json")};
-        const QPair<QString, QString> key{QStringLiteral("x-api-key"), QStringLiteral("key-123")};
-        const auto tenant = [](const char *v) { return QPair<QString, QString>{QStringLiteral("X-Tenant"), QString::fromLatin1(v)}; };
-        const auto branch = [](const char *v) { return QPair<QString, QString>{QStringLiteral("X-Branch-Id"), QString::fromLatin1(v)}; };
-        const QPair<QString, QString> auth{QStringLiteral("Authorization"), QStringLiteral("Bearer tok")};
+        const QPair<QString, QString> ct { QStringLiteral("Content-Type"),
+            QStringLiteral("application/json") };
+        const QPair<QString, QString> accept { QStringLiteral("Accept"),
+            QStringLiteral("application/json") };
+        const QPair<QString, QString> key { QStringLiteral("x-api-key"),
+            QStringLiteral("key-123") };
+        const auto tenant = [](const char* v) {
+            return QPair<QString, QString> { QStringLiteral("X-Tenant"), QString::fromLatin1(v) };
+        };
+        const auto branch = [](const char* v) {
+            return QPair<QString, QString> { QStringLiteral("X-Branch-Id"),
+                QString::fromLatin1(v) };
+        };
+        const QPair<QString, QString> auth { QStringLiteral("Authorization"),
+            QStringLiteral("Bearer tok") };
 
-        QTest::newRow("nothing configured") << QJsonObject() << QString() << HeaderList{ct, accept, key, tenant("0")};
+        QTest::newRow("nothing configured")
+            << QJsonObject() << QString() << HeaderList { ct, accept, key, tenant("0") };
         QTest::newRow("tenant and branch, logged out")
-            << QJsonObject{{"tenantId", 7}, {"branchId", 3}} << QString() << HeaderList{ct, accept, key, tenant("7"), branch("3")};
-        QTest::newRow("logged in") << QJsonObject{{"tenantId", 7}, {"branchId", 3}} << QStringLiteral("tok")
-                                   << HeaderList{ct, accept, key, tenant("7"), auth, branch("3")};
-        QTest::newRow("branch 0") << QJsonObject{{"tenantId", 7}, {"branchId", 0}} << QStringLiteral("tok")
-                                  << HeaderList{ct, accept, key, tenant("7"), auth};
+            << QJsonObject { { "tenantId", 7 }, { "branchId", 3 } } << QString()
+            << HeaderList { ct, accept, key, tenant("7"), branch("3") };
+        QTest::newRow("logged in")
+            << QJsonObject { { "tenantId", 7 }, { "branchId", 3 } } << QStringLiteral("tok")
+            << HeaderList { ct, accept, key, tenant("7"), auth, branch("3") };
+        QTest::newRow("branch 0") << QJsonObject { { "tenantId", 7 }, { "branchId", 0 } }
+                                  << QStringLiteral("tok")
+                                  << HeaderList { ct, accept, key, tenant("7"), auth };
         // Numbers that arrive as text are read by their value.
-        QTest::newRow("ids as text") << QJsonObject{{"tenantId", "12"}, {"branchId", "4"}} << QString()
-                                     << HeaderList{ct, accept, key, tenant("12"), branch("4")};
-        QTest::newRow("unreadable branch") << QJsonObject{{"tenantId", 5}, {"branchId", "main"}} << QString()
-                                           << HeaderList{ct, accept, key, tenant("5")};
+        QTest::newRow("ids as text")
+            << QJsonObject { { "tenantId", "12" }, { "branchId", "4" } } << QString()
+            << HeaderList { ct, accept, key, tenant("12"), branch("4") };
+        QTest::newRow("unreadable branch")
+            << QJsonObject { { "tenantId", 5 }, { "branchId", "main" } } << QString()
+            << HeaderList { ct, accept, key, tenant("5") };
     }
     void headers()
     {
@@ -78,7 +92,8 @@ private slots:
         // A fresh copy each time.
         RequestHeaders first = AppConfig::API_HEADERS();
         first.set(QStringLiteral("Accept"), QStringLiteral("text/plain"));
-        QCOMPARE(AppConfig::API_HEADERS().value(QStringLiteral("Accept")), QStringLiteral("application/json"));
+        QCOMPARE(AppConfig::API_HEADERS().value(QStringLiteral("Accept")),
+            QStringLiteral("application/json"));
     }
 
     void withBranchHeader()
@@ -88,7 +103,8 @@ private slots:
         QCOMPARE(AppConfig::withBranchHeader(h, 0), h);
         QCOMPARE(AppConfig::withBranchHeader(h, -1), h);
         const RequestHeaders withBranch = AppConfig::withBranchHeader(h, 9);
-        QCOMPARE(withBranch.names(), (QStringList{QStringLiteral("A"), QStringLiteral("X-Branch-Id")}));
+        QCOMPARE(withBranch.names(),
+            (QStringList { QStringLiteral("A"), QStringLiteral("X-Branch-Id") }));
         QCOMPARE(withBranch.value(QStringLiteral("X-Branch-Id")), QStringLiteral("9"));
         QCOMPARE(h.size(), 1);
     }
@@ -105,15 +121,12 @@ private slots:
         QVERIFY(!defaults->deliveryScreenEnabled);
         QVERIFY(!defaults->courierProvider);
 
-        const auto s = Settings::fromJson(QJsonObject{{"company_name", "Kav"},
-                                                      {"site_default_currency_symbol", "£"},
-                                                      {"site_phone_verification", "10"},
-                                                      {"otp_digit_limit", 6},
-                                                      {"delivery_screen_enabled", false},
-                                                      {"courier_booking", "true"},
-                                                      {"courier_provider", "orkestro"},
-                                                      {"order_setup_token_mode", "random"},
-                                                      {"order_setup_order_number_mode", "RANDOM"}});
+        const auto s = Settings::fromJson(
+            QJsonObject { { "company_name", "Kav" }, { "site_default_currency_symbol", "£" },
+                { "site_phone_verification", "10" }, { "otp_digit_limit", 6 },
+                { "delivery_screen_enabled", false }, { "courier_booking", "true" },
+                { "courier_provider", "orkestro" }, { "order_setup_token_mode", "random" },
+                { "order_setup_order_number_mode", "RANDOM" } });
         QVERIFY(s);
         QCOMPARE(s->companyName, QStringLiteral("Kav"));
         QCOMPARE(s->phoneVerification, 10);
@@ -124,23 +137,23 @@ private slots:
         QCOMPARE(s->tokenMode, QStringLiteral("random"));
         QCOMPARE(s->orderNumberMode, QStringLiteral("sequence"));
 
-        QVERIFY(Settings::fromJson(QJsonObject{{"site_phone_verification", "on"}})->phoneVerification == 5);
+        QVERIFY(Settings::fromJson(QJsonObject { { "site_phone_verification", "on" } })
+                    ->phoneVerification
+            == 5);
         QString error;
-        QVERIFY(!Settings::fromJson(QJsonObject{{"company_name", QJsonObject{}}}, &error));
+        QVERIFY(!Settings::fromJson(QJsonObject { { "company_name", QJsonObject {} } }, &error));
         QVERIFY(error.contains(QLatin1String("company_name")));
     }
 
     void initializeAppliesAndSaves()
     {
         QString tokenMode, numberMode;
-        AppConfig::setTokenModeHandler([&](const QString &m) { tokenMode = m; });
-        AppConfig::setOrderNumberModeHandler([&](const QString &m) { numberMode = m; });
-        Settings s = *Settings::fromJson(QJsonObject{{"company_name", "Kav"},
-                                                     {"site_default_currency_symbol", "£"},
-                                                     {"order_setup_delivery_mode", "shiprocket"},
-                                                     {"order_setup_token_mode", "random"},
-                                                     {"order_setup_order_number_mode", "random"},
-                                                     {"site_rounding_method", "nearest"}});
+        AppConfig::setTokenModeHandler([&](const QString& m) { tokenMode = m; });
+        AppConfig::setOrderNumberModeHandler([&](const QString& m) { numberMode = m; });
+        Settings s = *Settings::fromJson(QJsonObject { { "company_name", "Kav" },
+            { "site_default_currency_symbol", "£" }, { "order_setup_delivery_mode", "shiprocket" },
+            { "order_setup_token_mode", "random" }, { "order_setup_order_number_mode", "random" },
+            { "site_rounding_method", "nearest" } });
         AppConfig::initializeSettings(s);
         QCOMPARE(AppConfig::companyName(), QStringLiteral("Kav"));
         QCOMPARE(AppConfig::currencySymbol(), QStringLiteral("£"));
@@ -167,13 +180,11 @@ private slots:
 
     void loadRestoresCache()
     {
-        SecureAppStorage::instance().saveAppSettings(QJsonObject{{"companyName", "Cached"},
-                                                                 {"phoneVerification", 10},
-                                                                 {"deliveryMode", "own"},
-                                                                 {"courierBooking", true},
-                                                                 {"orderNumberMode", "random"}});
+        SecureAppStorage::instance().saveAppSettings(QJsonObject { { "companyName", "Cached" },
+            { "phoneVerification", 10 }, { "deliveryMode", "own" }, { "courierBooking", true },
+            { "orderNumberMode", "random" } });
         QString numberMode = QStringLiteral("unset");
-        AppConfig::setOrderNumberModeHandler([&](const QString &m) { numberMode = m; });
+        AppConfig::setOrderNumberModeHandler([&](const QString& m) { numberMode = m; });
         AppConfig::loadSettings();
         QCOMPARE(AppConfig::companyName(), QStringLiteral("Cached"));
         QCOMPARE(AppConfig::phoneVerification(), 10);
@@ -189,7 +200,8 @@ private slots:
 
     void loadWithNothingStoredKeepsValues()
     {
-        AppConfig::initializeSettings(*Settings::fromJson(QJsonObject{{"company_name", "Live"}}));
+        AppConfig::initializeSettings(
+            *Settings::fromJson(QJsonObject { { "company_name", "Live" } }));
         SecureAppStorage::instance().clearAppSettings();
         AppConfig::loadSettings();
         QCOMPARE(AppConfig::companyName(), QStringLiteral("Live"));
@@ -197,9 +209,12 @@ private slots:
 
     void brokenCacheKeepsEarlierValues()
     {
-        AppConfig::initializeSettings(*Settings::fromJson(QJsonObject{{"company_name", "Live"}}));
-        SecureAppStorage::instance().saveAppSettings(QJsonObject{{"companyName", "New"}, {"deliveryMode", QJsonArray{}}});
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[AppConfig\\] ❌ Error loading settings: ")));
+        AppConfig::initializeSettings(
+            *Settings::fromJson(QJsonObject { { "company_name", "Live" } }));
+        SecureAppStorage::instance().saveAppSettings(
+            QJsonObject { { "companyName", "New" }, { "deliveryMode", QJsonArray {} } });
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[AppConfig\\] ❌ Error loading settings: ")));
         AppConfig::loadSettings();
         QCOMPARE(AppConfig::companyName(), QStringLiteral("New")); // set before the failure
         QCOMPARE(AppConfig::deliveryMode(), QStringLiteral("shiprocket"));

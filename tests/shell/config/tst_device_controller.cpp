@@ -15,7 +15,7 @@
 
 namespace {
 
-QJsonObject parse(const QString &json)
+QJsonObject parse(const QString& json)
 {
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
@@ -42,19 +42,20 @@ QJsonObject answer()
     })");
     // Licences arrive as JSON text inside the branch.
     QJsonObject branch = json.value("branch").toObject();
-    branch.insert("licenses", QString::fromUtf8(QJsonDocument(QJsonObject{{"food_license_number", "F1"},
-                                                                          {"alcohol_license_number", "A1"}})
-                                                    .toJson(QJsonDocument::Compact)));
+    branch.insert("licenses",
+        QString::fromUtf8(QJsonDocument(
+            QJsonObject { { "food_license_number", "F1" }, { "alcohol_license_number", "A1" } })
+                              .toJson(QJsonDocument::Compact)));
     json.insert("branch", branch);
     return json;
 }
 
 // Sets a value at "a.b" in the answer (a null value removes the key).
-QJsonObject edited(const QString &path, const QJsonValue &value)
+QJsonObject edited(const QString& path, const QJsonValue& value)
 {
     QJsonObject root = answer();
     const QStringList parts = path.split(QLatin1Char('.'));
-    std::function<void(QJsonObject &, int)> apply = [&](QJsonObject &node, int i) {
+    std::function<void(QJsonObject&, int)> apply = [&](QJsonObject& node, int i) {
         if (i == parts.size() - 1) {
             if (value.isUndefined())
                 node.remove(parts[i]);
@@ -72,8 +73,7 @@ QJsonObject edited(const QString &path, const QJsonValue &value)
 
 } // namespace
 
-class TestDeviceController : public QObject
-{
+class TestDeviceController : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestEnv> m_env;
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(secured.value("tenantName").toString(), QStringLiteral("Acme"));
         QCOMPARE(secured.value("outletType").toString(), QString());
         QCOMPARE(secured.value("razorpay_settings").toObject().value("razorpay_key").toString(),
-                 QStringLiteral("rzp_secret_1"));
+            QStringLiteral("rzp_secret_1"));
         QCOMPARE(secured.value("payment_gateways").toArray().size(), 2);
         const QJsonObject deviceJson = secured.value("device").toObject();
         QCOMPARE(deviceJson.value("id").toInt(), 33);
@@ -150,9 +150,12 @@ private slots:
         const auto doc = BranchInfoManager::storedSettings(5);
         QVERIFY(doc.ok() && doc->has_value());
         const QJsonObject stored = **doc;
-        QCOMPARE(stored.value("_branch_contact").toObject().value("zip_code").toString(), QStringLiteral("682001"));
-        QCOMPARE(stored.value("_licenses").toObject().value("alcohol_license_number").toString(), QStringLiteral("A1"));
-        QCOMPARE(stored.value("_taxes").toObject().value("tax_reg_number").toString(), QStringLiteral("T1"));
+        QCOMPARE(stored.value("_branch_contact").toObject().value("zip_code").toString(),
+            QStringLiteral("682001"));
+        QCOMPARE(stored.value("_licenses").toObject().value("alcohol_license_number").toString(),
+            QStringLiteral("A1"));
+        QCOMPARE(stored.value("_taxes").toObject().value("tax_reg_number").toString(),
+            QStringLiteral("T1"));
         QCOMPARE(BranchInfoManager::branchPhone(), QStringLiteral("555"));
         db.closeDatabase();
     }
@@ -163,16 +166,18 @@ private slots:
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<QString>("expected"); // enabled keys
 
-        QTest::newRow("branch level") << "branch.order_types"
-                                      << QJsonValue(QJsonObject{{"delivery", false}, {"takeaway", true}})
-                                      << "takeaway";
-        QTest::newRow("tenant level without branch") << "branch.order_types" << QJsonValue(QJsonValue::Undefined)
-                                                     << "delivery";
-        QTest::newRow("non-boolean value: default") << "branch.order_types"
-                                                    << QJsonValue(QJsonObject{{"delivery", "yes"}})
-                                                    << "delivery,dine_in,takeaway";
-        QTest::newRow("not a map: default") << "branch.order_types" << QJsonValue(QJsonArray{"delivery"})
-                                            << "delivery,dine_in,takeaway";
+        QTest::newRow("branch level")
+            << "branch.order_types"
+            << QJsonValue(QJsonObject { { "delivery", false }, { "takeaway", true } })
+            << "takeaway";
+        QTest::newRow("tenant level without branch")
+            << "branch.order_types" << QJsonValue(QJsonValue::Undefined) << "delivery";
+        QTest::newRow("non-boolean value: default")
+            << "branch.order_types" << QJsonValue(QJsonObject { { "delivery", "yes" } })
+            << "delivery,dine_in,takeaway";
+        QTest::newRow("not a map: default")
+            << "branch.order_types" << QJsonValue(QJsonArray { "delivery" })
+            << "delivery,dine_in,takeaway";
     }
     void orderTypeSources()
     {
@@ -195,10 +200,11 @@ private slots:
         DeviceController device(Preferences::instance());
         QJsonObject bare = edited("branch.order_types", QJsonValue(QJsonValue::Undefined));
         QJsonObject branch = bare.value("branch").toObject();
-        branch.insert("tenant", QJsonObject{{"name", "Acme"}});
+        branch.insert("tenant", QJsonObject { { "name", "Acme" } });
         bare.insert("branch", branch);
         QVERIFY(device.saveStoreInfo(bare).ok);
-        QCOMPARE(device.getStoreInfo()->orderTypes->keys(), QStringList({"delivery", "dine_in", "takeaway"}));
+        QCOMPARE(device.getStoreInfo()->orderTypes->keys(),
+            QStringList({ "delivery", "dine_in", "takeaway" }));
     }
 
     // A required field missing or unusable fails before anything is written.
@@ -211,12 +217,16 @@ private slots:
         QTest::newRow("no branch") << "branch" << removed << "branch";
         QTest::newRow("no branch id") << "branch.id" << removed << "\"id\"";
         QTest::newRow("null phone") << "branch.phone" << QJsonValue() << "\"phone\"";
-        QTest::newRow("tenant id not a number") << "branch.tenant_id" << QJsonValue("nine") << "\"tenant_id\"";
-        QTest::newRow("no kiosk settings") << "branch.kiosk_settings" << removed << "\"kiosk_settings\"";
+        QTest::newRow("tenant id not a number")
+            << "branch.tenant_id" << QJsonValue("nine") << "\"tenant_id\"";
+        QTest::newRow("no kiosk settings")
+            << "branch.kiosk_settings" << removed << "\"kiosk_settings\"";
         QTest::newRow("no tenant name") << "branch.tenant.name" << removed << "\"name\"";
         QTest::newRow("no device id") << "device.id" << removed << "\"id\"";
-        QTest::newRow("device date unreadable") << "device.updated_at" << QJsonValue("yesterday") << "\"updated_at\"";
-        QTest::newRow("device type a map") << "device.type" << QJsonValue(QJsonObject{}) << "\"type\"";
+        QTest::newRow("device date unreadable")
+            << "device.updated_at" << QJsonValue("yesterday") << "\"updated_at\"";
+        QTest::newRow("device type a map")
+            << "device.type" << QJsonValue(QJsonObject {}) << "\"type\"";
     }
     void requiredFields()
     {
@@ -267,7 +277,7 @@ private slots:
         QTest::newRow("json text") << QJsonValue(R"({"branchId": "4"})") << 4;
         QTest::newRow("broken json") << QJsonValue(R"({"branchId": )") << -1;
         QTest::newRow("json list") << QJsonValue("[1, 2]") << -1;
-        QTest::newRow("stored as object") << QJsonValue(QJsonObject{{"branchId", 6}}) << 6;
+        QTest::newRow("stored as object") << QJsonValue(QJsonObject { { "branchId", 6 } }) << 6;
     }
     void readingThePreferencesCopy()
     {
@@ -284,25 +294,27 @@ private slots:
 
     void demoReset()
     {
-        Preferences &prefs = Preferences::instance();
-        for (const char *key : {"auth_token", "user_data", "branch_id", "user_mobile", "theme_mode"})
+        Preferences& prefs = Preferences::instance();
+        for (const char* key :
+            { "auth_token", "user_data", "branch_id", "user_mobile", "theme_mode" })
             prefs.setString(QLatin1String(key), QStringLiteral("x"));
         DemoModeService::saveSelectedOutletType(QStringLiteral("salon"));
-        QCOMPARE(prefs.getString(QStringLiteral("demo_selected_outlet_type")), QStringLiteral("salon"));
+        QCOMPARE(
+            prefs.getString(QStringLiteral("demo_selected_outlet_type")), QStringLiteral("salon"));
 
         // A failing cleanup leaves the login in place and reports why.
         QCOMPARE(DemoModeService::resetForDemo([] { return QStringLiteral("box not open"); }),
-                 QStringLiteral("box not open"));
+            QStringLiteral("box not open"));
         QVERIFY(prefs.contains(QStringLiteral("auth_token")));
 
         bool cleaned = false;
         QCOMPARE(DemoModeService::resetForDemo([&] {
-                     cleaned = true;
-                     return QString();
-                 }),
-                 QString());
+            cleaned = true;
+            return QString();
+        }),
+            QString());
         QVERIFY(cleaned);
-        QCOMPARE(prefs.keys(), QStringList({"theme_mode"}));
+        QCOMPARE(prefs.keys(), QStringList({ "theme_mode" }));
         QCOMPARE(DemoModeService::resetForDemo(), QString());
     }
 };

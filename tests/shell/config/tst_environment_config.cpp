@@ -6,8 +6,7 @@
 #include <QtTest>
 
 // The environment file reader and the installation values derived from it.
-class TestEnvironmentConfig : public QObject
-{
+class TestEnvironmentConfig : public QObject {
     Q_OBJECT
 private slots:
     void cleanup()
@@ -23,23 +22,57 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("present");
-        QTest::newRow("plain") << "A=1" << "A" << "1" << true;
-        QTest::newRow("spaces around") << "  A =  hello world  " << "A" << "hello world" << true;
-        QTest::newRow("export prefix") << "export A=x" << "A" << "x" << true;
-        QTest::newRow("comment line") << "# A=1" << "A" << "" << false;
-        QTest::newRow("inline comment") << "A=value # note" << "A" << "value" << true;
-        QTest::newRow("hash inside value") << "A=abc#def" << "A" << "abc#def" << true;
-        QTest::newRow("double quotes keep hash") << "A=\"x # y\" # c" << "A" << "x # y" << true;
-        QTest::newRow("double quote escapes") << "A=\"a\\nb\\\"c\\\\\"" << "A" << "a\nb\"c\\" << true;
-        QTest::newRow("single quotes literal") << "A='a\\nb'" << "A" << "a\\nb" << true;
-        QTest::newRow("equals in value") << "URL=https://h/api?x=1" << "URL" << "https://h/api?x=1" << true;
-        QTest::newRow("empty value") << "A=" << "A" << "" << true;
-        QTest::newRow("empty quoted") << "A=\"\"" << "A" << "" << true;
-        QTest::newRow("unterminated quote kept") << "A=\"abc" << "A" << "\"abc" << true;
-        QTest::newRow("crlf") << "A=1\r\nB=2\r\n" << "A" << "1" << true;
-        QTest::newRow("later line wins") << "A=1\nA=2" << "A" << "2" << true;
-        QTest::newRow("no equals skipped") << "JUSTTEXT\nB=2" << "JUSTTEXT" << "" << false;
-        QTest::newRow("bad key skipped") << "1A=2" << "1A" << "" << false;
+        QTest::newRow("plain") << "A=1"
+                               << "A"
+                               << "1" << true;
+        QTest::newRow("spaces around") << "  A =  hello world  "
+                                       << "A"
+                                       << "hello world" << true;
+        QTest::newRow("export prefix") << "export A=x"
+                                       << "A"
+                                       << "x" << true;
+        QTest::newRow("comment line") << "# A=1"
+                                      << "A"
+                                      << "" << false;
+        QTest::newRow("inline comment") << "A=value # note"
+                                        << "A"
+                                        << "value" << true;
+        QTest::newRow("hash inside value") << "A=abc#def"
+                                           << "A"
+                                           << "abc#def" << true;
+        QTest::newRow("double quotes keep hash") << "A=\"x # y\" # c"
+                                                 << "A"
+                                                 << "x # y" << true;
+        QTest::newRow("double quote escapes") << "A=\"a\\nb\\\"c\\\\\""
+                                              << "A"
+                                              << "a\nb\"c\\" << true;
+        QTest::newRow("single quotes literal") << "A='a\\nb'"
+                                               << "A"
+                                               << "a\\nb" << true;
+        QTest::newRow("equals in value") << "URL=https://h/api?x=1"
+                                         << "URL"
+                                         << "https://h/api?x=1" << true;
+        QTest::newRow("empty value") << "A="
+                                     << "A"
+                                     << "" << true;
+        QTest::newRow("empty quoted") << "A=\"\""
+                                      << "A"
+                                      << "" << true;
+        QTest::newRow("unterminated quote kept") << "A=\"abc"
+                                                 << "A"
+                                                 << "\"abc" << true;
+        QTest::newRow("crlf") << "A=1\r\nB=2\r\n"
+                              << "A"
+                              << "1" << true;
+        QTest::newRow("later line wins") << "A=1\nA=2"
+                                         << "A"
+                                         << "2" << true;
+        QTest::newRow("no equals skipped") << "JUSTTEXT\nB=2"
+                                           << "JUSTTEXT"
+                                           << "" << false;
+        QTest::newRow("bad key skipped") << "1A=2"
+                                         << "1A"
+                                         << "" << false;
     }
     void parsesLines()
     {
@@ -82,8 +115,9 @@ private slots:
 
     void readsValues()
     {
-        DotEnv::loadFromText(QStringLiteral("ENVIRONMENT=qa\nDEBUG_MODE=TRUE\nDEVICE_TYPE=kiosk\nBRANCH_ID=7\n"
-                                            "ADMIN_CONSOLE_DOMAIN=admin.example.test\nDEMO_MODE=True\n"));
+        DotEnv::loadFromText(
+            QStringLiteral("ENVIRONMENT=qa\nDEBUG_MODE=TRUE\nDEVICE_TYPE=kiosk\nBRANCH_ID=7\n"
+                           "ADMIN_CONSOLE_DOMAIN=admin.example.test\nDEMO_MODE=True\n"));
         QCOMPARE(EnvironmentConfig::environmentName(), QStringLiteral("QA"));
         QVERIFY(EnvironmentConfig::isDebugMode());
         QCOMPARE(EnvironmentConfig::deviceType(), QStringLiteral("kiosk"));
@@ -120,12 +154,18 @@ private slots:
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("uk host") << "https://api.kavrin.co.uk/api" << "kavrin-uk";
-        QTest::newRow("other host") << "https://api.kavrin.com/api" << "kavrin";
-        QTest::newRow("co.uk only in path") << "https://api.kavrin.com/x.co.uk/api" << "kavrin";
-        QTest::newRow("co.uk inside host") << "https://a.co.uk.example.com/api" << "kavrin";
-        QTest::newRow("not an address") << "http://[::1" << "kavrin";
-        QTest::newRow("empty") << "" << "kavrin";
+        QTest::newRow("uk host") << "https://api.kavrin.co.uk/api"
+                                 << "kavrin-uk";
+        QTest::newRow("other host") << "https://api.kavrin.com/api"
+                                    << "kavrin";
+        QTest::newRow("co.uk only in path") << "https://api.kavrin.com/x.co.uk/api"
+                                            << "kavrin";
+        QTest::newRow("co.uk inside host") << "https://a.co.uk.example.com/api"
+                                           << "kavrin";
+        QTest::newRow("not an address") << "http://[::1"
+                                        << "kavrin";
+        QTest::newRow("empty") << ""
+                               << "kavrin";
     }
     void topicPrefix()
     {
@@ -139,11 +179,14 @@ private slots:
     {
         DotEnv::loadFromText(QString());
         EnvironmentConfig::setCurrentEnvironment(Environment::production);
-        QVERIFY(EnvironmentConfig::updateAppcastUrl().endsWith(QLatin1String("/releases/daruvuv-eva/windows/appcast_windows.xml")));
+        QVERIFY(EnvironmentConfig::updateAppcastUrl().endsWith(
+            QLatin1String("/releases/daruvuv-eva/windows/appcast_windows.xml")));
         EnvironmentConfig::setCurrentEnvironment(Environment::qa);
-        QVERIFY(EnvironmentConfig::updateAppcastUrl().endsWith(QLatin1String("/windows/qa/appcast_windows.xml")));
+        QVERIFY(EnvironmentConfig::updateAppcastUrl().endsWith(
+            QLatin1String("/windows/qa/appcast_windows.xml")));
         EnvironmentConfig::setCurrentEnvironment(Environment::development);
-        QVERIFY(EnvironmentConfig::updateAppcastUrl().endsWith(QLatin1String("/windows/dev/appcast_windows.xml")));
+        QVERIFY(EnvironmentConfig::updateAppcastUrl().endsWith(
+            QLatin1String("/windows/dev/appcast_windows.xml")));
         QCOMPARE(environmentText(Environment::qa), QStringLiteral("Environment.qa"));
     }
 
@@ -151,12 +194,18 @@ private slots:
     {
         QTest::addColumn<QString>("flavor");
         QTest::addColumn<QString>("file");
-        QTest::newRow("production") << "production" << ".env.prod";
-        QTest::newRow("qa") << "qa" << ".env.qa";
-        QTest::newRow("development") << "development" << ".env.dev";
-        QTest::newRow("demo") << "demo" << ".env.demo";
-        QTest::newRow("demo_protected") << "demo_protected" << ".env.demo_protected";
-        QTest::newRow("other") << "staging" << ".env.qa";
+        QTest::newRow("production") << "production"
+                                    << ".env.prod";
+        QTest::newRow("qa") << "qa"
+                            << ".env.qa";
+        QTest::newRow("development") << "development"
+                                     << ".env.dev";
+        QTest::newRow("demo") << "demo"
+                              << ".env.demo";
+        QTest::newRow("demo_protected") << "demo_protected"
+                                        << ".env.demo_protected";
+        QTest::newRow("other") << "staging"
+                               << ".env.qa";
     }
     void flavourTable()
     {
@@ -182,7 +231,8 @@ private slots:
 
         // A missing file leaves the reader unloaded, so the next read fails.
         qputenv("BRELVO_ENV_FILE", dir.filePath(QStringLiteral("missing.env")).toUtf8());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to load missing\\.env: ")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to load missing\\.env: ")));
         QVERIFY(!loadEnvironmentFile());
         QVERIFY_THROWS_EXCEPTION(EnvironmentNotLoaded, EnvironmentConfig::apiBaseUrl());
     }
@@ -192,7 +242,8 @@ private slots:
         qunsetenv("BRELVO_ENV_FILE");
         const QString path = EnvironmentConfig::environmentFilePath();
         QCOMPARE(QFileInfo(path).absolutePath(), QCoreApplication::applicationDirPath());
-        QVERIFY(path.endsWith(QLatin1String("/.env")) || path.endsWith(QLatin1String("/.env.prod")));
+        QVERIFY(
+            path.endsWith(QLatin1String("/.env")) || path.endsWith(QLatin1String("/.env.prod")));
     }
 
     // Installation secrets come from the environment file or the secure
@@ -206,12 +257,17 @@ private slots:
         QCOMPARE(EnvironmentConfig::mqttPassword(), QString());
         QCOMPARE(EnvironmentConfig::mapsApiKey(), QString());
 
-        QVERIFY(SecureStore::instance().write(QStringLiteral("api_key"), QStringLiteral("k-secure")).ok);
-        QVERIFY(SecureStore::instance().write(QStringLiteral("mqtt_password"), QStringLiteral("p-secure")).ok);
+        QVERIFY(SecureStore::instance()
+                    .write(QStringLiteral("api_key"), QStringLiteral("k-secure"))
+                    .ok);
+        QVERIFY(SecureStore::instance()
+                    .write(QStringLiteral("mqtt_password"), QStringLiteral("p-secure"))
+                    .ok);
         QCOMPARE(EnvironmentConfig::apiKey(), QStringLiteral("k-secure"));
         QCOMPARE(EnvironmentConfig::mqttPassword(), QStringLiteral("p-secure"));
 
-        DotEnv::loadFromText(QStringLiteral("API_KEY=k-file\nMQTT_USERNAME=u-file\nMAPS_API_KEY=m-file\n"));
+        DotEnv::loadFromText(
+            QStringLiteral("API_KEY=k-file\nMQTT_USERNAME=u-file\nMAPS_API_KEY=m-file\n"));
         QCOMPARE(EnvironmentConfig::apiKey(), QStringLiteral("k-file"));
         QCOMPARE(EnvironmentConfig::mqttUsername(), QStringLiteral("u-file"));
         QCOMPARE(EnvironmentConfig::mapsApiKey(), QStringLiteral("m-file"));

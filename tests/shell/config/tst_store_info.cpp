@@ -6,15 +6,14 @@
 
 namespace {
 
-QJsonObject parse(const char *json)
+QJsonObject parse(const char* json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
 } // namespace
 
-class TestStoreInfo : public QObject
-{
+class TestStoreInfo : public QObject {
     Q_OBJECT
 private slots:
     void orderTypes_data()
@@ -23,15 +22,19 @@ private slots:
         QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("expected"); // "key=0/1,..." in key order
 
-        QTest::newRow("list enables all") << R"({"orderTypes": ["delivery"]})" << true
-                                          << "delivery=1,dine_in=1,takeaway=1";
-        QTest::newRow("empty list enables all") << R"({"orderTypes": []})" << true << "delivery=1,dine_in=1,takeaway=1";
-        QTest::newRow("map of 1/0/true") << R"({"orderTypes": {"dine_in": 1, "delivery": 0, "takeaway": true}})" << true
-                                         << "delivery=0,dine_in=1,takeaway=1";
-        QTest::newRow("map: 2 and false are off") << R"({"orderTypes": {"dine_in": 2, "delivery": false}})" << true
-                                                  << "delivery=0,dine_in=0";
-        QTest::newRow("map: 1 as text is on") << R"({"orderTypes": {"dine_in": "1", "delivery": "yes"}})" << true
-                                              << "delivery=0,dine_in=1";
+        QTest::newRow("list enables all")
+            << R"({"orderTypes": ["delivery"]})" << true << "delivery=1,dine_in=1,takeaway=1";
+        QTest::newRow("empty list enables all")
+            << R"({"orderTypes": []})" << true << "delivery=1,dine_in=1,takeaway=1";
+        QTest::newRow("map of 1/0/true")
+            << R"({"orderTypes": {"dine_in": 1, "delivery": 0, "takeaway": true}})" << true
+            << "delivery=0,dine_in=1,takeaway=1";
+        QTest::newRow("map: 2 and false are off")
+            << R"({"orderTypes": {"dine_in": 2, "delivery": false}})" << true
+            << "delivery=0,dine_in=0";
+        QTest::newRow("map: 1 as text is on")
+            << R"({"orderTypes": {"dine_in": "1", "delivery": "yes"}})" << true
+            << "delivery=0,dine_in=1";
         QTest::newRow("absent") << R"({})" << false << "";
         QTest::newRow("null") << R"({"orderTypes": null})" << false << "";
         QTest::newRow("text") << R"({"orderTypes": "delivery"})" << false << "";
@@ -58,14 +61,19 @@ private slots:
         QTest::addColumn<QString>("posMode");
         QTest::addColumn<int>("terminalIndex"); // -1: none
 
-        QTest::newRow("snake wins over camel") << R"({"branch_id": 7, "branchId": 9})" << 7 << "standard" << -1;
-        QTest::newRow("camel alone") << R"({"branchId": 9, "posMode": "qsr", "terminalIndex": 2})" << 9 << "qsr" << 2;
-        QTest::newRow("pos_mode qsr") << R"({"pos_mode": "qsr", "posMode": "standard"})" << 0 << "qsr" << -1;
+        QTest::newRow("snake wins over camel")
+            << R"({"branch_id": 7, "branchId": 9})" << 7 << "standard" << -1;
+        QTest::newRow("camel alone")
+            << R"({"branchId": 9, "posMode": "qsr", "terminalIndex": 2})" << 9 << "qsr" << 2;
+        QTest::newRow("pos_mode qsr")
+            << R"({"pos_mode": "qsr", "posMode": "standard"})" << 0 << "qsr" << -1;
         QTest::newRow("no mode is standard") << R"({"id": 3})" << 0 << "standard" << -1;
-        QTest::newRow("numbers as text") << R"({"branch_id": "12", "terminal_index": " 4 "})" << 12 << "standard" << 4;
-        QTest::newRow("unusable number is 0") << R"({"branch_id": "abc", "terminal_index": "x"})" << 0 << "standard"
-                                              << -1;
-        QTest::newRow("null snake falls to camel") << R"({"branch_id": null, "branchId": 5})" << 5 << "standard" << -1;
+        QTest::newRow("numbers as text")
+            << R"({"branch_id": "12", "terminal_index": " 4 "})" << 12 << "standard" << 4;
+        QTest::newRow("unusable number is 0")
+            << R"({"branch_id": "abc", "terminal_index": "x"})" << 0 << "standard" << -1;
+        QTest::newRow("null snake falls to camel")
+            << R"({"branch_id": null, "branchId": 5})" << 5 << "standard" << -1;
     }
     void deviceKeys()
     {
@@ -83,8 +91,8 @@ private slots:
     {
         ManualClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
         Clock::setInstance(&clock);
-        const DeviceInfo device = DeviceInfo::fromJson(
-            parse(R"({"updatedAt": "2023-01-02T03:04:05.678", "created_at": "yesterday", "id": "15", "type": 5})"));
+        const DeviceInfo device = DeviceInfo::fromJson(parse(
+            R"({"updatedAt": "2023-01-02T03:04:05.678", "created_at": "yesterday", "id": "15", "type": 5})"));
         Clock::setInstance(nullptr);
         QCOMPARE(device.updatedAt, QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5, 678)));
         QCOMPARE(device.createdAt, clock.now());
@@ -115,7 +123,7 @@ private slots:
         QCOMPARE(info.outletType, QStringLiteral("Cafe"));
         QVERIFY(!info.device);
         QVERIFY(info.kioskSettings);
-        QCOMPARE(info.kioskSettings->paymentModes, QStringList({"cash", "3"}));
+        QCOMPARE(info.kioskSettings->paymentModes, QStringList({ "cash", "3" }));
         QVERIFY(info.kioskSettings->kotPrint);
         QVERIFY(!info.kioskSettings->kotPrintWithQr);
     }
@@ -137,7 +145,8 @@ private slots:
         QVERIFY(info.posSettings);
         QVERIFY(!info.menuFilterSettings);
 
-        const TaxInfo taxes = TaxInfo::fromJson(parse(R"({"applied_taxes": [{"tax_name": "GST", "rate": "5", "amount": 2.5}, {}]})"));
+        const TaxInfo taxes = TaxInfo::fromJson(
+            parse(R"({"applied_taxes": [{"tax_name": "GST", "rate": "5", "amount": 2.5}, {}]})"));
         QCOMPARE(taxes.taxRegNumber, QString());
         QCOMPARE(taxes.appliedTaxes.size(), 2);
         QCOMPARE(taxes.appliedTaxes[0].rate, 5.0);
@@ -161,11 +170,13 @@ private slots:
         device.posMode = QStringLiteral("qsr");
         device.createdAt = device.updatedAt = QDateTime(QDate(2024, 1, 1), QTime(9, 0));
         info.device = device;
-        info.kioskSettings = KioskSettings{{QStringLiteral("cash")}, true, false};
-        info.razorpaySettings = RazorpaySettings{QStringLiteral("k"), QStringLiteral("rk"), QStringLiteral("live"),
-                                                 QStringLiteral("active")};
-        info.taxes = TaxInfo{QStringLiteral("T"), {AppliedTax{QStringLiteral("VAT"), 12.5, 0}}};
-        info.orderTypes = QMap<QString, bool>{{QStringLiteral("delivery"), false}, {QStringLiteral("dine_in"), true}};
+        info.kioskSettings = KioskSettings { { QStringLiteral("cash") }, true, false };
+        info.razorpaySettings = RazorpaySettings { QStringLiteral("k"), QStringLiteral("rk"),
+            QStringLiteral("live"), QStringLiteral("active") };
+        info.taxes
+            = TaxInfo { QStringLiteral("T"), { AppliedTax { QStringLiteral("VAT"), 12.5, 0 } } };
+        info.orderTypes = QMap<QString, bool> { { QStringLiteral("delivery"), false },
+            { QStringLiteral("dine_in"), true } };
         info.outletType = QStringLiteral("restaurant");
 
         const QJsonObject json = info.toJson();
@@ -202,11 +213,13 @@ private slots:
 
     void branchSubRecords()
     {
-        const QrMenuSettings qr = QrMenuSettings::fromJson(parse(R"({"payment_modes": ["upi", 1], "allow_open_order": true})"));
-        QCOMPARE(qr.paymentModes, QStringList({"upi", "1"}));
+        const QrMenuSettings qr = QrMenuSettings::fromJson(
+            parse(R"({"payment_modes": ["upi", 1], "allow_open_order": true})"));
+        QCOMPARE(qr.paymentModes, QStringList({ "upi", "1" }));
         QVERIFY(qr.allowOpenOrder);
         QVERIFY(!QrMenuSettings::fromJson({}).allowOpenOrder);
-        const BranchKioskSettings kiosk = BranchKioskSettings::fromJson(parse(R"({"kot_print_with_qr": true})"));
+        const BranchKioskSettings kiosk
+            = BranchKioskSettings::fromJson(parse(R"({"kot_print_with_qr": true})"));
         QVERIFY(!kiosk.kotPrint);
         QVERIFY(kiosk.kotPrintWithQr);
         QVERIFY(kiosk.paymentModes.isEmpty());

@@ -14,33 +14,32 @@
 namespace {
 
 // In-memory secure store that can be told to fail.
-class MemorySecureStore : public SecureStore
-{
+class MemorySecureStore : public SecureStore {
 public:
-    SecureStoreResult read(const QString &key) override
+    SecureStoreResult read(const QString& key) override
     {
         if (failReads)
             return SecureStoreResult::failure(QStringLiteral("locked"));
-        return {true, data.contains(key), data.value(key), {}};
+        return { true, data.contains(key), data.value(key), {} };
     }
-    SecureStoreResult write(const QString &key, const QString &value) override
+    SecureStoreResult write(const QString& key, const QString& value) override
     {
         if (failWrites)
             return SecureStoreResult::failure(QStringLiteral("disk full"));
         data.insert(key, value);
-        return {true, true, {}, {}};
+        return { true, true, {}, {} };
     }
-    SecureStoreResult remove(const QString &key) override
+    SecureStoreResult remove(const QString& key) override
     {
         data.remove(key);
-        return {true, true, {}, {}};
+        return { true, true, {}, {} };
     }
     QHash<QString, QString> data;
     bool failReads = false;
     bool failWrites = false;
 };
 
-QJsonObject parse(const QString &json)
+QJsonObject parse(const QString& json)
 {
     QJsonParseError error;
     const QJsonObject object = QJsonDocument::fromJson(json.toUtf8(), &error).object();
@@ -50,27 +49,26 @@ QJsonObject parse(const QString &json)
 }
 
 QStringList g_messages;
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message)
 {
     g_messages << message;
 }
 
 } // namespace
 
-class TestStoreInfoManager : public QObject
-{
+class TestStoreInfoManager : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestEnv> m_env;
     MemorySecureStore m_secure;
 
     // Puts the record into the secure store and loads it as start-up does.
-    void load(const QString &json)
+    void load(const QString& json)
     {
         m_secure.data.insert(QStringLiteral("secure_store_info"), json);
         StoreInfoManager::initialize();
     }
-    void loadPos(const QString &posJson)
+    void loadPos(const QString& posJson)
     {
         load(QString::fromUtf8(R"({"branchId": 1, "posSettings": %1})").arg(posJson));
     }
@@ -110,7 +108,7 @@ private slots:
         QVERIFY(!StoreInfoManager::isQsrMode());
         QVERIFY(!StoreInfoManager::kotPrint());
         QVERIFY(StoreInfoManager::kotPrintWithQr());
-        QCOMPARE(StoreInfoManager::printTrackingSettings(), QJsonObject({{"enabled", true}}));
+        QCOMPARE(StoreInfoManager::printTrackingSettings(), QJsonObject({ { "enabled", true } }));
         QCOMPARE(StoreInfoManager::logoUrl(), QString());
         QCOMPARE(StoreInfoManager::totalTaxRate(), 0.0);
         QVERIFY(StoreInfoManager::posSettings().isEmpty());
@@ -119,7 +117,8 @@ private slots:
         QCOMPARE(StoreInfoManager::openItemMaxPerOrder(), 1);
         QCOMPARE(StoreInfoManager::packagingChargeValue(), 0.0);
         QCOMPARE(StoreInfoManager::packagingChargeType(), QStringLiteral("none"));
-        QCOMPARE(StoreInfoManager::packagingChargeApplicableTo(), QStringList({"delivery", "takeaway"}));
+        QCOMPARE(StoreInfoManager::packagingChargeApplicableTo(),
+            QStringList({ "delivery", "takeaway" }));
         QCOMPARE(StoreInfoManager::halfHalfPriceRule(), QStringLiteral("highest"));
         QVERIFY(!StoreInfoManager::seatServiceEnabled());
         QVERIFY(!StoreInfoManager::seatRangeFor(QStringLiteral("Hall")));
@@ -134,15 +133,24 @@ private slots:
         QTest::addColumn<bool>("hidesReservations");
         QTest::addColumn<QString>("predicate"); // the one is*() that is true, or ""
 
-        QTest::newRow("Salon upper case") << "Salon" << true << "Chair" << "Chairs" << false << "salon";
-        QTest::newRow("restaurant") << "restaurant" << false << "Table" << "Tables" << false << "restaurant";
-        QTest::newRow("bar restaurant") << "bar_restaurant" << false << "Table" << "Tables" << false << "bar_restaurant";
-        QTest::newRow("sweet shop") << "sweet_shop" << false << "Table" << "Tables" << true << "sweet_shop";
-        QTest::newRow("dry fruit shop") << "dry_fruit_shop" << true << "Table" << "Tables" << true << "dry_fruit_shop";
-        QTest::newRow("electronics") << "ELECTRONICS_STORE" << true << "Table" << "Tables" << true << "electronics_store";
-        QTest::newRow("apparel") << "apparel" << true << "Table" << "Tables" << true << "apparel";
-        QTest::newRow("grocery") << "grocery_store" << true << "Table" << "Tables" << false << "";
-        QTest::newRow("unknown counts as food") << "bakery" << false << "Table" << "Tables" << false << "";
+        QTest::newRow("Salon upper case") << "Salon" << true << "Chair"
+                                          << "Chairs" << false << "salon";
+        QTest::newRow("restaurant") << "restaurant" << false << "Table"
+                                    << "Tables" << false << "restaurant";
+        QTest::newRow("bar restaurant") << "bar_restaurant" << false << "Table"
+                                        << "Tables" << false << "bar_restaurant";
+        QTest::newRow("sweet shop") << "sweet_shop" << false << "Table"
+                                    << "Tables" << true << "sweet_shop";
+        QTest::newRow("dry fruit shop") << "dry_fruit_shop" << true << "Table"
+                                        << "Tables" << true << "dry_fruit_shop";
+        QTest::newRow("electronics") << "ELECTRONICS_STORE" << true << "Table"
+                                     << "Tables" << true << "electronics_store";
+        QTest::newRow("apparel") << "apparel" << true << "Table"
+                                 << "Tables" << true << "apparel";
+        QTest::newRow("grocery") << "grocery_store" << true << "Table"
+                                 << "Tables" << false << "";
+        QTest::newRow("unknown counts as food") << "bakery" << false << "Table"
+                                                << "Tables" << false << "";
     }
     void outletTypes()
     {
@@ -159,13 +167,13 @@ private slots:
         QCOMPARE(StoreInfoManager::seatLabel(), seat);
         QCOMPARE(StoreInfoManager::seatLabelPlural(), seats);
         QCOMPARE(StoreInfoManager::hidesReservationsMenu(), hidesReservations);
-        const QMap<QString, bool> predicates{{"salon", StoreInfoManager::isSalon()},
-                                             {"restaurant", StoreInfoManager::isRestaurant()},
-                                             {"bar_restaurant", StoreInfoManager::isBarRestaurant()},
-                                             {"sweet_shop", StoreInfoManager::isSweetShop()},
-                                             {"dry_fruit_shop", StoreInfoManager::isDryFruitShop()},
-                                             {"electronics_store", StoreInfoManager::isElectronicsStore()},
-                                             {"apparel", StoreInfoManager::isApparel()}};
+        const QMap<QString, bool> predicates { { "salon", StoreInfoManager::isSalon() },
+            { "restaurant", StoreInfoManager::isRestaurant() },
+            { "bar_restaurant", StoreInfoManager::isBarRestaurant() },
+            { "sweet_shop", StoreInfoManager::isSweetShop() },
+            { "dry_fruit_shop", StoreInfoManager::isDryFruitShop() },
+            { "electronics_store", StoreInfoManager::isElectronicsStore() },
+            { "apparel", StoreInfoManager::isApparel() } };
         for (auto it = predicates.begin(); it != predicates.end(); ++it)
             QCOMPARE(it.value(), it.key() == predicate);
         // Filters without settings: veg/non-veg for food outlets, the rest for retail.
@@ -197,7 +205,8 @@ private slots:
 
         StoreInfoManager::saveStoreInfo(parse(R"({"branchId": 5, "extra": "kept"})"));
         QCOMPARE(StoreInfoManager::branchId(), 5);
-        QCOMPARE(parse(m_secure.data.value("secure_store_info")).value("extra").toString(), QStringLiteral("kept"));
+        QCOMPARE(parse(m_secure.data.value("secure_store_info")).value("extra").toString(),
+            QStringLiteral("kept"));
 
         // Another writer changed the store: only a refresh picks it up.
         m_secure.data.insert("secure_store_info", R"({"branchId": 8})");
@@ -217,11 +226,13 @@ private slots:
     {
         load(R"({"branchId": 4})");
         m_secure.failWrites = true;
-        StoreInfoManager::saveStoreInfo(parse(R"({"branchId": 6, "razorpay_settings": {"key": "rzp_live_x"}})"));
+        StoreInfoManager::saveStoreInfo(
+            parse(R"({"branchId": 6, "razorpay_settings": {"key": "rzp_live_x"}})"));
         QCOMPARE(StoreInfoManager::branchId(), 6);
-        const QJsonValue fallback = Preferences::instance().value(QStringLiteral("secure_store_info_fallback"));
+        const QJsonValue fallback
+            = Preferences::instance().value(QStringLiteral("secure_store_info_fallback"));
         QVERIFY(!fallback.isUndefined());
-        QVERIFY(!QJsonDocument(QJsonArray{fallback}).toJson().contains("rzp_live_x"));
+        QVERIFY(!QJsonDocument(QJsonArray { fallback }).toJson().contains("rzp_live_x"));
 
         // Reads failing too: the session copy still answers.
         m_secure.failReads = true;
@@ -276,12 +287,14 @@ private slots:
         QCOMPARE(StoreInfoManager::totalTaxAmount(), 1.25);
 
         // The branch cache answers first when it has a value.
-        BranchInfoManager::updateBranchInfo(1, parse(R"({"_licenses": {"food_license_number": "B-FOOD",
+        BranchInfoManager::updateBranchInfo(
+            1, parse(R"({"_licenses": {"food_license_number": "B-FOOD",
                                                            "tax_registration_number": "B-TAX"}})"));
         QCOMPARE(StoreInfoManager::foodLicenseNumber(), QStringLiteral("B-FOOD"));
         QCOMPARE(StoreInfoManager::taxRegNumber(), QStringLiteral("B-TAX"));
 
-        load(R"({"licenses": {"tax_registration_number": "L-TAX"}, "taxes": {"tax_reg_number": "T-TAX"}})");
+        load(
+            R"({"licenses": {"tax_registration_number": "L-TAX"}, "taxes": {"tax_reg_number": "T-TAX"}})");
         BranchInfoManager::reset();
         QCOMPARE(StoreInfoManager::taxRegNumber(), QStringLiteral("L-TAX"));
     }
@@ -292,7 +305,8 @@ private slots:
                  "posSettings": {"_branch_contact": {"address": "1 Pier Road"}}})");
         QCOMPARE(StoreInfoManager::branchName(), QStringLiteral("Record"));
         QCOMPARE(StoreInfoManager::branchAddress(), QStringLiteral("1 Pier Road"));
-        BranchInfoManager::updateBranchInfo(1, parse(R"({"_branch_contact": {"name": "Cached", "city": ""}})"));
+        BranchInfoManager::updateBranchInfo(
+            1, parse(R"({"_branch_contact": {"name": "Cached", "city": ""}})"));
         QCOMPARE(StoreInfoManager::branchName(), QStringLiteral("Cached"));
         QCOMPARE(StoreInfoManager::city(), QStringLiteral("Pune"));
     }
@@ -301,10 +315,16 @@ private slots:
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("logo");
-        QTest::newRow("top-level url first") << R"({"logo_url": "a", "logo": "b", "restaurant": {"logo_url": "c"}})" << "a";
-        QTest::newRow("logo next") << R"({"logo": "b", "restaurant": {"logo_url": "c"}})" << "b";
-        QTest::newRow("restaurant") << R"({"restaurant": {"logo": "d"}, "tenant": {"logo_url": "e"}})" << "d";
-        QTest::newRow("tenant") << R"({"logo_url": null, "tenant": {"logo": "f"}})" << "f";
+        QTest::newRow("top-level url first")
+            << R"({"logo_url": "a", "logo": "b", "restaurant": {"logo_url": "c"}})"
+            << "a";
+        QTest::newRow("logo next") << R"({"logo": "b", "restaurant": {"logo_url": "c"}})"
+                                   << "b";
+        QTest::newRow("restaurant")
+            << R"({"restaurant": {"logo": "d"}, "tenant": {"logo_url": "e"}})"
+            << "d";
+        QTest::newRow("tenant") << R"({"logo_url": null, "tenant": {"logo": "f"}})"
+                                << "f";
     }
     void logoAndBranchData()
     {
@@ -317,9 +337,9 @@ private slots:
     void printTracking()
     {
         load(R"({"branch": {"print_tracking_settings": {"enabled": false}}})");
-        QCOMPARE(StoreInfoManager::printTrackingSettings(), QJsonObject({{"enabled", false}}));
+        QCOMPARE(StoreInfoManager::printTrackingSettings(), QJsonObject({ { "enabled", false } }));
         load(R"({"branch": {"id": 1}})");
-        QCOMPARE(StoreInfoManager::printTrackingSettings(), QJsonObject({{"enabled", true}}));
+        QCOMPARE(StoreInfoManager::printTrackingSettings(), QJsonObject({ { "enabled", true } }));
     }
 
     void menuFilters_data()
@@ -327,16 +347,20 @@ private slots:
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("pos settings win") << R"({"posSettings": {"_menu_filter_settings": {"brand": true}},
+        QTest::newRow("pos settings win")
+            << R"({"posSettings": {"_menu_filter_settings": {"brand": true}},
                                                 "menuFilterSettings": {"brand": false}})"
-                                          << "brand" << true;
-        QTest::newRow("record's settings") << R"({"menuFilterSettings": {"veg_non_veg": false}})" << "veg_non_veg"
-                                           << false;
-        QTest::newRow("only boolean true counts") << R"({"menuFilterSettings": {"brand": 1}})" << "brand" << false;
-        QTest::newRow("missing key: retail default") << R"({"outletType": "grocery_store", "menuFilterSettings": {}})"
-                                                     << "brand" << true;
-        QTest::newRow("missing key: food veg default") << R"({"menuFilterSettings": {"brand": true}})"
-                                                       << "veg_non_veg" << true;
+            << "brand" << true;
+        QTest::newRow("record's settings") << R"({"menuFilterSettings": {"veg_non_veg": false}})"
+                                           << "veg_non_veg" << false;
+        QTest::newRow("only boolean true counts") << R"({"menuFilterSettings": {"brand": 1}})"
+                                                  << "brand" << false;
+        QTest::newRow("missing key: retail default")
+            << R"({"outletType": "grocery_store", "menuFilterSettings": {}})"
+            << "brand" << true;
+        QTest::newRow("missing key: food veg default")
+            << R"({"menuFilterSettings": {"brand": true}})"
+            << "veg_non_veg" << true;
     }
     void menuFilters()
     {
@@ -355,15 +379,16 @@ private slots:
         QTest::addColumn<bool>("preOrder");
         QTest::addColumn<bool>("requirePin");
         QTest::addColumn<bool>("openItem");
-        QTest::newRow("all true") << R"({"inventory_stock_check_enabled": true, "till_management_enabled": true,
+        QTest::newRow("all true")
+            << R"({"inventory_stock_check_enabled": true, "till_management_enabled": true,
                                          "pre_order_enabled": true, "open_item_require_pin": true,
                                          "open_item_enabled": true})"
-                                  << true << true << true << true << true;
+            << true << true << true << true << true;
         QTest::newRow("only boolean true switches on")
             << R"({"inventory_stock_check_enabled": 1, "till_management_enabled": "true", "open_item_enabled": 0})"
             << false << false << false << false << true;
-        QTest::newRow("open items off only by false") << R"({"open_item_enabled": false})" << false << false << false
-                                                      << false << false;
+        QTest::newRow("open items off only by false")
+            << R"({"open_item_enabled": false})" << false << false << false << false << false;
     }
     void posFlags()
     {
@@ -383,17 +408,20 @@ private slots:
 
     void posNumbersAndLists()
     {
-        loadPos(R"({"open_item_max_price": 120.5, "open_item_max_per_order": 2.9, "packaging_charge_value": "7.5",
+        loadPos(
+            R"({"open_item_max_price": 120.5, "open_item_max_per_order": 2.9, "packaging_charge_value": "7.5",
                     "packaging_charge_type": "fixed", "packaging_charge_applicable_to": ["dine_in", 5],
                     "half_half_price_rule": "average"})");
         QCOMPARE(StoreInfoManager::openItemMaxPrice(), 120.5);
         QCOMPARE(StoreInfoManager::openItemMaxPerOrder(), 2);
         QCOMPARE(StoreInfoManager::packagingChargeValue(), 7.5);
         QCOMPARE(StoreInfoManager::packagingChargeType(), QStringLiteral("fixed"));
-        QCOMPARE(StoreInfoManager::packagingChargeApplicableTo(), QStringList({"dine_in", "5"}));
+        QCOMPARE(StoreInfoManager::packagingChargeApplicableTo(), QStringList({ "dine_in", "5" }));
         QCOMPARE(StoreInfoManager::halfHalfPriceRule(), QStringLiteral("average"));
-        loadPos(R"({"packaging_charge_applicable_to": "delivery", "half_half_price_rule": "AVERAGE"})");
-        QCOMPARE(StoreInfoManager::packagingChargeApplicableTo(), QStringList({"delivery", "takeaway"}));
+        loadPos(
+            R"({"packaging_charge_applicable_to": "delivery", "half_half_price_rule": "AVERAGE"})");
+        QCOMPARE(StoreInfoManager::packagingChargeApplicableTo(),
+            QStringList({ "delivery", "takeaway" }));
         QCOMPARE(StoreInfoManager::halfHalfPriceRule(), QStringLiteral("highest"));
     }
 
@@ -402,14 +430,18 @@ private slots:
         QTest::addColumn<QString>("pos");
         QTest::addColumn<QStringList>("screens");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("blank screens") << R"({"seat_service_enabled": true, "seat_screens": ["  ", ""]})"
-                                       << QStringList() << false;
-        QTest::newRow("trimmed screens") << R"({"seat_service_enabled": true, "seat_screens": [" Hall 1 ", "", "Hall 2"]})"
-                                         << QStringList({"Hall 1", "Hall 2"}) << true;
-        QTest::newRow("switch off") << R"({"seat_service_enabled": false, "seat_screens": ["Hall"]})"
-                                    << QStringList({"Hall"}) << false;
-        QTest::newRow("screens not a list") << R"({"seat_service_enabled": true, "seat_screens": "Hall"})"
-                                            << QStringList() << false;
+        QTest::newRow("blank screens")
+            << R"({"seat_service_enabled": true, "seat_screens": ["  ", ""]})" << QStringList()
+            << false;
+        QTest::newRow("trimmed screens")
+            << R"({"seat_service_enabled": true, "seat_screens": [" Hall 1 ", "", "Hall 2"]})"
+            << QStringList({ "Hall 1", "Hall 2" }) << true;
+        QTest::newRow("switch off")
+            << R"({"seat_service_enabled": false, "seat_screens": ["Hall"]})"
+            << QStringList({ "Hall" }) << false;
+        QTest::newRow("screens not a list")
+            << R"({"seat_service_enabled": true, "seat_screens": "Hall"})" << QStringList()
+            << false;
     }
     void seatService()
     {
@@ -423,7 +455,8 @@ private slots:
 
     void seatRanges()
     {
-        loadPos(R"({"seat_screen_ranges": {"Hall": {"row_from": "b", "row_to": "F", "max_number": 20},
+        loadPos(
+            R"({"seat_screen_ranges": {"Hall": {"row_from": "b", "row_to": "F", "max_number": 20},
                                            "Bad": {"row_from": "Z", "row_to": "A"}}})");
         const auto hall = StoreInfoManager::seatRangeFor(QStringLiteral("Hall"));
         QVERIFY(hall);
@@ -455,19 +488,30 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("resolved");
 
-        QTest::newRow("zero length needs positive") << R"({"plu_length": 0})" << "plu_length" << QJsonValue(7);
-        QTest::newRow("negative start as text") << R"({"weight_start": "-1"})" << "weight_start" << QJsonValue(-1);
-        QTest::newRow("fraction truncated") << R"({"price_length": 5.9})" << "price_length" << QJsonValue(5);
-        QTest::newRow("text with blanks") << R"({"piece_qty_length": " 4 "})" << "piece_qty_length" << QJsonValue(4);
-        QTest::newRow("not a number") << R"({"price_divisor": "ten"})" << "price_divisor" << QJsonValue(100);
-        QTest::newRow("zero divisor allowed") << R"({"weight_divisor": 0})" << "weight_divisor" << QJsonValue(0);
-        QTest::newRow("blank prefix") << R"({"prefix": "  "})" << "prefix" << QJsonValue("#W");
-        QTest::newRow("prefix kept untrimmed") << R"({"prefix": " 21"})" << "prefix" << QJsonValue(" 21");
-        QTest::newRow("numeric prefix ignored") << R"({"piece_prefix": 22})" << "piece_prefix" << QJsonValue("#P");
-        QTest::newRow("other preset: no price mode") << R"({"preset": "custom"})" << "price_mode" << QJsonValue("none");
-        QTest::newRow("price mode as given") << R"({"preset": "custom", "price_mode": "total"})" << "price_mode"
-                                             << QJsonValue("total");
-        QTest::newRow("preset kept raw") << R"({"preset": 3})" << "preset" << QJsonValue(3);
+        QTest::newRow("zero length needs positive") << R"({"plu_length": 0})"
+                                                    << "plu_length" << QJsonValue(7);
+        QTest::newRow("negative start as text") << R"({"weight_start": "-1"})"
+                                                << "weight_start" << QJsonValue(-1);
+        QTest::newRow("fraction truncated") << R"({"price_length": 5.9})"
+                                            << "price_length" << QJsonValue(5);
+        QTest::newRow("text with blanks") << R"({"piece_qty_length": " 4 "})"
+                                          << "piece_qty_length" << QJsonValue(4);
+        QTest::newRow("not a number") << R"({"price_divisor": "ten"})"
+                                      << "price_divisor" << QJsonValue(100);
+        QTest::newRow("zero divisor allowed") << R"({"weight_divisor": 0})"
+                                              << "weight_divisor" << QJsonValue(0);
+        QTest::newRow("blank prefix") << R"({"prefix": "  "})"
+                                      << "prefix" << QJsonValue("#W");
+        QTest::newRow("prefix kept untrimmed") << R"({"prefix": " 21"})"
+                                               << "prefix" << QJsonValue(" 21");
+        QTest::newRow("numeric prefix ignored") << R"({"piece_prefix": 22})"
+                                                << "piece_prefix" << QJsonValue("#P");
+        QTest::newRow("other preset: no price mode") << R"({"preset": "custom"})"
+                                                     << "price_mode" << QJsonValue("none");
+        QTest::newRow("price mode as given") << R"({"preset": "custom", "price_mode": "total"})"
+                                             << "price_mode" << QJsonValue("total");
+        QTest::newRow("preset kept raw") << R"({"preset": 3})"
+                                         << "preset" << QJsonValue(3);
     }
     void scaleBarcodeRules()
     {
@@ -492,12 +536,12 @@ private slots:
         StoreInfoManager::refreshBranchSettingsFromStore(); // nothing stored yet
         QCOMPARE(StoreInfoManager::openItemMaxPrice(), 10.0);
 
-        QVERIFY(db.saveBranchSettings(3, QVariantMap{}).ok());
+        QVERIFY(db.saveBranchSettings(3, QVariantMap {}).ok());
         StoreInfoManager::refreshBranchSettingsFromStore();
         QCOMPARE(StoreInfoManager::openItemMaxPrice(), 10.0);
 
-        QVERIFY(db.saveBranchSettings(3, QVariantMap{{"open_item_max_price", 99}}).ok());
-        QVERIFY(db.saveBranchSettings(4, QVariantMap{{"open_item_max_price", 44}}).ok());
+        QVERIFY(db.saveBranchSettings(3, QVariantMap { { "open_item_max_price", 99 } }).ok());
+        QVERIFY(db.saveBranchSettings(4, QVariantMap { { "open_item_max_price", 44 } }).ok());
         QCOMPARE(StoreInfoManager::openItemMaxPrice(), 10.0); // only an explicit refresh reloads
         StoreInfoManager::refreshBranchSettingsFromStore();
         QCOMPARE(StoreInfoManager::openItemMaxPrice(), 99.0);
