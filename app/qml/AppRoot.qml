@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Brelvo.Shell
 
 // The application root: hosts the routed screens (the splash screen first)

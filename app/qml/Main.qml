@@ -22,7 +22,8 @@ ApplicationWindow {
     Loader {
         anchors.fill: parent
         active: !window.appStarted
-        sourceComponent: BootLoadingScreen { controller: bootScreen }
+        // bootScreen is the start-up context property.
+        sourceComponent: BootLoadingScreen { controller: bootScreen } // qmllint disable unqualified
     }
 
     Loader {

@@ -7,6 +7,7 @@ import Brelvo.Shell
 Item {
     id: panel
     property string message
+    // A callback, not a signal handler: callers pass the function to run.
     property var onRetry: null
     readonly property bool restricted: CommonViews.isPermissionError(message)
     readonly property color accent: restricted ? "#D97706" : "#D32F2F"
@@ -57,22 +58,22 @@ Item {
             font.pixelSize: 13
         }
         Button {
+            id: retryButton
             objectName: "retryButton"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !panel.restricted && typeof panel.onRetry === "function"
             text: "Try Again"
-            onClicked: panel.onRetry()
+            onClicked: panel.onRetry.call(panel)
             background: Rectangle {
                 implicitWidth: 120
                 implicitHeight: 36
                 radius: 8
-                color: parent.down ? "#E65100" : "#FF6F00"
+                color: retryButton.down ? "#E65100" : "#FF6F00"
             }
             contentItem: Item {
-                implicitWidth: label.implicitWidth
-                implicitHeight: label.implicitHeight
+                implicitWidth: children[0].implicitWidth
+                implicitHeight: children[0].implicitHeight
                 Row {
-                    id: label
                     objectName: "retryLabel"
                     anchors.centerIn: parent
                     spacing: 6
