@@ -8,17 +8,87 @@ function(brelvo_warnings target)
   endif()
 endfunction()
 
+# QtTest defines its build and source folders per test folder, which would
+# make the shared precompiled header unusable; no test looks them up.
+function(brelvo_test_flags target)
+  brelvo_warnings(${target})
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+endfunction()
+
 # brelvo_add_test(NAME <name> SOURCES <files...> LIBS <libs...>)
 # One Qt Test executable registered with CTest; runs offscreen with its own HOME.
 function(brelvo_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test brelvo_test_support ${T_LIBS})
-  brelvo_warnings(${T_NAME})
+  brelvo_test_flags(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material;BRELVO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# ---- build speed ----
+# Most of a translation unit's time is spent parsing Qt's headers, so each
+# library of ours with several sources gets a precompiled header of the Qt
+# headers every one of them uses, and all tests share one of QtTest's.
+set(BRELVO_LIB_PCH_HEADERS
+  <QObject> <QString> <QStringList> <QByteArray> <QList> <QHash> <QMap> <QVariant>
+  <QDateTime> <QJsonObject> <QJsonArray> <QJsonDocument> <QJsonValue> <QDebug> <QTimer>
+  <QPointer> <QDir> <QFile> <memory> <functional> <optional>)
+set(BRELVO_TEST_PCH_HEADERS <QtTest> <QSignalSpy> <QNetworkAccessManager> <QNetworkReply>
+  <QCoro/QCoroTask> <QCoro/QCoroNetworkReply>)
+
+# Collects the targets defined in a folder and below.
+function(brelvo_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    brelvo_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(brelvo_cpp_source_count target out)
+  get_target_property(sources ${target} SOURCES)
+  set(n 0)
+  foreach(s IN LISTS sources)
+    if(s MATCHES "\\.cpp$")
+      math(EXPR n "${n} + 1")
+    endif()
+  endforeach()
+  set(${out} ${n} PARENT_SCOPE)
+endfunction()
+
+# Called once at the end of the top-level CMakeLists.txt.
+function(brelvo_precompile_headers)
+  brelvo_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  set(tests)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(t MATCHES "^tst_" AND type STREQUAL "EXECUTABLE")
+      list(APPEND tests ${t})
+    elseif(type STREQUAL "STATIC_LIBRARY" AND t MATCHES "^brelvo_" AND NOT t MATCHES "plugin$")
+      brelvo_cpp_source_count(${t} n)
+      if(n GREATER_EQUAL 3)
+        target_precompile_headers(${t} PRIVATE ${BRELVO_LIB_PCH_HEADERS}
+          $<$<IN_LIST:QCoro6::Core,$<TARGET_PROPERTY:LINK_LIBRARIES>>:<QCoro/QCoroTask$<ANGLE-R>>)
+      endif()
+    endif()
+  endforeach()
+  if(NOT tests)
+    return()
+  endif()
+  # One precompiled header for every test: same libraries, same definitions.
+  file(WRITE ${CMAKE_BINARY_DIR}/brelvo_test_pch.cpp "// precompiled header host\n")
+  add_library(brelvo_test_pch OBJECT ${CMAKE_BINARY_DIR}/brelvo_test_pch.cpp)
+  target_link_libraries(brelvo_test_pch PRIVATE Qt6::Test brelvo_test_support QCoro6::Network)
+  target_precompile_headers(brelvo_test_pch PRIVATE ${BRELVO_TEST_PCH_HEADERS})
+  brelvo_test_flags(brelvo_test_pch)
+  foreach(t IN LISTS tests)
+    target_precompile_headers(${t} REUSE_FROM brelvo_test_pch)
+  endforeach()
 endfunction()
