@@ -169,7 +169,7 @@ QJsonObject SecureAppStorage::read(Slot& slot)
     return _readFallbackPrefs(QString::fromLatin1(slot.fallbackKey));
 }
 
-void SecureAppStorage::save(Slot& slot, const QJsonObject& map)
+std::optional<QString> SecureAppStorage::save(Slot& slot, const QJsonObject& map)
 {
     const QString what = QString::fromLatin1(slot.what);
     const QString json = compactJson(map);
@@ -181,7 +181,7 @@ void SecureAppStorage::save(Slot& slot, const QJsonObject& map)
             slot.memoryCopy.reset();
             qInfo().noquote() << kTag + QStringLiteral("Saved ") + what + QStringLiteral(" (keys: ")
                     + keysOf(map) + QLatin1Char(')');
-            return;
+            return std::nullopt;
         }
         failure = written.error;
     }
@@ -189,6 +189,7 @@ void SecureAppStorage::save(Slot& slot, const QJsonObject& map)
             + QStringLiteral(" failed, keeping a copy for this session: ") + failure;
     slot.memoryCopy = map;
     _writeFallbackPrefs(QString::fromLatin1(slot.fallbackKey), map);
+    return failure;
 }
 
 QJsonObject SecureAppStorage::getAppSettings()
@@ -219,9 +220,9 @@ QJsonObject SecureAppStorage::getStoreInfo()
     return read(m_storeInfo);
 }
 
-void SecureAppStorage::saveStoreInfo(const QJsonObject& storeInfo)
+std::optional<QString> SecureAppStorage::saveStoreInfo(const QJsonObject& storeInfo)
 {
-    save(m_storeInfo, storeInfo);
+    return save(m_storeInfo, storeInfo);
 }
 
 // ----------------------------------------------------------------------- token

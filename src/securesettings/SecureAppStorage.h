@@ -31,7 +31,9 @@ public:
 
     // Store configuration ("secure_store_info"); never absent, maybe empty.
     QJsonObject getStoreInfo();
-    void saveStoreInfo(const QJsonObject& storeInfo);
+    // The error when the secure write failed (the session copy and the
+    // fallback then stand in); nothing when saved.
+    std::optional<QString> saveStoreInfo(const QJsonObject& storeInfo);
 
     // Bearer token ("secure_auth_token"); each initialises first.
     std::optional<QString> getAuthToken();
@@ -62,7 +64,7 @@ private:
         std::optional<QJsonObject> memoryCopy;
     };
     QJsonObject read(Slot& slot);
-    void save(Slot& slot, const QJsonObject& map);
+    std::optional<QString> save(Slot& slot, const QJsonObject& map);
 
     QJsonObject _readFallbackPrefs(const QString& key);
     void _writeFallbackPrefs(const QString& key, const QJsonObject& map);

@@ -177,11 +177,11 @@ private slots:
     {
         auto& s = SecureAppStorage::instance();
         s.initialize();
-        s.saveStoreInfo({ { "tenantId", 1 } });
+        QVERIFY(!s.saveStoreInfo({ { "tenantId", 1 } }));
         store->failWrites = true;
         const QJsonObject fresh { { "tenantId", 2 }, { "razorpay_key", "rzp_live" },
             { "payment_gateways", QJsonArray { 1 } } };
-        s.saveStoreInfo(fresh);
+        QCOMPARE(s.saveStoreInfo(fresh), std::optional<QString>(QStringLiteral("keyring locked")));
         // The secure store still answers: its older value wins over the copy.
         QCOMPARE(s.getStoreInfo().value("tenantId").toInt(), 1);
         // It stops answering: the memory copy, secrets and all.

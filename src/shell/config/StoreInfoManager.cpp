@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -68,6 +69,31 @@ QJsonValue scalePrefix(const QJsonValue& value, const QString& fallback)
     return fallback;
 }
 
+// The console is no place for credentials: a value under a key that names
+// one is replaced, at any depth.
+QJsonValue masked(const QJsonValue& value)
+{
+    static const std::array<QLatin1String, 6> secretParts { QLatin1String("key"),
+        QLatin1String("secret"), QLatin1String("token"), QLatin1String("password"),
+        QLatin1String("pin"), QLatin1String("otp") };
+    if (value.isObject()) {
+        QJsonObject out = value.toObject();
+        for (auto it = out.begin(); it != out.end(); ++it) {
+            const bool secret = std::any_of(secretParts.begin(), secretParts.end(),
+                [&](QLatin1String part) { return it.key().contains(part, Qt::CaseInsensitive); });
+            it.value() = secret ? QJsonValue(QStringLiteral("***")) : masked(it.value());
+        }
+        return out;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& element : value.toArray())
+            out.append(masked(element));
+        return out;
+    }
+    return value;
+}
+
 struct ScaleIntKey {
     const char* key;
     int fallback;
@@ -97,9 +123,11 @@ void StoreInfoManager::refreshStoreInfo()
 
 void StoreInfoManager::saveStoreInfo(const QJsonObject& storeInfo)
 {
-    // The secure storage keeps a session copy (and a stripped fallback)
-    // when the secure write fails, so the new record always takes effect.
-    SecureAppStorage::instance().saveStoreInfo(storeInfo);
+    // Getters keep answering with the record the secure store holds.
+    if (const auto error = SecureAppStorage::instance().saveStoreInfo(storeInfo)) {
+        qWarning().noquote() << QStringLiteral("Error saving store info: ") + *error;
+        return;
+    }
     s_storeInfoCache = storeInfo;
     qInfo().noquote() << "Store info saved successfully to secure storage";
     printStoreInfo();
@@ -156,7 +184,7 @@ void StoreInfoManager::printStoreInfo()
     QJsonObject raw = info;
     raw.remove(QStringLiteral("payment_gateways"));
     raw.remove(QStringLiteral("razorpay_settings"));
-    line(QStringLiteral("Raw Store Info: %1").arg(compact(raw)));
+    line(QStringLiteral("Raw Store Info: %1").arg(compact(masked(raw).toObject())));
     line(rule);
 }
 

@@ -20,8 +20,8 @@ public:
     // Prepares the secure storage and loads the record (empty when none).
     static void initialize();
     static void refreshStoreInfo();
-    // Stores the record and makes it the cache. A failing secure write is
-    // absorbed by the secure storage (session copy + stripped fallback).
+    // Stores the record and makes it the cache. A failed secure write is
+    // logged and keeps the old cache.
     static void saveStoreInfo(const QJsonObject& storeInfo);
     // Reloads the branch POS settings of the configured branch from the
     // local database (the one attached to BranchInfoManager by the core

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -52,6 +54,16 @@ QStringList g_messages;
 void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message)
 {
     g_messages << message;
+}
+
+// The console lines the action writes.
+QStringList consoleOf(const std::function<void()>& action)
+{
+    g_messages.clear();
+    const auto previous = qInstallMessageHandler(captureMessages);
+    action();
+    qInstallMessageHandler(previous);
+    return g_messages;
 }
 
 } // namespace
@@ -220,21 +232,44 @@ private slots:
         QCOMPARE(StoreInfoManager::branchId(), 0);
     }
 
-    // A failing secure store must not lose the new configuration for the
-    // session, nor put gateway credentials into clear text.
-    void failingSecureWriteKeepsTheNewRecord()
+    void savingTheRecord_data()
     {
+        QTest::addColumn<bool>("writeFails");
+        QTest::addColumn<int>("branchAfter");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("notLogged");
+        const QString saved = QStringLiteral("Store info saved successfully to secure storage");
+        const QString failed = QStringLiteral("Error saving store info: disk full");
+        QTest::newRow("saved") << false << 6 << saved << failed;
+        QTest::newRow("secure write fails") << true << 4 << failed << saved;
+    }
+    // The terminal runs on the record the secure store holds: a failed write
+    // keeps the old one and never claims success.
+    void savingTheRecord()
+    {
+        QFETCH(bool, writeFails);
+        QFETCH(int, branchAfter);
+        QFETCH(QString, logged);
+        QFETCH(QString, notLogged);
         load(R"({"branchId": 4})");
-        m_secure.failWrites = true;
-        StoreInfoManager::saveStoreInfo(
-            parse(R"({"branchId": 6, "razorpay_settings": {"key": "rzp_live_x"}})"));
-        QCOMPARE(StoreInfoManager::branchId(), 6);
+        m_secure.failWrites = writeFails;
+        const QStringList lines = consoleOf([] {
+            StoreInfoManager::saveStoreInfo(
+                parse(R"({"branchId": 6, "razorpay_settings": {"key": "rzp_live_x"}})"));
+        });
+        QCOMPARE(StoreInfoManager::branchId(), branchAfter);
+        QVERIFY2(lines.contains(logged), qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(!lines.contains(notLogged));
+        QCOMPARE(lines.contains(QStringLiteral("STORE INFORMATION DUMP")), !writeFails);
+        if (!writeFails)
+            return;
+        // The secure storage's stripped fallback holds no gateway credentials.
         const QJsonValue fallback
             = Preferences::instance().value(QStringLiteral("secure_store_info_fallback"));
         QVERIFY(!fallback.isUndefined());
         QVERIFY(!QJsonDocument(QJsonArray { fallback }).toJson().contains("rzp_live_x"));
 
-        // Reads failing too: the session copy still answers.
+        // Reads failing too: a refresh takes the secure storage's session copy.
         m_secure.failReads = true;
         StoreInfoManager::refreshStoreInfo();
         QCOMPARE(StoreInfoManager::branchId(), 6);
@@ -262,16 +297,50 @@ private slots:
                  "payment_gateways": [{"slug": "razorpay", "options": {"key": "rzp_live_SECRET1"}}],
                  "razorpay_settings": {"key": "rzp_live_SECRET2"},
                  "taxes": {"applied_taxes": [{"tax_name": "GST", "rate": 5, "amount": 1}]}})");
-        g_messages.clear();
-        const auto previous = qInstallMessageHandler(captureMessages);
-        StoreInfoManager::printStoreInfo();
-        qInstallMessageHandler(previous);
-        const QString all = g_messages.join(QLatin1Char('\n'));
+        const QString all = consoleOf(StoreInfoManager::printStoreInfo).join(QLatin1Char('\n'));
         QVERIFY(all.contains(QStringLiteral("STORE INFORMATION DUMP")));
         QVERIFY(all.contains(QStringLiteral("Dock")));
         QVERIFY(all.contains(QStringLiteral("Total Tax Rate: 5%")));
         QVERIFY(all.contains(QStringLiteral("Raw Store Info: ")));
         QVERIFY(!all.contains(QStringLiteral("SECRET")));
+    }
+
+    void printedDumpMasksSecretNamedValues_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("masked");
+        const QJsonValue text(QStringLiteral("PLAIN-value"));
+        for (const char* key : { "apiKey", "X-API-KEY", "razorpayKeyId", "client_secret",
+                 "accessToken", "refresh_token", "mqttPassword", "PASSWORD", "pin", "settings_PIN",
+                 "otp", "OTP_code" })
+            QTest::newRow(key) << QString::fromLatin1(key) << text << true;
+        QTest::newRow("object under a secret name")
+            << "api_keys" << QJsonValue(QJsonObject { { "maps", "PLAIN-value" } }) << true;
+        QTest::newRow("number under a secret name") << "pin" << QJsonValue(4821) << true;
+        for (const char* key : { "subdomain", "tenantName", "currency", "status" })
+            QTest::newRow(key) << QString::fromLatin1(key) << text << false;
+    }
+    // Secret-named values stay off the console wherever they sit.
+    void printedDumpMasksSecretNamedValues()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, masked);
+        const QJsonObject record { { "branchId", 1 }, { key, value },
+            { "device",
+                QJsonObject {
+                    { "integrations", QJsonArray { QJsonObject { { key, value } } } } } } };
+        load(QString::fromUtf8(QJsonDocument(record).toJson()));
+        const QStringList lines = consoleOf(StoreInfoManager::printStoreInfo);
+        const auto raw = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+            return line.startsWith(QStringLiteral("Raw Store Info: "));
+        });
+        QVERIFY(raw != lines.end());
+        const QString plain = value.isDouble() ? QStringLiteral("4821") : QStringLiteral("PLAIN");
+        QCOMPARE(raw->count(plain), masked ? 0 : 2);
+        QCOMPARE(raw->count(QStringLiteral("\"***\"")), masked ? 2 : 0);
+        QCOMPARE(raw->count(QLatin1Char('"') + key + QLatin1Char('"')), 2); // the key itself stays
     }
 
     void licencesAndTaxes()
