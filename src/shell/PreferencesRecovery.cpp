@@ -28,7 +28,15 @@ bool PreferencesRecovery::recoverCorruptedPreferencesFile(const QString& path)
 
         const QString quarantine = path + QStringLiteral(".corrupted");
         QFile::remove(quarantine);
-        QFile::copy(path, quarantine); // a failed copy is ignored
+        // Without the copy the broken file is the only record of what was
+        // stored, so it stays.
+        if (!file.copy(quarantine)) {
+            AppLogger::log(
+                QStringLiteral("Could not copy corrupted %1 to %2 - keeping it (copy failed: %3)")
+                    .arg(QFileInfo(path).fileName(), quarantine, file.errorString()),
+                QStringLiteral("ERROR"));
+            return false;
+        }
         QFile::remove(path);
         AppLogger::log(QStringLiteral("Quarantined corrupted %1 (parse error: %2) -> %3")
                            .arg(QFileInfo(path).fileName(), parseError.errorString(), quarantine),

@@ -91,6 +91,27 @@ private slots:
             env.root() + QStringLiteral("/none.json")));
     }
 
+    // A folder in the way of the copy: the broken file is all there is, so it stays.
+    void preferencesKeptWhenQuarantineCopyFails()
+    {
+        TestEnv env;
+        AppLogger::initialize(QStringLiteral("v"));
+        const QString path = QDir(env.supportDir()).filePath(QStringLiteral("preferences.json"));
+        const QString quarantine = path + QStringLiteral(".corrupted");
+        writeFile(path, "{\"theme_mode\": 2,");
+        QVERIFY(QDir().mkpath(quarantine + QStringLiteral("/occupied")));
+        QVERIFY(!PreferencesRecovery::recoverCorruptedPreferencesFile(path));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{\"theme_mode\": 2,"));
+        const QString log = FreshAppLogger::text();
+        QVERIFY2(
+            log.contains(QStringLiteral("[ERROR] Could not copy corrupted preferences.json to ")
+                + quarantine + QStringLiteral(" - keeping it (copy failed: ")),
+            qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("Quarantined")));
+    }
+
     void milestonesCarryTotalAndDelta()
     {
         TestEnv env;
