@@ -84,7 +84,7 @@ public:
     BoxStatus saveCustomerAddresses(qint64 customerId, const QVariantList& addresses);
     BoxResult<QVariantList> getCachedCustomerAddresses(qint64 customerId);
     // Also deletes the cached credentials of employees the roster drops or
-    // marks inactive (an empty roster deletes none).
+    // marks with status 10 (an empty roster deletes none).
     BoxStatus saveEmployees(const QVariantList& employees);
     BoxResult<QVariantList> getCachedEmployees();
 

@@ -11,6 +11,12 @@
 
 using namespace DatabaseDetail;
 
+namespace {
+
+constexpr qint64 kDeactivatedStatus = 10;
+
+} // namespace
+
 // ------------------------------------------------------------- credentials
 
 BoxStatus DatabaseService::cacheEmployeeCredential(const QString& authToken, qint64 branchId,
@@ -102,20 +108,20 @@ void DatabaseService::dropCredentialsNotIn(const QVariantList& employees)
                 QStringLiteral("DatabaseService: Empty employee roster — cached credentials kept"));
         return;
     }
-    // Status 5 is active; a roster entry without a status is taken as active.
-    QSet<QString> active;
+    // Only status 10 (deactivated) takes offline login away; a status we do
+    // not know, or none, must not lock staff out.
+    QSet<QString> kept;
     for (const QVariant& item : employees) {
         const QVariantMap map = asMap(item).value_or(QVariantMap {});
         const QVariant id = map.value(QStringLiteral("id"));
         if (isAbsent(id))
             continue;
-        const QVariant status = map.value(QStringLiteral("status"));
-        if (isAbsent(status) || status.toString().trimmed() == QLatin1String("5"))
-            active.insert(idText(id));
+        if (!isIntegerEqual(map.value(QStringLiteral("status")), kDeactivatedStatus))
+            kept.insert(idText(id));
     }
     QList<BoxKey> gone;
     for (const auto& entry : credentials->entries()) {
-        if (!active.contains(entry.first.toString()))
+        if (!kept.contains(entry.first.toString()))
             gone.append(entry.first);
     }
     if (gone.isEmpty())

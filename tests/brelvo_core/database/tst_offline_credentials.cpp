@@ -220,6 +220,37 @@ private slots:
         }
     }
 
+    // Only status 10 (deactivated) takes offline login away; any other status keeps it.
+    void rosterStatusDecidesWhetherCredentialIsKept_data()
+    {
+        QTest::addColumn<QVariant>("status");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("5 active") << QVariant(5) << true;
+        QTest::newRow("10") << QVariant(10) << false;
+        QTest::newRow("10 as a JSON number") << QVariant(10.0) << false;
+        QTest::newRow("0") << QVariant(0) << true;
+        QTest::newRow("7") << QVariant(7) << true;
+        QTest::newRow("text 5") << QVariant(QStringLiteral("5")) << true;
+        QTest::newRow("text 10") << QVariant(QStringLiteral("10")) << true;
+        QTest::newRow("null") << QVariant::fromValue(nullptr) << true;
+        QTest::newRow("absent") << QVariant() << true;
+    }
+    void rosterStatusDecidesWhetherCredentialIsKept()
+    {
+        QFETCH(QVariant, status);
+        QFETCH(bool, kept);
+        DbFixture f;
+        QVERIFY(f.open());
+        QVERIFY(f.db.cacheEmployeeCredential(
+            {}, 1, 7, QStringLiteral("Asha"), QStringLiteral("1"), {}, {}));
+        QVariantMap employee { { QStringLiteral("id"), 7 } };
+        if (status.isValid())
+            employee.insert(QStringLiteral("status"), status);
+        QVERIFY(f.db.saveEmployees({ employee }));
+        QCOMPARE(f.box(DatabaseService::kCredentialsBox)->contains(QStringLiteral("7")), kept);
+        QCOMPARE(f.db.verifyOfflinePin(7, QStringLiteral("1"))->has_value(), kept);
+    }
+
     // Staff whom the roster drops or marks inactive can no longer log in offline.
     void rosterSaveRemovesCredentialsOfInactiveStaff()
     {
