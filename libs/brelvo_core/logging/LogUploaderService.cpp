@@ -115,13 +115,14 @@ QCoro::Task<void> LogUploaderService::upload()
             co_return;
         s.lastStartMs = now;
 
-        auto* file = new QFile(path);
-        if (!file->open(QIODevice::ReadOnly)) {
-            delete file;
+        // A copy taken now: the logger goes on appending to the file while
+        // the form is sent, and a growing body breaks the declared length.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
             co_return;
-        }
+        const QByteArray snapshot = file.readAll();
+        file.close();
         auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        file->setParent(form);
         form->append(textPart(QStringLiteral("tenant_id"), QByteArray::number(target.tenantId)));
         form->append(textPart(QStringLiteral("branch_id"), QByteArray::number(target.branchId)));
         form->append(textPart(QStringLiteral("device_id"), target.deviceId.toUtf8()));
@@ -132,7 +133,7 @@ QCoro::Task<void> LogUploaderService::upload()
                 .arg(QFileInfo(path).fileName()));
         logPart.setHeader(
             QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
-        logPart.setBodyDevice(file);
+        logPart.setBody(snapshot);
         form->append(logPart);
 
         QNetworkRequest request(QUrl(target.baseUrl + uploadPath()));

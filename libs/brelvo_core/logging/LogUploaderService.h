@@ -21,8 +21,9 @@ struct LogUploadTarget {
     QList<QPair<QByteArray, QByteArray>> headers; // standard back-office headers, in order
 };
 
-// Sends the active log file to the back office: at most one upload at a time
-// and one a minute, only when reachable and configured. Never throws.
+// Sends the active log file, as it stands when the upload starts, to the back
+// office: at most one upload at a time and one a minute, only when reachable
+// and configured. Never throws.
 class LogUploaderService {
 public:
     static constexpr qint64 minSpacingMs = 60000;

@@ -91,6 +91,32 @@ private slots:
         QVERIFY(!LogUploaderService::isUploading());
     }
 
+    // The logger keeps appending while the form travels: what is sent is the
+    // log as it stood when the upload started.
+    void sendsTheLogAsItWasWhenTheUploadStarted()
+    {
+        TestEnv env;
+        AppLogger::initialize(QStringLiteral("v"));
+        AppLogger::log(QStringLiteral("present at start"));
+        configure();
+        QFile file(AppLogger::logFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray atStart = file.readAll();
+        file.close();
+
+        bool done = false;
+        auto task = LogUploaderService::upload().then([&] { done = true; });
+        for (int i = 0; i < 20; ++i)
+            AppLogger::log(QStringLiteral("written after the upload started %1").arg(i));
+        QTRY_VERIFY(done);
+
+        const auto sent = fake.requestsTo(QStringLiteral("/device-logs/upload"));
+        QCOMPARE(sent.size(), 1);
+        const QByteArray log = sent.first().multipartFields().value(QStringLiteral("log"));
+        QVERIFY(!log.contains("written after the upload started"));
+        QCOMPARE(log, atStart);
+    }
+
     void atMostOnceAMinute()
     {
         TestEnv env;
