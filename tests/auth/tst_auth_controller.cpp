@@ -43,6 +43,7 @@ struct Navigation {
 // The staff session: login, restore, logout and clock-out.
 class TestAuthController : public QObject {
     Q_OBJECT
+    FlakySecureStore secureStore; // installed by the tests that need it
     std::unique_ptr<SignedOutTerminal> terminal;
     std::unique_ptr<FakeBackOffice> fake;
     std::unique_ptr<ManualClock> clock;
@@ -103,6 +104,7 @@ private slots:
         clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(0, 5)));
         Clock::setInstance(clock.get());
         calls.clear();
+        secureStore = FlakySecureStore();
         terminal = std::make_unique<SignedOutTerminal>();
         fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
@@ -326,6 +328,30 @@ private slots:
         QCOMPARE(navigations.first().route, QStringLiteral("/login"));
         QVERIFY(navigations.first().replaceAll);
         QCOMPARE(c->requestedRoute(), QStringLiteral("/login"));
+    }
+
+    void logoutForgetsATokenKeptInMemory_data()
+    {
+        QTest::addColumn<bool>("deleteFails");
+        QTest::newRow("secure delete works") << false;
+        QTest::newRow("secure delete fails") << true;
+    }
+    // The secure store could not keep the token, so it lives in memory only:
+    // logging out must forget it there as well.
+    void logoutForgetsATokenKeptInMemory()
+    {
+        QFETCH(bool, deleteFails);
+        terminal->useSecureStore(secureStore);
+        secureStore.failWrites = true;
+        auto c = makeController();
+        login(*c, userMap(3));
+        QVERIFY(!secureStore.data.contains(SecureAppStorage::kAuthTokenKey));
+        QCOMPARE(SecureAppStorage::instance().getAuthToken(), std::optional<QString>("tok-1"));
+
+        secureStore.failRemoves = deleteFails;
+        QCoro::waitFor(c->logout());
+        QVERIFY(!c->isLoggedIn());
+        QCOMPARE(SecureAppStorage::instance().getAuthToken(), std::nullopt);
     }
 
     void logoutWithoutTokenSendsNothing()

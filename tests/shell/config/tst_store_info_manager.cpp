@@ -3,6 +3,7 @@
 #include "Preferences.h"
 #include "SecureAppStorage.h"
 #include "SecureStore.h"
+#include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
 #include "TestEnv.h"
 
@@ -14,32 +15,6 @@
 #include <memory>
 
 namespace {
-
-// In-memory secure store that can be told to fail.
-class MemorySecureStore : public SecureStore {
-public:
-    SecureStoreResult read(const QString& key) override
-    {
-        if (failReads)
-            return SecureStoreResult::failure(QStringLiteral("locked"));
-        return { true, data.contains(key), data.value(key), {} };
-    }
-    SecureStoreResult write(const QString& key, const QString& value) override
-    {
-        if (failWrites)
-            return SecureStoreResult::failure(QStringLiteral("disk full"));
-        data.insert(key, value);
-        return { true, true, {}, {} };
-    }
-    SecureStoreResult remove(const QString& key) override
-    {
-        data.remove(key);
-        return { true, true, {}, {} };
-    }
-    QHash<QString, QString> data;
-    bool failReads = false;
-    bool failWrites = false;
-};
 
 QJsonObject parse(const QString& json)
 {
@@ -72,7 +47,7 @@ class TestStoreInfoManager : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestEnv> m_env;
-    MemorySecureStore m_secure;
+    FlakySecureStore m_secure;
 
     // Puts the record into the secure store and loads it as start-up does.
     void load(const QString& json)
@@ -89,7 +64,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<TestEnv>();
-        m_secure = MemorySecureStore();
+        m_secure = FlakySecureStore();
         SecureStore::setInstance(&m_secure);
         SecureAppStorage::resetForTests();
         StoreInfoManager::reset();
@@ -239,7 +214,7 @@ private slots:
         QTest::addColumn<QString>("logged");
         QTest::addColumn<QString>("notLogged");
         const QString saved = QStringLiteral("Store info saved successfully to secure storage");
-        const QString failed = QStringLiteral("Error saving store info: disk full");
+        const QString failed = QStringLiteral("Error saving store info: keyring locked");
         QTest::newRow("saved") << false << 6 << saved << failed;
         QTest::newRow("secure write fails") << true << 4 << failed << saved;
     }
