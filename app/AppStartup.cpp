@@ -241,6 +241,11 @@ void AppStartup::grabForTests(const QString& fileName)
 
 bool AppStartup::takeSingleInstanceLock()
 {
+    // Test hook: BRELVO_TEST_LOCK_ERRNO=<errno> makes the lock call fail with it.
+    bool forced = false;
+    const int lockErrno = qEnvironmentVariableIntValue("BRELVO_TEST_LOCK_ERRNO", &forced);
+    if (forced)
+        SingleInstanceLock::setLockCall([lockErrno](int) { return lockErrno; });
     const auto result = SingleInstanceLock::acquire(SingleInstanceLock::defaultPath());
     switch (result.outcome) {
     case SingleInstanceLock::Outcome::Acquired:

@@ -11,6 +11,24 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace {
+int flockNow(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+SingleInstanceLock::LockCall& lockCall()
+{
+    static SingleInstanceLock::LockCall call = flockNow;
+    return call;
+}
+}
+
+void SingleInstanceLock::setLockCall(LockCall call)
+{
+    lockCall() = call ? std::move(call) : LockCall(flockNow);
+}
+
 QString SingleInstanceLock::defaultPath()
 {
     return QDir(AppPaths::supportDir()).filePath(fileName());
@@ -24,8 +42,7 @@ SingleInstanceLock::Result SingleInstanceLock::acquire(const QString& path)
     if (fd < 0) {
         result.error = QStringLiteral("cannot open %1: %2")
                            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
+    } else if (const int err = lockCall()(fd); err != 0) {
         result.outcome = err == EWOULDBLOCK ? Outcome::HeldByOther : Outcome::Failed;
         result.error = QStringLiteral("cannot lock %1: %2")
                            .arg(path, QString::fromLocal8Bit(std::strerror(err)));

@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 // The built terminal started as a process with its own HOME: single instance,
 // boot milestones, the fatal start-up path and the customer-display entry.
 class TestAppStartup : public QObject {
@@ -288,20 +291,52 @@ private slots:
         }
     }
 
+    void lockThatCannotBeTakenIsAFault_data()
+    {
+        QTest::addColumn<bool>("folderInTheWay");
+        QTest::addColumn<int>("lockErrno"); // 0: the real lock call
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("logLine"); // %1: the lock file
+        const QString failed
+            = QStringLiteral("[ERROR] [_appMain startup] Single-instance lock failed: ");
+        QTest::newRow("lock file is a folder")
+            << true << 0 << 1 << failed + QStringLiteral("cannot open %1: ");
+        QTest::newRow("lock call fails with EIO")
+            << false << EIO << 1
+            << failed + QStringLiteral("cannot lock %1: ") + QString::fromLocal8Bit(strerror(EIO));
+        QTest::newRow("lock call fails with ENOLCK") << false << ENOLCK << 1
+                                                     << failed + QStringLiteral("cannot lock %1: ")
+                + QString::fromLocal8Bit(strerror(ENOLCK));
+        QTest::newRow("lock held by another process")
+            << false << EWOULDBLOCK << 0
+            << QStringLiteral("[WARN] Another Brelvo POS instance is already running - exiting\n");
+    }
+    // Only a lock held by another terminal is a clean exit; any other failure
+    // is a fault with its real cause in the log.
     void lockThatCannotBeTakenIsAFault()
     {
+        QFETCH(bool, folderInTheWay);
+        QFETCH(int, lockErrno);
+        QFETCH(int, exitCode);
+        QFETCH(QString, logLine);
         TestEnv env;
-        // a folder where the lock file belongs: not another terminal, a real fault
-        QVERIFY(QDir(env.supportDir()).mkpath(QStringLiteral("brelvopos.instance.lock")));
+        const QString lockFile
+            = QDir(env.supportDir()).filePath(QStringLiteral("brelvopos.instance.lock"));
+        if (folderInTheWay)
+            QVERIFY(QDir().mkpath(lockFile));
+        QMap<QString, QString> extra { { QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env) } };
+        if (lockErrno)
+            extra.insert(QStringLiteral("BRELVO_TEST_LOCK_ERRNO"), QString::number(lockErrno));
         QProcess process;
-        start(process, {}, { { QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env) } });
+        start(process, {}, extra);
         QVERIFY(process.waitForFinished(20000));
-        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
         const QString log = logText(env);
-        QVERIFY2(log.contains(
-                     QStringLiteral("[ERROR] [_appMain startup] Single-instance lock failed: ")),
-            qPrintable(log));
-        QVERIFY(!log.contains(QStringLiteral("Another Brelvo POS instance is already running")));
+        QVERIFY2(log.contains(logLine.arg(lockFile)), qPrintable(log));
+        QCOMPARE(log.contains(QStringLiteral("[ERROR]")), exitCode == 1);
+        QCOMPARE(log.contains(QStringLiteral("Another Brelvo POS instance is already running")),
+            exitCode == 0);
         QVERIFY(!log.contains(QStringLiteral("[BOOT +")));
     }
 

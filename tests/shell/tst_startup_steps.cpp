@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <optional>
 
 // The pieces of the start-up sequence that run in process: the lock,
@@ -53,6 +56,37 @@ private slots:
             = SingleInstanceLock::acquire(env.root() + QStringLiteral("/missing/dir/x.lock"));
         QCOMPARE(result.outcome, SingleInstanceLock::Outcome::Failed);
         QVERIFY(result.error.contains(QStringLiteral("No such file")));
+    }
+
+    void lockCallErrors_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<SingleInstanceLock::Outcome>("outcome");
+        QTest::newRow("held by another process")
+            << EWOULDBLOCK << SingleInstanceLock::Outcome::HeldByOther;
+        QTest::newRow("I/O error") << EIO << SingleInstanceLock::Outcome::Failed;
+        QTest::newRow("no locks available") << ENOLCK << SingleInstanceLock::Outcome::Failed;
+    }
+    void lockCallErrors()
+    {
+        QFETCH(int, error);
+        QFETCH(SingleInstanceLock::Outcome, outcome);
+        TestEnv env;
+        const QString path = SingleInstanceLock::defaultPath();
+        int lockedFd = -1;
+        SingleInstanceLock::setLockCall([&](int fd) {
+            lockedFd = fd;
+            return error;
+        });
+        const auto result = SingleInstanceLock::acquire(path);
+        SingleInstanceLock::setLockCall({});
+        QVERIFY(lockedFd >= 0);
+        QCOMPARE(result.outcome, outcome);
+        QCOMPARE(result.error,
+            QStringLiteral("cannot lock %1: %2")
+                .arg(path, QString::fromLocal8Bit(strerror(error))));
+        // the real lock is back, and the failed attempt left nothing held
+        QCOMPARE(SingleInstanceLock::acquire(path).outcome, SingleInstanceLock::Outcome::Acquired);
     }
 
     void preferencesRecovery_data()
