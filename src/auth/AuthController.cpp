@@ -250,6 +250,9 @@ QCoro::Task<> AuthController::_notifyServer(QString path, QString token)
     request.path = path;
     request.headers = HeaderForm::Authorised;
     request.bearerToken = token;
+    // The session is already over locally; a silent server must not keep
+    // the caller waiting.
+    request.timeoutMs = ApiService::kStandardTimeoutMs;
     request.tag = QStringLiteral("AuthController ") + path;
     const HttpAnswer answer = co_await ApiService().send(std::move(request));
     if (answer.failed())

@@ -66,6 +66,9 @@ class ApiService : public QObject {
 public:
     explicit ApiService(QObject* parent = nullptr);
 
+    // The request frame's usual bound on one request's wait, on the Clock.
+    static constexpr qint64 kStandardTimeoutMs = 30000;
+
     // Set by the feature-flag read when it fell back to defaults.
     bool featureFlagsFromDefaults = false;
 

@@ -1,3 +1,4 @@
+#include "ApiService.h"
 #include "AuthController.h"
 #include "Clock.h"
 #include "DatabaseService.h"
@@ -366,17 +367,25 @@ private slots:
         QCOMPARE(navigations.size(), 1);
     }
 
-    // A back office that never answers cannot keep the session open.
+    void silentServerCannotHoldTheSession_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("logout") << "/auth/logout";
+        QTest::newRow("clock-out") << "/pos/employee/session/clock-out";
+    }
+    // A back office that never answers cannot keep the session open, and
+    // its notice gives up after the usual request time-out.
     void silentServerCannotHoldTheSession()
     {
+        QFETCH(QString, path);
         FakeResponse silent;
         silent.neverAnswer = true;
-        fake->on("POST", "/auth/logout", silent);
+        fake->on("POST", path, silent);
         QList<Navigation> navigations;
         auto c = makeController(&navigations);
         login(*c, userMap(3));
-        auto task = c->logout();
-        QTRY_COMPARE(fake->requestsTo("/auth/logout").size(), 1);
+        auto task = path == QLatin1String("/auth/logout") ? c->logout() : c->clockOut();
+        QTRY_COMPARE(fake->requestsTo(path).size(), 1);
         QVERIFY(!task.isReady());
         QVERIFY(!c->isLoggedIn());
         QCOMPARE(sessionBearerToken(), QString());
@@ -384,8 +393,15 @@ private slots:
         QVERIFY(!SecureAppStorage::instance().getAuthToken());
         QCOMPARE(navigations.size(), 1);
         QCOMPARE(navigations.first().route, QStringLiteral("/login"));
-        fake.reset(); // the connection drops; the notice fails quietly
-        QCoro::waitFor(task);
+
+        clock->advance(ApiService::kStandardTimeoutMs - 1);
+        QVERIFY(!task.isReady());
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QRegularExpression::escape(path)
+                + QStringLiteral(" notification failed: TimeoutException")));
+        clock->advance(1);
+        QVERIFY(task.isReady());
+        QCOMPARE(navigations.size(), 1);
     }
 
     void failingStepStillEndsOnLogin()
