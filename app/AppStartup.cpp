@@ -1,5 +1,6 @@
 #include "AppStartup.h"
 
+#include "ApiBaseUrlCheck.h"
 #include "ApiHttpOverrides.h"
 #include "AppConfig.h"
 #include "AppLogger.h"
@@ -383,6 +384,10 @@ void AppStartup::loadConfiguration()
     loadEnvironmentFile();
     // A failed load makes the first read throw, which ends start-up. No
     // secret (API key, MQTT login, map key) is printed here.
+    // Checked before anything (the log upload included) sends the secrets.
+    if (const QString refusal = ApiBaseUrlCheck::refusal(EnvironmentConfig::apiBaseUrl());
+        !refusal.isEmpty())
+        throw std::runtime_error(refusal.toStdString());
     qInfo().noquote() << "Environment:" << EnvironmentConfig::environmentName();
     qInfo().noquote() << "API Base URL:" << printableUrl(EnvironmentConfig::apiBaseUrl());
     qInfo().noquote() << "Support Phone:" << EnvironmentConfig::supportPhone();

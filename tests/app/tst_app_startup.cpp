@@ -35,7 +35,7 @@ class TestAppStartup : public QObject {
         return text;
     }
 
-    QString writeEnvFile(const TestEnv& env)
+    QString writeEnvFile(const TestEnv& env, const QString& apiBase = {})
     {
         const QString path = env.root() + QStringLiteral("/test.env");
         QFile f(path);
@@ -44,7 +44,7 @@ class TestAppStartup : public QObject {
         f.write(QStringLiteral(
             "API_BASE_URL=%1\nENVIRONMENT=test\nDEBUG_MODE=true\nDEVICE_TYPE=pos\nBRANCH_ID=3\n"
             "API_KEY=key-from-env-file\nMQTT_PASSWORD=broker-secret\n")
-                    .arg(fake.apiBase())
+                    .arg(apiBase.isEmpty() ? fake.apiBase() : apiBase)
                     .toUtf8());
         return path;
     }
@@ -289,6 +289,26 @@ private slots:
             QCOMPARE(r.header("X-Tenant"), QByteArray("12"));
             QCOMPARE(r.header("X-Branch-Id"), QByteArray("3"));
         }
+    }
+
+    // The API key and the bearer token would cross the network unencrypted.
+    void clearTextBackOfficeEndsStartUp()
+    {
+        TestEnv env;
+        storeConfiguration();
+        QProcess process;
+        start(process, {},
+            { { QStringLiteral("BRELVO_ENV_FILE"),
+                writeEnvFile(env, QStringLiteral("http://example.com/api")) } });
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QString log = logText(env);
+        static const QRegularExpression line(
+            QStringLiteral("\\] \\[ERROR\\] \\[_appMain startup\\] API_BASE_URL [^\\n]*"
+                           "\"example\\.com\"[^\\n]*https://"));
+        QVERIFY2(line.match(log).hasMatch(), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("] app started (")));
     }
 
     void lockThatCannotBeTakenIsAFault_data()

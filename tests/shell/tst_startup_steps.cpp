@@ -1,3 +1,4 @@
+#include "ApiBaseUrlCheck.h"
 #include "AppLogger.h"
 #include "BootMilestones.h"
 #include "Clock.h"
@@ -87,6 +88,37 @@ private slots:
                 .arg(path, QString::fromLocal8Bit(strerror(error))));
         // the real lock is back, and the failed attempt left nothing held
         QCOMPARE(SingleInstanceLock::acquire(path).outcome, SingleInstanceLock::Outcome::Acquired);
+    }
+
+    void apiBaseUrlMustNotCarrySecretsInClear_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://api.brelvopos.com/api" << true;
+        QTest::newRow("https to an address") << "https://10.0.0.5:8443/api" << true;
+        QTest::newRow("http loopback with port") << "http://127.0.0.1:8080/api" << true;
+        QTest::newRow("http localhost") << "http://localhost/api" << true;
+        QTest::newRow("http localhost upper case") << "HTTP://LOCALHOST:9000/api" << true;
+        QTest::newRow("http IPv6 loopback") << "http://[::1]:8080/api" << true;
+        QTest::newRow("http remote host") << "http://example.com/api" << false;
+        QTest::newRow("http upper case scheme") << "HTTP://example.com/api" << false;
+        QTest::newRow("http with spaces around") << "  http://example.com/api " << false;
+        QTest::newRow("http LAN address") << "http://192.168.1.20:8080/api" << false;
+        QTest::newRow("http other loopback address") << "http://127.0.0.2/api" << false;
+        QTest::newRow("http host starting like localhost")
+            << "http://localhost.evil.com/api" << false;
+        QTest::newRow("http localhost as user name") << "http://localhost@example.com/api" << false;
+        QTest::newRow("http IPv4-mapped loopback") << "http://[::ffff:127.0.0.1]/api" << false;
+        QTest::newRow("http without host") << "http:///api" << false;
+    }
+    void apiBaseUrlMustNotCarrySecretsInClear()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, accepted);
+        const QString refusal = ApiBaseUrlCheck::refusal(url);
+        QCOMPARE(refusal.isEmpty(), accepted);
+        if (!accepted)
+            QVERIFY2(refusal.startsWith(QStringLiteral("API_BASE_URL ")), qPrintable(refusal));
     }
 
     void preferencesRecovery_data()
