@@ -69,6 +69,11 @@ function(brelvo_precompile_headers)
   set(tests)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
+    # The moc collection file is often empty: loading a large precompiled
+    # header for it costs more than it saves.
+    get_target_property(bin ${t} BINARY_DIR)
+    set_source_files_properties(${bin}/${t}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(t MATCHES "^tst_" AND type STREQUAL "EXECUTABLE")
       list(APPEND tests ${t})
     elseif(type STREQUAL "STATIC_LIBRARY" AND t MATCHES "^brelvo_" AND NOT t MATCHES "plugin$")
