@@ -62,6 +62,22 @@ QByteArray headerBytes(const QString& value)
     return bytes;
 }
 
+// Query values can hold customer phone numbers and names: console lines
+// show the keys only.
+QString withoutQueryValues(const QString& address)
+{
+    const qsizetype mark = address.indexOf(QLatin1Char('?'));
+    if (mark < 0)
+        return address;
+    QStringList items = address.mid(mark + 1).split(QLatin1Char('&'));
+    for (QString& item : items) {
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        if (equals >= 0)
+            item = item.left(equals + 1) + QStringLiteral("…");
+    }
+    return address.left(mark + 1) + items.join(QLatin1Char('&'));
+}
+
 QString queryComponent(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text).replace("%20", "+"));
@@ -183,7 +199,7 @@ QUrl ApiService::requestUrl(const QString& path, const QueryItems& query)
 QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
 {
     HttpAnswer answer;
-    const QString tag = request.tag.isEmpty() ? request.path : request.tag;
+    const QString tag = request.tag.isEmpty() ? withoutQueryValues(request.path) : request.tag;
     QNetworkRequest netRequest;
     QByteArray payload;
     try {
@@ -211,7 +227,7 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
 
     const QUrl url = netRequest.url();
     qInfo().noquote() << kTag + tag + QLatin1Char(' ') + QString::fromLatin1(request.method)
-            + QLatin1Char(' ') + url.toString(QUrl::RemoveUserInfo);
+            + QLatin1Char(' ') + withoutQueryValues(url.toString(QUrl::RemoveUserInfo));
     QNetworkAccessManager* client = ApiHttpOverrides::client();
     QNetworkReply* reply = request.body
         ? client->sendCustomRequest(netRequest, request.method, payload)

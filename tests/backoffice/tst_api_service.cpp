@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using HeaderList = QList<QPair<QString, QString>>;
@@ -329,6 +330,46 @@ private slots:
             QVERIFY2(!line.contains(QLatin1String("api-key-abc")), qPrintable(line));
             QVERIFY2(!line.contains(QLatin1String("123456")), qPrintable(line));
         }
+    }
+
+    void requestLogHidesQueryValues_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QueryItems>("query");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("query items")
+            << "/pos/orders" << QueryItems { { "page", "2" }, { "search", "98450 11111" } }
+            << "/pos/orders?page=…&search=…";
+        QTest::newRow("query in the path")
+            << "/pos/customers?phone=9845011111" << QueryItems {} << "/pos/customers?phone=…";
+        QTest::newRow("path query and items")
+            << "/pos/orders?status=Asha" << QueryItems { { "name", "Asha Rao" } }
+            << "/pos/orders?status=…&name=…";
+        QTest::newRow("empty value")
+            << "/pos/customers" << QueryItems { { "q", "" } } << "/pos/customers?q=…";
+        QTest::newRow("no query") << "/pos/orders" << QueryItems {} << "/pos/orders";
+    }
+    // Query values can be customers' phone numbers and names.
+    void requestLogHidesQueryValues()
+    {
+        QFETCH(QString, path);
+        QFETCH(QueryItems, query);
+        QFETCH(QString, shown);
+        messages.clear();
+        previousHandler = qInstallMessageHandler(capture);
+        ApiRequest request;
+        request.path = path;
+        request.query = query;
+        QCoro::waitFor(ApiService().send(request));
+        qInstallMessageHandler(previousHandler);
+        QCOMPARE(fake->requests().size(), 1);
+        const QString sent = QStringLiteral(" GET ") + fake->apiBase() + shown;
+        QVERIFY2(std::any_of(messages.begin(), messages.end(),
+                     [&](const QString& line) { return line.endsWith(sent); }),
+            qPrintable(messages.join(QLatin1Char('\n'))));
+        for (const QString& line : std::as_const(messages))
+            for (const char* value : { "98450", "9845011111", "Asha", "=2" })
+                QVERIFY2(!line.contains(QLatin1String(value)), qPrintable(line));
     }
 
     // The server certificate is validated as usual: one that is not trusted,
