@@ -2,6 +2,7 @@
 #include "QueueKeyValueStore.h"
 #include "SecureAppStorage.h"
 #include "SecureStore.h"
+#include "SignedOutTerminal.h"
 #include "TestEnv.h"
 
 #include <QJsonArray>
@@ -11,37 +12,6 @@
 #include <memory>
 
 namespace {
-// A secure store whose reads, writes and deletes can be made to fail; it
-// keeps what it was given in memory.
-class FlakySecureStore : public SecureStore {
-public:
-    bool failReads = false;
-    bool failWrites = false;
-    bool failRemoves = false;
-    QHash<QString, QString> data;
-
-    SecureStoreResult read(const QString& key) override
-    {
-        if (failReads)
-            return SecureStoreResult::failure(QStringLiteral("keyring locked"));
-        return { true, data.contains(key), data.value(key), {} };
-    }
-    SecureStoreResult write(const QString& key, const QString& value) override
-    {
-        if (failWrites)
-            return SecureStoreResult::failure(QStringLiteral("keyring locked"));
-        data.insert(key, value);
-        return { true, true, value, {} };
-    }
-    SecureStoreResult remove(const QString& key) override
-    {
-        if (failRemoves)
-            return SecureStoreResult::failure(QStringLiteral("keyring locked"));
-        data.remove(key);
-        return { true, false, {}, {} };
-    }
-};
-
 QString json(const QJsonObject& o)
 {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
