@@ -186,6 +186,7 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
             = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Syncing, marking);
             !st)
             throw std::runtime_error(st.error.toStdString());
+        emit orderStepStored(localOrderNumber, QStringLiteral("syncing"));
 
         QJsonParseError parseError {};
         const QJsonDocument doc = QJsonDocument::fromJson(order.orderPayload.toUtf8(), &parseError);
@@ -202,6 +203,7 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
                 [&text](QVariantMap& map) { map.insert(OfflineOrder::KeyOrderPayload, text); });
             if (!patched)
                 throw std::runtime_error(patched.error.toStdString());
+            emit orderStepStored(localOrderNumber, QStringLiteral("key"));
         }
 
         QString token = order.tokenNumber.value_or(QString());
@@ -227,6 +229,7 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
             = store.updateOfflineOrder(localOrderNumber, OfflineOrder::Synced, synced);
             !st)
             throw std::runtime_error(st.error.toStdString());
+        emit orderStepStored(localOrderNumber, QStringLiteral("synced"));
         cancelRetry(localOrderNumber);
         // An accepted post proves the session works again, even when the
         // login that renewed it was not reported.

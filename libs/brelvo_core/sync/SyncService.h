@@ -109,6 +109,10 @@ signals:
     void syncErrorChanged();
     void gaveUpOrdersChanged();
     void awaitingLoginChanged();
+    // An order push stored one of its steps: "syncing", "key" (client order
+    // key and pending payment), "synced", "payment-queued", "payment-done".
+    // What a crash right after it leaves behind is exactly that state.
+    void orderStepStored(const QString& localOrderNumber, const QString& step);
 
 private:
     enum class Queue { Payments, ServedBy, Customers };
