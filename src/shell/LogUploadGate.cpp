@@ -6,9 +6,11 @@
 
 #include <QFileInfo>
 
-LogUploadGate::LogUploadGate(OnlineProbe online, Starter start)
+LogUploadGate::LogUploadGate(OnlineProbe online, Starter start, FingerprintSource source)
     : m_online(std::move(online))
     , m_start(start ? std::move(start) : Starter(&LogUploaderService::uploadInBackground))
+    , m_source(source ? std::move(source)
+                      : FingerprintSource([] { return fingerprint(AppLogger::logFilePath()); }))
 {
 }
 
@@ -31,7 +33,7 @@ bool LogUploadGate::run()
             if (online.has_value() && !*online)
                 return false;
         }
-        const QString print = fingerprint(AppLogger::logFilePath());
+        const QString print = m_source();
         if (print.isEmpty() || print == m_last)
             return false;
         m_last = print;

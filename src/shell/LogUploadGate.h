@@ -15,8 +15,12 @@ public:
     // nullopt when no connectivity service is registered (the upload is then tried)
     using OnlineProbe = std::function<std::optional<bool>()>;
     using Starter = std::function<void()>;
+    // The log's state to compare between runs; empty when there is no log.
+    // By default fingerprint() of the active log file.
+    using FingerprintSource = std::function<QString()>;
 
-    explicit LogUploadGate(OnlineProbe online = {}, Starter start = {});
+    explicit LogUploadGate(
+        OnlineProbe online = {}, Starter start = {}, FingerprintSource source = {});
 
     static constexpr qint64 firstUploadMs = 90000;
     static constexpr qint64 uploadEveryMs = 600000;
@@ -34,5 +38,6 @@ public:
 private:
     OnlineProbe m_online;
     Starter m_start;
+    FingerprintSource m_source;
     QString m_last;
 };

@@ -34,8 +34,20 @@ class TestStartupSteps : public QObject {
         f.write(bytes);
     }
 
+    static bool setModified(const QString& path, const QDateTime& time)
+    {
+        QFile f(path);
+        return f.open(QIODevice::Append) && f.setFileTime(time, QFileDevice::FileModificationTime);
+    }
+
 private slots:
-    void init() { logger.emplace(clock); }
+    void init()
+    {
+        // Mid-day: a log file is per day, so a test crossing midnight would
+        // switch files half-way.
+        clock.setNow(QDateTime(QDate(2024, 5, 14), QTime(12, 0)));
+        logger.emplace(clock);
+    }
     void cleanup() { logger.reset(); }
 
     void lockTakenOnceThenHeld()
@@ -195,6 +207,8 @@ private slots:
             QStringLiteral("[INFO] [BOOT +200ms] window ready (80ms)\n")));
     }
 
+    // The fingerprint of the real log file, with its time stamp pinned so
+    // the result does not hang on when the file system records a write.
     void uploadGateStartsOnlyForChangedLog()
     {
         TestEnv env;
@@ -204,22 +218,29 @@ private slots:
         QVERIFY(!gate.run()); // no log file yet
         AppLogger::initialize(QStringLiteral("v"));
         const QString path = AppLogger::logFilePath();
-        const QFileInfo info(path);
+        const QDateTime stamp(QDate(2024, 5, 14), QTime(12, 0));
+        QVERIFY(setModified(path, stamp));
         QCOMPARE(LogUploadGate::fingerprint(path),
             QStringLiteral("%1|%2|%3")
                 .arg(path)
-                .arg(info.size())
-                .arg(info.lastModified().toMSecsSinceEpoch()));
+                .arg(FreshAppLogger::text().toUtf8().size())
+                .arg(stamp.toMSecsSinceEpoch()));
         QVERIFY(gate.run());
         QVERIFY(!gate.run()); // unchanged
         QCOMPARE(started, 1);
+
         AppLogger::log(QStringLiteral("new line"));
+        QVERIFY(setModified(path, stamp)); // only the size tells
         online = false;
         QVERIFY(!gate.run()); // offline: nothing, and the fingerprint is kept
         online = true;
         QVERIFY(gate.run());
         QCOMPARE(started, 2);
         QCOMPARE(gate.lastFingerprint(), LogUploadGate::fingerprint(path));
+
+        QVERIFY(setModified(path, stamp.addSecs(1))); // same size: only the time tells
+        QVERIFY(gate.run());
+        QCOMPARE(started, 3);
     }
 
     void windowWaitGivesUpAfterTenSeconds()
@@ -249,12 +270,14 @@ private slots:
         QCOMPARE(clock.pendingTimers(), 0);
     }
 
+    // The log's content is whatever the test says it is: the schedule alone
+    // decides when the gate runs.
     void uploadScheduleAtNinetySecondsThenEveryTenMinutes()
     {
-        TestEnv env;
-        AppLogger::initialize(QStringLiteral("v"));
         int started = 0;
-        LogUploadGate gate({}, [&] { ++started; });
+        QString log = QStringLiteral("first entries");
+        LogUploadGate gate(
+            {}, [&] { ++started; }, [&] { return log; });
         {
             QObject owner;
             gate.schedule(&owner);
@@ -262,14 +285,14 @@ private slots:
             QCOMPARE(started, 0);
             clock.advance(1);
             QCOMPARE(started, 1);
-            AppLogger::log(QStringLiteral("something for support"));
+            log = QStringLiteral("something for support");
             clock.advance(600000 - 90000 - 1);
             QCOMPARE(started, 1);
             clock.advance(1); // 600 s after start
             QCOMPARE(started, 2);
             clock.advance(600000); // nothing new in the log
             QCOMPARE(started, 2);
-            AppLogger::log(QStringLiteral("more"));
+            log = QStringLiteral("more");
             clock.advance(600000);
             QCOMPARE(started, 3);
         }
