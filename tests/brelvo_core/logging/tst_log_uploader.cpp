@@ -15,7 +15,10 @@
 // once-a-minute limit, the configuration checks and the 10 s limit.
 class TestLogUploader : public QObject {
     Q_OBJECT
-    ManualClock clock;
+    // Mid-day: the log file is per day, and a test crossing midnight would
+    // find no file to send.
+    const QDateTime start { QDate(2026, 12, 16), QTime(12, 0) };
+    ManualClock clock { start };
     std::optional<FreshAppLogger> logger;
     FakeBackOffice fake;
     LogUploadTarget target;
@@ -37,6 +40,7 @@ private slots:
     void initTestCase() { QVERIFY(fake.listen()); }
     void init()
     {
+        clock.setNow(start);
         logger.emplace(clock);
         LogUploaderService::reset();
         fake.clearRequests();
