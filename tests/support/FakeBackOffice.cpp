@@ -162,8 +162,42 @@ void FakeBackOffice::on(const QByteArray& method, const QString& path, const Fak
 
 void FakeBackOffice::on(const QByteArray& method, const QString& path, Handler handler)
 {
+    if (path.contains(QLatin1Char('{'))) {
+        m_patterns.append({ QString::fromLatin1(method.toUpper()), path.split(QLatin1Char('/')),
+            std::move(handler) });
+        return;
+    }
     m_handlers.insert(
         QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path, std::move(handler));
+}
+
+FakeBackOffice::Handler FakeBackOffice::handlerFor(RecordedRequest& request) const
+{
+    const QString method = QString::fromLatin1(request.method.toUpper());
+    if (const auto exact = m_handlers.find(method + QLatin1Char(' ') + request.path);
+        exact != m_handlers.end())
+        return *exact;
+    const QStringList segments = request.path.split(QLatin1Char('/'));
+    for (const Pattern& pattern : m_patterns) {
+        if (pattern.method != method || pattern.segments.size() != segments.size())
+            continue;
+        QMap<QString, QString> params;
+        bool matches = true;
+        for (qsizetype i = 0; matches && i < segments.size(); ++i) {
+            const QString& want = pattern.segments[i];
+            if (want.startsWith(QLatin1Char('{')) && want.endsWith(QLatin1Char('}'))
+                && !segments[i].isEmpty())
+                params.insert(
+                    want.mid(1, want.size() - 2), QUrl::fromPercentEncoding(segments[i].toUtf8()));
+            else
+                matches = want == segments[i];
+        }
+        if (matches) {
+            request.pathParams = params;
+            return pattern.handler;
+        }
+    }
+    return m_fallback;
 }
 
 QList<RecordedRequest> FakeBackOffice::requestsTo(const QString& path) const
@@ -252,11 +286,9 @@ bool FakeBackOffice::tryParse(QTcpSocket* socket, QByteArray& buffer)
 
 void FakeBackOffice::handle(QTcpSocket* socket, RecordedRequest request)
 {
+    const Handler handler = handlerFor(request);
     m_requests.append(request);
     emit requestReceived(request);
-    const QString key
-        = QString::fromLatin1(request.method.toUpper()) + QLatin1Char(' ') + request.path;
-    const Handler handler = m_handlers.value(key, m_fallback);
     const FakeResponse response = handler(request);
     if (response.neverAnswer)
         return;

@@ -23,6 +23,7 @@ struct RecordedRequest {
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers; // in the order sent
     QByteArray body;
+    QMap<QString, QString> pathParams; // "{id}" segments of the pattern that matched
 
     QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
     bool hasHeader(const QByteArray& name) const;
@@ -66,6 +67,9 @@ public:
     // Requests whose path starts with the prefix are matched without it.
     void setApiPrefix(const QString& prefix) { m_prefix = prefix; }
 
+    // A path may hold "{name}" segments ("/pos/orders/{id}/add-items"): each
+    // matches one segment, given to the handler in pathParams. Exact paths
+    // win over patterns; patterns are tried in the order registered.
     void on(const QByteArray& method, const QString& path, const FakeResponse& response);
     void on(const QByteArray& method, const QString& path, Handler handler);
     void setFallback(Handler handler) { m_fallback = std::move(handler); }
@@ -87,7 +91,15 @@ private:
 
     QTcpServer* m_server;
     QString m_prefix = QStringLiteral("/api");
+    struct Pattern {
+        QString method;
+        QStringList segments; // "{name}" or the literal segment
+        Handler handler;
+    };
+    Handler handlerFor(RecordedRequest& request) const;
+
     QHash<QString, Handler> m_handlers; // "METHOD path"
+    QList<Pattern> m_patterns;
     Handler m_fallback;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;

@@ -95,6 +95,32 @@ private slots:
         QCOMPARE(r.multipartFileNames().value(QStringLiteral("log")),
             QStringLiteral("error_2026-01-01.log"));
     }
+    void pathPatternsMatchOneSegment_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("pattern") << "/pos/orders/812/add-items" << 201 << "812";
+        QTest::newRow("exact path wins") << "/pos/orders/1/add-items" << 200 << "";
+        QTest::newRow("two segments are not one") << "/pos/orders/8/1/add-items" << 404 << "";
+        QTest::newRow("empty segment") << "/pos/orders//add-items" << 404 << "";
+        QTest::newRow("other suffix") << "/pos/orders/812/cancel" << 404 << "";
+    }
+    void pathPatternsMatchOneSegment()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, id);
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        fake.on("POST", QStringLiteral("/pos/orders/{id}/add-items"),
+            [](const RecordedRequest&) { return FakeResponse::json({}, 201); });
+        fake.on("POST", QStringLiteral("/pos/orders/1/add-items"), FakeResponse::json({}));
+        std::unique_ptr<QNetworkReply> reply(
+            waitFor(nam.post(QNetworkRequest(QUrl(fake.apiBase() + path)), QByteArray("{}"))));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+        QCOMPARE(fake.requests().value(0).pathParams.value(QStringLiteral("id")), id);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFakeBackOffice)
