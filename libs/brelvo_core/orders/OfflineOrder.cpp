@@ -41,6 +41,34 @@ bool storedFlag(const QVariantMap& map, const QString& key)
     return VariantRead::isNumber(value) && value.toDouble() == 1;
 }
 
+const QString PaymentLocalOrderNumber = QStringLiteral("local_order_number");
+const QString PaymentTransactionNo = QStringLiteral("transaction_no");
+const QString PaymentAmount = QStringLiteral("amount");
+const QString PaymentMethod = QStringLiteral("payment_method");
+const QString PaymentServerOrderId = QStringLiteral("server_order_id");
+
+}
+
+QVariantMap PendingPayment::toMap() const
+{
+    return { { PaymentLocalOrderNumber, localOrderNumber }, { PaymentTransactionNo, transactionNo },
+        { PaymentAmount, amount }, { PaymentMethod, paymentMethod },
+        { PaymentServerOrderId, serverOrderId ? QVariant(*serverOrderId) : Null } };
+}
+
+std::optional<PendingPayment> PendingPayment::fromMap(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantMap && value.typeId() != QMetaType::QVariantHash)
+        return std::nullopt;
+    const QVariantMap map = value.toMap();
+    for (const QString& key :
+        { PaymentLocalOrderNumber, PaymentTransactionNo, PaymentAmount, PaymentMethod }) {
+        if (map.value(key).typeId() != QMetaType::QString)
+            return std::nullopt;
+    }
+    return PendingPayment { map.value(PaymentLocalOrderNumber).toString(),
+        map.value(PaymentTransactionNo).toString(), map.value(PaymentAmount).toString(),
+        map.value(PaymentMethod).toString(), optionalInteger(map, PaymentServerOrderId) };
 }
 
 QVariantMap OfflineOrder::toDatabase() const
@@ -73,6 +101,8 @@ QVariantMap OfflineOrder::toDatabase() const
     map.insert(QStringLiteral("fulfillment_mode"), textOrNull(fulfillmentMode));
     if (tenantId)
         map.insert(KeyTenantId, *tenantId);
+    if (pendingPayment)
+        map.insert(KeyPendingPayment, pendingPayment->toMap());
     return map;
 }
 
@@ -119,6 +149,7 @@ BoxResult<OfflineOrder> OfflineOrder::fromDatabase(const QVariantMap& map)
     order.isBulkOrder = storedFlag(map, QStringLiteral("is_bulk_order"));
     order.fulfillmentMode = optionalText(map, QStringLiteral("fulfillment_mode"));
     order.tenantId = optionalInteger(map, KeyTenantId);
+    order.pendingPayment = PendingPayment::fromMap(map.value(KeyPendingPayment));
     return order;
 }
 

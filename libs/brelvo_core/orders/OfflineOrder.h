@@ -8,6 +8,24 @@
 
 #include <optional>
 
+// What the back office must still be told about a paid order's payment:
+// exactly the transaction the sync engine records for it. It is stored on
+// the order before the order is posted and dropped once the back office
+// confirmed it or it went into the payment-status queue, so a crash in
+// between can never lose it.
+struct PendingPayment {
+    QString localOrderNumber;
+    QString transactionNo; // stable across restarts: a resend is recognisable
+    QString amount;
+    QString paymentMethod;
+    std::optional<qint64> serverOrderId; // once the back office made the order
+
+    QVariantMap toMap() const;
+    // Nothing when the value is absent or not a readable record.
+    static std::optional<PendingPayment> fromMap(const QVariant& value);
+    bool operator==(const PendingPayment&) const = default;
+};
+
 // One order saved on the terminal, stored in the box "offline_orders" under
 // its local order number until the sync engine has pushed it.
 struct OfflineOrder {
@@ -45,13 +63,14 @@ struct OfflineOrder {
     // The tenant the order was made under; the sync engine pushes it only
     // under that tenant. Absent on records written before it was kept.
     std::optional<qint64> tenantId;
+    std::optional<PendingPayment> pendingPayment;
 
     bool isSyncing() const { return syncStatus == Syncing; }
     bool isFailed() const { return syncStatus == Failed; }
     bool isSynced() const { return syncStatus == Synced; }
 
     // The stored map: every key written (optional ones as null), "id", the
-    // error status and the tenant only when set. Times as local ISO-8601 text.
+    // error status, the tenant and the pending payment only when set. Times as local ISO-8601 text.
     QVariantMap toDatabase() const;
     // Fails when "local_order_number", "order_payload", "order_type",
     // "total_amount" or "created_at" is missing or of the wrong kind.
@@ -94,4 +113,5 @@ struct OfflineOrder {
     static inline const QString KeyKotFiredAt = QStringLiteral("kot_fired_at");
     static inline const QString KeyTokenNumber = QStringLiteral("token_number");
     static inline const QString KeyTenantId = QStringLiteral("_tenant_id"); // as on queued updates
+    static inline const QString KeyPendingPayment = QStringLiteral("pending_payment");
 };

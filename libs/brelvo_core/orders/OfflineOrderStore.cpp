@@ -116,15 +116,36 @@ BoxResult<QList<OfflineOrder>> OfflineOrderStore::getAllOfflineOrders()
     return all;
 }
 
+BoxResult<QList<OfflineOrder>> OfflineOrderStore::readOldestFirst(
+    const std::function<bool(const QVariantMap&)>& keep)
+{
+    BoxResult<QList<OfflineOrder>> orders = readAll(keep);
+    std::stable_sort(orders->begin(), orders->end(),
+        [](const OfflineOrder& a, const OfflineOrder& b) { return a.createdAt < b.createdAt; });
+    return orders;
+}
+
 BoxResult<QList<OfflineOrder>> OfflineOrderStore::getPendingOrders()
 {
-    BoxResult<QList<OfflineOrder>> pending = readAll([](const QVariantMap& map) {
+    return readOldestFirst([](const QVariantMap& map) {
         const QString status = map.value(OfflineOrder::KeySyncStatus).toString();
         return status == OfflineOrder::Pending || status == OfflineOrder::Failed;
     });
-    std::stable_sort(pending->begin(), pending->end(),
-        [](const OfflineOrder& a, const OfflineOrder& b) { return a.createdAt < b.createdAt; });
-    return pending;
+}
+
+BoxResult<QList<OfflineOrder>> OfflineOrderStore::getOrdersWithPendingPayment()
+{
+    return readOldestFirst([](const QVariantMap& map) {
+        return map.value(OfflineOrder::KeySyncStatus).toString() == OfflineOrder::Synced
+            && VariantRead::present(map.value(OfflineOrder::KeyPendingPayment));
+    });
+}
+
+BoxStatus OfflineOrderStore::clearPendingPayment(const QString& localOrderNumber)
+{
+    return patchOfflineOrder(localOrderNumber, [](QVariantMap& map) {
+        map.remove(OfflineOrder::KeyPendingPayment);
+    }).status();
 }
 
 bool OfflineOrderStore::isStuckSyncing(const QVariantMap& map)
@@ -186,8 +207,14 @@ BoxStatus OfflineOrderStore::updateOfflineOrder(
             map.insert(OfflineOrder::KeySyncErrorStatus,
                 update.syncErrorStatus ? QVariant(*update.syncErrorStatus) : Null);
         }
-        if (update.serverOrderId)
+        if (update.serverOrderId) {
             map.insert(OfflineOrder::KeyServerOrderId, *update.serverOrderId);
+            if (auto payment
+                = PendingPayment::fromMap(map.value(OfflineOrder::KeyPendingPayment))) {
+                payment->serverOrderId = update.serverOrderId;
+                map.insert(OfflineOrder::KeyPendingPayment, payment->toMap());
+            }
+        }
         if (update.serverOrderSerialNo)
             map.insert(OfflineOrder::KeyServerOrderSerialNo, *update.serverOrderSerialNo);
         if (update.syncedAt)

@@ -22,6 +22,7 @@ struct OfflineOrderUpdate {
     std::optional<QDateTime> lastSyncAttemptAt;
     std::optional<QString> syncError;
     std::optional<int> syncErrorStatus; // HTTP status behind syncError, when any
+    // Also given to the order's pending payment, in the same write.
     std::optional<qint64> serverOrderId;
     std::optional<QString> serverOrderSerialNo;
     std::optional<QDateTime> syncedAt;
@@ -65,6 +66,11 @@ public:
     // Sets "sync_status" and each given value; does nothing for a missing record.
     BoxStatus updateOfflineOrder(const QString& localOrderNumber, const QString& status,
         const OfflineOrderUpdate& update = {});
+    // "synced" orders still carrying a pending payment, oldest createdAt
+    // first (unreadable records skipped as above).
+    BoxResult<QList<OfflineOrder>> getOrdersWithPendingPayment();
+    // Drops the pending payment of the order; nothing for a missing record.
+    BoxStatus clearPendingPayment(const QString& localOrderNumber);
     // Stuck "syncing" records -> "failed" with StuckError; gives the count.
     BoxResult<int> resetStuckSyncingOrders();
     // Not "synced" and 10 or more attempts -> "pending", 0 attempts, no
@@ -89,6 +95,8 @@ public:
 private:
     BoxResult<Box*> ordersBox() const;
     BoxResult<QList<OfflineOrder>> readAll(const std::function<bool(const QVariantMap&)>& keep);
+    BoxResult<QList<OfflineOrder>> readOldestFirst(
+        const std::function<bool(const QVariantMap&)>& keep);
     // Writes back, in one transaction, every stored map that change() alters
     // (returns true for); gives their keys.
     BoxResult<QList<BoxKey>> rewriteEach(const std::function<bool(QVariantMap&)>& change);

@@ -41,6 +41,34 @@ QString stableClientOrderKey(const OfflineOrder& order, const QJsonObject& paylo
     return (QStringLiteral("L-") + order.localOrderNumber + QLatin1Char('-') + when).left(64);
 }
 
+bool isPaid(const QVariant& status)
+{
+    if (status.typeId() == QMetaType::QString)
+        return status.toString() == QLatin1String("5");
+    return VariantRead::present(status) && status.typeId() != QMetaType::Bool
+        && status.toDouble() == 5.0;
+}
+
+// The transaction a paid order's payload asks to record; nothing when unpaid.
+std::optional<PendingPayment> paymentOwed(
+    const QString& localOrderNumber, const QVariantMap& payload)
+{
+    if (!isPaid(payload.value(QStringLiteral("payment_status"))))
+        return std::nullopt;
+    PendingPayment payment;
+    payment.localOrderNumber = localOrderNumber;
+    const QVariant method = payload.value(QStringLiteral("pos_payment_method"));
+    payment.paymentMethod = SyncService::posPaymentMethodToString(
+        VariantRead::present(method) ? method : QVariant(1));
+    const QVariant total = payload.value(QStringLiteral("total"));
+    payment.amount = VariantRead::present(total) ? textOf(total) : QStringLiteral("0");
+    const QVariant txn = payload.value(QStringLiteral("transaction_no"));
+    payment.transactionNo = VariantRead::present(txn) && !txn.toString().isEmpty()
+        ? textOf(txn)
+        : QStringLiteral("OFFLINE_") + localOrderNumber;
+    return payment;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ order pass
@@ -87,6 +115,9 @@ QCoro::Task<void> SyncService::syncOfflineOrders()
             }
             info(QStringLiteral("SyncService: Offline orders sync completed"));
         }
+        co_await settlePendingPayments();
+        if (!self)
+            co_return;
     } catch (const std::exception& e) {
         warn(QStringLiteral("SyncService: Error syncing offline orders: ")
             + QString::fromUtf8(e.what()));
@@ -175,9 +206,6 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
     const int attemptsBefore = order.syncAttempts;
     QPointer<SyncService> self(this);
     std::exception_ptr error;
-    QVariantMap payload;
-    qint64 serverId = 0;
-    bool haveServerId = false;
     try {
         OfflineOrderUpdate marking;
         marking.syncAttempts = attemptsBefore + 1;
@@ -195,12 +223,24 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
                 ("order payload is not a JSON object: " + parseError.errorString()).toStdString());
         QJsonObject json = doc.object();
 
-        if (json.value(QStringLiteral("client_order_key")).toString().isEmpty()) {
+        // The key and the payment still owed are stored before the post: a
+        // crash after it can neither duplicate the order nor lose its payment.
+        const bool newKey = json.value(QStringLiteral("client_order_key")).toString().isEmpty();
+        if (newKey)
             json.insert(QStringLiteral("client_order_key"), stableClientOrderKey(order, json));
+        const std::optional<PendingPayment> owed
+            = paymentOwed(localOrderNumber, json.toVariantMap());
+        if (newKey || owed != order.pendingPayment) {
             const QString text
                 = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-            const auto patched = store.patchOfflineOrder(localOrderNumber,
-                [&text](QVariantMap& map) { map.insert(OfflineOrder::KeyOrderPayload, text); });
+            const auto patched = store.patchOfflineOrder(localOrderNumber, [&](QVariantMap& map) {
+                if (newKey)
+                    map.insert(OfflineOrder::KeyOrderPayload, text);
+                if (owed)
+                    map.insert(OfflineOrder::KeyPendingPayment, owed->toMap());
+                else
+                    map.remove(OfflineOrder::KeyPendingPayment);
+            });
             if (!patched)
                 throw std::runtime_error(patched.error.toStdString());
             emit orderStepStored(localOrderNumber, QStringLiteral("key"));
@@ -211,10 +251,9 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
             again && again->has_value() && (*again)->tokenNumber)
             token = *(*again)->tokenNumber;
         withPrintedToken(json, token);
-        payload = json.toVariantMap();
 
         auto post = createOrderOnServer;
-        const QVariantMap answer = co_await post(payload);
+        const QVariantMap answer = co_await post(json.toVariantMap());
         if (!self)
             co_return;
         const auto id = VariantRead::looseInteger(answer.value(QStringLiteral("id")));
@@ -236,10 +275,6 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
         setAwaitingLogin(false);
         info(QStringLiteral("SyncService: Order %1 synced successfully (Server ID: %2)")
                  .arg(localOrderNumber, id ? QString::number(*id) : QStringLiteral("null")));
-        if (id) {
-            serverId = *id;
-            haveServerId = true;
-        }
     } catch (...) {
         error = std::current_exception();
     }
@@ -277,35 +312,84 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
         co_return;
     }
 
-    if (haveServerId && saveTransactionOnServer) {
-        const QVariant status = payload.value(QStringLiteral("payment_status"));
-        const bool paid = status.typeId() == QMetaType::QString
-            ? status.toString() == QLatin1String("5")
-            : (status.isValid() && !status.isNull() && status.typeId() != QMetaType::Bool
-                && status.toDouble() == 5.0);
-        if (paid)
-            co_await saveTransaction(order, payload, serverId);
+    co_await settlePayment(localOrderNumber);
+}
+
+// ------------------------------------------------------------------ payments
+
+QCoro::Task<void> SyncService::settlePendingPayments()
+{
+    if (!saveTransactionOnServer || !m_database)
+        co_return;
+    const auto owed = OfflineOrderStore(m_database).getOrdersWithPendingPayment();
+    if (!owed) {
+        warn(QStringLiteral("SyncService: Could not read pending payments: ") + owed.error);
+        co_return;
+    }
+    QPointer<SyncService> self(this);
+    for (const OfflineOrder& order : *owed) {
+        if (!connected() || m_awaitingLogin)
+            break;
+        if (!tenantAllows(QStringLiteral("Order"), order.localOrderNumber,
+                order.tenantId ? QString::number(*order.tenantId) : QString()))
+            continue;
+        info(QStringLiteral("SyncService: Payment of order %1 still owed — recording it")
+                 .arg(order.localOrderNumber));
+        co_await settlePayment(order.localOrderNumber);
+        if (!self)
+            co_return;
     }
 }
 
-QCoro::Task<void> SyncService::saveTransaction(
-    const OfflineOrder& order, const QVariantMap& payload, qint64 serverId)
+bool SyncService::paymentAlreadyQueued(const PendingPayment& payment) const
 {
-    const QString localOrderNumber = order.localOrderNumber;
-    const QVariant method = payload.value(QStringLiteral("pos_payment_method"));
+    const BoxResult<QVariantList> queued = m_database->getPendingPaymentUpdates();
+    if (!queued)
+        return false;
+    return std::any_of(queued->cbegin(), queued->cend(), [&payment](const QVariant& entry) {
+        const QVariantMap map = entry.toMap();
+        const QVariantList ids = map.value(QStringLiteral("order_ids")).toList();
+        return map.value(QStringLiteral("transaction_no")).toString() == payment.transactionNo
+            && ids.size() == 1 && VariantRead::looseInteger(ids.first()) == payment.serverOrderId;
+    });
+}
+
+void SyncService::clearPendingPayment(const QString& localOrderNumber)
+{
+    if (const BoxStatus st = OfflineOrderStore(m_database).clearPendingPayment(localOrderNumber);
+        !st) {
+        warn(QStringLiteral("SyncService: Could not clear the pending payment of %1: %2")
+                 .arg(localOrderNumber, st.error));
+        return;
+    }
+    emit orderStepStored(localOrderNumber, QStringLiteral("payment-done"));
+}
+
+QCoro::Task<void> SyncService::settlePayment(QString localOrderNumber)
+{
+    if (!saveTransactionOnServer || !m_database || m_paymentsInFlight.contains(localOrderNumber))
+        co_return;
+    const auto found = OfflineOrderStore(m_database).getOfflineOrderByLocalNumber(localOrderNumber);
+    if (!found || !found->has_value() || !(*found)->isSynced() || !(*found)->pendingPayment)
+        co_return;
+    const OfflineOrder order = **found;
+    const PendingPayment payment = *order.pendingPayment;
+    // No server order to record it against; or it reached the queue and
+    // only its removal from the order was cut off.
+    if (!payment.serverOrderId || paymentAlreadyQueued(payment)) {
+        clearPendingPayment(localOrderNumber);
+        co_return;
+    }
+
     TransactionRequest request;
-    request.orderIds = { serverId };
+    request.orderIds = { *payment.serverOrderId };
     request.paymentStatus = QStringLiteral("success");
-    request.paymentMethod
-        = posPaymentMethodToString(method.isNull() || !method.isValid() ? QVariant(1) : method);
-    const QVariant total = payload.value(QStringLiteral("total"));
-    request.amount = total.isValid() && !total.isNull() ? textOf(total) : QStringLiteral("0");
-    const QVariant txn = payload.value(QStringLiteral("transaction_no"));
-    request.transactionNo = txn.isValid() && !txn.isNull() && !txn.toString().isEmpty()
-        ? textOf(txn)
-        : QStringLiteral("OFFLINE_") + localOrderNumber;
+    request.transactionNo = payment.transactionNo;
+    request.amount = payment.amount;
+    request.paymentMethod = payment.paymentMethod;
 
     QPointer<SyncService> self(this);
+    m_paymentsInFlight.insert(localOrderNumber);
     bool recorded = false;
     try {
         auto save = saveTransactionOnServer;
@@ -315,25 +399,31 @@ QCoro::Task<void> SyncService::saveTransaction(
         warn(QStringLiteral("SyncService: Transaction save error for %1: %2")
                  .arg(localOrderNumber, SyncFailure::of(std::current_exception()).text));
     }
-    if (!self || recorded)
+    if (!self)
         co_return;
+    m_paymentsInFlight.remove(localOrderNumber);
 
-    info(QStringLiteral("SyncService: Transaction save failed for %1 — queuing for retry")
-             .arg(localOrderNumber));
-    QVariantMap update { { QStringLiteral("order_ids"), QVariantList { serverId } },
-        { QStringLiteral("payment_status"), request.paymentStatus },
-        { QStringLiteral("transaction_no"), request.transactionNo },
-        { QStringLiteral("amount"), request.amount },
-        { QStringLiteral("payment_method"), request.paymentMethod },
-        { QStringLiteral("queued_at"), DatabaseService::isoLocal(Clock::instance().now()) } };
-    if (order.tenantId)
-        update.insert(DatabaseService::kTenantField, *order.tenantId);
-    if (const auto queued = m_database
-            ? m_database->savePendingPaymentUpdate(update)
-            : BoxResult<QString>::failure(QStringLiteral("database not available"));
-        !queued)
-        warn(QStringLiteral("SyncService: Could not queue the payment of %1: %2")
-                 .arg(localOrderNumber, queued.error));
+    if (!recorded) {
+        info(QStringLiteral("SyncService: Transaction save failed for %1 — queuing for retry")
+                 .arg(localOrderNumber));
+        QVariantMap update { { QStringLiteral("order_ids"),
+                                 QVariantList { *payment.serverOrderId } },
+            { QStringLiteral("payment_status"), request.paymentStatus },
+            { QStringLiteral("transaction_no"), request.transactionNo },
+            { QStringLiteral("amount"), request.amount },
+            { QStringLiteral("payment_method"), request.paymentMethod },
+            { QStringLiteral("queued_at"), DatabaseService::isoLocal(Clock::instance().now()) } };
+        if (order.tenantId)
+            update.insert(DatabaseService::kTenantField, *order.tenantId);
+        // Kept on the order until the queue holds it: the next pass tries again.
+        if (const auto queued = m_database->savePendingPaymentUpdate(update); !queued) {
+            warn(QStringLiteral("SyncService: Could not queue the payment of %1: %2")
+                     .arg(localOrderNumber, queued.error));
+            co_return;
+        }
+        emit orderStepStored(localOrderNumber, QStringLiteral("payment-queued"));
+    }
+    clearPendingPayment(localOrderNumber);
 }
 
 // ------------------------------------------------------------------ retries

@@ -107,6 +107,11 @@ QCoro::Task<void> SyncService::runPosToServerSync()
             co_await syncOfflineOrders();
             if (!self)
                 co_return;
+        } else {
+            // Every order is pushed; a payment may still be owed from before a restart.
+            co_await settlePendingPayments();
+            if (!self)
+                co_return;
         }
     }
     if (updatePaymentStatusOnServer)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 
 #include <QCoro/QCoroTask>
@@ -17,6 +18,7 @@ class ClockTimer;
 class DatabaseService;
 class NetworkConnectivityService;
 struct OfflineOrder;
+struct PendingPayment;
 struct PrintRecord;
 
 // The background sync engine. It hands the back office what the terminal did
@@ -120,8 +122,12 @@ private:
     QCoro::Task<void> runPosToServerSync();
     QCoro::Task<void> onStableConnection();
     QCoro::Task<void> syncSingleOrder(QString localOrderNumber);
-    QCoro::Task<void> saveTransaction(
-        const OfflineOrder& order, const QVariantMap& payload, qint64 serverId);
+    // Records the pending payment of a synced order, or queues it.
+    QCoro::Task<void> settlePayment(QString localOrderNumber);
+    // Every synced order whose payment is still owed (a crash came between).
+    QCoro::Task<void> settlePendingPayments();
+    bool paymentAlreadyQueued(const PendingPayment& payment) const;
+    void clearPendingPayment(const QString& localOrderNumber);
     QCoro::Task<void> onRetryTimer(QString localOrderNumber);
     QCoro::Task<void> pushQueue(Queue queue);
     QCoro::Task<void> uploadPrintRecord(QString localId);
@@ -142,6 +148,8 @@ private:
     ClockTimer* m_stableConnectionTimer = nullptr;
     QMetaObject::Connection m_connectivitySubscription;
     QHash<QString, Clock::TimerId> m_retryTimers;
+    QSet<QString> m_paymentsInFlight; // local order numbers
+
     int m_activeRetryCount = 0;
     bool m_orderSyncRunning = false;
     QHash<int, bool> m_queueRunning;

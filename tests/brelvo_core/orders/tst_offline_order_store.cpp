@@ -56,6 +56,8 @@ private slots:
         order.tokenNumber = QStringLiteral("12");
         order.discountType = QStringLiteral("percent");
         order.discountValue = 5;
+        order.pendingPayment = PendingPayment { order.localOrderNumber, QStringLiteral("TXN-7"),
+            QStringLiteral("99.5"), QStringLiteral("CARD"), 9001 };
         QVERIFY(f.store.saveOfflineOrder(order));
 
         const QVariantMap raw = f.stored(order.localOrderNumber);
@@ -93,6 +95,7 @@ private slots:
         QVERIFY(!o.isBulkOrder);
         QVERIFY(!o.fulfillmentMode);
         QCOMPARE(o.tenantId, std::optional<qint64>(42));
+        QVERIFY(o.pendingPayment == order.pendingPayment);
         QVERIFY(!o.id);
     }
 
@@ -326,6 +329,42 @@ private slots:
         // A missing record is left missing.
         QVERIFY(f.store.updateOfflineOrder(QStringLiteral("nope"), OfflineOrder::Synced, synced));
         QVERIFY(!f.box(OfflineOrderStore::OrdersBox)->contains(QStringLiteral("nope")));
+    }
+
+    // The payment a synced order still owes: listed oldest first, given the
+    // server id with the order, and gone once cleared.
+    void pendingPaymentsOfSyncedOrders()
+    {
+        OrdersFixture f;
+        QVERIFY(f.open());
+        const QDateTime t = testStart();
+        auto owing = [&](const QString& number, const QString& status, int ageSeconds) {
+            OfflineOrder order = f.put(number, status, t.addSecs(-ageSeconds));
+            order.pendingPayment = PendingPayment { number, "OFFLINE_" + number,
+                QStringLiteral("10"), QStringLiteral("CASH"), std::nullopt };
+            return f.store.saveOfflineOrder(order).ok();
+        };
+        QVERIFY(owing(QStringLiteral("A-new"), OfflineOrder::Synced, 10));
+        QVERIFY(owing(QStringLiteral("B-old"), OfflineOrder::Synced, 500));
+        QVERIFY(owing(QStringLiteral("C-pending"), OfflineOrder::Pending, 900));
+        f.put(QStringLiteral("D-paid-up"), OfflineOrder::Synced, t.addSecs(-900));
+        QVERIFY(f.setStoredField(QStringLiteral("D-paid-up"), OfflineOrder::KeyPendingPayment,
+            QVariant::fromValue(nullptr)));
+        QCOMPARE(numbers(*f.store.getOrdersWithPendingPayment()),
+            (QStringList { QStringLiteral("B-old"), QStringLiteral("A-new") }));
+
+        OfflineOrderUpdate synced;
+        synced.serverOrderId = 77;
+        QVERIFY(
+            f.store.updateOfflineOrder(QStringLiteral("C-pending"), OfflineOrder::Synced, synced));
+        const OfflineOrder c = **f.store.getOfflineOrderByLocalNumber(QStringLiteral("C-pending"));
+        QCOMPARE(c.pendingPayment->serverOrderId, std::optional<qint64>(77));
+        QCOMPARE(c.pendingPayment->transactionNo, QStringLiteral("OFFLINE_C-pending"));
+
+        QVERIFY(f.store.clearPendingPayment(QStringLiteral("B-old")));
+        QVERIFY(!f.stored(QStringLiteral("B-old")).contains(OfflineOrder::KeyPendingPayment));
+        QCOMPARE(numbers(*f.store.getOrdersWithPendingPayment()),
+            (QStringList { QStringLiteral("C-pending"), QStringLiteral("A-new") }));
     }
 
     // The sync engine marks an order while the payment path stores its token

@@ -626,10 +626,16 @@ private slots:
         QFETCH(QString, txn);
         Fixture f;
         const QString a = f.addOrder("A", payload);
+        // What the order holds while its post is in flight.
+        std::optional<PendingPayment> atPost;
+        f.server.onPost = [&](const QString&) { atPost = f.order("A").pendingPayment; };
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
         QCOMPARE(f.server.transactions.size(), recorded ? 1 : 0);
-        if (!recorded)
+        QVERIFY(!f.order("A").pendingPayment);
+        if (!recorded) {
+            QVERIFY(!atPost);
             return;
+        }
         const TransactionRequest& t = f.server.transactions.first();
         QCOMPARE(t.orderIds, (QList<qint64> { 1001 }));
         QCOMPARE(t.paymentStatus, QStringLiteral("success"));
@@ -637,6 +643,8 @@ private slots:
         QCOMPARE(t.amount, amount);
         QCOMPARE(t.transactionNo, txn == "*" ? "OFFLINE_" + a : txn);
         QVERIFY(f.db.getPendingPaymentUpdates()->isEmpty());
+        // Stored before the post: exactly the transaction, the server id not yet known.
+        QVERIFY(atPost == (PendingPayment { a, t.transactionNo, amount, method, std::nullopt }));
     }
 
     void failedTransactionIsQueuedAndTheOrderStaysSynced_data()
@@ -668,6 +676,127 @@ private slots:
         QCOMPARE(entry.value("amount").toString(), QStringLiteral("80"));
         QCOMPARE(entry.value("payment_method").toString(), QStringLiteral("CASH"));
         QCOMPARE(entry.value("queued_at").toString(), DatabaseService::isoLocal(f.clock.now()));
+        QVERIFY(!f.order("A").pendingPayment); // the queue holds it now
+
+        // Nothing is sent twice: the next pass finds no payment owed.
+        f.drive(f.sync->syncOfflineOrders());
+        QCOMPARE(f.server.transactions.size(), 1);
+    }
+
+    // A payment owed when the engine went away (the transaction call never
+    // came back, or there was no slot to make it) is recorded by the next
+    // pass or periodic push of a new engine over the same data.
+    void paymentOwedAtARestartIsRecordedByTheNextPush_data()
+    {
+        QTest::addColumn<bool>("callHangs"); // else no transaction slot at first
+        QTest::addColumn<bool>("byPeriodicPush");
+        QTest::newRow("call never answered, next pass") << true << false;
+        QTest::newRow("call never answered, periodic push") << true << true;
+        QTest::newRow("no slot at first, next pass") << false << false;
+    }
+    void paymentOwedAtARestartIsRecordedByTheNextPush()
+    {
+        QFETCH(bool, callHangs);
+        QFETCH(bool, byPeriodicPush);
+        Fixture f;
+        const QString a = f.addOrder(
+            "A", { { "payment_status", 5 }, { "pos_payment_method", 3 }, { "total", 64.5 } });
+        QList<TransactionRequest> cutOff;
+        auto never = std::make_shared<asyncwait::OneShot<bool>>();
+        f.sync->saveTransactionOnServer = nullptr;
+        if (callHangs) {
+            f.sync->saveTransactionOnServer
+                = [&, never](TransactionRequest r) -> QCoro::Task<QVariantMap> {
+                cutOff << r;
+                co_await asyncwait::awaitOneShot(never);
+                co_return QVariantMap {};
+            };
+        }
+        auto first = f.sync->retryOfflineOrder(a);
+        f.settle();
+        QCOMPARE(f.order("A").syncStatus, QStringLiteral("synced"));
+        QCOMPARE(cutOff.size(), callHangs ? 1 : 0);
+        QVERIFY(f.order("A").pendingPayment
+            == (PendingPayment { a, "OFFLINE_" + a, "64.5", "UPI", 1001 }));
+
+        f.sync = std::make_unique<SyncService>(f.net.get(), &f.db);
+        f.server.wire(*f.sync);
+        QTest::ignoreMessage(QtInfoMsg,
+            exactly(numberedLine("SyncService: Payment of order %1 still owed — recording it", a)));
+        if (byPeriodicPush) {
+            f.sync->onInit();
+            f.clock.advance(120 * 1000);
+            f.settle();
+        } else {
+            f.drive(f.sync->syncOfflineOrders());
+        }
+        QCOMPARE(f.server.posts.size(), 1); // the order itself is not posted again
+        QCOMPARE(f.server.transactions.size(), 1);
+        const TransactionRequest& t = f.server.transactions.first();
+        QCOMPARE(t.orderIds, (QList<qint64> { 1001 }));
+        QCOMPARE(t.transactionNo, "OFFLINE_" + a);
+        QCOMPARE(t.amount, QStringLiteral("64.5"));
+        QCOMPARE(t.paymentMethod, QStringLiteral("UPI"));
+        if (callHangs)
+            QCOMPARE(t.transactionNo, cutOff.first().transactionNo); // recognisable as a resend
+        QVERIFY(!f.order("A").pendingPayment);
+        QVERIFY(f.db.getPendingPaymentUpdates()->isEmpty());
+        f.drive(f.sync->syncOfflineOrders());
+        QCOMPARE(f.server.transactions.size(), 1);
+    }
+
+    // A payment left on a synced order by an earlier run: which ones the next
+    // pass sends, and which it only clears.
+    void owedPaymentsFoundByAPass_data()
+    {
+        QTest::addColumn<bool>("serverId");
+        QTest::addColumn<QString>("queuedTxn"); // already in the payment queue; "" = none
+        QTest::addColumn<qint64>("tenant"); // current tenant (the order's is 5)
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("owed") << true << "" << qint64(5) << 1 << false;
+        QTest::newRow("queue write done, clearing cut off")
+            << true << "own" << qint64(5) << 0 << false;
+        QTest::newRow("queue holds another payment")
+            << true << "T-OTHER" << qint64(5) << 1 << false;
+        QTest::newRow("no server order") << false << "" << qint64(5) << 0 << false;
+        QTest::newRow("another tenant's order") << true << "" << qint64(7) << 0 << true;
+    }
+    void owedPaymentsFoundByAPass()
+    {
+        QFETCH(bool, serverId);
+        QFETCH(QString, queuedTxn);
+        QFETCH(qint64, tenant);
+        QFETCH(int, sent);
+        QFETCH(bool, kept);
+        Fixture f;
+        qint64 current = 5;
+        DatabaseService::setTenantProvider([&] { return current; });
+        const QString a = f.addOrder("A", { { "payment_status", 5 }, { "total", 30 } });
+        OfflineOrderStore store(&f.db);
+        const PendingPayment owed { a, "OFFLINE_" + a, "30", "CASH", std::nullopt };
+        QVERIFY(store
+                    .patchOfflineOrder(a,
+                        [&](QVariantMap& map) {
+                            map.insert(OfflineOrder::KeyPendingPayment, owed.toMap());
+                        })
+                    .ok());
+        OfflineOrderUpdate synced;
+        if (serverId)
+            synced.serverOrderId = 1001;
+        QVERIFY(store.updateOfflineOrder(a, "synced", synced).ok());
+        if (!queuedTxn.isEmpty())
+            QVERIFY(
+                f.db
+                    .savePendingPaymentUpdate({ { "order_ids", QVariantList { 1001 } },
+                        { "transaction_no", queuedTxn == "own" ? owed.transactionNo : queuedTxn } })
+                    .ok());
+
+        current = tenant;
+        f.drive(f.sync->syncOfflineOrders());
+        QCOMPARE(f.server.transactions.size(), sent);
+        QCOMPARE(bool(f.order("A").pendingPayment), kept);
+        QCOMPARE(f.db.getPendingPaymentUpdates()->size(), queuedTxn.isEmpty() ? 0 : 1);
     }
 
     void printedTokenGoesIntoThePayload_data()
