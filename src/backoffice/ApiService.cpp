@@ -22,7 +22,7 @@ namespace {
 const QString kTag = QStringLiteral("[ApiService] ");
 
 // Resumes on the reply's end or when the time-out passes, whichever comes
-// first; a reply still running after the time-out is left to finish alone.
+// first; a reply still running after the time-out is aborted by the caller.
 struct ReplyOrTimeout {
     QNetworkReply* reply;
     qint64 timeoutMs;
@@ -235,7 +235,10 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
 
     const bool finished = co_await ReplyOrTimeout { reply, request.timeoutMs };
     if (!finished) {
+        // Abort, so a hung request cannot keep one of the client's few
+        // connections to the host and stall the calls behind it.
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        reply->abort();
         answer.error = RequestError::timeout(request.timeoutMs);
         qWarning().noquote() << kTag + tag
                 + QStringLiteral(" timed out after %1 ms").arg(request.timeoutMs);

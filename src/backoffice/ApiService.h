@@ -1,10 +1,16 @@
 #pragma once
 
+#include "ApiOutcome.h"
 #include "ApiResponse.h"
 #include "AppConfig.h"
 #include "ConnectivityErrors.h"
+#include "DiningOrderResponse.h"
+#include "OrderDetails.h"
+#include "OrderListResponse.h"
+#include "OrderResponse.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -12,6 +18,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <QCoro/QCoroTask>
 
@@ -26,6 +33,8 @@ enum class HeaderForm {
     Report, // report headers (X-Branch-Id set from the store), then as Authorised
     Login, // standard without "Authorization"
 };
+
+struct PrintRecord;
 
 using QueryItems = QList<QPair<QString, QString>>;
 
@@ -98,4 +107,55 @@ public:
     // fallback text stands in for a missing "message".
     static ApiResponse envelopeResponse(
         const QJsonObject& answer, const QString& successText, const QString& failureText);
+
+    // --- orders: placement, reads, changes, print tracking ---
+    // The operations that fail with a message return an ApiOutcome; none throws.
+    // Placement adds "client_order_key" to the caller's payload when it has
+    // none, so a retry of the same payload carries the same key.
+    QCoro::Task<ApiOutcome<DiningOrderResponse>> placeDiningOrder(QVariantMap& payload) const;
+    QCoro::Task<ApiOutcome<DiningOrderResponse>> placeDeliveryAndTakeAwayOrder(
+        QVariantMap& payload) const;
+    // Pending values of the payload are awaited first; the caller's map is not changed.
+    QCoro::Task<ApiOutcome<OrderResponse>> addItemToDiningOrder(
+        qint64 orderId, QVariantMap payload) const;
+    QCoro::Task<ApiOutcome<OrderResponse>> updateDraftOrder(
+        qint64 orderId, QVariantMap payload) const;
+
+    QCoro::Task<ApiOutcome<QJsonObject>> getOrderDetails(qint64 orderId) const;
+    QCoro::Task<ApiOutcome<OrderDetailsResponse>> fetchOrderDetails(qint64 orderId) const;
+    QCoro::Task<ApiOutcome<OrderListResponse>> fetchOrderListing(QString path) const;
+    QCoro::Task<ApiOutcome<OrderListResponse>> fetchCustomerOrders(
+        qint64 customerId, int pageSize, bool unpaid = false) const;
+    QCoro::Task<ApiOutcome<OrderListResponse>> fetchDeliveryOrders(
+        QString serialSearch, int page, QString tab) const;
+
+    // Result maps: "success", and "message" and "data" as each operation gives them.
+    QCoro::Task<QVariantMap> updateOrderStatus(
+        qint64 orderId, int status, QString reason = QString()) const;
+    QCoro::Task<QVariantMap> updatePaymentStatus(QString amount, QList<qint64> orderIds,
+        QString paymentMethod, QString paymentStatus, QString transactionNo,
+        QJsonArray payments = QJsonArray()) const;
+    QCoro::Task<QVariantMap> dispatchOrder(QString courierName, qint64 orderId,
+        QString trackingNumber = QString(), QString trackingUrl = QString()) const;
+    QCoro::Task<QVariantMap> sendBill(qint64 orderId) const;
+    QCoro::Task<QVariantMap> splitOrder(QList<qint64> itemIds, qint64 orderId) const;
+
+    QCoro::Task<ApiResponse> cancelOrder(QString orderId,
+        QString reason = QStringLiteral("Customer wants to cancel entire order")) const;
+    QCoro::Task<ApiResponse> changeOrderPaymentMethod(QString orderId, int paymentMethod) const;
+    QCoro::Task<ApiResponse> processRefund(QString orderId) const;
+    QCoro::Task<ApiResponse> setOrderServiceChargeWaived(
+        QString orderId, QString reason, bool waived) const;
+    QCoro::Task<ApiResponse> updateOrderItemServedBy(
+        QString orderId, QString orderItemId, std::optional<qint64> servedByEmployeeId) const;
+
+    QCoro::Task<ApiOutcome<OrderDetailsResponse>> addCompItem(
+        QString compReason, qint64 itemId, qint64 orderId) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> updateKitchenStatus(
+        qint64 orderId, QJsonArray items) const;
+
+    // Prints of one KOT known to the back office; 0 when unknown or unreadable.
+    QCoro::Task<int> getKotPrintCount(QString kotNumber, QString orderSerialNo) const;
+    // {"success": true, "server_print_record_id": <id>}.
+    QCoro::Task<ApiOutcome<QVariantMap>> syncPrintRecord(PrintRecord record) const;
 };

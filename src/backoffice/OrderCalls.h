@@ -1,0 +1,79 @@
+#pragma once
+
+// Helpers the order operations of ApiService share (internal to the client).
+
+#include "ApiService.h"
+#include "JsonKinds.h"
+
+#include <QJsonDocument>
+#include <QVariantMap>
+
+namespace OrderCalls {
+
+// The answer's "message" as text; nothing when absent or null.
+inline std::optional<QString> answerMessage(const QJsonObject& answer)
+{
+    return JsonKinds::textForm(answer.value(QStringLiteral("message")));
+}
+
+inline QString bodyText(const HttpAnswer& answer)
+{
+    return QString::fromUtf8(answer.body);
+}
+
+inline QString compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The answer as an object, or the reader's error (the request's own error
+// when there was no answer).
+struct Decoded {
+    std::optional<QJsonObject> object;
+    RequestError error;
+};
+inline Decoded decode(const HttpAnswer& answer)
+{
+    Decoded d;
+    if (answer.failed())
+        d.error = *answer.error;
+    else
+        d.object = answer.jsonObject(&d.error);
+    return d;
+}
+
+// Reads the answer's "data" map with the reader. A failure carries the
+// answer's status: the back office accepted the request all the same.
+template <class T, class Reader>
+ApiOutcome<T> readData(const HttpAnswer& answer, Reader&& reader, bool wholeAnswer = false)
+{
+    const Decoded d = decode(answer);
+    if (!d.object)
+        return ApiOutcome<T>::failure(d.error.text, answer.status);
+    const JsonKinds::DecimalScope decimals(answer.body);
+    try {
+        if (wholeAnswer)
+            return ApiOutcome<T>::success(reader(*d.object));
+        const QJsonValue data = d.object->value(QStringLiteral("data"));
+        if (!data.isObject())
+            JsonKinds::fail(QStringLiteral("data"), QStringLiteral("a map"), data);
+        return ApiOutcome<T>::success(
+            JsonKinds::nested(QStringLiteral("data"), [&] { return reader(data.toObject()); }));
+    } catch (const JsonKindError& e) {
+        return ApiOutcome<T>::failure(e.text(), answer.status);
+    }
+}
+
+// A result map: "success", then "message" and "data" when given.
+inline QVariantMap resultMap(bool success, const std::optional<QString>& message,
+    const std::optional<QJsonValue>& data = std::nullopt)
+{
+    QVariantMap map { { QStringLiteral("success"), success } };
+    if (message)
+        map.insert(QStringLiteral("message"), *message);
+    if (data)
+        map.insert(QStringLiteral("data"), data->toVariant());
+    return map;
+}
+
+} // namespace OrderCalls
