@@ -235,6 +235,7 @@ QCoro::Task<QVariantMap> AuthController::loginWithVerifiedOtp(
                     + QString::fromUtf8(e.what());
         }
     }
+    emit loginCompleted();
     co_return QVariantMap { { QStringLiteral("success"), true },
         { QStringLiteral("message"), QStringLiteral("Login successful") } };
 }

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -42,6 +43,8 @@ struct AuthSessionServices {
 // clock-out end it. Navigation is asked for through navigationRequested.
 class AuthController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The staff session is made by the composition root")
     Q_PROPERTY(bool loggedIn READ isLoggedIn NOTIFY changed)
     Q_PROPERTY(bool pinLoginDone READ pinLoginDone NOTIFY changed)
     Q_PROPERTY(QString userName READ userName NOTIFY changed)
@@ -93,10 +96,20 @@ public:
 
     static QString formatLoginTime(const QDateTime& time);
 
+    // Screens and the login ask for their navigation here.
+    Q_INVOKABLE void requestNavigation(
+        const QString& route, const QVariantMap& arguments = {}, bool replaceAll = false)
+    {
+        navigate(route, arguments, replaceAll);
+    }
+
 signals:
     void changed();
     // replaceAll: clear the history first; otherwise replace the current page.
     void navigationRequested(const QString& route, const QVariantMap& arguments, bool replaceAll);
+    // Once after every successful login, online or offline (the sync engine's
+    // onLoggedIn listens).
+    void loginCompleted();
 
 private:
     QCoro::Task<> endSession(QString notifyPath);

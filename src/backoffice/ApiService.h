@@ -3,6 +3,7 @@
 #include "ApiOutcome.h"
 #include "ApiResponse.h"
 #include "AppConfig.h"
+#include "BranchModel.h"
 #include "ConnectivityErrors.h"
 #include "DiningOrderResponse.h"
 #include "OrderDetails.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -95,6 +97,23 @@ public:
     // Throws EnvironmentNotLoaded before the environment file is loaded, and
     // std::invalid_argument for a path with "." or ".." segments.
     static QUrl requestUrl(const QString& path, const QueryItems& query = {});
+
+    // --- staff login, employees, branch and feature flags ---
+    // POST "/auth/pin-login" (8 s, no "Authorization"). The answer's token
+    // comes back in the result only: the staff session sets the process
+    // token, so a refused or rejected login leaves none live.
+    QCoro::Task<ApiResponse> login(QJsonObject body) const;
+    // POST "/admin/default-access" with {"branch_id": 1}; nothing is read.
+    QCoro::Task<> getDefaultAccess() const;
+    // GET "/pos/users" of the configured branch; failures marked for the
+    // offline path.
+    QCoro::Task<ApiResponse> fetchEmployees() const;
+    // GET "/admin/setting/branch/show/<id>"; nothing on any failure.
+    QCoro::Task<std::optional<BranchModel>> fetchBranchById(qint64 branchId) const;
+    // GET "/pos/feature-flags"; the default flags (and featureFlagsFromDefaults
+    // set) whenever the answer cannot be used. Never throws.
+    QCoro::Task<QMap<QString, bool>> fetchFeatureFlags();
+    static QMap<QString, bool> defaultFeatureFlags();
 
     // --- answers and failures ---
     static bool _isConnectivityError(const std::optional<RequestError>& error);

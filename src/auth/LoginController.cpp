@@ -1,0 +1,512 @@
+#include "LoginController.h"
+
+#include "ApiService.h"
+#include "AuthController.h"
+#include "Clock.h"
+#include "DatabaseService.h"
+#include "Preferences.h"
+#include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QSet>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+const QString kTag = QStringLiteral("[LoginController] ");
+
+struct LoginFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+DatabaseService* database()
+{
+    return ServiceRegistry::instance().find<DatabaseService>();
+}
+
+UserModel parseEmployee(const QJsonValue& value)
+{
+    if (!value.isObject())
+        throw LoginFailure("an employee entry is not an object");
+    QString why;
+    const auto user = UserModel::fromJson(value.toObject(), &why);
+    if (!user)
+        throw LoginFailure(why.toStdString());
+    return *user;
+}
+
+QString phoneOf(const QJsonObject& userMap)
+{
+    const QJsonValue phone = userMap.value(QLatin1String("phone"));
+    return phone.isString() ? phone.toString() : QString();
+}
+}
+
+LoginController::LoginController(ApiService* api, AuthController* auth, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_auth(auth)
+{
+}
+
+LoginController* LoginController::obtain()
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    if (auto* existing = registry.find<LoginController>())
+        return existing;
+    return registry.put(
+        new LoginController(registry.find<ApiService>(), registry.find<AuthController>()),
+        { {}, false, QStringLiteral("loginController") });
+}
+
+void LoginController::onInit()
+{
+    fetchUsers();
+}
+
+QVariantList LoginController::toList(const QList<UserModel>& users)
+{
+    QVariantList list;
+    list.reserve(users.size());
+    for (const UserModel& user : users)
+        list.append(user.toVariantMap());
+    return list;
+}
+
+QVariantMap LoginController::selectedUserMap() const
+{
+    return m_selectedUser ? m_selectedUser->toVariantMap() : QVariantMap {};
+}
+
+void LoginController::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void LoginController::setErrorMessage(const QString& message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+// ------------------------------------------------------------- the list
+
+void LoginController::reloadUsers()
+{
+    fetchUsers();
+}
+
+QCoro::Task<> LoginController::fetchUsers()
+{
+    qInfo().noquote() << kTag + QStringLiteral("Fetching users...");
+    setLoading(true);
+    try {
+        if (!m_api)
+            throw LoginFailure("no back-office client");
+        const ApiResponse response = co_await m_api->fetchEmployees();
+        if (response.success) {
+            const QJsonArray list = response.data.value_or(QJsonValue()).toArray();
+            QList<UserModel> active;
+            for (const QJsonValue& entry : list) {
+                const UserModel user = parseEmployee(entry);
+                if (user.status == 5)
+                    active.append(user);
+            }
+            m_employees = active;
+            qInfo().noquote() << kTag
+                    + QStringLiteral("Fetched %1 active employees").arg(active.size());
+            if (auto* db = database()) {
+                // The whole roster, inactive staff too, for the offline list.
+                if (const BoxStatus st = db->saveEmployees(list.toVariantList()); !st)
+                    qWarning().noquote()
+                        << kTag + QStringLiteral("Could not cache employees: ") + st.error;
+            }
+        } else if (response.isConnectivityError) {
+            qInfo().noquote() << kTag
+                    + QStringLiteral("Back office unreachable - using cached employees");
+            co_await _loadCachedEmployeesForOfflineLogin();
+        }
+        m_allUsers = m_employees;
+        m_filteredUsers = m_allUsers;
+        qInfo().noquote() << kTag + QStringLiteral("%1 employees offered").arg(m_allUsers.size());
+        emit listsChanged();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Error fetching users: ")
+                + QString::fromUtf8(e.what());
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> LoginController::_loadCachedEmployeesForOfflineLogin()
+{
+    DatabaseService* db = database();
+    if (!db)
+        co_return;
+    try {
+        const auto credentials
+            = db->getCachedEmployeesForOfflineLogin(StoreInfoManager::branchId());
+        if (!credentials.error.isEmpty())
+            throw LoginFailure(credentials.error.toStdString());
+        const auto roster = db->getCachedEmployees();
+        if (!roster.error.isEmpty())
+            throw LoginFailure(roster.error.toStdString());
+        QList<UserModel> list;
+        QSet<qint64> withCredential;
+        for (const CachedEmployeeCredential& c : credentials.value) {
+            QJsonObject map = QJsonObject::fromVariantMap(c.userData());
+            map.insert(QStringLiteral("id"), double(c.employeeId));
+            map.insert(QStringLiteral("name"), c.name);
+            map.insert(QStringLiteral("branch_id"), double(c.branchId));
+            list.append(parseEmployee(map));
+            withCredential.insert(c.employeeId);
+        }
+        for (const QVariant& entry : roster.value) {
+            const QJsonObject map = QJsonObject::fromVariantMap(entry.toMap());
+            const QJsonValue id = map.value(QLatin1String("id"));
+            if (id.isDouble() && withCredential.contains(qint64(id.toDouble())))
+                continue;
+            list.append(parseEmployee(map));
+        }
+        m_employees = list;
+        qInfo().noquote() << kTag
+                + QStringLiteral("Offline list: %1 employees, %2 with a cached credential")
+                      .arg(list.size())
+                      .arg(withCredential.size());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Error loading cached employees for offline login: ")
+                + QString::fromUtf8(e.what());
+    }
+}
+
+void LoginController::updateFilteredUsers(const QString& query)
+{
+    const QString q = query.toLower().trimmed();
+    if (q.isEmpty()) {
+        m_filteredUsers = m_allUsers;
+    } else {
+        m_filteredUsers.clear();
+        for (const UserModel& user : std::as_const(m_allUsers)) {
+            if (user.name.toLower().contains(q) || user.email.toLower().contains(q)
+                || user.role.toLower().contains(q))
+                m_filteredUsers.append(user);
+        }
+    }
+    emit listsChanged();
+}
+
+void LoginController::setSearchText(const QString& text)
+{
+    if (m_searchText != text) {
+        m_searchText = text;
+        emit searchTextChanged();
+    }
+    if (!m_suppressSearch)
+        updateFilteredUsers(text);
+}
+
+void LoginController::setSelectedUser(const std::optional<UserModel>& user)
+{
+    m_selectedUser = user;
+    emit selectedUserChanged();
+    if (!user)
+        return;
+    m_suppressSearch = true;
+    setSearchText(user->name + QStringLiteral(" (") + user->role + QLatin1Char(')'));
+    m_suppressSearch = false;
+}
+
+void LoginController::selectFilteredUser(int row)
+{
+    if (row >= 0 && row < m_filteredUsers.size())
+        setSelectedUser(m_filteredUsers.at(row));
+}
+
+void LoginController::clearSelectedUser()
+{
+    setSelectedUser(std::nullopt);
+}
+
+// ------------------------------------------------------------- the login
+
+QCoro::Task<> LoginController::login(QString email, QString pin)
+{
+    const std::optional<UserModel> selected = m_selectedUser;
+    const std::optional<qint64> employeeId
+        = selected ? std::optional<qint64>(selected->id) : std::nullopt;
+    setErrorMessage(QString());
+    setLoading(true);
+    qInfo().noquote() << kTag + QStringLiteral("Login attempt for ") + email;
+    try {
+        if (!m_api || !m_auth)
+            throw LoginFailure("no back-office client or session");
+        const QJsonObject body { { QStringLiteral("email"), email }, { QStringLiteral("pin"), pin },
+            { QStringLiteral("device_type"), StoreInfoManager::deviceType() },
+            { QStringLiteral("device_id"), QString::number(StoreInfoManager::deviceId()) } };
+        const ApiResponse response = co_await m_api->login(body);
+        if (!response.success && response.isConnectivityError) {
+            if (!employeeId)
+                setErrorMessage(QStringLiteral("No internet connection. Please select an employee "
+                                               "from the list and try again."));
+            else
+                co_await _attemptOfflineLogin(*employeeId, pin);
+        } else if (response.success) {
+            // The process token is the session's to set: a rejected answer
+            // below must leave none live.
+            const QString token = response.token.value_or(QString());
+            const QJsonObject answer = response.data.value_or(QJsonValue()).toObject();
+            if (!answer.contains(QLatin1String("user"))) {
+                setErrorMessage(QStringLiteral("Invalid user data in response"));
+            } else {
+                const QJsonValue user = answer.value(QLatin1String("user"));
+                if (!user.isObject())
+                    throw LoginFailure("\"user\" is not an object");
+                QJsonObject userMap = user.toObject();
+                if (answer.contains(QLatin1String("branch_id")))
+                    userMap.insert(
+                        QStringLiteral("branch_id"), answer.value(QLatin1String("branch_id")));
+                if (answer.contains(QLatin1String("permission")))
+                    userMap.insert(
+                        QStringLiteral("permission"), answer.value(QLatin1String("permission")));
+                co_await m_auth->loginWithVerifiedOtp(phoneOf(userMap), token, userMap);
+                if (employeeId) {
+                    _clearOfflineLoginFailures(*employeeId);
+                    _cacheCredentialForOfflineLogin(*employeeId, pin, token, userMap, selected);
+                }
+                openFirstScreen();
+                backgroundRefresh(answer);
+                _prefetchMenuAfterLogin();
+            }
+        } else {
+            QString message = response.message;
+            const QJsonValue errors
+                = response.data.value_or(QJsonValue()).toObject().value(QLatin1String("errors"));
+            const QJsonValue validation = errors.toObject().value(QLatin1String("validation"));
+            if (errors.isObject() && validation.isString())
+                message = validation.toString();
+            setErrorMessage(message);
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Login error: ") + QString::fromUtf8(e.what());
+        setErrorMessage(QStringLiteral("An unexpected error occurred"));
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> LoginController::backgroundRefresh(QJsonObject answer)
+{
+    try {
+        co_await _refreshBranchInfo(answer);
+        co_await m_api->getDefaultAccess();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Background login refresh error: ")
+                + QString::fromUtf8(e.what());
+    }
+    emit backgroundRefreshFinished();
+}
+
+QString LoginController::firstScreenRoute(const AuthController* auth)
+{
+    if (StoreInfoManager::tillManagementEnabled())
+        return QStringLiteral("/till-opening");
+    if (auth && auth->hasPermission(QStringLiteral("dashboard")))
+        return QStringLiteral("/dashboard");
+    return QStringLiteral("/menu");
+}
+
+void LoginController::openFirstScreen()
+{
+    if (m_auth)
+        m_auth->requestNavigation(firstScreenRoute(m_auth), {}, true);
+}
+
+// ------------------------------------------------------------- offline
+
+QCoro::Task<> LoginController::_attemptOfflineLogin(qint64 employeeId, QString pin)
+{
+    DatabaseService* db = database();
+    if (!db) {
+        setErrorMessage(QStringLiteral("Offline login is not available on this device."));
+        co_return;
+    }
+    if (_isOfflineLoginLockedOut(employeeId)) {
+        setErrorMessage(QStringLiteral("Too many incorrect offline PIN attempts. Please try again "
+                                       "in a few minutes, or connect to the internet."));
+        co_return;
+    }
+    const auto verified = db->verifyOfflinePin(employeeId, pin);
+    if (!verified.error.isEmpty())
+        throw LoginFailure(verified.error.toStdString());
+    if (!verified.value) {
+        _recordFailedOfflineLoginAttempt(employeeId);
+        setErrorMessage(
+            QStringLiteral("No internet connection, and this PIN could not be verified offline."));
+        co_return;
+    }
+    const CachedEmployeeCredential credential = *verified.value;
+    _clearOfflineLoginFailures(employeeId);
+    const QJsonObject userMap = QJsonObject::fromVariantMap(credential.userData());
+    co_await m_auth->loginWithVerifiedOtp(phoneOf(userMap), credential.authToken, userMap);
+    qInfo().noquote() << kTag
+            + QStringLiteral("Offline login succeeded for employee %1 (last online login %2)")
+                  .arg(employeeId)
+                  .arg(DatabaseService::isoLocal(credential.lastOnlineLoginAt));
+    backfillBranchContactDetailsIfNeeded(m_api);
+    refreshReceiptTemplateConfig(m_api);
+    openFirstScreen();
+}
+
+bool LoginController::_isOfflineLoginLockedOut(qint64 employeeId) const
+{
+    const QString text
+        = Preferences::instance().getString(kLockoutPrefix + QString::number(employeeId));
+    if (text.isEmpty())
+        return false;
+    const QDateTime until = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return until.isValid() && Clock::instance().now() < until;
+}
+
+void LoginController::_recordFailedOfflineLoginAttempt(qint64 employeeId)
+{
+    Preferences& prefs = Preferences::instance();
+    const QString countKey = kFailCountPrefix + QString::number(employeeId);
+    const qint64 n = prefs.getInt(countKey, 0) + 1;
+    if (n < kLockoutAttempts) {
+        prefs.setInt(countKey, n);
+        return;
+    }
+    prefs.setString(kLockoutPrefix + QString::number(employeeId),
+        DatabaseService::isoLocal(Clock::instance().now().addSecs(kLockoutSeconds)));
+    prefs.remove(countKey);
+    qWarning().noquote() << kTag
+            + QStringLiteral("Offline login of employee %1 locked for %2 s")
+                  .arg(employeeId)
+                  .arg(kLockoutSeconds);
+}
+
+void LoginController::_clearOfflineLoginFailures(qint64 employeeId)
+{
+    Preferences& prefs = Preferences::instance();
+    prefs.remove(kFailCountPrefix + QString::number(employeeId));
+    prefs.remove(kLockoutPrefix + QString::number(employeeId));
+}
+
+void LoginController::_cacheCredentialForOfflineLogin(qint64 employeeId, const QString& pin,
+    const QString& token, const QJsonObject& userMap, const std::optional<UserModel>& selected)
+{
+    DatabaseService* db = database();
+    if (!db)
+        return;
+    try {
+        // The credential belongs to whoever the back office logged in: when
+        // that is not the employee picked on the page, nothing is cached.
+        const QJsonValue userId = userMap.value(QLatin1String("id"));
+        if (!userId.isDouble() || qint64(userId.toDouble()) != employeeId) {
+            qWarning().noquote() << kTag
+                    + QStringLiteral("Offline-login credential not cached: the login answer is "
+                                     "not for employee %1")
+                          .arg(employeeId);
+            return;
+        }
+        const auto textOr = [&](const char* key, const QString& fallback) {
+            const QJsonValue v = userMap.value(QLatin1String(key));
+            if (v.isUndefined() || v.isNull())
+                return fallback;
+            if (!v.isString())
+                throw LoginFailure(
+                    QStringLiteral("\"%1\" is not text").arg(QLatin1String(key)).toStdString());
+            return v.toString();
+        };
+        const QString name = textOr("name", selected ? selected->name : QString());
+        const QString role = textOr("role", selected ? selected->role : QString());
+        qint64 branchId = StoreInfoManager::branchId();
+        const QJsonValue branch = userMap.value(QLatin1String("branch_id"));
+        if (branch.isDouble() && branch.toDouble() == double(qint64(branch.toDouble())))
+            branchId = qint64(branch.toDouble());
+        else if (!branch.isUndefined() && !branch.isNull())
+            throw LoginFailure("\"branch_id\" is not an integer");
+        const BoxStatus st = db->cacheEmployeeCredential(
+            token, branchId, employeeId, name, pin, role, userMap.toVariantMap());
+        if (!st)
+            throw LoginFailure(st.error.toStdString());
+        qInfo().noquote() << kTag
+                + QStringLiteral("Cached offline-login credential for employee %1").arg(employeeId);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Could not cache offline-login credential: ")
+                + QString::fromUtf8(e.what());
+    }
+}
+
+// ------------------------------------------------------------- background
+
+QCoro::Task<> LoginController::_prefetchMenuAfterLogin()
+{
+    if (!m_services.prefetchMenuData)
+        co_return;
+    try {
+        qInfo().noquote() << kTag + QStringLiteral("Post-login menu prefetch started");
+        const MenuPrefetchResult result = co_await m_services.prefetchMenuData(2);
+        StoreInfoManager::refreshBranchSettingsFromStore();
+        if (!result.success) {
+            qWarning().noquote() << kTag + QStringLiteral("Post-login menu prefetch failed: ")
+                    + result.error;
+        } else {
+            qInfo().noquote() << kTag
+                    + QStringLiteral("Post-login menu prefetch: %1 categories, %2 products, %3 "
+                                     "offers")
+                          .arg(result.categories)
+                          .arg(result.products)
+                          .arg(result.offers);
+            if (result.offers == 0 && m_services.syncOffers) {
+                co_await Clock::instance().sleep(3000);
+                const int offers = co_await m_services.syncOffers();
+                qInfo().noquote() << kTag + QStringLiteral("Offers after retry: %1").arg(offers);
+            }
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << kTag + QStringLiteral("Post-login menu prefetch error: ")
+                + QString::fromUtf8(e.what());
+    }
+    emit menuPrefetchFinished();
+}
+
+// ------------------------------------------------------------- the page's extras
+
+QCoro::Task<> LoginController::initializeMqttConnection()
+{
+    if (!m_services.startOrderMqtt) {
+        qInfo().noquote() << QStringLiteral("[LOGIN] No MQTT start wired - live feed not started");
+        co_return;
+    }
+    try {
+        co_await m_services.startOrderMqtt();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[LOGIN] MQTT start failed: ")
+                + QString::fromUtf8(e.what());
+    }
+}
+
+void LoginController::exitApp()
+{
+    if (m_services.killScaleHelpers) {
+        try {
+            m_services.killScaleHelpers();
+        } catch (...) {
+            // the program ends anyway
+        }
+    }
+    // Ending without the window-close sequence must not leave the local
+    // database open mid-write.
+    if (DatabaseService::isOpened())
+        DatabaseService().closeDatabase();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
