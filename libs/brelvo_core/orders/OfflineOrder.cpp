@@ -1,6 +1,7 @@
 #include "OfflineOrder.h"
 
 #include "OrderClock.h"
+#include "StoredTime.h"
 #include "VariantRead.h"
 
 namespace {
@@ -123,24 +124,24 @@ BoxResult<OfflineOrder> OfflineOrder::fromDatabase(const QVariantMap& map)
         return Result::failure(
             wrongKind(QStringLiteral("total_amount"), QStringLiteral("a number")));
     order.totalAmount = total.toDouble();
-    order.createdAt = OrderClock::parse(map.value(QStringLiteral("created_at")));
+    order.createdAt = StoredTime::parse(map.value(QStringLiteral("created_at")));
     if (!order.createdAt.isValid())
         return Result::failure(wrongKind(QStringLiteral("created_at"), QStringLiteral("a time")));
 
     order.id = optionalInteger(map, QStringLiteral("id"));
     order.syncStatus = optionalText(map, KeySyncStatus).value_or(Pending);
     order.syncAttempts = int(optionalInteger(map, KeySyncAttempts).value_or(0));
-    order.lastSyncAttemptAt = OrderClock::parse(map.value(KeyLastSyncAttemptAt));
+    order.lastSyncAttemptAt = StoredTime::parse(map.value(KeyLastSyncAttemptAt));
     order.syncError = optionalText(map, KeySyncError);
     if (const auto status = optionalInteger(map, KeySyncErrorStatus))
         order.syncErrorStatus = int(*status);
     order.serverOrderId = optionalInteger(map, KeyServerOrderId);
     order.serverOrderSerialNo = optionalText(map, KeyServerOrderSerialNo);
-    order.syncedAt = OrderClock::parse(map.value(KeySyncedAt));
+    order.syncedAt = StoredTime::parse(map.value(KeySyncedAt));
     order.kotNumbers = optionalText(map, KeyKotNumbers);
     order.itemKotMapping = optionalText(map, KeyItemKotMapping);
     order.kotFired = storedFlag(map, KeyKotFired);
-    order.kotFiredAt = OrderClock::parse(map.value(KeyKotFiredAt));
+    order.kotFiredAt = StoredTime::parse(map.value(KeyKotFiredAt));
     order.tokenNumber = optionalText(map, KeyTokenNumber);
     order.discountType = optionalText(map, QStringLiteral("discount_type"));
     const QVariant discount = map.value(QStringLiteral("discount_value"));

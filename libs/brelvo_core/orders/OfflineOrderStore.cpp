@@ -2,6 +2,7 @@
 
 #include "DatabaseService.h"
 #include "OrderClock.h"
+#include "StoredTime.h"
 #include "VariantRead.h"
 
 #include <QDebug>
@@ -150,13 +151,9 @@ BoxStatus OfflineOrderStore::clearPendingPayment(const QString& localOrderNumber
 
 bool OfflineOrderStore::isStuckSyncing(const QVariantMap& map)
 {
-    if (map.value(OfflineOrder::KeySyncStatus).toString() != OfflineOrder::Syncing)
-        return false;
-    const QDateTime lastAttempt = OrderClock::parse(map.value(OfflineOrder::KeyLastSyncAttemptAt));
-    if (!lastAttempt.isValid())
-        return true;
-    return OrderClock::now().toMSecsSinceEpoch() - lastAttempt.toMSecsSinceEpoch()
-        > StuckSyncingSeconds * 1000;
+    return map.value(OfflineOrder::KeySyncStatus).toString() == OfflineOrder::Syncing
+        && StoredTime::isStuckAttempt(map.value(OfflineOrder::KeyLastSyncAttemptAt),
+            OrderClock::now(), StuckSyncingSeconds * 1000);
 }
 
 BoxResult<int> OfflineOrderStore::getPendingOrdersCount()

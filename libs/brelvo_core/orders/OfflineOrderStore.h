@@ -40,7 +40,8 @@ class OfflineOrderStore {
 public:
     static inline const QString OrdersBox = QStringLiteral("offline_orders");
     static inline const QString KotItemStatusBox = QStringLiteral("kot_item_status");
-    // A "syncing" record whose last attempt is older than this is stuck.
+    // A "syncing" record whose last attempt is further than this from now
+    // (past, or future after the clock was set back) is stuck.
     static constexpr qint64 StuckSyncingSeconds = 300;
     // Records with at least this many attempts get a fresh start.
     static constexpr int ExhaustedAttempts = 10;
@@ -61,7 +62,7 @@ public:
     // records skipped as above).
     BoxResult<QList<OfflineOrder>> getPendingOrders();
     // "pending" + "failed" + "syncing" whose last attempt is more than 300 s
-    // ago, missing or unreadable. Works on the raw maps.
+    // ago or ahead, missing or unreadable. Works on the raw maps.
     BoxResult<int> getPendingOrdersCount();
     // Sets "sync_status" and each given value; does nothing for a missing record.
     BoxStatus updateOfflineOrder(const QString& localOrderNumber, const QString& status,

@@ -20,19 +20,6 @@ QString isoNow()
     return iso(now());
 }
 
-QDateTime parse(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return {};
-    const QString text = value.toString().trimmed();
-    if (text.isEmpty())
-        return {};
-    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid())
-        time = QDateTime::fromString(text, Qt::ISODate);
-    return time;
-}
-
 QString today(const QString& format)
 {
     return now().date().toString(format);

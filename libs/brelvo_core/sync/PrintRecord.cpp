@@ -1,6 +1,7 @@
 #include "PrintRecord.h"
 
 #include "DatabaseService.h"
+#include "StoredTime.h"
 #include "VariantRead.h"
 
 #include <QJsonDocument>
@@ -62,8 +63,8 @@ QString requiredText(const QVariantMap& map, const QString& key)
 
 QDateTime readTime(const QVariant& v, const QString& key)
 {
-    const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-    if (v.typeId() != QMetaType::QString || !t.isValid())
+    const QDateTime t = StoredTime::parse(v);
+    if (!t.isValid())
         fail("\"" + key + "\" is not an ISO-8601 time");
     return t;
 }

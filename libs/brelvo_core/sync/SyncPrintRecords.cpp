@@ -3,13 +3,45 @@
 #include "AsyncWait.h"
 #include "DatabaseService.h"
 #include "PrintRecord.h"
+#include "StoredTime.h"
 #include "SyncConsole.h"
 #include "VariantRead.h"
 
 #include <exception>
 
+namespace {
+
 using syncconsole::info;
 using syncconsole::warn;
+
+const QString kPrintRecords = QStringLiteral("print_records");
+
+// Left "syncing" by an upload that never finished, as orders are.
+bool isStuck(const QVariantMap& map, qint64 limitMs)
+{
+    return map.value(QStringLiteral("sync_status")).toString() == PrintRecord::Syncing
+        && StoredTime::isStuckAttempt(
+            map.value(QStringLiteral("last_sync_attempt_at")), Clock::instance().now(), limitMs);
+}
+
+void writeEach(DatabaseService* database, const QList<QString>& ids, const QString& state,
+    const PrintRecordUpdate& update)
+{
+    for (const QString& id : ids) {
+        if (const BoxStatus st = database->updatePrintRecord(id, state, update); !st)
+            warn(QStringLiteral("SyncService: Could not reset print record %1: %2")
+                     .arg(id, st.error));
+    }
+}
+
+PrintRecordUpdate stuckFailure()
+{
+    PrintRecordUpdate failed;
+    failed.syncError = QStringLiteral("Reset: stuck in syncing state");
+    return failed;
+}
+
+} // namespace
 
 // ------------------------------------------------------------------ print records
 
@@ -26,6 +58,7 @@ QCoro::Task<void> SyncService::syncPrintRecords()
     if (!m_database)
         co_return;
     QPointer<SyncService> self(this);
+    resetStuckPrintRecords();
     const BoxResult<QList<QVariantMap>> pending = m_database->getPendingPrintRecords();
     if (!pending) {
         warn(QStringLiteral("SyncService: Error syncing print records: ") + pending.error);
@@ -50,7 +83,7 @@ QCoro::Task<void> SyncService::uploadPrintRecord(QString localId)
         co_return;
     // Read afresh, and mark it "syncing" with no wait in between, so an
     // overlapping pass skips it.
-    const BoxResult<Box*> box = m_database->box(QStringLiteral("print_records"));
+    const BoxResult<Box*> box = m_database->box(kPrintRecords);
     if (!box)
         co_return;
     PrintRecord record;
@@ -111,14 +144,31 @@ QCoro::Task<void> SyncService::uploadPrintRecord(QString localId)
                  .arg(localId, st.error));
 }
 
+void SyncService::resetStuckPrintRecords()
+{
+    const BoxResult<Box*> box = m_database->box(kPrintRecords);
+    if (!box) {
+        warn(QStringLiteral("SyncService: Error resetting stuck print records: ") + box.error);
+        return;
+    }
+    QList<QString> stuck;
+    for (const auto& [key, value] : (*box)->entries()) {
+        if (isStuck(value.toMap(), m_timing.stuckSyncingMs))
+            stuck.append(key.toString());
+    }
+    writeEach(m_database, stuck, PrintRecord::Failed, stuckFailure());
+    if (!stuck.isEmpty())
+        info(QStringLiteral("SyncService: Reset %1 stuck-syncing print record(s) → failed")
+                 .arg(stuck.size()));
+}
+
 void SyncService::freshStartForPrintRecords()
 {
-    const BoxResult<Box*> box = m_database->box(QStringLiteral("print_records"));
+    const BoxResult<Box*> box = m_database->box(kPrintRecords);
     if (!box) {
         warn(QStringLiteral("SyncService: Error resetting print records: ") + box.error);
         return;
     }
-    const QDateTime cutoff = Clock::instance().now().addMSecs(-m_timing.stuckSyncingMs);
     QList<QString> stuck, exhausted;
     for (const auto& [key, value] : (*box)->entries()) {
         const QVariantMap map = value.toMap();
@@ -131,27 +181,16 @@ void SyncService::freshStartForPrintRecords()
             = VariantRead::looseInteger(map.value(QStringLiteral("sync_attempts"))).value_or(0)
             >= m_timing.printRecordLimit;
         if (status == PrintRecord::Syncing) {
-            const QDateTime last = QDateTime::fromString(
-                map.value(QStringLiteral("last_sync_attempt_at")).toString(), Qt::ISODateWithMs);
-            if (!last.isValid() || last < cutoff)
+            if (isStuck(map, m_timing.stuckSyncingMs))
                 (usedUp ? exhausted : stuck).append(key.toString());
         } else if (usedUp) {
             exhausted.append(key.toString());
         }
     }
-    auto write = [this](const QString& id, const QString& state, const PrintRecordUpdate& update) {
-        if (const BoxStatus st = m_database->updatePrintRecord(id, state, update); !st)
-            warn(QStringLiteral("SyncService: Could not reset print record %1: %2")
-                     .arg(id, st.error));
-    };
-    PrintRecordUpdate failed;
-    failed.syncError = QStringLiteral("Reset: stuck in syncing state");
-    for (const QString& id : std::as_const(stuck))
-        write(id, PrintRecord::Failed, failed);
+    writeEach(m_database, stuck, PrintRecord::Failed, stuckFailure());
     PrintRecordUpdate fresh;
     fresh.syncAttempts = 0;
-    for (const QString& id : std::as_const(exhausted))
-        write(id, PrintRecord::Pending, fresh);
+    writeEach(m_database, exhausted, PrintRecord::Pending, fresh);
     if (!stuck.isEmpty() || !exhausted.isEmpty())
         info(QStringLiteral(
             "SyncService: Reset %1 stuck and %2 exhausted print record(s) for fresh upload")

@@ -134,6 +134,7 @@ private:
     void scheduleRetry(const QString& localOrderNumber, int seconds);
     void cancelRetry(const QString& localOrderNumber);
     void resetStuckSyncingOrders();
+    void resetStuckPrintRecords();
     void freshStartForPrintRecords();
     void setAwaitingLogin(bool waiting);
     bool tenantAllows(const QString& what, const QString& id, const QString& recordTenant) const;

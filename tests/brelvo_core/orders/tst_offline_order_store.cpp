@@ -166,6 +166,8 @@ private slots:
         QTest::newRow("syncing 301 s") << "syncing" << QVariant(301) << true << true;
         QTest::newRow("syncing 300 s") << "syncing" << QVariant(300) << false << false;
         QTest::newRow("syncing 299 s") << "syncing" << QVariant(299) << false << false;
+        QTest::newRow("syncing 1 h ahead (clock set back)")
+            << "syncing" << QVariant(-3600) << true << true;
         QTest::newRow("syncing no time") << "syncing" << QVariant() << true << true;
         QTest::newRow("syncing unreadable time")
             << "syncing" << QVariant(QStringLiteral("yesterday")) << true << true;

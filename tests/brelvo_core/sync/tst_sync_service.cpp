@@ -345,6 +345,100 @@ private slots:
         QCOMPARE(f.order("A").syncAttempts, 2);
     }
 
+    // An order or print record left "syncing" is reset to "failed" at the
+    // start of its pass, and so pushed by it, when its last attempt is
+    // unreadable or more than 300 s away in either direction. Stored times
+    // read in their own zone; one without a zone is local time.
+    void stuckSyncingIsResetBeforeEachPass_data()
+    {
+        QTest::addColumn<bool>("printRecord");
+        QTest::addColumn<int>("age"); // seconds before now; negative = in the future
+        QTest::addColumn<QString>("stored"); // "local", "+05:30", "Z", "none", "unreadable"
+        QTest::addColumn<bool>("reset");
+        const struct {
+            const char* name;
+            int age;
+            const char* stored;
+            bool reset;
+        } rows[] = {
+            { "299 s old", 299, "local", false },
+            { "301 s old", 301, "local", true },
+            { "no time", 0, "none", true },
+            { "unreadable time", 0, "unreadable", true },
+            { "1 h in the future", -3600, "local", true },
+            { "299 s in the future", -299, "local", false },
+            { "+05:30, 299 s old", 299, "+05:30", false },
+            { "+05:30, 301 s old", 301, "+05:30", true },
+            { "Z, 301 s old", 301, "Z", true },
+        };
+        for (const bool printRecord : { false, true }) {
+            for (const auto& row : rows)
+                QTest::addRow("%s: %s", printRecord ? "print record" : "order", row.name)
+                    << printRecord << row.age << QString::fromLatin1(row.stored) << row.reset;
+        }
+    }
+    void stuckSyncingIsResetBeforeEachPass()
+    {
+        QFETCH(bool, printRecord);
+        QFETCH(int, age);
+        QFETCH(QString, stored);
+        QFETCH(bool, reset);
+        Fixture f;
+        const QDateTime at = f.clock.now().addSecs(-age);
+        QVariant lastAttempt = DatabaseService::isoLocal(at);
+        if (stored == "+05:30")
+            lastAttempt = at.toOffsetFromUtc(5 * 3600 + 30 * 60).toString(Qt::ISODateWithMs);
+        else if (stored == "Z")
+            lastAttempt = at.toUTC().toString(Qt::ISODateWithMs);
+        else if (stored == "none")
+            lastAttempt = QVariant::fromValue(nullptr);
+        else if (stored == "unreadable")
+            lastAttempt = QStringLiteral("yesterday");
+        if (stored == "+05:30" || stored == "Z")
+            QVERIFY(lastAttempt.toString().endsWith(stored));
+
+        QVariantMap after;
+        int pushed = 0;
+        if (printRecord) {
+            PrintTrackingService tracking(&f.db);
+            const QString id = tracking.recordPrint(kotPrint("P"))->localId;
+            Box* box = *f.db.box("print_records");
+            QVariantMap map = box->get(id).toMap();
+            map.insert("sync_status", "syncing");
+            map.insert("sync_attempts", 1);
+            map.insert("last_sync_attempt_at", lastAttempt);
+            QVERIFY(box->put(id, map).ok());
+            f.sync->syncPrintRecordToServer = [&](PrintRecord) -> QCoro::Task<QVariantMap> {
+                ++pushed;
+                co_return QVariantMap { { "server_print_record_id", 3 } };
+            };
+            f.drive(f.sync->syncPrintRecords());
+            after = box->get(id).toMap();
+        } else {
+            const QString a = f.addOrder("A");
+            QVERIFY(OfflineOrderStore(&f.db)
+                        .patchOfflineOrder(a,
+                            [&](QVariantMap& map) {
+                                map.insert("sync_status", "syncing");
+                                map.insert("sync_attempts", 1);
+                                map.insert("last_sync_attempt_at", lastAttempt);
+                            })
+                        .ok());
+            f.drive(f.sync->syncOfflineOrders());
+            pushed = f.server.posts.size();
+            after = (*f.db.box("offline_orders"))->get(a).toMap();
+        }
+        // A print record with an unreadable time is reset but cannot be read
+        // for its upload.
+        const bool pushable = reset && !(printRecord && stored == "unreadable");
+        QCOMPARE(pushed, pushable ? 1 : 0);
+        QCOMPARE(after.value("sync_status").toString(),
+            pushable ? "synced" : (reset ? "failed" : "syncing"));
+        QCOMPARE(after.value("sync_error").toString(),
+            reset ? QStringLiteral("Reset: stuck in syncing state") : QString());
+        QCOMPARE(after.value("sync_attempts").toInt(), pushable ? 2 : 1);
+    }
+
     void unreadableOrderIsSkipped()
     {
         Fixture f;
