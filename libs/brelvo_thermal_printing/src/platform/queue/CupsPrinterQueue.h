@@ -1,0 +1,17 @@
+#pragma once
+
+#include "PrinterQueue.h"
+
+// The system's printer queues through the CUPS client library: the
+// destinations of the default scheduler, one RAW job per document.
+class CupsPrinterQueue : public PrinterQueue {
+public:
+    std::optional<QList<Entry>> enumerate() override;
+    Handle open(const QString& queueName) override;
+    bool startRawDocument(Handle handle, const QString& documentName) override;
+    bool startPage(Handle handle) override;
+    qint64 write(Handle handle, const QByteArray& bytes) override;
+    bool endPage(Handle handle) override;
+    bool endDocument(Handle handle) override;
+    void close(Handle handle) override;
+};

@@ -1,0 +1,164 @@
+#include "WindowsPrinterHelper.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+const QString kTag = QStringLiteral("WindowsPrinterHelper: ");
+
+void log(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+bool containsAny(const QString& text, const QStringList& words)
+{
+    for (const QString& word : words) {
+        if (text.contains(word))
+            return true;
+    }
+    return false;
+}
+
+const QStringList& virtualWords()
+{
+    static const QStringList words { QStringLiteral("onenote"),
+        QStringLiteral("microsoft print to pdf"), QStringLiteral("microsoft xps"),
+        QStringLiteral("pdf"), QStringLiteral("xps"), QStringLiteral("fax"),
+        QStringLiteral("send to onenote"), QStringLiteral("snagit"), QStringLiteral("adobe pdf"),
+        QStringLiteral("foxit"), QStringLiteral("cute"), QStringLiteral("nitro"),
+        QStringLiteral("print to file") };
+    return words;
+}
+}
+
+QString WindowsPrinterInfo::toString() const
+{
+    return QStringLiteral("WindowsPrinterInfo(name: %1, port: %2, driver: %3, thermal: %4)")
+        .arg(name, port, driver, thermal ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+WindowsPrinterHelper::WindowsPrinterHelper(PrinterQueue& queue)
+    : m_queue(queue)
+{
+}
+
+bool WindowsPrinterHelper::_isVirtualPrinter(
+    const QString& name, const QString& port, const QString& driver)
+{
+    static const QStringList virtualPorts { QStringLiteral("portprompt:"), QStringLiteral("nul:"),
+        QStringLiteral("file:"), QStringLiteral("microsoft shared fax") };
+    return containsAny(name.toLower(), virtualWords()) || containsAny(port.toLower(), virtualPorts)
+        || containsAny(driver.toLower(), virtualWords());
+}
+
+bool WindowsPrinterHelper::_isThermalPrinter(const QString& driver, const QString& port)
+{
+    static const QStringList thermalDrivers { QStringLiteral("epson"), QStringLiteral("tm-"),
+        QStringLiteral("star"), QStringLiteral("tsp"), QStringLiteral("thermal"),
+        QStringLiteral("receipt"), QStringLiteral("pos"), QStringLiteral("esc/pos"),
+        QStringLiteral("escpos"), QStringLiteral("tmu"), QStringLiteral("tmt") };
+    const QString p = port.toLower();
+    return containsAny(driver.toLower(), thermalDrivers) || p.contains(u"usb")
+        || p.startsWith(u"esdprt") || p.startsWith(u"com");
+}
+
+QList<WindowsPrinterInfo> WindowsPrinterHelper::getInstalledPrinters()
+{
+    QList<WindowsPrinterInfo> printers;
+    try {
+        log(kTag + QStringLiteral("Enumerating local printers..."));
+        const std::optional<QList<PrinterQueue::Entry>> entries = m_queue.enumerate();
+        if (!entries) {
+            log(kTag + QStringLiteral("EnumPrinters failed"));
+            return printers;
+        }
+        if (entries->isEmpty()) {
+            log(kTag + QStringLiteral("No printers found or error occurred"));
+            return printers;
+        }
+        log(kTag + QStringLiteral("Found %1 printer(s)").arg(entries->size()));
+        for (qsizetype i = 0; i < entries->size(); ++i) {
+            const PrinterQueue::Entry& entry = entries->at(i);
+            log(QStringLiteral("\n--- Printer %1 ---").arg(i));
+            log(kTag + QStringLiteral("Printer: ") + entry.name);
+            log(QStringLiteral("  Port: ") + entry.port);
+            log(QStringLiteral("  Driver: ") + entry.driver);
+            if (_isVirtualPrinter(entry.name, entry.port, entry.driver)) {
+                log(QStringLiteral("  Skipping virtual printer"));
+                continue;
+            }
+            const bool thermal = _isThermalPrinter(entry.driver, entry.port);
+            log(QStringLiteral("  Is Thermal: ")
+                + (thermal ? QStringLiteral("true") : QStringLiteral("false")));
+            log(QStringLiteral("  Adding to list"));
+            printers.append({ entry.name, entry.port, entry.driver, thermal });
+        }
+    } catch (const std::exception& e) {
+        log(kTag + QStringLiteral("Error enumerating printers: ") + QString::fromUtf8(e.what()));
+        log(QStringLiteral("Stack trace: (not available)"));
+    }
+    return printers;
+}
+
+bool WindowsPrinterHelper::testPrinterAccess(const QString& queueName)
+{
+    try {
+        const PrinterQueue::Handle handle = m_queue.open(queueName);
+        if (!handle)
+            return false;
+        m_queue.close(handle);
+        return true;
+    } catch (const std::exception& e) {
+        log(kTag + QStringLiteral("Error testing printer access: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool WindowsPrinterHelper::printRawBytes(const QString& queueName, const QByteArray& bytes)
+{
+    PrinterQueue::Handle handle = 0;
+    try {
+        handle = m_queue.open(queueName);
+        if (!handle) {
+            log(kTag + QStringLiteral("Failed to open printer: ") + queueName);
+            return false;
+        }
+        log(kTag + QStringLiteral("Printer opened successfully"));
+        if (!m_queue.startRawDocument(handle, documentName)) {
+            log(kTag + QStringLiteral("Failed to start document"));
+            m_queue.close(handle);
+            return false;
+        }
+        log(kTag + QStringLiteral("Document started"));
+        if (!m_queue.startPage(handle)) {
+            log(kTag + QStringLiteral("Failed to start page"));
+            m_queue.endDocument(handle);
+            m_queue.close(handle);
+            return false;
+        }
+        log(kTag + QStringLiteral("Page started"));
+        const qint64 written = m_queue.write(handle, bytes);
+        const bool outcome = written >= 0;
+        if (outcome)
+            log(kTag + QStringLiteral("Successfully wrote %1 bytes").arg(written));
+        else
+            log(kTag + QStringLiteral("Failed to write data"));
+        m_queue.endPage(handle);
+        log(kTag + QStringLiteral("Page ended"));
+        m_queue.endDocument(handle);
+        log(kTag + QStringLiteral("Document ended"));
+        m_queue.close(handle);
+        log(kTag + QStringLiteral("Printer closed"));
+        return outcome;
+    } catch (const std::exception& e) {
+        if (handle) {
+            m_queue.close(handle);
+            log(kTag + QStringLiteral("Printer closed"));
+        }
+        log(kTag + QStringLiteral("Error printing: ") + QString::fromUtf8(e.what()));
+        log(QStringLiteral("Stack trace: (not available)"));
+        return false;
+    }
+}
