@@ -402,6 +402,8 @@ QCoro::Task<void> SyncService::settlePayment(QString localOrderNumber)
     if (!self)
         co_return;
     m_paymentsInFlight.remove(localOrderNumber);
+    if (!m_database)
+        co_return; // the record stays on the order for the next run
 
     if (!recorded) {
         info(QStringLiteral("SyncService: Transaction save failed for %1 — queuing for retry")
