@@ -1,4 +1,5 @@
 #include "SyncService.h"
+#include "ClientOrderKey.h"
 
 #include "AsyncWait.h"
 #include "DatabaseService.h"
@@ -32,13 +33,15 @@ QString textOf(const QVariant& value)
 }
 
 // The idempotency key the back office dedupes on; made once and stored in
-// the payload so every retry of the order carries the same one.
-QString stableClientOrderKey(const OfflineOrder& order, const QJsonObject& payload)
+// the payload so every retry of the order carries the same one. The stored
+// record's number and creation time stand in for what the payload lacks.
+QString orderKeyOf(const OfflineOrder& order, QJsonObject payload)
 {
-    QString when = payload.value(QStringLiteral("order_datetime")).toString();
-    if (when.isEmpty())
-        when = DatabaseService::isoLocal(order.createdAt);
-    return (QStringLiteral("L-") + order.localOrderNumber + QLatin1Char('-') + when).left(64);
+    payload.insert(QStringLiteral("local_order_number"), order.localOrderNumber);
+    if (payload.value(QStringLiteral("order_datetime")).toString().trimmed().isEmpty())
+        payload.insert(
+            QStringLiteral("order_datetime"), DatabaseService::isoLocal(order.createdAt));
+    return stableClientOrderKey(payload).value_or(QString());
 }
 
 bool isPaid(const QVariant& status)
@@ -227,7 +230,7 @@ QCoro::Task<void> SyncService::syncSingleOrder(QString localOrderNumber)
         // crash after it can neither duplicate the order nor lose its payment.
         const bool newKey = json.value(QStringLiteral("client_order_key")).toString().isEmpty();
         if (newKey)
-            json.insert(QStringLiteral("client_order_key"), stableClientOrderKey(order, json));
+            json.insert(QStringLiteral("client_order_key"), orderKeyOf(order, json));
         const std::optional<PendingPayment> owed
             = paymentOwed(localOrderNumber, json.toVariantMap());
         if (newKey || owed != order.pendingPayment) {
