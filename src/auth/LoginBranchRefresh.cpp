@@ -124,13 +124,17 @@ bool writeReceiptConfig(const std::optional<QJsonObject>& posSettings)
 
 QCoro::Task<> LoginController::_refreshBranchInfo(QJsonObject answer)
 {
+    const QPointer<LoginController> self(this);
     try {
         if (!answer.value(QLatin1String("user")).isObject())
             co_return;
         const int branchId = StoreInfoManager::branchId();
         if (branchId == 0)
             co_return;
-        const std::optional<BranchModel> record = co_await m_api->fetchBranchById(branchId);
+        const QPointer<ApiService> api(m_api);
+        if (!api)
+            co_return;
+        const std::optional<BranchModel> record = co_await api->fetchBranchById(branchId);
         SecureAppStorage& storage = SecureAppStorage::instance();
         storage.initialize();
         QJsonObject info = storage.getStoreInfo();
@@ -183,6 +187,8 @@ QCoro::Task<> LoginController::_refreshBranchInfo(QJsonObject answer)
                 + QString::fromUtf8(e.what());
         co_return;
     }
+    if (!self)
+        co_return;
     if (m_services.refreshEnabledOrderTypes) {
         try {
             m_services.refreshEnabledOrderTypes();

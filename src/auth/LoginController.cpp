@@ -303,14 +303,17 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
 
 QCoro::Task<> LoginController::backgroundRefresh(QJsonObject answer)
 {
+    const QPointer<LoginController> self(this);
     try {
         co_await _refreshBranchInfo(answer);
-        co_await m_api->getDefaultAccess();
+        if (self && m_api)
+            co_await m_api->getDefaultAccess();
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Background login refresh error: ")
                 + QString::fromUtf8(e.what());
     }
-    emit backgroundRefreshFinished();
+    if (self)
+        emit backgroundRefreshFinished();
 }
 
 QString LoginController::firstScreenRoute(const AuthController* auth)
@@ -449,11 +452,13 @@ void LoginController::_cacheCredentialForOfflineLogin(qint64 employeeId, const Q
 
 QCoro::Task<> LoginController::_prefetchMenuAfterLogin()
 {
-    if (!m_services.prefetchMenuData)
+    const LoginServices services = m_services;
+    const QPointer<LoginController> self(this);
+    if (!services.prefetchMenuData)
         co_return;
     try {
         qInfo().noquote() << kTag + QStringLiteral("Post-login menu prefetch started");
-        const MenuPrefetchResult result = co_await m_services.prefetchMenuData(2);
+        const MenuPrefetchResult result = co_await services.prefetchMenuData(2);
         StoreInfoManager::refreshBranchSettingsFromStore();
         if (!result.success) {
             qWarning().noquote() << kTag + QStringLiteral("Post-login menu prefetch failed: ")
@@ -465,9 +470,9 @@ QCoro::Task<> LoginController::_prefetchMenuAfterLogin()
                           .arg(result.categories)
                           .arg(result.products)
                           .arg(result.offers);
-            if (result.offers == 0 && m_services.syncOffers) {
+            if (result.offers == 0 && services.syncOffers) {
                 co_await Clock::instance().sleep(3000);
-                const int offers = co_await m_services.syncOffers();
+                const int offers = co_await services.syncOffers();
                 qInfo().noquote() << kTag + QStringLiteral("Offers after retry: %1").arg(offers);
             }
         }
@@ -475,7 +480,8 @@ QCoro::Task<> LoginController::_prefetchMenuAfterLogin()
         qWarning().noquote() << kTag + QStringLiteral("Post-login menu prefetch error: ")
                 + QString::fromUtf8(e.what());
     }
-    emit menuPrefetchFinished();
+    if (self)
+        emit menuPrefetchFinished();
 }
 
 // ------------------------------------------------------------- the page's extras

@@ -1,0 +1,582 @@
+#include "AppPaths.h"
+#include "LoginFixture.h"
+#include "Preferences.h"
+#include "SecureAppStorage.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace {
+QStringList messages;
+QtMessageHandler previousHandler = nullptr;
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    messages << text;
+    previousHandler(type, context, text);
+}
+
+const QString kPin = QStringLiteral("482915");
+
+QString failCount(int id)
+{
+    return LoginController::kFailCountPrefix + QString::number(id);
+}
+QString lockout(int id)
+{
+    return LoginController::kLockoutPrefix + QString::number(id);
+}
+}
+
+// The PIN login: the request, the employee list, offline login with its
+// lockout, the first screen and the branch refresh after login.
+class TestLoginController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { previousHandler = qInstallMessageHandler(capture); }
+    void init() { messages.clear(); }
+
+    // ---------------------------------------------------------- the request
+
+    void loginRequest_data()
+    {
+        QTest::addColumn<bool>("device");
+        QTest::addColumn<QString>("deviceId");
+        QTest::addColumn<QString>("deviceType");
+        QTest::newRow("configured device") << true << "9"
+                                           << "pos";
+        QTest::newRow("no device") << false << "0"
+                                   << "";
+    }
+    void loginRequest()
+    {
+        QFETCH(bool, device);
+        QFETCH(QString, deviceId);
+        QFETCH(QString, deviceType);
+        LoginFixture f;
+        if (!device) {
+            QJsonObject store = StoreInfoManager::storeInfo();
+            store.remove("device");
+            StoreInfoManager::saveStoreInfo(store);
+        }
+        setSessionBearerToken(QStringLiteral("old-session"));
+        f.fake->on("POST", "/auth/pin-login",
+            FakeResponse::json(QJsonObject { { "errors", QJsonObject {} } }, 400));
+        f.runLogin(kPin);
+        const auto requests = f.fake->requestsTo("/auth/pin-login");
+        QCOMPARE(requests.size(), 1);
+        const RecordedRequest& r = requests.first();
+        QCOMPARE(r.method, QByteArray("POST"));
+        QVERIFY(!r.hasHeader("Authorization"));
+        QCOMPARE(r.header("x-api-key"), QByteArray("k"));
+        const QJsonObject body = r.json();
+        QCOMPARE(body.keys(), (QStringList { "device_id", "device_type", "email", "pin" }));
+        QCOMPARE(body.value("email").toString(), QStringLiteral("asha.rao@outlet.test"));
+        QCOMPARE(body.value("pin").toString(), kPin);
+        QCOMPARE(body.value("device_id").toString(), deviceId);
+        QCOMPARE(body.value("device_type").toString(), deviceType);
+    }
+
+    // A silent back office: after 8 s the login takes the offline path.
+    void loginGivesUpAfterEightSeconds()
+    {
+        LoginFixture f;
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        f.fake->on("POST", "/auth/pin-login", silent);
+        auto task = f.login->login(QStringLiteral("a@b.c"), kPin);
+        QTRY_COMPARE(f.fake->requestsTo("/auth/pin-login").size(), 1);
+        f.clock->advance(7999);
+        QCoreApplication::processEvents();
+        QVERIFY(f.login->isLoading());
+        f.clock->advance(1);
+        QCoro::waitFor(std::move(task));
+        QVERIFY(!f.login->isLoading());
+        QCOMPARE(f.login->errorMessage(),
+            QStringLiteral(
+                "No internet connection. Please select an employee from the list and try again."));
+    }
+
+    void loginFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("validation text")
+            << 400 << QByteArray(R"({"errors":{"validation":"Wrong PIN"}})") << "Wrong PIN";
+        QTest::newRow("empty errors")
+            << 400 << QByteArray(R"({"errors":{},"token":"tok-SECRET-77"})")
+            << "Invalid credentials";
+        QTest::newRow("null validation")
+            << 400 << QByteArray(R"({"errors":{"validation":null}})") << "Invalid credentials";
+        QTest::newRow("other status with message")
+            << 403 << QByteArray(R"({"message":"Account disabled","token":"tok-SECRET-77"})")
+            << "Account disabled";
+        QTest::newRow("other status without message") << 500 << QByteArray("{}") << "Login failed";
+        QTest::newRow("success without user")
+            << 200 << QByteArray(R"({"token":"tok-SECRET-77","message":"ok"})")
+            << "Invalid user data in response";
+        QTest::newRow("user not an object")
+            << 200 << QByteArray(R"({"token":"tok-SECRET-77","user":"asha"})")
+            << "An unexpected error occurred";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>")
+                                  << "Invalid server response. Please try again.";
+    }
+    void loginFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        LoginFixture f;
+        f.serveRoster({ LoginFixture::employee(41, "Asha Rao") });
+        f.loadUsers();
+        f.select(41);
+        FakeResponse answer;
+        answer.status = status;
+        answer.body = body;
+        f.fake->on("POST", "/auth/pin-login", answer);
+        f.runLogin(kPin);
+        QCOMPARE(f.login->errorMessage(), message);
+        QVERIFY(!f.login->isLoading());
+        // No session, no live token, no navigation.
+        QVERIFY(!f.auth->isLoggedIn());
+        QCOMPARE(sessionBearerToken(), QString());
+        QVERIFY(!Preferences::instance().contains("user_data"));
+        QVERIFY(f.navigations.isEmpty());
+        QCOMPARE(f.loginsCompleted, 0);
+        for (const QString& line : std::as_const(messages)) {
+            QVERIFY2(!line.contains(kPin), qPrintable(line));
+            QVERIFY2(!line.contains("tok-SECRET"), qPrintable(line));
+        }
+    }
+
+    // ---------------------------------------------------------- online login
+
+    void onlineLoginOpensTheFirstScreen_data()
+    {
+        QTest::addColumn<bool>("till");
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("till on, even with dashboard")
+            << true << QStringList { "dashboard" } << "/till-opening";
+        QTest::newRow("dashboard") << false << QStringList { "dashboard" } << "/dashboard";
+        QTest::newRow("neither") << false << QStringList { "items_edit" } << "/menu";
+    }
+    void onlineLoginOpensTheFirstScreen()
+    {
+        QFETCH(bool, till);
+        QFETCH(QStringList, permissions);
+        QFETCH(QString, route);
+        LoginFixture f(
+            true, { { "posSettings", QJsonObject { { "till_management_enabled", till } } } });
+        f.serveRoster({ LoginFixture::employee(41, "Asha Rao") });
+        f.loadUsers();
+        f.select(41);
+        // a running lockout of this employee goes with the online login
+        Preferences::instance().setInt(failCount(41), 3);
+        Preferences::instance().setString(lockout(41), "2099-01-01T00:00:00.000");
+        f.fake->on("POST", "/auth/pin-login",
+            FakeResponse::json(LoginFixture::loginAnswer(41, "tok-SECRET-77", permissions)));
+        f.runLogin(kPin);
+
+        QCOMPARE(f.login->errorMessage(), QString());
+        QCOMPARE(f.navigations, QStringList { route });
+        QCOMPARE(f.loginsCompleted, 1);
+        QCOMPARE(sessionBearerToken(), QStringLiteral("tok-SECRET-77"));
+        QCOMPARE(f.auth->userName(), QStringLiteral("Asha Rao"));
+        QVERIFY(!Preferences::instance().contains(failCount(41)));
+        QVERIFY(!Preferences::instance().contains(lockout(41)));
+        // the credential is cached for the next offline login
+        const auto cached = f.db->verifyOfflinePin(41, kPin);
+        QVERIFY(cached.value.has_value());
+        QCOMPARE(cached.value->authToken, QStringLiteral("tok-SECRET-77"));
+        QCOMPARE(cached.value->branchId, 3);
+
+        // in the background: branch record, then default access for branch 1
+        QVERIFY(!f.background->isEmpty() || f.background->wait());
+        QCOMPARE(f.fake->requestsTo("/admin/setting/branch/show/3").size(), 1);
+        const auto access = f.fake->requestsTo("/admin/default-access");
+        QCOMPARE(access.size(), 1);
+        QCOMPARE(access.first().json(), (QJsonObject { { "branch_id", 1 } }));
+        QCOMPARE(access.first().header("Authorization"), QByteArray("Bearer tok-SECRET-77"));
+        for (const QString& line : std::as_const(messages)) {
+            QVERIFY2(!line.contains(kPin), qPrintable(line));
+            QVERIFY2(!line.contains("tok-SECRET"), qPrintable(line));
+        }
+    }
+
+    // The back office logged in someone else than the employee picked.
+    void credentialOfAnotherEmployeeIsNotCached()
+    {
+        LoginFixture f;
+        f.serveRoster({ LoginFixture::employee(41, "Asha Rao") });
+        f.loadUsers();
+        f.select(41);
+        f.fake->on("POST", "/auth/pin-login", FakeResponse::json(LoginFixture::loginAnswer(77)));
+        f.runLogin(kPin);
+        QCOMPARE(f.navigations, QStringList { "/menu" });
+        QVERIFY(!f.db->verifyOfflinePin(41, kPin).value);
+        QVERIFY(!f.db->verifyOfflinePin(77, kPin).value);
+    }
+
+    void loginWithoutTokenHasAnEmptySession()
+    {
+        LoginFixture f;
+        QJsonObject answer = LoginFixture::loginAnswer(41);
+        answer.remove("token");
+        f.fake->on("POST", "/auth/pin-login", FakeResponse::json(answer));
+        f.runLogin(kPin);
+        QVERIFY(f.auth->isLoggedIn());
+        QCOMPARE(sessionBearerToken(), QString());
+        QCOMPARE(f.auth->authToken(), QString());
+    }
+
+    // ---------------------------------------------------------- employees
+
+    void employeeListOnline()
+    {
+        LoginFixture f;
+        f.serveRoster({ LoginFixture::employee(1, "Asha Rao"),
+            LoginFixture::employee(2, "Ben Ode", 10), LoginFixture::employee(3, "Cleo Dunn", {}) });
+        f.loadUsers();
+        QList<qint64> ids;
+        for (const UserModel& u : f.login->filteredUsers())
+            ids << u.id;
+        QCOMPARE(ids, (QList<qint64> { 1, 3 }));
+        QCOMPARE(f.db->getCachedEmployees().value.size(), 3);
+        const auto requests = f.fake->requestsTo("/pos/users");
+        QCOMPARE(requests.first().query.queryItemValue("branch_id"), QStringLiteral("3"));
+        QVERIFY(!f.login->isLoading());
+
+        // search: trimmed, any case, name, e-mail or role
+        f.login->setSearchText(QStringLiteral("  CLEO "));
+        QCOMPARE(f.login->filteredCount(), 1);
+        f.login->setSearchText(QStringLiteral("pos operator"));
+        QCOMPARE(f.login->filteredCount(), 2);
+        // selecting writes "name (role)" without narrowing the list
+        f.select(3);
+        QCOMPARE(f.login->searchText(), QStringLiteral("Cleo Dunn (POS Operator)"));
+        QCOMPARE(f.login->filteredCount(), 2);
+
+        // a text id fails the load: the list keeps what it had
+        f.serveRoster({ QJsonObject { { "id", "7" }, { "name", "X" } } });
+        f.loadUsers();
+        QCOMPARE(f.login->allUsers().size(), 2);
+        QCOMPARE(f.db->getCachedEmployees().value.size(), 3);
+    }
+
+    void employeeQuery_data()
+    {
+        QTest::addColumn<int>("branch");
+        QTest::addColumn<bool>("hasQuery");
+        QTest::newRow("branch 0") << 0 << false;
+        QTest::newRow("branch 12") << 12 << true;
+    }
+    void employeeQuery()
+    {
+        QFETCH(int, branch);
+        QFETCH(bool, hasQuery);
+        LoginFixture f(true, { { "branchId", branch } });
+        FakeResponse unavailable;
+        unavailable.status = 503;
+        f.fake->on("GET", "/pos/users", unavailable);
+        const ApiResponse r = QCoro::waitFor(f.api->fetchEmployees());
+        QCOMPARE(r.message, QStringLiteral("Failed to fetch employees. Status code: 503"));
+        QVERIFY(!r.isConnectivityError);
+        const RecordedRequest req = f.fake->requestsTo("/pos/users").first();
+        QCOMPARE(req.query.hasQueryItem("branch_id"), hasQuery);
+        if (hasQuery)
+            QCOMPARE(req.query.queryItemValue("branch_id"), QString::number(branch));
+    }
+
+    void roleText_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("role");
+        QTest::newRow("role") << QByteArray(R"({"role":"Cashier","role_name":"X"})") << "Cashier";
+        QTest::newRow("empty role, role_name")
+            << QByteArray(R"({"role":"","role_name":"Host"})") << "Host";
+        QTest::newRow("role id 2") << QByteArray(R"({"role_id":2})") << "User";
+        QTest::newRow("role id 5") << QByteArray(R"({"role_id":5})") << "Branch Manager";
+        QTest::newRow("nothing") << QByteArray("{}") << "Unknown Role";
+    }
+    void roleText()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, role);
+        const auto user = UserModel::fromJson(QJsonDocument::fromJson(json).object());
+        QVERIFY(user);
+        QCOMPARE(user->role, role);
+        QCOMPARE(user->status, 5);
+        QCOMPARE(user->name, QStringLiteral("Unknown"));
+    }
+
+    // Offline: credentials of 7 days or less first, then the rest of the
+    // roster, inactive staff included.
+    void employeeListOffline()
+    {
+        LoginFixture f;
+        f.serveRoster(
+            { LoginFixture::employee(1, "Zed Amon"), LoginFixture::employee(2, "Ben Ode", 10),
+                LoginFixture::employee(3, "Cleo Dunn"), LoginFixture::employee(4, "Dev Iyer") });
+        f.loadUsers();
+        f.db->cacheEmployeeCredential("t3", 3, 3, "Cleo Dunn", kPin, "Chef", {});
+        f.clock->advance(qint64(1) * 24 * 3600 * 1000);
+        f.db->cacheEmployeeCredential("t1", 3, 1, "Zed Amon", kPin, "Chef", {});
+        f.clock->advance(qint64(7) * 24 * 3600 * 1000); // Cleo's is 8 days old now
+        f.goOffline();
+        f.loadUsers();
+        QList<qint64> ids;
+        for (const UserModel& u : f.login->allUsers())
+            ids << u.id;
+        QCOMPARE(ids, (QList<qint64> { 1, 2, 3, 4 }));
+    }
+
+    // ---------------------------------------------------------- offline
+
+    void offlineLockout()
+    {
+        LoginFixture f;
+        f.serveRoster({ LoginFixture::employee(41, "Asha Rao") });
+        f.loadUsers();
+        f.db->cacheEmployeeCredential("tok-cached", 3, 41, "Asha Rao", kPin, "Chef",
+            QJsonObject {
+                { "id", 41 }, { "name", "Asha Rao" }, { "phone", "98450" }, { "branch_id", 3 } }
+                .toVariantMap());
+        f.goOffline();
+        f.select(41);
+        Preferences& prefs = Preferences::instance();
+        const QString wrong = QStringLiteral("000000");
+        for (int i = 1; i <= 4; ++i)
+            f.runLogin(wrong);
+        QCOMPARE(f.login->errorMessage(),
+            QStringLiteral("No internet connection, and this PIN could not be verified offline."));
+        QCOMPARE(prefs.getInt(failCount(41)), 4);
+        QVERIFY(!prefs.contains(lockout(41)));
+
+        f.runLogin(wrong);
+        QVERIFY(!prefs.contains(failCount(41)));
+        QCOMPARE(QDateTime::fromString(prefs.getString(lockout(41)), Qt::ISODateWithMs),
+            LoginFixture::start().addSecs(300));
+
+        const QString locked
+            = QStringLiteral("Too many incorrect offline PIN attempts. Please try "
+                             "again in a few minutes, or connect to the internet.");
+        f.clock->advance(299 * 1000);
+        f.runLogin(kPin);
+        QCOMPARE(f.login->errorMessage(), locked);
+        QVERIFY(!f.auth->isLoggedIn());
+
+        f.clock->advance(1000);
+        f.runLogin(kPin);
+        QCOMPARE(f.login->errorMessage(), QString());
+        QVERIFY(f.auth->isLoggedIn());
+        QCOMPARE(f.auth->authToken(), QStringLiteral("tok-cached"));
+        QCOMPARE(f.navigations, QStringList { "/menu" });
+        QCOMPARE(f.loginsCompleted, 1);
+        QVERIFY(!prefs.contains(failCount(41)));
+        QVERIFY(!prefs.contains(lockout(41)));
+    }
+
+    void offlineCredentialAge_data()
+    {
+        QTest::addColumn<qint64>("ageHours");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("7 days 23 h") << qint64(7 * 24 + 23) << true;
+        QTest::newRow("8 days") << qint64(8 * 24) << false;
+    }
+    void offlineCredentialAge()
+    {
+        QFETCH(qint64, ageHours);
+        QFETCH(bool, accepted);
+        LoginFixture f;
+        f.serveRoster({ LoginFixture::employee(41, "Asha Rao") });
+        f.loadUsers();
+        f.select(41);
+        f.db->cacheEmployeeCredential("tok-cached", 3, 41, "Asha Rao", kPin, "Chef",
+            QVariantMap { { "id", 41 }, { "name", "Asha Rao" } });
+        f.clock->advance(ageHours * 3600 * 1000);
+        f.goOffline();
+        f.runLogin(kPin);
+        QCOMPARE(f.auth->isLoggedIn(), accepted);
+    }
+
+    void offlineWithoutDatabase()
+    {
+        LoginFixture f(false);
+        f.serveRoster({ LoginFixture::employee(41, "Asha Rao") });
+        f.loadUsers();
+        f.select(41);
+        f.goOffline();
+        f.runLogin(kPin);
+        QCOMPARE(f.login->errorMessage(),
+            QStringLiteral("Offline login is not available on this device."));
+    }
+
+    // ---------------------------------------------------------- branch refresh
+
+    void branchOrderTypes_data()
+    {
+        QTest::addColumn<QByteArray>("branch");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("branch over tenant")
+            << QByteArray(R"({"order_types":{"delivery":1,"dine_in":false},
+                 "tenant":{"order_types":{"takeaway":true,"delivery":false}}})")
+            << QByteArray(R"({"takeaway":true,"delivery":true,"dine_in":false})");
+        QTest::newRow("tenant alone")
+            << QByteArray(R"({"order_types":null,"tenant":{"order_types":{"takeaway":"yes"}}})")
+            << QByteArray(R"({"takeaway":false})");
+        QTest::newRow("none keeps the stored")
+            << QByteArray(R"({"licenses":{}})") << QByteArray(R"({"counter":true})");
+        QTest::newRow("tenant not an object keeps the stored") << QByteArray(
+            R"({"order_types":{"delivery":1},"tenant":"x"})") << QByteArray(R"({"counter":true})");
+    }
+    void branchOrderTypes()
+    {
+        QFETCH(QByteArray, branch);
+        QFETCH(QByteArray, expected);
+        LoginFixture f(true, { { "orderTypes", QJsonObject { { "counter", true } } } });
+        QJsonObject answer = LoginFixture::loginAnswer(41);
+        answer.insert("branch", QJsonDocument::fromJson(branch).object());
+        QCoro::waitFor(f.login->_refreshBranchInfo(answer));
+        QCOMPARE(StoreInfoManager::storeInfo().value("orderTypes").toObject(),
+            QJsonDocument::fromJson(expected).object());
+    }
+
+    void branchRecordWinsForTaxes()
+    {
+        LoginFixture f(true, { { "outletType", "Restaurant" } });
+        const QJsonObject record { { "id", 3 }, { "phone", "0207" }, { "address", "1 Quay" },
+            { "city", "Leeds" }, { "taxes", QJsonObject { { "vat", 20 } } },
+            { "pos_settings",
+                QJsonObject { { "receipt_template_config", QJsonObject { { "logo", true } } } } } };
+        f.fake->on("GET", "/admin/setting/branch/show/3", FakeResponse::envelope(record));
+        QJsonObject answer = LoginFixture::loginAnswer(41);
+        answer.insert("branch",
+            QJsonObject { { "taxes", QJsonObject { { "gst", 5 } } },
+                { "licenses", QJsonObject { { "food", "F1" } } } });
+        QCoro::waitFor(f.login->_refreshBranchInfo(answer));
+        const QJsonObject info = StoreInfoManager::storeInfo();
+        QCOMPARE(info.value("taxes").toObject(), (QJsonObject { { "vat", 20 } }));
+        QCOMPARE(info.value("licenses").toObject(), (QJsonObject { { "food", "F1" } }));
+        QCOMPARE(info.value("branchPhone").toString(), QStringLiteral("0207"));
+        QCOMPARE(info.value("outletType").toString(), QStringLiteral("restaurant"));
+        QCOMPARE(BranchInfoManager::branchPhone(), QStringLiteral("0207"));
+        QCOMPARE(QJsonDocument::fromJson(
+                     Preferences::instance().getString("receipt_template_config").toUtf8())
+                     .object(),
+            (QJsonObject { { "logo", true } }));
+        QVERIFY(Preferences::instance().getString("store_info").contains("0207"));
+    }
+
+    // The branch answer may carry secrets: the console shows its size only.
+    void branchRecordBodyIsNeverLogged()
+    {
+        LoginFixture f;
+        f.fake->on("GET", "/admin/setting/branch/show/3",
+            FakeResponse::envelope(QJsonObject { { "id", 3 }, { "name", "SECRET-BODY-TEXT" } }));
+        const auto branch = QCoro::waitFor(f.api->fetchBranchById(3));
+        QVERIFY(branch);
+        QCOMPARE(branch->name, QStringLiteral("SECRET-BODY-TEXT"));
+        FakeResponse html;
+        html.status = 404;
+        html.body = "<!DOCTYPE html><p>SECRET-BODY-TEXT</p>";
+        f.fake->on("GET", "/admin/setting/branch/show/3", html);
+        QVERIFY(!QCoro::waitFor(f.api->fetchBranchById(3)));
+        for (const QString& line : std::as_const(messages))
+            QVERIFY2(!line.contains("SECRET-BODY-TEXT"), qPrintable(line));
+    }
+
+    void featureFlags_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("fromDefaults");
+        QTest::newRow("answer used")
+            << 200
+            << QByteArray(R"({"status":true,"data":{"caller_id":true,"inventory_advanced":1}})")
+            << QByteArray(R"({"caller_id":true,"inventory_advanced":false})") << false;
+        QTest::newRow("no status")
+            << 200 << QByteArray(R"({"data":{"caller_id":true}})")
+            << QByteArray(R"({"inventory_advanced":true,"table_reservation":true})") << true;
+        QTest::newRow("500") << 500 << QByteArray("{}")
+                             << QByteArray(
+                                    R"({"inventory_advanced":true,"table_reservation":true})")
+                             << true;
+    }
+    void featureFlags()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, fromDefaults);
+        LoginFixture f;
+        FakeResponse answer;
+        answer.status = status;
+        answer.body = body;
+        f.fake->on("GET", "/pos/feature-flags", answer);
+        const QMap<QString, bool> flags = QCoro::waitFor(f.api->fetchFeatureFlags());
+        QJsonObject got;
+        for (auto it = flags.begin(); it != flags.end(); ++it)
+            got.insert(it.key(), it.value());
+        QCOMPARE(got, QJsonDocument::fromJson(expected).object());
+        QCOMPARE(f.api->featureFlagsFromDefaults, fromDefaults);
+    }
+
+    // ---------------------------------------------------------- exit
+
+    // Exit ends the process at once with code 0, the local database closed.
+    void exitEndsTheProcess()
+    {
+        TestEnv env;
+        QProcess child;
+        QStringList environment = env.processEnvironment();
+        environment << QStringLiteral("BRELVO_EXIT_CHILD=1");
+        child.setEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString out = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(out.contains("exit child ready"), qPrintable(out));
+        QVERIFY2(!out.contains("not reached"), qPrintable(out));
+        // the database's lock files are gone: it was closed
+        QDir folder(env.supportDir() + QStringLiteral("/brelvo"));
+        QVERIFY(folder.exists());
+        QVERIFY2(folder.entryList({ "*.lock" }, QDir::Files).isEmpty(),
+            qPrintable(folder.entryList().join(',')));
+    }
+};
+
+// The child of exitEndsTheProcess: a terminal with the database open and a
+// scale helper running presses Exit.
+static int exitChild()
+{
+    AppPaths::setApplicationIdentity();
+    auto* db = ServiceRegistry::instance().put(new DatabaseService);
+    if (!db->initialize())
+        return 3;
+    QProcess helper;
+    helper.start(QStringLiteral("sleep"), { QStringLiteral("30") });
+    helper.waitForStarted();
+    LoginController controller(nullptr, nullptr);
+    LoginServices services;
+    services.killScaleHelpers = [&helper] { helper.terminate(); };
+    controller.setServices(services);
+    qInfo("exit child ready");
+    controller.exitApp();
+    qInfo("not reached");
+    return 4;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("BRELVO_EXIT_CHILD"))
+        return exitChild();
+    TestLoginController test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_login_controller.moc"
