@@ -1,0 +1,81 @@
+#include "LoopbackPrinter.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+#include <QTest>
+
+LoopbackPrinter::LoopbackPrinter(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackPrinter::accept);
+}
+
+LoopbackPrinter::~LoopbackPrinter() = default;
+
+bool LoopbackPrinter::start(Mode mode)
+{
+    m_mode = mode;
+    // A queue of one lets stall() fill it with a single connection.
+    m_server.setListenBacklogSize(0);
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        return false;
+    m_port = m_server.serverPort();
+    return true;
+}
+
+void LoopbackPrinter::refuse()
+{
+    m_server.close();
+}
+
+bool LoopbackPrinter::stall()
+{
+    m_server.pauseAccepting();
+    m_filler = std::make_unique<QTcpSocket>();
+    m_filler->connectToHost(QHostAddress::LocalHost, m_port);
+    return m_filler->waitForConnected(5000);
+}
+
+void LoopbackPrinter::accept()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        const int index = int(m_captures.size());
+        m_captures.append(QByteArray());
+        socket->setParent(this);
+        auto closed = [this, socket, index] {
+            socket->disconnect(this);
+            ++m_closed;
+            socket->deleteLater();
+            emit connectionClosed(index);
+        };
+        if (m_mode == Mode::neverRead) {
+            connect(socket, &QTcpSocket::disconnected, this, closed);
+            socket->setReadBufferSize(1); // leaves the rest in the kernel
+            continue;
+        }
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, index, closed] {
+            if (m_mode == Mode::closeEarly) {
+                m_captures[index] += socket->read(m_closeAfter - m_captures[index].size());
+                if (m_captures[index].size() >= m_closeAfter) {
+                    socket->abort();
+                    closed();
+                }
+                return;
+            }
+            m_captures[index] += socket->readAll();
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, index, closed] {
+            if (m_mode == Mode::capture)
+                m_captures[index] += socket->readAll();
+            closed();
+        });
+    }
+}
+
+bool LoopbackPrinter::waitForClosed(int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_closed < count && !deadline.hasExpired())
+        QTest::qWait(10);
+    return m_closed >= count;
+}

@@ -1,0 +1,235 @@
+#include "Clock.h"
+#include "LoopbackPrinter.h"
+#include "NetworkPrinterAdapter.h"
+#include "PrintingTestSupport.h"
+#include "QtPrinterConnector.h"
+#include "UsbPrinterAdapter.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+ThermalPrinter networkPrinter(quint16 port, const QString& name = QStringLiteral("Counter"))
+{
+    return ThermalPrinter {
+        .id = QStringLiteral("127.0.0.1"),
+        .deviceName = name,
+        .address = QStringLiteral("127.0.0.1"),
+        .connectionType = PrinterConnectionType::network,
+        .port = QString::number(port),
+    };
+}
+
+QByteArray receiptBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 % 256); // every byte value, NUL and 0xFF included
+    return bytes;
+}
+
+ThermalPrinter usbPrinter()
+{
+    return ThermalPrinter { .id = QStringLiteral("__POS80"),
+        .deviceName = QStringLiteral("Counter"),
+        .advName = QStringLiteral("POS80"),
+        .connectionType = PrinterConnectionType::usb };
+}
+}
+
+class TestNetworkUsbAdapters : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ManualClock> m_clock;
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_unique<ManualClock>();
+        Clock::setInstance(m_clock.get());
+    }
+    void cleanup()
+    {
+        Clock::setInstance(nullptr);
+        m_clock.reset();
+    }
+
+    void portTextFallsBackTo9100_data()
+    {
+        QTest::addColumn<std::optional<QString>>("port");
+        QTest::addColumn<int>("used");
+        QTest::newRow("absent") << std::optional<QString>() << 9100;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << 9100;
+        QTest::newRow("not a number") << std::optional<QString>(QStringLiteral("raw")) << 9100;
+        QTest::newRow("9101") << std::optional<QString>(QStringLiteral("9101")) << 9101;
+    }
+    void portTextFallsBackTo9100()
+    {
+        QFETCH(std::optional<QString>, port);
+        ThermalPrinter printer = networkPrinter(1);
+        printer.port = port;
+        QFETCH(int, used);
+        QCOMPARE(int(NetworkPrinterAdapter::portOf(printer)), used);
+    }
+
+    void eachJobSendsOverAFreshConnectionAndClosesIt()
+    {
+        LoopbackPrinter peer;
+        QVERIFY(peer.start());
+        QtPrinterConnector connector;
+        NetworkPrinterAdapter adapter(connector);
+        const ThermalPrinter printer = networkPrinter(peer.port());
+
+        const PrintResult connected = QCoro::waitFor(adapter.connect(printer));
+        QCOMPARE(connected.message, QStringLiteral("Connected to network printer at 127.0.0.1"));
+        QVERIFY(QCoro::waitFor(adapter.isConnected(printer)));
+
+        const QByteArray bytes = receiptBytes(300000);
+        const PrintResult printed = QCoro::waitFor(adapter.print(printer, bytes));
+        QVERIFY(printed.success);
+        QCOMPARE(printed.message, QStringLiteral("Network print completed"));
+        QVERIFY(!QCoro::waitFor(adapter.isConnected(printer)));
+        QVERIFY(peer.waitForClosed(2));
+        // The connect's own connection carried nothing; the job's carried every byte.
+        QCOMPARE(peer.captures(), (QList<QByteArray> { QByteArray(), bytes }));
+    }
+
+    void overlappingJobsKeepToTheirOwnConnections()
+    {
+        LoopbackPrinter peer;
+        QVERIFY(peer.start());
+        QtPrinterConnector connector;
+        NetworkPrinterAdapter adapter(connector);
+        const QByteArray bill = QByteArray("BILL ") + receiptBytes(120000);
+        const QByteArray kot = QByteArray("KOT ") + receiptBytes(90000);
+        auto first = startTask(adapter.print(networkPrinter(peer.port(), "Bill"), bill));
+        auto second = startTask(adapter.print(networkPrinter(peer.port(), "Kitchen"), kot));
+        QVERIFY(QTest::qWaitFor([&] { return first->has_value() && second->has_value(); }, 10000));
+        QVERIFY((*first)->success && (*second)->success);
+        QVERIFY(peer.waitForClosed(2));
+        QList<QByteArray> captured = peer.captures();
+        std::sort(captured.begin(), captured.end());
+        QCOMPARE(captured, (QList<QByteArray> { bill, kot }));
+    }
+
+    void unreachablePeersFailToConnect()
+    {
+        QtPrinterConnector connector;
+        NetworkPrinterAdapter adapter(connector);
+
+        LoopbackPrinter closed;
+        QVERIFY(closed.start());
+        closed.refuse();
+        const PrintResult refused
+            = QCoro::waitFor(adapter.print(networkPrinter(closed.port()), "x"));
+        QCOMPARE(refused.message, QStringLiteral("Failed to connect: Network connection failed"));
+        QVERIFY(!refused.success);
+
+        LoopbackPrinter stalled;
+        QVERIFY(stalled.start());
+        QVERIFY(stalled.stall());
+        auto result = startTask(adapter.print(networkPrinter(stalled.port()), "x"));
+        QTest::qWait(50);
+        m_clock->advance(4999);
+        QVERIFY(!result->has_value());
+        m_clock->advance(1);
+        QVERIFY(result->has_value());
+        QCOMPARE(
+            (*result)->message, QStringLiteral("Failed to connect: Network connection failed"));
+        QVERIFY(!QCoro::waitFor(adapter.isConnected(networkPrinter(stalled.port()))));
+
+        ThermalPrinter noAddress = networkPrinter(9100);
+        noAddress.address = QString();
+        QCOMPARE(QCoro::waitFor(adapter.print(noAddress, "x")).message,
+            QStringLiteral("Failed to connect: Network printer requires IP address"));
+    }
+
+    void aPeerThatNeverReadsStillTakesAReceipt()
+    {
+        // The bytes land in the socket buffers; the job closes its connection.
+        LoopbackPrinter peer;
+        QVERIFY(peer.start(LoopbackPrinter::Mode::neverRead));
+        QtPrinterConnector connector;
+        NetworkPrinterAdapter adapter(connector);
+        const PrintResult printed
+            = QCoro::waitFor(adapter.print(networkPrinter(peer.port()), receiptBytes(2000)));
+        QCOMPARE(printed.message, QStringLiteral("Network print completed"));
+        QTRY_COMPARE(peer.connectionCount(), 1);
+    }
+
+    void usbOpensByAdvertisedName()
+    {
+        FakePrinterConnector connector;
+        UsbPrinterAdapter adapter(connector);
+        const PrintResult connected = QCoro::waitFor(adapter.connect(usbPrinter()));
+        QCOMPARE(connected.message, QStringLiteral("Connected to USB printer Counter"));
+        QCOMPARE(connector.opened, QStringList { "POS80" });
+
+        const PrintResult printed = QCoro::waitFor(adapter.print(usbPrinter(), "\x1b@abc"));
+        QCOMPARE(printed.message, QStringLiteral("USB print completed"));
+        QCOMPARE(connector.sent, QList<QByteArray> { "\x1b@abc" });
+        QVERIFY(!QCoro::waitFor(adapter.isConnected(usbPrinter())));
+
+        connector.deviceExists = false;
+        QCOMPARE(QCoro::waitFor(adapter.print(usbPrinter(), "x")).message,
+            QStringLiteral("Failed to connect: USB device not found. Ensure the printer is "
+                           "connected and powered on."));
+        connector.deviceExists = true;
+        connector.sendAnswer = false;
+        QCOMPARE(QCoro::waitFor(adapter.print(usbPrinter(), "x")).message,
+            QStringLiteral("USB print failed"));
+        QCOMPARE(QCoro::waitFor(adapter.disconnect(usbPrinter())).message,
+            QStringLiteral("Disconnected from USB printer Counter"));
+    }
+
+    void usbWaitsAreBoundedByTheClock()
+    {
+        FakePrinterConnector connector;
+        UsbPrinterAdapter adapter(connector);
+
+        connector.openGate = std::make_shared<ManualGate>();
+        auto opening = startTask(adapter.print(usbPrinter(), "x"));
+        m_clock->advance(9999);
+        QVERIFY(!opening->has_value());
+        m_clock->advance(1);
+        QVERIFY(opening->has_value());
+        QCOMPARE((*opening)->message,
+            QStringLiteral(
+                "Failed to connect: USB connection timed out. Ensure the printer is on and USB "
+                "permission was granted."));
+        connector.openGate->set(true); // a late open is released unused
+        QVERIFY(connector.sent.isEmpty());
+
+        connector.openGate.reset();
+        connector.sendGate = std::make_shared<ManualGate>();
+        auto sending = startTask(adapter.print(usbPrinter(), "y"));
+        m_clock->advance(19999);
+        QVERIFY(!sending->has_value());
+        QTest::ignoreMessage(QtWarningMsg, "⚠️ USB send timed out after 20s");
+        m_clock->advance(1);
+        QVERIFY(sending->has_value());
+        QCOMPARE((*sending)->message, QStringLiteral("USB print failed"));
+        QVERIFY(!QCoro::waitFor(adapter.isConnected(usbPrinter())));
+        connector.sendGate->set(true);
+    }
+
+    void usbDiscoveryFeedsOneStream()
+    {
+        FakePrinterConnector connector;
+        UsbPrinterAdapter adapter(connector);
+        PrinterDiscoveryStream* stream = adapter.discover();
+        QCOMPARE(adapter.discover(), stream);
+        QSignalSpy found(stream, &PrinterDiscoveryStream::printerFound);
+        emit connector.lastScan->found({ QStringLiteral("POS-58"), {} });
+        QCOMPARE(found.size(), 1);
+        const auto printer = found.first().first().value<ThermalPrinter>();
+        QCOMPARE(printer.id, QStringLiteral("__POS-58"));
+        QCOMPARE(printer.advName, QStringLiteral("POS-58"));
+        QVERIFY(printer.connectionType == PrinterConnectionType::usb);
+        QVERIFY(!printer.address);
+        QCoro::waitFor(adapter.stopDiscovery());
+        QCOMPARE(found.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkUsbAdapters)
+#include "tst_network_usb_adapters.moc"

@@ -1,0 +1,357 @@
+#include "CupsPrinterQueue.h"
+#include "LoopbackPrinter.h"
+#include "WindowsSystemPrinterAdapter.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// Queues from a table; records the spooler steps each job takes.
+class FakePrinterQueue : public PrinterQueue {
+public:
+    QList<Entry> entries;
+    QStringList steps;
+
+    std::optional<QList<Entry>> enumerate() override { return entries; }
+    Handle open(const QString& name) override
+    {
+        for (const Entry& entry : entries) {
+            if (entry.name == name) {
+                steps << "open " + name;
+                return 1;
+            }
+        }
+        return 0;
+    }
+    bool startRawDocument(Handle, const QString& documentName) override
+    {
+        steps << "document " + documentName;
+        return true;
+    }
+    bool startPage(Handle) override { return steps << "page", true; }
+    qint64 write(Handle, const QByteArray& bytes) override
+    {
+        return steps << "write " + bytes, bytes.size();
+    }
+    bool endPage(Handle) override { return steps << "end page", true; }
+    bool endDocument(Handle) override { return steps << "end document", true; }
+    void close(Handle) override { steps << "close"; }
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool writeFile(const QString& path, const QByteArray& text, QFile::Permissions permissions)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
+        && file.setPermissions(permissions);
+}
+
+// A private CUPS scheduler on a free loopback port, with its own folders
+// and a backend that forwards each job's bytes to a TCP listener named in
+// the device URI ("loopback://127.0.0.1:port").
+class PrivateScheduler {
+public:
+    ~PrivateScheduler()
+    {
+        if (m_cupsd.state() != QProcess::NotRunning) {
+            m_cupsd.terminate();
+            if (!m_cupsd.waitForFinished(5000))
+                m_cupsd.kill();
+            m_cupsd.waitForFinished(5000);
+        }
+    }
+
+    // An empty text when it runs, else why it cannot.
+    QString start()
+    {
+        const QString cupsd = QStandardPaths::findExecutable("cupsd", { "/usr/sbin", "/usr/bin" });
+        m_lpadmin = QStandardPaths::findExecutable("lpadmin", { "/usr/sbin", "/usr/bin" });
+        if (cupsd.isEmpty() || m_lpadmin.isEmpty())
+            return "cupsd or lpadmin is not installed (cups-daemon, cups-client)";
+        if (geteuid() != 0)
+            return "the private scheduler runs its capture backend as root only";
+        const QString root = m_dir.path();
+        for (const char* sub : { "root", "bin/backend", "state", "cache", "spool", "log", "tmp" })
+            QDir().mkpath(root + "/" + sub);
+        for (const char* sub : { "daemon", "notifier", "filter", "cgi-bin", "monitor" }) {
+            if (QFileInfo::exists(QStringLiteral("/usr/lib/cups/") + sub))
+                QFile::link(QStringLiteral("/usr/lib/cups/") + sub, root + "/bin/" + sub);
+        }
+        m_port = freePort();
+        const QByteArray backend
+            = "#!/bin/bash\n"
+              "if [ $# -eq 0 ]; then echo 'direct loopback \"Unknown\" \"Loopback\"'; exit 0; fi\n"
+              "hostport=${DEVICE_URI#loopback://}\n"
+              "cat \"${6:-/dev/stdin}\" > /dev/tcp/${hostport%:*}/${hostport##*:} || exit 1\n";
+        const QByteArray files
+            = QStringLiteral("ServerRoot %1/root\nServerBin %1/bin\nStateDir %1/state\n"
+                             "CacheDir %1/cache\nRequestRoot %1/spool\nTempDir %1/tmp\n"
+                             "DataDir /usr/share/cups\nErrorLog %1/log/error_log\n"
+                             "AccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
+                             "User lp\nGroup lp\n")
+                  .arg(root)
+                  .toUtf8();
+        const QByteArray conf
+            = QStringLiteral("Listen 127.0.0.1:%1\nWebInterface No\nBrowsing No\n"
+                             "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"
+                             "<Policy default>\n  <Limit All>\n    Order allow,deny\n"
+                             "    Allow 127.0.0.1\n  </Limit>\n</Policy>\n")
+                  .arg(m_port)
+                  .toUtf8();
+        const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+        if (!writeFile(root + "/bin/backend/loopback", backend, owner | QFile::ExeOwner)
+            || !writeFile(
+                root + "/root/cups-files.conf", files, owner | QFile::ReadGroup | QFile::ReadOther)
+            || !writeFile(
+                root + "/root/cupsd.conf", conf, owner | QFile::ReadGroup | QFile::ReadOther))
+            return "cannot write the scheduler's files";
+
+        qputenv("CUPS_SERVER", QStringLiteral("127.0.0.1:%1").arg(m_port).toUtf8());
+        qputenv("CUPS_STATEDIR", (root + "/state").toUtf8());
+        m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+        m_cupsd.start(
+            cupsd, { "-f", "-c", root + "/root/cupsd.conf", "-s", root + "/root/cups-files.conf" });
+        if (!m_cupsd.waitForStarted(5000))
+            return "cupsd did not start: " + m_cupsd.errorString();
+        const bool listening = QTest::qWaitFor(
+            [&] {
+                if (m_cupsd.state() == QProcess::NotRunning)
+                    return true;
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, m_port);
+                return probe.waitForConnected(200);
+            },
+            15000);
+        if (!listening || m_cupsd.state() == QProcess::NotRunning)
+            return "cupsd did not come up: " + QString::fromUtf8(m_cupsd.readAll());
+        return {};
+    }
+
+    bool lpadmin(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(m_lpadmin, arguments);
+        const bool ok = process.waitForFinished(20000) && process.exitCode() == 0;
+        if (!ok)
+            qWarning().noquote() << "lpadmin" << arguments << process.readAll();
+        return ok;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_cupsd;
+    QString m_lpadmin;
+    quint16 m_port = 0;
+};
+
+QList<ThermalPrinter> discoverAll(WindowsSystemPrinterAdapter& adapter)
+{
+    QList<ThermalPrinter> found;
+    PrinterDiscoveryStream* stream = adapter.discover();
+    bool finished = false;
+    QObject::connect(stream, &PrinterDiscoveryStream::printerFound,
+        [&](const ThermalPrinter& p) { found << p; });
+    QObject::connect(stream, &PrinterDiscoveryStream::finished, [&] { finished = true; });
+    if (!QTest::qWaitFor([&] { return finished; }, 30000))
+        qWarning("discovery did not finish");
+    return found;
+}
+
+ThermalPrinter queuePrinter(const QString& name)
+{
+    return ThermalPrinter {
+        .id = name, .deviceName = name, .connectionType = PrinterConnectionType::windowsSystem
+    };
+}
+
+} // namespace
+
+class TestPrinterQueue : public QObject {
+    Q_OBJECT
+    std::unique_ptr<PrivateScheduler> m_scheduler;
+    QString m_schedulerGap;
+    LoopbackPrinter m_device;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_device.start());
+        m_scheduler = std::make_unique<PrivateScheduler>();
+        m_schedulerGap = m_scheduler->start();
+        if (m_schedulerGap.isEmpty()
+            && !m_scheduler->lpadmin({ "-p", "BrelvoRaw", "-v",
+                QStringLiteral("loopback://127.0.0.1:%1").arg(m_device.port()), "-m", "raw",
+                "-E" }))
+            m_schedulerGap = "lpadmin could not add a raw queue";
+    }
+    void cleanupTestCase() { m_scheduler.reset(); }
+
+    void virtualPrinters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("isVirtual");
+        QTest::newRow("pdf writer") << "Microsoft Print to PDF"
+                                    << "PORTPROMPT:"
+                                    << "Microsoft Print To PDF" << true;
+        QTest::newRow("fax in the name") << "Office FAX 2"
+                                         << "USB001"
+                                         << "Generic" << true;
+        QTest::newRow("file port") << "Receipt"
+                                   << "FILE:"
+                                   << "EPSON TM-T20" << true;
+        QTest::newRow("nul port") << "Receipt"
+                                  << "nul:"
+                                  << "EPSON TM-T20" << true;
+        QTest::newRow("portprompt port") << "Receipt"
+                                         << "PORTPROMPT:"
+                                         << "Generic / Text Only" << true;
+        QTest::newRow("pdf in the driver") << "Office"
+                                           << "IP_10.0.0.9"
+                                           << "Nitro PDF Driver" << true;
+        QTest::newRow("thermal on usb") << "Receipt"
+                                        << "USB001"
+                                        << "Generic / Text Only" << false;
+    }
+    void virtualPrinters()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, port);
+        QFETCH(QString, driver);
+        QFETCH(bool, isVirtual);
+        QCOMPARE(WindowsPrinterHelper::_isVirtualPrinter(name, port, driver), isVirtual);
+    }
+
+    void thermalPrinters_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("thermal");
+        QTest::newRow("COM3") << "Generic / Text Only"
+                              << "COM3" << true;
+        QTest::newRow("LPT1") << "Generic / Text Only"
+                              << "LPT1" << false;
+        QTest::newRow("USB001") << "Generic / Text Only"
+                                << "USB001" << true;
+        QTest::newRow("ESDPRT001") << "Generic / Text Only"
+                                   << "ESDPRT001" << true;
+        QTest::newRow("epson driver") << "EPSON TM-T82 Receipt"
+                                      << "IP_10.0.0.9" << true;
+        QTest::newRow("laser") << "HP LaserJet"
+                               << "IP_10.0.0.9" << false;
+    }
+    void thermalPrinters()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, port);
+        QFETCH(bool, thermal);
+        QCOMPARE(WindowsPrinterHelper::_isThermalPrinter(driver, port), thermal);
+    }
+
+    void discoveryListsEveryRealQueue()
+    {
+        FakePrinterQueue queue;
+        queue.entries = { { "Microsoft Print to PDF", "PORTPROMPT:", "Microsoft Print To PDF" },
+            { "Microsoft XPS Document Writer", "PORTPROMPT:", "Microsoft XPS Document Writer v4" },
+            { "OneNote for Windows 10", "nul:", "Microsoft Software Printer Driver" },
+            { "Fax", "SHRFAX:", "Microsoft Shared Fax Driver" } };
+        WindowsPrinterHelper helper(queue);
+        WindowsSystemPrinterAdapter adapter(helper);
+        QVERIFY(discoverAll(adapter).isEmpty());
+
+        queue.entries.append({ "Receipt", "COM3", "Generic / Text Only" });
+        queue.entries.append({ "Office", "LPT1", "Generic / Text Only" });
+        QTest::ignoreMessage(QtInfoMsg, "  Is Thermal: true");
+        QTest::ignoreMessage(QtInfoMsg, "  Is Thermal: false");
+        const QList<ThermalPrinter> found = discoverAll(adapter);
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].id, QStringLiteral("Receipt"));
+        QCOMPARE(found[0].address, QStringLiteral("COM3"));
+        QCOMPARE(found[0].port, QStringLiteral("COM3"));
+        QCOMPARE(found[0].driverName, QStringLiteral("Generic / Text Only"));
+        QCOMPARE(found[0].isWindowsSystemPrinter, true);
+        QCOMPARE(found[1].deviceName, QStringLiteral("Office"));
+    }
+
+    void oneJobIsOneRawDocument()
+    {
+        FakePrinterQueue queue;
+        queue.entries = { { "Receipt", "COM3", "Generic / Text Only" } };
+        WindowsPrinterHelper helper(queue);
+        WindowsSystemPrinterAdapter adapter(helper);
+        const PrintResult printed
+            = QCoro::waitFor(adapter.print(queuePrinter("Receipt"), "\x1b@abc"));
+        QCOMPARE(printed.message, QStringLiteral("Windows print completed"));
+        QCOMPARE(queue.steps,
+            (QStringList { "open Receipt", "close", "open Receipt",
+                "document " + WindowsPrinterHelper::documentName, "page", "write \x1b@abc",
+                "end page", "end document", "close" }));
+
+        queue.steps.clear();
+        const PrintResult removed = QCoro::waitFor(adapter.print(queuePrinter("Gone"), "x"));
+        QCOMPARE(removed.message, QStringLiteral("Windows printer not accessible"));
+        QVERIFY(queue.steps.isEmpty());
+        QCOMPARE(QCoro::waitFor(adapter.connect(queuePrinter(""))).message,
+            QStringLiteral("Printer name is required"));
+        QCOMPARE(QCoro::waitFor(adapter.connect(queuePrinter("Gone"))).message,
+            QStringLiteral("Cannot access Windows printer Gone"));
+    }
+
+    void cupsQueueTakesRawJobsUnchanged()
+    {
+        if (!m_schedulerGap.isEmpty())
+            QSKIP(qPrintable("no private CUPS scheduler: " + m_schedulerGap));
+        CupsPrinterQueue queue;
+        WindowsPrinterHelper helper(queue);
+        WindowsSystemPrinterAdapter adapter(helper);
+
+        const QList<ThermalPrinter> found = discoverAll(adapter);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].id, QStringLiteral("BrelvoRaw"));
+        QCOMPARE(found[0].port, QStringLiteral("loopback://127.0.0.1:%1").arg(m_device.port()));
+
+        QCOMPARE(QCoro::waitFor(adapter.connect(found[0])).message,
+            QStringLiteral("Connected to Windows printer BrelvoRaw"));
+        QByteArray bill("\x1b@\x1b!\x30TOTAL\x00\xff\n\x1dV\x00", 16);
+        bill += QByteArray(50000, '\x1b');
+        const QByteArray kot = "\x1b@KOT #12\n";
+        QCOMPARE(QCoro::waitFor(adapter.print(found[0], bill)).message,
+            QStringLiteral("Windows print completed"));
+        QCOMPARE(QCoro::waitFor(adapter.print(found[0], kot)).message,
+            QStringLiteral("Windows print completed"));
+        QVERIFY(m_device.waitForClosed(2, 60000));
+        QCOMPARE(m_device.captures(), (QList<QByteArray> { bill, kot }));
+    }
+
+    void removedCupsQueueIsNotAccessible()
+    {
+        if (!m_schedulerGap.isEmpty())
+            QSKIP(qPrintable("no private CUPS scheduler: " + m_schedulerGap));
+        QVERIFY(m_scheduler->lpadmin(
+            { "-p", "Removed", "-v", "loopback://127.0.0.1:1", "-m", "raw", "-E" }));
+        QVERIFY(m_scheduler->lpadmin({ "-x", "Removed" }));
+        CupsPrinterQueue queue;
+        WindowsPrinterHelper helper(queue);
+        WindowsSystemPrinterAdapter adapter(helper);
+        QCOMPARE(QCoro::waitFor(adapter.print(queuePrinter("Removed"), "x")).message,
+            QStringLiteral("Windows printer not accessible"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrinterQueue)
+#include "tst_printer_queue.moc"
