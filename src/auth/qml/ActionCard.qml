@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Brelvo.Shell
 
 // One choice of the logout sheet: a tinted icon, a title and description,
@@ -58,20 +57,14 @@ Rectangle {
             font.pixelSize: 12
         }
     }
-    Button {
+    FilledButton {
         id: button
         objectName: card.objectName + "Button"
         anchors.right: parent.right
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
         text: card.actionLabel
-        palette.buttonText: "#FFFFFF"
-        background: Rectangle {
-            radius: 8
-            color: card.buttonColor
-            implicitWidth: 100
-            implicitHeight: 38
-        }
+        fill: card.buttonColor
         onClicked: card.triggered()
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Brelvo.Shell
@@ -14,7 +16,6 @@ Rectangle {
 
     color: TC.page
     focus: true
-    opacity: 0
 
     LoginScreenState {
         id: screenState
@@ -405,7 +406,7 @@ Rectangle {
             }
         }
 
-        Button {
+        FilledButton {
             id: exitButton
             objectName: "exitButton"
             anchors.right: parent.right
@@ -414,6 +415,8 @@ Rectangle {
             anchors.bottomMargin: 20
             height: 40
             text: "Exit"
+            fill: TC.text2
+            outlined: true
             focusPolicy: Qt.NoFocus
             onClicked: page.controller.exitApp()
         }

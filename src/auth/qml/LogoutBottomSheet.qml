@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Brelvo.Shell
@@ -35,7 +37,8 @@ Popup {
         color: TC.card
     }
 
-    contentItem: Column {
+    Column {
+        width: parent.width
         spacing: 14
 
         Rectangle {

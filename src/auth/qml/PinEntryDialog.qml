@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Brelvo.Shell
@@ -27,7 +29,8 @@ Popup {
         color: TC.card
     }
 
-    contentItem: Column {
+    Column {
+        width: parent.width
         spacing: 18
 
         Column {
@@ -85,18 +88,18 @@ Popup {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 12
-            Button {
+            FilledButton {
                 objectName: "pinCancel"
                 width: 160
                 text: "Cancel"
-                flat: true
+                fill: TC.text2
+                outlined: true
                 onClicked: dialog.controller.closeDialog()
             }
-            Button {
+            FilledButton {
                 objectName: "pinConfirm"
                 width: 160
                 text: "Confirm"
-                highlighted: true
                 onClicked: dialog.controller.checkPin()
             }
         }

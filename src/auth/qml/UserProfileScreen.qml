@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Brelvo.Shell
@@ -67,11 +69,11 @@ Rectangle {
             font.family: "Quicksand"
             font.pixelSize: 14
         }
-        Button {
+        FilledButton {
             objectName: "goToLoginButton"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Go to Login"
-            highlighted: true
+            fill: screen.accent
             onClicked: screen.profile.goToLogin()
         }
     }
@@ -185,26 +187,21 @@ Rectangle {
                     }
                 }
             }
-            Button {
+            FilledButton {
                 objectName: "clockOutButton"
                 width: parent.width
                 height: 48
                 text: "Clock Out"
-                highlighted: true
+                fill: screen.accent
                 onClicked: screen.profile.clockOut()
             }
-            Button {
+            FilledButton {
                 objectName: "logoutButton"
                 width: parent.width
                 height: 48
                 text: "Logout"
-                flat: true
-                background: Rectangle {
-                    radius: 6
-                    color: "transparent"
-                    border.color: screen.accent
-                    border.width: 1.5
-                }
+                fill: screen.accent
+                outlined: true
                 onClicked: screen.profile.logout()
             }
         }
