@@ -15,8 +15,8 @@ void log(const QString& text)
 
 BluetoothPrinterAdapter::BluetoothPrinterAdapter(
     SecureBluetoothService& service, PrinterConnector& connector)
-    : m_service(service)
-    , m_connector(connector)
+    : ConnectorAdapterBase(connector)
+    , m_service(service)
 {
 }
 
@@ -83,7 +83,7 @@ QCoro::Task<PrintResult> BluetoothPrinterAdapter::connectHeld(ThermalPrinter pri
         }
         if (!connected)
             co_return PrintResult::failure(QStringLiteral("Connection failed"));
-        m_connected.insert(printer.id, printer.copyWith({ .isConnected = true }));
+        markConnected(printer);
         co_return PrintResult::ok(QStringLiteral("Connected to ") + printer.deviceName);
     } catch (const std::exception& e) {
         co_return PrintResult::failure(
@@ -124,46 +124,35 @@ QCoro::Task<PrintResult> BluetoothPrinterAdapter::disconnectHeld(ThermalPrinter 
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    m_connected.remove(printer.id);
+    markDisconnected(printer);
     if (error)
         co_return PrintResult::failure(QStringLiteral("Disconnect error: ") + *error);
     co_return PrintResult::ok(QStringLiteral("Disconnected from ") + printer.deviceName);
-}
-
-QCoro::Task<bool> BluetoothPrinterAdapter::isConnected(ThermalPrinter printer)
-{
-    co_return m_connected.contains(printer.id);
 }
 
 PrinterDiscoveryStream* BluetoothPrinterAdapter::discover(bool isBle)
 {
     log(QStringLiteral("Starting discovery - isBle: ")
         + (isBle ? QStringLiteral("true") : QStringLiteral("false")));
-    m_scan = m_connector.scanBluetooth();
-    m_output.follow(m_scan.get(), [isBle](const FoundDevice& device) {
-        log(QStringLiteral("Device found: ") + device.name + QStringLiteral(" - ")
-            + device.address);
-        const ThermalPrinter printer {
-            .id = ThermalPrinter::generateId(
-                device.name, PrinterConnectionType::bluetooth, device.address),
-            .deviceName = device.name,
-            .advName = device.name,
-            .address = device.address,
-            .connectionType = PrinterConnectionType::bluetooth,
-            .bluetoothMode = isBle ? BluetoothMode::ble : BluetoothMode::classic,
-        };
-        log(QStringLiteral("Adding printer to stream: ") + device.name);
-        return printer;
-    });
-    QObject::connect(m_scan.get(), &DeviceScan::failed, &m_output,
+    PrinterDiscoveryStream* output
+        = follow(m_connector.scanBluetooth(), [isBle](const FoundDevice& device) {
+              log(QStringLiteral("Device found: ") + device.name + QStringLiteral(" - ")
+                  + device.address);
+              const ThermalPrinter printer {
+                  .id = ThermalPrinter::generateId(
+                      device.name, PrinterConnectionType::bluetooth, device.address),
+                  .deviceName = device.name,
+                  .advName = device.name,
+                  .address = device.address,
+                  .connectionType = PrinterConnectionType::bluetooth,
+                  .bluetoothMode = isBle ? BluetoothMode::ble : BluetoothMode::classic,
+              };
+              log(QStringLiteral("Adding printer to stream: ") + device.name);
+              return printer;
+          });
+    QObject::connect(runningScan(), &DeviceScan::failed, output,
         [](const QString& error) { log(QStringLiteral("Discovery error: ") + error); });
-    QObject::connect(m_scan.get(), &DeviceScan::finished, &m_output,
+    QObject::connect(runningScan(), &DeviceScan::finished, output,
         [] { log(QStringLiteral("Discovery completed")); });
-    return &m_output;
-}
-
-QCoro::Task<> BluetoothPrinterAdapter::stopDiscovery()
-{
-    m_scan.reset();
-    co_return;
+    return output;
 }

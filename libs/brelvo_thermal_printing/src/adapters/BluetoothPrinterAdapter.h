@@ -1,18 +1,13 @@
 #pragma once
 
 #include "AsyncWaits.h"
-#include "BasePrinterAdapter.h"
-#include "PrinterConnector.h"
+#include "ConnectorAdapterBase.h"
 #include "SecureBluetoothService.h"
-
-#include <QHash>
-
-#include <memory>
 
 // Bluetooth printers through the bridge, classic or BLE by the record's
 // mode. Each job switches Bluetooth on when needed, connects, writes once
 // and disconnects.
-class BluetoothPrinterAdapter : public BasePrinterAdapter {
+class BluetoothPrinterAdapter : public ConnectorAdapterBase {
 public:
     static constexpr qint64 enableSettleMs = 1000;
     static constexpr qint64 classicSettleMs = 500;
@@ -21,11 +16,9 @@ public:
     ~BluetoothPrinterAdapter() override;
 
     PrinterDiscoveryStream* discover(bool isBle = false) override;
-    QCoro::Task<> stopDiscovery() override;
     QCoro::Task<PrintResult> connect(ThermalPrinter printer) override;
     QCoro::Task<PrintResult> disconnect(ThermalPrinter printer) override;
     QCoro::Task<PrintResult> print(ThermalPrinter printer, QByteArray bytes) override;
-    QCoro::Task<bool> isConnected(ThermalPrinter printer) override;
 
     QCoro::Task<bool> ensureBluetoothEnabled();
 
@@ -36,10 +29,6 @@ private:
     QCoro::Task<PrintResult> printHeld(ThermalPrinter printer, QByteArray bytes);
 
     SecureBluetoothService& m_service;
-    PrinterConnector& m_connector;
-    QHash<QString, ThermalPrinter> m_connected;
-    std::unique_ptr<DeviceScan> m_scan;
-    PrinterDiscoveryStream m_output;
     // The bridge holds one classic connection: classic work runs one job at a time.
     AsyncQueueLock m_classic;
 };

@@ -5,7 +5,7 @@
 #include <exception>
 
 NetworkPrinterAdapter::NetworkPrinterAdapter(PrinterConnector& connector)
-    : m_connector(connector)
+    : ConnectorAdapterBase(connector)
 {
 }
 
@@ -38,7 +38,7 @@ QCoro::Task<NetworkPrinterAdapter::Opened> NetworkPrinterAdapter::open(ThermalPr
         if (!link)
             co_return Opened { PrintResult::failure(QStringLiteral("Network connection failed")),
                 {} };
-        m_connected.insert(printer.id, printer.copyWith({ .isConnected = true }));
+        markConnected(printer);
         co_return Opened { PrintResult::ok(
                                QStringLiteral("Connected to network printer at ") + address),
             std::move(link) };
@@ -76,7 +76,7 @@ QCoro::Task<PrintResult> NetworkPrinterAdapter::print(ThermalPrinter printer, QB
         co_return sent ? PrintResult::ok(QStringLiteral("Network print completed"))
                        : PrintResult::failure(QStringLiteral("Network print failed"));
     } catch (const std::exception& e) {
-        m_connected.remove(printer.id);
+        markDisconnected(printer);
         co_return PrintResult::failure(
             QStringLiteral("Network print error: ") + QString::fromUtf8(e.what()));
     }
@@ -84,20 +84,14 @@ QCoro::Task<PrintResult> NetworkPrinterAdapter::print(ThermalPrinter printer, QB
 
 QCoro::Task<PrintResult> NetworkPrinterAdapter::disconnect(ThermalPrinter printer)
 {
-    m_connected.remove(printer.id);
+    markDisconnected(printer);
     co_return PrintResult::ok(QStringLiteral("Disconnected from network printer at ")
         + printer.address.value_or(QStringLiteral("null")));
 }
 
-QCoro::Task<bool> NetworkPrinterAdapter::isConnected(ThermalPrinter printer)
-{
-    co_return m_connected.contains(printer.id);
-}
-
 PrinterDiscoveryStream* NetworkPrinterAdapter::discover(bool)
 {
-    m_scan = m_connector.scanNetwork();
-    m_output.follow(m_scan.get(), [](const FoundDevice& device) {
+    return follow(m_connector.scanNetwork(), [](const FoundDevice& device) {
         return ThermalPrinter {
             .id = ThermalPrinter::generateId(
                 device.name, PrinterConnectionType::network, device.address),
@@ -107,11 +101,4 @@ PrinterDiscoveryStream* NetworkPrinterAdapter::discover(bool)
             .connectionType = PrinterConnectionType::network,
         };
     });
-    return &m_output;
-}
-
-QCoro::Task<> NetworkPrinterAdapter::stopDiscovery()
-{
-    m_scan.reset();
-    co_return;
 }

@@ -7,7 +7,7 @@
 #include <exception>
 
 UsbPrinterAdapter::UsbPrinterAdapter(PrinterConnector& connector)
-    : m_connector(connector)
+    : ConnectorAdapterBase(connector)
 {
 }
 
@@ -24,7 +24,7 @@ QCoro::Task<UsbPrinterAdapter::Opened> UsbPrinterAdapter::open(ThermalPrinter pr
                     "USB device not found. Ensure the printer is connected and powered on.")),
                 {}
             };
-        m_connected.insert(printer.id, printer.copyWith({ .isConnected = true }));
+        markConnected(printer);
         co_return Opened { PrintResult::ok(
                                QStringLiteral("Connected to USB printer ") + printer.deviceName),
             std::move(link) };
@@ -80,7 +80,7 @@ QCoro::Task<PrintResult> UsbPrinterAdapter::print(ThermalPrinter printer, QByteA
         co_return sent ? PrintResult::ok(QStringLiteral("USB print completed"))
                        : PrintResult::failure(QStringLiteral("USB print failed"));
     } catch (const std::exception& e) {
-        m_connected.remove(printer.id);
+        markDisconnected(printer);
         co_return PrintResult::failure(
             QStringLiteral("USB print error: ") + QString::fromUtf8(e.what()));
     }
@@ -88,20 +88,14 @@ QCoro::Task<PrintResult> UsbPrinterAdapter::print(ThermalPrinter printer, QByteA
 
 QCoro::Task<PrintResult> UsbPrinterAdapter::disconnect(ThermalPrinter printer)
 {
-    m_connected.remove(printer.id);
+    markDisconnected(printer);
     co_return PrintResult::ok(
         QStringLiteral("Disconnected from USB printer ") + printer.deviceName);
 }
 
-QCoro::Task<bool> UsbPrinterAdapter::isConnected(ThermalPrinter printer)
-{
-    co_return m_connected.contains(printer.id);
-}
-
 PrinterDiscoveryStream* UsbPrinterAdapter::discover(bool)
 {
-    m_scan = m_connector.scanUsb();
-    m_output.follow(m_scan.get(), [](const FoundDevice& device) {
+    return follow(m_connector.scanUsb(), [](const FoundDevice& device) {
         return ThermalPrinter {
             .id = ThermalPrinter::generateId(device.name, PrinterConnectionType::usb),
             .deviceName = device.name,
@@ -109,11 +103,4 @@ PrinterDiscoveryStream* UsbPrinterAdapter::discover(bool)
             .connectionType = PrinterConnectionType::usb,
         };
     });
-    return &m_output;
-}
-
-QCoro::Task<> UsbPrinterAdapter::stopDiscovery()
-{
-    m_scan.reset();
-    co_return;
 }
