@@ -146,10 +146,12 @@ QCoro::Task<std::optional<BranchModel>> ApiService::fetchBranchById(qint64 branc
     const auto object = answer.jsonObject(&formatError);
     QString why;
     std::optional<BranchModel> branch;
-    if (object)
-        branch = BranchModel::fromJson(object->value(QLatin1String("data")).toObject(), &why);
-    else
+    if (!object)
         why = formatError.text;
+    else if (!object->value(QLatin1String("data")).isObject())
+        why = QStringLiteral("the answer's \"data\" is not an object");
+    else
+        branch = BranchModel::fromJson(object->value(QLatin1String("data")).toObject(), &why);
     if (!branch)
         qWarning().noquote() << QStringLiteral("Error fetching branch details: ") + why;
     co_return branch;

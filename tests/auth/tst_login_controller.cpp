@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "DemoOutlet.h"
 #include "LoginFixture.h"
 #include "Preferences.h"
 #include "SecureAppStorage.h"
@@ -483,6 +484,8 @@ private slots:
         html.body = "<!DOCTYPE html><p>SECRET-BODY-TEXT</p>";
         f.fake->on("GET", "/admin/setting/branch/show/3", html);
         QVERIFY(!QCoro::waitFor(f.api->fetchBranchById(3)));
+        f.fake->on("GET", "/admin/setting/branch/show/3", FakeResponse::envelope(QJsonArray {}));
+        QVERIFY(!QCoro::waitFor(f.api->fetchBranchById(3)));
         for (const QString& line : std::as_const(messages))
             QVERIFY2(!line.contains("SECRET-BODY-TEXT"), qPrintable(line));
     }
@@ -522,6 +525,34 @@ private slots:
             got.insert(it.key(), it.value());
         QCOMPARE(got, QJsonDocument::fromJson(expected).object());
         QCOMPARE(f.api->featureFlagsFromDefaults, fromDefaults);
+    }
+
+    // The demo outlet of scripts/run: its PIN logs in, another is refused.
+    void demoOutlet_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("demo PIN") << "246810"
+                                  << "/dashboard"
+                                  << "";
+        QTest::newRow("wrong PIN") << "111111"
+                                   << ""
+                                   << "Invalid PIN. Please try again.";
+    }
+    void demoOutlet()
+    {
+        QFETCH(QString, pin);
+        QFETCH(QString, route);
+        QFETCH(QString, message);
+        LoginFixture f;
+        DemoOutlet::seed(*f.fake);
+        f.loadUsers();
+        QCOMPARE(f.login->allUsers().size(), 2);
+        f.select(101);
+        f.runLogin(pin, f.login->selectedUser()->email);
+        QCOMPARE(f.login->errorMessage(), message);
+        QCOMPARE(f.navigations, route.isEmpty() ? QStringList {} : QStringList { route });
     }
 
     // ---------------------------------------------------------- exit
