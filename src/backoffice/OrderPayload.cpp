@@ -52,7 +52,8 @@ QCoro::Task<QVariant> PendingValue::result() const
     const std::shared_ptr<State> state = m_state;
     if (!state)
         co_return QVariant();
-    co_await Done { state };
+    Done done { state };
+    co_await done;
     if (state->error)
         std::rethrow_exception(state->error);
     co_return state->value;
@@ -70,29 +71,38 @@ bool PendingValue::isPending(const QVariant& value)
 
 namespace OrderPayload {
 
+// Awaited values and nested maps go through named locals: GCC 12 can
+// destroy a temporary of a co_await expression twice.
+QCoro::Task<QVariant> resolveValue(QVariant value, bool inList)
+{
+    if (PendingValue::isPending(value)) {
+        const PendingValue pending = value.value<PendingValue>();
+        QVariant result = co_await pending.result();
+        co_return result;
+    }
+    if (value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        QVariantMap resolved = co_await resolve(map);
+        co_return QVariant(resolved);
+    }
+    if (value.typeId() == QMetaType::QVariantList && !inList) {
+        const QVariantList list = value.toList();
+        QVariantList out;
+        for (const QVariant& element : list) {
+            QVariant resolved = co_await resolveValue(element, true);
+            out << resolved;
+        }
+        co_return QVariant(out);
+    }
+    co_return value; // a list inside a list is copied as it is
+}
+
 QCoro::Task<QVariantMap> resolve(QVariantMap payload)
 {
     QVariantMap out;
     for (auto it = payload.cbegin(); it != payload.cend(); ++it) {
-        const QVariant& value = it.value();
-        if (PendingValue::isPending(value)) {
-            out.insert(it.key(), co_await value.value<PendingValue>().result());
-        } else if (value.typeId() == QMetaType::QVariantMap) {
-            out.insert(it.key(), co_await resolve(value.toMap()));
-        } else if (value.typeId() == QMetaType::QVariantList) {
-            QVariantList list;
-            for (const QVariant& element : value.toList()) {
-                if (element.typeId() == QMetaType::QVariantMap)
-                    list << QVariant(co_await resolve(element.toMap()));
-                else if (PendingValue::isPending(element))
-                    list << co_await element.value<PendingValue>().result();
-                else
-                    list << element;
-            }
-            out.insert(it.key(), list);
-        } else {
-            out.insert(it.key(), value);
-        }
+        QVariant resolved = co_await resolveValue(it.value(), false);
+        out.insert(it.key(), resolved);
     }
     co_return out;
 }

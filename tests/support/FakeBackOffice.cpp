@@ -163,8 +163,14 @@ void FakeBackOffice::on(const QByteArray& method, const QString& path, const Fak
 void FakeBackOffice::on(const QByteArray& method, const QString& path, Handler handler)
 {
     if (path.contains(QLatin1Char('{'))) {
-        m_patterns.append({ QString::fromLatin1(method.toUpper()), path.split(QLatin1Char('/')),
-            std::move(handler) });
+        Pattern pattern { QString::fromLatin1(method.toUpper()), path.split(QLatin1Char('/')),
+            std::move(handler) };
+        for (Pattern& known : m_patterns)
+            if (known.method == pattern.method && known.segments == pattern.segments) {
+                known = std::move(pattern); // a later script replaces the earlier one
+                return;
+            }
+        m_patterns.append(std::move(pattern));
         return;
     }
     m_handlers.insert(
