@@ -16,31 +16,41 @@ using namespace OrderCalls;
 namespace {
 const QString kTag = QStringLiteral("[ApiService] ");
 
-// The JSON body of a payload whose pending values are resolved first when
-// asked; the outcome's failure otherwise.
-QCoro::Task<std::optional<QJsonObject>> payloadBody(
-    QVariantMap payload, bool resolvePending, const QString& tag, QString* error)
+// Sends a payload, its pending values resolved first when asked. Nothing is
+// sent, and the reason given, when the payload has no JSON form.
+struct Sent {
+    std::optional<HttpAnswer> answer;
+    QString unsendable;
+};
+
+QCoro::Task<Sent> sendPayload(const ApiService& api, QByteArray method, QString path,
+    QVariantMap payload, bool resolvePending, QString tag)
 {
+    Sent sent;
     if (resolvePending) {
         try {
             payload = co_await OrderPayload::resolve(payload);
         } catch (const std::exception& e) {
-            *error = QString::fromUtf8(e.what());
+            sent.unsendable = QString::fromUtf8(e.what());
         } catch (...) {
-            *error = QStringLiteral("A payload value could not be computed");
-        }
-        if (!error->isEmpty()) {
-            qWarning().noquote() << kTag + tag + QStringLiteral(" failed: ") + *error;
-            co_return std::nullopt;
+            sent.unsendable = QStringLiteral("A payload value could not be computed");
         }
     }
-    const auto body = OrderPayload::encode(payload, error);
+    std::optional<QJsonObject> body;
+    if (sent.unsendable.isEmpty())
+        body = OrderPayload::encode(payload, &sent.unsendable);
     if (!body) {
-        qWarning().noquote() << kTag + tag + QStringLiteral(" failed: ") + *error;
-        co_return std::nullopt;
+        qWarning().noquote() << kTag + tag + QStringLiteral(" failed: ") + sent.unsendable;
+        co_return sent;
     }
     qInfo().noquote() << kTag + tag + QStringLiteral(" payload: ") + compact(*body);
-    co_return body;
+    ApiRequest request;
+    request.method = method;
+    request.path = path;
+    request.body = *body;
+    request.tag = tag;
+    sent.answer = co_await api.send(request);
+    co_return sent;
 }
 
 QCoro::Task<ApiOutcome<DiningOrderResponse>> mergeIntoRunningOrder(
@@ -96,16 +106,10 @@ QCoro::Task<ApiOutcome<DiningOrderResponse>> placeOrder(
     using Outcome = ApiOutcome<DiningOrderResponse>;
     const QString tag = mergeOnConflict ? QStringLiteral("placeDiningOrder")
                                         : QStringLiteral("placeDeliveryAndTakeAwayOrder");
-    QString error;
-    const auto body = co_await payloadBody(payload, false, tag, &error);
-    if (!body)
-        co_return Outcome::failure(error);
-    ApiRequest request;
-    request.method = "POST";
-    request.path = path;
-    request.body = *body;
-    request.tag = tag;
-    const HttpAnswer answer = co_await api.send(request);
+    const Sent sent = co_await sendPayload(api, "POST", path, payload, false, tag);
+    if (!sent.answer)
+        co_return Outcome::failure(sent.unsendable);
+    const HttpAnswer& answer = *sent.answer;
     if (answer.failed())
         co_return Outcome::failure(*answer.error);
     if (answer.statusIn({ 200, 201 }))
@@ -121,16 +125,10 @@ QCoro::Task<ApiOutcome<OrderResponse>> changeOrder(const ApiService& api, QByteA
     OrderResponse (*reader)(const QJsonObject&))
 {
     using Outcome = ApiOutcome<OrderResponse>;
-    QString error;
-    const auto body = co_await payloadBody(payload, true, tag, &error);
-    if (!body)
-        co_return Outcome::failure(error);
-    ApiRequest request;
-    request.method = method;
-    request.path = path;
-    request.body = *body;
-    request.tag = tag;
-    const HttpAnswer answer = co_await api.send(request);
+    const Sent sent = co_await sendPayload(api, method, path, payload, true, tag);
+    if (!sent.answer)
+        co_return Outcome::failure(sent.unsendable);
+    const HttpAnswer& answer = *sent.answer;
     if (answer.failed())
         co_return Outcome::failure(*answer.error);
     if (answer.statusIn({ 200, 201 }))
