@@ -1,0 +1,114 @@
+#include "PrintText.h"
+
+#include <QStringList>
+#include <QVariantHash>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <vector>
+
+bool PrintText::isEmoji(char32_t c)
+{
+    if (c < 0x200D)
+        return false;
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF)
+        || (c >= 0x2300 && c <= 0x23FF) || (c >= 0x2B00 && c <= 0x2BFF)
+        || (c >= 0xFE00 && c <= 0xFE0F) || c == 0x200D || c == 0x20E3
+        || (c >= 0xE0020 && c <= 0xE007F) || c == 0x203C || c == 0x2049 || c == 0x2139
+        || c == 0x24C2 || (c >= 0x25AA && c <= 0x25AB) || c == 0x25B6 || c == 0x25C0
+        || (c >= 0x25FB && c <= 0x25FE) || (c >= 0x2934 && c <= 0x2935) || c == 0x3030
+        || c == 0x303D || c == 0x3297 || c == 0x3299;
+}
+
+QString PrintText::stripEmoji(const QString& text)
+{
+    // Most texts are plain: nothing at or above the lowest emoji code.
+    bool plain = true;
+    for (QChar c : text)
+        plain = plain && c.unicode() < 0x200D;
+    if (plain)
+        return text;
+    const std::vector<char32_t> cps = [&] {
+        std::vector<char32_t> out;
+        out.reserve(size_t(text.size()));
+        for (char32_t c : text.toStdU32String())
+            out.push_back(c);
+        return out;
+    }();
+    bool any = false;
+    for (char32_t c : cps)
+        any = any || isEmoji(c);
+    if (!any)
+        return text;
+
+    std::u32string result;
+    const size_t n = cps.size();
+    size_t i = 0;
+    while (i < n) {
+        if (!isEmoji(cps[i])) {
+            result.push_back(cps[i++]);
+            continue;
+        }
+        // The spaces just before belong to the run. A run always swallows
+        // the spaces after it, so the output's trailing spaces are exactly
+        // the original's.
+        size_t before = 0;
+        while (!result.empty() && result.back() == U' ') {
+            result.pop_back();
+            ++before;
+        }
+        const bool atStart = before == i;
+        size_t end = i + 1;
+        for (;;) {
+            size_t next = end;
+            while (next < n && cps[next] == U' ')
+                ++next;
+            if (next < n && isEmoji(cps[next]))
+                end = next + 1;
+            else
+                break;
+        }
+        size_t after = end;
+        while (after < n && cps[after] == U' ')
+            ++after;
+        const bool atEnd = after == n;
+        if (!atStart && !atEnd && (before > 0 || after > end))
+            result.push_back(U' ');
+        i = after;
+    }
+    return QString::fromStdU32String(result);
+}
+
+QVariant PrintText::cleanData(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return stripEmoji(value.toString());
+    case QMetaType::QVariantMap: {
+        QVariantMap out = value.toMap();
+        for (auto it = out.begin(); it != out.end(); ++it)
+            it.value() = cleanData(it.value());
+        return out;
+    }
+    case QMetaType::QVariantHash: {
+        QVariantHash out = value.toHash();
+        for (auto it = out.begin(); it != out.end(); ++it)
+            it.value() = cleanData(it.value());
+        return out;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList out = value.toList();
+        for (QVariant& element : out)
+            element = cleanData(element);
+        return out;
+    }
+    case QMetaType::QStringList: {
+        QStringList out = value.toStringList();
+        for (QString& element : out)
+            element = stripEmoji(element);
+        return out;
+    }
+    default:
+        return value;
+    }
+}

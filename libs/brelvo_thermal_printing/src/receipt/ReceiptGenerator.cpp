@@ -1,0 +1,483 @@
+#include "ReceiptGenerator.h"
+
+#include "Clock.h"
+#include "PrintText.h"
+
+#include <QImage>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+Q_LOGGING_CATEGORY(lcReceipt, "brelvo.receipt", QtInfoMsg)
+
+namespace {
+
+bool isNull(const QVariant& value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+QString textOf(const QVariant& value)
+{
+    return isNull(value) ? QString() : value.toString();
+}
+
+// Style flags must be booleans: anything else stops the printout rather
+// than guessing.
+bool flag(const QVariantMap& styles, const QString& key)
+{
+    const QVariant value = styles.value(key);
+    if (isNull(value))
+        return false;
+    if (value.typeId() != QMetaType::Bool)
+        throw EscPosError(QStringLiteral("type '%1' of \"%2\" is not a boolean")
+                              .arg(QString::fromLatin1(value.metaType().name()), key));
+    return value.toBool();
+}
+
+bool isIntegerValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isExactly(const QVariant& value, QLatin1StringView text)
+{
+    return value.typeId() == QMetaType::QString && value.toString() == text;
+}
+
+QVariantList listOf(const QVariant& value, const char* what)
+{
+    if (isNull(value))
+        return {};
+    if (value.typeId() != QMetaType::QVariantList)
+        throw EscPosError(QStringLiteral("\"%1\" is not a list").arg(QLatin1String(what)));
+    return value.toList();
+}
+
+QVariantMap mapOf(const QVariant& value, const char* what)
+{
+    if (value.typeId() == QMetaType::QVariantMap)
+        return value.toMap();
+    if (value.typeId() == QMetaType::QVariantHash)
+        return ReceiptGenerator::_toStyleMap(value);
+    throw EscPosError(QStringLiteral("%1 is not a map").arg(QLatin1String(what)));
+}
+
+// Null gives no picture; anything but a picture is an error.
+std::optional<QImage> pictureOf(const QVariant& value, const char* key)
+{
+    if (isNull(value))
+        return std::nullopt;
+    if (value.typeId() != QMetaType::QImage)
+        throw EscPosError(QStringLiteral("\"%1\" is not an image").arg(QLatin1String(key)));
+    const QImage picture = value.value<QImage>();
+    if (picture.isNull())
+        return std::nullopt;
+    return picture;
+}
+
+int wrapWidth(const QVariantMap& styles, int chars)
+{
+    const QVariant sizeValue = styles.value(QStringLiteral("size"));
+    const int size = isIntegerValue(sizeValue) ? sizeValue.toInt() : 1;
+    const QVariant boldValue = styles.value(QStringLiteral("bold"));
+    const bool bold = boldValue.typeId() == QMetaType::Bool && boldValue.toBool();
+    if (size >= 3)
+        return chars / 2;
+    if (size == 2)
+        return bold ? 7 * chars / 16 : chars / 2;
+    return bold ? 7 * chars / 8 : chars;
+}
+
+PosStyles sized(PosStyles style, int size)
+{
+    style.width = size;
+    style.height = size;
+    return style;
+}
+
+void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line, int chars)
+{
+    const QString text
+        = ReceiptGenerator::_sanitizeForPrinter(textOf(line.value(QStringLiteral("text"))));
+    if (text.isEmpty()) {
+        out += EscPosGenerator::feed(1);
+        return;
+    }
+    const QVariantMap styles = ReceiptGenerator::_toStyleMap(line.value(QStringLiteral("styles")));
+    const QVariant align = styles.value(QStringLiteral("align"));
+    const int size = ReceiptGenerator::_getTextSize(styles.value(QStringLiteral("size")));
+    qCDebug(lcReceipt) << "[ReceiptGenerator] text" << text << "align" << align << "size" << size;
+
+    if (isExactly(align, QLatin1StringView("split")) && text.contains(u'|')) {
+        const QStringList parts = text.split(u'|');
+        out += ReceiptGenerator::_getAlignmentBytes(PosAlign::left);
+        if (parts.size() != 2) {
+            out += generator.text(text, ReceiptGenerator::_getPrintStyles(styles));
+            return;
+        }
+        const QString left = parts[0].trimmed();
+        const QString right = parts[1].trimmed();
+        const int spaces = qBound(1, chars - int(left.size()) - int(right.size()), chars);
+        PosStyles style;
+        style.bold = flag(styles, QStringLiteral("bold"));
+        out += generator.text(left + QString(spaces, u' ') + right, sized(style, size));
+        return;
+    }
+    if (isExactly(align, QLatin1StringView("left"))) {
+        PosStyles style;
+        style.bold = flag(styles, QStringLiteral("bold"));
+        style = sized(style, size);
+        // Two spaces in a row mean pre-formatted columns: never wrapped.
+        const QStringList rows = text.contains(QLatin1String("  "))
+            ? QStringList { text }
+            : ReceiptGenerator::_wrapText(text, wrapWidth(styles, chars));
+        out += ReceiptGenerator::_getAlignmentBytes(PosAlign::left);
+        for (const QString& row : rows)
+            out += generator.text(row, style);
+        return;
+    }
+    if (isExactly(align, QLatin1StringView("center"))) {
+        PosStyles style;
+        style.align = PosAlign::center;
+        style.bold = flag(styles, QStringLiteral("bold"));
+        style.reverse = flag(styles, QStringLiteral("reverse"));
+        style.underline = flag(styles, QStringLiteral("underline"));
+        style = sized(style, size);
+        const QStringList rows = ReceiptGenerator::_wrapText(text, wrapWidth(styles, chars));
+        out += ReceiptGenerator::_getAlignmentBytes(PosAlign::center);
+        for (const QString& row : rows)
+            out += generator.text(row, style);
+        return;
+    }
+    const PosAlign resolved = isExactly(align, QLatin1StringView("right"))
+        ? PosAlign::right
+        : ReceiptGenerator::_getAlignment(align);
+    out += ReceiptGenerator::_getAlignmentBytes(resolved);
+    out += generator.text(text, ReceiptGenerator::_getPrintStyles(styles));
+}
+
+void renderRule(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line, int chars)
+{
+    QString ch = QStringLiteral("-");
+    const QVariant value = line.value(QStringLiteral("line_ch"));
+    if (!isNull(value)) {
+        if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+            throw EscPosError(QStringLiteral("\"line_ch\" is not a character"));
+        ch = value.toString();
+    }
+    out += generator.rule(ch.at(0), chars);
+}
+
+void renderItems(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line)
+{
+    const QVariantList groups = listOf(line.value(QStringLiteral("items")), "items");
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        const QVariantMap group = mapOf(groups[g], "an item group");
+        for (const QVariant& entry :
+            listOf(group.value(QStringLiteral("item_group")), "item_group")) {
+            const QVariantMap item = mapOf(entry, "an item line");
+            const QString text
+                = ReceiptGenerator::_sanitizeForPrinter(textOf(item.value(QStringLiteral("text"))));
+            out += generator.text(text,
+                ReceiptGenerator::_getPrintStyles(
+                    ReceiptGenerator::_toStyleMap(item.value(QStringLiteral("styles")))));
+        }
+        if (g + 1 < groups.size())
+            out += EscPosGenerator::feed(0);
+    }
+}
+
+void renderLine(QByteArray& out, EscPosGenerator& generator, const QVariant& value, int chars)
+{
+    const QVariantMap line = mapOf(value, "a printable line");
+    if (line.contains(QStringLiteral("text"))) {
+        renderText(out, generator, line, chars);
+    } else if (line.contains(QStringLiteral("line_type"))) {
+        renderRule(out, generator, line, chars);
+    } else if (line.contains(QStringLiteral("items"))) {
+        renderItems(out, generator, line);
+    } else if (line.contains(QStringLiteral("qr_code_image"))) {
+        if (const auto qr
+            = pictureOf(line.value(QStringLiteral("qr_code_image")), "qr_code_image")) {
+            out += ReceiptGenerator::_getAlignmentBytes(PosAlign::center);
+            out += generator.image(*qr);
+            out += ReceiptGenerator::_getAlignmentBytes(PosAlign::center);
+        }
+        out += EscPosGenerator::feed(0);
+    } else if (line.contains(QStringLiteral("logo_image"))) {
+        if (const auto logo = pictureOf(line.value(QStringLiteral("logo_image")), "logo_image")) {
+            out += ReceiptGenerator::_getAlignmentBytes(PosAlign::center);
+            out += generator.image(*logo);
+            out += EscPosGenerator::feed(1);
+            out += ReceiptGenerator::_getAlignmentBytes(PosAlign::center);
+        }
+    }
+}
+
+QByteArray start()
+{
+    return QByteArrayLiteral("\x1B\x40");
+}
+
+QByteArray finish()
+{
+    return ReceiptGenerator::_getAlignmentBytes(PosAlign::left) + EscPosGenerator::feed(1);
+}
+
+} // namespace
+
+int ReceiptGenerator::charsPerLineFor(std::optional<int> charsPerLine, PaperSize paperSize)
+{
+    if (charsPerLine)
+        return *charsPerLine;
+    return paperSize == PaperSize::mm58 ? 32 : 48;
+}
+
+RenderedReceipt ReceiptGenerator::generateReceiptBytes(
+    const QVariantList& lines, std::optional<int> charsPerLine, PaperSize paperSize)
+{
+    const int chars = charsPerLineFor(charsPerLine, paperSize);
+    EscPosGenerator generator(paperSize);
+    try {
+        QByteArray out = start() + _getAlignmentBytes(PosAlign::left);
+        out.reserve(4096);
+        for (const QVariant& line : lines)
+            renderLine(out, generator, line, chars);
+        out += finish();
+        out += EscPosGenerator::cut();
+        return { out, {} };
+    } catch (const EscPosError& error) {
+        const QString message
+            = QStringLiteral("Error generating receipt bytes: ") + error.message();
+        qWarning().noquote() << "[ReceiptGenerator]" << message;
+        return { {}, message };
+    }
+}
+
+QByteArray ReceiptGenerator::generateTestReceipt(
+    std::optional<int> charsPerLine, PaperSize paperSize)
+{
+    const int chars = charsPerLineFor(charsPerLine, paperSize);
+    EscPosGenerator generator(paperSize);
+    PosStyles title;
+    title.align = PosAlign::center;
+    title.bold = true;
+    title = sized(title, 2);
+    PosStyles centred;
+    centred.align = PosAlign::center;
+
+    QByteArray out = start() + _getAlignmentBytes(PosAlign::center);
+    out += generator.text(QStringLiteral("** TEST PRINT **"), title);
+    out += generator.text(QStringLiteral("Brelvo Thermal Printing"), centred);
+    out += generator.rule(u'-', chars);
+    out += _getAlignmentBytes(PosAlign::left);
+    out += generator.text(QStringLiteral("Paper Size: ")
+        + (paperSize == PaperSize::mm58 ? QStringLiteral("58mm") : QStringLiteral("80mm")));
+    out += generator.text(QStringLiteral("Date: ")
+        + Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    out += generator.rule(u'-', chars);
+    out += generator.text(
+        QStringLiteral("If you can read this,\nyour printer is working correctly!"));
+    out += finish() + EscPosGenerator::feed(1) + EscPosGenerator::cut();
+    return out;
+}
+
+QString ReceiptGenerator::_sanitizeForPrinter(const QString& input)
+{
+    QString text = PrintText::stripEmoji(input);
+
+    bool plain = true;
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        plain = plain && u <= 0xFF && u != 0x00A3 && u != 0x00A5;
+    }
+    if (!plain) {
+        QString kept;
+        kept.reserve(text.size());
+        for (QChar c : text) {
+            const ushort u = c.unicode();
+            if (u != 0x20B9 && u != 0x00A3 && u != 0x20AC && u != 0x00A5)
+                kept.append(c);
+        }
+        text = kept;
+    }
+
+    if (text.contains(QLatin1String("rs"), Qt::CaseInsensitive)) {
+        static const QRegularExpression rupees(
+            QStringLiteral("\\bRs\\.?\\b"), QRegularExpression::CaseInsensitiveOption);
+        text.remove(rupees);
+    }
+    if (text.contains(QLatin1String("inr"), Qt::CaseInsensitive)) {
+        static const QRegularExpression inr(
+            QStringLiteral("\\bINR\\b"), QRegularExpression::CaseInsensitiveOption);
+        text.remove(inr);
+    }
+
+    if (plain)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case 0x2019:
+        case 0x2018:
+            out.append(u'\'');
+            break;
+        case 0x201C:
+        case 0x201D:
+            out.append(u'"');
+            break;
+        case 0x2013:
+            out.append(u'-');
+            break;
+        case 0x2014:
+            out.append(QLatin1String("--"));
+            break;
+        case 0x2026:
+            out.append(QLatin1String("..."));
+            break;
+        default:
+            if (c.unicode() <= 0xFF) {
+                out.append(c);
+            } else {
+                // One mark per character, not per UTF-16 half.
+                if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                    ++i;
+                out.append(u'?');
+            }
+        }
+    }
+    return out;
+}
+
+QStringList ReceiptGenerator::_wrapText(const QString& text, int width)
+{
+    if (text.size() <= width)
+        return { text };
+    QStringList lines;
+    QString current;
+    for (const QString& word : text.split(u' ')) {
+        const QString candidate = current.isEmpty() ? word : current + u' ' + word;
+        if (candidate.size() > width) {
+            if (!current.isEmpty()) {
+                lines << current;
+                current = word;
+            } else {
+                lines << word.left(width);
+                current = word.mid(width);
+            }
+        } else {
+            current = candidate;
+        }
+    }
+    if (!current.isEmpty())
+        lines << current;
+    return _avoidStrandedLastLine(lines, width);
+}
+
+QStringList ReceiptGenerator::_avoidStrandedLastLine(QStringList lines, int width)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        if (lines.size() < 2 || lines.last().size() > 10)
+            break;
+        QString& previous = lines[lines.size() - 2];
+        const qsizetype space = previous.lastIndexOf(u' ');
+        if (space <= 0)
+            break;
+        const QString candidate = previous.mid(space + 1) + u' ' + lines.last();
+        if (candidate.size() > width)
+            break;
+        previous.truncate(space);
+        lines.last() = candidate;
+    }
+    return lines;
+}
+
+PosAlign ReceiptGenerator::_getAlignment(const QVariant& value)
+{
+    const QString name = textOf(value).toLower();
+    if (name == QLatin1String("center"))
+        return PosAlign::center;
+    if (name == QLatin1String("right"))
+        return PosAlign::right;
+    return PosAlign::left;
+}
+
+int ReceiptGenerator::_getTextSize(const QVariant& value)
+{
+    if (isIntegerValue(value)) {
+        const qlonglong size = value.toLongLong();
+        return size >= 1 && size <= 8 ? int(size) : 1;
+    }
+    if (value.typeId() != QMetaType::QString)
+        return 1;
+    static const QHash<QString, int> names {
+        { QStringLiteral("1"), 1 },
+        { QStringLiteral("small"), 1 },
+        { QStringLiteral("size1"), 1 },
+        { QStringLiteral("2"), 2 },
+        { QStringLiteral("medium"), 2 },
+        { QStringLiteral("size2"), 2 },
+        { QStringLiteral("3"), 3 },
+        { QStringLiteral("large"), 3 },
+        { QStringLiteral("size3"), 3 },
+        { QStringLiteral("4"), 4 },
+        { QStringLiteral("xlarge"), 4 },
+        { QStringLiteral("size4"), 4 },
+        { QStringLiteral("5"), 5 },
+        { QStringLiteral("size5"), 5 },
+        { QStringLiteral("6"), 6 },
+        { QStringLiteral("size6"), 6 },
+        { QStringLiteral("7"), 7 },
+        { QStringLiteral("size7"), 7 },
+        { QStringLiteral("8"), 8 },
+        { QStringLiteral("size8"), 8 },
+    };
+    return names.value(value.toString().toLower(), 1);
+}
+
+QVariantMap ReceiptGenerator::_toStyleMap(const QVariant& value)
+{
+    if (isNull(value))
+        return {};
+    if (value.typeId() == QMetaType::QVariantMap)
+        return value.toMap();
+    if (value.typeId() == QMetaType::QVariantHash) {
+        QVariantMap out;
+        const QVariantHash hash = value.toHash();
+        for (auto it = hash.begin(); it != hash.end(); ++it)
+            out.insert(it.key(), it.value());
+        return out;
+    }
+    throw EscPosError(QStringLiteral("\"styles\" is not a map"));
+}
+
+PosStyles ReceiptGenerator::_getPrintStyles(const QVariantMap& styles)
+{
+    PosStyles out;
+    out.align = _getAlignment(styles.value(QStringLiteral("align")));
+    out.bold = flag(styles, QStringLiteral("bold"));
+    out.reverse = flag(styles, QStringLiteral("reverse"));
+    out.underline = flag(styles, QStringLiteral("underline"));
+    return sized(out, _getTextSize(styles.value(QStringLiteral("size"))));
+}
+
+QByteArray ReceiptGenerator::_getAlignmentBytes(PosAlign alignment)
+{
+    QByteArray out("\x1B\x61", 2);
+    out.append(char(int(alignment)));
+    return out;
+}
