@@ -1,9 +1,306 @@
 #include "Product.h"
 
+#include "JsonRead.h"
+
+#include <QDebug>
+#include <QJsonDocument>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+struct WrongKind {
+    QString key;
+};
+
+bool present(const QJsonValue& v)
+{
+    return !v.isUndefined() && !v.isNull();
+}
+
+// A JSON number written without a fraction or exponent.
+bool isWholeNumber(const QJsonValue& v)
+{
+    return v.isDouble() && v.toVariant().typeId() == QMetaType::LongLong;
+}
+
+QString strictText(const QJsonObject& json, const char* key, const QString& fallback = {})
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (!present(v))
+        return fallback;
+    if (!v.isString())
+        throw WrongKind { QLatin1String(key) };
+    return v.toString();
+}
+
+std::optional<QString> strictOptText(const QJsonObject& json, const char* key)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (!present(v))
+        return std::nullopt;
+    if (!v.isString())
+        throw WrongKind { QLatin1String(key) };
+    return v.toString();
+}
+
+std::optional<QJsonObject> strictOptObject(const QJsonObject& json, const char* key)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (!present(v))
+        return std::nullopt;
+    if (!v.isObject())
+        throw WrongKind { QLatin1String(key) };
+    return v.toObject();
+}
+
+QJsonArray strictList(const QJsonObject& json, const char* key)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (!present(v))
+        return {};
+    if (!v.isArray())
+        throw WrongKind { QLatin1String(key) };
+    return v.toArray();
+}
+
+// Text form; missing (or null) gives the fallback.
+QString textForm(const QJsonObject& json, const char* key, const QString& fallback = {})
+{
+    return JsonRead::text(json.value(QLatin1String(key)), fallback);
+}
+
+std::optional<QString> optTextForm(const QJsonObject& json, const char* key)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (!present(v))
+        return std::nullopt;
+    return JsonRead::text(v);
+}
+
+// A whole number as is; text holding an integer parsed; anything else (a
+// number with a fraction included) gives none.
+std::optional<int> wholeOrIntegerText(const QJsonValue& v)
+{
+    if (isWholeNumber(v))
+        return int(v.toInteger());
+    if (v.isString()) {
+        bool ok = false;
+        const int n = v.toString().trimmed().toInt(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> realOrNone(const QJsonValue& v)
+{
+    if (!present(v))
+        return std::nullopt;
+    if (v.isDouble())
+        return v.toDouble();
+    bool ok = false;
+    const double d = JsonRead::text(v).trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+bool boolTextFlag(const QJsonValue& v)
+{
+    if (v.isBool())
+        return v.toBool();
+    return JsonRead::text(v).toLower() == QLatin1String("true");
+}
+
+bool trueOrOne(const QJsonValue& v)
+{
+    return (v.isBool() && v.toBool()) || (v.isDouble() && v.toDouble() == 1.0);
+}
+
+bool activeStatus(const QJsonValue& v)
+{
+    if (!present(v))
+        return true;
+    const QString s = JsonRead::text(v).toLower();
+    return s == QLatin1String("5") || s == QLatin1String("1") || s == QLatin1String("true")
+        || s == QLatin1String("active");
+}
+
+const QStringList& weightWords()
+{
+    static const QStringList words { QStringLiteral("kg"), QStringLiteral("g"),
+        QStringLiteral("gm"), QStringLiteral("gram"), QStringLiteral("grams") };
+    return words;
+}
+
+const QStringList& volumeWords()
+{
+    static const QStringList words { QStringLiteral("l"), QStringLiteral("liter"),
+        QStringLiteral("litre"), QStringLiteral("lt"), QStringLiteral("ml"),
+        QStringLiteral("milliliter"), QStringLiteral("millilitre") };
+    return words;
+}
+
+bool weightFlag(const std::optional<QJsonObject>& config, const char* key)
+{
+    return config && config->value(QLatin1String(key)).toBool(false);
+}
+
+QString compact(const QJsonValue& v)
+{
+    if (v.isObject())
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    if (v.isArray())
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    return JsonRead::text(v, QStringLiteral("null"));
+}
+
+} // namespace
+
+ItemAttribute ItemAttribute::fromJson(const QJsonObject& json)
+{
+    ItemAttribute a;
+    a.id = textForm(json, "id", QStringLiteral("null"));
+    a.name = optTextForm(json, "name");
+    a.status = textForm(json, "status", QStringLiteral("null"));
+    return a;
+}
+
+QJsonArray withoutInactiveModifiers(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return {};
+    QJsonArray out;
+    for (const QJsonValue& group : value.toArray()) {
+        if (!group.isObject()) {
+            out.append(group);
+            continue;
+        }
+        QJsonObject g = group.toObject();
+        if (!activeStatus(g.value(QLatin1String("status"))))
+            continue;
+        const QJsonValue modifiers = g.value(QLatin1String("modifiers"));
+        if (modifiers.isArray()) {
+            QJsonArray kept;
+            for (const QJsonValue& m : modifiers.toArray()) {
+                if (!m.isObject() || activeStatus(m.toObject().value(QLatin1String("status"))))
+                    kept.append(m);
+            }
+            g.insert(QLatin1String("modifiers"), kept);
+        }
+        out.append(g);
+    }
+    return out;
+}
+
+std::optional<Product> Product::fromJson(const QJsonObject& json, QString* error)
+{
+    try {
+        Product p;
+        p.id = textForm(json, "id");
+        p.name = strictText(json, "name");
+        p.description = strictText(json, "description");
+        p.cover = strictText(json, "cover");
+        p.preview = strictText(json, "preview");
+        p.thumb = strictText(json, "thumb");
+        p.flatPrice = textForm(json, "flat_price");
+        p.currencyPrice = strictText(json, "currency_price");
+        p.status = textForm(json, "status");
+        const QJsonValue available = json.value(QLatin1String("is_available"));
+        p.isAvailable = !present(available) || trueOrOne(available);
+        p.itemType = textForm(json, "item_type");
+        p.addons = strictList(json, "addons");
+        p.extras = strictList(json, "extras");
+        strictList(json, "offer");
+        p.modifierGroups = withoutInactiveModifiers(json.value(QLatin1String("modifierGroups")));
+
+        const QJsonValue variations = json.value(QLatin1String("variations"));
+        if (variations.isArray()) {
+            p.variations.insert(QStringLiteral("default"), variations.toArray());
+        } else if (variations.isObject()) {
+            const QJsonObject groups = variations.toObject();
+            for (auto it = groups.begin(); it != groups.end(); ++it) {
+                if (!it.value().isArray())
+                    throw WrongKind { QStringLiteral("variations") };
+            }
+            p.variations = groups;
+        }
+
+        for (const QJsonValue& a : strictList(json, "itemAttributes")) {
+            if (!a.isObject())
+                throw WrongKind { QStringLiteral("itemAttributes") };
+            p.itemAttributes.append(ItemAttribute::fromJson(a.toObject()));
+        }
+
+        const QJsonValue orderTypes = json.value(QLatin1String("order_types"));
+        if (orderTypes.isArray()) {
+            for (const QJsonValue& v : orderTypes.toArray()) {
+                const int code = wholeOrIntegerText(v).value_or(0);
+                if (code > 0)
+                    p.orderTypes.append(code);
+            }
+        }
+
+        p.shortCode = optTextForm(json, "short_code");
+        const QJsonValue convert = json.value(QLatin1String("convert_price"));
+        p.convertPrice = present(convert) ? realOrNone(convert).value_or(0.0) : 0.0;
+        p.caution = strictText(json, "caution");
+        p.barcode = textForm(json, "barcode");
+        p.hsnSacCode = optTextForm(json, "hsn_sac_code");
+        p.pluCode = textForm(json, "plu_code");
+        p.sku = textForm(json, "sku");
+        const QJsonValue unitType = json.value(QLatin1String("unit_type"));
+        p.unitType = present(unitType) ? wholeOrIntegerText(unitType).value_or(1) : 1;
+        p.unitTypeName = strictText(json, "unit_type_name");
+        p.unit = textForm(json, "unit");
+        p.trackInventory = boolTextFlag(json.value(QLatin1String("track_inventory")));
+        p.isLowStock = boolTextFlag(json.value(QLatin1String("is_low_stock")));
+        p.availableStock
+            = wholeOrIntegerText(json.value(QLatin1String("available_stock"))).value_or(0);
+        p.weightConfig = strictOptObject(json, "weight_config");
+        p.taxType = strictText(json, "tax_type", QStringLiteral("inclusive"));
+        p.onlinePrice = realOrNone(json.value(QLatin1String("online_price")));
+        p.taxGroup = strictOptObject(json, "tax_group");
+        p.isOpenItemPlaceholder = trueOrOne(json.value(QLatin1String("is_open_item_placeholder")));
+        p.categoryId = optTextForm(json, "item_category_id");
+        const QJsonValue kitchen = json.value(QLatin1String("kitchen_id"));
+        if (present(kitchen)) {
+            if (!isWholeNumber(kitchen))
+                throw WrongKind { QStringLiteral("kitchen_id") };
+            p.kitchenId = int(kitchen.toInteger());
+        }
+        p.kitchenName = strictOptText(json, "kitchen_name");
+        p.itemNature = wholeOrIntegerText(json.value(QLatin1String("item_nature")));
+        p.genderCompatibility = strictOptText(json, "gender_compatibility");
+        p.ageGroup = strictOptText(json, "age_group");
+        p.brand = strictOptText(json, "brand");
+        p.color = strictOptText(json, "color");
+        strictOptText(json, "slug");
+        strictOptObject(json, "inventory_status");
+        p.serviceDuration = wholeOrIntegerText(json.value(QLatin1String("service_duration")));
+        p.itemSubCategoryId = wholeOrIntegerText(json.value(QLatin1String("item_sub_category_id")));
+        p.spiceLevel = parseSpice(json.value(QLatin1String("spice_level")));
+        p.priceByChoiceFlag = parsePriceByChoiceFlag(json.value(QLatin1String("price_by_choice")));
+        const QJsonValue halfHalf = json.value(QLatin1String("allow_half_half"));
+        p.allowHalfHalf = trueOrOne(halfHalf) || JsonRead::text(halfHalf) == QLatin1String("1");
+        p.ingredients = parseIngredients(json.value(QLatin1String("ingredients")));
+        p.allergens = parseAllergens(json.value(QLatin1String("allergens")));
+        p.calories = parseCalories(json.value(QLatin1String("calories")));
+        p.sectionPrices = strictOptObject(json, "section_prices");
+        const QJsonValue outlet = json.value(QLatin1String("outlet_prices"));
+        if (outlet.isObject())
+            p.outletPrices = outlet.toObject();
+        p.isCombo = trueOrOne(json.value(QLatin1String("is_combo")));
+        p.comboGroups = json.value(QLatin1String("combo_groups")).toArray();
+        p.comboComponents = json.value(QLatin1String("combo_components")).toArray();
+        return p;
+    } catch (const WrongKind& wrong) {
+        if (error)
+            *error = QStringLiteral("item \"%1\" has the wrong kind of value").arg(wrong.key);
+        return std::nullopt;
+    }
+}
 
 int Product::parseSpice(const QJsonValue& value)
 {
@@ -12,15 +309,327 @@ int Product::parseSpice(const QJsonValue& value)
         const double d = value.toDouble();
         level = std::isfinite(d) ? qint64(std::clamp(std::trunc(d), -1.0, 6.0)) : 0;
     } else {
-        QString text;
-        if (value.isString())
-            text = value.toString();
-        else if (value.isBool())
-            text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         bool ok = false;
-        level = text.toLongLong(&ok);
+        level = JsonRead::text(value).trimmed().toLongLong(&ok);
         if (!ok)
             level = 0;
     }
     return int(std::clamp<qint64>(level, 0, 5));
+}
+
+std::optional<bool> Product::parsePriceByChoiceFlag(const QJsonValue& value)
+{
+    if (!present(value))
+        return std::nullopt;
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return value.toDouble() != 0;
+    const QString s = JsonRead::text(value).trimmed().toLower();
+    if (s == QLatin1String("1") || s == QLatin1String("true"))
+        return true;
+    if (s == QLatin1String("0") || s == QLatin1String("false"))
+        return false;
+    return std::nullopt;
+}
+
+std::optional<QString> Product::parseIngredients(const QJsonValue& value)
+{
+    if (!present(value))
+        return std::nullopt;
+    const QString s = compact(value).trimmed();
+    return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+}
+
+QStringList Product::parseAllergens(const QJsonValue& value)
+{
+    QList<QJsonValue> items;
+    if (value.isArray()) {
+        for (const QJsonValue& v : value.toArray())
+            items.append(v);
+    } else if (value.isString()) {
+        for (const QString& part : value.toString().split(QLatin1Char(',')))
+            items.append(part);
+    }
+    QStringList out;
+    for (const QJsonValue& v : items) {
+        const QString s = compact(v).trimmed().toLower();
+        if (!s.isEmpty())
+            out.append(s);
+    }
+    return out;
+}
+
+std::optional<int> Product::parseCalories(const QJsonValue& value)
+{
+    if (!present(value))
+        return std::nullopt;
+    qint64 n = 0;
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        n = qint64(std::trunc(d));
+    } else {
+        bool ok = false;
+        n = JsonRead::text(value).trimmed().toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (n < 0 || n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(n);
+}
+
+double Product::price() const
+{
+    bool ok = false;
+    const double d = flatPrice.trimmed().toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+QStringList Product::availableSizes() const
+{
+    QStringList sizes;
+    for (const ItemAttribute& a : itemAttributes) {
+        if (a.name && !a.name->isEmpty())
+            sizes.append(*a.name);
+    }
+    return sizes;
+}
+
+bool Product::isCustomizable() const
+{
+    return !itemAttributes.isEmpty() || !modifierGroups.isEmpty() || !addons.isEmpty()
+        || !extras.isEmpty() || !comboGroups.isEmpty() || allowHalfHalf || hasBoxWeightVariations()
+        || hasFixedWeightVariants();
+}
+
+bool Product::requiresScale() const
+{
+    return weightFlag(weightConfig, "requires_scale");
+}
+
+bool Product::isWeightBased() const
+{
+    return weightFlag(weightConfig, "is_weight_based");
+}
+
+bool Product::hasFixedWeightVariants() const
+{
+    return weightFlag(weightConfig, "has_fixed_variants");
+}
+
+bool Product::hasBoxWeightVariations() const
+{
+    return hasFixedWeightVariants()
+        && !weightConfig->value(QLatin1String("variant_weights")).toArray().isEmpty();
+}
+
+bool Product::needsWeightCapture() const
+{
+    const QString u = unit.value_or(unitTypeName.value_or(QString())).toLower().trimmed();
+    const int t = unitType.value_or(1);
+    if (t == 2)
+        return true;
+    if (t != 3 && weightWords().contains(u))
+        return true;
+    return volumeWords().contains(u);
+}
+
+bool Product::supportsPLUScanning() const
+{
+    return pluCode && !pluCode->isEmpty() && (isWeightBased() || needsWeightCapture());
+}
+
+std::optional<double> Product::getSizePrice(const QString& size) const
+{
+    for (auto group = variations.begin(); group != variations.end(); ++group) {
+        for (const QJsonValue& v : group.value().toArray()) {
+            const QJsonObject entry = v.toObject();
+            if (JsonRead::text(entry.value(QLatin1String("name"))) != size
+                || !entry.contains(QLatin1String("name")))
+                continue;
+            if (const auto p = realOrNone(entry.value(QLatin1String("price"))))
+                return *p;
+            return price();
+        }
+    }
+    return std::nullopt;
+}
+
+QString Product::serviceKey(std::optional<int> orderType)
+{
+    if (!orderType)
+        return {};
+    switch (*orderType) {
+    case 5:
+        return QStringLiteral("delivery");
+    case 10:
+        return QStringLiteral("takeaway");
+    case 15:
+    case 20:
+        return QStringLiteral("dine_in");
+    default:
+        return {};
+    }
+}
+
+double Product::getEffectivePrice(std::optional<int> orderType, std::optional<int> sectionId) const
+{
+    const double base = price();
+    const QString service = serviceKey(orderType);
+
+    // A price held in one of the maps: a number as is, a numeric text parsed;
+    // anything else sells at the base price, never at 0.
+    const auto priceOf = [&](const QJsonValue& v, const char* tag) {
+        if (const auto d = realOrNone(v); d && (v.isDouble() || v.isString()))
+            return *d;
+        qInfo().noquote() << QStringLiteral("[%1] unreadable price %2 for %3, base price %4")
+                                 .arg(QLatin1String(tag), compact(v), name)
+                                 .arg(base);
+        return base;
+    };
+
+    if (outletPrices && !outletPrices->isEmpty() && !service.isEmpty()) {
+        const int s = sectionId.value_or(0);
+        const QString exact = QStringLiteral("0:%1:%2").arg(service).arg(s);
+        const QJsonValue hit = outletPrices->value(exact);
+        if (present(hit)) {
+            qInfo().noquote() << QStringLiteral("[OutletPrice:model] %1 exact %2 = %3")
+                                     .arg(name, exact, compact(hit));
+            return priceOf(hit, "OutletPrice:model");
+        }
+        if (s != 0) {
+            const QString noSection = QStringLiteral("0:%1:0").arg(service);
+            const QJsonValue fallback = outletPrices->value(noSection);
+            if (present(fallback)) {
+                qInfo().noquote() << QStringLiteral("[OutletPrice:model] %1 no-section %2 = %3")
+                                         .arg(name, noSection, compact(fallback));
+                return priceOf(fallback, "OutletPrice:model");
+            }
+        }
+    }
+
+    if (!sectionPrices)
+        return base;
+
+    const char* tag = "SectionPrice:model";
+    qInfo().noquote() << QStringLiteral("[SectionPrice:model] %1 orderType=%2 section=%3 prices=%4")
+                             .arg(name,
+                                 orderType ? QString::number(*orderType) : QStringLiteral("null"),
+                                 sectionId ? QString::number(*sectionId) : QStringLiteral("null"),
+                                 compact(*sectionPrices));
+
+    if (sectionId) {
+        const QJsonValue sections = sectionPrices->value(QLatin1String("sections"));
+        const QString sectionText = QString::number(*sectionId);
+        if (sections.isArray()) {
+            const QJsonArray list = sections.toArray();
+            for (const QJsonValue& e : list) {
+                const QJsonObject entry = e.toObject();
+                const QJsonValue id = entry.value(QLatin1String("id"));
+                const QJsonValue p = entry.value(QLatin1String("price"));
+                if (!e.isObject() || !present(id) || !present(p))
+                    continue;
+                const bool same = (id.isDouble() && id.toDouble() == double(*sectionId))
+                    || JsonRead::text(id) == sectionText;
+                if (same) {
+                    qInfo().noquote() << QStringLiteral("[SectionPrice:model] %1 section %2 = %3")
+                                             .arg(name, sectionText, compact(p));
+                    return priceOf(p, tag);
+                }
+            }
+            if (*sectionId >= 0 && *sectionId < list.size()) {
+                const QJsonValue p = list.at(*sectionId);
+                if (present(p) && !p.isObject()) {
+                    qInfo().noquote()
+                        << QStringLiteral("[SectionPrice:model] %1 section index %2 = %3")
+                               .arg(name, sectionText, compact(p));
+                    return priceOf(p, tag);
+                }
+            }
+        } else if (sections.isObject()) {
+            const QJsonValue p = sections.toObject().value(sectionText);
+            if (present(p)) {
+                qInfo().noquote() << QStringLiteral("[SectionPrice:model] %1 section %2 = %3")
+                                         .arg(name, sectionText, compact(p));
+                return priceOf(p, tag);
+            }
+        }
+    }
+
+    if (!service.isEmpty()) {
+        const QJsonValue p = sectionPrices->value(service);
+        if (present(p)) {
+            qInfo().noquote()
+                << QStringLiteral("[SectionPrice:model] %1 %2 = %3").arg(name, service, compact(p));
+            return priceOf(p, tag);
+        }
+    }
+
+    qInfo().noquote()
+        << QStringLiteral("[SectionPrice:model] %1 no match, base price %2").arg(name).arg(base);
+    return base;
+}
+
+std::optional<QJsonObject> Product::cacheExtrasJson() const
+{
+    const bool priceByChoice = priceByChoiceFlag.value_or(false);
+    if (extras.isEmpty() && spiceLevel < 1 && !priceByChoice && !allowHalfHalf && !ingredients
+        && allergens.isEmpty() && !calories)
+        return std::nullopt;
+    QJsonObject cache { { QStringLiteral("data"), extras } };
+    if (spiceLevel > 0)
+        cache.insert(QStringLiteral("spice_level"), spiceLevel);
+    if (priceByChoice)
+        cache.insert(QStringLiteral("price_by_choice"), 1);
+    if (allowHalfHalf)
+        cache.insert(QStringLiteral("allow_half_half"), 1);
+    if (ingredients)
+        cache.insert(QStringLiteral("ingredients"), *ingredients);
+    if (!allergens.isEmpty())
+        cache.insert(QStringLiteral("allergens"), QJsonArray::fromStringList(allergens));
+    if (calories)
+        cache.insert(QStringLiteral("calories"), *calories);
+    return cache;
+}
+
+namespace {
+QJsonValue cached(const std::optional<QJsonObject>& cache, const char* key)
+{
+    return cache ? cache->value(QLatin1String(key)) : QJsonValue();
+}
+}
+
+int Product::spiceFromCache(const std::optional<QJsonObject>& cache)
+{
+    return parseSpice(cached(cache, "spice_level"));
+}
+
+std::optional<bool> Product::priceByChoiceFromCache(const std::optional<QJsonObject>& cache)
+{
+    if (parsePriceByChoiceFlag(cached(cache, "price_by_choice")) == true)
+        return true;
+    return std::nullopt;
+}
+
+bool Product::halfHalfFromCache(const std::optional<QJsonObject>& cache)
+{
+    return trueOrOne(cached(cache, "allow_half_half"));
+}
+
+std::optional<QString> Product::ingredientsFromCache(const std::optional<QJsonObject>& cache)
+{
+    return parseIngredients(cached(cache, "ingredients"));
+}
+
+QStringList Product::allergensFromCache(const std::optional<QJsonObject>& cache)
+{
+    return parseAllergens(cached(cache, "allergens"));
+}
+
+std::optional<int> Product::caloriesFromCache(const std::optional<QJsonObject>& cache)
+{
+    return parseCalories(cached(cache, "calories"));
 }

@@ -1,0 +1,610 @@
+#include "CatalogueStore.h"
+
+#include "Clock.h"
+#include "DatabaseService.h"
+#include "VariantRead.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString kProducts = QStringLiteral("products");
+const QString kVariations = QStringLiteral("product_variations");
+const QString kAddons = QStringLiteral("product_addons");
+const QString kBarcodeIndex = QStringLiteral("product_barcode_index");
+const QString kPluIndex = QStringLiteral("product_plucode_index");
+const QString kCategories = QStringLiteral("categories");
+
+struct BadRow {
+    QString key;
+};
+
+bool present(const QVariant& v)
+{
+    return VariantRead::present(v);
+}
+
+bool isText(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString;
+}
+
+qint64 reqInt(const QVariantMap& row, const char* key)
+{
+    const QVariant v = row.value(QLatin1String(key));
+    if (!VariantRead::isInteger(v))
+        throw BadRow { QLatin1String(key) };
+    return v.toLongLong();
+}
+
+std::optional<qint64> optInt(const QVariantMap& row, const char* key)
+{
+    const QVariant v = row.value(QLatin1String(key));
+    if (!present(v))
+        return std::nullopt;
+    if (!VariantRead::isInteger(v))
+        throw BadRow { QLatin1String(key) };
+    return v.toLongLong();
+}
+
+std::optional<QString> optText(const QVariantMap& row, const char* key)
+{
+    const QVariant v = row.value(QLatin1String(key));
+    if (!present(v))
+        return std::nullopt;
+    if (!isText(v))
+        throw BadRow { QLatin1String(key) };
+    return v.toString();
+}
+
+std::optional<double> optReal(const QVariantMap& row, const char* key)
+{
+    const QVariant v = row.value(QLatin1String(key));
+    if (!present(v))
+        return std::nullopt;
+    if (!VariantRead::isNumber(v))
+        throw BadRow { QLatin1String(key) };
+    return v.toDouble();
+}
+
+bool flagOne(const QVariantMap& row, const char* key)
+{
+    return optInt(row, key).value_or(0) == 1;
+}
+
+std::optional<bool> optFlag(const QVariantMap& row, const char* key)
+{
+    const auto n = optInt(row, key);
+    return n ? std::optional<bool>(*n == 1) : std::nullopt;
+}
+
+std::optional<QVariantMap> optMap(const QVariantMap& row, const char* key)
+{
+    const QVariant v = row.value(QLatin1String(key));
+    if (!present(v))
+        return std::nullopt;
+    if (v.typeId() != QMetaType::QVariantMap)
+        throw BadRow { QLatin1String(key) };
+    return DatabaseService::deepConvertToStringKeyedMap(v.toMap());
+}
+
+std::optional<QDateTime> optTime(const QVariantMap& row, const char* key)
+{
+    const QVariant v = row.value(QLatin1String(key));
+    if (!present(v))
+        return std::nullopt;
+    const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+    if (!isText(v) || !t.isValid())
+        throw BadRow { QLatin1String(key) };
+    return t;
+}
+
+// A map held as a map or as JSON text of an object; none otherwise.
+std::optional<QVariantMap> jsonMap(const QVariant& v, QString* error)
+{
+    if (v.typeId() == QMetaType::QVariantMap)
+        return DatabaseService::deepConvertToStringKeyedMap(v.toMap());
+    if (!isText(v))
+        return std::nullopt;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8(), &parseError);
+    if (!doc.isObject()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                  : QStringLiteral("not an object");
+        return std::nullopt;
+    }
+    return doc.object().toVariantMap();
+}
+
+QVariant orNull(const auto& v)
+{
+    return v ? QVariant::fromValue(*v) : QVariant();
+}
+
+QVariant flagOrNull(const std::optional<bool>& v)
+{
+    return v ? QVariant(*v ? 1 : 0) : QVariant();
+}
+
+QVariant jsonTextOrNull(const std::optional<QVariantMap>& map)
+{
+    if (!map)
+        return {};
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(*map)).toJson(QJsonDocument::Compact));
+}
+
+QString prefixOf(qint64 id)
+{
+    return QString::number(id) + QLatin1Char('_');
+}
+
+QList<BoxKey> keysWithPrefix(const Box* box, const QString& prefix)
+{
+    QList<BoxKey> keys;
+    for (const auto& [key, value] : box->entries()) {
+        if (key.isText() && key.text().startsWith(prefix))
+            keys.append(key);
+    }
+    return keys;
+}
+
+bool trueOrOne(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    return VariantRead::isNumber(v) && v.toDouble() == 1.0;
+}
+
+} // namespace
+
+QVariantMap StoredProduct::toDatabase() const
+{
+    QVariantList types;
+    if (orderTypes) {
+        for (int t : *orderTypes)
+            types.append(t);
+    }
+    const QString now = DatabaseService::isoLocal(Clock::instance().now());
+    return {
+        { QStringLiteral("id"), id },
+        { QStringLiteral("category_id"), categoryId },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("description"), orNull(description) },
+        { QStringLiteral("base_price"), basePrice },
+        { QStringLiteral("image_url"), orNull(imageUrl) },
+        { QStringLiteral("is_available"), isAvailable ? 1 : 0 },
+        { QStringLiteral("is_veg"), isVeg ? 1 : 0 },
+        { QStringLiteral("is_weight_based"), isWeightBased ? 1 : 0 },
+        { QStringLiteral("unit_type"), unitType },
+        { QStringLiteral("default_weight"), orNull(defaultWeight) },
+        { QStringLiteral("weight_unit"), orNull(weightUnit) },
+        { QStringLiteral("sort_order"), sortOrder },
+        { QStringLiteral("is_open_item_placeholder"), isOpenItemPlaceholder ? 1 : 0 },
+        { QStringLiteral("kitchen_id"), orNull(kitchenId) },
+        { QStringLiteral("kitchen_name"), orNull(kitchenName) },
+        { QStringLiteral("barcode"), orNull(barcode) },
+        { QStringLiteral("hsn_sac_code"), orNull(hsnSacCode) },
+        { QStringLiteral("short_code"), orNull(shortCode) },
+        { QStringLiteral("plu_code"), orNull(pluCode) },
+        { QStringLiteral("sku"), orNull(sku) },
+        { QStringLiteral("last_synced_at"), now },
+        { QStringLiteral("created_at"), DatabaseService::isoLocal(createdAt) },
+        { QStringLiteral("item_nature"), orNull(itemNature) },
+        { QStringLiteral("gender_compatibility"), orNull(genderCompatibility) },
+        { QStringLiteral("age_group"), orNull(ageGroup) },
+        { QStringLiteral("brand"), orNull(brand) },
+        { QStringLiteral("color"), orNull(color) },
+        { QStringLiteral("track_inventory"), flagOrNull(trackInventory) },
+        { QStringLiteral("available_stock"), orNull(availableStock) },
+        { QStringLiteral("is_low_stock"), flagOrNull(isLowStock) },
+        { QStringLiteral("service_duration"), orNull(serviceDuration) },
+        { QStringLiteral("item_sub_category_id"), orNull(itemSubCategoryId) },
+        { QStringLiteral("caution"), orNull(caution) },
+        { QStringLiteral("order_types"), orderTypes ? QVariant(types) : QVariant() },
+        { QStringLiteral("extras_json"), orNull(extrasJson) },
+        { QStringLiteral("modifier_groups_json"), orNull(modifierGroupsJson) },
+        { QStringLiteral("item_attributes_json"), orNull(itemAttributesJson) },
+        { QStringLiteral("variations_json"), orNull(variationsJson) },
+        { QStringLiteral("addons_json"), orNull(addonsJson) },
+        { QStringLiteral("tax_type"), orNull(taxType) },
+        { QStringLiteral("tax_group_json"), jsonTextOrNull(taxGroup) },
+        { QStringLiteral("online_price"), orNull(onlinePrice) },
+        { QStringLiteral("section_prices_json"), jsonTextOrNull(sectionPrices) },
+        { QStringLiteral("outlet_prices_json"), jsonTextOrNull(outletPrices) },
+        { QStringLiteral("is_combo"), isCombo ? 1 : 0 },
+        { QStringLiteral("combo_groups_json"), orNull(comboGroupsJson) },
+        { QStringLiteral("combo_components_json"), orNull(comboComponentsJson) },
+    };
+}
+
+std::optional<StoredProduct> StoredProduct::fromDatabase(const QVariantMap& row, QString* error)
+{
+    try {
+        StoredProduct p;
+        p.id = reqInt(row, "id");
+        p.categoryId = reqInt(row, "category_id");
+        const QVariant name = row.value(QStringLiteral("name"));
+        if (!isText(name))
+            throw BadRow { QStringLiteral("name") };
+        p.name = name.toString();
+        p.description = optText(row, "description");
+        const QVariant base = row.value(QStringLiteral("base_price"));
+        if (!VariantRead::isNumber(base))
+            throw BadRow { QStringLiteral("base_price") };
+        p.basePrice = base.toDouble();
+        p.imageUrl = optText(row, "image_url");
+        p.isAvailable = flagOne(row, "is_available");
+        p.isVeg = flagOne(row, "is_veg");
+        p.isWeightBased = flagOne(row, "is_weight_based");
+        p.unitType = int(optInt(row, "unit_type").value_or(1));
+        p.defaultWeight = optReal(row, "default_weight");
+        p.weightUnit = optText(row, "weight_unit");
+        p.sortOrder = int(optInt(row, "sort_order").value_or(0));
+        p.lastSyncedAt = optTime(row, "last_synced_at");
+        p.createdAt = optTime(row, "created_at").value_or(Clock::instance().now());
+        p.isOpenItemPlaceholder = flagOne(row, "is_open_item_placeholder");
+        p.extrasJson = optMap(row, "extras_json");
+        p.modifierGroupsJson = optMap(row, "modifier_groups_json");
+        p.itemAttributesJson = optMap(row, "item_attributes_json");
+        p.variationsJson = optMap(row, "variations_json");
+        p.addonsJson = optMap(row, "addons_json");
+        p.kitchenId = optInt(row, "kitchen_id");
+        p.kitchenName = optText(row, "kitchen_name");
+        p.barcode = optText(row, "barcode");
+        p.hsnSacCode = optText(row, "hsn_sac_code");
+        p.shortCode = optText(row, "short_code");
+        p.pluCode = optText(row, "plu_code");
+        p.sku = optText(row, "sku");
+        p.taxType = optText(row, "tax_type");
+        QString taxError;
+        p.taxGroup = jsonMap(row.value(QStringLiteral("tax_group_json")), &taxError);
+        if (!taxError.isEmpty())
+            qWarning().noquote() << QStringLiteral("⚠️ Error parsing tax_group_json for %1: %2")
+                                        .arg(p.name, taxError);
+        if (!p.taxGroup && row.contains(QStringLiteral("tax_group"))) {
+            taxError.clear();
+            p.taxGroup = jsonMap(row.value(QStringLiteral("tax_group")), &taxError);
+            if (!taxError.isEmpty())
+                qWarning().noquote() << QStringLiteral("⚠️ Error parsing tax_group for %1: %2")
+                                            .arg(p.name, taxError);
+        }
+        p.onlinePrice = optReal(row, "online_price");
+        const auto asInt = [](const std::optional<qint64>& v) {
+            return v ? std::optional<int>(int(*v)) : std::nullopt;
+        };
+        p.itemNature = asInt(optInt(row, "item_nature"));
+        p.genderCompatibility = optText(row, "gender_compatibility");
+        p.ageGroup = optText(row, "age_group");
+        p.brand = optText(row, "brand");
+        p.color = optText(row, "color");
+        p.trackInventory = optFlag(row, "track_inventory");
+        p.availableStock = asInt(optInt(row, "available_stock"));
+        p.isLowStock = optFlag(row, "is_low_stock");
+        p.serviceDuration = asInt(optInt(row, "service_duration"));
+        p.itemSubCategoryId = asInt(optInt(row, "item_sub_category_id"));
+        p.caution = optText(row, "caution");
+        const QVariant types = row.value(QStringLiteral("order_types"));
+        if (types.typeId() == QMetaType::QVariantList) {
+            QList<int> codes;
+            for (const QVariant& t : types.toList())
+                codes.append(VariantRead::isInteger(t) ? t.toInt() : t.toString().toInt());
+            p.orderTypes = codes;
+        }
+        p.sectionPrices = jsonMap(row.value(QStringLiteral("section_prices_json")), nullptr);
+        p.outletPrices = jsonMap(row.value(QStringLiteral("outlet_prices_json")), nullptr);
+        p.isCombo = flagOne(row, "is_combo");
+        p.comboGroupsJson = optMap(row, "combo_groups_json");
+        p.comboComponentsJson = optMap(row, "combo_components_json");
+        return p;
+    } catch (const BadRow& bad) {
+        if (error)
+            *error = QStringLiteral("bad value under \"%1\"").arg(bad.key);
+        return std::nullopt;
+    }
+}
+
+QVariantMap StoredCategory::toDatabase() const
+{
+    return {
+        { QStringLiteral("id"), id },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("description"), orNull(description) },
+        { QStringLiteral("image_url"), orNull(imageUrl) },
+        { QStringLiteral("sort_order"), sortOrder },
+        { QStringLiteral("is_active"), isActive ? 1 : 0 },
+        { QStringLiteral("kitchen_id"), orNull(kitchenId) },
+        { QStringLiteral("kitchen_name"), orNull(kitchenName) },
+        { QStringLiteral("last_synced_at"), DatabaseService::isoLocal(Clock::instance().now()) },
+        { QStringLiteral("created_at"), DatabaseService::isoLocal(createdAt) },
+    };
+}
+
+std::optional<StoredCategory> StoredCategory::fromDatabase(const QVariantMap& row, QString* error)
+{
+    try {
+        StoredCategory c;
+        c.id = reqInt(row, "id");
+        const QVariant name = row.value(QStringLiteral("name"));
+        if (!isText(name))
+            throw BadRow { QStringLiteral("name") };
+        c.name = name.toString();
+        c.description = optText(row, "description");
+        c.imageUrl = optText(row, "image_url");
+        c.sortOrder = int(optInt(row, "sort_order").value_or(0));
+        c.isActive = reqInt(row, "is_active") == 1;
+        c.kitchenId = optInt(row, "kitchen_id");
+        c.kitchenName = optText(row, "kitchen_name");
+        optTime(row, "last_synced_at");
+        const auto created = optTime(row, "created_at");
+        if (!created)
+            throw BadRow { QStringLiteral("created_at") };
+        c.createdAt = *created;
+        return c;
+    } catch (const BadRow& bad) {
+        if (error)
+            *error = QStringLiteral("bad value under \"%1\"").arg(bad.key);
+        return std::nullopt;
+    }
+}
+
+CatalogueStore::CatalogueStore(DatabaseService* db, QObject* parent)
+    : QObject(parent)
+    , m_db(db)
+{
+}
+
+bool CatalogueStore::rowAvailable(const QVariantMap& row)
+{
+    return trueOrOne(row.value(QStringLiteral("is_available")));
+}
+
+BoxResult<QList<StoredProduct>> CatalogueStore::getProducts(
+    std::optional<qint64> categoryId, std::optional<int> limit, std::optional<int> offset)
+{
+    const auto products = m_db->box(kProducts);
+    if (!products)
+        return BoxResult<QList<StoredProduct>>::failure(products.error);
+    struct Kept {
+        BoxKey key;
+        qint64 sortOrder;
+        QString name;
+    };
+    QList<Kept> kept;
+    for (const auto& [key, value] : (*products)->entries()) {
+        const QVariantMap row = value.toMap();
+        if (!present(value) || !rowAvailable(row))
+            continue;
+        if (categoryId
+            && VariantRead::integer(row.value(QStringLiteral("category_id"))) != *categoryId)
+            continue;
+        kept.append(
+            { key, VariantRead::integer(row.value(QStringLiteral("sort_order"))).value_or(0),
+                row.value(QStringLiteral("name")).toString() });
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+        return sortsBefore(a.sortOrder, a.name, b.sortOrder, b.name);
+    });
+    const qsizetype count = kept.size();
+    const qsizetype start = std::clamp<qsizetype>(offset.value_or(0), 0, count);
+    const qsizetype end = limit ? std::clamp<qsizetype>(start + *limit, 0, count) : count;
+    QList<StoredProduct> page;
+    if (start >= end)
+        return page;
+
+    QHash<QString, QVariantList> variations, addons;
+    QSet<QString> ids;
+    for (qsizetype i = start; i < end; ++i)
+        ids.insert(kept[i].key.toString());
+    const auto gather = [&](const QString& boxName, QHash<QString, QVariantList>& into,
+                            bool availableOnly) -> BoxStatus {
+        const auto box = m_db->box(boxName);
+        if (!box)
+            return box.status();
+        for (const auto& [key, value] : (*box)->entries()) {
+            const QString text = key.toString();
+            const qsizetype cut = text.indexOf(QLatin1Char('_'));
+            if (cut < 0 || !ids.contains(text.left(cut)) || !present(value))
+                continue;
+            const QVariantMap row = value.toMap();
+            if (availableOnly && !rowAvailable(row))
+                continue;
+            into[text.left(cut)].append(row);
+        }
+        return BoxStatus::success();
+    };
+    if (const BoxStatus s = gather(kVariations, variations, false); !s)
+        return BoxResult<QList<StoredProduct>>::failure(s);
+    if (const BoxStatus s = gather(kAddons, addons, true); !s)
+        return BoxResult<QList<StoredProduct>>::failure(s);
+
+    for (qsizetype i = start; i < end; ++i) {
+        const QVariant stored = (*products)->get(kept[i].key);
+        if (!present(stored))
+            continue;
+        const QVariantMap row = DatabaseService::deepConvertToStringKeyedMap(stored.toMap());
+        QString error;
+        auto product = StoredProduct::fromDatabase(row, &error);
+        if (!product) {
+            const QString name = row.value(QStringLiteral("name")).toString();
+            qWarning().noquote() << QStringLiteral(
+                "⚠️ [DatabaseService] Skipping corrupt product \"%1\": %2")
+                                        .arg(name.isEmpty() ? kept[i].key.toString() : name, error);
+            continue;
+        }
+        const QString id = kept[i].key.toString();
+        product->variations = variations.value(id);
+        product->addons = addons.value(id);
+        page.append(*product);
+    }
+    return page;
+}
+
+BoxStatus CatalogueStore::writeProduct(
+    Box* products, Box* variations, Box* addons, const StoredProduct& p)
+{
+    if (const BoxStatus s = products->put(p.id, p.toDatabase()); !s)
+        return s;
+    const auto writeChildren = [&](Box* box, const std::optional<QVariantList>& rows) {
+        if (!rows)
+            return BoxStatus::success();
+        Box::EntryList entries;
+        for (const QVariant& r : *rows) {
+            const QVariantMap row = r.toMap();
+            entries.append({ prefixOf(p.id) + row.value(QStringLiteral("id")).toString(), row });
+        }
+        return box->putAll(entries);
+    };
+    if (const BoxStatus s = writeChildren(variations, p.variations); !s)
+        return s;
+    return writeChildren(addons, p.addons);
+}
+
+BoxStatus CatalogueStore::saveProducts(const QList<StoredProduct>& incoming)
+{
+    Box *products = nullptr, *variations = nullptr, *addons = nullptr, *barcodes = nullptr,
+        *plus = nullptr;
+    for (auto [name, slot] : { std::pair { kProducts, &products },
+             std::pair { kVariations, &variations }, std::pair { kAddons, &addons },
+             std::pair { kBarcodeIndex, &barcodes }, std::pair { kPluIndex, &plus } }) {
+        const auto box = m_db->box(name);
+        if (!box)
+            return box.status();
+        *slot = *box;
+    }
+    QSet<qint64> ids;
+    for (const StoredProduct& p : incoming)
+        ids.insert(p.id);
+
+    BoxStatus status;
+    const auto finish = [&] {
+        emit productsReplaced();
+        return status;
+    };
+    QList<BoxKey> stale;
+    for (const auto& [key, value] : products->entries()) {
+        if (key.isInt() && !ids.contains(key.toInt()))
+            stale.append(key);
+    }
+    for (const BoxKey& key : stale) {
+        if (!(status = products->remove(key))
+            || !(status = variations->removeAll(keysWithPrefix(variations, prefixOf(key.toInt()))))
+            || !(status = addons->removeAll(keysWithPrefix(addons, prefixOf(key.toInt())))))
+            return finish();
+    }
+    for (const StoredProduct& p : incoming) {
+        if (!(status = variations->removeAll(keysWithPrefix(variations, prefixOf(p.id))))
+            || !(status = addons->removeAll(keysWithPrefix(addons, prefixOf(p.id))))
+            || !(status = writeProduct(products, variations, addons, p)))
+            return finish();
+    }
+    Box::EntryList barcodeEntries, pluEntries;
+    for (const StoredProduct& p : incoming) {
+        if (p.barcode && !p.barcode->isEmpty())
+            barcodeEntries.append({ *p.barcode, p.id });
+        if (p.pluCode && !p.pluCode->isEmpty())
+            pluEntries.append({ *p.pluCode, p.id });
+    }
+    // Later products own a shared code, as the entries are written in order.
+    if (!(status = barcodes->replaceAll(barcodeEntries))
+        || !(status = plus->replaceAll(pluEntries)))
+        return finish();
+    // Every write above is already durable; nothing is left to flush.
+    qInfo().noquote() << QStringLiteral("💾 [DatabaseService] Flushing products box to disk...");
+    qInfo().noquote() << QStringLiteral("✅ [DatabaseService] Products box flushed");
+    return finish();
+}
+
+BoxStatus CatalogueStore::updateCachedProduct(const StoredProduct& p)
+{
+    Box *products = nullptr, *variations = nullptr, *addons = nullptr, *barcodes = nullptr,
+        *plus = nullptr;
+    for (auto [name, slot] : { std::pair { kProducts, &products },
+             std::pair { kVariations, &variations }, std::pair { kAddons, &addons },
+             std::pair { kBarcodeIndex, &barcodes }, std::pair { kPluIndex, &plus } }) {
+        const auto box = m_db->box(name);
+        if (!box)
+            return box.status();
+        *slot = *box;
+    }
+    const QVariantMap old = products->get(p.id).toMap();
+    const auto dropChanged = [&](Box* index, const char* key, const std::optional<QString>& now) {
+        const QString before = old.value(QLatin1String(key)).toString();
+        if (!before.isEmpty() && before != now.value_or(QString()))
+            return index->remove(before);
+        return BoxStatus::success();
+    };
+    BoxStatus status;
+    if ((status = dropChanged(barcodes, "barcode", p.barcode))
+        && (status = dropChanged(plus, "plu_code", p.pluCode))
+        && (status = products->put(p.id, p.toDatabase()))
+        && (!p.barcode || p.barcode->isEmpty() || (status = barcodes->put(*p.barcode, p.id)))
+        && (!p.pluCode || p.pluCode->isEmpty() || (status = plus->put(*p.pluCode, p.id))))
+        status = writeProduct(products, variations, addons, p);
+    emit productUpdated(p.id);
+    return status;
+}
+
+BoxResult<QList<StoredCategory>> CatalogueStore::getCategories()
+{
+    const auto box = m_db->box(kCategories);
+    if (!box)
+        return BoxResult<QList<StoredCategory>>::failure(box.error);
+    QList<StoredCategory> out;
+    for (const auto& [key, value] : (*box)->entries()) {
+        if (!present(value))
+            continue;
+        const QVariantMap row = DatabaseService::deepConvertToStringKeyedMap(value.toMap());
+        QString error;
+        const auto c = StoredCategory::fromDatabase(row, &error);
+        if (!c) {
+            const QString name = row.value(QStringLiteral("name")).toString();
+            qWarning().noquote() << QStringLiteral(
+                "⚠️ [DatabaseService] Skipping corrupt category \"%1\": %2")
+                                        .arg(name.isEmpty() ? key.toString() : name, error);
+            continue;
+        }
+        if (c->isActive)
+            out.append(*c);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const StoredCategory& a, const StoredCategory& b) {
+        return sortsBefore(a.sortOrder, a.name, b.sortOrder, b.name);
+    });
+    return out;
+}
+
+BoxStatus CatalogueStore::saveCategories(const QList<StoredCategory>& categories)
+{
+    const auto box = m_db->box(kCategories);
+    if (!box)
+        return box.status();
+    QStringList described;
+    Box::EntryList entries;
+    for (const StoredCategory& c : categories) {
+        described.append(
+            QStringLiteral("%1:%2:isActive=%3")
+                .arg(c.id)
+                .arg(c.name, c.isActive ? QStringLiteral("true") : QStringLiteral("false")));
+        if (c.id != 0)
+            entries.append({ c.id, c.toDatabase() });
+    }
+    qInfo().noquote() << QStringLiteral(
+        "📂 [DatabaseService] saveCategories() CALLED with %1 incoming: [%2]")
+                             .arg(categories.size())
+                             .arg(described.join(QStringLiteral(", ")));
+    const BoxStatus status = (*box)->replaceAll(entries);
+    QStringList keys;
+    for (const BoxKey& k : (*box)->keys())
+        keys.append(k.toString());
+    qInfo().noquote() << QStringLiteral("📂 [DatabaseService] categories box holds %1: [%2]")
+                             .arg((*box)->size())
+                             .arg(keys.join(QStringLiteral(", ")));
+    emit categoriesReplaced();
+    return status;
+}

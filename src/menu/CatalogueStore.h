@@ -1,0 +1,134 @@
+#pragma once
+
+#include "BoxStore.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+class DatabaseService;
+
+// A product as the local store keeps it ("products" box row).
+struct StoredProduct {
+    qint64 id = 0;
+    qint64 categoryId = 0;
+    QString name;
+    std::optional<QString> description;
+    double basePrice = 0;
+    std::optional<QString> imageUrl;
+    bool isAvailable = false;
+    bool isVeg = false;
+    bool isWeightBased = false;
+    int unitType = 1;
+    std::optional<double> defaultWeight;
+    std::optional<QString> weightUnit;
+    int sortOrder = 0;
+    // Variation and add-on rows, present only when read from the store.
+    std::optional<QVariantList> variations;
+    std::optional<QVariantList> addons;
+    std::optional<QDateTime> lastSyncedAt;
+    QDateTime createdAt;
+    bool isOpenItemPlaceholder = false;
+    std::optional<QVariantMap> extrasJson;
+    std::optional<QVariantMap> modifierGroupsJson;
+    std::optional<QVariantMap> itemAttributesJson;
+    std::optional<QVariantMap> variationsJson;
+    std::optional<QVariantMap> addonsJson;
+    std::optional<qint64> kitchenId;
+    std::optional<QString> kitchenName;
+    std::optional<QString> barcode;
+    std::optional<QString> hsnSacCode;
+    std::optional<QString> shortCode;
+    std::optional<QString> pluCode;
+    std::optional<QString> sku;
+    std::optional<QString> taxType;
+    std::optional<QVariantMap> taxGroup;
+    std::optional<double> onlinePrice;
+    std::optional<int> itemNature;
+    std::optional<QString> genderCompatibility;
+    std::optional<QString> ageGroup;
+    std::optional<QString> brand;
+    std::optional<QString> color;
+    std::optional<bool> trackInventory;
+    std::optional<int> availableStock;
+    std::optional<bool> isLowStock;
+    std::optional<int> serviceDuration;
+    std::optional<int> itemSubCategoryId;
+    std::optional<QString> caution;
+    std::optional<QList<int>> orderTypes;
+    std::optional<QVariantMap> sectionPrices;
+    std::optional<QVariantMap> outletPrices;
+    bool isCombo = false;
+    std::optional<QVariantMap> comboGroupsJson;
+    std::optional<QVariantMap> comboComponentsJson;
+
+    QVariantMap toDatabase() const;
+    // None with the reason in error when a value has the wrong type.
+    static std::optional<StoredProduct> fromDatabase(
+        const QVariantMap& row, QString* error = nullptr);
+};
+
+// A category as the local store keeps it ("categories" box row).
+struct StoredCategory {
+    qint64 id = 0;
+    QString name;
+    std::optional<QString> description;
+    std::optional<QString> imageUrl;
+    int sortOrder = 0;
+    bool isActive = false;
+    QDateTime createdAt;
+    std::optional<qint64> kitchenId;
+    std::optional<QString> kitchenName;
+
+    QVariantMap toDatabase() const;
+    static std::optional<StoredCategory> fromDatabase(
+        const QVariantMap& row, QString* error = nullptr);
+};
+
+// The stored catalogue over the boxes the database opens: products with
+// their variation and add-on rows, the barcode and PLU indexes, categories.
+// Signals every change so in-memory views can follow.
+class CatalogueStore : public QObject {
+    Q_OBJECT
+public:
+    explicit CatalogueStore(DatabaseService* db, QObject* parent = nullptr);
+
+    DatabaseService* database() const { return m_db; }
+
+    // Available products (of one category when given), by sort order then
+    // name, with their variations and available add-ons; a page when
+    // offset/limit are given. Unreadable rows are skipped with a warning.
+    BoxResult<QList<StoredProduct>> getProducts(std::optional<qint64> categoryId = std::nullopt,
+        std::optional<int> limit = std::nullopt, std::optional<int> offset = std::nullopt);
+    // Replaces the stored catalogue.
+    BoxStatus saveProducts(const QList<StoredProduct>& products);
+    // Rewrites one product with its index entries and child rows.
+    BoxStatus updateCachedProduct(const StoredProduct& product);
+
+    BoxResult<QList<StoredCategory>> getCategories();
+    // Replaces the stored categories; id 0 is never stored.
+    BoxStatus saveCategories(const QList<StoredCategory>& categories);
+
+    // Whether a stored row counts as available ("is_available" 1 or true).
+    static bool rowAvailable(const QVariantMap& row);
+    // The page order: sort order ascending, then name by character codes.
+    static bool sortsBefore(qint64 sortA, const QString& nameA, qint64 sortB, const QString& nameB)
+    {
+        return sortA != sortB ? sortA < sortB : nameA < nameB;
+    }
+
+signals:
+    // The whole catalogue was replaced.
+    void productsReplaced();
+    // One product row was rewritten.
+    void productUpdated(qint64 id);
+    void categoriesReplaced();
+
+private:
+    BoxStatus writeProduct(Box* products, Box* variations, Box* addons, const StoredProduct& p);
+
+    DatabaseService* m_db;
+};

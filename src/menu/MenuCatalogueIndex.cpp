@@ -1,0 +1,188 @@
+#include "MenuCatalogueIndex.h"
+
+#include "CatalogueStore.h"
+#include "DatabaseService.h"
+#include "MenuStore.h"
+#include "ProductSearch.h"
+#include "VariantRead.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+MenuCatalogueIndex::MenuCatalogueIndex(CatalogueStore* store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+{
+    connect(store, &CatalogueStore::productsReplaced, this, [this] { rebuild(); });
+    connect(store, &CatalogueStore::productUpdated, this, &MenuCatalogueIndex::onProductUpdated);
+    rebuild();
+}
+
+bool MenuCatalogueIndex::before(const Entry* a, const Entry* b)
+{
+    if (a->sortOrder != b->sortOrder || a->name != b->name)
+        return CatalogueStore::sortsBefore(a->sortOrder, a->name, b->sortOrder, b->name);
+    // Equal sort entries keep the box's key order, as the store's stable sort does.
+    return a->id < b->id;
+}
+
+BoxStatus MenuCatalogueIndex::rebuild()
+{
+    m_entries.clear();
+    m_all.clear();
+    m_byCategory.clear();
+    for (auto& codes : m_codes)
+        codes.clear();
+    const auto products = m_store->database()->box(QStringLiteral("products"));
+    if (!products) {
+        emit changed();
+        return products.status();
+    }
+    m_entries.reserve((*products)->size());
+    for (const auto& [key, value] : (*products)->entries()) {
+        if (key.isInt() && VariantRead::present(value))
+            insert(key.toInt(), value.toMap());
+    }
+    emit changed();
+    return BoxStatus::success();
+}
+
+void MenuCatalogueIndex::insert(qint64 id, const QVariantMap& stored)
+{
+    Entry& e = m_entries[id];
+    e.id = id;
+    e.categoryId = VariantRead::integer(stored.value(QStringLiteral("category_id"))).value_or(-1);
+    e.sortOrder = VariantRead::integer(stored.value(QStringLiteral("sort_order"))).value_or(0);
+    e.name = stored.value(QStringLiteral("name")).toString();
+    e.available = CatalogueStore::rowAvailable(stored);
+    QString error;
+    const auto row
+        = StoredProduct::fromDatabase(DatabaseService::deepConvertToStringKeyedMap(stored), &error);
+    if (row) {
+        auto product = std::make_shared<const Product>(MenuStore::productFromStoredRow(*row));
+        e.searchKey = ProductSearch::keyOf(*product);
+        const std::optional<QString> codes[CodeKinds]
+            = { product->barcode, product->shortCode, product->pluCode, product->sku };
+        for (int kind = 0; kind < CodeKinds; ++kind) {
+            if (codes[kind] && !codes[kind]->isEmpty())
+                m_codes[kind].insert(*codes[kind], id);
+        }
+        e.product = std::move(product);
+    } else {
+        qWarning().noquote() << QStringLiteral(
+            "⚠️ [MenuCatalogueIndex] Skipping corrupt product \"%1\": %2")
+                                    .arg(e.name.isEmpty() ? QString::number(id) : e.name, error);
+    }
+    if (!e.available)
+        return;
+    // Unreadable rows keep their place, as the store counts them when paging.
+    const auto place = [&e](std::vector<const Entry*>& list) {
+        list.insert(std::upper_bound(list.begin(), list.end(), &e, before), &e);
+    };
+    place(m_all);
+    place(m_byCategory[e.categoryId]);
+}
+
+void MenuCatalogueIndex::remove(qint64 id)
+{
+    const auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    const Entry* e = &it->second;
+    const auto drop = [e](std::vector<const Entry*>& list) {
+        const auto at = std::lower_bound(list.begin(), list.end(), e, before);
+        if (at != list.end() && *at == e)
+            list.erase(at);
+    };
+    if (e->available) {
+        drop(m_all);
+        drop(m_byCategory[e->categoryId]);
+    }
+    m_entries.erase(it);
+}
+
+void MenuCatalogueIndex::onProductUpdated(qint64 id)
+{
+    const auto products = m_store->database()->box(QStringLiteral("products"));
+    if (!products)
+        return;
+    // Drop only the codes this product owned, then re-add from its new row.
+    const auto old = m_entries.find(id);
+    if (old != m_entries.end() && old->second.product) {
+        const Product& p = *old->second.product;
+        const std::optional<QString> codes[CodeKinds]
+            = { p.barcode, p.shortCode, p.pluCode, p.sku };
+        for (int kind = 0; kind < CodeKinds; ++kind) {
+            if (codes[kind] && m_codes[kind].value(*codes[kind]) == id)
+                m_codes[kind].remove(*codes[kind]);
+        }
+        old->second.product.reset();
+    }
+    remove(id);
+    const QVariant stored = (*products)->get(id);
+    if (VariantRead::present(stored))
+        insert(id, stored.toMap());
+    emit changed();
+}
+
+const std::vector<const MenuCatalogueIndex::Entry*>* MenuCatalogueIndex::listOf(
+    std::optional<qint64> categoryId) const
+{
+    if (!categoryId)
+        return &m_all;
+    const auto it = m_byCategory.constFind(*categoryId);
+    return it == m_byCategory.constEnd() ? nullptr : &it.value();
+}
+
+QList<MenuCatalogueIndex::ProductPtr> MenuCatalogueIndex::page(
+    std::optional<qint64> categoryId, int offset, int limit) const
+{
+    QList<ProductPtr> out;
+    const auto* list = listOf(categoryId);
+    if (!list)
+        return out;
+    const qsizetype size = qsizetype(list->size());
+    const qsizetype start = std::clamp<qsizetype>(offset, 0, size);
+    const qsizetype end = limit < 0 ? size : std::clamp<qsizetype>(start + limit, 0, size);
+    out.reserve(end - start);
+    for (qsizetype i = start; i < end; ++i) {
+        if ((*list)[i]->product)
+            out.append((*list)[i]->product);
+    }
+    return out;
+}
+
+int MenuCatalogueIndex::count(std::optional<qint64> categoryId) const
+{
+    const auto* list = listOf(categoryId);
+    return list ? int(list->size()) : 0;
+}
+
+QList<MenuCatalogueIndex::ProductPtr> MenuCatalogueIndex::search(const QString& query) const
+{
+    QList<ProductPtr> out;
+    for (const Entry* e : m_all) {
+        if (e->product && e->searchKey.contains(query))
+            out.append(e->product);
+    }
+    return out;
+}
+
+MenuCatalogueIndex::ProductPtr MenuCatalogueIndex::findByCode(const QString& code) const
+{
+    if (code.isEmpty())
+        return {};
+    for (const auto& codes : m_codes) {
+        const auto it = codes.constFind(code);
+        if (it != codes.constEnd())
+            return product(it.value());
+    }
+    return {};
+}
+
+MenuCatalogueIndex::ProductPtr MenuCatalogueIndex::product(qint64 id) const
+{
+    const auto it = m_entries.find(id);
+    return it == m_entries.end() ? nullptr : it->second.product;
+}
