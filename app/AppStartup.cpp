@@ -2,7 +2,6 @@
 
 #include "ApiBaseUrlCheck.h"
 #include "ApiHttpOverrides.h"
-#include "AppConfig.h"
 #include "AppLogger.h"
 #include "AppPaths.h"
 #include "BootScreenController.h"
@@ -443,27 +442,8 @@ QCoro::Task<void> AppStartup::reconnectPrinterInBackground(QString name)
                                                              : QStringLiteral("false")));
 }
 
-void AppStartup::installLogUploadTarget()
-{
-    // The composition root's first act: the uploader asks for the current
-    // store configuration at every upload.
-    LogUploaderService::setTargetProvider([] {
-        LogUploadTarget target;
-        target.baseUrl = EnvironmentConfig::apiBaseUrl();
-        target.tenantId = StoreInfoManager::tenantId();
-        target.branchId = StoreInfoManager::branchId();
-        const int device = StoreInfoManager::deviceId();
-        target.deviceId = device > 0 ? QString::number(device) : QString();
-        const RequestHeaders headers = AppConfig::API_HEADERS();
-        for (const auto& [name, value] : headers.items())
-            target.headers.append({ name.toUtf8(), value.toUtf8() });
-        return target;
-    });
-}
-
 QCoro::Task<void> AppStartup::prepareWorkspace()
 {
-    installLogUploadTarget();
     if (m_hooks->setupDependencies)
         co_await m_hooks->setupDependencies();
     else

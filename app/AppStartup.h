@@ -55,7 +55,6 @@ private:
     void startAppRoot();
     void afterNextFrame(std::function<void()> fn);
     bool online() const;
-    void installLogUploadTarget();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     StartupHooks* m_hooks = nullptr;

@@ -1,9 +1,70 @@
 #include "StartupHooks.h"
 
-// The place where subsystems join the start-up sequence. Each subsystem that
-// lands fills its hooks here (see StartupHooks.h); until then its step is
-// skipped with a console line.
+#include "ApiService.h"
+#include "AppStateController.h"
+#include "CompositionRoot.h"
+#include "ConnectivityService.h"
+#include "MqttService.h"
+#include "Preferences.h"
+#include "ServiceRegistry.h"
+
+namespace {
+ServiceRegistry& registry()
+{
+    return ServiceRegistry::instance();
+}
+
+// The application state reaches the back office through the client
+// registered at the time of each call.
+AppStateServices appStateServices()
+{
+    AppStateServices services;
+    services.hasBackOffice = [] { return registry().isRegistered<ApiService>(); };
+    services.fetchFeatureFlags = []() -> QCoro::Task<AppStateServices::Flags> {
+        ApiService* api = registry().find<ApiService>();
+        AppStateServices::Flags flags;
+        flags.values = co_await api->fetchFeatureFlags();
+        flags.failed = api->featureFlagsFromDefaults;
+        co_return flags;
+    };
+    services.getProductionPlans = [](qint64 branchId) {
+        return registry().find<ApiService>()->getProductionPlans(branchId);
+    };
+    services.loginBranchId
+        = [] { return Preferences::instance().getInt(QStringLiteral("branch_id"), 0); };
+    services.orderMqttRegistered
+        = [] { return registry().isRegistered<MqttService>(MqttService::registryTag()); };
+    // Appointments and caller identification join with their subsystems.
+    return services;
+}
+}
+
+// The place where subsystems join the start-up sequence (see StartupHooks.h);
+// a hook left empty makes its step print a console line and go on.
 void installStartupHooks(StartupHooks& hooks)
 {
-    Q_UNUSED(hooks);
+    hooks.registerAppStateController = [] {
+        auto* state = new AppStateController;
+        state->setServices(appStateServices());
+        registry().put<AppStateController>(state);
+    };
+    hooks.registerConnectivityService
+        = [] { registry().put<ConnectivityService>(new ConnectivityService); };
+    hooks.hasInternet = []() -> std::optional<bool> {
+        if (auto* connectivity = registry().find<ConnectivityService>())
+            return connectivity->hasInternet();
+        return std::nullopt;
+    };
+    hooks.onInternetRestored = [](QObject* context, std::function<void()> fn) {
+        auto* connectivity = registry().find<ConnectivityService>();
+        if (!connectivity)
+            return;
+        QObject::connect(connectivity, &ConnectivityService::hasInternetChanged, context,
+            [fn = std::move(fn)](bool online) {
+                if (online)
+                    fn();
+            });
+    };
+    hooks.setupDependencies = [] { return CompositionRoot::setupDependencies(); };
+    hooks.testOfflineServices = [] { CompositionRoot::testOfflineServices(); };
 }

@@ -36,7 +36,9 @@ enum class HeaderForm {
     Login, // standard without "Authorization"
 };
 
+struct Offer;
 struct PrintRecord;
+struct Product;
 
 using QueryItems = QList<QPair<QString, QString>>;
 
@@ -115,6 +117,66 @@ public:
     QCoro::Task<QMap<QString, bool>> fetchFeatureFlags();
     static QMap<QString, bool> defaultFeatureFlags();
 
+    // --- payment collection: "success" counts only under 200; data is the
+    // whole answer; never marked as a connectivity failure ---
+    QCoro::Task<ApiResponse> getPaymentOptions() const;
+    // An empty phone sends no body, as none does.
+    QCoro::Task<ApiResponse> createPaymentLink(QString orderId, QString phone = QString()) const;
+    QCoro::Task<ApiResponse> generateQrCode(QString orderId) const;
+    QCoro::Task<ApiResponse> checkPaymentLinkStatus(QString orderId) const;
+    QCoro::Task<ApiResponse> checkQrCodeStatus(QString qrId) const;
+
+    // --- approvals: the answer object as the back office sent it, whatever
+    // the status; {"success": false, "message"} when there is none ---
+    QCoro::Task<QVariantMap> requestDiscountApproval(QVariantMap payload) const;
+    QCoro::Task<QVariantMap> requestOpenItemApproval(QVariantMap payload) const;
+    QCoro::Task<QVariantMap> requestCancellationApproval(QVariantMap payload) const;
+    QCoro::Task<QVariantMap> verifyApprovalOtp(qint64 approvalRequestId, QString otpCode) const;
+    QCoro::Task<QVariantMap> resendApprovalOtp(qint64 approvalRequestId) const;
+
+    // --- returns: success only for "status" true ---
+    QCoro::Task<ApiResponse> lookupOrderForReturn(QString billNumber) const;
+    QCoro::Task<ApiResponse> processReturn(QVariantMap payload) const;
+
+    // --- catalogue and offer pulls (fail with a message) ---
+    // Every page of "/frontend/item", deduplicated by id, sorted by name.
+    QCoro::Task<ApiOutcome<QList<Product>>> fetchProducts() const;
+    QCoro::Task<ApiOutcome<QJsonArray>> fetchTaxGroups() const;
+    QCoro::Task<ApiOutcome<QJsonArray>> getInventoryStock() const;
+    // One unreadable offer is skipped; the others come back in answer order.
+    QCoro::Task<ApiOutcome<QList<Offer>>> fetchOffers() const;
+    // Nothing, with the reason in error, when the offer cannot be read.
+    static std::optional<Offer> _offerFromServerJson(
+        const QJsonValue& serverOffer, QString* error = nullptr);
+    static QJsonObject _buildCompleteOfferMap(const QJsonObject& serverOffer);
+
+    // --- item administration ---
+    // The item's "data"; an empty object on every failure (8 s).
+    QCoro::Task<QJsonObject> fetchProductDetails(qint64 itemId) const;
+    QCoro::Task<QMap<qint64, double>> fetchOutletPricesForBranch() const;
+    // The created item; nothing on every failure (15 s).
+    QCoro::Task<std::optional<QJsonObject>> createItem(QJsonObject fields) const;
+    QCoro::Task<bool> updateItemPrice(qint64 itemId, double price) const;
+    QCoro::Task<bool> updateItemOutletPrice(qint64 itemId, double price) const;
+    // Status 5 on, 10 off: the branch override at a branch, the item itself
+    // without one (and when switching on an item that is off everywhere).
+    QCoro::Task<bool> updateProductStatus(qint64 itemId, int status, QJsonObject item) const;
+    // Fields the row lacks are read from the item's details first; nothing
+    // is sent (false) when they cannot be read.
+    QCoro::Task<bool> _updateProductStatusForWholeBusiness(
+        qint64 itemId, int status, QJsonObject item) const;
+
+    // --- pre-order replay: an outcome word ("ok", "retry", "conflict",
+    // "rejected") for the change queue ---
+    QCoro::Task<QString> changePreOrderStatusOnServer(
+        qint64 orderId, int status, std::optional<QString> expectedUpdatedAt) const;
+    QCoro::Task<QString> collectPreOrderBalanceOnServer(qint64 orderId, double amount,
+        int paymentMethod, std::optional<QString> transactionNo,
+        std::optional<QString> expectedUpdatedAt) const;
+    QCoro::Task<QString> reschedulePreOrderOnServer(
+        qint64 orderId, QString scheduledAt, std::optional<QString> expectedUpdatedAt) const;
+    static QString preOrderReplayOutcome(int status);
+
     // --- answers and failures ---
     static bool _isConnectivityError(const std::optional<RequestError>& error);
     static QString _getUserFriendlyErrorMessage(const RequestError& error);
@@ -177,4 +239,15 @@ public:
     QCoro::Task<int> getKotPrintCount(QString kotNumber, QString orderSerialNo) const;
     // {"success": true, "server_print_record_id": <id>}.
     QCoro::Task<ApiOutcome<QVariantMap>> syncPrintRecord(PrintRecord record) const;
+
+    // --- used by the sync engine's callbacks and the application state ---
+    // POST "/admin/pre-order" (a "client_order_key" is added when missing);
+    // {"id", "order_serial_no"} on 200 or 201.
+    QCoro::Task<ApiOutcome<QVariantMap>> createPreOrderOnServer(QVariantMap payload) const;
+    // POST "/admin/customer" (8 s); the created customer as data.
+    QCoro::Task<ApiResponse> createCustomer(QVariantMap customer) const;
+    // GET "/production-plans" of the branch; {"success", "data"} or
+    // {"success": false, "message"}.
+    QCoro::Task<QVariantMap> getProductionPlans(
+        qint64 branchId, std::optional<QString> status = std::nullopt) const;
 };

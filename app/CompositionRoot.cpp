@@ -1,0 +1,332 @@
+#include "CompositionRoot.h"
+
+#include "ApiService.h"
+#include "AppConfig.h"
+#include "AppLogger.h"
+#include "AppPaths.h"
+#include "AppStateController.h"
+#include "AuthController.h"
+#include "CartController.h"
+#include "ConnectivityService.h"
+#include "DatabaseService.h"
+#include "DeviceController.h"
+#include "EnvironmentConfig.h"
+#include "LocalOrderService.h"
+#include "LogUploaderService.h"
+#include "LoginController.h"
+#include "MqttService.h"
+#include "NetworkConnectivityService.h"
+#include "PinEntryController.h"
+#include "Preferences.h"
+#include "ScaleController.h"
+#include "SecureAppStorage.h"
+#include "ServiceRegistry.h"
+#include "ServiceSelectionController.h"
+#include "StoreInfoManager.h"
+#include "SyncService.h"
+#include "AppLifecycleService.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+ServiceRegistry& registry()
+{
+    return ServiceRegistry::instance();
+}
+
+template <class T> std::function<void(Preferences&)> plain()
+{
+    return [](Preferences&) { registry().put<T>(new T); };
+}
+
+// Runs a flush on its own; its failure is printed and the others go on.
+QCoro::Task<> runDetached(QString what, std::function<QCoro::Task<>()> flush)
+{
+    try {
+        co_await flush();
+    } catch (const std::exception& e) {
+        AppLogger::logError(QString::fromUtf8(e.what()), {}, what);
+    }
+}
+
+QCoro::Task<> flushPreOrdersThenReload()
+{
+    const WriteBehindQueues& queues = WriteBehindQueues::shared();
+    co_await queues.flushPreOrders();
+    if (queues.fetchPreOrders)
+        co_await queues.fetchPreOrders();
+}
+
+QCoro::Task<> restoreSyncEngine()
+{
+    auto* sync = registry().find<SyncService>();
+    if (!sync)
+        co_return;
+    try {
+        co_await sync->onInternetRestored();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("❌ Error during onInternetRestored: ")
+                + QString::fromUtf8(e.what());
+    }
+}
+
+// The sync engine's restore step on every return; the full pull and the
+// notices belong to the connectivity controller.
+void wireSyncEngineRestore(ConnectivityService* connectivity)
+{
+    QObject::connect(
+        connectivity, &ConnectivityService::hasInternetChanged, connectivity, [](bool online) {
+            if (online)
+                restoreSyncEngine();
+        });
+}
+
+void wireLogin()
+{
+    auto* auth = registry().find<AuthController>();
+    auto* sync = registry().find<SyncService>();
+    if (auth && sync)
+        QObject::connect(auth, &AuthController::loginCompleted, sync, &SyncService::onLoggedIn);
+    if (!auth || !registry().isRegistered<ApiService>())
+        return;
+    LoginServices services;
+    services.startOrderMqtt = [] { return MqttService::ensureShared(QStringLiteral("[LOGIN]")); };
+    services.killScaleHelpers = [] {
+        if (auto* scale = registry().find<ScaleController>())
+            scale->killPendingHelperProcesses();
+    };
+    services.refreshEnabledOrderTypes = [] {
+        if (auto* selection = registry().find<ServiceSelectionController>())
+            selection->refreshEnabledOrderTypes();
+    };
+    LoginController::obtain()->setServices(std::move(services));
+}
+
+void fillQueueFollowUps()
+{
+    WriteBehindQueues& queues = WriteBehindQueues::shared();
+    queues.backfillBranchContactDetails = [] {
+        return LoginController::backfillBranchContactDetailsIfNeeded(registry().find<ApiService>());
+    };
+    queues.refreshReceiptTemplateConfig = [] {
+        return LoginController::refreshReceiptTemplateConfig(registry().find<ApiService>());
+    };
+}
+}
+
+const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
+{
+    static const QList<Registration> table {
+        { "AppStateController",
+            [](Preferences&) {
+                // Start-up registered one already; that one stays.
+                registry().put<AppStateController>(new AppStateController, { .permanent = true });
+            } },
+        { "PrinterProvider", {} },
+        { "InventoryController", {} },
+        { "ContactController", {} },
+        { "HomeController", {} },
+        { "CartController", plain<CartController>() },
+        { "ServiceSelectionController", plain<ServiceSelectionController>() },
+        { "MenuViewModel", {} },
+        { "SpecialGroupsService", {} },
+        { "AuthController", plain<AuthController>() },
+        { "BarcodeController", {} },
+        { "NavigationController", {} },
+        { "OrdersController", {} },
+        { "PreOrderController", {} },
+        { "CustomersController", {} },
+        { "OrderApprovalController", {} },
+        { "OffersController", {} },
+        { "TableInfoService", {} },
+        { "TableService", {} },
+        { "PaymentController", {} },
+        { "SettingsController", {} },
+        { "PosSettingsController", {} },
+        { "DeviceController",
+            [](Preferences& preferences) {
+                registry().put<DeviceController>(new DeviceController(preferences));
+            } },
+        { "PinEntryController",
+            [](Preferences&) {
+                registry().put<PinEntryController>(
+                    new PinEntryController(PinEntryController::configuredSettingsPin()));
+            } },
+        { "PaymentService", {} },
+        { "ScaleController", plain<ScaleController>() },
+        { "TillController", {} },
+    };
+    return table;
+}
+
+void CompositionRoot::installLogUploadTarget()
+{
+    // Asked at every upload, so it always gives the current store configuration.
+    LogUploaderService::setTargetProvider([] {
+        LogUploadTarget target;
+        target.baseUrl = EnvironmentConfig::apiBaseUrl();
+        target.tenantId = StoreInfoManager::tenantId();
+        target.branchId = StoreInfoManager::branchId();
+        const int device = StoreInfoManager::deviceId();
+        target.deviceId = device > 0 ? QString::number(device) : QString();
+        const RequestHeaders headers = AppConfig::API_HEADERS();
+        for (const auto& [name, value] : headers.items())
+            target.headers.append({ name.toUtf8(), value.toUtf8() });
+        return target;
+    });
+}
+
+Preferences& CompositionRoot::initPreferencesSafe()
+{
+    const QString path = QDir(AppPaths::supportDir()).filePath(Preferences::preferencesFileName());
+    Preferences probe(path);
+    QString error;
+    if (probe.load(&error))
+        return Preferences::instance();
+    AppLogger::logError(error, {}, QStringLiteral("_initPreferencesSafe open"));
+    QFile file(path);
+    if (file.exists()) {
+        // The broken file is the only record of what was stored: keep a copy.
+        const QString quarantine = path + QStringLiteral(".corrupted");
+        QFile::remove(quarantine);
+        if (!file.copy(quarantine))
+            AppLogger::logError(
+                file.errorString(), {}, QStringLiteral("_initPreferencesSafe recovery"));
+        if (!QFile::remove(path))
+            AppLogger::logError(QStringLiteral("could not delete ") + path, {},
+                QStringLiteral("_initPreferencesSafe recovery"));
+        else
+            AppLogger::log(
+                QStringLiteral("Deleted corrupt %1 (%2)").arg(QFileInfo(path).fileName(), path));
+    }
+    Preferences& preferences = Preferences::instance();
+    preferences.load();
+    AppLogger::log(QStringLiteral("Preferences store restored empty - staff must log in again"));
+    return preferences;
+}
+
+QString CompositionRoot::rememberDeviceId(const QString& id)
+{
+    try {
+        QJsonObject settings = SecureAppStorage::instance().getAppSettings();
+        if (settings.value(QStringLiteral("device_id")) != QJsonValue(id)) {
+            settings.insert(QStringLiteral("device_id"), id);
+            SecureAppStorage::instance().saveAppSettings(settings);
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Could not persist device ID: ")
+                + QString::fromUtf8(e.what());
+    }
+    return id;
+}
+
+QString CompositionRoot::getDeviceId()
+{
+    try {
+        try {
+            if (const int device = StoreInfoManager::deviceId(); device > 0) {
+                qInfo().noquote() << QStringLiteral("Using device ID from cached store info: ")
+                        + QString::number(device);
+                return rememberDeviceId(QString::number(device));
+            }
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Could not read the store configuration:" << e.what();
+        }
+        const QJsonValue stored
+            = SecureAppStorage::instance().getAppSettings().value(QStringLiteral("device_id"));
+        if (stored.isString() && !stored.toString().isEmpty()
+            && stored.toString() != QLatin1String("TEMP")) {
+            qInfo().noquote() << QStringLiteral("Using stored device ID: ") + stored.toString();
+            return stored.toString();
+        }
+        qInfo().noquote() << "No device ID available yet - local order numbers use TEMP";
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Device ID lookup failed:" << e.what();
+    }
+    return QStringLiteral("TEMP");
+}
+
+void CompositionRoot::runReconnectionFlushes()
+{
+    const WriteBehindQueues& queues = WriteBehindQueues::shared();
+    // Started in this order, none waiting for another.
+    const std::pair<const char*, std::function<QCoro::Task<>()>> flushes[] = {
+        { "PendingAddressQueue.flush", queues.flushAddresses },
+        { "PendingCustomerUpdateQueue.flush", queues.flushCustomerUpdates },
+        { "MarketingConsentService.flush", queues.flushConsents },
+        { "PendingItemStatusQueue.flush", queues.flushItemStatus },
+        { "PendingPreOrderUpdateQueue.flush",
+            queues.flushPreOrders ? std::function<QCoro::Task<>()>(&flushPreOrdersThenReload)
+                                  : std::function<QCoro::Task<>()>() },
+        { "backfillBranchContactDetailsIfNeeded", queues.backfillBranchContactDetails },
+        { "refreshReceiptTemplateConfig", queues.refreshReceiptTemplateConfig },
+    };
+    for (const auto& [what, flush] : flushes) {
+        if (flush)
+            runDetached(QString::fromLatin1(what), flush);
+    }
+}
+
+void CompositionRoot::watchReconnection(ConnectivityService* connectivity)
+{
+    // Lives as long as the connectivity service: every return of the internet.
+    QObject::connect(
+        connectivity, &ConnectivityService::hasInternetChanged, connectivity, [](bool online) {
+            if (online)
+                runReconnectionFlushes();
+        });
+}
+
+QCoro::Task<void> CompositionRoot::setupDependencies(CoreWiringOptions core)
+{
+    installLogUploadTarget();
+    AppConfig::loadSettings();
+    Preferences& preferences = initPreferencesSafe();
+    co_await CoreWiring::initBrelvoCore(getDeviceId(), std::move(core));
+    StoreInfoManager::refreshBranchSettingsFromStore();
+    registry().put<ApiService>(new ApiService);
+    // The marketing-consent service joins here with its subsystem.
+    fillQueueFollowUps();
+    if (auto* connectivity = registry().find<ConnectivityService>()) {
+        watchReconnection(connectivity);
+        wireSyncEngineRestore(connectivity);
+    }
+    // The connectivity controller, printer provider and printer service
+    // join here with their subsystems.
+    for (const Registration& row : registrationTable()) {
+        if (row.registerIt)
+            row.registerIt(preferences);
+    }
+    wireLogin();
+}
+
+void CompositionRoot::testOfflineServices()
+{
+    ServiceRegistry& r = registry();
+    const auto line = [](const QString& text) { qDebug().noquote() << text; };
+    const auto report = [&line](const char* type, bool registered) {
+        line(registered ? QStringLiteral("✅ %1 is registered").arg(QLatin1String(type))
+                        : QStringLiteral("❌ %1 NOT registered").arg(QLatin1String(type)));
+        return registered;
+    };
+    line(QStringLiteral("========== TESTING OFFLINE SERVICES =========="));
+    if (report("DatabaseService", r.isRegistered<DatabaseService>()))
+        line(QStringLiteral("   Database instance: DatabaseService(0x%1)")
+                 .arg(quintptr(r.find<DatabaseService>()), 0, 16));
+    if (report("NetworkConnectivityService", r.isRegistered<NetworkConnectivityService>())) {
+        auto* network = r.find<NetworkConnectivityService>();
+        line(QStringLiteral("   Is connected: ")
+            + (network->isConnected() ? QStringLiteral("true") : QStringLiteral("false")));
+        line(QStringLiteral("   Connection type: ") + network->getConnectionTypeString());
+    }
+    report("SyncService", r.isRegistered<SyncService>());
+    report("OfflineOffersService", r.isRegistered<OfflineOffersService>());
+    report("CompleteOfflineOffersService", r.isRegistered<CompleteOfflineOffersService>());
+    report("LocalOrderService", r.isRegistered<LocalOrderService>());
+    report("MigrationService", r.isRegistered<MigrationService>());
+    report("AppLifecycleService", r.isRegistered<AppLifecycleService>());
+    line(QStringLiteral("=============================================="));
+}

@@ -1,0 +1,316 @@
+#include "CoreWiring.h"
+
+#include "ApiService.h"
+#include "AppLifecycleService.h"
+#include "BranchInfoManager.h"
+#include "ClientOrderKey.h"
+#include "DatabaseService.h"
+#include "KotService.h"
+#include "LocalOrderResponseService.h"
+#include "LocalOrderService.h"
+#include "NetworkConnectivityService.h"
+#include "PrintRecord.h"
+#include "PrintTrackingService.h"
+#include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
+#include "SyncService.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+#include <stdexcept>
+
+namespace {
+ApiService* api()
+{
+    return ServiceRegistry::instance().find<ApiService>();
+}
+
+[[noreturn]] void fail(const QString& message, int httpStatus = 0)
+{
+    throw SyncCallError(message, httpStatus);
+}
+
+template <class T> T* putPermanent(T* service)
+{
+    return ServiceRegistry::instance().put<T>(service, { .permanent = true });
+}
+
+std::optional<qint64> serverIdOf(const QVariant& id)
+{
+    bool ok = false;
+    const qint64 number = id.typeId() == QMetaType::QString
+        ? id.toString().trimmed().toLongLong(&ok)
+        : id.toLongLong(&ok);
+    if (!id.isValid() || id.isNull() || !ok)
+        return std::nullopt;
+    return number;
+}
+
+// Queued balance collections of a pre-order made offline learn its server id.
+QCoro::Task<> flushResolvedPreOrders()
+{
+    WriteBehindQueues& queues = WriteBehindQueues::shared();
+    try {
+        co_await queues.flushPreOrders();
+        if (queues.fetchPreOrders)
+            co_await queues.fetchPreOrders();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral(
+                                    "Pre-order collect flush after create failed (stays queued): ")
+                + QString::fromUtf8(e.what());
+    }
+}
+
+void resolveQueuedPreOrderPayments(const QVariantMap& payload, const QVariantMap& created)
+{
+    WriteBehindQueues& queues = WriteBehindQueues::shared();
+    try {
+        const QString local = payload.value(QStringLiteral("local_order_number")).toString();
+        const auto serverId = serverIdOf(created.value(QStringLiteral("id")));
+        if (local.isEmpty() || !serverId || !queues.resolveLocalPreOrders)
+            return;
+        if (queues.resolveLocalPreOrders(local, *serverId) > 0 && queues.flushPreOrders)
+            flushResolvedPreOrders(); // not waited for
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral(
+                                    "Could not resolve queued pre-order payments after create: ")
+                + QString::fromUtf8(e.what());
+    }
+}
+
+// A required text of a queued update; a missing or mistyped one throws.
+QString requiredText(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() != QMetaType::QString)
+        throw std::invalid_argument(("missing or mistyped \"" + key + "\"").toStdString());
+    return value.toString();
+}
+
+QList<qint64> orderIdsOf(const QVariantMap& update)
+{
+    QList<qint64> ids;
+    const QVariant value = update.value(QStringLiteral("order_ids"));
+    if (!value.isValid() || value.isNull())
+        return ids;
+    if (value.typeId() != QMetaType::QVariantList)
+        throw std::invalid_argument("\"order_ids\" is not a list");
+    for (const QVariant& id : value.toList()) {
+        bool ok = false;
+        const qint64 n = id.toLongLong(&ok);
+        if (!ok || id.typeId() == QMetaType::QString)
+            throw std::invalid_argument("\"order_ids\" holds a value that is not an integer");
+        ids.append(n);
+    }
+    return ids;
+}
+}
+
+WriteBehindQueues& WriteBehindQueues::shared()
+{
+    static WriteBehindQueues queues;
+    return queues;
+}
+
+QCoro::Task<QVariantMap> CoreWiring::createOrderOnServer(QVariantMap payload)
+{
+    ApiService* service = api();
+    if (!service)
+        fail(QStringLiteral("ApiService not available for order sync"));
+
+    if (payload.value(QStringLiteral("is_pre_order")).toBool()) {
+        QVariantMap sent = payload;
+        sent.remove(QStringLiteral("is_pre_order"));
+        const auto outcome = co_await service->createPreOrderOnServer(sent);
+        if (!outcome)
+            fail(outcome.message, outcome.httpStatus);
+        resolveQueuedPreOrderPayments(payload, *outcome);
+        co_return *outcome;
+    }
+
+    const QVariant key = payload.value(QStringLiteral("client_order_key"));
+    if (key.typeId() != QMetaType::QString || key.toString().isEmpty()) {
+        if (const auto stable = stableClientOrderKey(payload))
+            payload.insert(QStringLiteral("client_order_key"), *stable);
+    }
+    const bool dineIn = payload.value(QStringLiteral("order_type")).toInt() == 20;
+    const auto outcome = dineIn ? co_await service->placeDiningOrder(payload)
+                                : co_await service->placeDeliveryAndTakeAwayOrder(payload);
+    if (!outcome)
+        fail(outcome.message, outcome.httpStatus);
+    co_return QVariantMap {
+        { QStringLiteral("id"), outcome->id ? QVariant(*outcome->id) : QVariant() },
+        { QStringLiteral("order_serial_no"), outcome->orderSerialNo },
+    };
+}
+
+QCoro::Task<QVariantMap> CoreWiring::saveTransactionOnServer(TransactionRequest request)
+{
+    ApiService* service = api();
+    if (!service)
+        fail(QStringLiteral("ApiService not available for transaction sync"));
+    co_return co_await service->updatePaymentStatus(request.amount, request.orderIds,
+        request.paymentMethod, request.paymentStatus, request.transactionNo);
+}
+
+QCoro::Task<QVariantMap> CoreWiring::syncPrintRecordToServer(PrintRecord record)
+{
+    ApiService* service = api();
+    if (!service)
+        fail(QStringLiteral("ApiService not available for print record sync"));
+    const auto outcome = co_await service->syncPrintRecord(std::move(record));
+    if (!outcome)
+        fail(outcome.message, outcome.httpStatus);
+    co_return *outcome;
+}
+
+QCoro::Task<int> CoreWiring::getPrintCountFromServer(
+    QString orderNumber, std::optional<QString> kotNumber)
+{
+    if (orderNumber.startsWith(QLatin1String("POS-")))
+        co_return -1; // numbered here: the print tracking counts locally
+    ApiService* service = api();
+    if (!service)
+        fail(QStringLiteral("ApiService not available for print count query"));
+    co_return co_await service->getKotPrintCount(kotNumber.value_or(QString()), orderNumber);
+}
+
+QCoro::Task<QVariantMap> CoreWiring::createCustomerOnServer(QVariantMap customer)
+{
+    ApiService* service = api();
+    if (!service)
+        fail(QStringLiteral("ApiService not available"));
+    const ApiResponse response = co_await service->createCustomer(customer);
+    if (!response.success)
+        fail(response.message);
+    co_return response.data ? response.data->toObject().toVariantMap() : QVariantMap();
+}
+
+QCoro::Task<bool> CoreWiring::updatePaymentStatusOnServer(QVariantMap update)
+{
+    ApiService* service = api();
+    if (!service)
+        co_return false;
+    QList<qint64> orderIds;
+    try {
+        orderIds = orderIdsOf(update);
+        const QString status = requiredText(update, QStringLiteral("payment_status"));
+        const QString transactionNo = requiredText(update, QStringLiteral("transaction_no"));
+        const QString amount = requiredText(update, QStringLiteral("amount"));
+        const QString method = requiredText(update, QStringLiteral("payment_method"));
+        QJsonArray payments;
+        const QVariant lines = update.value(QStringLiteral("payments"));
+        if (lines.typeId() == QMetaType::QVariantList) {
+            for (const QVariant& line : lines.toList())
+                payments.append(QJsonObject::fromVariantMap(line.toMap()));
+        }
+        const QVariantMap result = co_await service->updatePaymentStatus(
+            amount, orderIds, method, status, transactionNo, payments);
+        if (result.value(QStringLiteral("success")) != QVariant(true))
+            co_return false;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Queued payment update could not be sent:" << e.what();
+        co_return false;
+    }
+    // Paid in full: the replayed orders are closed as delivered.
+    for (const qint64 id : orderIds) {
+        const QVariantMap closed = co_await service->updateOrderStatus(id, 13);
+        if (closed.value(QStringLiteral("success")) != QVariant(true))
+            qWarning().noquote() << QStringLiteral("Payment synced but failed to close order ")
+                    + QString::number(id) + QStringLiteral(": ")
+                    + closed.value(QStringLiteral("message")).toString();
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> CoreWiring::updateServedByOnServer(QVariantMap update)
+{
+    ApiService* service = api();
+    if (!service)
+        co_return false;
+    const QString orderId = requiredText(update, QStringLiteral("order_id"));
+    const QString itemId = requiredText(update, QStringLiteral("order_item_id"));
+    const QVariant servedBy = update.value(QStringLiteral("served_by_employee_id"));
+    std::optional<qint64> employee;
+    if (servedBy.isValid() && !servedBy.isNull())
+        employee = servedBy.toLongLong();
+    const ApiResponse response
+        = co_await service->updateOrderItemServedBy(orderId, itemId, employee);
+    co_return response.success;
+}
+
+void CoreWiring::installPushCallbacks(SyncCallbacks& callbacks)
+{
+    callbacks.createOrderOnServer = &CoreWiring::createOrderOnServer;
+    callbacks.saveTransactionOnServer = &CoreWiring::saveTransactionOnServer;
+    callbacks.syncPrintRecordToServer = &CoreWiring::syncPrintRecordToServer;
+    callbacks.getPrintCountFromServer = &CoreWiring::getPrintCountFromServer;
+    // The pull slots (categories to special groups) are set by the pull
+    // wiring; until it lands the full pull skips those steps.
+    callbacks.createCustomerOnServer = &CoreWiring::createCustomerOnServer;
+    callbacks.updatePaymentStatusOnServer = &CoreWiring::updatePaymentStatusOnServer;
+    callbacks.updateServedByOnServer = &CoreWiring::updateServedByOnServer;
+}
+
+QCoro::Task<void> CoreWiring::initBrelvoCore(QString deviceId, CoreWiringOptions options)
+{
+    const auto step = [&options](const char* name) {
+        if (options.checkpoint)
+            options.checkpoint(name);
+    };
+    try {
+        // Queued updates and print records carry the configured tenant.
+        DatabaseService::setTenantProvider([] { return qint64(StoreInfoManager::tenantId()); });
+        auto* database = new DatabaseService;
+        if (const BoxStatus opened = database->initialize(); !opened) {
+            delete database;
+            throw std::runtime_error(opened.error.toStdString());
+        }
+        database = putPermanent(database);
+        step("database");
+
+        BranchInfoManager::setDatabase(database);
+        if (const int branch = StoreInfoManager::branchId(); branch != 0) {
+            if (const BoxStatus refreshed = BranchInfoManager::refresh(branch); !refreshed)
+                qWarning().noquote() << "Branch info refresh failed:" << refreshed.error;
+        }
+        step("branch");
+
+        auto* connectivity = putPermanent(
+            options.makeConnectivity ? options.makeConnectivity() : new NetworkConnectivityService);
+        step("connectivity");
+
+        // Every slot is set before the engine's timers and listener start.
+        auto* sync = new SyncService(connectivity, database);
+        installPushCallbacks(*sync);
+        sync = putPermanent(sync);
+        step("sync");
+
+        putPermanent(new OfflineOffersService);
+        putPermanent(new CompleteOfflineOffersService(database));
+        step("offers");
+        putPermanent(new LocalOrderService(database, deviceId));
+        step("local orders");
+        putPermanent((new KotService(database))->init());
+        step("kot");
+        LocalOrderResponseService::setDatabase(database);
+        LocalOrderResponseService::loadCounters();
+        step("tokens");
+        auto* tracking = new PrintTrackingService(database);
+        tracking->setSyncServiceProvider(
+            [] { return ServiceRegistry::instance().find<SyncService>(); });
+        putPermanent(tracking);
+        step("print tracking");
+        putPermanent(new MigrationService);
+        step("migration");
+        putPermanent(new AppLifecycleService(connectivity, database, sync));
+        step("lifecycle");
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Failed to initialize Brelvo Core: ")
+                + QString::fromUtf8(e.what());
+        qWarning().noquote() << "Stack trace: not available in this build";
+        qWarning().noquote() << "The terminal continues in online-only mode";
+    }
+    co_return;
+}

@@ -1,0 +1,140 @@
+#include "AppStateController.h"
+
+#include "Clock.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QScopeGuard>
+
+namespace {
+constexpr int kFlagRetryDelays[] = { 5, 15, 45, 120 };
+constexpr int kFlagRetries = int(std::size(kFlagRetryDelays));
+
+QString word(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+}
+
+AppStateController::AppStateController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void AppStateController::setHasDiningTables(bool value)
+{
+    set(m_hasDiningTables, value);
+}
+
+void AppStateController::setMissedCalls(const QVariantList& calls)
+{
+    set(m_missedCalls, calls);
+}
+
+QCoro::Task<> AppStateController::loadFeatureFlags()
+{
+    if (m_loadingFlags)
+        co_return;
+    m_loadingFlags = true;
+    const auto done = qScopeGuard([this] { m_loadingFlags = false; });
+    try {
+        if (!m_services.fetchFeatureFlags
+            || (m_services.hasBackOffice && !m_services.hasBackOffice()))
+            co_return;
+        const AppStateServices::Flags flags = co_await m_services.fetchFeatureFlags();
+        set(m_inventoryAdvancedEnabled, flags.values.value(QStringLiteral("inventory_advanced")));
+        set(m_tableReservationEnabled, flags.values.value(QStringLiteral("table_reservation")));
+        if (flags.failed) {
+            if (m_flagRetryCount >= kFlagRetries) {
+                qInfo().noquote() << "[FeatureFlags] gave up asking for now";
+                co_return;
+            }
+            const int delay = kFlagRetryDelays[m_flagRetryCount++];
+            qInfo().noquote() << QStringLiteral(
+                "[FeatureFlags] could not reach the server - asking again in %1s")
+                                     .arg(delay);
+            Clock::instance().schedule(qint64(delay) * 1000, this, [this] { loadFeatureFlags(); });
+            co_return;
+        }
+        m_flagRetryCount = 0;
+        set(m_callerIdEnabled, flags.values.value(QStringLiteral("caller_id")));
+        qInfo().noquote() << QStringLiteral("[CallerId] add-on flag from the server: ")
+                + word(m_callerIdEnabled);
+        co_await startCallerId();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[FeatureFlags] failed: ")
+                + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<> AppStateController::startCallerId()
+{
+    if (m_startingCallerId)
+        co_return;
+    m_startingCallerId = true;
+    const auto done = qScopeGuard([this] { m_startingCallerId = false; });
+    try {
+        const bool registered = m_services.callerIdRegistered && m_services.callerIdRegistered();
+        if (!m_callerIdEnabled) {
+            if (registered && m_services.stopCallerId)
+                co_await m_services.stopCallerId();
+            co_return;
+        }
+        if (registered)
+            co_return;
+        if (!m_services.orderMqttRegistered || !m_services.orderMqttRegistered()) {
+            // Never reset: at most 24 waits in the life of the process.
+            if (m_callerIdWaitCount++ >= kCallerIdMaxWaits) {
+                qInfo().noquote() << "[CallerId] gave up: the MQTT service was never created";
+                co_return;
+            }
+            qInfo().noquote() << QStringLiteral(
+                "[CallerId] waiting for the MQTT service to be created (try %1)")
+                                     .arg(m_callerIdWaitCount);
+            Clock::instance().schedule(kCallerIdWaitMs, this, [this] { startCallerId(); });
+            co_return;
+        }
+        if (m_services.startCallerId)
+            co_await m_services.startCallerId();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[CallerId] could not start: ")
+                + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<> AppStateController::checkProductionPlans()
+{
+    if (!m_services.getProductionPlans || (m_services.hasBackOffice && !m_services.hasBackOffice()))
+        co_return;
+    const qint64 branch = m_services.loginBranchId ? m_services.loginBranchId() : 0;
+    if (branch == 0)
+        co_return;
+    try {
+        const QVariantMap result = co_await m_services.getProductionPlans(branch);
+        if (result.value(QStringLiteral("success")) != QVariant(true))
+            co_return;
+        const QVariant data = result.value(QStringLiteral("data"));
+        QVariantList plans;
+        if (data.typeId() == QMetaType::QVariantMap
+            && data.toMap().contains(QStringLiteral("data")))
+            plans = data.toMap().value(QStringLiteral("data")).toList();
+        else if (data.typeId() == QMetaType::QVariantList)
+            plans = data.toList();
+        set(m_hasProductionPlans, !plans.isEmpty());
+    } catch (const std::exception&) {
+        // the value stays as it was
+    }
+}
+
+QCoro::Task<> AppStateController::checkTodayAppointments()
+{
+    if (!m_services.fetchAppointments || (m_services.hasBackOffice && !m_services.hasBackOffice()))
+        co_return;
+    const QString today = Clock::instance().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    try {
+        const QVariantList appointments = co_await m_services.fetchAppointments(today, today);
+        set(m_todayAppointmentsCount, int(appointments.size()));
+    } catch (const std::exception&) {
+        // the count stays as it was
+    }
+}
