@@ -29,4 +29,6 @@ struct OutletMenuWindow {
     // excluded; an end before its start runs past midnight. A window missing
     // a time, or with a time that does not read, never applies.
     bool isCurrentAt(const QTime& time) const;
+
+    friend bool operator==(const OutletMenuWindow&, const OutletMenuWindow&) = default;
 };
