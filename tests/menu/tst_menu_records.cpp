@@ -101,31 +101,54 @@ void TestMenuRecords::readsItemJson_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("available as text 1") << QByteArray(R"({"is_available":"1"})") << "isAvailable" << "false";
-    QTest::newRow("available missing") << QByteArray("{}") << "isAvailable" << "true";
-    QTest::newRow("available 1") << QByteArray(R"({"is_available":1})") << "isAvailable" << "true";
+    QTest::newRow("available as text 1") << QByteArray(R"({"is_available":"1"})") << "isAvailable"
+                                         << "false";
+    QTest::newRow("available missing") << QByteArray("{}") << "isAvailable"
+                                       << "true";
+    QTest::newRow("available 1") << QByteArray(R"({"is_available":1})") << "isAvailable"
+                                 << "true";
     // Qt's JSON model keeps 5.0 as the integer 5, so only a real fraction is
     // told apart from a whole number.
-    QTest::newRow("stock with fraction") << QByteArray(R"({"available_stock":5.5})") << "availableStock" << "0";
-    QTest::newRow("stock whole") << QByteArray(R"({"available_stock":5})") << "availableStock" << "5";
-    QTest::newRow("stock text") << QByteArray(R"({"available_stock":"7"})") << "availableStock" << "7";
-    QTest::newRow("unit type with fraction") << QByteArray(R"({"unit_type":2.5})") << "unitType" << "1";
-    QTest::newRow("unit type text") << QByteArray(R"({"unit_type":"2"})") << "unitType" << "2";
-    QTest::newRow("spice above 5") << QByteArray(R"({"spice_level":9})") << "spiceLevel" << "5";
-    QTest::newRow("spice negative") << QByteArray(R"({"spice_level":-1})") << "spiceLevel" << "0";
-    QTest::newRow("spice text") << QByteArray(R"({"spice_level":"3"})") << "spiceLevel" << "3";
-    QTest::newRow("half-half text 1") << QByteArray(R"({"allow_half_half":"1"})") << "allowHalfHalf" << "true";
-    QTest::newRow("combo text 1") << QByteArray(R"({"is_combo":"1"})") << "isCombo" << "false";
-    QTest::newRow("combo 1") << QByteArray(R"({"is_combo":1})") << "isCombo" << "true";
-    QTest::newRow("order types") << QByteArray(R"({"order_types":[5,"10","x",0]})") << "orderTypes" << "5,10";
-    QTest::newRow("allergens text") << QByteArray(R"({"allergens":"nuts, ,Milk "})") << "allergens" << "nuts,milk";
-    QTest::newRow("variations list") << QByteArray(R"({"variations":[{"name":"S"}]})") << "variations" << "default";
-    QTest::newRow("variations null") << QByteArray(R"({"variations":null})") << "variations" << "";
-    QTest::newRow("inactive modifiers dropped")
-        << QByteArray(R"({"modifierGroups":[{"status":10},{"status":"active","modifiers":[{"status":0},{"status":5},7]}]})")
-        << "modifierGroups" << R"([{"modifiers":[{"status":5},7],"status":"active"}])";
-    QTest::newRow("tax type missing") << QByteArray("{}") << "taxType" << "inclusive";
-    QTest::newRow("status number") << QByteArray(R"({"status":5})") << "status" << "5";
+    QTest::newRow("stock with fraction")
+        << QByteArray(R"({"available_stock":5.5})") << "availableStock"
+        << "0";
+    QTest::newRow("stock whole") << QByteArray(R"({"available_stock":5})") << "availableStock"
+                                 << "5";
+    QTest::newRow("stock text") << QByteArray(R"({"available_stock":"7"})") << "availableStock"
+                                << "7";
+    QTest::newRow("unit type with fraction") << QByteArray(R"({"unit_type":2.5})") << "unitType"
+                                             << "1";
+    QTest::newRow("unit type text") << QByteArray(R"({"unit_type":"2"})") << "unitType"
+                                    << "2";
+    QTest::newRow("spice above 5") << QByteArray(R"({"spice_level":9})") << "spiceLevel"
+                                   << "5";
+    QTest::newRow("spice negative") << QByteArray(R"({"spice_level":-1})") << "spiceLevel"
+                                    << "0";
+    QTest::newRow("spice text") << QByteArray(R"({"spice_level":"3"})") << "spiceLevel"
+                                << "3";
+    QTest::newRow("half-half text 1") << QByteArray(R"({"allow_half_half":"1"})") << "allowHalfHalf"
+                                      << "true";
+    QTest::newRow("combo text 1") << QByteArray(R"({"is_combo":"1"})") << "isCombo"
+                                  << "false";
+    QTest::newRow("combo 1") << QByteArray(R"({"is_combo":1})") << "isCombo"
+                             << "true";
+    QTest::newRow("order types") << QByteArray(R"({"order_types":[5,"10","x",0]})") << "orderTypes"
+                                 << "5,10";
+    QTest::newRow("allergens text") << QByteArray(R"({"allergens":"nuts, ,Milk "})") << "allergens"
+                                    << "nuts,milk";
+    QTest::newRow("variations list")
+        << QByteArray(R"({"variations":[{"name":"S"}]})") << "variations"
+        << "default";
+    QTest::newRow("variations null") << QByteArray(R"({"variations":null})") << "variations"
+                                     << "";
+    QTest::newRow("inactive modifiers dropped") << QByteArray(
+        R"({"modifierGroups":[{"status":10},{"status":"active","modifiers":[{"status":0},{"status":5},7]}]})")
+                                                << "modifierGroups"
+                                                << R"([{"modifiers":[{"status":5},7],"status":"active"}])";
+    QTest::newRow("tax type missing") << QByteArray("{}") << "taxType"
+                                      << "inclusive";
+    QTest::newRow("status number") << QByteArray(R"({"status":5})") << "status"
+                                   << "5";
 }
 
 void TestMenuRecords::readsItemJson()
@@ -165,33 +188,41 @@ void TestMenuRecords::effectivePrice_data()
     QTest::addColumn<int>("section"); // -1: none
     QTest::addColumn<double>("expected");
     QTest::addColumn<QString>("line");
-    QTest::newRow("outlet exact") << QByteArray(R"({"outlet_prices":{"0:takeaway:3":70,"0:takeaway:0":80}})")
+    QTest::newRow("outlet exact") << QByteArray(
+        R"({"outlet_prices":{"0:takeaway:3":70,"0:takeaway:0":80}})")
                                   << 10 << 3 << 70.0 << "[OutletPrice:model]";
-    QTest::newRow("outlet no-section key") << QByteArray(R"({"outlet_prices":{"0:takeaway:0":"80"}})")
-                                           << 10 << 3 << 80.0 << "[OutletPrice:model]";
-    QTest::newRow("outlet section 0") << QByteArray(R"({"outlet_prices":{"0:delivery:0":65}})")
-                                      << 5 << -1 << 65.0 << "[OutletPrice:model]";
-    QTest::newRow("outlet text not a number") << QByteArray(R"({"outlet_prices":{"0:takeaway:0":"abc"}})")
-                                              << 10 << 0 << 100.0 << "[OutletPrice:model]";
+    QTest::newRow("outlet no-section key")
+        << QByteArray(R"({"outlet_prices":{"0:takeaway:0":"80"}})") << 10 << 3 << 80.0
+        << "[OutletPrice:model]";
+    QTest::newRow("outlet section 0") << QByteArray(R"({"outlet_prices":{"0:delivery:0":65}})") << 5
+                                      << -1 << 65.0 << "[OutletPrice:model]";
+    QTest::newRow("outlet text not a number")
+        << QByteArray(R"({"outlet_prices":{"0:takeaway:0":"abc"}})") << 10 << 0 << 100.0
+        << "[OutletPrice:model]";
     QTest::newRow("order type 15 dine in") << QByteArray(R"({"section_prices":{"dine_in":90}})")
                                            << 15 << -1 << 90.0 << "[SectionPrice:model]";
     QTest::newRow("order type 20 dine in") << QByteArray(R"({"section_prices":{"dine_in":"90"}})")
                                            << 20 << -1 << 90.0 << "[SectionPrice:model]";
-    QTest::newRow("99 skips outlet, takes section")
-        << QByteArray(R"({"outlet_prices":{"0:takeaway:0":80},"section_prices":{"sections":[{"id":2,"price":"75"}],"takeaway":60}})")
-        << 99 << 2 << 75.0 << "[SectionPrice:model]";
-    QTest::newRow("99 no section no match") << QByteArray(R"({"section_prices":{"takeaway":60}})")
-                                            << 99 << -1 << 100.0 << "no match";
-    QTest::newRow("section id as text") << QByteArray(R"({"section_prices":{"sections":[{"id":"4","price":44}]}})")
-                                        << 10 << 4 << 44.0 << "[SectionPrice:model]";
-    QTest::newRow("sections keyed by id") << QByteArray(R"({"section_prices":{"sections":{"3":55}}})")
-                                          << 10 << 3 << 55.0 << "[SectionPrice:model]";
-    QTest::newRow("sections by index") << QByteArray(R"({"section_prices":{"sections":[null,11,22]}})")
-                                       << 10 << 2 << 22.0 << "[SectionPrice:model]";
-    QTest::newRow("section price not a number") << QByteArray(R"({"section_prices":{"sections":{"3":"abc"}}})")
-                                                << 10 << 3 << 100.0 << "[SectionPrice:model]";
-    QTest::newRow("order-type price not a number") << QByteArray(R"({"section_prices":{"takeaway":"n/a"}})")
-                                                   << 10 << -1 << 100.0 << "[SectionPrice:model]";
+    QTest::newRow("99 skips outlet, takes section") << QByteArray(
+        R"({"outlet_prices":{"0:takeaway:0":80},"section_prices":{"sections":[{"id":2,"price":"75"}],"takeaway":60}})")
+                                                    << 99 << 2 << 75.0 << "[SectionPrice:model]";
+    QTest::newRow("99 no section no match")
+        << QByteArray(R"({"section_prices":{"takeaway":60}})") << 99 << -1 << 100.0 << "no match";
+    QTest::newRow("section id as text")
+        << QByteArray(R"({"section_prices":{"sections":[{"id":"4","price":44}]}})") << 10 << 4
+        << 44.0 << "[SectionPrice:model]";
+    QTest::newRow("sections keyed by id")
+        << QByteArray(R"({"section_prices":{"sections":{"3":55}}})") << 10 << 3 << 55.0
+        << "[SectionPrice:model]";
+    QTest::newRow("sections by index")
+        << QByteArray(R"({"section_prices":{"sections":[null,11,22]}})") << 10 << 2 << 22.0
+        << "[SectionPrice:model]";
+    QTest::newRow("section price not a number")
+        << QByteArray(R"({"section_prices":{"sections":{"3":"abc"}}})") << 10 << 3 << 100.0
+        << "[SectionPrice:model]";
+    QTest::newRow("order-type price not a number")
+        << QByteArray(R"({"section_prices":{"takeaway":"n/a"}})") << 10 << -1 << 100.0
+        << "[SectionPrice:model]";
     QTest::newRow("no prices") << QByteArray("{}") << 10 << 3 << 100.0 << "";
 }
 
@@ -208,8 +239,9 @@ void TestMenuRecords::effectivePrice()
     const auto p = Product::fromJson(json);
     QVERIFY(p);
     LogCapture log;
-    const double price = p->getEffectivePrice(orderType < 0 ? std::nullopt : std::optional<int>(orderType),
-        section < 0 ? std::nullopt : std::optional<int>(section));
+    const double price
+        = p->getEffectivePrice(orderType < 0 ? std::nullopt : std::optional<int>(orderType),
+            section < 0 ? std::nullopt : std::optional<int>(section));
     QCOMPARE(price, expected);
     if (line.isEmpty())
         QVERIFY(log.lines().isEmpty());
@@ -221,10 +253,13 @@ void TestMenuRecords::cachesExtras_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("only calories 0") << QByteArray(R"({"calories":0})") << R"({"calories":0,"data":[]})";
-    QTest::newRow("nothing") << QByteArray(R"({"spice_level":0,"price_by_choice":false})") << "null";
+    QTest::newRow("only calories 0")
+        << QByteArray(R"({"calories":0})") << R"({"calories":0,"data":[]})";
+    QTest::newRow("nothing") << QByteArray(R"({"spice_level":0,"price_by_choice":false})")
+                             << "null";
     QTest::newRow("everything")
-        << QByteArray(R"({"extras":[{"id":1}],"spice_level":"2","price_by_choice":"true","allow_half_half":1,"ingredients":" rice ","allergens":["Soy"]})")
+        << QByteArray(
+               R"({"extras":[{"id":1}],"spice_level":"2","price_by_choice":"true","allow_half_half":1,"ingredients":" rice ","allergens":["Soy"]})")
         << R"({"allergens":["soy"],"allow_half_half":1,"data":[{"id":1}],"ingredients":"rice","price_by_choice":1,"spice_level":2})";
 }
 
@@ -250,7 +285,8 @@ void TestMenuRecords::readsCategoryAndSubCategory()
     QCOMPARE(Product::priceByChoiceFromCache(obj(R"({"price_by_choice":"1"})")), true);
 
     LogCapture log;
-    const auto c = Category::fromJson(obj(R"({"id":12,"name":"Soups","display_order":"3","tax_group":{"id":1}})"));
+    const auto c = Category::fromJson(
+        obj(R"({"id":12,"name":"Soups","display_order":"3","tax_group":{"id":1}})"));
     QVERIFY(c);
     QCOMPARE(c->id, QStringLiteral("12"));
     QCOMPARE(c->displayOrder, 3);
@@ -264,7 +300,8 @@ void TestMenuRecords::readsCategoryAndSubCategory()
     QCOMPARE(s.id, 4);
     QCOMPARE(s.order, 1);
     QCOMPARE(s.kitchenId, std::nullopt);
-    QCOMPARE(compact(s.toJson()), QStringLiteral(R"({"id":4,"kitchen_id":null,"name":"Hot","order":1})"));
+    QCOMPARE(compact(s.toJson()),
+        QStringLiteral(R"({"id":4,"kitchen_id":null,"name":"Hot","order":1})"));
 }
 
 void TestMenuRecords::readsMenuWindow_data()
@@ -272,7 +309,8 @@ void TestMenuRecords::readsMenuWindow_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("reads");
     QTest::addColumn<QString>("items");
-    QTest::newRow("items") << QByteArray(R"({"id":1,"name":"Lunch","item_ids":[3,4.0]})") << true << "3,4";
+    QTest::newRow("items") << QByteArray(R"({"id":1,"name":"Lunch","item_ids":[3,4.0]})") << true
+                           << "3,4";
     QTest::newRow("items missing") << QByteArray(R"({"id":1})") << true << "";
     QTest::newRow("item id as text") << QByteArray(R"({"id":1,"item_ids":[3,"4"]})") << false << "";
     QTest::newRow("items not a list") << QByteArray(R"({"id":1,"item_ids":"3"})") << false << "";
@@ -299,15 +337,24 @@ void TestMenuRecords::menuWindowIsCurrent_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<QTime>("at");
     QTest::addColumn<bool>("current");
-    QTest::newRow("over midnight, after") << "22:00:00" << "02:00:00" << QTime(1, 0) << true;
-    QTest::newRow("over midnight, before") << "22:00:00" << "02:00:00" << QTime(23, 0) << true;
-    QTest::newRow("over midnight, midday") << "22:00:00" << "02:00:00" << QTime(12, 0) << false;
-    QTest::newRow("over midnight, at end") << "22:00:00" << "02:00:00" << QTime(2, 0) << false;
-    QTest::newRow("short form at start") << "7:00" << "11:00" << QTime(7, 0) << true;
-    QTest::newRow("short form before start") << "7:00" << "11:00" << QTime(6, 59, 59) << false;
-    QTest::newRow("mixed forms") << "07:00:00" << "9:30" << QTime(9, 29) << true;
-    QTest::newRow("unreadable") << "seven" << "11:00" << QTime(8, 0) << false;
-    QTest::newRow("no end") << "07:00:00" << "" << QTime(8, 0) << false;
+    QTest::newRow("over midnight, after") << "22:00:00"
+                                          << "02:00:00" << QTime(1, 0) << true;
+    QTest::newRow("over midnight, before") << "22:00:00"
+                                           << "02:00:00" << QTime(23, 0) << true;
+    QTest::newRow("over midnight, midday") << "22:00:00"
+                                           << "02:00:00" << QTime(12, 0) << false;
+    QTest::newRow("over midnight, at end") << "22:00:00"
+                                           << "02:00:00" << QTime(2, 0) << false;
+    QTest::newRow("short form at start") << "7:00"
+                                         << "11:00" << QTime(7, 0) << true;
+    QTest::newRow("short form before start") << "7:00"
+                                             << "11:00" << QTime(6, 59, 59) << false;
+    QTest::newRow("mixed forms") << "07:00:00"
+                                 << "9:30" << QTime(9, 29) << true;
+    QTest::newRow("unreadable") << "seven"
+                                << "11:00" << QTime(8, 0) << false;
+    QTest::newRow("no end") << "07:00:00"
+                            << "" << QTime(8, 0) << false;
 }
 
 void TestMenuRecords::menuWindowIsCurrent()
@@ -339,7 +386,8 @@ void TestMenuRecords::subCategoryCacheUpdates()
         {"id":13,"sub_categories":[]},
         {"id":14},
         {"id":15,"sub_categories":[{"id":0,"name":"only bad"}]}
-    ])").array());
+    ])")
+                                       .array());
     QCOMPARE(cache.version(), 1);
     QCOMPARE(spy.count(), 1);
     const auto list = cache.forCategory(QStringLiteral("12"));
@@ -351,7 +399,8 @@ void TestMenuRecords::subCategoryCacheUpdates()
     cache.updateFromCategoriesJson(QJsonDocument::fromJson(R"([
         {"id":12,"sub_categories":[{"id":3,"name":"C","order":3},{"id":0,"name":"zero"},
             {"id":"x","name":"bad"},{"id":4,"name":""},{"id":5,"name":"NoOrder"},{"id":"6","name":"Two","order":"2"}]}
-    ])").array());
+    ])")
+                                       .array());
     QStringList names;
     for (const SubCategoryInfo& s : cache.forCategory(QStringLiteral("12")))
         names.append(s.name);
@@ -381,7 +430,8 @@ void TestMenuRecords::subCategoryCacheLoads()
     SubCategoryCache cache(&prefs);
     cache.load(); // nothing stored
     QCOMPARE(cache.version(), 0);
-    cache.updateFromCategoriesJson(QJsonDocument::fromJson(R"([{"id":1,"sub_categories":[{"id":2,"name":"A"}]}])").array());
+    cache.updateFromCategoriesJson(
+        QJsonDocument::fromJson(R"([{"id":1,"sub_categories":[{"id":2,"name":"A"}]}])").array());
     QCOMPARE(cache.version(), 1);
 
     prefs.setString(SubCategoryCache::kStorageKey, QStringLiteral("{}"));
@@ -405,7 +455,8 @@ void TestMenuRecords::subCategoryCacheReportsWriteFailure()
     Preferences prefs(blocker.fileName() + QStringLiteral("/prefs.json"));
     SubCategoryCache cache(&prefs);
     LogCapture log;
-    cache.updateFromCategoriesJson(QJsonDocument::fromJson(R"([{"id":1,"sub_categories":[{"id":2,"name":"A"}]}])").array());
+    cache.updateFromCategoriesJson(
+        QJsonDocument::fromJson(R"([{"id":1,"sub_categories":[{"id":2,"name":"A"}]}])").array());
     QVERIFY(log.contains(QStringLiteral("⚠️ SubCategoryCache: could not persist: ")));
     // The cache in memory stays as replaced.
     QCOMPARE(cache.forCategory(QStringLiteral("1")).size(), 1);
