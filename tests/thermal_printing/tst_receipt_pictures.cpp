@@ -1,0 +1,244 @@
+#include "Clock.h"
+#include "EscPosDecoder.h"
+#include "FakeBackOffice.h"
+#include "LogoCacheManager.h"
+#include "QrReading.h"
+#include "ReceiptGenerator.h"
+#include "ReceiptTemplateParser.h"
+#include "TestEnv.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroTask>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(FakeResponse)
+
+namespace {
+QByteArray encoded(
+    int width, int height, const char* format, QImage::Format pixels = QImage::Format_RGB32)
+{
+    QImage picture(width, height, pixels);
+    picture.fill(Qt::black);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
+FakeResponse image(const QByteArray& bytes, const QByteArray& type = "image/png")
+{
+    FakeResponse response;
+    response.body = bytes;
+    response.contentType = type;
+    return response;
+}
+
+template <typename T> T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+} // namespace
+
+class TestReceiptPictures : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FakeBackOffice> m_server;
+    QString url(const QString& path) const { return m_server->apiBase() + path; }
+    int requests(const QString& path) const { return int(m_server->requestsTo(path).size()); }
+
+private slots:
+    // Each test gets empty documents and a fresh logo server.
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_server = std::make_unique<FakeBackOffice>();
+        QVERIFY(m_server->listen());
+    }
+    void cleanup()
+    {
+        Clock::setInstance(nullptr);
+        m_server.reset();
+        m_env.reset();
+    }
+
+    void qrPictureReadsBackFromThePrintedBytes()
+    {
+        const std::optional<QImage> qr
+            = ReceiptTemplateParser::generateQRImage(QStringLiteral("ORD-1042"));
+        QVERIFY(qr);
+        QCOMPARE(qr->size(), QSize(250, 250));
+        // No quiet zone: the finder pattern starts at the corner; light
+        // modules are transparent.
+        QCOMPARE(qr->pixel(0, 0), qRgba(0, 0, 0, 255));
+        QCOMPARE(qr->pixel(249, 0), qRgba(0, 0, 0, 255));
+        QCOMPARE(qAlpha(qr->pixel(249, 249)), 0);
+        const RenderedReceipt receipt = ReceiptGenerator::generateReceiptBytes(
+            { QVariantMap { { QStringLiteral("qr_code_image"), *qr } } });
+        const QList<QImage> printed = EscPosDecoder::pictures(receipt.bytes);
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed[0].width(), 250);
+        if (!canReadQr())
+            QSKIP("zbar is not installed");
+        QCOMPARE(readQr(*qr), QStringLiteral("ORD-1042"));
+        QCOMPARE(readQr(printed[0]), QStringLiteral("ORD-1042"));
+    }
+
+    void qrTextTooLongGivesNoPicture()
+    {
+        QVERIFY(!ReceiptTemplateParser::generateQRImage(QString(3000, u'q')));
+        QVERIFY(!ReceiptTemplateParser::generateQRImage(QString()));
+        QVERIFY(ReceiptTemplateParser::generateQRImage(QString(2900, u'q')));
+    }
+
+    void logosAreScaledToTwoHundredDots_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("cached");
+        QTest::newRow("1000 x 500 PNG") << encoded(1000, 500, "PNG") << QSize(200, 100);
+        QTest::newRow("150 x 80 JPEG") << encoded(150, 80, "JPEG") << QSize(150, 80);
+    }
+    void logosAreScaledToTwoHundredDots()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, cached);
+        m_server->on("GET", QStringLiteral("/logo"), image(bytes));
+        LogoCacheManager cache;
+        QVERIFY(await(cache.cacheLogo(url(QStringLiteral("/logo")))));
+        QVERIFY(cache.cachedLogo());
+        QCOMPARE(cache.cachedLogo()->size(), cached);
+        QCOMPARE(cache.cachedLogoUrl(), url(QStringLiteral("/logo")));
+        const RenderedReceipt receipt = ReceiptGenerator::generateReceiptBytes(
+            { QVariantMap { { QStringLiteral("logo_image"), *cache.cachedLogo() } } });
+        const QList<QImage> printed = EscPosDecoder::pictures(receipt.bytes);
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed[0].width(), cached.width());
+        QCOMPARE(printed[0].pixel(0, 0), qRgb(0, 0, 0)); // a black logo prints dark
+    }
+
+    void cacheLogoDownloadsOncePerUrl()
+    {
+        m_server->on("GET", QStringLiteral("/logo"), image(encoded(40, 20, "PNG")));
+        LogoCacheManager cache;
+        QVERIFY(!await(cache.cacheLogo(QString())));
+        QCOMPARE(m_server->requests().size(), 0);
+        QVERIFY(await(cache.cacheLogo(url(QStringLiteral("/logo")))));
+        QVERIFY(await(cache.cacheLogo(url(QStringLiteral("/logo")))));
+        QCOMPARE(requests(QStringLiteral("/logo")), 1);
+    }
+
+    void aSecondCacheLogoDuringADownloadGivesFalseAtOnce()
+    {
+        m_server->on("GET", QStringLiteral("/logo"), image(encoded(40, 20, "PNG")));
+        LogoCacheManager cache;
+        bool first = false;
+        bool done = false;
+        [](LogoCacheManager& cache, QString url, bool& first, bool& done) -> QCoro::Task<> {
+            first = co_await cache.cacheLogo(url);
+            done = true;
+        }(cache, url(QStringLiteral("/logo")), first, done);
+        QVERIFY(cache.downloadInProgress());
+        QVERIFY(!await(cache.cacheLogo(url(QStringLiteral("/logo")))));
+        QTRY_VERIFY(done);
+        QVERIFY(first);
+        QVERIFY(!cache.downloadInProgress());
+        QCOMPARE(requests(QStringLiteral("/logo")), 1);
+    }
+
+    void unusableAnswersGiveNoLogo_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::newRow("404") << FakeResponse::failure(404, QStringLiteral("Not found"));
+        QTest::newRow("not a picture") << image("<html>logo</html>", "text/html");
+        // guards against a logo address that answers a huge file
+        QTest::newRow("over the byte limit")
+            << image(QByteArray(LogoCacheManager::maxDownloadBytes + 1, 'x'));
+        QTest::newRow("over the pixel limit")
+            << image(encoded(5000, 4000, "PNG", QImage::Format_Mono));
+    }
+    void unusableAnswersGiveNoLogo()
+    {
+        QFETCH(FakeResponse, answer);
+        m_server->on("GET", QStringLiteral("/logo"), answer);
+        LogoCacheManager cache;
+        QVERIFY(!await(cache.cacheLogo(url(QStringLiteral("/logo")))));
+        QVERIFY(!cache.cachedLogo());
+        QVERIFY(!cache.downloadInProgress());
+        QVERIFY(!QFile::exists(LogoCacheManager::_getCacheFilePath()));
+    }
+
+    void logoFileSurvivesARestartAndKnowsItsUrl()
+    {
+        m_server->on("GET", QStringLiteral("/logo"), image(encoded(1000, 500, "PNG")));
+        {
+            LogoCacheManager before;
+            QVERIFY(await(before.cacheLogo(url(QStringLiteral("/logo")))));
+        }
+        QVERIFY(
+            LogoCacheManager::_getCacheFilePath().endsWith(QLatin1String("/restaurant_logo.png")));
+        QVERIFY(QFile::exists(LogoCacheManager::_getCacheFilePath()));
+
+        LogoCacheManager after;
+        QVERIFY(!after.cachedLogo());
+        QVERIFY(after.initializeFromDisk());
+        QCOMPARE(after.cachedLogo()->size(), QSize(200, 100));
+        QVERIFY(!after.cachedLogoUrl());
+        QCOMPARE(after.logoSourceUrl(), url(QStringLiteral("/logo")));
+        // Not downloaded from this URL in this run: asking again downloads.
+        QVERIFY(await(after.cacheLogo(url(QStringLiteral("/logo")))));
+        QCOMPARE(requests(QStringLiteral("/logo")), 2);
+    }
+
+    // The tests below use the process-wide cache, which only fills.
+    void resolutionGivesNoLogoFor404()
+    {
+        m_server->on("GET", QStringLiteral("/missing"),
+            FakeResponse::failure(404, QStringLiteral("Not found")));
+        QVERIFY(!await(ReceiptTemplateParser::resolveLogoImage(url(QStringLiteral("/missing")))));
+        QVERIFY(!await(ReceiptTemplateParser::resolveLogoImage(QString())));
+        QVERIFY(!LogoCacheManager::instance().cachedLogo());
+    }
+
+    void resolutionGivesUpAfterFiveSecondsOnTheClock()
+    {
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        m_server->on("GET", QStringLiteral("/slow"), silent);
+        std::optional<std::optional<QImage>> result;
+        [](QString url, std::optional<std::optional<QImage>>& result) -> QCoro::Task<> {
+            result = co_await ReceiptTemplateParser::resolveLogoImage(url);
+        }(url(QStringLiteral("/slow")), result);
+        QTRY_COMPARE(requests(QStringLiteral("/slow")), 1);
+        clock.advance(4999);
+        QTest::qWait(20);
+        QVERIFY(!result);
+        clock.advance(1);
+        QTRY_VERIFY(result);
+        QVERIFY(!*result);
+        QVERIFY(!LogoCacheManager::instance().downloadInProgress());
+    }
+
+    void resolutionDownloadsCachesThenPrefersTheCache()
+    {
+        m_server->on("GET", QStringLiteral("/logo"), image(encoded(1000, 500, "PNG")));
+        const std::optional<QImage> first
+            = await(ReceiptTemplateParser::resolveLogoImage(url(QStringLiteral("/logo"))));
+        QVERIFY(first);
+        QCOMPARE(first->size(), QSize(200, 100));
+        // the parser's download, then the cache's own
+        QCOMPARE(requests(QStringLiteral("/logo")), 2);
+        QCOMPARE(LogoCacheManager::instance().cachedLogoUrl(), url(QStringLiteral("/logo")));
+        QVERIFY(await(ReceiptTemplateParser::resolveLogoImage(url(QStringLiteral("/logo")))));
+        // Another address still prints the cached logo, without a request.
+        QVERIFY(await(ReceiptTemplateParser::resolveLogoImage(url(QStringLiteral("/other")))));
+        QCOMPARE(m_server->requests().size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReceiptPictures)
+#include "tst_receipt_pictures.moc"
