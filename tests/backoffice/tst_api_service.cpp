@@ -1,4 +1,5 @@
 #include "ApiService.h"
+#include "BackOfficeRig.h"
 #include "Clock.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <memory>
 
-using HeaderList = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(HeaderList)
 Q_DECLARE_METATYPE(HeaderForm)
 Q_DECLARE_METATYPE(RequestError::Kind)
@@ -27,46 +27,17 @@ void capture(QtMsgType type, const QMessageLogContext& context, const QString& t
     messages << text;
     previousHandler(type, context, text);
 }
-
-const QStringList kOurHeaders { QStringLiteral("content-type"), QStringLiteral("accept"),
-    QStringLiteral("x-api-key"), QStringLiteral("x-tenant"), QStringLiteral("authorization"),
-    QStringLiteral("x-branch-id") };
-
-HeaderList ourHeaders(const RecordedRequest& r)
-{
-    HeaderList out;
-    for (const auto& [name, value] : r.headers)
-        if (kOurHeaders.contains(QString::fromLatin1(name).toLower()))
-            out.append({ QString::fromLatin1(name), QString::fromUtf8(value) });
-    return out;
-}
 }
 
 // The request frame every back-office operation shares.
 class TestApiService : public QObject {
     Q_OBJECT
-    std::unique_ptr<SignedOutTerminal> terminal;
-    std::unique_ptr<FakeBackOffice> fake;
-
-    void useBase(const QString& base)
-    {
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=api-key-abc\n").arg(base));
-    }
+    BackOfficeRig rig;
+    std::unique_ptr<FakeBackOffice>& fake = rig.fake;
 
 private slots:
-    void init()
-    {
-        terminal = std::make_unique<SignedOutTerminal>();
-        fake = std::make_unique<FakeBackOffice>();
-        QVERIFY(fake->listen());
-        useBase(fake->apiBase());
-    }
-    void cleanup()
-    {
-        Clock::setInstance(nullptr);
-        fake.reset();
-        terminal.reset();
-    }
+    void init() { QVERIFY(rig.start(QStringLiteral("api-key-abc"))); }
+    void cleanup() { rig.stop(); }
 
     void headerForms_data()
     {
@@ -135,7 +106,7 @@ private slots:
         QVERIFY(!answer.failed());
         QCOMPARE(answer.status, 200);
         QCOMPARE(fake->requests().size(), 1);
-        QCOMPARE(ourHeaders(fake->requests().first()), expected);
+        QCOMPARE(frameHeaders(fake->requests().first()), expected);
     }
 
     void headerChangesKeepTheirPlace()
@@ -145,7 +116,7 @@ private slots:
         request.path = QStringLiteral("/export");
         request.headerChanges.set(QStringLiteral("Accept"), QStringLiteral("application/pdf"));
         QCoro::waitFor(ApiService().send(request));
-        const HeaderList seen = ourHeaders(fake->requests().first());
+        const HeaderList seen = frameHeaders(fake->requests().first());
         QCOMPARE(seen.value(1), (QPair<QString, QString> { "Accept", "application/pdf" }));
         QCOMPARE(seen.size(), 5);
     }
@@ -262,9 +233,7 @@ private slots:
 
     void refusedConnection()
     {
-        const quint16 port = fake->port();
-        fake.reset(); // nothing listens there now
-        useBase(QStringLiteral("http://127.0.0.1:%1/api").arg(port));
+        rig.closePort();
         ApiRequest request;
         request.path = QStringLiteral("/x");
         const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
@@ -407,7 +376,7 @@ private slots:
             }
         });
         QVERIFY(server.listen(QHostAddress::Any));
-        useBase(QStringLiteral("https://%1:%2/api").arg(host).arg(server.serverPort()));
+        rig.useBase(QStringLiteral("https://%1:%2/api").arg(host).arg(server.serverPort()));
 
         // Trust is the test's own CA set; the terminal's stays as it was.
         const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
@@ -477,7 +446,7 @@ private slots:
         QVERIFY(backOffice.listen(QHostAddress::LocalHost));
         const QString base = QStringLiteral("http://127.0.0.1:%1/api").arg(backOffice.serverPort());
         location = ((sameOrigin ? base : elsewhere.apiBase()) + QStringLiteral("/moved")).toUtf8();
-        useBase(base);
+        rig.useBase(base);
 
         ApiRequest request;
         request.path = QStringLiteral("/old");

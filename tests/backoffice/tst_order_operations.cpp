@@ -1,15 +1,13 @@
 #include "ApiService.h"
 #include "AppLogger.h"
+#include "BackOfficeRig.h"
 #include "Clock.h"
 #include "DatabaseService.h"
-#include "DotEnv.h"
-#include "FakeBackOffice.h"
 #include "FreshAppLogger.h"
 #include "OrderFixtures.h"
 #include "OrderPayload.h"
 #include "PrintRecord.h"
 #include "ServiceRegistry.h"
-#include "SignedOutTerminal.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtTest>
@@ -21,15 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString kConflictTable = QStringLiteral("Table already has an active order");
-
-FakeResponse raw(int status, const QByteArray& body, const QByteArray& type = "application/json")
-{
-    FakeResponse r;
-    r.status = status;
-    r.body = body;
-    r.contentType = type;
-    return r;
-}
 
 FakeResponse fixture(const QString& name, int status = 200)
 {
@@ -47,22 +36,13 @@ QCoro::Task<QVariant> failing()
     co_await QCoro::sleepFor(1ms);
     throw std::runtime_error("price lookup failed");
 }
-
-QString readerError(const QByteArray& body)
-{
-    HttpAnswer answer;
-    answer.body = body;
-    RequestError error;
-    answer.jsonObject(&error);
-    return error.text;
-}
 }
 
 // The order operations of the back-office client against a fake back office.
 class TestOrderOperations : public QObject {
     Q_OBJECT
-    std::unique_ptr<SignedOutTerminal> terminal;
-    std::unique_ptr<FakeBackOffice> fake;
+    BackOfficeRig rig;
+    std::unique_ptr<FakeBackOffice>& fake = rig.fake;
     ApiService api;
 
     template <class T> static T run(QCoro::Task<T>&& task)
@@ -80,20 +60,12 @@ class TestOrderOperations : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        terminal = std::make_unique<SignedOutTerminal>();
-        fake = std::make_unique<FakeBackOffice>();
-        QVERIFY(fake->listen());
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
-    }
+    void init() { QVERIFY(rig.start(QStringLiteral("k"))); }
     void cleanup()
     {
         ServiceRegistry::instance().reset();
         DatabaseService().closeDatabase();
-        Clock::setInstance(nullptr);
-        fake.reset();
-        terminal.reset();
+        rig.stop();
     }
 
     // ------------------------------------------------------------ placement
