@@ -32,6 +32,7 @@ BoxStatus MenuCatalogueIndex::rebuild()
     m_entries.clear();
     m_all.clear();
     m_byCategory.clear();
+    m_keysDirty = true;
     for (auto& codes : m_codes)
         codes.clear();
     const auto products = m_store->database()->box(QStringLiteral("products"));
@@ -82,6 +83,7 @@ void MenuCatalogueIndex::insert(qint64 id, const QVariantMap& stored)
     };
     place(m_all);
     place(m_byCategory[e.categoryId]);
+    m_keysDirty = true;
 }
 
 void MenuCatalogueIndex::remove(qint64 id)
@@ -96,6 +98,7 @@ void MenuCatalogueIndex::remove(qint64 id)
             list.erase(at);
     };
     if (e->available) {
+        m_keysDirty = true;
         drop(m_all);
         drop(m_byCategory[e->categoryId]);
     }
@@ -159,12 +162,46 @@ int MenuCatalogueIndex::count(std::optional<qint64> categoryId) const
     return list ? int(list->size()) : 0;
 }
 
+void MenuCatalogueIndex::joinKeys() const
+{
+    qsizetype size = 0;
+    for (const Entry* e : m_all)
+        size += e->searchKey.size() + 1;
+    m_joinedKeys.clear();
+    m_joinedKeys.reserve(size);
+    m_keyStarts.clear();
+    m_keyStarts.reserve(m_all.size() + 1);
+    // U+0002 never appears in a typed query, so no match spans two products.
+    const QChar separator(0x0002);
+    for (const Entry* e : m_all) {
+        m_keyStarts.push_back(m_joinedKeys.size());
+        m_joinedKeys += e->searchKey;
+        m_joinedKeys += separator;
+    }
+    m_keyStarts.push_back(m_joinedKeys.size());
+    m_keysDirty = false;
+}
+
 QList<MenuCatalogueIndex::ProductPtr> MenuCatalogueIndex::search(const QString& query) const
 {
     QList<ProductPtr> out;
-    for (const Entry* e : m_all) {
-        if (e->product && e->searchKey.contains(query))
+    if (query.isEmpty()) {
+        for (const Entry* e : m_all) {
+            if (e->product)
+                out.append(e->product);
+        }
+        return out;
+    }
+    if (m_keysDirty)
+        joinKeys();
+    const QStringView haystack(m_joinedKeys);
+    qsizetype from = 0;
+    while ((from = haystack.indexOf(query, from)) >= 0) {
+        const auto next = std::upper_bound(m_keyStarts.begin(), m_keyStarts.end(), from);
+        const Entry* e = m_all[std::size_t(next - m_keyStarts.begin() - 1)];
+        if (e->product)
             out.append(e->product);
+        from = *next;
     }
     return out;
 }

@@ -65,4 +65,11 @@ private:
     std::vector<const Entry*> m_all;
     QHash<qint64, std::vector<const Entry*>> m_byCategory;
     QHash<QString, qint64> m_codes[CodeKinds];
+
+    // The search keys of m_all joined into one text, so a keystroke is one
+    // scan of contiguous memory; rebuilt on the first search after a change.
+    void joinKeys() const;
+    mutable bool m_keysDirty = true;
+    mutable QString m_joinedKeys;
+    mutable std::vector<qsizetype> m_keyStarts; // one per m_all entry, then the end
 };
