@@ -1,0 +1,284 @@
+// Item administration: details, outlet prices, creation, price changes and
+// switching items on and off.
+
+#include "ApiService.h"
+
+#include "ItemAvailabilityService.h"
+#include "JsonRead.h"
+#include "OrderCalls.h"
+#include "StoreInfoManager.h"
+
+#include <QDebug>
+
+using namespace OrderCalls;
+
+namespace {
+const QString kTag = QStringLiteral("[ApiService] ");
+constexpr qint64 kDetailsTimeoutMs = 8000;
+constexpr qint64 kCreateTimeoutMs = 15000;
+constexpr int kAvailable = 5;
+
+ApiRequest request(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt,
+    qint64 timeoutMs = 0)
+{
+    ApiRequest r;
+    r.method = std::move(method);
+    r.path = std::move(path);
+    if (body)
+        r.body = *body;
+    r.timeoutMs = timeoutMs;
+    return r;
+}
+
+QJsonArray priceLine(qint64 itemId, double price)
+{
+    return { QJsonObject {
+        { QStringLiteral("item_id"), itemId }, { QStringLiteral("price"), price } } };
+}
+
+// A price change counts only when the back office changed at least one row.
+bool priceUpdated(const HttpAnswer& answer, const QString& failed, const QString& error)
+{
+    if (answer.failed()) {
+        qWarning().noquote() << kTag + error + answer.error->text;
+        return false;
+    }
+    if (answer.status != 200) {
+        qWarning().noquote() << kTag + failed
+                + QStringLiteral("%1 %2").arg(answer.status).arg(bodyText(answer));
+        return false;
+    }
+    RequestError formatError;
+    const auto object = answer.jsonObject(&formatError);
+    if (!object) {
+        qWarning().noquote() << kTag + error + formatError.text;
+        return false;
+    }
+    const auto count = JsonRead::integer(object->value(QLatin1String("updated_count")));
+    return object->value(QLatin1String("success")) == QJsonValue(true) && count && *count > 0;
+}
+
+// Fields the back office would erase when the update leaves them out.
+const QStringList kKeptFields { QStringLiteral("short_code"), QStringLiteral("tax_id"),
+    QStringLiteral("is_featured"), QStringLiteral("order") };
+
+bool lacksStoredFields(const QJsonObject& item)
+{
+    for (const QString& key : kKeptFields)
+        if (!item.contains(key))
+            return true;
+    return item.value(QLatin1String("item_category_id")).isNull()
+        || item.value(QLatin1String("item_category_id")).isUndefined();
+}
+
+QString textOrEmpty(const QJsonValue& value)
+{
+    return value.isNull() || value.isUndefined() ? QString() : JsonRead::text(value);
+}
+} // namespace
+
+QCoro::Task<QJsonObject> ApiService::fetchProductDetails(qint64 itemId) const
+{
+    ApiRequest r = request("GET", QStringLiteral("/admin/item/show/") + segment(itemId),
+        std::nullopt, kDetailsTimeoutMs);
+    r.tag = QStringLiteral("fetchProductDetails");
+    const HttpAnswer answer = co_await send(std::move(r));
+    QString error;
+    if (answer.failed()) {
+        error = answer.error->text;
+    } else if (answer.status != 200) {
+        error = QStringLiteral("HTTP %1").arg(answer.status);
+    } else {
+        RequestError formatError;
+        const auto object = answer.jsonObject(&formatError);
+        if (object && object->value(QLatin1String("data")).isObject())
+            co_return object->value(QLatin1String("data")).toObject();
+        error = object ? QStringLiteral("the answer has no \"data\" object") : formatError.text;
+    }
+    qWarning().noquote() << kTag + QStringLiteral("Error fetching product details: ") + error;
+    co_return QJsonObject();
+}
+
+QCoro::Task<QMap<qint64, double>> ApiService::fetchOutletPricesForBranch() const
+{
+    const int branch = StoreInfoManager::branchId();
+    if (branch < 1)
+        co_return {};
+    ApiRequest r = request("GET", QStringLiteral("/admin/item/outlet-prices-for-branch"));
+    r.query = { { QStringLiteral("branch_id"), QString::number(branch) },
+        { QStringLiteral("fulfillment_type"), QStringLiteral("general") },
+        { QStringLiteral("dining_section_id"), QStringLiteral("0") } };
+    r.tag = QStringLiteral("fetchOutletPricesForBranch");
+    const HttpAnswer answer = co_await send(std::move(r));
+    if (answer.failed() || answer.status != 200) {
+        qWarning().noquote() << kTag + QStringLiteral("Failed to fetch outlet prices: ")
+                + (answer.failed()
+                        ? answer.error->text
+                        : QStringLiteral("%1 %2").arg(answer.status).arg(bodyText(answer)));
+        co_return {};
+    }
+    const auto object = answer.jsonObject();
+    if (!object || object->value(QLatin1String("success")) != QJsonValue(true)
+        || !object->value(QLatin1String("prices")).isObject())
+        co_return {};
+    QMap<qint64, double> prices;
+    const QJsonObject rows = object->value(QLatin1String("prices")).toObject();
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        bool isNumber = false;
+        const qint64 id = it.key().toLongLong(&isNumber);
+        if (!isNumber || !it.value().isDouble())
+            co_return {}; // one unreadable row spoils the whole answer
+        prices.insert(id, it.value().toDouble());
+    }
+    co_return prices;
+}
+
+QCoro::Task<std::optional<QJsonObject>> ApiService::createItem(QJsonObject fields) const
+{
+    if (const int branch = StoreInfoManager::branchId(); branch > 0)
+        fields.insert(QStringLiteral("creating_branch_id"), branch);
+    if (const int device = StoreInfoManager::deviceId(); device > 0)
+        fields.insert(QStringLiteral("device_id"), device);
+    ApiRequest r = request("POST", QStringLiteral("/admin/item"), fields, kCreateTimeoutMs);
+    r.tag = QStringLiteral("createItem");
+    const HttpAnswer answer = co_await send(std::move(r));
+    if (answer.failed()) {
+        qWarning().noquote() << kTag + QStringLiteral("Error creating item: ") + answer.error->text;
+        co_return std::nullopt;
+    }
+    if (answer.status != 200 && answer.status != 201) {
+        qWarning().noquote() << kTag + QStringLiteral("Failed to create item: ")
+                + QStringLiteral("%1 %2").arg(answer.status).arg(bodyText(answer));
+        co_return std::nullopt;
+    }
+    RequestError formatError;
+    const auto object = answer.jsonObject(&formatError);
+    if (!object) {
+        qWarning().noquote() << kTag + QStringLiteral("Error creating item: ") + formatError.text;
+        co_return std::nullopt;
+    }
+    const QJsonValue data = object->value(QLatin1String("data"));
+    if (!data.isObject())
+        co_return std::nullopt;
+    co_return data.toObject();
+}
+
+QCoro::Task<bool> ApiService::updateItemPrice(qint64 itemId, double price) const
+{
+    ApiRequest r = request("POST", QStringLiteral("/admin/item/bulk-price-update"),
+        QJsonObject { { QStringLiteral("price_field"), QStringLiteral("price") },
+            { QStringLiteral("items"), priceLine(itemId, price) } });
+    r.tag = QStringLiteral("updateItemPrice");
+    const HttpAnswer answer = co_await send(std::move(r));
+    co_return priceUpdated(answer, QStringLiteral("Failed to update item price: "),
+        QStringLiteral("Error updating item price: "));
+}
+
+QCoro::Task<bool> ApiService::updateItemOutletPrice(qint64 itemId, double price) const
+{
+    const int branch = StoreInfoManager::branchId();
+    if (branch < 1)
+        co_return false;
+    ApiRequest r = request("POST", QStringLiteral("/admin/item/outlet-prices/bulk-update"),
+        QJsonObject { { QStringLiteral("branch_id"), branch },
+            { QStringLiteral("fulfillment_type"), QStringLiteral("general") },
+            { QStringLiteral("dining_section_id"), 0 },
+            { QStringLiteral("items"), priceLine(itemId, price) } });
+    r.tag = QStringLiteral("updateItemOutletPrice");
+    const HttpAnswer answer = co_await send(std::move(r));
+    co_return priceUpdated(answer, QStringLiteral("Failed to update outlet price: "),
+        QStringLiteral("Error updating outlet price: "));
+}
+
+QCoro::Task<bool> ApiService::updateProductStatus(qint64 itemId, int status, QJsonObject item) const
+{
+    const int branch = StoreInfoManager::branchId();
+    if (branch <= 0)
+        co_return co_await _updateProductStatusForWholeBusiness(itemId, status, item);
+    const ItemAvailabilityService availability(*this, branch);
+    const ApiOutcome<bool> toggled
+        = co_await availability.setAvailable(itemId, status == kAvailable);
+    if (!toggled.ok()) {
+        qWarning().noquote() << kTag
+                + QStringLiteral("Error switching item %1 for branch %2: ").arg(itemId).arg(branch)
+                + toggled.message;
+        co_return false;
+    }
+    if (!*toggled)
+        co_return false;
+    if (ItemAvailabilityService::needsGlobalReactivation(item, status))
+        co_return co_await _updateProductStatusForWholeBusiness(itemId, status, item);
+    co_return true;
+}
+
+QCoro::Task<bool> ApiService::_updateProductStatusForWholeBusiness(
+    qint64 itemId, int status, QJsonObject item) const
+{
+    const auto price = JsonRead::real(item.value(QLatin1String("price")));
+    if (!price) {
+        qWarning().noquote() << kTag
+                + QStringLiteral("Error updating product status: the item's price is not a number");
+        co_return false;
+    }
+    // The back office replaces every field it is sent and erases the ones
+    // left out: what the row lacks comes from the stored item.
+    QJsonObject stored;
+    if (lacksStoredFields(item)) {
+        stored = co_await fetchProductDetails(itemId);
+        if (stored.isEmpty()) {
+            qWarning().noquote() << kTag
+                    + QStringLiteral("Error updating product status: the details of item %1 "
+                                     "could not be read")
+                          .arg(itemId);
+            co_return false;
+        }
+    }
+    QJsonObject body;
+    const auto keep = [&](const QString& key) {
+        const QJsonValue own = item.value(key);
+        const bool missing = key == QLatin1String("item_category_id")
+            ? own.isNull() || own.isUndefined()
+            : !item.contains(key);
+        if (!missing)
+            body.insert(key, own);
+        else if (stored.contains(key))
+            body.insert(key, stored.value(key));
+    };
+    body.insert(QStringLiteral("name"), item.value(QLatin1String("name")));
+    keep(QStringLiteral("short_code"));
+    body.insert(QStringLiteral("price"), *price);
+    keep(QStringLiteral("item_category_id"));
+    keep(QStringLiteral("tax_id"));
+    body.insert(QStringLiteral("item_type"), item.value(QLatin1String("item_type")));
+    keep(QStringLiteral("is_featured"));
+    body.insert(
+        QStringLiteral("description"), textOrEmpty(item.value(QLatin1String("description"))));
+    body.insert(QStringLiteral("caution"), textOrEmpty(item.value(QLatin1String("caution"))));
+    keep(QStringLiteral("order"));
+    body.insert(QStringLiteral("status"), status);
+    qInfo().noquote() << kTag + QStringLiteral("Updating product with payload: ") + compact(body);
+
+    ApiRequest r = request("POST", QStringLiteral("/admin/item/") + segment(itemId), body);
+    r.tag = QStringLiteral("updateProductStatus");
+    const HttpAnswer answer = co_await send(std::move(r));
+    if (answer.failed()) {
+        qWarning().noquote() << kTag + QStringLiteral("Error updating product status: ")
+                + answer.error->text;
+        co_return false;
+    }
+    if (answer.status != 200) {
+        qWarning().noquote() << kTag
+                + QStringLiteral("Failed to update product status: %1").arg(answer.status);
+        qWarning().noquote() << kTag + QStringLiteral("Error response: ") + bodyText(answer);
+        co_return false;
+    }
+    RequestError formatError;
+    const auto object = answer.jsonObject(&formatError);
+    if (!object) {
+        qWarning().noquote() << kTag + QStringLiteral("Error updating product status: ")
+                + formatError.text;
+        co_return false;
+    }
+    const QJsonValue data = object->value(QLatin1String("data"));
+    co_return !data.isNull() && !data.isUndefined();
+}

@@ -1,0 +1,237 @@
+// Online payment collection, manager approvals and sale returns.
+
+#include "ApiService.h"
+
+#include "OrderCalls.h"
+
+#include <QDebug>
+
+using namespace OrderCalls;
+
+namespace {
+const QString kTag = QStringLiteral("[ApiService] ");
+
+ApiRequest request(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt)
+{
+    ApiRequest r;
+    r.method = std::move(method);
+    r.path = std::move(path);
+    if (body)
+        r.body = *body;
+    return r;
+}
+
+struct PaymentCall {
+    QString name;
+    QString successText; // only ever the message of a successful answer
+    QString failureText;
+    bool logFailure = true;
+    bool logExchange = false; // address, status and body of every call
+};
+
+// The payment endpoints put their results beside "success", which counts
+// only under 200.
+ApiResponse paymentResponse(const HttpAnswer& answer, const PaymentCall& call, const QUrl& url)
+{
+    if (call.logExchange && !answer.failed())
+        qInfo().noquote() << kTag + call.name + QStringLiteral(": ") + url.toString()
+                + QStringLiteral(" -> %1 ").arg(answer.status) + bodyText(answer);
+    const Decoded d = decode(answer);
+    RequestError error = d.error;
+    std::optional<QJsonObject> object = d.object;
+    if (object) {
+        const QJsonValue success = object->value(QLatin1String("success"));
+        const QJsonValue message = object->value(QLatin1String("message"));
+        if (answer.status == 200 && !success.isBool() && !success.isNull()
+            && !success.isUndefined()) {
+            error = RequestError::other(QStringLiteral("\"success\" is not a flag"));
+            object.reset();
+        } else if (!message.isString() && !message.isNull() && !message.isUndefined()) {
+            error = RequestError::other(QStringLiteral("\"message\" is not a text"));
+            object.reset();
+        }
+    }
+    if (!object) {
+        if (call.logFailure)
+            qWarning().noquote() << kTag + call.name + QStringLiteral(" failed: ") + error.text;
+        return ApiService::failureResponse(error, false);
+    }
+    ApiResponse response;
+    response.success
+        = answer.status == 200 && object->value(QLatin1String("success")) == QJsonValue(true);
+    const QJsonValue message = object->value(QLatin1String("message"));
+    response.message = message.isString()
+        ? message.toString()
+        : (response.success ? call.successText : call.failureText);
+    response.data = *object;
+    return response;
+}
+
+QCoro::Task<ApiResponse> paymentCall(const ApiService& api, ApiRequest r, PaymentCall call)
+{
+    QUrl url;
+    try {
+        url = ApiService::requestUrl(r.path, r.query);
+    } catch (const std::exception&) {
+    }
+    r.tag = call.name;
+    const HttpAnswer answer = co_await api.send(std::move(r));
+    co_return paymentResponse(answer, call, url);
+}
+
+// Approval answers go back to the caller as the back office sent them.
+QVariantMap approvalAnswer(const HttpAnswer& answer, const QString& name)
+{
+    const Decoded d = decode(answer);
+    if (!d.object) {
+        qWarning().noquote() << kTag + name + QStringLiteral(" failed: ") + d.error.text;
+        return { { QStringLiteral("success"), false },
+            { QStringLiteral("message"), ApiService::_getUserFriendlyErrorMessage(d.error) } };
+    }
+    return d.object->toVariantMap();
+}
+
+QCoro::Task<QVariantMap> approvalCall(const ApiService& api, QString name, QString path,
+    QJsonObject body, std::optional<QString> logLine)
+{
+    ApiRequest r = request("POST", std::move(path), std::move(body));
+    r.tag = name;
+    const HttpAnswer answer = co_await api.send(std::move(r));
+    if (logLine && !answer.failed())
+        qInfo().noquote() << kTag + name + QStringLiteral(": ") + *logLine
+                + QStringLiteral(" -> status %1").arg(answer.status);
+    co_return approvalAnswer(answer, name);
+}
+
+// Returns are judged by the answer's "status" alone.
+ApiResponse returnResponse(const HttpAnswer& answer)
+{
+    ApiResponse response;
+    const Decoded d = decode(answer);
+    if (!d.object) {
+        response.message = QStringLiteral("Network error: ") + d.error.text;
+        return response;
+    }
+    response.success = d.object->value(QLatin1String("status")) == QJsonValue(true);
+    const QJsonValue message = d.object->value(QLatin1String("message"));
+    response.message = message.isString() ? message.toString() : QString();
+    if (d.object->contains(QLatin1String("data")))
+        response.data = d.object->value(QLatin1String("data"));
+    return response;
+}
+} // namespace
+
+// ---------------------------------------------------------------- payments
+
+QCoro::Task<ApiResponse> ApiService::getPaymentOptions() const
+{
+    auto task = paymentCall(*this, request("GET", QStringLiteral("/waiter/payment/options")),
+        { QStringLiteral("getPaymentOptions"), QString(), QString() });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<ApiResponse> ApiService::createPaymentLink(QString orderId, QString phone) const
+{
+    std::optional<QJsonObject> body;
+    if (!phone.isEmpty())
+        body = QJsonObject { { QStringLiteral("phone"), phone } };
+    auto task = paymentCall(*this,
+        request("POST", QStringLiteral("/waiter/payment/link/") + segment(orderId), body),
+        { QStringLiteral("createPaymentLink"), QStringLiteral("Payment link created"),
+            QStringLiteral("Could not create the payment link. Please try again.") });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<ApiResponse> ApiService::generateQrCode(QString orderId) const
+{
+    auto task = paymentCall(*this,
+        request("POST", QStringLiteral("/waiter/payment/generate-qrcode/") + segment(orderId)),
+        { QStringLiteral("generateQrCode"), QStringLiteral("QR Code generated successfully"),
+            QStringLiteral("Could not generate the QR code. Please try again."), true, true });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<ApiResponse> ApiService::checkPaymentLinkStatus(QString orderId) const
+{
+    auto task = paymentCall(*this,
+        request("GET", QStringLiteral("/waiter/payment/link-status/") + segment(orderId)),
+        { QStringLiteral("checkPaymentLinkStatus"), QString(), QString(), false });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<ApiResponse> ApiService::checkQrCodeStatus(QString qrId) const
+{
+    auto task = paymentCall(*this,
+        request("GET", QStringLiteral("/waiter/payment/qrcode-status/") + segment(qrId)),
+        { QStringLiteral("checkQrCodeStatus"), QStringLiteral("Status checked successfully"),
+            QStringLiteral("Could not check the payment status. Please try again."), true, true });
+    co_return co_await std::move(task);
+}
+
+// ---------------------------------------------------------------- approvals
+
+QCoro::Task<QVariantMap> ApiService::requestDiscountApproval(QVariantMap payload) const
+{
+    const QJsonObject body = QJsonObject::fromVariantMap(payload);
+    auto task = approvalCall(*this, QStringLiteral("requestDiscountApproval"),
+        QStringLiteral("/waiter/orders/request-discount-approval"), body, compact(body));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QVariantMap> ApiService::requestOpenItemApproval(QVariantMap payload) const
+{
+    auto task = approvalCall(*this, QStringLiteral("requestOpenItemApproval"),
+        QStringLiteral("/waiter/orders/request-open-item-approval"),
+        QJsonObject::fromVariantMap(payload), std::nullopt);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QVariantMap> ApiService::requestCancellationApproval(QVariantMap payload) const
+{
+    const QJsonObject body = QJsonObject::fromVariantMap(payload);
+    auto task = approvalCall(*this, QStringLiteral("requestCancellationApproval"),
+        QStringLiteral("/waiter/orders/request-cancellation-approval"), body, compact(body));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QVariantMap> ApiService::verifyApprovalOtp(
+    qint64 approvalRequestId, QString otpCode) const
+{
+    // The OTP goes in the body only, never into a console line.
+    auto task = approvalCall(*this, QStringLiteral("verifyApprovalOtp"),
+        QStringLiteral("/waiter/orders/verify-approval-otp"),
+        { { QStringLiteral("approval_request_id"), approvalRequestId },
+            { QStringLiteral("otp_code"), otpCode } },
+        QStringLiteral("approval request %1").arg(approvalRequestId));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QVariantMap> ApiService::resendApprovalOtp(qint64 approvalRequestId) const
+{
+    auto task = approvalCall(*this, QStringLiteral("resendApprovalOtp"),
+        QStringLiteral("/waiter/orders/resend-approval-otp"),
+        { { QStringLiteral("approval_request_id"), approvalRequestId } },
+        QStringLiteral("approval request %1").arg(approvalRequestId));
+    co_return co_await std::move(task);
+}
+
+// ---------------------------------------------------------------- returns
+
+QCoro::Task<ApiResponse> ApiService::lookupOrderForReturn(QString billNumber) const
+{
+    ApiRequest r = request("GET",
+        QStringLiteral("/pos/returns/lookup?")
+            + encodeQuery({ { QStringLiteral("bill_no"), billNumber } }));
+    r.tag = QStringLiteral("lookupOrderForReturn");
+    const HttpAnswer answer = co_await send(std::move(r));
+    co_return returnResponse(answer);
+}
+
+QCoro::Task<ApiResponse> ApiService::processReturn(QVariantMap payload) const
+{
+    ApiRequest r
+        = request("POST", QStringLiteral("/pos/returns"), QJsonObject::fromVariantMap(payload));
+    r.tag = QStringLiteral("processReturn");
+    const HttpAnswer answer = co_await send(std::move(r));
+    co_return returnResponse(answer);
+}
