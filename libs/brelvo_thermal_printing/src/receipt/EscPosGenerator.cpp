@@ -39,20 +39,16 @@ QByteArray EscPosGenerator::setStyles(const PosStyles& styles)
 
 QByteArray EscPosGenerator::encodeLatin1(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
     for (QChar c : text) {
-        ushort u = c.unicode();
-        if (u == 0x00B4) // acute accent prints as an apostrophe
-            u = '\'';
-        else if (u == 0x00BB)
-            u = '"';
-        if (u > 0xFF)
+        if (c.unicode() > 0xFF)
             throw EscPosError(
                 QStringLiteral("Invalid argument (string): Contains invalid characters: \"%1\"")
                     .arg(text));
-        out.append(char(u));
     }
+    QByteArray out = text.toLatin1();
+    // The acute accent prints as an apostrophe, the guillemet as a quote.
+    out.replace('\xB4', '\'');
+    out.replace('\xBB', '"');
     return out;
 }
 
@@ -122,25 +118,37 @@ QByteArray EscPosGenerator::image(const QImage& picture)
         quint8* rowDots = dots.data() + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
             const QRgb p = row[x];
+            const int alpha = qAlpha(p);
+            if (alpha == 0)
+                continue;
             const int grey
                 = ((255 - qRed(p)) * 299 + (255 - qGreen(p)) * 587 + (255 - qBlue(p)) * 114) / 1000;
-            rowDots[x] = grey * qAlpha(p) / 255 > 127;
+            rowDots[x] = grey * alpha >= 128 * 255; // grey over black above 127
         }
     }
-    out.reserve(out.size() + bands * (6 + width * 3) + 2);
+    // Each band: ESC * 33 nL nH, three bytes per column (top dot in the
+    // high bit), LF; written in place.
+    const qsizetype bandSize = 5 + qsizetype(width) * 3 + 1;
+    const qsizetype at = out.size();
+    out.resize(at + bands * bandSize);
+    char* write = out.data() + at;
     for (int band = 0; band < bands; ++band) {
-        command(out, { ESC, '*', 33, width & 0xFF, (width >> 8) & 0xFF });
+        *write++ = ESC;
+        *write++ = '*';
+        *write++ = 33;
+        *write++ = char(width & 0xFF);
+        *write++ = char((width >> 8) & 0xFF);
         const quint8* top = dots.data() + size_t(band) * 24 * size_t(width);
         for (int x = 0; x < width; ++x) {
             for (int part = 0; part < 3; ++part) {
-                int byte = 0;
                 const quint8* column = top + size_t(part) * 8 * size_t(width) + x;
+                int byte = 0;
                 for (int bit = 0; bit < 8; ++bit)
-                    byte |= column[size_t(bit) * size_t(width)] << (7 - bit);
-                out.append(char(byte));
+                    byte = (byte << 1) | column[size_t(bit) * size_t(width)];
+                *write++ = char(byte);
             }
         }
-        out.append('\n');
+        *write++ = '\n';
     }
     command(out, { ESC, '2' });
     return out;

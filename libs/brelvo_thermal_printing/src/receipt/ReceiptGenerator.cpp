@@ -236,6 +236,21 @@ QByteArray finish()
     return ReceiptGenerator::_getAlignmentBytes(PosAlign::left) + EscPosGenerator::feed(1);
 }
 
+// Whether the text holds word, ignoring ASCII case; cheaper than a search
+// with case folding, and most lines hold neither "Rs" nor "INR".
+bool containsAsciiWord(const QString& text, QLatin1StringView word)
+{
+    const qsizetype n = word.size();
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        qsizetype k = 0;
+        while (k < n && (text.at(i + k).unicode() | 0x20) == ushort(word.at(k).unicode() | 0x20))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int ReceiptGenerator::charsPerLineFor(std::optional<int> charsPerLine, PaperSize paperSize)
@@ -314,12 +329,12 @@ QString ReceiptGenerator::_sanitizeForPrinter(const QString& input)
         text = kept;
     }
 
-    if (text.contains(QLatin1String("rs"), Qt::CaseInsensitive)) {
+    if (containsAsciiWord(text, QLatin1StringView("rs"))) {
         static const QRegularExpression rupees(
             QStringLiteral("\\bRs\\.?\\b"), QRegularExpression::CaseInsensitiveOption);
         text.remove(rupees);
     }
-    if (text.contains(QLatin1String("inr"), Qt::CaseInsensitive)) {
+    if (containsAsciiWord(text, QLatin1StringView("inr"))) {
         static const QRegularExpression inr(
             QStringLiteral("\\bINR\\b"), QRegularExpression::CaseInsensitiveOption);
         text.remove(inr);

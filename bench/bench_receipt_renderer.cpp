@@ -1,0 +1,49 @@
+// Time per receipt and byte count of generateReceiptBytes.
+#include "ReceiptGenerator.h"
+#include "ReceiptTemplateParser.h"
+#include "SampleReceipts.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+void renderEach(benchmark::State& state, const QVariantList& lines)
+{
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const RenderedReceipt receipt = ReceiptGenerator::generateReceiptBytes(lines, 48, PaperSize::mm80);
+        bytes = receipt.bytes.size();
+        benchmark::DoNotOptimize(receipt.bytes.constData());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+void BM_Receipt30LinesWithQrAndLogo(benchmark::State& state)
+{
+    renderEach(state, SampleReceipts::receipt30Lines());
+}
+BENCHMARK(BM_Receipt30LinesWithQrAndLogo)->Unit(benchmark::kMicrosecond);
+
+void BM_Bill100Items80mm(benchmark::State& state)
+{
+    renderEach(state, SampleReceipts::bill100Items());
+}
+BENCHMARK(BM_Bill100Items80mm)->Unit(benchmark::kMicrosecond);
+
+void BM_QrPicture(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReceiptTemplateParser::generateQRImage(QStringLiteral("ORD-1042")));
+}
+BENCHMARK(BM_QrPicture)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
