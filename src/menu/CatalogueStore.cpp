@@ -446,6 +446,19 @@ BoxResult<QList<StoredProduct>> CatalogueStore::getProducts(
     return page;
 }
 
+BoxStatus CatalogueStore::openProductBoxes(ProductBoxes& boxes)
+{
+    for (auto [name, slot] : { std::pair { kProducts, &boxes.products },
+             std::pair { kVariations, &boxes.variations }, std::pair { kAddons, &boxes.addons },
+             std::pair { kBarcodeIndex, &boxes.barcodes }, std::pair { kPluIndex, &boxes.plus } }) {
+        const auto box = m_db->box(name);
+        if (!box)
+            return box.status();
+        *slot = *box;
+    }
+    return BoxStatus::success();
+}
+
 BoxStatus CatalogueStore::writeProduct(
     Box* products, Box* variations, Box* addons, const StoredProduct& p)
 {
@@ -468,16 +481,10 @@ BoxStatus CatalogueStore::writeProduct(
 
 BoxStatus CatalogueStore::saveProducts(const QList<StoredProduct>& incoming)
 {
-    Box *products = nullptr, *variations = nullptr, *addons = nullptr, *barcodes = nullptr,
-        *plus = nullptr;
-    for (auto [name, slot] : { std::pair { kProducts, &products },
-             std::pair { kVariations, &variations }, std::pair { kAddons, &addons },
-             std::pair { kBarcodeIndex, &barcodes }, std::pair { kPluIndex, &plus } }) {
-        const auto box = m_db->box(name);
-        if (!box)
-            return box.status();
-        *slot = *box;
-    }
+    ProductBoxes boxes;
+    if (const BoxStatus s = openProductBoxes(boxes); !s)
+        return s;
+    auto [products, variations, addons, barcodes, plus] = boxes;
     QSet<qint64> ids;
     for (const StoredProduct& p : incoming)
         ids.insert(p.id);
@@ -523,16 +530,10 @@ BoxStatus CatalogueStore::saveProducts(const QList<StoredProduct>& incoming)
 
 BoxStatus CatalogueStore::updateCachedProduct(const StoredProduct& p)
 {
-    Box *products = nullptr, *variations = nullptr, *addons = nullptr, *barcodes = nullptr,
-        *plus = nullptr;
-    for (auto [name, slot] : { std::pair { kProducts, &products },
-             std::pair { kVariations, &variations }, std::pair { kAddons, &addons },
-             std::pair { kBarcodeIndex, &barcodes }, std::pair { kPluIndex, &plus } }) {
-        const auto box = m_db->box(name);
-        if (!box)
-            return box.status();
-        *slot = *box;
-    }
+    ProductBoxes boxes;
+    if (const BoxStatus s = openProductBoxes(boxes); !s)
+        return s;
+    auto [products, variations, addons, barcodes, plus] = boxes;
     const QVariantMap old = products->get(p.id).toMap();
     const auto dropChanged = [&](Box* index, const char* key, const std::optional<QString>& now) {
         const QString before = old.value(QLatin1String(key)).toString();

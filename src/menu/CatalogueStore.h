@@ -128,6 +128,14 @@ signals:
     void categoriesReplaced();
 
 private:
+    struct ProductBoxes {
+        Box* products = nullptr;
+        Box* variations = nullptr;
+        Box* addons = nullptr;
+        Box* barcodes = nullptr;
+        Box* plus = nullptr;
+    };
+    BoxStatus openProductBoxes(ProductBoxes& boxes);
     BoxStatus writeProduct(Box* products, Box* variations, Box* addons, const StoredProduct& p);
 
     DatabaseService* m_db;

@@ -61,17 +61,7 @@ QString MenuStore::decimalText(double value)
 
 bool MenuStore::_needsWeightCapture(int unitType, const std::optional<QString>& unit)
 {
-    static const QStringList weight { QStringLiteral("kg"), QStringLiteral("g"),
-        QStringLiteral("gm"), QStringLiteral("gram"), QStringLiteral("grams") };
-    static const QStringList volume { QStringLiteral("l"), QStringLiteral("liter"),
-        QStringLiteral("litre"), QStringLiteral("lt"), QStringLiteral("ml"),
-        QStringLiteral("milliliter"), QStringLiteral("millilitre") };
-    const QString u = unit.value_or(QString()).toLower().trimmed();
-    if (unitType == 2)
-        return true;
-    if (unitType == 3)
-        return volume.contains(u);
-    return weight.contains(u) || volume.contains(u);
+    return Product::needsWeightCapture(unitType, unit.value_or(QString()));
 }
 
 Product MenuStore::productFromStoredRow(const StoredProduct& row)

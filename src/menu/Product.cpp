@@ -428,11 +428,16 @@ bool Product::hasBoxWeightVariations() const
 
 bool Product::needsWeightCapture() const
 {
-    const QString u = unit.value_or(unitTypeName.value_or(QString())).toLower().trimmed();
-    const int t = unitType.value_or(1);
-    if (t == 2)
+    return needsWeightCapture(
+        unitType.value_or(1), unit.value_or(unitTypeName.value_or(QString())));
+}
+
+bool Product::needsWeightCapture(int unitType, const QString& unit)
+{
+    const QString u = unit.toLower().trimmed();
+    if (unitType == 2)
         return true;
-    if (t != 3 && weightWords().contains(u))
+    if (unitType != 3 && weightWords().contains(u))
         return true;
     return volumeWords().contains(u);
 }

@@ -126,6 +126,9 @@ struct Product {
     bool hasFixedWeightVariants() const;
     bool hasBoxWeightVariations() const;
     bool needsWeightCapture() const;
+    // Unit type 2 always; 3 with a volume unit; others with a weight or
+    // volume unit (case and blanks ignored).
+    static bool needsWeightCapture(int unitType, const QString& unit);
     bool supportsPLUScanning() const;
     std::optional<double> getSizePrice(const QString& size) const;
 
