@@ -47,8 +47,9 @@ QCoro::Task<ApiOutcome<QVariantMap>> ApiService::createPreOrderOnServer(QVariant
                 { QStringLiteral("order_serial_no"),
                     order.value(QLatin1String("order_serial_no")).toVariant() } });
     }
-    co_return Outcome::failure(
-        messageOf(*object, QStringLiteral("HTTP %1").arg(answer.status)), answer.status);
+    co_return Outcome::failure(QStringLiteral("[%1] ").arg(answer.status)
+            + messageOf(*object, QStringLiteral("Failed to sync pre-order")),
+        answer.status);
 }
 
 QCoro::Task<ApiResponse> ApiService::createCustomer(QVariantMap customer) const
