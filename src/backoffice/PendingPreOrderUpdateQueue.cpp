@@ -301,5 +301,6 @@ QCoro::Task<> PendingPreOrderUpdateQueue::_flush(const ApiService& api)
 
     const auto notice = noticeFor(conflicts, rejected);
     if (notice && AppSnackbar::instance().messengerHost())
-        AppSnackbar::instance().warning(notice->title + QLatin1Char('\n') + notice->message);
+        AppSnackbar::instance().showTitled(
+            QStringLiteral("warning"), notice->title, notice->message, notice->durationMs);
 }

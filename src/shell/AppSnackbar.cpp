@@ -26,6 +26,28 @@ QColor AppSnackbar::backgroundFor(const QString& kind)
     return QColor(0x45, 0x5A, 0x64);
 }
 
+QColor AppSnackbar::lightBackgroundFor(const QString& kind)
+{
+    if (kind == QLatin1String("error"))
+        return QColor(0xFF, 0xEB, 0xEE);
+    if (kind == QLatin1String("warning"))
+        return QColor(0xFF, 0xF3, 0xE0);
+    if (kind == QLatin1String("success"))
+        return QColor(0xE8, 0xF5, 0xE9);
+    return QColor(0xEC, 0xEF, 0xF1);
+}
+
+QColor AppSnackbar::darkForegroundFor(const QString& kind)
+{
+    if (kind == QLatin1String("error"))
+        return QColor(0xB7, 0x1C, 0x1C);
+    if (kind == QLatin1String("warning"))
+        return QColor(0xE6, 0x51, 0x00);
+    if (kind == QLatin1String("success"))
+        return QColor(0x1B, 0x5E, 0x20);
+    return QColor(0x26, 0x32, 0x38);
+}
+
 QString AppSnackbar::glyphFor(const QString& kind)
 {
     if (kind == QLatin1String("error"))
@@ -45,17 +67,27 @@ void AppSnackbar::setMessengerHost(QObject* host)
     emit messengerHostChanged();
 }
 
-void AppSnackbar::show(const QString& kind, const QString& message)
+void AppSnackbar::showTitled(
+    const QString& kind, const QString& title, const QString& message, qint64 durationMs)
+{
+    show(kind, message, title, durationMs);
+}
+
+void AppSnackbar::show(
+    const QString& kind, const QString& message, const QString& title, qint64 durationMs)
 {
     Clock::instance().cancel(m_hideTimer);
     m_kind = kind;
     m_message = message;
+    m_title = title;
+    m_durationMs = durationMs;
     m_fallback = m_host.isNull();
     m_showing = true;
     ++m_serial; // the shown one is dismissed and this one follows at once
-    qInfo().noquote() << "[AppSnackbar]" << kind << message;
+    qInfo().noquote() << "[AppSnackbar]" << kind
+                      << (title.isEmpty() ? message : title + QLatin1String(": ") + message);
     emit noticeChanged();
-    m_hideTimer = Clock::instance().schedule(displayMs, this, [this] {
+    m_hideTimer = Clock::instance().schedule(durationMs, this, [this] {
         m_hideTimer = 0;
         m_showing = false;
         emit noticeChanged();
@@ -70,5 +102,7 @@ void AppSnackbar::reset()
     m_showing = false;
     m_kind.clear();
     m_message.clear();
+    m_title.clear();
+    m_durationMs = displayMs;
     emit noticeChanged();
 }

@@ -12,16 +12,18 @@ class QQmlEngine;
 
 // The terminal's one way to show a short notice, from QML or C++, with or
 // without a screen. A new notice replaces the one shown at once; each stays
-// 2 s. NoticeHost items draw the current notice: the application root's host
-// (the messenger) in full, the boot window's overlay host as the fallback
-// while no messenger is mounted.
+// 2 s unless shown with its own duration. NoticeHost items draw the current notice: the application
+// root's host (the messenger) in full, the boot window's overlay host as the fallback while no
+// messenger is mounted.
 class AppSnackbar : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString kind READ kind NOTIFY noticeChanged)
     Q_PROPERTY(QString message READ message NOTIFY noticeChanged)
+    Q_PROPERTY(QString title READ title NOTIFY noticeChanged)
     Q_PROPERTY(QColor background READ background NOTIFY noticeChanged)
+    Q_PROPERTY(QColor foreground READ foreground NOTIFY noticeChanged)
     Q_PROPERTY(QString iconGlyph READ iconGlyph NOTIFY noticeChanged)
     Q_PROPERTY(bool showing READ showing NOTIFY noticeChanged)
     Q_PROPERTY(bool fallback READ fallback NOTIFY noticeChanged)
@@ -38,13 +40,28 @@ public:
     Q_INVOKABLE void warning(const QString& message) { show(QStringLiteral("warning"), message); }
     Q_INVOKABLE void info(const QString& message) { show(QStringLiteral("info"), message); }
     Q_INVOKABLE void success(const QString& message) { show(QStringLiteral("success"), message); }
+    // A notice with a title above its message, in the kind's light tint with
+    // dark text, shown for durationMs.
+    void showTitled(
+        const QString& kind, const QString& title, const QString& message, qint64 durationMs);
 
     static QColor backgroundFor(const QString& kind);
+    static QColor lightBackgroundFor(const QString& kind);
+    static QColor darkForegroundFor(const QString& kind);
     static QString glyphFor(const QString& kind);
 
     QString kind() const { return m_kind; }
     QString message() const { return m_message; }
-    QColor background() const { return backgroundFor(m_kind); }
+    QString title() const { return m_title; }
+    QColor background() const
+    {
+        return m_title.isEmpty() ? backgroundFor(m_kind) : lightBackgroundFor(m_kind);
+    }
+    QColor foreground() const
+    {
+        return m_title.isEmpty() ? QColor(Qt::white) : darkForegroundFor(m_kind);
+    }
+    qint64 durationMs() const { return m_durationMs; }
     QString iconGlyph() const { return glyphFor(m_kind); }
     bool showing() const { return m_showing; }
     bool fallback() const { return m_fallback; }
@@ -62,10 +79,13 @@ signals:
 
 private:
     AppSnackbar() = default;
-    void show(const QString& kind, const QString& message);
+    void show(const QString& kind, const QString& message, const QString& title = QString(),
+        qint64 durationMs = displayMs);
 
     QString m_kind;
     QString m_message;
+    QString m_title;
+    qint64 m_durationMs = displayMs;
     bool m_showing = false;
     bool m_fallback = false;
     int m_serial = 0;

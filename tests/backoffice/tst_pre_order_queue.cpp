@@ -252,13 +252,15 @@ private slots:
         QCOMPARE(AppSnackbar::instance().showing(), !message.isEmpty());
         if (message.isEmpty())
             return;
-        QCOMPARE(AppSnackbar::instance().kind(), QStringLiteral("warning"));
-        QCOMPARE(AppSnackbar::instance().message(), "Some Offline Changes Skipped\n" + message);
-        const int conflicts = int(statuses.count(409));
-        const auto notice
-            = PendingPreOrderUpdateQueue::noticeFor(conflicts, int(statuses.count(422)));
-        QCOMPARE(notice->title, QStringLiteral("Some Offline Changes Skipped"));
-        QCOMPARE(notice->durationMs, 8000);
+        const AppSnackbar& bar = AppSnackbar::instance();
+        QCOMPARE(bar.kind(), QStringLiteral("warning"));
+        QCOMPARE(bar.title(), QStringLiteral("Some Offline Changes Skipped"));
+        QCOMPARE(bar.message(), message);
+        QCOMPARE(bar.durationMs(), 8000);
+        clock->advance(7999);
+        QVERIFY(bar.showing());
+        clock->advance(1);
+        QVERIFY(!bar.showing());
     }
 };
 

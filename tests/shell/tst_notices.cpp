@@ -80,6 +80,67 @@ private slots:
         QVERIFY(!bar.showing());
     }
 
+    void noticeLastsItsDuration_data()
+    {
+        QTest::addColumn<QString>("title"); // empty: one of the four plain calls
+        QTest::addColumn<int>("lastsMs");
+        QTest::newRow("plain") << QString() << 2000;
+        QTest::newRow("titled") << QStringLiteral("Some Offline Changes Skipped") << 8000;
+    }
+    void noticeLastsItsDuration()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, lastsMs);
+        AppSnackbar& bar = AppSnackbar::instance();
+        bar.showTitled(QStringLiteral("info"), QStringLiteral("earlier"), QStringLiteral("x"), 500);
+        if (title.isEmpty())
+            bar.warning(QStringLiteral("Offline Mode"));
+        else
+            bar.showTitled(
+                QStringLiteral("warning"), title, QStringLiteral("Offline Mode"), lastsMs);
+        QCOMPARE(bar.title(), title); // a plain notice drops the title before it
+        QCOMPARE(bar.durationMs(), qint64(lastsMs));
+        QCOMPARE(bar.background().name(), title.isEmpty() ? "#f57c00" : "#fff3e0");
+        QCOMPARE(bar.foreground().name(), title.isEmpty() ? "#ffffff" : "#e65100");
+        clock.advance(lastsMs - 1);
+        QVERIFY(bar.showing());
+        clock.advance(1);
+        QVERIFY(!bar.showing());
+    }
+
+    void titleShownAboveMessage()
+    {
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.loadInline(R"(
+            import QtQuick
+            import Brelvo.Shell
+            Item { width: 480; height: 200
+                   NoticeHost { objectName: "messenger"; messenger: true } })");
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        AppSnackbar& bar = AppSnackbar::instance();
+        const QString text = QStringLiteral(
+            "1 pre-order change could not sync because the order changed elsewhere in the "
+            "meantime. Please review affected orders.");
+        bar.showTitled(
+            QStringLiteral("warning"), QStringLiteral("Some Offline Changes Skipped"), text, 8000);
+        harness.settle(300);
+        QQuickItem* title = harness.find(QStringLiteral("noticeTitle"));
+        QQuickItem* message = harness.find(QStringLiteral("noticeText"));
+        QVERIFY(title && message);
+        QVERIFY(title->isVisible());
+        QCOMPARE(
+            title->property("text").toString(), QStringLiteral("Some Offline Changes Skipped"));
+        QCOMPARE(message->property("text").toString(), text);
+        QVERIFY(title->mapToScene({}).y() + title->height() <= message->mapToScene({}).y());
+        QVERIFY(harness.find(QStringLiteral("notice"))->isVisible());
+        grabTo(harness, QStringLiteral("notice_titled.png"));
+
+        bar.info(QStringLiteral("Connection Restored"));
+        harness.settle();
+        QVERIFY(!title->isVisible());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void fallbackUntilMessengerIsMounted()
     {
         QmlScreenHarness harness;

@@ -45,26 +45,41 @@ Item {
                 height: 18
                 radius: 9
                 color: "transparent"
-                border.color: "white"
+                border.color: AppSnackbar.foreground
                 border.width: 1.5
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
                     anchors.centerIn: parent
                     text: AppSnackbar.iconGlyph
-                    color: "white"
+                    color: AppSnackbar.foreground
                     font.pixelSize: 11
                     font.bold: true
                 }
             }
-            Text {
-                objectName: "noticeText"
+            Column {
                 width: parent.width - (host.messenger ? 28 : 0)
-                text: AppSnackbar.message
-                color: "white"
-                font.family: "Quicksand"
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
+                spacing: 2
                 anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    objectName: "noticeTitle"
+                    width: parent.width
+                    visible: AppSnackbar.title !== ""
+                    text: AppSnackbar.title
+                    color: AppSnackbar.foreground
+                    font.family: "Quicksand"
+                    font.pixelSize: 14
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    objectName: "noticeText"
+                    width: parent.width
+                    text: AppSnackbar.message
+                    color: AppSnackbar.foreground
+                    font.family: "Quicksand"
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
             }
         }
     }
