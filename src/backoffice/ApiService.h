@@ -36,9 +36,12 @@ enum class HeaderForm {
     Login, // standard without "Authorization"
 };
 
+struct Category;
 struct Offer;
+struct OutletMenuWindow;
 struct PrintRecord;
 struct Product;
+class SubCategoryCache;
 
 using QueryItems = QList<QPair<QString, QString>>;
 
@@ -142,6 +145,17 @@ public:
     // Every page of "/frontend/item", deduplicated by id, sorted by name.
     QCoro::Task<ApiOutcome<QList<Product>>> fetchProducts() const;
     QCoro::Task<ApiOutcome<QJsonArray>> fetchTaxGroups() const;
+    // GET "/admin/pos-category"; the sub-categories go to the cache (the
+    // process-wide one when none is given) before the categories come back.
+    QCoro::Task<ApiOutcome<QList<Category>>> fetchCategories(
+        SubCategoryCache* cache = nullptr) const;
+    // The outlet's timed menus; nothing on every failure.
+    QCoro::Task<std::optional<QList<OutletMenuWindow>>> fetchEligibleOutletMenus() const;
+    // Never marked as connectivity failures.
+    QCoro::Task<ApiResponse> fetchInventoryItems(qint64 branchId) const;
+    QCoro::Task<ApiResponse> fetchFeaturedItems() const;
+    QCoro::Task<ApiResponse> fetchPopularItems() const;
+    QCoro::Task<ApiResponse> getKitchens() const;
     QCoro::Task<ApiOutcome<QJsonArray>> getInventoryStock() const;
     // One unreadable offer is skipped; the others come back in answer order.
     QCoro::Task<ApiOutcome<QList<Offer>>> fetchOffers() const;
@@ -154,6 +168,10 @@ public:
     // The item's "data"; an empty object on every failure (8 s).
     QCoro::Task<QJsonObject> fetchProductDetails(qint64 itemId) const;
     QCoro::Task<QMap<qint64, double>> fetchOutletPricesForBranch() const;
+    // Items switched off for the whole business (20 s); fails with a message.
+    QCoro::Task<ApiOutcome<QJsonArray>> fetchInactiveItemsForManagement() const;
+    // Items switched off at this branch; none without a branch.
+    QCoro::Task<ApiOutcome<QJsonArray>> fetchBranchUnavailableItemsForManagement() const;
     // The created item; nothing on every failure (15 s).
     QCoro::Task<std::optional<QJsonObject>> createItem(QJsonObject fields) const;
     QCoro::Task<bool> updateItemPrice(qint64 itemId, double price) const;

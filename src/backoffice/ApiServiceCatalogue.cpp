@@ -1,12 +1,19 @@
-// Catalogue pulls that feed the local store: products (every page), tax
-// groups and the device's stock figures.
+// Catalogue pulls: products (every page), categories, tax groups, the
+// device's stock figures and menu windows, which feed the local store; the
+// inventory list, featured and popular items and kitchens for their screens.
 
 #include "ApiService.h"
 
+#include "Category.h"
+#include "ItemModel.h"
 #include "JsonRead.h"
 #include "OrderCalls.h"
+#include "OutletMenuWindow.h"
+#include "PagedPull.h"
 #include "Product.h"
+#include "ProductPull.h"
 #include "StoreInfoManager.h"
+#include "SubCategoryCache.h"
 
 #include <QDebug>
 #include <QSet>
@@ -14,11 +21,10 @@
 #include <algorithm>
 
 using namespace OrderCalls;
+using namespace PagedPull;
 
 namespace {
 const QString kTag = QStringLiteral("[ApiService] ");
-constexpr int kPageSize = 100;
-constexpr int kMaxPages = 200;
 
 QString rowKey(const QJsonObject& row)
 {
@@ -41,25 +47,52 @@ std::optional<QJsonArray> dataRows(const QJsonObject& answer, ApiOutcome<T>& fai
 }
 } // namespace
 
+int ProductPull::addPage(const QJsonArray& rows)
+{
+    int fresh = 0;
+    for (const QJsonValue& row : rows) {
+        if (row.isObject()) {
+            const QString key = rowKey(row.toObject());
+            if (m_seen.contains(key))
+                continue;
+            m_seen.insert(key);
+        }
+        m_kept.append(row);
+        ++fresh;
+    }
+    return fresh;
+}
+
+ApiOutcome<QList<Product>> ProductPull::products() const
+{
+    using Outcome = ApiOutcome<QList<Product>>;
+    QList<Product> products;
+    products.reserve(m_kept.size());
+    for (const QJsonValue& row : m_kept) {
+        QString error;
+        const auto product = Product::fromJson(row.toObject(), &error);
+        if (!row.isObject() || !product)
+            return Outcome::failure(
+                row.isObject() ? error : QStringLiteral("a product row is not a map"), 200);
+        products.append(*product);
+    }
+    std::stable_sort(products.begin(), products.end(),
+        [](const Product& a, const Product& b) { return a.name < b.name; });
+    return Outcome::success(std::move(products));
+}
+
 QCoro::Task<ApiOutcome<QList<Product>>> ApiService::fetchProducts() const
 {
     using Outcome = ApiOutcome<QList<Product>>;
     QueryItems fixed { { QStringLiteral("include_placeholder"), QStringLiteral("1") },
         { QStringLiteral("all_menus"), QStringLiteral("1") } };
-    if (const int branch = StoreInfoManager::branchId(); branch > 0)
-        fixed.append({ QStringLiteral("branch_id"), QString::number(branch) });
-    if (const int device = StoreInfoManager::deviceId(); device > 0)
-        fixed.append({ QStringLiteral("device_id"), QString::number(device) });
+    addBranchAndDevice(fixed);
 
-    QJsonArray kept;
-    QSet<QString> seen;
+    ProductPull pull;
     for (int page = 1; page <= kMaxPages; ++page) {
         ApiRequest r;
         r.path = QStringLiteral("/frontend/item");
-        r.query = fixed;
-        r.query.append({ QStringLiteral("paginate"), QStringLiteral("1") });
-        r.query.append({ QStringLiteral("per_page"), QString::number(kPageSize) });
-        r.query.append({ QStringLiteral("page"), QString::number(page) });
+        r.query = pageQuery(fixed, page);
         r.headers = HeaderForm::Standard;
         r.tag = QStringLiteral("[fetchProducts]");
         const HttpAnswer answer = co_await send(std::move(r));
@@ -81,42 +114,13 @@ QCoro::Task<ApiOutcome<QList<Product>>> ApiService::fetchProducts() const
         const auto rows = dataRows(*d.object, failure);
         if (!rows)
             co_return failure;
-        int fresh = 0;
-        for (const QJsonValue& row : *rows) {
-            if (row.isObject()) {
-                const QString key = rowKey(row.toObject());
-                if (seen.contains(key))
-                    continue;
-                seen.insert(key);
-            }
-            kept.append(row);
-            ++fresh;
-        }
+        const int fresh = pull.addPage(*rows);
         qInfo().noquote() << kTag
                 + QStringLiteral("[fetchProducts] page %1: %2 rows").arg(page).arg(rows->size());
-        if (fresh == 0 || rows->size() < kPageSize)
+        if (fresh == 0 || rows->size() < kPageSize || lastPageReached(*d.object, page))
             break;
-        const QJsonValue meta = d.object->value(QLatin1String("meta"));
-        if (meta.isObject()) {
-            const auto last = JsonRead::integer(meta.toObject().value(QLatin1String("last_page")));
-            if (last && page >= *last)
-                break;
-        }
     }
-
-    QList<Product> products;
-    products.reserve(kept.size());
-    for (const QJsonValue& row : std::as_const(kept)) {
-        QString error;
-        const auto product = Product::fromJson(row.toObject(), &error);
-        if (!row.isObject() || !product)
-            co_return Outcome::failure(
-                row.isObject() ? error : QStringLiteral("a product row is not a map"), 200);
-        products.append(*product);
-    }
-    std::stable_sort(products.begin(), products.end(),
-        [](const Product& a, const Product& b) { return a.name < b.name; });
-    co_return Outcome::success(std::move(products));
+    co_return pull.products();
 }
 
 QCoro::Task<ApiOutcome<QJsonArray>> ApiService::fetchTaxGroups() const
@@ -171,4 +175,197 @@ QCoro::Task<ApiOutcome<QJsonArray>> ApiService::getInventoryStock() const
         if (!row.isObject())
             co_return Outcome::failure(QStringLiteral("a stock row is not a map"), 200);
     co_return Outcome::success(*rows);
+}
+
+QCoro::Task<ApiOutcome<QList<Category>>> ApiService::fetchCategories(SubCategoryCache* cache) const
+{
+    using Outcome = ApiOutcome<QList<Category>>;
+    ApiRequest r;
+    r.path = QStringLiteral("/admin/pos-category");
+    r.query = { { QStringLiteral("status"), QStringLiteral("5") },
+        { QStringLiteral("all_menus"), QStringLiteral("1") } };
+    addBranchAndDevice(r.query);
+    r.headers = HeaderForm::Standard;
+    r.tag = QStringLiteral("[fetchCategories]");
+    const HttpAnswer answer = co_await send(std::move(r));
+    if (answer.failed())
+        co_return Outcome::failure(*answer.error);
+    if (answer.status != 200) {
+        qWarning().noquote() << kTag + QStringLiteral("[fetchCategories] %1 ").arg(answer.status)
+                + bodyText(answer);
+        co_return Outcome::failure(QStringLiteral("Failed to load categories"), answer.status);
+    }
+    const Decoded d = decode(answer);
+    if (!d.object)
+        co_return Outcome::failure(d.error.text, answer.status);
+    Outcome failure;
+    const auto rows = dataRows(*d.object, failure);
+    if (!rows)
+        co_return failure;
+    QList<Category> categories;
+    QStringList names;
+    for (const QJsonValue& row : *rows) {
+        QString error;
+        const auto category = Category::fromJson(row.toObject(), &error);
+        if (!row.isObject() || !category)
+            co_return Outcome::failure(
+                row.isObject() ? error : QStringLiteral("a category row is not a map"), 200);
+        categories.append(*category);
+        names << category->name;
+    }
+    (cache ? *cache : SubCategoryCache::instance()).updateFromCategoriesJson(*rows);
+    qInfo().noquote() << kTag
+            + QStringLiteral("[fetchCategories] %1 categories: ").arg(categories.size())
+            + names.join(QStringLiteral(", "));
+    co_return Outcome::success(std::move(categories));
+}
+
+QCoro::Task<std::optional<QList<OutletMenuWindow>>> ApiService::fetchEligibleOutletMenus() const
+{
+    ApiRequest r;
+    r.path = QStringLiteral("/admin/outlet-menu/eligible");
+    addBranchAndDevice(r.query);
+    r.headers = HeaderForm::Standard;
+    r.tag = QStringLiteral("[fetchEligibleOutletMenus]");
+    const HttpAnswer answer = co_await send(std::move(r));
+    const Decoded d = decode(answer);
+    if (answer.status != 200 || !d.object
+        || d.object->value(QLatin1String("success")) != QJsonValue(true)
+        || !d.object->value(QLatin1String("data")).isArray()) {
+        qWarning().noquote() << kTag + QStringLiteral("[fetchEligibleOutletMenus] ")
+                + (answer.failed() ? answer.error->text
+                                   : QStringLiteral("%1 ").arg(answer.status) + bodyText(answer));
+        co_return std::nullopt;
+    }
+    QList<OutletMenuWindow> windows;
+    QStringList shown;
+    for (const QJsonValue& row : d.object->value(QLatin1String("data")).toArray()) {
+        QString error;
+        const auto window = OutletMenuWindow::fromJson(row.toObject(), &error);
+        if (!row.isObject() || !window) {
+            qWarning().noquote() << kTag + QStringLiteral("[fetchEligibleOutletMenus] ") + error;
+            co_return std::nullopt;
+        }
+        windows.append(*window);
+        shown << QStringLiteral("%1 %2-%3 (%4 items)")
+                     .arg(window->name, window->startTime.value_or(QString()),
+                         window->endTime.value_or(QString()))
+                     .arg(window->itemIds.size());
+    }
+    qInfo().noquote() << kTag + QStringLiteral("[fetchEligibleOutletMenus] ")
+            + shown.join(QStringLiteral("; "));
+    co_return windows;
+}
+
+namespace {
+const QString kNetworkError = QStringLiteral("Network error occurred");
+
+ApiResponse failed(const QString& message)
+{
+    ApiResponse response;
+    response.message = message;
+    return response;
+}
+
+// The answer's value at key when it is text.
+std::optional<QString> textAt(const QJsonObject& answer, const char* key)
+{
+    const QJsonValue value = answer.value(QLatin1String(key));
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+} // namespace
+
+QCoro::Task<ApiResponse> ApiService::fetchInventoryItems(qint64 branchId) const
+{
+    ApiRequest r;
+    r.path = QStringLiteral("/inventory/items");
+    r.query = { { QStringLiteral("branch_id"), QString::number(branchId) },
+        { QStringLiteral("search"), QString() }, { QStringLiteral("category_id"), QString() },
+        { QStringLiteral("unit_type"), QString() }, { QStringLiteral("stock_status"), QString() },
+        { QStringLiteral("paginate"), QStringLiteral("1") },
+        { QStringLiteral("page"), QStringLiteral("1") },
+        { QStringLiteral("per_page"), QStringLiteral("10") },
+        { QStringLiteral("order_column"), QStringLiteral("id") },
+        { QStringLiteral("order_type"), QStringLiteral("asc") } };
+    r.tag = QStringLiteral("[fetchInventoryItems]");
+    const HttpAnswer answer = co_await send(std::move(r));
+    if (answer.failed())
+        co_return failed(kNetworkError);
+    const Decoded d = decode(answer);
+    if (answer.status == 200) {
+        if (!d.object)
+            co_return failed(kNetworkError);
+        co_return ApiResponse { true, QStringLiteral("Inventory items fetched successfully"),
+            QJsonValue(*d.object), std::nullopt, false };
+    }
+    const QJsonObject body = d.object.value_or(QJsonObject());
+    if (answer.status == 401) {
+        const QString fallback = QStringLiteral("Authentication failed");
+        if (body.contains(QLatin1String("errors")))
+            co_return failed(textAt(body, "errors").value_or(fallback));
+        co_return failed(textAt(body, "message").value_or(fallback));
+    }
+    co_return failed(
+        textAt(body, "message").value_or(QStringLiteral("Failed to fetch inventory items")));
+}
+
+namespace {
+// Featured and popular items: the answer's "data" whatever the status.
+QCoro::Task<ApiResponse> dashboardItems(const ApiService& api, QString path, QString tag)
+{
+    ApiRequest r;
+    r.path = std::move(path);
+    r.headers = HeaderForm::Report;
+    r.tag = std::move(tag);
+    const HttpAnswer answer = co_await api.send(std::move(r));
+    const Decoded d = decode(answer);
+    if (!d.object)
+        co_return failed(kNetworkError);
+    ApiResponse response;
+    response.success = answer.status == 200;
+    response.message = response.success ? QStringLiteral("Success")
+                                        : textAt(*d.object, "message").value_or(QString());
+    if (d.object->contains(QLatin1String("data")))
+        response.data = d.object->value(QLatin1String("data"));
+    co_return response;
+}
+} // namespace
+
+QCoro::Task<ApiResponse> ApiService::fetchFeaturedItems() const
+{
+    co_return co_await dashboardItems(*this, QStringLiteral("/admin/dashboard/featured-items"),
+        QStringLiteral("[fetchFeaturedItems]"));
+}
+
+QCoro::Task<ApiResponse> ApiService::fetchPopularItems() const
+{
+    co_return co_await dashboardItems(*this, QStringLiteral("/admin/dashboard/popular-items"),
+        QStringLiteral("[fetchPopularItems]"));
+}
+
+QCoro::Task<ApiResponse> ApiService::getKitchens() const
+{
+    ApiRequest r;
+    r.path = QStringLiteral("/pos/kitchens");
+    r.query = { { QStringLiteral("status"), QStringLiteral("5") } };
+    r.tag = QStringLiteral("[getKitchens]");
+    const HttpAnswer answer = co_await send(std::move(r));
+    const Decoded d = decode(answer);
+    if (!answer.failed())
+        qInfo().noquote() << kTag + QStringLiteral("[getKitchens] ") + bodyText(answer).left(300);
+    if (!d.object)
+        co_return failed(_getUserFriendlyErrorMessage(d.error));
+    qInfo().noquote() << kTag + QStringLiteral("[getKitchens] keys: ")
+            + d.object->keys().join(QStringLiteral(", "));
+    if (answer.status == 200) {
+        const QJsonValue data = d.object->value(QLatin1String("data"));
+        co_return ApiResponse { true, QStringLiteral("Kitchens fetched successfully"),
+            data.isUndefined() ? QJsonValue(*d.object) : data, std::nullopt, false };
+    }
+    const QJsonValue message = d.object->value(QLatin1String("message"));
+    if (message.isUndefined() || message.isNull())
+        co_return failed(QStringLiteral("Failed to fetch kitchens"));
+    co_return failed(message.isString() ? message.toString()
+                                        : _getUserFriendlyErrorMessage(RequestError::other(
+                                            QStringLiteral("\"message\" is not text"))));
 }

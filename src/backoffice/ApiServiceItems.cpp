@@ -1,5 +1,5 @@
-// Item administration: details, outlet prices, creation, price changes and
-// switching items on and off.
+// Item administration: details, outlet prices, the lists of items switched
+// off, creation, price changes and switching items on and off.
 
 #include "ApiService.h"
 
@@ -16,6 +16,7 @@ namespace {
 const QString kTag = QStringLiteral("[ApiService] ");
 constexpr qint64 kDetailsTimeoutMs = 8000;
 constexpr qint64 kCreateTimeoutMs = 15000;
+constexpr qint64 kInactiveTimeoutMs = 20000;
 constexpr int kAvailable = 5;
 
 ApiRequest request(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt,
@@ -281,4 +282,31 @@ QCoro::Task<bool> ApiService::_updateProductStatusForWholeBusiness(
     }
     const QJsonValue data = object->value(QLatin1String("data"));
     co_return !data.isNull() && !data.isUndefined();
+}
+
+QCoro::Task<ApiOutcome<QJsonArray>> ApiService::fetchBranchUnavailableItemsForManagement() const
+{
+    const int branch = StoreInfoManager::branchId();
+    if (branch < 1)
+        co_return ApiOutcome<QJsonArray>::success(QJsonArray());
+    const ItemAvailabilityService availability(*this, branch);
+    co_return co_await availability.fetchUnavailableItems();
+}
+
+QCoro::Task<ApiOutcome<QJsonArray>> ApiService::fetchInactiveItemsForManagement() const
+{
+    using Outcome = ApiOutcome<QJsonArray>;
+    ApiRequest r = request("GET", QStringLiteral("/admin/item?status=10&all_menus=1"), std::nullopt,
+        kInactiveTimeoutMs);
+    r.tag = QStringLiteral("fetchInactiveItemsForManagement");
+    const HttpAnswer answer = co_await send(std::move(r));
+    if (answer.failed())
+        co_return Outcome::failure(*answer.error);
+    if (answer.status != 200)
+        co_return Outcome::failure(
+            QStringLiteral("Failed to fetch items (%1)").arg(answer.status), answer.status);
+    const Decoded d = decode(answer);
+    if (!d.object)
+        co_return Outcome::failure(d.error.text, answer.status);
+    co_return Outcome::success(d.object->value(QLatin1String("data")).toArray());
 }

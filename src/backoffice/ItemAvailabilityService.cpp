@@ -1,6 +1,11 @@
 #include "ItemAvailabilityService.h"
 
 #include "ApiService.h"
+#include "JsonRead.h"
+#include "OrderCalls.h"
+#include "PagedPull.h"
+
+#include <QSet>
 
 ItemAvailabilityService::ItemAvailabilityService(const ApiService& api, int branchId)
     : m_api(api)
@@ -29,4 +34,76 @@ QCoro::Task<ApiOutcome<bool>> ItemAvailabilityService::setAvailable(
 bool ItemAvailabilityService::needsGlobalReactivation(const QJsonObject& item, int status)
 {
     return status == 5 && item.value(QLatin1String("globally_inactive")) == QJsonValue(true);
+}
+
+QCoro::Task<ApiOutcome<QJsonArray>> ItemAvailabilityService::fetchUnavailableItems() const
+{
+    using Outcome = ApiOutcome<QJsonArray>;
+    const QString branch = QString::number(m_branchId);
+    ApiRequest overrides;
+    overrides.path = QStringLiteral("/admin/item/branch-override");
+    overrides.query = { { QStringLiteral("branch_id"), branch },
+        { QStringLiteral("entity_type"), QStringLiteral("item") } };
+    overrides.tag = QStringLiteral("Branch availability");
+    const HttpAnswer answer = co_await m_api.send(std::move(overrides));
+    if (answer.failed())
+        co_return Outcome::failure(*answer.error);
+    if (answer.status != 200)
+        co_return Outcome::failure(
+            QStringLiteral("Failed to fetch branch availability (%1)").arg(answer.status),
+            answer.status);
+    const OrderCalls::Decoded d = OrderCalls::decode(answer);
+    if (!d.object)
+        co_return Outcome::failure(d.error.text, answer.status);
+    const QJsonValue data = d.object->value(QLatin1String("data"));
+    if (!data.isArray())
+        co_return Outcome::failure(QStringLiteral("\"data\" is not a list"), answer.status);
+    QSet<qint64> wanted;
+    for (const QJsonValue& id : data.toArray()) {
+        const auto itemId = JsonRead::integer(id);
+        if (!itemId)
+            co_return Outcome::failure(QStringLiteral("an item id is not a number"), 200);
+        wanted.insert(*itemId);
+    }
+
+    QJsonArray found;
+    QSet<qint64> taken;
+    const QueryItems fixed { { QStringLiteral("status"), QStringLiteral("all") },
+        { QStringLiteral("branch_id"), branch },
+        { QStringLiteral("all_menus"), QStringLiteral("1") } };
+    for (int page = 1; !wanted.isEmpty() && page <= PagedPull::kMaxPages; ++page) {
+        ApiRequest items;
+        items.path = QStringLiteral("/admin/item");
+        items.query = PagedPull::pageQuery(fixed, page);
+        items.tag = QStringLiteral("Branch availability");
+        const HttpAnswer pageAnswer = co_await m_api.send(std::move(items));
+        if (pageAnswer.failed())
+            co_return Outcome::failure(*pageAnswer.error);
+        if (pageAnswer.status != 200)
+            co_return Outcome::failure(QStringLiteral("Failed to fetch items (page %1, %2)")
+                                           .arg(page)
+                                           .arg(pageAnswer.status),
+                pageAnswer.status);
+        const OrderCalls::Decoded p = OrderCalls::decode(pageAnswer);
+        if (!p.object)
+            co_return Outcome::failure(p.error.text, pageAnswer.status);
+        const QJsonValue rowsValue = p.object->value(QLatin1String("data"));
+        const QJsonArray rows = rowsValue.toArray();
+        if (!rowsValue.isArray() && !rowsValue.isNull() && !rowsValue.isUndefined())
+            co_return Outcome::failure(QStringLiteral("\"data\" is not a list"), 200);
+        for (const QJsonValue& value : rows) {
+            QJsonObject row = value.toObject();
+            const auto id = JsonRead::integer(row.value(QLatin1String("id")));
+            if (!id || !wanted.contains(*id) || taken.contains(*id))
+                continue;
+            taken.insert(*id);
+            row.insert(QStringLiteral("status"), 10);
+            row.insert(QStringLiteral("branch_unavailable"), true);
+            found.append(row);
+        }
+        if (taken.size() == wanted.size() || rows.size() < PagedPull::kPageSize
+            || PagedPull::lastPageReached(*p.object, page))
+            break;
+    }
+    co_return Outcome::success(found);
 }

@@ -2,6 +2,7 @@
 
 #include "ApiOutcome.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <QCoro/QCoroTask>
@@ -17,6 +18,10 @@ public:
     // True when the back office took the change; a failure when there was
     // no answer.
     QCoro::Task<ApiOutcome<bool>> setAvailable(qint64 itemId, bool available) const;
+
+    // The item rows switched off at the branch, each with "status" 10 and
+    // "branch_unavailable" true; a failure when a read is refused.
+    QCoro::Task<ApiOutcome<QJsonArray>> fetchUnavailableItems() const;
 
     // Switching on an item that is off for the whole business needs the
     // item itself switched on as well.

@@ -1,0 +1,43 @@
+#pragma once
+
+// Helpers the paged catalogue and item pulls share (internal to the client).
+
+#include "ApiService.h"
+#include "JsonRead.h"
+#include "StoreInfoManager.h"
+
+namespace PagedPull {
+
+constexpr int kPageSize = 100;
+constexpr int kMaxPages = 200;
+
+// "branch_id" and "device_id" of the store, each only when above 0.
+inline void addBranchAndDevice(QueryItems& query)
+{
+    if (const int branch = StoreInfoManager::branchId(); branch > 0)
+        query.append({ QStringLiteral("branch_id"), QString::number(branch) });
+    if (const int device = StoreInfoManager::deviceId(); device > 0)
+        query.append({ QStringLiteral("device_id"), QString::number(device) });
+}
+
+// The page asks for the page number and page size after the fixed parameters.
+inline QueryItems pageQuery(QueryItems query, int page)
+{
+    query.append({ QStringLiteral("paginate"), QStringLiteral("1") });
+    query.append({ QStringLiteral("per_page"), QString::number(kPageSize) });
+    query.append({ QStringLiteral("page"), QString::number(page) });
+    return query;
+}
+
+// Whether the answer's "meta"."last_page" (a number or its text) says this
+// page is the last.
+inline bool lastPageReached(const QJsonObject& answer, int page)
+{
+    const QJsonValue meta = answer.value(QLatin1String("meta"));
+    if (!meta.isObject())
+        return false;
+    const auto last = JsonRead::integer(meta.toObject().value(QLatin1String("last_page")));
+    return last && page >= *last;
+}
+
+} // namespace PagedPull

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ApiOutcome.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QSet>
+
+struct Product;
+
+// The rows of a product pull, page by page: each row kept once by the text
+// of its "id", then read and sorted by name.
+class ProductPull {
+public:
+    // Keeps the page's rows not met before; returns how many it kept.
+    int addPage(const QJsonArray& rows);
+    // Every kept row as a product, sorted by name; the first unreadable row
+    // fails the whole pull.
+    ApiOutcome<QList<Product>> products() const;
+
+private:
+    QJsonArray m_kept;
+    QSet<QString> m_seen;
+};
