@@ -403,6 +403,71 @@ private slots:
         QCOMPARE(qr, hex("1B 61 01") + logo.mid(3, logo.size() - 3 - 6) + hex("1B 61 01 1B 64 00"));
     }
 
+    // Every pixel format and every alpha packs as the pixel rule says,
+    // also when the same picture comes back or changes between receipts.
+    void picturesPackAsTheirPixels_data()
+    {
+        QTest::addColumn<QImage>("picture");
+        // Greys and alphas around the threshold, with a fixed seed.
+        QImage source(301, 53, QImage::Format_ARGB32);
+        quint32 seed = 42;
+        for (int y = 0; y < source.height(); ++y) {
+            for (int x = 0; x < source.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int grey = 96 + int(seed >> 24) % 64;
+                const int alpha = (seed >> 8) % 3 == 0 ? 255 : int(seed >> 12) % 256;
+                source.setPixel(x, y, qRgba(grey, grey + int(seed >> 20) % 7, grey, alpha));
+            }
+        }
+        const QList<QImage::Format> formats { QImage::Format_ARGB32, QImage::Format_RGB32,
+            QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888, QImage::Format_RGB888,
+            QImage::Format_Grayscale8, QImage::Format_Indexed8, QImage::Format_Mono };
+        for (QImage::Format format : formats)
+            QTest::addRow("format %d", int(format)) << source.convertToFormat(format);
+        QTest::newRow("one row") << source.copy(0, 0, 40, 1);
+        QTest::newRow("one band exactly") << source.copy(0, 0, 17, 24);
+    }
+    void picturesPackAsTheirPixels()
+    {
+        QFETCH(QImage, picture);
+        auto packed = [](const QImage& image) {
+            const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+            QByteArray bands;
+            for (int top = 0; top < argb.height(); top += 24) {
+                bands += hex("1B 2A 21");
+                bands += char(argb.width() & 0xFF);
+                bands += char(argb.width() >> 8);
+                for (int x = 0; x < argb.width(); ++x) {
+                    for (int part = 0; part < 3; ++part) {
+                        int byte = 0;
+                        for (int bit = 0; bit < 8; ++bit) {
+                            const int y = top + part * 8 + bit;
+                            const QRgb p = y < argb.height() ? argb.pixel(x, y) : 0;
+                            const int grey = ((255 - qRed(p)) * 299 + (255 - qGreen(p)) * 587
+                                                 + (255 - qBlue(p)) * 114)
+                                / 1000;
+                            byte = byte << 1 | (grey * qAlpha(p) >= 128 * 255);
+                        }
+                        bands += char(byte);
+                    }
+                }
+                bands += '\n';
+            }
+            return hex("1B 61 01  1B 61 31 1C 2E 1B 33 00") + bands
+                + hex("1B 32  1B 64 01  1B 61 01");
+        };
+        auto rendered = [](const QImage& image) {
+            return body({ QVariantMap { { QStringLiteral("logo_image"), image } } });
+        };
+        QCOMPARE(rendered(picture).toHex(' '), packed(picture).toHex(' '));
+        QCOMPARE(rendered(picture).toHex(' '), packed(picture).toHex(' '));
+        QImage changed = picture.convertToFormat(QImage::Format_ARGB32);
+        changed.setPixel(0, 0, qRgba(0, 0, 0, 255));
+        QCOMPARE(rendered(changed).toHex(' '), packed(changed).toHex(' '));
+        changed.setPixel(0, 0, qRgba(255, 255, 255, 255));
+        QCOMPARE(rendered(changed).toHex(' '), packed(changed).toHex(' '));
+    }
+
     void wrapText_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,5 +1,9 @@
 #include "EscPosGenerator.h"
 
+#include <QMutex>
+
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -7,12 +11,173 @@ constexpr char ESC = 0x1B;
 constexpr char GS = 0x1D;
 constexpr char FS = 0x1C;
 
+// A few command bytes gathered first and appended in one go.
+class Commands {
+public:
+    void add(std::initializer_list<int> bytes)
+    {
+        for (int b : bytes)
+            m_bytes[m_size++] = char(b);
+    }
+    void appendTo(QByteArray& out) const { out.append(m_bytes.data(), m_size); }
+
+private:
+    std::array<char, 24> m_bytes {};
+    qsizetype m_size = 0;
+};
+
 void command(QByteArray& out, std::initializer_list<int> bytes)
 {
-    for (int b : bytes)
-        out.append(char(b));
+    Commands commands;
+    commands.add(bytes);
+    commands.appendTo(out);
 }
+
+// The commands from the current style to the new one; current becomes it.
+void changeStyles(Commands& out, PosStyles& current, const PosStyles& to)
+{
+    const PosStyles from = current;
+    current = to;
+    if (to.align != from.align)
+        out.add({ ESC, 'a', '0' + int(to.align) });
+    if (to.bold != from.bold)
+        out.add({ ESC, 'E', to.bold ? 1 : 0 });
+    if (to.reverse != from.reverse)
+        out.add({ GS, 'B', to.reverse ? 1 : 0 });
+    if (to.underline != from.underline)
+        out.add({ ESC, '-', to.underline ? 1 : 0 });
+    if (to.width != from.width || to.height != from.height)
+        out.add({ GS, '!', (to.width - 1) * 16 + (to.height - 1) });
+    out.add({ FS, '.' });
 }
+
+// Checked before anything is written, so a failed text leaves no trace.
+void checkLatin1(const QString& text)
+{
+    char16_t all = 0;
+    for (QChar c : text)
+        all |= c.unicode();
+    if (all > 0xFF)
+        throw EscPosError(
+            QStringLiteral("Invalid argument (string): Contains invalid characters: \"%1\"")
+                .arg(text));
+}
+
+void appendLatin1(QByteArray& out, const QString& text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* write = out.data() + at;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        // The acute accent prints as an apostrophe, the guillemet as a quote.
+        *write++ = u == 0xB4 ? '\'' : u == 0xBB ? '"' : char(u);
+    }
+}
+
+// A dot prints where the inverted picture laid over black is light: dark,
+// opaque pixels. Unsigned and branch-free so that rows vectorise.
+bool printsDot(QRgb p)
+{
+    const uint grey
+        = ((255u - qRed(p)) * 299u + (255u - qGreen(p)) * 587u + (255u - qBlue(p)) * 114u) / 1000u;
+    return grey * uint(qAlpha(p)) >= 128u * 255u;
+}
+
+// Adds each printing pixel's bit to its column byte.
+void addRow(const QRgb* line, quint8* columns, int width, quint8 bit)
+{
+    for (int x = 0; x < width; ++x)
+        columns[x] |= printsDot(line[x]) ? bit : 0;
+}
+
+// The same by comparison alone, for rows of one printing and one blank
+// colour (a QR: opaque black and transparent). False for any other row,
+// having added only some of its bits.
+bool addTwoColourRow(
+    const QRgb* line, quint8* columns, int width, quint8 bit, QRgb dark, QRgb light)
+{
+    quint8 other = 0;
+    for (int x = 0; x < width; ++x) {
+        const QRgb p = line[x];
+        columns[x] |= p == dark ? bit : 0;
+        other |= quint8(p != dark) & quint8(p != light);
+    }
+    return other == 0;
+}
+
+// Each band: ESC * 33 nL nH, three bytes per column (top dot in the high
+// bit), LF.
+QByteArray packBands(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const int width = argb.width();
+    const int height = argb.height();
+    const int bands = (height + 23) / 24;
+    const size_t stride = size_t(width);
+    QByteArray out(qsizetype(bands) * (5 + qsizetype(width) * 3 + 1), Qt::Uninitialized);
+    char* write = out.data();
+    // One band's column bytes, a run of width bytes for each third.
+    std::vector<quint8> columns(stride * 3);
+    QRgb dark = qRgba(0, 0, 0, 255);
+    QRgb light = qRgba(0, 0, 0, 0);
+    for (int band = 0; band < bands; ++band) {
+        std::fill(columns.begin(), columns.end(), quint8(0));
+        for (int row = 0; row < 24 && band * 24 + row < height; ++row) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(band * 24 + row));
+            quint8* third = columns.data() + size_t(row / 8) * stride;
+            const quint8 bit = quint8(0x80 >> (row % 8));
+            if (addTwoColourRow(line, third, width, bit, dark, light))
+                continue;
+            addRow(line, third, width, bit);
+            // The next rows likely share this row's colours.
+            for (int x = 0; x < width; ++x)
+                (printsDot(line[x]) ? dark : light) = line[x];
+        }
+        *write++ = ESC;
+        *write++ = '*';
+        *write++ = 33;
+        *write++ = char(width & 0xFF);
+        *write++ = char((width >> 8) & 0xFF);
+        for (size_t x = 0; x < stride; ++x) {
+            *write++ = char(columns[x]);
+            *write++ = char(columns[stride + x]);
+            *write++ = char(columns[2 * stride + x]);
+        }
+        *write++ = '\n';
+    }
+    return out;
+}
+
+// The logo, and often the QR, come back on every receipt. A picture's
+// cacheKey changes whenever its pixels do.
+QByteArray bandsOf(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    struct Packed {
+        qint64 key = 0;
+        QByteArray bands;
+    };
+    static QMutex mutex;
+    static std::array<Packed, 4> recent; // most recently used first
+    const qint64 key = picture.cacheKey();
+    {
+        const QMutexLocker lock(&mutex);
+        const auto hit = std::find_if(
+            recent.begin(), recent.end(), [key](const Packed& p) { return p.key == key; });
+        if (hit != recent.end()) {
+            std::rotate(recent.begin(), hit, hit + 1);
+            return recent.front().bands;
+        }
+    }
+    const QByteArray bands = packBands(picture);
+    const QMutexLocker lock(&mutex);
+    std::rotate(recent.begin(), recent.end() - 1, recent.end());
+    recent.front() = { key, bands };
+    return bands;
+}
+} // namespace
 
 EscPosGenerator::EscPosGenerator(PaperSize paperSize)
     : m_paperSize(paperSize)
@@ -21,57 +186,50 @@ EscPosGenerator::EscPosGenerator(PaperSize paperSize)
 
 QByteArray EscPosGenerator::setStyles(const PosStyles& styles)
 {
+    Commands commands;
+    changeStyles(commands, m_styles, styles);
     QByteArray out;
-    if (styles.align != m_styles.align)
-        command(out, { ESC, 'a', '0' + int(styles.align) });
-    if (styles.bold != m_styles.bold)
-        command(out, { ESC, 'E', styles.bold ? 1 : 0 });
-    if (styles.reverse != m_styles.reverse)
-        command(out, { GS, 'B', styles.reverse ? 1 : 0 });
-    if (styles.underline != m_styles.underline)
-        command(out, { ESC, '-', styles.underline ? 1 : 0 });
-    if (styles.width != m_styles.width || styles.height != m_styles.height)
-        command(out, { GS, '!', (styles.width - 1) * 16 + (styles.height - 1) });
-    command(out, { FS, '.' });
-    m_styles = styles;
+    commands.appendTo(out);
     return out;
 }
 
 QByteArray EscPosGenerator::encodeLatin1(const QString& text)
 {
-    for (QChar c : text) {
-        if (c.unicode() > 0xFF)
-            throw EscPosError(
-                QStringLiteral("Invalid argument (string): Contains invalid characters: \"%1\"")
-                    .arg(text));
-    }
-    QByteArray out = text.toLatin1();
-    // The acute accent prints as an apostrophe, the guillemet as a quote.
-    out.replace('\xB4', '\'');
-    out.replace('\xBB', '"');
+    checkLatin1(text);
+    QByteArray out;
+    appendLatin1(out, text);
     return out;
+}
+
+void EscPosGenerator::appendTextBytes(
+    QByteArray& out, const QString& text, const PosStyles& styles, bool lineEnd)
+{
+    checkLatin1(text);
+    Commands commands;
+    commands.add({ ESC, '$', 0, 0 });
+    changeStyles(commands, m_styles, styles);
+    commands.appendTo(out);
+    appendLatin1(out, text);
+    if (lineEnd)
+        out.append('\n');
 }
 
 void EscPosGenerator::appendText(QByteArray& out, const QString& text, const PosStyles& styles)
 {
-    const QByteArray encoded = encodeLatin1(text);
-    command(out, { ESC, '$', 0, 0 });
-    out += setStyles(styles);
-    out += encoded;
+    appendTextBytes(out, text, styles, true);
 }
 
 QByteArray EscPosGenerator::text(const QString& text, const PosStyles& styles)
 {
     QByteArray out;
-    appendText(out, text, styles);
-    out.append('\n');
+    appendTextBytes(out, text, styles, true);
     return out;
 }
 
 QByteArray EscPosGenerator::textWithoutLineEnd(const QString& text, const PosStyles& styles)
 {
     QByteArray out;
-    appendText(out, text, styles);
+    appendTextBytes(out, text, styles, false);
     return out;
 }
 
@@ -88,8 +246,13 @@ QByteArray EscPosGenerator::rule(QChar ch, int count)
 QByteArray EscPosGenerator::feed(int lines)
 {
     QByteArray out;
-    command(out, { ESC, 'd', qBound(0, lines, 255) });
+    appendFeed(out, lines);
     return out;
+}
+
+void EscPosGenerator::appendFeed(QByteArray& out, int lines)
+{
+    command(out, { ESC, 'd', qBound(0, lines, 255) });
 }
 
 QByteArray EscPosGenerator::cut()
@@ -101,55 +264,19 @@ QByteArray EscPosGenerator::cut()
 
 QByteArray EscPosGenerator::image(const QImage& picture)
 {
+    QByteArray out;
+    appendImage(out, picture);
+    return out;
+}
+
+void EscPosGenerator::appendImage(QByteArray& out, const QImage& picture)
+{
     PosStyles centred;
     centred.align = PosAlign::center;
-    QByteArray out = setStyles(centred);
-    command(out, { ESC, '3', 0 });
-
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    const int width = argb.width();
-    const int height = argb.height();
-    const int bands = (height + 23) / 24;
-    // A dot prints where the inverted picture laid over black is light:
-    // dark, opaque pixels. One pass in row order, then packed by column.
-    std::vector<quint8> dots(size_t(width) * size_t(bands * 24), 0);
-    for (int y = 0; y < height; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        quint8* rowDots = dots.data() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = row[x];
-            const int alpha = qAlpha(p);
-            if (alpha == 0)
-                continue;
-            const int grey
-                = ((255 - qRed(p)) * 299 + (255 - qGreen(p)) * 587 + (255 - qBlue(p)) * 114) / 1000;
-            rowDots[x] = grey * alpha >= 128 * 255; // grey over black above 127
-        }
-    }
-    // Each band: ESC * 33 nL nH, three bytes per column (top dot in the
-    // high bit), LF; written in place.
-    const qsizetype bandSize = 5 + qsizetype(width) * 3 + 1;
-    const qsizetype at = out.size();
-    out.resize(at + bands * bandSize);
-    char* write = out.data() + at;
-    for (int band = 0; band < bands; ++band) {
-        *write++ = ESC;
-        *write++ = '*';
-        *write++ = 33;
-        *write++ = char(width & 0xFF);
-        *write++ = char((width >> 8) & 0xFF);
-        const quint8* top = dots.data() + size_t(band) * 24 * size_t(width);
-        for (int x = 0; x < width; ++x) {
-            for (int part = 0; part < 3; ++part) {
-                const quint8* column = top + size_t(part) * 8 * size_t(width) + x;
-                int byte = 0;
-                for (int bit = 0; bit < 8; ++bit)
-                    byte = (byte << 1) | column[size_t(bit) * size_t(width)];
-                *write++ = char(byte);
-            }
-        }
-        *write++ = '\n';
-    }
+    Commands commands;
+    changeStyles(commands, m_styles, centred);
+    commands.add({ ESC, '3', 0 });
+    commands.appendTo(out);
+    out += bandsOf(picture);
     command(out, { ESC, '2' });
-    return out;
 }

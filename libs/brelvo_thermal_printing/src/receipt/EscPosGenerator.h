@@ -40,6 +40,7 @@ public:
     // A line of count copies of ch in the default style.
     QByteArray rule(QChar ch, int count);
     static QByteArray feed(int lines); // ESC d n
+    static void appendFeed(QByteArray& out, int lines);
     static QByteArray cut(); // five LF and a full cut
     // The picture centred in 24-dot double-density bands; dark opaque
     // pixels print.
@@ -49,10 +50,15 @@ public:
     // to styles, always followed by FS .; the record then holds styles.
     QByteArray setStyles(const PosStyles& styles);
 
+    // The same commands as text() and image(), added to the end of out.
+    void appendText(QByteArray& out, const QString& text, const PosStyles& styles = {});
+    void appendImage(QByteArray& out, const QImage& picture);
+
     static QByteArray encodeLatin1(const QString& text);
 
 private:
-    void appendText(QByteArray& out, const QString& text, const PosStyles& styles);
+    void appendTextBytes(
+        QByteArray& out, const QString& text, const PosStyles& styles, bool lineEnd);
 
     PaperSize m_paperSize;
     PosStyles m_styles;

@@ -25,9 +25,10 @@ QString textOf(const QVariant& value)
 // than guessing.
 bool flag(const QVariantMap& styles, const QString& key)
 {
-    const QVariant value = styles.value(key);
-    if (isNull(value))
+    const auto found = styles.constFind(key); // no copy of the value
+    if (found == styles.cend() || isNull(*found))
         return false;
+    const QVariant& value = *found;
     if (value.typeId() != QMetaType::Bool)
         throw EscPosError(QStringLiteral("type '%1' of \"%2\" is not a boolean")
                               .arg(QString::fromLatin1(value.metaType().name()), key));
@@ -107,12 +108,18 @@ PosStyles sized(PosStyles style, int size)
     return style;
 }
 
+void appendAlignment(QByteArray& out, PosAlign alignment)
+{
+    const char bytes[] = { 0x1B, 0x61, char(int(alignment)) };
+    out.append(bytes, sizeof bytes);
+}
+
 void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line, int chars)
 {
     const QString text
         = ReceiptGenerator::_sanitizeForPrinter(textOf(line.value(QStringLiteral("text"))));
     if (text.isEmpty()) {
-        out += EscPosGenerator::feed(1);
+        EscPosGenerator::appendFeed(out, 1);
         return;
     }
     const QVariantMap styles = ReceiptGenerator::_toStyleMap(line.value(QStringLiteral("styles")));
@@ -122,9 +129,9 @@ void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
 
     if (isExactly(align, QLatin1StringView("split")) && text.contains(u'|')) {
         const QStringList parts = text.split(u'|');
-        out += ReceiptGenerator::_getAlignmentBytes(PosAlign::left);
+        appendAlignment(out, PosAlign::left);
         if (parts.size() != 2) {
-            out += generator.text(text, ReceiptGenerator::_getPrintStyles(styles));
+            generator.appendText(out, text, ReceiptGenerator::_getPrintStyles(styles));
             return;
         }
         const QString left = parts[0].trimmed();
@@ -132,7 +139,7 @@ void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
         const int spaces = qBound(1, chars - int(left.size()) - int(right.size()), chars);
         PosStyles style;
         style.bold = flag(styles, QStringLiteral("bold"));
-        out += generator.text(left + QString(spaces, u' ') + right, sized(style, size));
+        generator.appendText(out, left + QString(spaces, u' ') + right, sized(style, size));
         return;
     }
     if (isExactly(align, QLatin1StringView("left"))) {
@@ -143,9 +150,9 @@ void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
         const QStringList rows = text.contains(QLatin1String("  "))
             ? QStringList { text }
             : ReceiptGenerator::_wrapText(text, wrapWidth(styles, chars));
-        out += ReceiptGenerator::_getAlignmentBytes(PosAlign::left);
+        appendAlignment(out, PosAlign::left);
         for (const QString& row : rows)
-            out += generator.text(row, style);
+            generator.appendText(out, row, style);
         return;
     }
     if (isExactly(align, QLatin1StringView("center"))) {
@@ -156,16 +163,16 @@ void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
         style.underline = flag(styles, QStringLiteral("underline"));
         style = sized(style, size);
         const QStringList rows = ReceiptGenerator::_wrapText(text, wrapWidth(styles, chars));
-        out += ReceiptGenerator::_getAlignmentBytes(PosAlign::center);
+        appendAlignment(out, PosAlign::center);
         for (const QString& row : rows)
-            out += generator.text(row, style);
+            generator.appendText(out, row, style);
         return;
     }
     const PosAlign resolved = isExactly(align, QLatin1StringView("right"))
         ? PosAlign::right
         : ReceiptGenerator::_getAlignment(align);
-    out += ReceiptGenerator::_getAlignmentBytes(resolved);
-    out += generator.text(text, ReceiptGenerator::_getPrintStyles(styles));
+    appendAlignment(out, resolved);
+    generator.appendText(out, text, ReceiptGenerator::_getPrintStyles(styles));
 }
 
 void renderRule(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line, int chars)
@@ -177,7 +184,7 @@ void renderRule(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
             throw EscPosError(QStringLiteral("\"line_ch\" is not a character"));
         ch = value.toString();
     }
-    out += generator.rule(ch.at(0), chars);
+    generator.appendText(out, QString(qMax(chars, 0), ch.at(0)));
 }
 
 void renderItems(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line)
@@ -190,12 +197,12 @@ void renderItems(QByteArray& out, EscPosGenerator& generator, const QVariantMap&
             const QVariantMap item = mapOf(entry, "an item line");
             const QString text
                 = ReceiptGenerator::_sanitizeForPrinter(textOf(item.value(QStringLiteral("text"))));
-            out += generator.text(text,
+            generator.appendText(out, text,
                 ReceiptGenerator::_getPrintStyles(
                     ReceiptGenerator::_toStyleMap(item.value(QStringLiteral("styles")))));
         }
         if (g + 1 < groups.size())
-            out += EscPosGenerator::feed(0);
+            EscPosGenerator::appendFeed(out, 0);
     }
 }
 
@@ -211,17 +218,17 @@ void renderLine(QByteArray& out, EscPosGenerator& generator, const QVariant& val
     } else if (line.contains(QStringLiteral("qr_code_image"))) {
         if (const auto qr
             = pictureOf(line.value(QStringLiteral("qr_code_image")), "qr_code_image")) {
-            out += ReceiptGenerator::_getAlignmentBytes(PosAlign::center);
-            out += generator.image(*qr);
-            out += ReceiptGenerator::_getAlignmentBytes(PosAlign::center);
+            appendAlignment(out, PosAlign::center);
+            generator.appendImage(out, *qr);
+            appendAlignment(out, PosAlign::center);
         }
-        out += EscPosGenerator::feed(0);
+        EscPosGenerator::appendFeed(out, 0);
     } else if (line.contains(QStringLiteral("logo_image"))) {
         if (const auto logo = pictureOf(line.value(QStringLiteral("logo_image")), "logo_image")) {
-            out += ReceiptGenerator::_getAlignmentBytes(PosAlign::center);
-            out += generator.image(*logo);
-            out += EscPosGenerator::feed(1);
-            out += ReceiptGenerator::_getAlignmentBytes(PosAlign::center);
+            appendAlignment(out, PosAlign::center);
+            generator.appendImage(out, *logo);
+            EscPosGenerator::appendFeed(out, 1);
+            appendAlignment(out, PosAlign::center);
         }
     }
 }
@@ -238,17 +245,55 @@ QByteArray finish()
 
 // Whether the text holds word, ignoring ASCII case; cheaper than a search
 // with case folding, and most lines hold neither "Rs" nor "INR".
-bool containsAsciiWord(const QString& text, QLatin1StringView word)
+bool containsAsciiWord(QStringView text, QLatin1StringView word)
 {
+    const char16_t* data = text.utf16();
     const qsizetype n = word.size();
+    const char16_t first = char16_t(word.front().unicode() | 0x20);
     for (qsizetype i = 0; i + n <= text.size(); ++i) {
-        qsizetype k = 0;
-        while (k < n && (text.at(i + k).unicode() | 0x20) == ushort(word.at(k).unicode() | 0x20))
+        if ((data[i] | 0x20) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < n && (data[i + k] | 0x20) == char16_t(word[k].unicode() | 0x20))
             ++k;
         if (k == n)
             return true;
     }
     return false;
+}
+
+// Whether the text holds "rs" or "in" in any ASCII case, which any text
+// holding "Rs" or "INR" does; branch-free so that it vectorises, as most
+// lines hold neither.
+bool mayHoldCurrencyWord(QStringView text)
+{
+    const char16_t* data = text.utf16();
+    quint8 found = 0;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        const char16_t first = data[i] | 0x20;
+        const char16_t second = data[i + 1] | 0x20;
+        found |= (quint8(first == u'r') & quint8(second == u's'))
+            | (quint8(first == u'i') & quint8(second == u'n'));
+    }
+    return found != 0;
+}
+
+// Plain text prints as it is: Latin-1 without the pound and yen signs.
+// Branch-free so that it vectorises.
+struct Plainness {
+    bool latin1 = true;
+    bool plain = true;
+};
+Plainness plainness(QStringView text)
+{
+    char16_t all = 0;
+    quint8 sign = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        all |= u;
+        sign |= quint8(u == 0x00A3) | quint8(u == 0x00A5);
+    }
+    return { all <= 0xFF, all <= 0xFF && sign == 0 };
 }
 
 } // namespace
@@ -266,8 +311,11 @@ RenderedReceipt ReceiptGenerator::generateReceiptBytes(
     const int chars = charsPerLineFor(charsPerLine, paperSize);
     EscPosGenerator generator(paperSize);
     try {
-        QByteArray out = start() + _getAlignmentBytes(PosAlign::left);
-        out.reserve(4096);
+        QByteArray out;
+        // A bill with a QR and a logo fits without growing.
+        out.reserve(16 * 1024);
+        out += start();
+        appendAlignment(out, PosAlign::left);
         for (const QVariant& line : lines)
             renderLine(out, generator, line, chars);
         out += finish();
@@ -311,13 +359,12 @@ QByteArray ReceiptGenerator::generateTestReceipt(
 
 QString ReceiptGenerator::_sanitizeForPrinter(const QString& input)
 {
-    QString text = PrintText::stripEmoji(input);
-
-    bool plain = true;
-    for (QChar c : text) {
-        const ushort u = c.unicode();
-        plain = plain && u <= 0xFF && u != 0x00A3 && u != 0x00A5;
-    }
+    // Emoji lie above Latin-1.
+    Plainness scan = plainness(input);
+    QString text = scan.latin1 ? input : PrintText::stripEmoji(input);
+    if (!scan.latin1)
+        scan = plainness(text);
+    const bool plain = scan.plain;
     if (!plain) {
         QString kept;
         kept.reserve(text.size());
@@ -329,15 +376,17 @@ QString ReceiptGenerator::_sanitizeForPrinter(const QString& input)
         text = kept;
     }
 
-    if (containsAsciiWord(text, QLatin1StringView("rs"))) {
-        static const QRegularExpression rupees(
-            QStringLiteral("\\bRs\\.?\\b"), QRegularExpression::CaseInsensitiveOption);
-        text.remove(rupees);
-    }
-    if (containsAsciiWord(text, QLatin1StringView("inr"))) {
-        static const QRegularExpression inr(
-            QStringLiteral("\\bINR\\b"), QRegularExpression::CaseInsensitiveOption);
-        text.remove(inr);
+    if (mayHoldCurrencyWord(text)) {
+        if (containsAsciiWord(text, QLatin1StringView("rs"))) {
+            static const QRegularExpression rupees(
+                QStringLiteral("\\bRs\\.?\\b"), QRegularExpression::CaseInsensitiveOption);
+            text.remove(rupees);
+        }
+        if (containsAsciiWord(text, QLatin1StringView("inr"))) {
+            static const QRegularExpression inr(
+                QStringLiteral("\\bINR\\b"), QRegularExpression::CaseInsensitiveOption);
+            text.remove(inr);
+        }
     }
 
     if (plain)
@@ -482,6 +531,8 @@ QVariantMap ReceiptGenerator::_toStyleMap(const QVariant& value)
 
 PosStyles ReceiptGenerator::_getPrintStyles(const QVariantMap& styles)
 {
+    if (styles.isEmpty())
+        return {};
     PosStyles out;
     out.align = _getAlignment(styles.value(QStringLiteral("align")));
     out.bold = flag(styles, QStringLiteral("bold"));
@@ -492,7 +543,7 @@ PosStyles ReceiptGenerator::_getPrintStyles(const QVariantMap& styles)
 
 QByteArray ReceiptGenerator::_getAlignmentBytes(PosAlign alignment)
 {
-    QByteArray out("\x1B\x61", 2);
-    out.append(char(int(alignment)));
+    QByteArray out;
+    appendAlignment(out, alignment);
     return out;
 }
