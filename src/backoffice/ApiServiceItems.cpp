@@ -19,18 +19,6 @@ constexpr qint64 kCreateTimeoutMs = 15000;
 constexpr qint64 kInactiveTimeoutMs = 20000;
 constexpr int kAvailable = 5;
 
-ApiRequest request(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt,
-    qint64 timeoutMs = 0)
-{
-    ApiRequest r;
-    r.method = std::move(method);
-    r.path = std::move(path);
-    if (body)
-        r.body = *body;
-    r.timeoutMs = timeoutMs;
-    return r;
-}
-
 QJsonArray priceLine(qint64 itemId, double price)
 {
     return { QJsonObject {

@@ -26,18 +26,6 @@ constexpr qint64 kOrderReadTimeoutMs = 8000;
 constexpr qint64 kSplitTimeoutMs = 30000;
 constexpr qint64 kPrintCountTimeoutMs = 4000;
 
-ApiRequest request(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt,
-    qint64 timeoutMs = 0)
-{
-    ApiRequest r;
-    r.method = std::move(method);
-    r.path = std::move(path);
-    if (body)
-        r.body = *body;
-    r.timeoutMs = timeoutMs;
-    return r;
-}
-
 QString orderPath(const QString& prefix, const QString& id, const QString& suffix = QString())
 {
     return prefix + ApiService::segment(id) + suffix;

@@ -11,16 +11,6 @@ using namespace OrderCalls;
 namespace {
 const QString kTag = QStringLiteral("[ApiService] ");
 
-ApiRequest request(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt)
-{
-    ApiRequest r;
-    r.method = std::move(method);
-    r.path = std::move(path);
-    if (body)
-        r.body = *body;
-    return r;
-}
-
 struct PaymentCall {
     QString name;
     QString successText; // only ever the message of a successful answer

@@ -10,6 +10,20 @@
 
 namespace OrderCalls {
 
+// One request of the back-office client: method, path, optional JSON body
+// and time-out (0: none).
+inline ApiRequest request(QByteArray method, QString path,
+    std::optional<QJsonObject> body = std::nullopt, qint64 timeoutMs = 0)
+{
+    ApiRequest r;
+    r.method = std::move(method);
+    r.path = std::move(path);
+    if (body)
+        r.body = *body;
+    r.timeoutMs = timeoutMs;
+    return r;
+}
+
 // The answer's "message" as text; nothing when absent or null.
 inline std::optional<QString> answerMessage(const QJsonObject& answer)
 {

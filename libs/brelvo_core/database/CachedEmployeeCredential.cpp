@@ -1,5 +1,7 @@
 #include "CachedEmployeeCredential.h"
 
+#include "VariantRead.h"
+
 #include "Clock.h"
 
 #include <QCryptographicHash>
@@ -8,21 +10,6 @@
 #include <QPasswordDigestor>
 
 namespace {
-
-bool isInteger(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isText(const QVariant& v)
 {
@@ -62,7 +49,7 @@ std::optional<CachedEmployeeCredential> CachedEmployeeCredential::fromDatabase(
     };
     CachedEmployeeCredential c;
     const QVariant id = map.value(QStringLiteral("employee_id"));
-    if (!isInteger(id))
+    if (!VariantRead::isInteger(id))
         return fail(QStringLiteral("employee_id"));
     c.employeeId = id.toLongLong();
     for (auto [key, field] :
@@ -87,7 +74,7 @@ std::optional<CachedEmployeeCredential> CachedEmployeeCredential::fromDatabase(
     }
     const QVariant branch = map.value(QStringLiteral("branch_id"));
     if (!isAbsent(branch)) {
-        if (!isInteger(branch))
+        if (!VariantRead::isInteger(branch))
             return fail(QStringLiteral("branch_id"));
         c.branchId = branch.toLongLong();
     }

@@ -1,5 +1,7 @@
 #include "OrderDataStandardizer.h"
 
+#include "VariantRead.h"
+
 #include <QDebug>
 #include <QJsonObject>
 
@@ -20,25 +22,6 @@ QString textOf(const QVariant& value)
 bool isTrue(const QVariant& value)
 {
     return value.typeId() == QMetaType::Bool && value.toBool();
-}
-
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 std::optional<QVariantMap> asMap(const QVariant& value)
@@ -142,7 +125,7 @@ std::optional<QVariantMap> OrderDataStandardizer::standardizeItem(
     }
 
     const QVariant openItem = item.value(QStringLiteral("is_open_item"));
-    const bool isOpenItem = isTrue(openItem) || (isNumber(openItem) && openItem.toDouble() == 1);
+    const bool isOpenItem = isTrue(openItem) || (VariantRead::isNumber(openItem) && openItem.toDouble() == 1);
     if (!isOpenItem) {
         const QVariantList variations = _extractVariations(item);
         if (!variations.isEmpty())
@@ -177,7 +160,7 @@ std::optional<QVariantMap> OrderDataStandardizer::standardizeItem(
             out.insert(QStringLiteral("sweet_box_items"), contents);
         const QVariant packaging = item.value(QStringLiteral("sweet_box_packaging_cost"));
         if (!isNull(packaging)) {
-            if (!isNumber(packaging)) {
+            if (!VariantRead::isNumber(packaging)) {
                 if (error)
                     *error = QStringLiteral("\"sweet_box_packaging_cost\" is not a number");
                 return std::nullopt;
@@ -363,7 +346,7 @@ double OrderDataStandardizer::_extractExtraPrice(const QVariantMap& extra)
               QStringLiteral("price") };
     for (const QString& key : keys) {
         const QVariant value = extra.value(key);
-        if (isNumber(value))
+        if (VariantRead::isNumber(value))
             return value.toDouble();
         if (value.typeId() != QMetaType::QString)
             continue;

@@ -1,5 +1,7 @@
 #include "ReceiptGenerator.h"
 
+#include "VariantRead.h"
+
 #include "Clock.h"
 #include "PrintText.h"
 
@@ -33,23 +35,6 @@ bool flag(const QVariantMap& styles, const QString& key)
         throw EscPosError(QStringLiteral("type '%1' of \"%2\" is not a boolean")
                               .arg(QString::fromLatin1(value.metaType().name()), key));
     return value.toBool();
-}
-
-bool isIntegerValue(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool isExactly(const QVariant& value, QLatin1StringView text)
@@ -91,7 +76,7 @@ std::optional<QImage> pictureOf(const QVariant& value, const char* key)
 int wrapWidth(const QVariantMap& styles, int chars)
 {
     const QVariant sizeValue = styles.value(QStringLiteral("size"));
-    const int size = isIntegerValue(sizeValue) ? sizeValue.toInt() : 1;
+    const int size = VariantRead::isInteger(sizeValue) ? sizeValue.toInt() : 1;
     const QVariant boldValue = styles.value(QStringLiteral("bold"));
     const bool bold = boldValue.typeId() == QMetaType::Bool && boldValue.toBool();
     if (size >= 3)
@@ -482,7 +467,7 @@ PosAlign ReceiptGenerator::_getAlignment(const QVariant& value)
 
 int ReceiptGenerator::_getTextSize(const QVariant& value)
 {
-    if (isIntegerValue(value)) {
+    if (VariantRead::isInteger(value)) {
         const qlonglong size = value.toLongLong();
         return size >= 1 && size <= 8 ? int(size) : 1;
     }
