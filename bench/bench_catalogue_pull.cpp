@@ -100,15 +100,30 @@ int main(int argc, char** argv)
         rig.fake->clearRequests();
     }
 
-    QList<double> parseMs;
+    // The same work with each step timed on its own: the JSON decode of the
+    // pages, the dedupe as the pages arrive, then the reading and sorting.
+    QList<double> parseMs, decodeMs, dedupeMs, readMs;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer timer;
         timer.start();
+        qint64 decodeNs = 0;
+        qint64 dedupeNs = 0;
         ProductPull pull;
-        for (const QByteArray& body : std::as_const(bodies))
-            pull.addPage(QJsonDocument::fromJson(body).object().value("data").toArray());
+        for (const QByteArray& body : std::as_const(bodies)) {
+            const qint64 start = timer.nsecsElapsed();
+            const QJsonArray rows = QJsonDocument::fromJson(body).object().value("data").toArray();
+            const qint64 decoded = timer.nsecsElapsed();
+            pull.addPage(rows);
+            decodeNs += decoded - start;
+            dedupeNs += timer.nsecsElapsed() - decoded;
+        }
+        const qint64 readStart = timer.nsecsElapsed();
         const auto products = pull.products();
-        parseMs << timer.nsecsElapsed() / 1e6;
+        const qint64 end = timer.nsecsElapsed();
+        parseMs << end / 1e6;
+        decodeMs << decodeNs / 1e6;
+        dedupeMs << dedupeNs / 1e6;
+        readMs << (end - readStart) / 1e6;
         if (!products || products->size() != pulled)
             return 1;
     }
@@ -135,6 +150,12 @@ int main(int argc, char** argv)
     std::printf("| step | best ms | median ms |\n|---|---|---|\n");
     std::printf("| whole pull, 200 pages over loopback | %.1f | %.1f |\n", pull.best, pull.median);
     std::printf("| parse + dedupe + sort, 20,000 rows | %.1f | %.1f |\n", parse.best, parse.median);
+    for (const auto& [step, ms] : { std::pair { "  JSON decode of the pages", decodeMs },
+             std::pair { "  dedupe by id", dedupeMs },
+             std::pair { "  read rows + sort by name", readMs } }) {
+        const Figures f = summarise(ms);
+        std::printf("| %s | %.1f | %.1f |\n", step, f.best, f.median);
+    }
     std::printf("| map 1,000 offers | %.1f | %.1f |\n", offer.best, offer.median);
     rig.stop();
     return 0;

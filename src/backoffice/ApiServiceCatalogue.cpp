@@ -19,6 +19,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 using namespace OrderCalls;
 using namespace PagedPull;
@@ -52,10 +54,10 @@ int ProductPull::addPage(const QJsonArray& rows)
     int fresh = 0;
     for (const QJsonValue& row : rows) {
         if (row.isObject()) {
-            const QString key = rowKey(row.toObject());
-            if (m_seen.contains(key))
+            const qsizetype seen = m_seen.size();
+            m_seen.insert(rowKey(row.toObject()));
+            if (m_seen.size() == seen)
                 continue;
-            m_seen.insert(key);
         }
         m_kept.append(row);
         ++fresh;
@@ -69,15 +71,36 @@ ApiOutcome<QList<Product>> ProductPull::products() const
     QList<Product> products;
     products.reserve(m_kept.size());
     for (const QJsonValue& row : m_kept) {
+        if (!row.isObject())
+            return Outcome::failure(QStringLiteral("a product row is not a map"), 200);
         QString error;
-        const auto product = Product::fromJson(row.toObject(), &error);
-        if (!row.isObject() || !product)
-            return Outcome::failure(
-                row.isObject() ? error : QStringLiteral("a product row is not a map"), 200);
-        products.append(*product);
+        auto product = Product::fromJson(row.toObject(), &error);
+        if (!product)
+            return Outcome::failure(error, 200);
+        products.append(std::move(*product));
     }
-    std::stable_sort(products.begin(), products.end(),
-        [](const Product& a, const Product& b) { return a.name < b.name; });
+    // Positions are sorted, then the products put in place by following the
+    // permutation's cycles: a product is large, so each moves about once and
+    // no second list is filled.
+    std::vector<qsizetype> order(size_t(products.size()));
+    std::iota(order.begin(), order.end(), 0);
+    Product* const items = products.data();
+    std::stable_sort(order.begin(), order.end(),
+        [items](qsizetype a, qsizetype b) { return items[a].name < items[b].name; });
+    for (qsizetype start = 0; start < products.size(); ++start) {
+        if (order[size_t(start)] == start)
+            continue;
+        Product held = std::move(items[start]);
+        qsizetype at = start;
+        while (order[size_t(at)] != start) {
+            const qsizetype from = order[size_t(at)];
+            items[at] = std::move(items[from]);
+            order[size_t(at)] = at;
+            at = from;
+        }
+        items[at] = std::move(held);
+        order[size_t(at)] = at;
+    }
     return Outcome::success(std::move(products));
 }
 

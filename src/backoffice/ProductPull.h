@@ -19,6 +19,6 @@ public:
     ApiOutcome<QList<Product>> products() const;
 
 private:
-    QJsonArray m_kept;
+    QList<QJsonValue> m_kept;
     QSet<QString> m_seen;
 };

@@ -3,11 +3,14 @@
 #include "JsonRead.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonDocument>
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -26,55 +29,116 @@ bool isWholeNumber(const QJsonValue& v)
     return v.isDouble() && v.toVariant().typeId() == QMetaType::LongLong;
 }
 
-QString strictText(const QJsonObject& json, const char* key, const QString& fallback = {})
+// Every key the item reader looks at. A row is walked once and each of its
+// keys placed by this table: a lookup per key searched the row sixty times.
+constexpr std::array kItemKeys { "id", "name", "description", "cover", "preview", "thumb",
+    "flat_price", "currency_price", "status", "is_available", "item_type", "addons", "extras",
+    "offer", "modifierGroups", "variations", "itemAttributes", "order_types", "short_code",
+    "convert_price", "caution", "barcode", "hsn_sac_code", "plu_code", "sku", "unit_type",
+    "unit_type_name", "unit", "track_inventory", "is_low_stock", "available_stock", "weight_config",
+    "tax_type", "online_price", "tax_group", "is_open_item_placeholder", "item_category_id",
+    "kitchen_id", "kitchen_name", "item_nature", "gender_compatibility", "age_group", "brand",
+    "color", "slug", "inventory_status", "service_duration", "item_sub_category_id", "spice_level",
+    "price_by_choice", "allow_half_half", "ingredients", "allergens", "calories", "section_prices",
+    "outlet_prices", "is_combo", "combo_groups", "combo_components" };
+
+// A key of the table, checked while compiling.
+struct ItemKey {
+    consteval ItemKey(const char* name)
+        : index(indexOf(name))
+    {
+    }
+    int index;
+
+private:
+    static consteval int indexOf(const char* name)
+    {
+        for (int i = 0; i < int(kItemKeys.size()); ++i)
+            if (std::string_view(kItemKeys[i]) == name)
+                return i;
+        throw "not an item key";
+    }
+};
+
+class ItemRow {
+public:
+    explicit ItemRow(const QJsonObject& json)
+        : m_json(json)
+    {
+        static const QHash<QString, int> keyIndex = [] {
+            QHash<QString, int> table;
+            table.reserve(qsizetype(kItemKeys.size()));
+            for (int i = 0; i < int(kItemKeys.size()); ++i)
+                table.insert(QLatin1String(kItemKeys[i]), i);
+            return table;
+        }();
+        m_at.fill(-1);
+        int position = 0;
+        for (auto it = json.constBegin(), end = json.constEnd(); it != end; ++it, ++position)
+            if (const auto found = keyIndex.constFind(it.key()); found != keyIndex.cend())
+                if (m_at[*found] < 0) // a lookup finds the first of equal keys
+                    m_at[*found] = position;
+    }
+
+    // Undefined when the row lacks the key, as a lookup gives.
+    QJsonValue value(ItemKey key) const
+    {
+        const int position = m_at[key.index];
+        return position < 0 ? QJsonValue(QJsonValue::Undefined)
+                            : (m_json.constBegin() + position).value();
+    }
+
+private:
+    const QJsonObject& m_json;
+    std::array<int, kItemKeys.size()> m_at;
+};
+
+WrongKind wrongKind(ItemKey key)
 {
-    const QJsonValue v = json.value(QLatin1String(key));
-    if (!present(v))
-        return fallback;
-    if (!v.isString())
-        throw WrongKind { QLatin1String(key) };
-    return v.toString();
+    return { QLatin1String(kItemKeys[key.index]) };
 }
 
-std::optional<QString> strictOptText(const QJsonObject& json, const char* key)
+// The value under the key; a present value of another kind fails the row.
+QJsonValue ofKind(const ItemRow& row, ItemKey key, QJsonValue::Type kind)
 {
-    const QJsonValue v = json.value(QLatin1String(key));
-    if (!present(v))
-        return std::nullopt;
-    if (!v.isString())
-        throw WrongKind { QLatin1String(key) };
-    return v.toString();
+    QJsonValue v = row.value(key);
+    if (present(v) && v.type() != kind)
+        throw wrongKind(key);
+    return v;
 }
 
-std::optional<QJsonObject> strictOptObject(const QJsonObject& json, const char* key)
+QString strictText(const ItemRow& row, ItemKey key, const QString& fallback = {})
 {
-    const QJsonValue v = json.value(QLatin1String(key));
-    if (!present(v))
-        return std::nullopt;
-    if (!v.isObject())
-        throw WrongKind { QLatin1String(key) };
-    return v.toObject();
+    const QJsonValue v = ofKind(row, key, QJsonValue::String);
+    return present(v) ? v.toString() : fallback;
 }
 
-QJsonArray strictList(const QJsonObject& json, const char* key)
+std::optional<QString> strictOptText(const ItemRow& row, ItemKey key)
 {
-    const QJsonValue v = json.value(QLatin1String(key));
-    if (!present(v))
-        return {};
-    if (!v.isArray())
-        throw WrongKind { QLatin1String(key) };
-    return v.toArray();
+    const QJsonValue v = ofKind(row, key, QJsonValue::String);
+    return present(v) ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+std::optional<QJsonObject> strictOptObject(const ItemRow& row, ItemKey key)
+{
+    const QJsonValue v = ofKind(row, key, QJsonValue::Object);
+    return present(v) ? std::optional<QJsonObject>(v.toObject()) : std::nullopt;
+}
+
+QJsonArray strictList(const ItemRow& row, ItemKey key)
+{
+    return ofKind(row, key, QJsonValue::Array).toArray();
 }
 
 // Text form; missing (or null) gives the fallback.
-QString textForm(const QJsonObject& json, const char* key, const QString& fallback = {})
+QString textForm(const ItemRow& row, ItemKey key, const QString& fallback = {})
 {
-    return JsonRead::text(json.value(QLatin1String(key)), fallback);
+    return JsonRead::text(row.value(key), fallback);
 }
 
-std::optional<QString> optTextForm(const QJsonObject& json, const char* key)
+std::optional<QString> optTextForm(const ItemRow& row, ItemKey key)
 {
-    const QJsonValue v = json.value(QLatin1String(key));
+    const QJsonValue v = row.value(key);
     if (!present(v))
         return std::nullopt;
     return JsonRead::text(v);
@@ -160,10 +224,11 @@ QString compact(const QJsonValue& v)
 
 ItemAttribute ItemAttribute::fromJson(const QJsonObject& json)
 {
+    const ItemRow row(json);
     ItemAttribute a;
-    a.id = textForm(json, "id", QStringLiteral("null"));
-    a.name = optTextForm(json, "name");
-    a.status = textForm(json, "status", QStringLiteral("null"));
+    a.id = textForm(row, "id", QStringLiteral("null"));
+    a.name = optTextForm(row, "name");
+    a.status = textForm(row, "status", QStringLiteral("null"));
     return a;
 }
 
@@ -197,43 +262,44 @@ QJsonArray withoutInactiveModifiers(const QJsonValue& value)
 std::optional<Product> Product::fromJson(const QJsonObject& json, QString* error)
 {
     try {
+        const ItemRow row(json);
         Product p;
-        p.id = textForm(json, "id");
-        p.name = strictText(json, "name");
-        p.description = strictText(json, "description");
-        p.cover = strictText(json, "cover");
-        p.preview = strictText(json, "preview");
-        p.thumb = strictText(json, "thumb");
-        p.flatPrice = textForm(json, "flat_price");
-        p.currencyPrice = strictText(json, "currency_price");
-        p.status = textForm(json, "status");
-        const QJsonValue available = json.value(QLatin1String("is_available"));
+        p.id = textForm(row, "id");
+        p.name = strictText(row, "name");
+        p.description = strictText(row, "description");
+        p.cover = strictText(row, "cover");
+        p.preview = strictText(row, "preview");
+        p.thumb = strictText(row, "thumb");
+        p.flatPrice = textForm(row, "flat_price");
+        p.currencyPrice = strictText(row, "currency_price");
+        p.status = textForm(row, "status");
+        const QJsonValue available = row.value("is_available");
         p.isAvailable = !present(available) || trueOrOne(available);
-        p.itemType = textForm(json, "item_type");
-        p.addons = strictList(json, "addons");
-        p.extras = strictList(json, "extras");
-        strictList(json, "offer");
-        p.modifierGroups = withoutInactiveModifiers(json.value(QLatin1String("modifierGroups")));
+        p.itemType = textForm(row, "item_type");
+        p.addons = strictList(row, "addons");
+        p.extras = strictList(row, "extras");
+        ofKind(row, "offer", QJsonValue::Array);
+        p.modifierGroups = withoutInactiveModifiers(row.value("modifierGroups"));
 
-        const QJsonValue variations = json.value(QLatin1String("variations"));
+        const QJsonValue variations = row.value("variations");
         if (variations.isArray()) {
             p.variations.insert(QStringLiteral("default"), variations.toArray());
         } else if (variations.isObject()) {
             const QJsonObject groups = variations.toObject();
             for (auto it = groups.begin(); it != groups.end(); ++it) {
                 if (!it.value().isArray())
-                    throw WrongKind { QStringLiteral("variations") };
+                    throw wrongKind("variations");
             }
             p.variations = groups;
         }
 
-        for (const QJsonValue& a : strictList(json, "itemAttributes")) {
+        for (const QJsonValue& a : strictList(row, "itemAttributes")) {
             if (!a.isObject())
-                throw WrongKind { QStringLiteral("itemAttributes") };
+                throw wrongKind("itemAttributes");
             p.itemAttributes.append(ItemAttribute::fromJson(a.toObject()));
         }
 
-        const QJsonValue orderTypes = json.value(QLatin1String("order_types"));
+        const QJsonValue orderTypes = row.value("order_types");
         if (orderTypes.isArray()) {
             for (const QJsonValue& v : orderTypes.toArray()) {
                 const int code = wholeOrIntegerText(v).value_or(0);
@@ -242,58 +308,57 @@ std::optional<Product> Product::fromJson(const QJsonObject& json, QString* error
             }
         }
 
-        p.shortCode = optTextForm(json, "short_code");
-        const QJsonValue convert = json.value(QLatin1String("convert_price"));
+        p.shortCode = optTextForm(row, "short_code");
+        const QJsonValue convert = row.value("convert_price");
         p.convertPrice = present(convert) ? realOrNone(convert).value_or(0.0) : 0.0;
-        p.caution = strictText(json, "caution");
-        p.barcode = textForm(json, "barcode");
-        p.hsnSacCode = optTextForm(json, "hsn_sac_code");
-        p.pluCode = textForm(json, "plu_code");
-        p.sku = textForm(json, "sku");
-        const QJsonValue unitType = json.value(QLatin1String("unit_type"));
+        p.caution = strictText(row, "caution");
+        p.barcode = textForm(row, "barcode");
+        p.hsnSacCode = optTextForm(row, "hsn_sac_code");
+        p.pluCode = textForm(row, "plu_code");
+        p.sku = textForm(row, "sku");
+        const QJsonValue unitType = row.value("unit_type");
         p.unitType = present(unitType) ? wholeOrIntegerText(unitType).value_or(1) : 1;
-        p.unitTypeName = strictText(json, "unit_type_name");
-        p.unit = textForm(json, "unit");
-        p.trackInventory = boolTextFlag(json.value(QLatin1String("track_inventory")));
-        p.isLowStock = boolTextFlag(json.value(QLatin1String("is_low_stock")));
-        p.availableStock
-            = wholeOrIntegerText(json.value(QLatin1String("available_stock"))).value_or(0);
-        p.weightConfig = strictOptObject(json, "weight_config");
-        p.taxType = strictText(json, "tax_type", QStringLiteral("inclusive"));
-        p.onlinePrice = realOrNone(json.value(QLatin1String("online_price")));
-        p.taxGroup = strictOptObject(json, "tax_group");
-        p.isOpenItemPlaceholder = trueOrOne(json.value(QLatin1String("is_open_item_placeholder")));
-        p.categoryId = optTextForm(json, "item_category_id");
-        const QJsonValue kitchen = json.value(QLatin1String("kitchen_id"));
+        p.unitTypeName = strictText(row, "unit_type_name");
+        p.unit = textForm(row, "unit");
+        p.trackInventory = boolTextFlag(row.value("track_inventory"));
+        p.isLowStock = boolTextFlag(row.value("is_low_stock"));
+        p.availableStock = wholeOrIntegerText(row.value("available_stock")).value_or(0);
+        p.weightConfig = strictOptObject(row, "weight_config");
+        p.taxType = strictText(row, "tax_type", QStringLiteral("inclusive"));
+        p.onlinePrice = realOrNone(row.value("online_price"));
+        p.taxGroup = strictOptObject(row, "tax_group");
+        p.isOpenItemPlaceholder = trueOrOne(row.value("is_open_item_placeholder"));
+        p.categoryId = optTextForm(row, "item_category_id");
+        const QJsonValue kitchen = row.value("kitchen_id");
         if (present(kitchen)) {
             if (!isWholeNumber(kitchen))
-                throw WrongKind { QStringLiteral("kitchen_id") };
+                throw wrongKind("kitchen_id");
             p.kitchenId = int(kitchen.toInteger());
         }
-        p.kitchenName = strictOptText(json, "kitchen_name");
-        p.itemNature = wholeOrIntegerText(json.value(QLatin1String("item_nature")));
-        p.genderCompatibility = strictOptText(json, "gender_compatibility");
-        p.ageGroup = strictOptText(json, "age_group");
-        p.brand = strictOptText(json, "brand");
-        p.color = strictOptText(json, "color");
-        strictOptText(json, "slug");
-        strictOptObject(json, "inventory_status");
-        p.serviceDuration = wholeOrIntegerText(json.value(QLatin1String("service_duration")));
-        p.itemSubCategoryId = wholeOrIntegerText(json.value(QLatin1String("item_sub_category_id")));
-        p.spiceLevel = parseSpice(json.value(QLatin1String("spice_level")));
-        p.priceByChoiceFlag = parsePriceByChoiceFlag(json.value(QLatin1String("price_by_choice")));
-        const QJsonValue halfHalf = json.value(QLatin1String("allow_half_half"));
+        p.kitchenName = strictOptText(row, "kitchen_name");
+        p.itemNature = wholeOrIntegerText(row.value("item_nature"));
+        p.genderCompatibility = strictOptText(row, "gender_compatibility");
+        p.ageGroup = strictOptText(row, "age_group");
+        p.brand = strictOptText(row, "brand");
+        p.color = strictOptText(row, "color");
+        ofKind(row, "slug", QJsonValue::String);
+        ofKind(row, "inventory_status", QJsonValue::Object);
+        p.serviceDuration = wholeOrIntegerText(row.value("service_duration"));
+        p.itemSubCategoryId = wholeOrIntegerText(row.value("item_sub_category_id"));
+        p.spiceLevel = parseSpice(row.value("spice_level"));
+        p.priceByChoiceFlag = parsePriceByChoiceFlag(row.value("price_by_choice"));
+        const QJsonValue halfHalf = row.value("allow_half_half");
         p.allowHalfHalf = trueOrOne(halfHalf) || JsonRead::text(halfHalf) == QLatin1String("1");
-        p.ingredients = parseIngredients(json.value(QLatin1String("ingredients")));
-        p.allergens = parseAllergens(json.value(QLatin1String("allergens")));
-        p.calories = parseCalories(json.value(QLatin1String("calories")));
-        p.sectionPrices = strictOptObject(json, "section_prices");
-        const QJsonValue outlet = json.value(QLatin1String("outlet_prices"));
+        p.ingredients = parseIngredients(row.value("ingredients"));
+        p.allergens = parseAllergens(row.value("allergens"));
+        p.calories = parseCalories(row.value("calories"));
+        p.sectionPrices = strictOptObject(row, "section_prices");
+        const QJsonValue outlet = row.value("outlet_prices");
         if (outlet.isObject())
             p.outletPrices = outlet.toObject();
-        p.isCombo = trueOrOne(json.value(QLatin1String("is_combo")));
-        p.comboGroups = json.value(QLatin1String("combo_groups")).toArray();
-        p.comboComponents = json.value(QLatin1String("combo_components")).toArray();
+        p.isCombo = trueOrOne(row.value("is_combo"));
+        p.comboGroups = row.value("combo_groups").toArray();
+        p.comboComponents = row.value("combo_components").toArray();
         return p;
     } catch (const WrongKind& wrong) {
         if (error)
