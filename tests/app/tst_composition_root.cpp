@@ -1,0 +1,256 @@
+#include "ApiService.h"
+#include "AppLifecycleService.h"
+#include "AppLogger.h"
+#include "AppPaths.h"
+#include "FreshAppLogger.h"
+#include "Preferences.h"
+#include "Clock.h"
+#include "CompositionRoot.h"
+#include "ConnectivityService.h"
+#include "CoreWiring.h"
+#include "DatabaseService.h"
+#include "DotEnv.h"
+#include "FakeBackOffice.h"
+#include "KotService.h"
+#include "LocalOrderService.h"
+#include "NetworkConnectivityService.h"
+#include "PrintTrackingService.h"
+#include "SecureAppStorage.h"
+#include "ServiceRegistry.h"
+#include "SignedOutTerminal.h"
+#include "StoreInfoManager.h"
+#include "SyncService.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// Console lines written while a test runs.
+QStringList g_lines;
+QtMessageHandler g_previous = nullptr;
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_lines.append(text);
+    g_previous(type, context, text);
+}
+
+template <class T> T run(QCoro::Task<T>&& task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+void run(QCoro::Task<>&& task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+// A reachability checker the test answers.
+class FakeChecker : public InternetChecker {
+public:
+    bool answer = true;
+    QCoro::Task<bool> hasInternetAccess() override { co_return answer; }
+    void report(bool connected) { emit statusChanged(connected); }
+};
+
+NetworkConnectivityService* offlineProbes()
+{
+    ProbeTargets targets;
+    targets.tcp.clear();
+    targets.hostName.clear();
+    return new NetworkConnectivityService(
+        new ManualNetworkChangeSource({ ConnectionKind::None }), targets);
+}
+}
+
+// The composition root and the core wiring over a fake back office and the
+// box store in a temporary folder.
+class TestCompositionRoot : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedOutTerminal> terminal;
+    std::unique_ptr<FakeBackOffice> fake;
+
+    void registerApi() { ServiceRegistry::instance().put<ApiService>(new ApiService); }
+
+private slots:
+    void initTestCase() { g_previous = qInstallMessageHandler(capture); }
+    void init()
+    {
+        terminal = std::make_unique<SignedOutTerminal>();
+        fake = std::make_unique<FakeBackOffice>();
+        QVERIFY(fake->listen());
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
+        g_lines.clear();
+    }
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        WriteBehindQueues::shared() = {};
+        DatabaseService::setTenantProvider({});
+        fake.reset();
+        terminal.reset();
+    }
+
+    void deviceId_data()
+    {
+        QTest::addColumn<int>("configuredDevice");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("store configuration wins and is remembered") << 7 << "12"
+                                                                    << "7"
+                                                                    << "7";
+        QTest::newRow("remembered id") << 0 << "12"
+                                       << "12"
+                                       << "12";
+        QTest::newRow("TEMP stored: TEMP, nothing written") << 0 << "TEMP"
+                                                            << "TEMP"
+                                                            << "TEMP";
+        QTest::newRow("nothing known") << 0 << ""
+                                       << "TEMP"
+                                       << "";
+    }
+    void deviceId()
+    {
+        QFETCH(int, configuredDevice);
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        QFETCH(QString, storedAfter);
+        if (configuredDevice > 0)
+            StoreInfoManager::saveStoreInfo(
+                { { "device", QJsonObject { { "id", configuredDevice } } } });
+        if (!stored.isEmpty())
+            SecureAppStorage::instance().saveAppSettings({ { "device_id", stored } });
+        const QJsonObject before = SecureAppStorage::instance().getAppSettings();
+
+        QCOMPARE(CompositionRoot::getDeviceId(), expected);
+        const QJsonObject after = SecureAppStorage::instance().getAppSettings();
+        QCOMPARE(after.value("device_id").toString(), storedAfter);
+        if (expected == stored || expected == QLatin1String("TEMP"))
+            QCOMPARE(after, before); // nothing written
+    }
+
+    void corruptPreferencesAreSetAsideAndStartEmpty()
+    {
+        const QString path = QDir(AppPaths::supportDir()).filePath("preferences.json");
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"auth_token\": ");
+        file.close();
+        Preferences::resetShared();
+        ManualClock clock;
+        FreshAppLogger logger(clock);
+        AppLogger::initialize(QStringLiteral("test"));
+
+        Preferences& preferences = CompositionRoot::initPreferencesSafe();
+        QVERIFY(preferences.keys().isEmpty());
+        QVERIFY(!QFile::exists(path));
+        QFile copy(path + ".corrupted");
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("{\"auth_token\": "));
+        QVERIFY(FreshAppLogger::text().contains(
+            QStringLiteral("Deleted corrupt preferences.json (%1)").arg(path)));
+    }
+
+    void coreServicesRegisterPermanentlyInTableOrder()
+    {
+        StoreInfoManager::saveStoreInfo({ { "tenantId", 42 }, { "branchId", 0 } });
+        QStringList steps;
+        QStringList registeredAtSync;
+        CoreWiringOptions options;
+        options.makeConnectivity = offlineProbes;
+        options.checkpoint = [&](const char* step) {
+            steps.append(QString::fromLatin1(step));
+            if (steps.last() == QLatin1String("sync")) {
+                auto& r = ServiceRegistry::instance();
+                if (r.isRegistered<LocalOrderService>())
+                    registeredAtSync.append("LocalOrderService");
+                auto* sync = r.find<SyncService>();
+                // Every push slot is set by the time the engine is registered.
+                QVERIFY(sync->createOrderOnServer && sync->saveTransactionOnServer
+                    && sync->syncPrintRecordToServer && sync->getPrintCountFromServer
+                    && sync->createCustomerOnServer && sync->updatePaymentStatusOnServer
+                    && sync->updateServedByOnServer);
+            }
+        };
+        run(CoreWiring::initBrelvoCore(QStringLiteral("7"), options));
+        QCOMPARE(steps,
+            QStringList({ "database", "branch", "connectivity", "sync", "offers", "local orders",
+                "kot", "tokens", "print tracking", "migration", "lifecycle" }));
+        QVERIFY(registeredAtSync.isEmpty());
+
+        auto& r = ServiceRegistry::instance();
+        QCOMPARE(r.find<LocalOrderService>()->deviceId(), QStringLiteral("7"));
+        QCOMPARE(DatabaseService::currentTenantId(), 42); // a queued update carries it
+        // Permanent: a forced-less removal keeps every one.
+        QVERIFY(!r.remove<DatabaseService>());
+        QVERIFY(!r.remove<SyncService>());
+        QVERIFY(!r.remove<KotService>());
+        QVERIFY(!r.remove<PrintTrackingService>());
+        QVERIFY(!r.remove<MigrationService>());
+        QVERIFY(!r.remove<AppLifecycleService>());
+    }
+
+    void aCoreFailureIsPrintedAndTheCheckListsWhatIsMissing()
+    {
+        CoreWiringOptions options;
+        options.makeConnectivity = offlineProbes;
+        options.checkpoint = [](const char* step) {
+            if (QByteArray(step) == "connectivity")
+                throw std::runtime_error("disk full");
+        };
+        run(CoreWiring::initBrelvoCore(QStringLiteral("TEMP"), options));
+        QCOMPARE(g_lines.filter("Failed to initialize Brelvo Core: disk full").size(), 1);
+
+        g_lines.clear();
+        CompositionRoot::testOfflineServices();
+        const QStringList verdicts = g_lines.filter(QRegularExpression("^(✅|❌|=)"));
+        QCOMPARE(verdicts,
+            QStringList({ "========== TESTING OFFLINE SERVICES ==========",
+                "✅ DatabaseService is registered", "✅ NetworkConnectivityService is registered",
+                "❌ SyncService NOT registered", "❌ OfflineOffersService NOT registered",
+                "❌ CompleteOfflineOffersService NOT registered",
+                "❌ LocalOrderService NOT registered", "❌ MigrationService NOT registered",
+                "❌ AppLifecycleService NOT registered",
+                "==============================================" }));
+    }
+
+    void eachReturnOfTheInternetStartsTheFlushes()
+    {
+        auto* checker = new FakeChecker;
+        auto* connectivity = ServiceRegistry::instance().put<ConnectivityService>(
+            new ConnectivityService(checker));
+        QTRY_VERIFY(connectivity->hasInternet());
+        QStringList calls;
+        auto recorder = [&calls](QString name) {
+            return [&calls, name]() -> QCoro::Task<> {
+                calls.append(name);
+                co_return;
+            };
+        };
+        WriteBehindQueues& queues = WriteBehindQueues::shared();
+        queues.flushAddresses = recorder("addresses");
+        queues.flushCustomerUpdates = recorder("customers");
+        queues.flushConsents = recorder("consents");
+        queues.flushItemStatus = recorder("item status");
+        queues.flushPreOrders = recorder("pre-orders");
+        queues.fetchPreOrders = recorder("fetch pre-orders");
+        queues.backfillBranchContactDetails = recorder("backfill");
+        queues.refreshReceiptTemplateConfig = recorder("receipt template");
+        CompositionRoot::watchReconnection(connectivity);
+
+        const QStringList once { "addresses", "customers", "consents", "item status", "pre-orders",
+            "fetch pre-orders", "backfill", "receipt template" };
+        checker->report(true); // no change: nothing
+        QVERIFY(calls.isEmpty());
+        for (int round = 1; round <= 2; ++round) {
+            checker->report(false);
+            checker->report(true);
+            QTRY_COMPARE(calls.size(), once.size() * round);
+        }
+        QCOMPARE(calls, once + once);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompositionRoot)
+#include "tst_composition_root.moc"
