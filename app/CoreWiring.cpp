@@ -52,9 +52,12 @@ QCoro::Task<> flushResolvedPreOrders()
 {
     WriteBehindQueues& queues = WriteBehindQueues::shared();
     try {
-        co_await queues.flushPreOrders();
-        if (queues.fetchPreOrders)
-            co_await queues.fetchPreOrders();
+        auto flush = queues.flushPreOrders();
+        co_await std::move(flush);
+        if (queues.fetchPreOrders) {
+            auto fetch = queues.fetchPreOrders();
+            co_await std::move(fetch);
+        }
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral(
                                     "Pre-order collect flush after create failed (stays queued): ")
@@ -122,7 +125,8 @@ QCoro::Task<QVariantMap> CoreWiring::createOrderOnServer(QVariantMap payload)
     if (payload.value(QStringLiteral("is_pre_order")).toBool()) {
         QVariantMap sent = payload;
         sent.remove(QStringLiteral("is_pre_order"));
-        const auto outcome = co_await service->createPreOrderOnServer(sent);
+        auto task = service->createPreOrderOnServer(sent);
+        const auto outcome = co_await std::move(task);
         if (!outcome)
             fail(outcome.message, outcome.httpStatus);
         resolveQueuedPreOrderPayments(payload, *outcome);
@@ -135,13 +139,28 @@ QCoro::Task<QVariantMap> CoreWiring::createOrderOnServer(QVariantMap payload)
             payload.insert(QStringLiteral("client_order_key"), *stable);
     }
     const bool dineIn = payload.value(QStringLiteral("order_type")).toInt() == 20;
-    const auto outcome = dineIn ? co_await service->placeDiningOrder(payload)
-                                : co_await service->placeDeliveryAndTakeAwayOrder(payload);
-    if (!outcome)
-        fail(outcome.message, outcome.httpStatus);
+    // One named await per branch: GCC 12 destroys a co_await result inside a
+    // conditional expression twice.
+    QVariant id;
+    QString serialNo;
+    if (dineIn) {
+        auto task = service->placeDiningOrder(payload);
+        const auto outcome = co_await std::move(task);
+        if (!outcome)
+            fail(outcome.message, outcome.httpStatus);
+        id = outcome->id ? QVariant(*outcome->id) : QVariant();
+        serialNo = outcome->orderSerialNo;
+    } else {
+        auto task = service->placeDeliveryAndTakeAwayOrder(payload);
+        const auto outcome = co_await std::move(task);
+        if (!outcome)
+            fail(outcome.message, outcome.httpStatus);
+        id = outcome->id ? QVariant(*outcome->id) : QVariant();
+        serialNo = outcome->orderSerialNo;
+    }
     co_return QVariantMap {
-        { QStringLiteral("id"), outcome->id ? QVariant(*outcome->id) : QVariant() },
-        { QStringLiteral("order_serial_no"), outcome->orderSerialNo },
+        { QStringLiteral("id"), id },
+        { QStringLiteral("order_serial_no"), serialNo },
     };
 }
 
@@ -150,8 +169,10 @@ QCoro::Task<QVariantMap> CoreWiring::saveTransactionOnServer(TransactionRequest 
     ApiService* service = api();
     if (!service)
         fail(QStringLiteral("ApiService not available for transaction sync"));
-    co_return co_await service->updatePaymentStatus(request.amount, request.orderIds,
+    auto task = service->updatePaymentStatus(request.amount, request.orderIds,
         request.paymentMethod, request.paymentStatus, request.transactionNo);
+    QVariantMap result = co_await std::move(task);
+    co_return result;
 }
 
 QCoro::Task<QVariantMap> CoreWiring::syncPrintRecordToServer(PrintRecord record)
@@ -159,7 +180,8 @@ QCoro::Task<QVariantMap> CoreWiring::syncPrintRecordToServer(PrintRecord record)
     ApiService* service = api();
     if (!service)
         fail(QStringLiteral("ApiService not available for print record sync"));
-    const auto outcome = co_await service->syncPrintRecord(std::move(record));
+    auto task = service->syncPrintRecord(std::move(record));
+    const auto outcome = co_await std::move(task);
     if (!outcome)
         fail(outcome.message, outcome.httpStatus);
     co_return *outcome;
@@ -173,7 +195,9 @@ QCoro::Task<int> CoreWiring::getPrintCountFromServer(
     ApiService* service = api();
     if (!service)
         fail(QStringLiteral("ApiService not available for print count query"));
-    co_return co_await service->getKotPrintCount(kotNumber.value_or(QString()), orderNumber);
+    auto task = service->getKotPrintCount(kotNumber.value_or(QString()), orderNumber);
+    const int count = co_await std::move(task);
+    co_return count;
 }
 
 QCoro::Task<QVariantMap> CoreWiring::createCustomerOnServer(QVariantMap customer)
@@ -181,7 +205,8 @@ QCoro::Task<QVariantMap> CoreWiring::createCustomerOnServer(QVariantMap customer
     ApiService* service = api();
     if (!service)
         fail(QStringLiteral("ApiService not available"));
-    const ApiResponse response = co_await service->createCustomer(customer);
+    auto task = service->createCustomer(customer);
+    const ApiResponse response = co_await std::move(task);
     if (!response.success)
         fail(response.message);
     co_return response.data ? response.data->toObject().toVariantMap() : QVariantMap();
@@ -205,8 +230,9 @@ QCoro::Task<bool> CoreWiring::updatePaymentStatusOnServer(QVariantMap update)
             for (const QVariant& line : lines.toList())
                 payments.append(QJsonObject::fromVariantMap(line.toMap()));
         }
-        const QVariantMap result = co_await service->updatePaymentStatus(
+        auto task = service->updatePaymentStatus(
             amount, orderIds, method, status, transactionNo, payments);
+        const QVariantMap result = co_await std::move(task);
         if (result.value(QStringLiteral("success")) != QVariant(true))
             co_return false;
     } catch (const std::exception& e) {
@@ -215,7 +241,8 @@ QCoro::Task<bool> CoreWiring::updatePaymentStatusOnServer(QVariantMap update)
     }
     // Paid in full: the replayed orders are closed as delivered.
     for (const qint64 id : orderIds) {
-        const QVariantMap closed = co_await service->updateOrderStatus(id, 13);
+        auto task = service->updateOrderStatus(id, 13);
+        const QVariantMap closed = co_await std::move(task);
         if (closed.value(QStringLiteral("success")) != QVariant(true))
             qWarning().noquote() << QStringLiteral("Payment synced but failed to close order ")
                     + QString::number(id) + QStringLiteral(": ")
@@ -235,8 +262,8 @@ QCoro::Task<bool> CoreWiring::updateServedByOnServer(QVariantMap update)
     std::optional<qint64> employee;
     if (servedBy.isValid() && !servedBy.isNull())
         employee = servedBy.toLongLong();
-    const ApiResponse response
-        = co_await service->updateOrderItemServedBy(orderId, itemId, employee);
+    auto task = service->updateOrderItemServedBy(orderId, itemId, employee);
+    const ApiResponse response = co_await std::move(task);
     co_return response.success;
 }
 

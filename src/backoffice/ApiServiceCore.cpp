@@ -25,7 +25,8 @@ QCoro::Task<ApiOutcome<QVariantMap>> ApiService::createPreOrderOnServer(QVariant
     request.path = QStringLiteral("/admin/pre-order");
     request.body = QJsonObject::fromVariantMap(payload);
     request.tag = QStringLiteral("Pre-order sync");
-    const HttpAnswer answer = co_await send(std::move(request));
+    auto sent = send(std::move(request));
+    const HttpAnswer answer = co_await std::move(sent);
     using Outcome = ApiOutcome<QVariantMap>;
     if (answer.failed())
         co_return Outcome::failure(*answer.error);
@@ -60,7 +61,8 @@ QCoro::Task<ApiResponse> ApiService::createCustomer(QVariantMap customer) const
     request.body = QJsonObject::fromVariantMap(customer);
     request.timeoutMs = kCustomerTimeoutMs;
     request.tag = QStringLiteral("Create customer");
-    const HttpAnswer answer = co_await send(std::move(request));
+    auto sent = send(std::move(request));
+    const HttpAnswer answer = co_await std::move(sent);
     ApiResponse response;
     const auto object = answer.failed() ? std::nullopt : answer.jsonObject();
     if (!object) {
@@ -92,7 +94,8 @@ QCoro::Task<QVariantMap> ApiService::getProductionPlans(
     request.query.append({ QStringLiteral("sort_by"), QStringLiteral("planned_date") });
     request.query.append({ QStringLiteral("sort_order"), QStringLiteral("desc") });
     request.tag = QStringLiteral("Production plans");
-    const HttpAnswer answer = co_await send(std::move(request));
+    auto sent = send(std::move(request));
+    const HttpAnswer answer = co_await std::move(sent);
     if (answer.failed())
         co_return QVariantMap { { QStringLiteral("success"), false },
             { QStringLiteral("message"), answer.error->text } };

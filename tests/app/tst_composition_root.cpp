@@ -44,6 +44,22 @@ void run(QCoro::Task<>&& task)
     QCoro::waitFor(std::move(task));
 }
 
+// waitFor never returns from a task that throws, so the catch is inside.
+QCoro::Task<QString> messageOf(std::function<QCoro::Task<QVariantMap>()> call)
+{
+    try {
+        auto task = call();
+        co_await std::move(task);
+    } catch (const SyncCallError& e) {
+        co_return e.message();
+    }
+    co_return QString();
+}
+QString thrownBy(std::function<QCoro::Task<QVariantMap>()> call)
+{
+    return run(messageOf(std::move(call)));
+}
+
 // A reachability checker the test answers.
 class FakeChecker : public InternetChecker {
 public:
@@ -249,6 +265,123 @@ private slots:
             QTRY_COMPARE(calls.size(), once.size() * round);
         }
         QCOMPARE(calls, once + once);
+    }
+
+    void orderRoutes_data()
+    {
+        QTest::addColumn<QVariantMap>("payload");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("sentKey");
+        const QVariantMap local { { "local_order_number", "POS-7-260101-01" },
+            { "order_datetime", "2026-01-01 10:00:00" } };
+        QVariantMap dineIn = local;
+        dineIn.insert("order_type", 20);
+        QVariantMap takeaway = local;
+        takeaway.insert("order_type", 10);
+        QVariantMap keyed = takeaway;
+        keyed.insert("client_order_key", "K-1");
+        QTest::newRow("dine-in") << dineIn << "/pos/orders"
+                                 << "L-POS-7-260101-01-2026-01-01 10:00:00";
+        QTest::newRow("takeaway") << takeaway << "/admin/pos"
+                                  << "L-POS-7-260101-01-2026-01-01 10:00:00";
+        QTest::newRow("present key stays") << keyed << "/admin/pos"
+                                           << "K-1";
+    }
+    void orderRoutes()
+    {
+        QFETCH(QVariantMap, payload);
+        QFETCH(QString, path);
+        QFETCH(QString, sentKey);
+        registerApi();
+        const auto placed = FakeResponse::json(
+            { { "success", true },
+                { "data", QJsonObject { { "id", 501 }, { "order_serial_no", "S-9" } } } },
+            201);
+        fake->on("POST", "/pos/orders", placed);
+        fake->on("POST", "/admin/pos", placed);
+        const QVariantMap answer = run(CoreWiring::createOrderOnServer(payload));
+        QCOMPARE(answer.value("id").toLongLong(), 501);
+        QCOMPARE(answer.value("order_serial_no").toString(), QStringLiteral("S-9"));
+        QCOMPARE(fake->requests().size(), 1);
+        QCOMPARE(fake->requests().first().path, path);
+        QCOMPARE(fake->requests().first().json().value("client_order_key").toString(), sentKey);
+    }
+
+    void preOrderGoesWithoutItsMarker()
+    {
+        registerApi();
+        fake->on("POST", "/admin/pre-order",
+            FakeResponse::json(
+                { { "data", QJsonObject { { "id", 77 }, { "order_serial_no", "P-1" } } } }));
+        int resolved = 0;
+        WriteBehindQueues::shared().resolveLocalPreOrders = [&](const QString& local, qint64 id) {
+            resolved += local == QLatin1String("POS-7-260101-02") && id == 77;
+            return 0;
+        };
+        const QVariantMap payload { { "is_pre_order", true }, { "order_type", 20 },
+            { "local_order_number", "POS-7-260101-02" } };
+        const QVariantMap answer = run(CoreWiring::createOrderOnServer(payload));
+        QCOMPARE(answer.value("id").toLongLong(), 77);
+        QCOMPARE(resolved, 1);
+        QVERIFY(payload.contains("is_pre_order")); // the engine's copy keeps it
+        const QJsonObject sent = fake->requestsTo("/admin/pre-order").first().json();
+        QVERIFY(!sent.contains("is_pre_order"));
+        QCOMPARE(fake->requestsTo("/pos/orders").size(), 0);
+    }
+
+    void withoutApiServiceCallbacksFailOrAnswerFalse()
+    {
+        QCOMPARE(thrownBy([] { return CoreWiring::createOrderOnServer({}); }),
+            QStringLiteral("ApiService not available for order sync"));
+        QCOMPARE(thrownBy([] { return CoreWiring::saveTransactionOnServer({}); }),
+            QStringLiteral("ApiService not available for transaction sync"));
+        QCOMPARE(thrownBy([] { return CoreWiring::createCustomerOnServer({}); }),
+            QStringLiteral("ApiService not available"));
+        QVERIFY(!run(CoreWiring::updatePaymentStatusOnServer({})));
+        QVERIFY(!run(CoreWiring::updateServedByOnServer({})));
+        QCOMPARE(run(CoreWiring::getPrintCountFromServer("POS-TEMP-260101-01", std::nullopt)), -1);
+        QVERIFY(fake->requests().isEmpty());
+    }
+
+    void paidReplayClosesEveryOrder()
+    {
+        registerApi();
+        fake->on("POST", "/frontend/customer/order/payment-update",
+            FakeResponse::json({ { "success", true } }));
+        fake->on("POST", "/admin/pos-order/change-status/{id}", [](const RecordedRequest& request) {
+            return request.pathParams.value("id") == QLatin1String("11")
+                ? FakeResponse::failure(409, QStringLiteral("Order is locked"))
+                : FakeResponse::json({ { "success", true } });
+        });
+        const QVariantMap update { { "order_ids", QVariantList { 11, 12 } },
+            { "payment_status", "paid" }, { "transaction_no", "T1" }, { "amount", "20.50" },
+            { "payment_method", "cash" } };
+        QVERIFY(run(CoreWiring::updatePaymentStatusOnServer(update)));
+        const auto closes = fake->requests();
+        QStringList closed;
+        for (const auto& request : closes) {
+            if (request.path.startsWith("/admin/pos-order/change-status/")) {
+                QCOMPARE(request.json().value("status").toInt(), 13);
+                closed.append(request.pathParams.value("id"));
+            }
+        }
+        QCOMPARE(closed, QStringList({ "11", "12" }));
+        QCOMPARE(g_lines.filter("Payment synced but failed to close order 11: ").size(), 1);
+    }
+
+    void unconfirmedPaymentIsNotApplied()
+    {
+        registerApi();
+        fake->on("POST", "/frontend/customer/order/payment-update",
+            FakeResponse::json({ { "success", true }, { "applied", false } }));
+        const QVariantMap update { { "order_ids", QVariantList { 11 } },
+            { "payment_status", "paid" }, { "transaction_no", "T1" }, { "amount", "5" },
+            { "payment_method", "cash" } };
+        QVERIFY(!run(CoreWiring::updatePaymentStatusOnServer(update)));
+        QVariantMap missing = update;
+        missing.remove("amount");
+        QVERIFY(!run(CoreWiring::updatePaymentStatusOnServer(missing)));
+        QCOMPARE(fake->requestsTo("/admin/pos-order/change-status/11").size(), 0);
     }
 };
 
