@@ -145,13 +145,14 @@ QString prefixOf(qint64 id)
     return QString::number(id) + QLatin1Char('_');
 }
 
+// Text keys sort by code units, so the keys with a prefix are one run.
 QList<BoxKey> keysWithPrefix(const Box* box, const QString& prefix)
 {
     QList<BoxKey> keys;
-    for (const auto& [key, value] : box->entries()) {
-        if (key.isText() && key.text().startsWith(prefix))
-            keys.append(key);
-    }
+    const auto& entries = box->entries();
+    for (auto it = entries.lower_bound(BoxKey(prefix));
+         it != entries.end() && it->first.text().startsWith(prefix); ++it)
+        keys.append(it->first);
     return keys;
 }
 
@@ -162,7 +163,230 @@ bool trueOrOne(const QVariant& v)
     return VariantRead::isNumber(v) && v.toDouble() == 1.0;
 }
 
+QString reqText(const QVariantMap& row, const char* key)
+{
+    const QVariant v = row.value(QLatin1String(key));
+    if (!isText(v))
+        throw BadRow { QLatin1String(key) };
+    return v.toString();
+}
+
+double reqReal(const QVariantMap& row, const char* key)
+{
+    const QVariant v = row.value(QLatin1String(key));
+    if (!VariantRead::isNumber(v))
+        throw BadRow { QLatin1String(key) };
+    return v.toDouble();
+}
+
+QString badRowText(const BadRow& bad)
+{
+    return QStringLiteral("bad value under \"%1\"").arg(bad.key);
+}
+
+// Child rows may come in their JSON form; the row form keeps flags as 1/0.
+QVariantMap childRow(const QVariant& value)
+{
+    QVariantMap row = value.toMap();
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        if (it->typeId() == QMetaType::Bool)
+            *it = it->toBool() ? 1 : 0;
+    }
+    return row;
+}
+
+// The children of the products in ids (all when null), by owner id text, in
+// key order; unreadable rows are skipped with a warning.
+void gatherChildren(
+    const Box* box, const QSet<QString>* ids, bool addons, QHash<QString, QVariantList>& into)
+{
+    for (const auto& [key, value] : box->entries()) {
+        if (!key.isText())
+            continue;
+        const QString& text = key.text();
+        const qsizetype cut = text.indexOf(QLatin1Char('_'));
+        if (cut < 0 || !present(value))
+            continue;
+        const QString owner = text.left(cut);
+        if (ids && !ids->contains(owner))
+            continue;
+        const QVariantMap row = DatabaseService::deepConvertToStringKeyedMap(value.toMap());
+        if (addons && !CatalogueStore::rowAvailable(row))
+            continue;
+        QString error;
+        const auto read = addons ? StoredProduct::readAddon(row, &error)
+                                 : StoredProduct::readVariation(row, &error);
+        if (!read) {
+            qWarning().noquote() << QStringLiteral(
+                "⚠️ [DatabaseService] Skipping corrupt %1 \"%2\": %3")
+                                        .arg(addons ? QStringLiteral("addon")
+                                                    : QStringLiteral("variation"),
+                                            text, error);
+            continue;
+        }
+        into[owner].append(*read);
+    }
+}
+
+QVariant jsonOrNull(const std::optional<QVariantMap>& map)
+{
+    return map ? QVariant(*map) : QVariant();
+}
+
+QVariant dataOrNull(const std::optional<QVariantMap>& map)
+{
+    return map && map->contains(QStringLiteral("data")) ? map->value(QStringLiteral("data"))
+                                                        : QVariant();
+}
+
+QVariant boolOrNull(const std::optional<bool>& v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+QVariant childrenJson(const std::optional<QVariantList>& rows, bool addons)
+{
+    if (!rows)
+        return {};
+    QVariantList out;
+    for (const QVariant& r : *rows) {
+        const QVariantMap row = childRow(r);
+        const auto json
+            = addons ? StoredProduct::readAddon(row) : StoredProduct::readVariation(row);
+        out.append(json ? QVariant(*json) : r);
+    }
+    return out;
+}
+
 } // namespace
+
+const QStringList& StoredProduct::rowKeys()
+{
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const char* key :
+            { "id", "category_id", "name", "description", "base_price", "image_url", "is_available",
+                "is_veg", "is_weight_based", "unit_type", "default_weight", "weight_unit",
+                "sort_order", "is_open_item_placeholder", "kitchen_id", "kitchen_name", "barcode",
+                "hsn_sac_code", "short_code", "plu_code", "sku", "last_synced_at", "created_at",
+                "item_nature", "gender_compatibility", "age_group", "brand", "color",
+                "track_inventory", "available_stock", "is_low_stock", "service_duration",
+                "item_sub_category_id", "caution", "order_types", "extras_json",
+                "modifier_groups_json", "item_attributes_json", "variations_json", "addons_json",
+                "tax_type", "tax_group_json", "online_price", "section_prices_json",
+                "outlet_prices_json", "is_combo", "combo_groups_json", "combo_components_json" })
+            k.append(QLatin1String(key));
+        return k;
+    }();
+    return keys;
+}
+
+const QStringList& StoredProduct::jsonKeys()
+{
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const char* key :
+            { "id", "category_id", "name", "description", "base_price", "image_url", "is_available",
+                "is_veg", "is_weight_based", "unit_type", "default_weight", "weight_unit",
+                "sort_order", "is_open_item_placeholder", "kitchen_id", "kitchen_name", "barcode",
+                "hsn_sac_code", "short_code", "plu_code", "sku", "variations", "addons", "tax_type",
+                "tax_group", "online_price", "item_nature", "gender_compatibility", "age_group",
+                "brand", "color", "track_inventory", "available_stock", "is_low_stock",
+                "service_duration", "item_sub_category_id", "caution", "order_types",
+                "section_prices", "outlet_prices", "is_combo", "combo_groups", "combo_components" })
+            k.append(QLatin1String(key));
+        return k;
+    }();
+    return keys;
+}
+
+QVariantMap StoredProduct::toJson() const
+{
+    QVariantList types;
+    if (orderTypes) {
+        for (int t : *orderTypes)
+            types.append(t);
+    }
+    return {
+        { QStringLiteral("id"), id },
+        { QStringLiteral("category_id"), categoryId },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("description"), orNull(description) },
+        { QStringLiteral("base_price"), basePrice },
+        { QStringLiteral("image_url"), orNull(imageUrl) },
+        { QStringLiteral("is_available"), isAvailable },
+        { QStringLiteral("is_veg"), isVeg },
+        { QStringLiteral("is_weight_based"), isWeightBased },
+        { QStringLiteral("unit_type"), unitType },
+        { QStringLiteral("default_weight"), orNull(defaultWeight) },
+        { QStringLiteral("weight_unit"), orNull(weightUnit) },
+        { QStringLiteral("sort_order"), sortOrder },
+        { QStringLiteral("is_open_item_placeholder"), isOpenItemPlaceholder },
+        { QStringLiteral("kitchen_id"), orNull(kitchenId) },
+        { QStringLiteral("kitchen_name"), orNull(kitchenName) },
+        { QStringLiteral("barcode"), orNull(barcode) },
+        { QStringLiteral("hsn_sac_code"), orNull(hsnSacCode) },
+        { QStringLiteral("short_code"), orNull(shortCode) },
+        { QStringLiteral("plu_code"), orNull(pluCode) },
+        { QStringLiteral("sku"), orNull(sku) },
+        { QStringLiteral("variations"), childrenJson(variations, false) },
+        { QStringLiteral("addons"), childrenJson(addons, true) },
+        { QStringLiteral("tax_type"), orNull(taxType) },
+        { QStringLiteral("tax_group"), jsonOrNull(taxGroup) },
+        { QStringLiteral("online_price"), orNull(onlinePrice) },
+        { QStringLiteral("item_nature"), orNull(itemNature) },
+        { QStringLiteral("gender_compatibility"), orNull(genderCompatibility) },
+        { QStringLiteral("age_group"), orNull(ageGroup) },
+        { QStringLiteral("brand"), orNull(brand) },
+        { QStringLiteral("color"), orNull(color) },
+        { QStringLiteral("track_inventory"), boolOrNull(trackInventory) },
+        { QStringLiteral("available_stock"), orNull(availableStock) },
+        { QStringLiteral("is_low_stock"), boolOrNull(isLowStock) },
+        { QStringLiteral("service_duration"), orNull(serviceDuration) },
+        { QStringLiteral("item_sub_category_id"), orNull(itemSubCategoryId) },
+        { QStringLiteral("caution"), orNull(caution) },
+        { QStringLiteral("order_types"), orderTypes ? QVariant(types) : QVariant() },
+        { QStringLiteral("section_prices"), jsonOrNull(sectionPrices) },
+        { QStringLiteral("outlet_prices"), jsonOrNull(outletPrices) },
+        { QStringLiteral("is_combo"), isCombo },
+        { QStringLiteral("combo_groups"), dataOrNull(comboGroupsJson) },
+        { QStringLiteral("combo_components"), dataOrNull(comboComponentsJson) },
+    };
+}
+
+std::optional<QVariantMap> StoredProduct::readVariation(const QVariantMap& row, QString* error)
+{
+    try {
+        return QVariantMap {
+            { QStringLiteral("id"), reqInt(row, "id") },
+            { QStringLiteral("product_id"), reqInt(row, "product_id") },
+            { QStringLiteral("name"), reqText(row, "name") },
+            { QStringLiteral("price_modifier"), optReal(row, "price_modifier").value_or(0.0) },
+            { QStringLiteral("is_default"), reqInt(row, "is_default") == 1 },
+        };
+    } catch (const BadRow& bad) {
+        if (error)
+            *error = badRowText(bad);
+        return std::nullopt;
+    }
+}
+
+std::optional<QVariantMap> StoredProduct::readAddon(const QVariantMap& row, QString* error)
+{
+    try {
+        return QVariantMap {
+            { QStringLiteral("id"), reqInt(row, "id") },
+            { QStringLiteral("product_id"), reqInt(row, "product_id") },
+            { QStringLiteral("name"), reqText(row, "name") },
+            { QStringLiteral("price"), reqReal(row, "price") },
+            { QStringLiteral("is_available"), reqInt(row, "is_available") == 1 },
+        };
+    } catch (const BadRow& bad) {
+        if (error)
+            *error = badRowText(bad);
+        return std::nullopt;
+    }
+}
 
 QVariantMap StoredProduct::toDatabase() const
 {
@@ -402,27 +626,13 @@ BoxResult<QList<StoredProduct>> CatalogueStore::getProducts(
     QSet<QString> ids;
     for (qsizetype i = start; i < end; ++i)
         ids.insert(kept[i].key.toString());
-    const auto gather = [&](const QString& boxName, QHash<QString, QVariantList>& into,
-                            bool availableOnly) -> BoxStatus {
-        const auto box = m_db->box(boxName);
+    for (auto [name, into] :
+        { std::pair { kVariations, &variations }, std::pair { kAddons, &addons } }) {
+        const auto box = m_db->box(name);
         if (!box)
-            return box.status();
-        for (const auto& [key, value] : (*box)->entries()) {
-            const QString text = key.toString();
-            const qsizetype cut = text.indexOf(QLatin1Char('_'));
-            if (cut < 0 || !ids.contains(text.left(cut)) || !present(value))
-                continue;
-            const QVariantMap row = value.toMap();
-            if (availableOnly && !rowAvailable(row))
-                continue;
-            into[text.left(cut)].append(row);
-        }
-        return BoxStatus::success();
-    };
-    if (const BoxStatus s = gather(kVariations, variations, false); !s)
-        return BoxResult<QList<StoredProduct>>::failure(s);
-    if (const BoxStatus s = gather(kAddons, addons, true); !s)
-        return BoxResult<QList<StoredProduct>>::failure(s);
+            return BoxResult<QList<StoredProduct>>::failure(box.error);
+        gatherChildren(*box, &ids, into == &addons, *into);
+    }
 
     for (qsizetype i = start; i < end; ++i) {
         const QVariant stored = (*products)->get(kept[i].key);
@@ -469,7 +679,7 @@ BoxStatus CatalogueStore::writeProduct(
             return BoxStatus::success();
         Box::EntryList entries;
         for (const QVariant& r : *rows) {
-            const QVariantMap row = r.toMap();
+            const QVariantMap row = childRow(r);
             entries.append({ prefixOf(p.id) + row.value(QStringLiteral("id")).toString(), row });
         }
         return box->putAll(entries);
@@ -550,6 +760,82 @@ BoxStatus CatalogueStore::updateCachedProduct(const StoredProduct& p)
         status = writeProduct(products, variations, addons, p);
     emit productUpdated(p.id);
     return status;
+}
+
+BoxResult<std::optional<StoredProduct>> CatalogueStore::getProductById(qint64 id)
+{
+    using Result = BoxResult<std::optional<StoredProduct>>;
+    const auto products = m_db->box(kProducts);
+    if (!products)
+        return Result::failure(products.error);
+    const QVariant stored = (*products)->get(id);
+    if (!present(stored))
+        return Result(std::nullopt);
+    QString error;
+    auto product = StoredProduct::fromDatabase(
+        DatabaseService::deepConvertToStringKeyedMap(stored.toMap()), &error);
+    if (!product)
+        return Result::failure(error);
+    const QSet<QString> ids { QString::number(product->id) };
+    QHash<QString, QVariantList> variations, addons;
+    for (auto [name, into] :
+        { std::pair { kVariations, &variations }, std::pair { kAddons, &addons } }) {
+        const auto box = m_db->box(name);
+        if (!box)
+            return Result::failure(box.error);
+        gatherChildren(*box, &ids, into == &addons, *into);
+    }
+    product->variations = variations.value(*ids.begin());
+    product->addons = addons.value(*ids.begin());
+    return Result(std::move(product));
+}
+
+BoxResult<std::optional<StoredProduct>> CatalogueStore::productByCode(
+    const QString& index, const QString& code)
+{
+    using Result = BoxResult<std::optional<StoredProduct>>;
+    if (code.isEmpty())
+        return Result(std::nullopt);
+    const auto box = m_db->box(index);
+    if (!box)
+        return Result::failure(box.error);
+    const auto id = VariantRead::integer((*box)->get(code));
+    if (!id)
+        return Result(std::nullopt);
+    return getProductById(*id);
+}
+
+BoxResult<std::optional<StoredProduct>> CatalogueStore::getProductByBarcode(const QString& code)
+{
+    return productByCode(kBarcodeIndex, code);
+}
+
+BoxResult<std::optional<StoredProduct>> CatalogueStore::getProductByPluCode(const QString& code)
+{
+    return productByCode(kPluIndex, code);
+}
+
+BoxResult<std::optional<StoredProduct>> CatalogueStore::getOpenItemPlaceholder()
+{
+    using Result = BoxResult<std::optional<StoredProduct>>;
+    const auto products = m_db->box(kProducts);
+    if (!products)
+        return Result::failure(products.error);
+    for (const auto& [key, value] : (*products)->entries()) {
+        if (!present(value))
+            continue;
+        const QVariantMap row = DatabaseService::deepConvertToStringKeyedMap(value.toMap());
+        if (!trueOrOne(row.value(QStringLiteral("is_open_item_placeholder"))))
+            continue;
+        QString error;
+        auto product = StoredProduct::fromDatabase(row, &error);
+        if (product)
+            return Result(std::move(product));
+        qWarning().noquote()
+            << QStringLiteral("⚠️ [DatabaseService] Error parsing open item placeholder: ")
+                + error;
+    }
+    return Result(std::nullopt);
 }
 
 BoxResult<QList<StoredCategory>> CatalogueStore::getCategories()

@@ -69,6 +69,18 @@ struct StoredProduct {
     // None with the reason in error when a value has the wrong type.
     static std::optional<StoredProduct> fromDatabase(
         const QVariantMap& row, QString* error = nullptr);
+    // The JSON form: booleans as booleans, the maps decoded, no dates.
+    QVariantMap toJson() const;
+    // The keys of the row and JSON forms, in their written order (a
+    // QVariantMap keeps its keys sorted, so writers that need the order use these).
+    static const QStringList& rowKeys();
+    static const QStringList& jsonKeys();
+
+    // A variation or add-on row read into its JSON form (flags as booleans);
+    // none with the reason in error when a value is missing or mistyped.
+    static std::optional<QVariantMap> readVariation(
+        const QVariantMap& row, QString* error = nullptr);
+    static std::optional<QVariantMap> readAddon(const QVariantMap& row, QString* error = nullptr);
 };
 
 // A category as the local store keeps it ("categories" box row).
@@ -108,6 +120,16 @@ public:
     // Rewrites one product with its index entries and child rows.
     BoxStatus updateCachedProduct(const StoredProduct& product);
 
+    // One product (available or not) with its variations and available
+    // add-ons; none when missing, a failure when its row does not read.
+    BoxResult<std::optional<StoredProduct>> getProductById(qint64 id);
+    // Through the code indexes; an empty code gives none.
+    BoxResult<std::optional<StoredProduct>> getProductByBarcode(const QString& code);
+    BoxResult<std::optional<StoredProduct>> getProductByPluCode(const QString& code);
+    // The lowest-id product flagged as open-item placeholder, without child
+    // rows; unreadable flagged rows are logged and passed over.
+    BoxResult<std::optional<StoredProduct>> getOpenItemPlaceholder();
+
     BoxResult<QList<StoredCategory>> getCategories();
     // Replaces the stored categories; id 0 is never stored.
     BoxStatus saveCategories(const QList<StoredCategory>& categories);
@@ -137,6 +159,8 @@ private:
     };
     BoxStatus openProductBoxes(ProductBoxes& boxes);
     BoxStatus writeProduct(Box* products, Box* variations, Box* addons, const StoredProduct& p);
+    BoxResult<std::optional<StoredProduct>> productByCode(
+        const QString& index, const QString& code);
 
     DatabaseService* m_db;
 };

@@ -6,6 +6,7 @@
 #include "ProductSearch.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -57,6 +58,15 @@ private slots:
     void indexPagesAsTheStore();
     void indexFollowsSavesAndUpdates();
     void indexSearchesAndLooksUpCodes();
+    void storedFormsKeepTheirKeys();
+    void readsFlagsAndOrderTypes_data();
+    void readsFlagsAndOrderTypes();
+    void savingReplacesProductsAndChildren();
+    void pagesInSortOrder_data();
+    void pagesInSortOrder();
+    void codeIndexesAndSingleEntries();
+    void unreadableChildrenAreSkipped_data();
+    void unreadableChildrenAreSkipped();
 
 private:
     void seed(const Box::EntryList& rows);
@@ -370,6 +380,286 @@ void TestMenuCatalogue::indexSearchesAndLooksUpCodes()
     // Page and search hand out the same shared record.
     QCOMPARE(
         index.page(1, 0, 1).first().get(), index.search(QStringLiteral("tikka")).first().get());
+}
+
+void TestMenuCatalogue::storedFormsKeepTheirKeys()
+{
+    const QStringList rowKeys { "id", "category_id", "name", "description", "base_price",
+        "image_url", "is_available", "is_veg", "is_weight_based", "unit_type", "default_weight",
+        "weight_unit", "sort_order", "is_open_item_placeholder", "kitchen_id", "kitchen_name",
+        "barcode", "hsn_sac_code", "short_code", "plu_code", "sku", "last_synced_at", "created_at",
+        "item_nature", "gender_compatibility", "age_group", "brand", "color", "track_inventory",
+        "available_stock", "is_low_stock", "service_duration", "item_sub_category_id", "caution",
+        "order_types", "extras_json", "modifier_groups_json", "item_attributes_json",
+        "variations_json", "addons_json", "tax_type", "tax_group_json", "online_price",
+        "section_prices_json", "outlet_prices_json", "is_combo", "combo_groups_json",
+        "combo_components_json" };
+    const QStringList jsonKeys { "id", "category_id", "name", "description", "base_price",
+        "image_url", "is_available", "is_veg", "is_weight_based", "unit_type", "default_weight",
+        "weight_unit", "sort_order", "is_open_item_placeholder", "kitchen_id", "kitchen_name",
+        "barcode", "hsn_sac_code", "short_code", "plu_code", "sku", "variations", "addons",
+        "tax_type", "tax_group", "online_price", "item_nature", "gender_compatibility", "age_group",
+        "brand", "color", "track_inventory", "available_stock", "is_low_stock", "service_duration",
+        "item_sub_category_id", "caution", "order_types", "section_prices", "outlet_prices",
+        "is_combo", "combo_groups", "combo_components" };
+    QCOMPARE(rowKeys.size(), 48);
+    QCOMPARE(jsonKeys.size(), 43);
+    QCOMPARE(StoredProduct::rowKeys(), rowKeys);
+    QCOMPARE(StoredProduct::jsonKeys(), jsonKeys);
+
+    StoredProduct p;
+    p.id = 4;
+    p.name = QStringLiteral("Tea");
+    p.isAvailable = true;
+    p.taxGroup = QVariantMap { { QStringLiteral("rate"), 5 } };
+    p.comboGroupsJson = QVariantMap { { QStringLiteral("data"), QVariantList { 1, 2 } } };
+    p.comboComponentsJson = QVariantMap { { QStringLiteral("other"), 1 } };
+    p.variations = QVariantList { QVariantMap { { QStringLiteral("id"), 3 },
+        { QStringLiteral("product_id"), 4 }, { QStringLiteral("name"), QStringLiteral("Large") },
+        { QStringLiteral("is_default"), 1 } } };
+    const QVariantMap stored = p.toDatabase();
+    QStringList sortedRow = rowKeys;
+    sortedRow.sort();
+    QCOMPARE(stored.keys(), sortedRow);
+    QCOMPARE(stored.value(QStringLiteral("is_available")), QVariant(1));
+    QCOMPARE(
+        stored.value(QStringLiteral("tax_group_json")).toString(), QStringLiteral("{\"rate\":5}"));
+
+    const QVariantMap json = p.toJson();
+    QStringList sortedJson = jsonKeys;
+    sortedJson.sort();
+    QCOMPARE(json.keys(), sortedJson);
+    QCOMPARE(json.value(QStringLiteral("is_available")), QVariant(true));
+    QCOMPARE(json.value(QStringLiteral("track_inventory")), QVariant());
+    QCOMPARE(json.value(QStringLiteral("tax_group")).toMap(), *p.taxGroup);
+    QCOMPARE(json.value(QStringLiteral("combo_groups")).toList(), (QVariantList { 1, 2 }));
+    QVERIFY(json.value(QStringLiteral("combo_components")).isNull());
+    QVERIFY(json.value(QStringLiteral("addons")).isNull());
+    const QVariantMap variation
+        = json.value(QStringLiteral("variations")).toList().value(0).toMap();
+    QCOMPARE(variation.value(QStringLiteral("is_default")), QVariant(true));
+    QCOMPARE(variation.value(QStringLiteral("price_modifier")), QVariant(0.0));
+}
+
+void TestMenuCatalogue::readsFlagsAndOrderTypes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value"); // invalid: key removed
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<QVariant>("orderTypes");
+    const QVariant none;
+    QTest::newRow("available 1") << "is_available" << QVariant(1) << true << true << none;
+    QTest::newRow("available 0") << "is_available" << QVariant(0) << true << false << none;
+    QTest::newRow("available missing") << "is_available" << none << true << false << none;
+    QTest::newRow("available as a boolean")
+        << "is_available" << QVariant(true) << false << false << none;
+    QTest::newRow("order types mixed")
+        << "order_types" << QVariant(QVariantList { 5, QStringLiteral("10"), QStringLiteral("x") })
+        << true << true << QVariant(QVariantList { 5, 10, 0 });
+    QTest::newRow("order types not a list")
+        << "order_types" << QVariant(QStringLiteral("5")) << true << true << none;
+}
+
+void TestMenuCatalogue::readsFlagsAndOrderTypes()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(bool, reads);
+    QFETCH(bool, available);
+    QFETCH(QVariant, orderTypes);
+    QVariantMap stored = row(1, 1, QStringLiteral("Tea"), 0);
+    if (value.isValid())
+        stored.insert(key, value);
+    else
+        stored.remove(key);
+    QString error;
+    const auto p = StoredProduct::fromDatabase(stored, &error);
+    QCOMPARE(bool(p), reads);
+    if (!p) {
+        QVERIFY(error.contains(key));
+        return;
+    }
+    QCOMPARE(p->isAvailable, available);
+    QVariantList types;
+    for (int t : p->orderTypes.value_or(QList<int> {}))
+        types.append(t);
+    QCOMPARE(p->orderTypes ? QVariant(types) : QVariant(), orderTypes);
+}
+
+void TestMenuCatalogue::savingReplacesProductsAndChildren()
+{
+    seed({ { 1, row(1, 1, QStringLiteral("Old A"), 0) }, { 3, row(3, 1, QStringLiteral("C"), 0) },
+        { QStringLiteral("note"), QVariantMap {} } });
+    const QVariantMap child { { QStringLiteral("id"), 7 }, { QStringLiteral("product_id"), 3 },
+        { QStringLiteral("name"), QStringLiteral("Large") }, { QStringLiteral("is_default"), 0 } };
+    Box* variations = m_fx->box(QStringLiteral("product_variations"));
+    QVERIFY(variations
+                ->putAll({ { QStringLiteral("3_7"), child }, { QStringLiteral("1_5"), child },
+                    { QStringLiteral("12_1"), child } })
+                .ok());
+    auto a = StoredProduct::fromDatabase(row(1, 1, QStringLiteral("A"), 0));
+    auto b = StoredProduct::fromDatabase(row(2, 1, QStringLiteral("B"), 0));
+    QVERIFY(a && b);
+    QSignalSpy replaced(m_store.get(), &CatalogueStore::productsReplaced);
+    QVERIFY(m_store->saveProducts({ *a, *b }).ok());
+    QCOMPARE(m_fx->box(QStringLiteral("products"))->keys(),
+        (QList<BoxKey> { 1, 2, QStringLiteral("note") }));
+    // Rows of products outside the stored set are not the save's to touch.
+    QCOMPARE(variations->keys(), (QList<BoxKey> { QStringLiteral("12_1") }));
+    QCOMPARE(replaced.count(), 1);
+    QCOMPARE(m_fx->box(QStringLiteral("product_barcode_index"))->keys(),
+        (QList<BoxKey> { QStringLiteral("B1"), QStringLiteral("B2") }));
+}
+
+void TestMenuCatalogue::pagesInSortOrder_data()
+{
+    QTest::addColumn<QStringList>("products"); // name:sort order, ids from 1
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("limit"); // negative: none
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("equal sort orders by character codes")
+        << QStringList { "b:2", "B:1", "a:1" } << 0 << -1 << QStringList { "B", "a", "b" };
+    QStringList many, last;
+    for (int i = 0; i < 45; ++i)
+        many.append(QStringLiteral("P%1:0").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 40; i < 45; ++i)
+        last.append(QStringLiteral("P%1").arg(i));
+    QTest::newRow("offset 40 limit 50 of 45") << many << 40 << 50 << last;
+    QTest::newRow("offset 60 of 45") << many << 60 << 50 << QStringList {};
+    QTest::newRow("no limit") << many << 42 << -1 << last.mid(2);
+    QTest::newRow("negative offset") << many << -5 << 2 << QStringList { "P00", "P01" };
+}
+
+void TestMenuCatalogue::pagesInSortOrder()
+{
+    QFETCH(QStringList, products);
+    QFETCH(int, offset);
+    QFETCH(int, limit);
+    QFETCH(QStringList, names);
+    Box::EntryList rows;
+    for (int i = 0; i < products.size(); ++i) {
+        const QStringList parts = products[i].split(QLatin1Char(':'));
+        rows.append({ i + 1, row(i + 1, 1, parts[0], parts[1].toInt()) });
+    }
+    seed(rows);
+    const auto page = m_store->getProducts(
+        std::nullopt, limit < 0 ? std::nullopt : std::optional<int>(limit), offset);
+    QVERIFY(page.ok());
+    QStringList got;
+    for (const StoredProduct& p : *page) {
+        got.append(p.name);
+        QVERIFY(p.variations && p.addons);
+    }
+    QCOMPARE(got, names);
+}
+
+void TestMenuCatalogue::codeIndexesAndSingleEntries()
+{
+    auto one = StoredProduct::fromDatabase(row(1, 1, QStringLiteral("One"), 0));
+    auto five = StoredProduct::fromDatabase(row(5, 1, QStringLiteral("Five"), 0));
+    auto two = StoredProduct::fromDatabase(row(2, 1, QStringLiteral("Two"), 0, false));
+    QVERIFY(one && five && two);
+    one->barcode = QStringLiteral("111");
+    five->barcode = two->barcode = QStringLiteral("SHARED");
+    five->isOpenItemPlaceholder = two->isOpenItemPlaceholder = true;
+    two->pluCode = QString();
+    QVERIFY(m_store->saveProducts({ *one, *five, *two }).ok());
+    // A shared code belongs to the later product of the save.
+    QCOMPARE(m_store->getProductByBarcode(QStringLiteral("SHARED"))->value().id, 2);
+    QVERIFY(!m_fx->box(QStringLiteral("product_plucode_index"))->contains(QString()));
+    QVERIFY(!*m_store->getProductByBarcode(QString()));
+    // Of two placeholders the lower id is the one, on sale or not.
+    QCOMPARE(m_store->getOpenItemPlaceholder()->value().id, 2);
+    QVERIFY(!m_store->getOpenItemPlaceholder()->value().variations);
+
+    one->barcode = QStringLiteral("222");
+    QVERIFY(m_store->updateCachedProduct(*one).ok());
+    QCOMPARE(m_store->getProductByBarcode(QStringLiteral("222"))->value().id, 1);
+    QVERIFY(!*m_store->getProductByBarcode(QStringLiteral("111")));
+    QCOMPARE(m_store->getProductByPluCode(QStringLiteral("P1"))->value().id, 1);
+    // An unchanged code stays indexed.
+    QVERIFY(m_store->updateCachedProduct(*one).ok());
+    QCOMPARE(m_store->getProductByBarcode(QStringLiteral("222"))->value().id, 1);
+    QCOMPARE(m_store->getProductById(2)->value().name, QStringLiteral("Two"));
+    QVERIFY(!*m_store->getProductById(9));
+
+    StoredCategory all, soups;
+    all.name = QStringLiteral("All");
+    all.isActive = true;
+    soups.id = 4;
+    soups.name = QStringLiteral("Soups");
+    soups.isActive = true;
+    QVERIFY(m_store->saveCategories({ all, soups }).ok());
+    QCOMPARE(m_fx->box(QStringLiteral("categories"))->keys(), (QList<BoxKey> { 4 }));
+}
+
+void TestMenuCatalogue::unreadableChildrenAreSkipped_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("badKey");
+    QTest::addColumn<QVariantMap>("bad");
+    QTest::addColumn<QString>("kind");
+    const QVariantMap variation { { QStringLiteral("id"), 9 }, { QStringLiteral("product_id"), 1 },
+        { QStringLiteral("name"), QStringLiteral("Bad") } };
+    QTest::newRow("variation without is_default") << "product_variations"
+                                                  << "1_9" << variation << "variation";
+    QVariantMap named = variation;
+    named.insert(QStringLiteral("is_default"), 0);
+    named.insert(QStringLiteral("name"), 12);
+    QTest::newRow("variation with a number name") << "product_variations"
+                                                  << "1_9" << named << "variation";
+    QTest::newRow("addon without price")
+        << "product_addons"
+        << "1_9"
+        << QVariantMap { { QStringLiteral("id"), 9 }, { QStringLiteral("product_id"), 1 },
+               { QStringLiteral("name"), QStringLiteral("Bad") },
+               { QStringLiteral("is_available"), 1 } }
+        << "addon";
+    QTest::newRow("addon available as a boolean")
+        << "product_addons"
+        << "1_9"
+        << QVariantMap { { QStringLiteral("id"), 9 }, { QStringLiteral("product_id"), 1 },
+               { QStringLiteral("name"), QStringLiteral("Bad") }, { QStringLiteral("price"), 2 },
+               { QStringLiteral("is_available"), true } }
+        << "addon";
+}
+
+void TestMenuCatalogue::unreadableChildrenAreSkipped()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, badKey);
+    QFETCH(QVariantMap, bad);
+    QFETCH(QString, kind);
+    auto tea = StoredProduct::fromDatabase(row(1, 1, QStringLiteral("Tea"), 0));
+    QVERIFY(tea);
+    // Written through the store; flags in their JSON form become 1/0.
+    tea->variations = QVariantList { QVariantMap { { QStringLiteral("id"), 2 },
+        { QStringLiteral("product_id"), 1 }, { QStringLiteral("name"), QStringLiteral("Small") },
+        { QStringLiteral("price_modifier"), 5 }, { QStringLiteral("is_default"), true } } };
+    tea->addons = QVariantList { QVariantMap { { QStringLiteral("id"), 3 },
+        { QStringLiteral("product_id"), 1 }, { QStringLiteral("name"), QStringLiteral("Honey") },
+        { QStringLiteral("price"), 10 }, { QStringLiteral("is_available"), 1 } } };
+    QVERIFY(m_store->saveProducts({ *tea }).ok());
+    QVERIFY(m_fx->box(boxName)->put(badKey, bad).ok());
+
+    const QRegularExpression warning(
+        QStringLiteral("Skipping corrupt %1 \"%2\"").arg(kind, badKey));
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    const auto page = m_store->getProducts(1, 50, 0);
+    QVERIFY(page.ok());
+    QCOMPARE(page->size(), 1);
+    const StoredProduct& p = page->first();
+    QCOMPARE(p.variations->size(), 1);
+    QCOMPARE(p.addons->size(), 1);
+    QCOMPARE(p.variations->first().toMap().value(QStringLiteral("is_default")), QVariant(true));
+    QCOMPARE(p.variations->first().toMap().value(QStringLiteral("price_modifier")), QVariant(5.0));
+    QCOMPARE(p.addons->first().toMap().value(QStringLiteral("name")), QVariant("Honey"));
+
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    const auto one = m_store->getProductById(1);
+    QVERIFY(one.ok() && *one);
+    QCOMPARE((*one)->variations->size() + (*one)->addons->size(), 2);
 }
 
 QTEST_MAIN(TestMenuCatalogue)
