@@ -195,36 +195,46 @@ QVariantMap childRow(const QVariant& value)
     return row;
 }
 
-// The children of the products in ids (all when null), by owner id text, in
-// key order; unreadable rows are skipped with a warning.
+// The children of the products in ids, by owner id text, each product's in
+// key order; unreadable rows are skipped with a warning. The rows of one
+// product are one run of the sorted keys, so only those runs are visited.
 void gatherChildren(
-    const Box* box, const QSet<QString>* ids, bool addons, QHash<QString, QVariantList>& into)
+    const Box* box, const QSet<QString>& ids, bool addons, QHash<QString, QVariantList>& into)
 {
-    for (const auto& [key, value] : box->entries()) {
-        if (!key.isText())
-            continue;
-        const QString& text = key.text();
-        const qsizetype cut = text.indexOf(QLatin1Char('_'));
-        if (cut < 0 || !present(value))
-            continue;
-        const QString owner = text.left(cut);
-        if (ids && !ids->contains(owner))
-            continue;
-        const QVariantMap row = DatabaseService::deepConvertToStringKeyedMap(value.toMap());
-        if (addons && !CatalogueStore::rowAvailable(row))
-            continue;
-        QString error;
-        const auto read = addons ? StoredProduct::readAddon(row, &error)
-                                 : StoredProduct::readVariation(row, &error);
-        if (!read) {
-            qWarning().noquote() << QStringLiteral(
-                "⚠️ [DatabaseService] Skipping corrupt %1 \"%2\": %3")
-                                        .arg(addons ? QStringLiteral("addon")
-                                                    : QStringLiteral("variation"),
-                                            text, error);
-            continue;
+    const auto& entries = box->entries();
+    for (const QString& owner : ids) {
+        const QString prefix = owner + QLatin1Char('_');
+        for (auto it = entries.lower_bound(BoxKey(prefix));
+             it != entries.end() && it->first.text().startsWith(prefix); ++it) {
+            if (!present(it->second))
+                continue;
+            const QVariantMap row
+                = DatabaseService::deepConvertToStringKeyedMap(it->second.toMap());
+            if (addons && !CatalogueStore::rowAvailable(row))
+                continue;
+            QString error;
+            const auto read = addons ? StoredProduct::readAddon(row, &error)
+                                     : StoredProduct::readVariation(row, &error);
+            if (!read) {
+                qWarning().noquote()
+                    << QStringLiteral("⚠️ [DatabaseService] Skipping corrupt %1 \"%2\": %3")
+                           .arg(addons ? QStringLiteral("addon") : QStringLiteral("variation"),
+                               it->first.text(), error);
+                continue;
+            }
+            into[owner].append(*read);
         }
-        into[owner].append(*read);
+    }
+}
+
+// The rows of a product's variations or add-ons under their box keys.
+void appendChildren(Box::EntryList& into, qint64 productId, const std::optional<QVariantList>& rows)
+{
+    if (!rows)
+        return;
+    for (const QVariant& r : *rows) {
+        const QVariantMap row = childRow(r);
+        into.append({ prefixOf(productId) + row.value(QStringLiteral("id")).toString(), row });
     }
 }
 
@@ -595,27 +605,16 @@ BoxResult<QList<StoredProduct>> CatalogueStore::getProducts(
     const auto products = m_db->box(kProducts);
     if (!products)
         return BoxResult<QList<StoredProduct>>::failure(products.error);
-    struct Kept {
-        BoxKey key;
-        qint64 sortOrder;
-        QString name;
-    };
-    QList<Kept> kept;
-    for (const auto& [key, value] : (*products)->entries()) {
-        const QVariantMap row = value.toMap();
-        if (!present(value) || !rowAvailable(row))
-            continue;
-        if (categoryId
-            && VariantRead::integer(row.value(QStringLiteral("category_id"))) != *categoryId)
-            continue;
-        kept.append(
-            { key, VariantRead::integer(row.value(QStringLiteral("sort_order"))).value_or(0),
-                row.value(QStringLiteral("name")).toString() });
+    refreshSummaries(*products);
+    std::vector<const RowSummary*> kept;
+    for (const RowSummary& s : m_summaries) {
+        if (s.available && (!categoryId || s.categoryId == *categoryId))
+            kept.push_back(&s);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-        return sortsBefore(a.sortOrder, a.name, b.sortOrder, b.name);
+    std::stable_sort(kept.begin(), kept.end(), [](const RowSummary* a, const RowSummary* b) {
+        return sortsBefore(a->sortOrder, a->name, b->sortOrder, b->name);
     });
-    const qsizetype count = kept.size();
+    const qsizetype count = qsizetype(kept.size());
     const qsizetype start = std::clamp<qsizetype>(offset.value_or(0), 0, count);
     const qsizetype end = limit ? std::clamp<qsizetype>(start + *limit, 0, count) : count;
     QList<StoredProduct> page;
@@ -625,17 +624,17 @@ BoxResult<QList<StoredProduct>> CatalogueStore::getProducts(
     QHash<QString, QVariantList> variations, addons;
     QSet<QString> ids;
     for (qsizetype i = start; i < end; ++i)
-        ids.insert(kept[i].key.toString());
+        ids.insert(kept[i]->key.toString());
     for (auto [name, into] :
         { std::pair { kVariations, &variations }, std::pair { kAddons, &addons } }) {
         const auto box = m_db->box(name);
         if (!box)
             return BoxResult<QList<StoredProduct>>::failure(box.error);
-        gatherChildren(*box, &ids, into == &addons, *into);
+        gatherChildren(*box, ids, into == &addons, *into);
     }
 
     for (qsizetype i = start; i < end; ++i) {
-        const QVariant stored = (*products)->get(kept[i].key);
+        const QVariant stored = (*products)->get(kept[i]->key);
         if (!present(stored))
             continue;
         const QVariantMap row = DatabaseService::deepConvertToStringKeyedMap(stored.toMap());
@@ -645,15 +644,60 @@ BoxResult<QList<StoredProduct>> CatalogueStore::getProducts(
             const QString name = row.value(QStringLiteral("name")).toString();
             qWarning().noquote() << QStringLiteral(
                 "⚠️ [DatabaseService] Skipping corrupt product \"%1\": %2")
-                                        .arg(name.isEmpty() ? kept[i].key.toString() : name, error);
+                                        .arg(
+                                            name.isEmpty() ? kept[i]->key.toString() : name, error);
             continue;
         }
-        const QString id = kept[i].key.toString();
+        const QString id = kept[i]->key.toString();
         product->variations = variations.value(id);
         product->addons = addons.value(id);
         page.append(*product);
     }
     return page;
+}
+
+void CatalogueStore::refreshSummaries(const Box* products)
+{
+    const auto sameRow = [](const RowSummary& s, const BoxKey& key, const QVariant& value) {
+        return s.key == key && value.typeId() == QMetaType::QVariantMap
+            && s.row.isSharedWith(*static_cast<const QVariantMap*>(value.constData()));
+    };
+    std::size_t i = 0;
+    bool current = true;
+    for (const auto& [key, value] : products->entries()) {
+        if (!present(value))
+            continue;
+        if (i >= m_summaries.size() || !sameRow(m_summaries[i], key, value)) {
+            current = false;
+            break;
+        }
+        ++i;
+    }
+    if (current && i == m_summaries.size())
+        return;
+
+    std::vector<RowSummary> next;
+    next.reserve(std::size_t(products->size()));
+    auto old = m_summaries.begin();
+    for (const auto& [key, value] : products->entries()) {
+        if (!present(value))
+            continue;
+        while (old != m_summaries.end() && old->key < key)
+            ++old;
+        if (old != m_summaries.end() && sameRow(*old, key, value)) {
+            next.push_back(std::move(*old));
+            continue;
+        }
+        RowSummary s;
+        s.key = key;
+        s.row = value.toMap();
+        s.available = rowAvailable(s.row);
+        s.categoryId = VariantRead::integer(s.row.value(QStringLiteral("category_id")));
+        s.sortOrder = VariantRead::integer(s.row.value(QStringLiteral("sort_order"))).value_or(0);
+        s.name = s.row.value(QStringLiteral("name")).toString();
+        next.push_back(std::move(s));
+    }
+    m_summaries = std::move(next);
 }
 
 BoxStatus CatalogueStore::openProductBoxes(ProductBoxes& boxes)
@@ -674,19 +718,14 @@ BoxStatus CatalogueStore::writeProduct(
 {
     if (const BoxStatus s = products->put(p.id, p.toDatabase()); !s)
         return s;
-    const auto writeChildren = [&](Box* box, const std::optional<QVariantList>& rows) {
-        if (!rows)
-            return BoxStatus::success();
-        Box::EntryList entries;
-        for (const QVariant& r : *rows) {
-            const QVariantMap row = childRow(r);
-            entries.append({ prefixOf(p.id) + row.value(QStringLiteral("id")).toString(), row });
-        }
-        return box->putAll(entries);
-    };
-    if (const BoxStatus s = writeChildren(variations, p.variations); !s)
+    Box::EntryList variationRows, addonRows;
+    appendChildren(variationRows, p.id, p.variations);
+    appendChildren(addonRows, p.id, p.addons);
+    if (const BoxStatus s
+        = variationRows.isEmpty() ? BoxStatus::success() : variations->putAll(variationRows);
+        !s)
         return s;
-    return writeChildren(addons, p.addons);
+    return addonRows.isEmpty() ? BoxStatus::success() : addons->putAll(addonRows);
 }
 
 BoxStatus CatalogueStore::saveProducts(const QList<StoredProduct>& incoming)
@@ -704,23 +743,40 @@ BoxStatus CatalogueStore::saveProducts(const QList<StoredProduct>& incoming)
         emit productsReplaced();
         return status;
     };
-    QList<BoxKey> stale;
+    // One transaction per box instead of several per product: the same rows
+    // end up written, and a save of a large catalogue is not bound by syncs.
+    QList<BoxKey> stale, childRemovals;
     for (const auto& [key, value] : products->entries()) {
-        if (key.isInt() && !ids.contains(key.toInt()))
+        if (key.isInt() && !ids.contains(key.toInt())) {
             stale.append(key);
+            childRemovals.append(key);
+        }
     }
-    for (const BoxKey& key : stale) {
-        if (!(status = products->remove(key))
-            || !(status = variations->removeAll(keysWithPrefix(variations, prefixOf(key.toInt()))))
-            || !(status = addons->removeAll(keysWithPrefix(addons, prefixOf(key.toInt())))))
-            return finish();
+    // A product listed twice keeps the children of its last listing.
+    QHash<qint64, qsizetype> last;
+    for (qsizetype i = 0; i < incoming.size(); ++i)
+        last.insert(incoming[i].id, i);
+    Box::EntryList productRows, variationRows, addonRows;
+    productRows.reserve(incoming.size());
+    for (qsizetype i = 0; i < incoming.size(); ++i) {
+        const StoredProduct& p = incoming[i];
+        productRows.append({ p.id, p.toDatabase() });
+        if (last.value(p.id) != i)
+            continue;
+        childRemovals.append(p.id);
+        appendChildren(variationRows, p.id, p.variations);
+        appendChildren(addonRows, p.id, p.addons);
     }
-    for (const StoredProduct& p : incoming) {
-        if (!(status = variations->removeAll(keysWithPrefix(variations, prefixOf(p.id))))
-            || !(status = addons->removeAll(keysWithPrefix(addons, prefixOf(p.id))))
-            || !(status = writeProduct(products, variations, addons, p)))
-            return finish();
-    }
+    const auto removalsIn = [&](const Box* box) {
+        QList<BoxKey> keys;
+        for (const BoxKey& owner : childRemovals)
+            keys += keysWithPrefix(box, prefixOf(owner.toInt()));
+        return keys;
+    };
+    if (!(status = products->update(stale, productRows))
+        || !(status = variations->update(removalsIn(variations), variationRows))
+        || !(status = addons->update(removalsIn(addons), addonRows)))
+        return finish();
     Box::EntryList barcodeEntries, pluEntries;
     for (const StoredProduct& p : incoming) {
         if (p.barcode && !p.barcode->isEmpty())
@@ -783,7 +839,7 @@ BoxResult<std::optional<StoredProduct>> CatalogueStore::getProductById(qint64 id
         const auto box = m_db->box(name);
         if (!box)
             return Result::failure(box.error);
-        gatherChildren(*box, &ids, into == &addons, *into);
+        gatherChildren(*box, ids, into == &addons, *into);
     }
     product->variations = variations.value(*ids.begin());
     product->addons = addons.value(*ids.begin());

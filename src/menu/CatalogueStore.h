@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 class DatabaseService;
 
@@ -161,6 +162,20 @@ private:
     BoxStatus writeProduct(Box* products, Box* variations, Box* addons, const StoredProduct& p);
     BoxResult<std::optional<StoredProduct>> productByCode(
         const QString& index, const QString& code);
+
+    // What a page needs of each stored product row, kept between calls with
+    // the row it was taken from: a row still shared with the box is unchanged,
+    // so a page re-reads only rows written since (by anyone) instead of all.
+    struct RowSummary {
+        BoxKey key;
+        QVariantMap row;
+        std::optional<qint64> categoryId;
+        qint64 sortOrder = 0;
+        QString name;
+        bool available = false;
+    };
+    void refreshSummaries(const Box* products);
+    std::vector<RowSummary> m_summaries;
 
     DatabaseService* m_db;
 };

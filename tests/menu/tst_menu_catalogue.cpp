@@ -64,6 +64,7 @@ private slots:
     void savingReplacesProductsAndChildren();
     void pagesInSortOrder_data();
     void pagesInSortOrder();
+    void pagesFollowEveryWrite();
     void codeIndexesAndSingleEntries();
     void unreadableChildrenAreSkipped_data();
     void unreadableChildrenAreSkipped();
@@ -552,6 +553,24 @@ void TestMenuCatalogue::pagesInSortOrder()
         QVERIFY(p.variations && p.addons);
     }
     QCOMPARE(got, names);
+}
+
+void TestMenuCatalogue::pagesFollowEveryWrite()
+{
+    seed(
+        { { 1, row(1, 1, QStringLiteral("Tea"), 1) }, { 2, row(2, 1, QStringLiteral("Coffee"), 2) },
+            { 3, row(3, 1, QStringLiteral("Cake"), 3) } });
+    QCOMPARE(ids(*m_store->getProducts(1)), (QStringList { "1", "2", "3" }));
+    // Written straight to the box, not through the store.
+    Box* products = m_fx->box(QStringLiteral("products"));
+    QVERIFY(products->put(3, row(3, 1, QStringLiteral("Cake"), 0)).ok());
+    QVERIFY(products->put(1, row(1, 2, QStringLiteral("Tea"), 1)).ok());
+    QVERIFY(products->put(4, row(4, 1, QStringLiteral("Bun"), 9)).ok());
+    QVERIFY(products->remove(2).ok());
+    QCOMPARE(ids(*m_store->getProducts(1)), (QStringList { "3", "4" }));
+    QVERIFY(products->put(4, row(4, 1, QStringLiteral("Bun"), 9, false)).ok());
+    QCOMPARE(ids(*m_store->getProducts(1)), (QStringList { "3" }));
+    QCOMPARE(ids(*m_store->getProducts(2)), (QStringList { "1" }));
 }
 
 void TestMenuCatalogue::codeIndexesAndSingleEntries()
