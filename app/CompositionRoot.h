@@ -22,6 +22,8 @@ namespace CompositionRoot {
 struct Registration {
     const char* type;
     std::function<void(Preferences& preferences)> registerIt;
+    // Registered as a factory: the instance is created at its first lookup.
+    bool lazy = false;
 };
 const QList<Registration>& registrationTable();
 

@@ -1,6 +1,9 @@
 #include "ApiService.h"
 #include "AppLifecycleService.h"
 #include "AppLogger.h"
+#include "AppStateController.h"
+#include "AuthController.h"
+#include "CartController.h"
 #include "AppPaths.h"
 #include "FreshAppLogger.h"
 #include "Preferences.h"
@@ -9,13 +12,17 @@
 #include "ConnectivityService.h"
 #include "CoreWiring.h"
 #include "DatabaseService.h"
+#include "DeviceController.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "KotService.h"
 #include "LocalOrderService.h"
 #include "NetworkConnectivityService.h"
+#include "PinEntryController.h"
 #include "PrintTrackingService.h"
+#include "ScaleController.h"
 #include "SecureAppStorage.h"
+#include "ServiceSelectionController.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
@@ -67,6 +74,21 @@ public:
     QCoro::Task<bool> hasInternetAccess() override { co_return answer; }
     void report(bool connected) { emit statusChanged(connected); }
 };
+
+// Stand-ins for the lazily registered types, counting their creations.
+int g_lazyCreated = 0;
+struct LazyStandIn : QObject {
+    LazyStandIn() { ++g_lazyCreated; }
+};
+struct MenuStandIn : LazyStandIn { };
+struct SpecialGroupsStandIn : LazyStandIn { };
+
+// The instance registered for a table type when it is created, else null.
+template <class T> QObject* prepared()
+{
+    auto& r = ServiceRegistry::instance();
+    return r.isPrepared<T>() ? r.find<T>() : nullptr;
+}
 
 NetworkConnectivityService* offlineProbes()
 {
@@ -166,6 +188,88 @@ private slots:
         QCOMPARE(copy.readAll(), QByteArray("{\"auth_token\": "));
         QVERIFY(FreshAppLogger::text().contains(
             QStringLiteral("Deleted corrupt preferences.json (%1)").arg(path)));
+    }
+
+    void appStateControllerRow_data()
+    {
+        QTest::addColumn<bool>("startUpRegistered");
+        QTest::addColumn<bool>("permanent");
+        QTest::newRow("start-up one stays, not permanent") << true << false;
+        QTest::newRow("none before: the table's, permanent") << false << true;
+    }
+    void appStateControllerRow()
+    {
+        QFETCH(bool, startUpRegistered);
+        QFETCH(bool, permanent);
+        auto& r = ServiceRegistry::instance();
+        AppStateController* startUp = nullptr;
+        if (startUpRegistered)
+            startUp = r.put<AppStateController>(new AppStateController);
+        const auto& table = CompositionRoot::registrationTable();
+        const auto row = std::find_if(table.begin(), table.end(),
+            [](const auto& row) { return QByteArray(row.type) == "AppStateController"; });
+        QVERIFY(row != table.end() && row->registerIt);
+        row->registerIt(Preferences::instance());
+        auto* registered = r.find<AppStateController>();
+        QVERIFY(registered);
+        if (startUp)
+            QCOMPARE(registered, startUp);
+        QCOMPARE(r.remove<AppStateController>(), !permanent);
+    }
+
+    void presentTypesStartInTableOrder()
+    {
+        const QHash<QByteArray, std::function<QObject*()>> instanceOf {
+            { "AppStateController", prepared<AppStateController> },
+            { "CartController", prepared<CartController> },
+            { "ServiceSelectionController", prepared<ServiceSelectionController> },
+            { "AuthController", prepared<AuthController> },
+            { "DeviceController", prepared<DeviceController> },
+            { "PinEntryController", prepared<PinEntryController> },
+            { "ScaleController", prepared<ScaleController> },
+        };
+        QStringList started;
+        for (const auto& row : CompositionRoot::registrationTable()) {
+            if (!row.registerIt)
+                continue;
+            const QByteArray type(row.type);
+            QVERIFY2(instanceOf.contains(type), row.type);
+            QVERIFY2(!instanceOf[type](), row.type); // not before its row
+            row.registerIt(Preferences::instance());
+            QObject* object = instanceOf[type]();
+            QVERIFY2(object, row.type);
+            QCOMPARE(QByteArray(object->metaObject()->className()), type);
+            started.append(QString::fromLatin1(type));
+        }
+        QCOMPARE(started,
+            QStringList({ "AppStateController", "CartController", "ServiceSelectionController",
+                "AuthController", "DeviceController", "PinEntryController", "ScaleController" }));
+    }
+
+    void lazyTypesExistOnlyAfterTheirFirstLookup()
+    {
+        QStringList lazy;
+        for (const auto& row : CompositionRoot::registrationTable()) {
+            if (row.lazy)
+                lazy.append(QString::fromLatin1(row.type));
+        }
+        QCOMPARE(lazy, QStringList({ "MenuViewModel", "SpecialGroupsService" }));
+
+        // Their types are not built yet: the rule on stand-ins.
+        g_lazyCreated = 0;
+        auto& r = ServiceRegistry::instance();
+        r.lazyPut<MenuStandIn>([] { return new MenuStandIn; });
+        r.lazyPut<SpecialGroupsStandIn>([] { return new SpecialGroupsStandIn; });
+        QVERIFY(r.isRegistered<MenuStandIn>() && r.isRegistered<SpecialGroupsStandIn>());
+        QVERIFY(!r.isPrepared<MenuStandIn>() && !r.isPrepared<SpecialGroupsStandIn>());
+        QCOMPARE(g_lazyCreated, 0);
+        auto* menu = r.find<MenuStandIn>();
+        QVERIFY(menu);
+        QCOMPARE(g_lazyCreated, 1);
+        QVERIFY(!r.isPrepared<SpecialGroupsStandIn>());
+        QCOMPARE(r.find<MenuStandIn>(), menu);
+        QVERIFY(r.find<SpecialGroupsStandIn>());
+        QCOMPARE(g_lazyCreated, 2);
     }
 
     void coreServicesRegisterPermanentlyInTableOrder()

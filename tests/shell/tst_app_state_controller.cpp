@@ -1,0 +1,292 @@
+#include "AppStateController.h"
+#include "Clock.h"
+
+#include <QCoro/QCoroTask>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+// The controller's console lines, gathered while one of these lives.
+QStringList g_lines;
+class ConsoleLines {
+public:
+    ConsoleLines()
+    {
+        g_lines.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                                const QString& text) { g_lines.append(text); });
+    }
+    ~ConsoleLines() { qInstallMessageHandler(m_previous); }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+// The back office and caller identification as the controller sees them.
+struct FakeServices {
+    int failuresLeft = 0; // fetches answered with the fallback before a real answer
+    QMap<QString, bool> answer;
+    QList<qint64> fetchTimes; // clock ms of each flag fetch
+    QVariantMap plans;
+    qint64 branchId = 12;
+    int planFetches = 0;
+    bool callerIdRunning = false;
+    bool mqtt = false;
+    int stops = 0;
+    int starts = 0;
+
+    AppStateServices make(ManualClock& clock)
+    {
+        AppStateServices s;
+        s.hasBackOffice = [] { return true; };
+        s.fetchFeatureFlags = [this, &clock]() -> QCoro::Task<AppStateServices::Flags> {
+            fetchTimes.append(clock.monotonicMs());
+            AppStateServices::Flags flags;
+            if (failuresLeft > 0) {
+                --failuresLeft;
+                flags.values = { { "inventory_advanced", true }, { "table_reservation", true } };
+                flags.failed = true;
+            } else {
+                flags.values = answer;
+            }
+            co_return flags;
+        };
+        s.getProductionPlans = [this](qint64) -> QCoro::Task<QVariantMap> {
+            ++planFetches;
+            co_return plans;
+        };
+        s.loginBranchId = [this] { return branchId; };
+        s.callerIdRegistered = [this] { return callerIdRunning; };
+        s.stopCallerId = [this]() -> QCoro::Task<> {
+            ++stops;
+            callerIdRunning = false;
+            co_return;
+        };
+        s.orderMqttRegistered = [this] { return mqtt; };
+        s.startCallerId = [this]() -> QCoro::Task<> {
+            ++starts;
+            callerIdRunning = true;
+            co_return;
+        };
+        return s;
+    }
+};
+
+void load(AppStateController& state)
+{
+    QCoro::waitFor(state.loadFeatureFlags());
+}
+}
+
+// The terminal-wide switches over a fake back office and a hand-moved clock.
+class TestAppStateController : public QObject {
+    Q_OBJECT
+    std::optional<ManualClock> clock;
+    std::optional<ConsoleLines> console;
+    FakeServices fake;
+
+private slots:
+    void init()
+    {
+        clock.emplace(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        Clock::setInstance(&*clock);
+        fake = {};
+        console.emplace();
+    }
+    void cleanup()
+    {
+        console.reset();
+        Clock::setInstance(nullptr);
+        clock.reset();
+    }
+
+    void flagRetries_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<QList<qint64>>("fetchSeconds");
+        QTest::addColumn<bool>("gaveUp");
+        QTest::addColumn<bool>("inventory");
+        QTest::addColumn<bool>("reservation");
+        QTest::addColumn<bool>("callerId");
+        QTest::newRow("down for good: four retries, then give up")
+            << 1000 << QList<qint64> { 0, 5, 20, 65, 185 } << true << true << true << false;
+        QTest::newRow("back at the second retry")
+            << 2 << QList<qint64> { 0, 5, 20 } << false << false << true << true;
+    }
+    void flagRetries()
+    {
+        QFETCH(int, failures);
+        QFETCH(QList<qint64>, fetchSeconds);
+        QFETCH(bool, gaveUp);
+        QFETCH(bool, inventory);
+        QFETCH(bool, reservation);
+        QFETCH(bool, callerId);
+        fake.failuresLeft = failures;
+        fake.answer = { { "table_reservation", true }, { "caller_id", true } };
+        fake.mqtt = true;
+        AppStateController state;
+        state.setServices(fake.make(*clock));
+
+        load(state);
+        QList<qint64> expected { 0 };
+        for (int i = 1; i < fetchSeconds.size(); ++i) {
+            // Nothing a moment before the retry is due, one fetch when it is.
+            clock->advance(fetchSeconds[i] * 1000 - 1 - clock->monotonicMs());
+            QCOMPARE(fake.fetchTimes, expected);
+            clock->advance(1);
+            expected.append(fetchSeconds[i] * 1000);
+            QCOMPARE(fake.fetchTimes, expected);
+        }
+        clock->advance(3600 * 1000);
+        QCOMPARE(fake.fetchTimes, expected);
+        QCOMPARE(g_lines.count("[FeatureFlags] gave up asking for now"), gaveUp ? 1 : 0);
+        QCOMPARE(
+            g_lines.filter("[FeatureFlags] could not reach the server - asking again in ").size(),
+            gaveUp ? 4 : 2);
+        QCOMPARE(state.inventoryAdvancedEnabled(), inventory);
+        QCOMPARE(state.tableReservationEnabled(), reservation);
+        QCOMPARE(state.callerIdEnabled(), callerId);
+    }
+
+    void secondLoadWhileTheFirstWaitsReturnsAtOnce()
+    {
+        AppStateController state;
+        AppStateServices services = fake.make(*clock);
+        int fetches = 0;
+        services.fetchFeatureFlags = [&]() -> QCoro::Task<AppStateServices::Flags> {
+            // Only the first fetch waits for the clock.
+            if (++fetches == 1)
+                co_await clock->sleep(1000);
+            co_return AppStateServices::Flags {};
+        };
+        state.setServices(std::move(services));
+        auto first = state.loadFeatureFlags();
+        load(state);
+        QCOMPARE(fetches, 1);
+        clock->advance(1000);
+        QCoro::waitFor(std::move(first));
+        load(state);
+        QCOMPARE(fetches, 2);
+    }
+
+    void callerIdFollowsTheFlag_data()
+    {
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("stops");
+        QTest::addColumn<int>("starts");
+        QTest::newRow("no flag, running: stopped") << false << true << 1 << 0;
+        QTest::newRow("no flag, not running: nothing") << false << false << 0 << 0;
+        QTest::newRow("flag, not running: started") << true << false << 0 << 1;
+        QTest::newRow("flag, running: kept") << true << true << 0 << 0;
+    }
+    void callerIdFollowsTheFlag()
+    {
+        QFETCH(bool, flag);
+        QFETCH(bool, running);
+        QFETCH(int, stops);
+        QFETCH(int, starts);
+        fake.answer = { { "inventory_advanced", true } };
+        if (flag)
+            fake.answer.insert("caller_id", true);
+        fake.callerIdRunning = running;
+        fake.mqtt = true;
+        AppStateController state;
+        state.setServices(fake.make(*clock));
+        load(state);
+        QCOMPARE(state.callerIdEnabled(), flag);
+        QCOMPARE(fake.stops, stops);
+        QCOMPARE(fake.starts, starts);
+        QCOMPARE(g_lines.count(QStringLiteral("[CallerId] add-on flag from the server: ")
+                     + (flag ? "true" : "false")),
+            1);
+    }
+
+    void waitsForTheMqttServiceAtMost24Times()
+    {
+        fake.answer = { { "caller_id", true } };
+        AppStateController state;
+        state.setServices(fake.make(*clock));
+        load(state);
+        for (int i = 0; i < 40; ++i)
+            clock->advance(AppStateController::kCallerIdWaitMs);
+        QStringList expected;
+        for (int n = 1; n <= 24; ++n)
+            expected.append(
+                QStringLiteral("[CallerId] waiting for the MQTT service to be created (try %1)")
+                    .arg(n));
+        QCOMPARE(g_lines.filter("[CallerId] waiting for the MQTT service"), expected);
+        QCOMPARE(g_lines.count("[CallerId] gave up: the MQTT service was never created"), 1);
+        QCOMPARE(clock->pendingTimers(), 0);
+
+        // The count is for the whole process: a later load gives up at once.
+        load(state);
+        QCOMPARE(g_lines.filter("[CallerId] waiting for the MQTT service").size(), 24);
+        QCOMPARE(g_lines.count("[CallerId] gave up: the MQTT service was never created"), 2);
+        QCOMPARE(clock->pendingTimers(), 0);
+        QCOMPARE(fake.starts, 0);
+    }
+
+    void productionPlans_data()
+    {
+        QTest::addColumn<QVariantMap>("answer");
+        QTest::addColumn<qint64>("branch");
+        QTest::addColumn<bool>("expected");
+        QTest::addColumn<int>("fetches");
+        const QVariantMap one { { "id", 1 } };
+        QTest::newRow("inner data null") << QVariantMap { { "success", true },
+            { "data", QVariantMap { { "data", QVariant::fromValue(nullptr) } } } }
+                                         << qint64(12) << false << 1;
+        QTest::newRow("inner list") << QVariantMap { { "success", true },
+            { "data", QVariantMap { { "data", QVariantList { one } } } } }
+                                    << qint64(12) << true << 1;
+        QTest::newRow("plain list")
+            << QVariantMap { { "success", true }, { "data", QVariantList { one } } } << qint64(12)
+            << true << 1;
+        QTest::newRow("data neither object nor list")
+            << QVariantMap { { "success", true }, { "data", "none" } } << qint64(12) << false << 1;
+        QTest::newRow("not a success: unchanged")
+            << QVariantMap { { "success", false } } << qint64(12) << true << 1;
+        QTest::newRow("no branch: not asked") << QVariantMap {} << qint64(0) << true << 0;
+    }
+    void productionPlans()
+    {
+        QFETCH(QVariantMap, answer);
+        QFETCH(qint64, branch);
+        QFETCH(bool, expected);
+        QFETCH(int, fetches);
+        AppStateController state;
+        state.setServices(fake.make(*clock));
+        // Start from true so that a false answer shows.
+        fake.plans = { { "success", true }, { "data", QVariantList { 1 } } };
+        QCoro::waitFor(state.checkProductionPlans());
+        QVERIFY(state.hasProductionPlans());
+
+        fake.plans = answer;
+        fake.branchId = branch;
+        fake.planFetches = 0;
+        QCoro::waitFor(state.checkProductionPlans());
+        QCOMPARE(state.hasProductionPlans(), expected);
+        QCOMPARE(fake.planFetches, fetches);
+    }
+
+    void productionPlansFromJson()
+    {
+        // The client's answer is parsed JSON, where null is its own variant.
+        const QVariantMap answer
+            = QJsonDocument::fromJson(R"({"success": true, "data": {"data": null}})")
+                  .object()
+                  .toVariantMap();
+        AppStateController state;
+        state.setServices(fake.make(*clock));
+        fake.plans = { { "success", true }, { "data", QVariantList { 1 } } };
+        QCoro::waitFor(state.checkProductionPlans());
+        fake.plans = answer;
+        QCoro::waitFor(state.checkProductionPlans());
+        QVERIFY(!state.hasProductionPlans());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppStateController)
+#include "tst_app_state_controller.moc"
