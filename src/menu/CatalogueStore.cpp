@@ -98,9 +98,27 @@ std::optional<QDateTime> optTime(const QVariantMap& row, const char* key)
     const QVariant v = row.value(QLatin1String(key));
     if (!present(v))
         return std::nullopt;
-    const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-    if (!isText(v) || !t.isValid())
+    if (!isText(v))
         throw BadRow { QLatin1String(key) };
+    // Rows of one save share their times, and turning text into a local
+    // time asks the system for its time zone each time, so recent texts
+    // are remembered.
+    struct Memo {
+        QString text;
+        QDateTime time;
+    };
+    thread_local Memo memo[2];
+    thread_local int next = 0;
+    const QString text = v.toString();
+    for (const Memo& m : memo) {
+        if (m.text == text && !text.isEmpty())
+            return m.time;
+    }
+    const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        throw BadRow { QLatin1String(key) };
+    memo[next] = { text, t };
+    next = 1 - next;
     return t;
 }
 
@@ -208,8 +226,7 @@ void gatherChildren(
              it != entries.end() && it->first.text().startsWith(prefix); ++it) {
             if (!present(it->second))
                 continue;
-            const QVariantMap row
-                = DatabaseService::deepConvertToStringKeyedMap(it->second.toMap());
+            const QVariantMap row = it->second.toMap();
             if (addons && !CatalogueStore::rowAvailable(row))
                 continue;
             QString error;
@@ -637,7 +654,7 @@ BoxResult<QList<StoredProduct>> CatalogueStore::getProducts(
         const QVariant stored = (*products)->get(kept[i]->key);
         if (!present(stored))
             continue;
-        const QVariantMap row = DatabaseService::deepConvertToStringKeyedMap(stored.toMap());
+        const QVariantMap row = stored.toMap();
         QString error;
         auto product = StoredProduct::fromDatabase(row, &error);
         if (!product) {
@@ -658,14 +675,17 @@ BoxResult<QList<StoredProduct>> CatalogueStore::getProducts(
 
 void CatalogueStore::refreshSummaries(const Box* products)
 {
+    // Only map rows can be available, so other values need no summary.
+    const auto isRow
+        = [](const QVariant& value) { return value.typeId() == QMetaType::QVariantMap; };
     const auto sameRow = [](const RowSummary& s, const BoxKey& key, const QVariant& value) {
-        return s.key == key && value.typeId() == QMetaType::QVariantMap
+        return s.key == key
             && s.row.isSharedWith(*static_cast<const QVariantMap*>(value.constData()));
     };
     std::size_t i = 0;
     bool current = true;
     for (const auto& [key, value] : products->entries()) {
-        if (!present(value))
+        if (!isRow(value))
             continue;
         if (i >= m_summaries.size() || !sameRow(m_summaries[i], key, value)) {
             current = false;
@@ -680,7 +700,7 @@ void CatalogueStore::refreshSummaries(const Box* products)
     next.reserve(std::size_t(products->size()));
     auto old = m_summaries.begin();
     for (const auto& [key, value] : products->entries()) {
-        if (!present(value))
+        if (!isRow(value))
             continue;
         while (old != m_summaries.end() && old->key < key)
             ++old;
