@@ -151,7 +151,6 @@ private slots:
 
     void secondLoadWhileTheFirstWaitsReturnsAtOnce()
     {
-        QSKIP("Hangs in the second load's wait in the optimised build; under investigation");
         AppStateController state;
         AppStateServices services = fake.make(*clock);
         int fetches = 0;
