@@ -127,8 +127,10 @@ private slots:
         LoopbackPrinter stalled;
         QVERIFY(stalled.start());
         QVERIFY(stalled.stall());
+        const int armedBefore = m_clock->pendingTimers();
         auto result = startTask(adapter.print(networkPrinter(stalled.port()), "x"));
-        QTest::qWait(50);
+        // The connect time-out runs from when the attempt starts, not from a guess at it.
+        QTRY_VERIFY(m_clock->pendingTimers() > armedBefore);
         m_clock->advance(4999);
         QVERIFY(!result->has_value());
         m_clock->advance(1);
