@@ -7,7 +7,7 @@
 #include "DatabaseService.h"
 #include "JsonRead.h"
 #include "JsonScan.h"
-#include "Money.h"
+#include "MoneyRounding.h"
 #include "OrderCalls.h"
 #include "PrintRecord.h"
 #include "ServiceRegistry.h"
@@ -198,7 +198,7 @@ QCoro::Task<QVariantMap> ApiService::updatePaymentStatus(QString amount, QList<q
     QJsonObject body { { QStringLiteral("order_ids"), ids },
         { QStringLiteral("payment_status"), paymentStatus },
         { QStringLiteral("transaction_no"), transactionNo },
-        { QStringLiteral("amount"), Money::round2(*paid) },
+        { QStringLiteral("amount"), MoneyRounding::round(*paid) },
         { QStringLiteral("payment_method"), paymentMethod } };
     if (!payments.isEmpty())
         body.insert(QStringLiteral("payments"), payments);

@@ -1,8 +1,0 @@
-#include "Money.h"
-
-#include <QString>
-
-double Money::round2(double value)
-{
-    return QString::number(value, 'f', 2).toDouble();
-}

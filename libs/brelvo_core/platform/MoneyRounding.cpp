@@ -1,0 +1,40 @@
+#include "MoneyRounding.h"
+
+#include <QString>
+
+#include <cmath>
+
+double MoneyRounding::round(double value)
+{
+    // Beyond 1e21 a double has no fraction left to round (and JavaScript-like
+    // formatting would switch to exponent form); non-finite values stay as
+    // they are.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e21)
+        return value;
+    return QString::number(value, 'f', 2).toDouble();
+}
+
+namespace {
+template <class Whole> double toMultiple(double value, double unit, Whole whole)
+{
+    if (!(unit > 0))
+        return MoneyRounding::round(value);
+    return MoneyRounding::round(whole(value / unit) * unit);
+}
+}
+
+double MoneyRounding::roundToNearest(double value, double unit)
+{
+    // std::round takes halves away from zero.
+    return toMultiple(value, unit, [](double q) { return std::round(q); });
+}
+
+double MoneyRounding::roundUpToNearest(double value, double unit)
+{
+    return toMultiple(value, unit, [](double q) { return std::ceil(q); });
+}
+
+double MoneyRounding::roundDownToNearest(double value, double unit)
+{
+    return toMultiple(value, unit, [](double q) { return std::floor(q); });
+}

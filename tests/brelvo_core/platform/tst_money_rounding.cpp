@@ -1,0 +1,56 @@
+#include "MoneyRounding.h"
+
+#include <QtTest>
+
+// Two-decimal rounding of the exact double, halves away from zero, and
+// rounding to a multiple of a cash unit.
+class TestMoneyRounding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rounding_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("unit");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("0.125 exact half up") << "round" << 0.125 << 0.0 << 0.13;
+        QTest::newRow("-0.125 away from zero") << "round" << -0.125 << 0.0 << -0.13;
+        QTest::newRow("2.675 lies below the half") << "round" << 2.675 << 0.0 << 2.67;
+        QTest::newRow("1.005 lies below the half") << "round" << 1.005 << 0.0 << 1.0;
+        QTest::newRow("already two decimals") << "round" << 99.6 << 0.0 << 99.6;
+        QTest::newRow("huge unchanged") << "round" << 1e21 << 0.0 << 1e21;
+        QTest::newRow("nearest 0.05 down") << "nearest" << 10.26 << 0.05 << 10.25;
+        QTest::newRow("nearest 0.05 half away") << "nearest" << 10.275 << 0.05 << 10.3;
+        QTest::newRow("nearest 1 half away") << "nearest" << 149.5 << 1.0 << 150.0;
+        QTest::newRow("nearest negative half") << "nearest" << -12.5 << 1.0 << -13.0;
+        QTest::newRow("nearest 0.5 keeps") << "nearest" << 149.5 << 0.5 << 149.5;
+        QTest::newRow("unit 0 is two decimals") << "nearest" << 2.675 << 0.0 << 2.67;
+        QTest::newRow("negative unit is two decimals") << "up" << 10.011 << -1.0 << 10.01;
+        QTest::newRow("up 1") << "up" << 10.01 << 1.0 << 11.0;
+        QTest::newRow("up whole stays") << "up" << 10.0 << 1.0 << 10.0;
+        QTest::newRow("down 1") << "down" << 10.99 << 1.0 << 10.0;
+        QTest::newRow("down negative") << "down" << -0.5 << 1.0 << -1.0;
+    }
+    void rounding()
+    {
+        QFETCH(QString, op);
+        QFETCH(double, value);
+        QFETCH(double, unit);
+        QFETCH(double, expected);
+        double actual = 0;
+        if (op == QLatin1String("round"))
+            actual = MoneyRounding::round(value);
+        else if (op == QLatin1String("nearest"))
+            actual = MoneyRounding::roundToNearest(value, unit);
+        else if (op == QLatin1String("up"))
+            actual = MoneyRounding::roundUpToNearest(value, unit);
+        else
+            actual = MoneyRounding::roundDownToNearest(value, unit);
+        // Exactly the double of the two-decimal text, not merely close to it.
+        QCOMPARE(QString::number(actual, 'g', 17), QString::number(expected, 'g', 17));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoneyRounding)
+#include "tst_money_rounding.moc"
