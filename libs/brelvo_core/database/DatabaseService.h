@@ -2,6 +2,7 @@
 
 #include "BoxStore.h"
 #include "CachedEmployeeCredential.h"
+#include "SpecialGroupsSnapshot.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -19,6 +20,26 @@ struct PrintRecordUpdate {
     std::optional<QString> syncError;
     std::optional<qint64> serverPrintRecordId;
     std::optional<QDateTime> syncedAt;
+};
+
+// The process-wide stock version: grows by one whenever the stored item stock
+// figures change, so screens showing stock redraw.
+class StockVersion : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int value READ value NOTIFY changed)
+public:
+    static StockVersion& instance();
+    int value() const { return m_value; }
+    void bump()
+    {
+        ++m_value;
+        emit changed();
+    }
+signals:
+    void changed();
+
+private:
+    int m_value = 0;
 };
 
 // The terminal's local database: the named boxes of the box store in the
@@ -119,6 +140,32 @@ public:
     BoxResult<QVariantList> getPendingServedByUpdates();
     BoxStatus deletePendingServedByUpdate(const QString& key);
 
+    // ---- offers (rows as the offer record writes them), special groups,
+    // tax groups and item stocks ----
+    // Overwrites by id; offers not given stay.
+    BoxStatus saveOffers(const QVariantList& offerRows);
+    // A successful pull: the stored offers become exactly these, so withdrawn
+    // offers stop applying.
+    BoxStatus replaceOffers(const QVariantList& offerRows);
+    // Rows sorted by name.
+    BoxResult<QVariantList> getOffers();
+    // The decoded complete offer objects, in offer id order.
+    BoxResult<QVariantList> getOffersCompleteJson();
+    BoxStatus saveSpecialGroupsSnapshot(const SpecialGroupsSnapshot& snapshot);
+    // Nothing unless the stored snapshot is of that branch; never fails.
+    std::optional<SpecialGroupsSnapshot> getSpecialGroupsSnapshot(qint64 branchId);
+    BoxStatus clearSpecialGroups();
+    BoxStatus saveTaxGroups(const QVariantList& groups);
+    BoxResult<QVariantList> getCachedTaxGroups();
+    // Replaces every stock object; later objects of one item win.
+    BoxStatus saveItemStocks(const QVariantList& stocks);
+    // The three below never open the database: closed, they do nothing.
+    std::optional<QVariantMap> getItemStockSync(qint64 itemId) const;
+    void deductItemStockLocal(qint64 itemId, double quantity);
+    // Gives back without clamping; the next stock pull corrects the figure.
+    void revertItemStockLocal(qint64 itemId, double quantity);
+    static int stockVersion() { return StockVersion::instance().value(); }
+
     // ---- sync metadata ----
     BoxStatus setSyncMetadata(const QString& key, const QString& value);
     BoxStatus updateLastSyncTime(const QString& entity);
@@ -150,4 +197,6 @@ private:
     BoxResult<QList<QVariantMap>> readPrintRecords(
         const std::function<bool(const QVariantMap&)>& keep);
     void dropCredentialsNotIn(const QVariantList& employees);
+    BoxStatus writeOffers(const QVariantList& offerRows, bool replace);
+    void changeItemStockLocal(qint64 itemId, double delta, bool clampAtZero);
 };
