@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CatalogueStore.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -81,10 +83,10 @@ struct SyncCallbacks {
     // (order number, KOT number or none) -> count; -1 for a locally numbered order.
     Slot<int, QString, std::optional<QString>> getPrintCountFromServer;
 
-    // The pull side.
-    Slot<QVariantList> fetchCategoriesFromApi;
-    Slot<QVariantList> fetchProductsFromApi;
-    Slot<QVariantList> fetchOffersFromApi;
+    // The pull side: stored records and the back office's maps.
+    Slot<QList<StoredCategory>> fetchCategoriesFromApi;
+    Slot<QList<StoredProduct>> fetchProductsFromApi;
+    Slot<QVariantList> fetchOffersFromApi; // offer rows as the offer record stores them
     Slot<QVariantList> fetchTaxGroupsFromApi;
     Slot<QVariantList> fetchItemStocksFromApi;
     Slot<QVariantList> fetchCustomersFromApi;

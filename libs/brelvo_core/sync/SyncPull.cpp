@@ -1,12 +1,68 @@
 #include "SyncService.h"
 
+#include "BranchInfoManager.h"
+#include "CatalogueStore.h"
 #include "DatabaseService.h"
 #include "SyncConsole.h"
 
 #include <exception>
+#include <stdexcept>
 
 using syncconsole::info;
 using syncconsole::warn;
+
+namespace {
+
+QString errorText()
+{
+    return SyncFailure::of(std::current_exception()).text;
+}
+
+void throwIfFailed(const BoxStatus& status)
+{
+    if (!status)
+        throw std::runtime_error(status.error.toStdString());
+}
+
+bool isInteger(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    case QMetaType::Double:
+        return v.toDouble() == double(v.toLongLong());
+    default:
+        return false;
+    }
+}
+
+bool isNumber(const QVariant& v)
+{
+    return isInteger(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+} // namespace
+
+void SyncService::markSynced(const QString& entity)
+{
+    if (m_database)
+        throwIfFailed(m_database->updateLastSyncTime(entity));
+}
+
+void SyncService::storeCategories(const QList<StoredCategory>& categories)
+{
+    throwIfFailed(m_catalogue->saveCategories(categories));
+}
+
+void SyncService::storeProducts(const QList<StoredProduct>& products)
+{
+    throwIfFailed(m_catalogue->saveProducts(products));
+}
+
+// ---------------------------------------------------------------- full pull
 
 QCoro::Task<bool> SyncService::syncAll()
 {
@@ -26,90 +82,154 @@ QCoro::Task<bool> SyncService::syncAll()
     }
     QPointer<SyncService> self(this);
     bool ok = true;
-    // Storing the catalogue and rosters belongs to the full pull proper; here
-    // each fetch slot that is set is called in the pull order.
-    // Categories and products fail the pull; the rest are non-critical.
-    struct Step {
-        QString kind;
-        Slot<QVariantList> fetch;
-        bool critical;
-    };
-    const QList<Step> catalogue {
-        { QStringLiteral("categories"), fetchCategoriesFromApi, true },
-        { QStringLiteral("products"), fetchProductsFromApi, true },
-        { QStringLiteral("offers"), fetchOffersFromApi, false },
-        { QStringLiteral("tax groups"), fetchTaxGroupsFromApi, false },
-    };
-    const QList<Step> rosters {
-        { QStringLiteral("customers"), fetchCustomersFromApi, false },
-        { QStringLiteral("customer addresses"), fetchCustomerAddressesFromApi, false },
-        { QStringLiteral("employees"), fetchEmployeesFromApi, false },
-    };
+    QString failure;
     try {
-        for (const QList<Step>* steps : { &catalogue, &rosters }) {
-            if (steps == &rosters) {
-                co_await syncItemStocks();
-                if (!self)
-                    co_return false;
-            }
-            for (const Step& step : *steps) {
-                if (!step.fetch)
-                    continue;
-                try {
-                    auto call = step.fetch;
-                    const QVariantList answer = co_await call();
-                    if (!self)
-                        co_return false;
-                    info(QStringLiteral("SyncService: Fetched %1 %2")
-                             .arg(answer.size())
-                             .arg(step.kind));
-                } catch (...) {
-                    if (!self)
-                        co_return false;
-                    if (step.critical)
-                        throw;
-                    warn(QStringLiteral("SyncService: Failed to sync %1 (non-critical): %2")
-                             .arg(step.kind, SyncFailure::of(std::current_exception()).text));
-                }
-            }
-        }
-        co_await syncDiningData();
-        if (!self)
-            co_return false;
-        for (const auto& [kind, fetch] :
-            { std::pair { QStringLiteral("branch settings"), fetchBranchSettingsFromApi },
-                std::pair { QStringLiteral("special groups"), fetchSpecialGroupsFromApi } }) {
-            if (!fetch)
-                continue;
-            try {
-                auto call = fetch;
-                co_await call();
-                if (!self)
-                    co_return false;
-            } catch (...) {
-                if (!self)
-                    co_return false;
-                warn(QStringLiteral("SyncService: Failed to sync %1 (non-critical): %2")
-                         .arg(kind, SyncFailure::of(std::current_exception()).text));
-            }
-        }
-        m_lastSyncTime = Clock::instance().now();
-        emit lastSyncTimeChanged();
-        if (m_database)
-            m_database->setSyncMetadata(
-                QStringLiteral("last_full_sync"), DatabaseService::isoLocal(m_lastSyncTime));
+        co_await syncCategories();
+        if (self)
+            co_await syncProducts();
     } catch (...) {
-        if (!self)
-            co_return false;
         ok = false;
-        m_syncError
-            = QStringLiteral("Sync failed: ") + SyncFailure::of(std::current_exception()).text;
+        failure = errorText();
+    }
+    if (!self)
+        co_return false;
+    if (!ok) {
+        // Nothing after the failed step is pulled.
+        m_syncError = QStringLiteral("Sync failed: ") + failure;
         warn(QStringLiteral("SyncService: ") + m_syncError);
         emit syncErrorChanged();
+        m_isSyncing = false;
+        emit isSyncingChanged();
+        co_return false;
     }
+    using Step = QCoro::Task<void> (SyncService::*)();
+    for (const Step step : { &SyncService::syncOffers, &SyncService::syncTaxGroups,
+             &SyncService::syncItemStocks, &SyncService::syncCustomers,
+             &SyncService::syncCustomerAddresses, &SyncService::syncEmployees,
+             &SyncService::syncDiningData, &SyncService::syncBranchSettings,
+             &SyncService::syncSpecialGroupsIgnoringErrors }) {
+        auto task = (this->*step)();
+        co_await std::move(task);
+        if (!self)
+            co_return false;
+    }
+    m_lastSyncTime = Clock::instance().now();
+    emit lastSyncTimeChanged();
+    if (m_database)
+        m_database->setSyncMetadata(
+            QStringLiteral("last_full_sync"), DatabaseService::isoLocal(m_lastSyncTime));
     m_isSyncing = false;
     emit isSyncingChanged();
-    co_return ok;
+    co_return true;
+}
+
+// ------------------------------------------------------------- single pulls
+
+QCoro::Task<void> SyncService::syncCategories()
+{
+    if (!fetchCategoriesFromApi) {
+        info(QStringLiteral("SyncService: fetchCategoriesFromApi callback not set"));
+        co_return;
+    }
+    QPointer<SyncService> self(this);
+    try {
+        auto task = fetchCategoriesFromApi();
+        const QList<StoredCategory> categories = co_await std::move(task);
+        if (!self)
+            co_return;
+        storeCategories(categories);
+        markSynced(QStringLiteral("categories"));
+        info(QStringLiteral("SyncService: Synced %1 categories").arg(categories.size()));
+    } catch (...) {
+        if (self)
+            warn(QStringLiteral("SyncService: Failed to sync categories: ") + errorText());
+        throw;
+    }
+}
+
+QCoro::Task<void> SyncService::syncProducts()
+{
+    if (!fetchProductsFromApi) {
+        info(QStringLiteral("SyncService: fetchProductsFromApi callback not set"));
+        co_return;
+    }
+    QPointer<SyncService> self(this);
+    try {
+        auto task = fetchProductsFromApi();
+        const QList<StoredProduct> products = co_await std::move(task);
+        if (!self)
+            co_return;
+        storeProducts(products);
+        markSynced(QStringLiteral("products"));
+        info(QStringLiteral("SyncService: Synced %1 products").arg(products.size()));
+    } catch (...) {
+        if (self)
+            warn(QStringLiteral("SyncService: Failed to sync products: ") + errorText());
+        throw;
+    }
+}
+
+QCoro::Task<void> SyncService::fetchAndStore(QString kind, Slot<QVariantList> fetch,
+    std::function<BoxStatus(const QVariantList&)> store)
+{
+    if (!fetch)
+        co_return;
+    const QString what = kind;
+    QPointer<SyncService> self(this);
+    try {
+        auto task = fetch();
+        const QVariantList answer = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (!m_database)
+            throw std::runtime_error("no local database");
+        throwIfFailed(store(answer));
+        info(QStringLiteral("SyncService: Synced %1 %2").arg(answer.size()).arg(what));
+    } catch (...) {
+        if (self)
+            warn(QStringLiteral("SyncService: Failed to sync %1 (non-critical): %2")
+                     .arg(what, errorText()));
+    }
+}
+
+QCoro::Task<int> SyncService::fetchAndStoreOffers()
+{
+    int count = 0;
+    auto task = fetchAndStore(
+        QStringLiteral("offers"), fetchOffersFromApi, [this, &count](const QVariantList& rows) {
+            // Offers the back office no longer lists stop applying.
+            BoxStatus st = m_database->replaceOffers(rows);
+            if (st)
+                st = m_database->updateLastSyncTime(QStringLiteral("offers"));
+            if (st)
+                count = int(rows.size());
+            return st;
+        });
+    co_await std::move(task);
+    co_return count;
+}
+
+QCoro::Task<void> SyncService::syncOffers()
+{
+    if (!fetchOffersFromApi) {
+        info(QStringLiteral("SyncService: fetchOffersFromApi callback not set"));
+        co_return;
+    }
+    co_await fetchAndStoreOffers();
+}
+
+QCoro::Task<void> SyncService::syncTaxGroups()
+{
+    if (!fetchTaxGroupsFromApi) {
+        info(QStringLiteral("SyncService: fetchTaxGroupsFromApi callback not set"));
+        co_return;
+    }
+    auto task = fetchAndStore(
+        QStringLiteral("tax groups"), fetchTaxGroupsFromApi, [this](const QVariantList& groups) {
+            BoxStatus st = m_database->saveTaxGroups(groups);
+            return st ? m_database->updateLastSyncTime(QStringLiteral("tax_groups")) : st;
+        });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> SyncService::syncItemStocks()
@@ -119,10 +239,11 @@ QCoro::Task<void> SyncService::syncItemStocks()
     const int generation = ++m_itemStockSyncGeneration;
     QPointer<SyncService> self(this);
     try {
-        auto call = fetchItemStocksFromApi;
-        const QVariantList answer = co_await call();
+        auto task = fetchItemStocksFromApi();
+        const QVariantList answer = co_await std::move(task);
         if (!self)
             co_return;
+        // Only the answer of the latest of overlapping pulls is stored.
         if (generation != m_itemStockSyncGeneration) {
             info(QStringLiteral(
                 "SyncService: Discarding stale item-stocks response (gen %1, latest %2)")
@@ -130,12 +251,55 @@ QCoro::Task<void> SyncService::syncItemStocks()
                      .arg(m_itemStockSyncGeneration));
             co_return;
         }
-        info(QStringLiteral("SyncService: Fetched %1 item stock row(s)").arg(answer.size()));
+        if (!m_database)
+            throw std::runtime_error("no local database");
+        throwIfFailed(m_database->saveItemStocks(answer));
+        info(QStringLiteral("SyncService: Synced %1 item stocks").arg(answer.size()));
     } catch (...) {
         if (self)
             warn(QStringLiteral("SyncService: Failed to sync item stocks (non-critical): ")
-                + SyncFailure::of(std::current_exception()).text);
+                + errorText());
     }
+}
+
+QCoro::Task<void> SyncService::syncCustomers()
+{
+    auto task = fetchAndStore(QStringLiteral("customers"), fetchCustomersFromApi,
+        [this](const QVariantList& list) { return m_database->saveCustomers(list); });
+    co_await std::move(task);
+}
+
+QCoro::Task<void> SyncService::syncEmployees()
+{
+    auto task = fetchAndStore(QStringLiteral("employees"), fetchEmployeesFromApi,
+        [this](const QVariantList& list) { return m_database->saveEmployees(list); });
+    co_await std::move(task);
+}
+
+QCoro::Task<void> SyncService::syncCustomerAddresses()
+{
+    auto task = fetchAndStore(QStringLiteral("customer addresses"),
+        fetchCustomerAddressesFromApi, [this](const QVariantList& addresses) {
+            QList<qint64> customers; // in the order first seen
+            QHash<qint64, QVariantList> byCustomer;
+            for (const QVariant& address : addresses) {
+                const QVariant user = address.toMap().value(QStringLiteral("user_id"));
+                if (!isInteger(user))
+                    continue;
+                const qint64 id = user.toLongLong();
+                if (!byCustomer.contains(id))
+                    customers.append(id);
+                byCustomer[id].append(address);
+            }
+            for (const qint64 id : customers) {
+                if (const BoxStatus st = m_database->saveCustomerAddresses(id, byCustomer[id]); !st)
+                    return st;
+            }
+            info(QStringLiteral("SyncService: Stored addresses of %1 customer(s)")
+                     .arg(customers.size()));
+            return BoxStatus::success();
+        });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> SyncService::syncDiningData()
@@ -144,15 +308,216 @@ QCoro::Task<void> SyncService::syncDiningData()
         co_return;
     QPointer<SyncService> self(this);
     try {
-        auto call = fetchDiningDataFromApi;
-        const QVariantMap answer = co_await call();
+        auto task = fetchDiningDataFromApi();
+        const QVariantMap answer = co_await std::move(task);
         if (!self)
             co_return;
-        info(QStringLiteral("SyncService: Fetched %1 dining section(s)")
-                 .arg(answer.value(QStringLiteral("sections")).toList().size()));
+        if (!m_database)
+            throw std::runtime_error("no local database");
+        const QVariantList sections = answer.value(QStringLiteral("sections")).toList();
+        const QVariantMap tables = answer.value(QStringLiteral("tables")).toMap();
+        throwIfFailed(m_database->saveDiningSections(sections));
+        for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+            throwIfFailed(m_database->saveDiningTables(it.key().toLongLong(), it.value().toList()));
+        QSet<qint64> keep;
+        for (const QVariant& section : sections) {
+            const QVariant id = section.toMap().value(QStringLiteral("id"));
+            if (isInteger(id))
+                keep.insert(id.toLongLong());
+        }
+        throwIfFailed(m_database->pruneDiningTablesForMissingSections(keep));
+        info(QStringLiteral("SyncService: Synced %1 dining section(s), tables of %2")
+                 .arg(sections.size())
+                 .arg(tables.size()));
     } catch (...) {
         if (self)
             warn(QStringLiteral("SyncService: Failed to sync dining data (non-critical): ")
-                + SyncFailure::of(std::current_exception()).text);
+                + errorText());
     }
+}
+
+QCoro::Task<void> SyncService::syncBranchSettings()
+{
+    if (!fetchBranchSettingsFromApi)
+        co_return;
+    QPointer<SyncService> self(this);
+    try {
+        auto task = fetchBranchSettingsFromApi();
+        const std::optional<QVariantMap> answer = co_await std::move(task);
+        if (!self || !answer)
+            co_return;
+        const QVariant branch = answer->value(QStringLiteral("branch_id"));
+        const QVariant settings = answer->value(QStringLiteral("pos_settings"));
+        if (!branch.isValid() || branch.isNull() || settings.typeId() != QMetaType::QVariantMap)
+            co_return;
+        if (!m_database)
+            throw std::runtime_error("no local database");
+        throwIfFailed(m_database->saveBranchSettings(branch.toLongLong(), settings.toMap()));
+        info(QStringLiteral("SyncService: Branch settings synced for branch %1")
+                 .arg(branch.toLongLong()));
+    } catch (...) {
+        if (self)
+            warn(QStringLiteral("SyncService: Failed to sync branch settings (non-critical): ")
+                + errorText());
+    }
+}
+
+QCoro::Task<void> SyncService::syncSpecialGroups()
+{
+    if (!fetchSpecialGroupsFromApi || !connected())
+        co_return;
+    QPointer<SyncService> self(this);
+    try {
+        auto task = fetchSpecialGroupsFromApi();
+        const std::optional<QVariantMap> answer = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (!m_database)
+            throw std::runtime_error("no local database");
+        if (!answer || answer->value(QStringLiteral("data")).typeId() != QMetaType::QVariantList) {
+            throwIfFailed(m_database->clearSpecialGroups());
+            info(QStringLiteral("SyncService: Special groups - none returned, cleared"));
+            co_return;
+        }
+        const QVariant raw = answer->value(QStringLiteral("branch_id"));
+        std::optional<qint64> branch;
+        if (isNumber(raw)) {
+            branch = qint64(raw.toDouble());
+        } else {
+            bool ok = false;
+            const qint64 parsed = raw.toString().trimmed().toLongLong(&ok);
+            if (ok)
+                branch = parsed;
+        }
+        if (!branch) {
+            if (const auto last = BranchInfoManager::lastBranchId())
+                branch = *last;
+        }
+        if (!branch) {
+            info(QStringLiteral("SyncService: Special groups - branch id unknown, skipped"));
+            co_return;
+        }
+        const auto snapshot
+            = SpecialGroupsSnapshot::tryFromJson(*answer, branch, Clock::instance().now());
+        if (!snapshot) {
+            throwIfFailed(m_database->clearSpecialGroups());
+            info(QStringLiteral("SyncService: Special groups - unreadable answer, cleared"));
+            co_return;
+        }
+        throwIfFailed(m_database->saveSpecialGroupsSnapshot(*snapshot));
+        info(QStringLiteral("SyncService: Synced %1 special group(s) for branch %2")
+                 .arg(snapshot->data.size())
+                 .arg(snapshot->branchId));
+    } catch (...) {
+        if (self)
+            warn(QStringLiteral("SyncService: Failed to sync special groups (non-critical): ")
+                + errorText());
+    }
+}
+
+QCoro::Task<void> SyncService::syncSpecialGroupsIgnoringErrors()
+{
+    try {
+        auto task = syncSpecialGroups();
+        co_await std::move(task);
+    } catch (...) {
+        warn(QStringLiteral("SyncService: Special groups sync error (ignored): ") + errorText());
+    }
+}
+
+// ------------------------------------------------------------ menu prefetch
+
+QCoro::Task<void> SyncService::prefetchTheRest()
+{
+    QPointer<SyncService> self(this);
+    auto tax = fetchAndStore(QStringLiteral("tax groups"), fetchTaxGroupsFromApi,
+        [this](const QVariantList& groups) {
+            BoxStatus st = m_database->saveTaxGroups(groups);
+            return st ? m_database->updateLastSyncTime(QStringLiteral("tax_groups")) : st;
+        });
+    co_await std::move(tax);
+    if (!self)
+        co_return;
+    // No stale-answer rule here: the prefetch is the only stock pull it makes.
+    auto stocks = fetchAndStore(QStringLiteral("item stocks"), fetchItemStocksFromApi,
+        [this](const QVariantList& list) { return m_database->saveItemStocks(list); });
+    co_await std::move(stocks);
+    using Step = QCoro::Task<void> (SyncService::*)();
+    for (const Step step : { &SyncService::syncCustomers, &SyncService::syncEmployees,
+             &SyncService::syncCustomerAddresses, &SyncService::syncDiningData,
+             &SyncService::syncBranchSettings, &SyncService::syncSpecialGroupsIgnoringErrors }) {
+        if (!self)
+            co_return;
+        auto task = (this->*step)();
+        co_await std::move(task);
+    }
+}
+
+QCoro::Task<PrefetchResult> SyncService::prefetchAttempt(
+    const std::function<void(const QString&)>& progress)
+{
+    QPointer<SyncService> self(this);
+    progress(QStringLiteral("Fetching categories..."));
+    auto categoriesTask = fetchCategoriesFromApi();
+    const QList<StoredCategory> categories = co_await std::move(categoriesTask);
+    if (!self)
+        throw std::runtime_error("the sync engine was closed");
+    progress(QStringLiteral("Fetching products..."));
+    auto productsTask = fetchProductsFromApi();
+    const QList<StoredProduct> products = co_await std::move(productsTask);
+    if (!self)
+        throw std::runtime_error("the sync engine was closed");
+    int offers = 0;
+    if (fetchOffersFromApi) {
+        progress(QStringLiteral("Fetching offers..."));
+        offers = co_await fetchAndStoreOffers();
+    }
+    if (self)
+        co_await prefetchTheRest();
+    if (!self)
+        throw std::runtime_error("the sync engine was closed");
+    progress(QStringLiteral("Saving menu data..."));
+    storeCategories(categories);
+    storeProducts(products);
+    if (m_database)
+        throwIfFailed(m_database->setSyncMetadata(QStringLiteral("last_prefetch"),
+            DatabaseService::isoLocal(Clock::instance().now())));
+    markSynced(QStringLiteral("categories"));
+    markSynced(QStringLiteral("products"));
+    co_return PrefetchResult::succeeded(int(categories.size()), int(products.size()), offers);
+}
+
+QCoro::Task<PrefetchResult> SyncService::prefetchMenuDataWithRetry(
+    int attempts, std::function<void(const QString&)> onProgress)
+{
+    if (!fetchCategoriesFromApi || !fetchProductsFromApi)
+        co_return PrefetchResult::failed(
+            QStringLiteral("API callbacks not set. Call wireUpApiCallbacks() first."));
+    const auto progress = [onProgress](const QString& text) {
+        if (onProgress)
+            onProgress(text);
+    };
+    QPointer<SyncService> self(this);
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        progress(attempt == 1
+                ? QStringLiteral("Loading menu items...")
+                : QStringLiteral("Retrying menu load (%1/%2)...").arg(attempt).arg(attempts));
+        QString failure;
+        try {
+            auto task = prefetchAttempt(progress);
+            PrefetchResult result = co_await std::move(task);
+            co_return result;
+        } catch (...) {
+            failure = errorText();
+        }
+        warn(QStringLiteral("SyncService: Menu prefetch attempt %1/%2 failed: %3")
+                 .arg(attempt)
+                 .arg(attempts)
+                 .arg(failure));
+        if (attempt == attempts || !self)
+            co_return PrefetchResult::failed(
+                QStringLiteral("All %1 retry attempts failed: %2").arg(attempts).arg(failure));
+        co_await Clock::instance().sleep(2000 * attempt);
+    }
+    co_return PrefetchResult::failed(QStringLiteral("Unknown error during prefetch"));
 }

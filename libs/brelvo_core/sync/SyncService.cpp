@@ -1,5 +1,6 @@
 #include "SyncService.h"
 
+#include "CatalogueStore.h"
 #include "DatabaseService.h"
 #include "NetworkConnectivityService.h"
 #include "OfflineOrderStore.h"
@@ -13,6 +14,7 @@ SyncService::SyncService(
     : QObject(parent)
     , m_connectivity(connectivity)
     , m_database(database)
+    , m_catalogue(new CatalogueStore(database, this))
 {
 }
 

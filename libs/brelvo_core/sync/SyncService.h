@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "PrefetchResult.h"
 #include "SyncCallbacks.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 
 #include <optional>
 
+class CatalogueStore;
 class ClockTimer;
 class DatabaseService;
 class NetworkConnectivityService;
@@ -80,11 +82,28 @@ public:
     QCoro::Task<void> syncPendingCustomers();
     QCoro::Task<void> syncPrintRecords();
 
-    // ---- pull side: the slots are called when set; storing what they
-    // answer belongs to the full pull ----
+    // ---- pull side: each kind is replaced whole by what its slot answers ----
+    // False when offline, already running, or categories or products failed.
     QCoro::Task<bool> syncAll();
+    // These two pass their failure on after the console line.
+    QCoro::Task<void> syncCategories();
+    QCoro::Task<void> syncProducts();
+    // The rest log their failure and change nothing.
+    QCoro::Task<void> syncOffers();
+    QCoro::Task<void> syncTaxGroups();
     QCoro::Task<void> syncItemStocks();
+    QCoro::Task<void> syncCustomers();
+    QCoro::Task<void> syncCustomerAddresses();
+    QCoro::Task<void> syncEmployees();
     QCoro::Task<void> syncDiningData();
+    QCoro::Task<void> syncBranchSettings();
+    QCoro::Task<void> syncSpecialGroups();
+    // The start-up and login form of the pull: attempts with 2 s, 4 s, ...
+    // between them; progress texts go to onProgress only.
+    QCoro::Task<PrefetchResult> prefetchMenuDataWithRetry(
+        int attempts, std::function<void(const QString&)> onProgress = {});
+    // Where the pulled catalogue is stored; its signals tell the menu.
+    CatalogueStore* catalogueStore() const { return m_catalogue; }
 
     // ---- state ----
     bool isSyncing() const { return m_isSyncing; }
@@ -120,6 +139,17 @@ private:
     enum class Queue { Payments, ServedBy, Customers };
 
     QCoro::Task<void> runPosToServerSync();
+    QCoro::Task<void> syncSpecialGroupsIgnoringErrors();
+    // The prefetch's pulls after products; failures logged and ignored.
+    QCoro::Task<void> prefetchTheRest();
+    QCoro::Task<int> fetchAndStoreOffers();
+    QCoro::Task<void> fetchAndStore(QString kind,
+        Slot<QVariantList> fetch, std::function<BoxStatus(const QVariantList&)> store);
+    QCoro::Task<PrefetchResult> prefetchAttempt(
+        const std::function<void(const QString&)>& progress);
+    void storeCategories(const QList<StoredCategory>& categories);
+    void storeProducts(const QList<StoredProduct>& products);
+    void markSynced(const QString& entity);
     QCoro::Task<void> onStableConnection();
     QCoro::Task<void> syncSingleOrder(QString localOrderNumber);
     // Records the pending payment of a synced order, or queues it.
@@ -142,6 +172,7 @@ private:
 
     QPointer<NetworkConnectivityService> m_connectivity;
     QPointer<DatabaseService> m_database;
+    CatalogueStore* m_catalogue = nullptr;
     Timing m_timing;
 
     ClockTimer* m_periodicSyncTimer = nullptr;

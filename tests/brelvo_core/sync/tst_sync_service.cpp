@@ -62,9 +62,9 @@ private slots:
     {
         Fixture f;
         int pulls = 0;
-        f.sync->fetchCategoriesFromApi = [&]() -> QCoro::Task<QVariantList> {
+        f.sync->fetchCategoriesFromApi = [&]() -> QCoro::Task<QList<StoredCategory>> {
             ++pulls;
-            co_return QVariantList {};
+            co_return QList<StoredCategory> {};
         };
         f.sync->onInit();
         f.clock.advance(1799 * 1000);
@@ -91,9 +91,9 @@ private slots:
             calls << "print";
             co_return QVariantMap { { "server_print_record_id", 5 } };
         };
-        f.sync->fetchCategoriesFromApi = [&]() -> QCoro::Task<QVariantList> {
+        f.sync->fetchCategoriesFromApi = [&]() -> QCoro::Task<QList<StoredCategory>> {
             calls << "pull";
-            co_return QVariantList {};
+            co_return QList<StoredCategory> {};
         };
         f.sync->onInit();
         f.goOffline();

@@ -1,0 +1,326 @@
+#include "CatalogueStore.h"
+#include "SyncTestKit.h"
+
+#include <QSignalSpy>
+
+using namespace synctest;
+
+namespace {
+
+using Slot0 = std::function<QCoro::Task<QVariantList>()>;
+
+StoredCategory category(qint64 id, const QString& name)
+{
+    StoredCategory c;
+    c.id = id;
+    c.name = name;
+    c.isActive = true;
+    c.createdAt = Clock::instance().now();
+    return c;
+}
+
+StoredProduct product(qint64 id, qint64 categoryId)
+{
+    StoredProduct p;
+    p.id = id;
+    p.categoryId = categoryId;
+    p.name = QStringLiteral("P%1").arg(id);
+    p.isAvailable = true;
+    p.createdAt = Clock::instance().now();
+    return p;
+}
+
+QVariantMap offerRow(qint64 id)
+{
+    return { { "id", id }, { "name", QStringLiteral("Offer %1").arg(id) },
+        { "offer_type", "percentage" }, { "is_active", 1 }, { "stackable", 0 } };
+}
+
+QString metadata(DatabaseService& db, const QString& key)
+{
+    return (*db.box(QStringLiteral("sync_metadata")))->get(key).toString();
+}
+
+// Console lines while alive.
+struct Console {
+    Console()
+    {
+        s_lines = &lines;
+        previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines->append(text); });
+    }
+    ~Console() { qInstallMessageHandler(previous); }
+    QStringList lines;
+    QtMessageHandler previous;
+    static inline QStringList* s_lines = nullptr;
+};
+
+// Every pull slot answers something small and records its turn.
+struct PullScript {
+    QStringList calls;
+    void wire(SyncService& sync)
+    {
+        sync.fetchCategoriesFromApi = [this]() -> QCoro::Task<QList<StoredCategory>> {
+            calls << "categories";
+            co_return QList<StoredCategory> { category(1, "Drinks"), category(2, "Food") };
+        };
+        sync.fetchProductsFromApi = [this]() -> QCoro::Task<QList<StoredProduct>> {
+            calls << "products";
+            co_return QList<StoredProduct> { product(10, 1), product(11, 2) };
+        };
+        const auto list = [this](const char* kind, QVariantList answer) {
+            return [this, kind, answer]() -> QCoro::Task<QVariantList> {
+                calls << QString::fromLatin1(kind);
+                co_return answer;
+            };
+        };
+        sync.fetchOffersFromApi = list("offers", { offerRow(1) });
+        sync.fetchTaxGroupsFromApi = list("tax groups", { QVariantMap { { "id", 3 }, { "name", "VAT" } } });
+        sync.fetchItemStocksFromApi = list("item stocks",
+            { QVariantMap { { "item_id", 10 }, { "available_stock", 4 } } });
+        sync.fetchCustomersFromApi = list("customers", { QVariantMap { { "id", 7 }, { "name", "Ann" } } });
+        sync.fetchCustomerAddressesFromApi = list("addresses",
+            { QVariantMap { { "id", 1 }, { "user_id", 7 } }, QVariantMap { { "id", 2 }, { "user_id", 7 } },
+                QVariantMap { { "id", 3 }, { "user_id", "7" } } });
+        sync.fetchEmployeesFromApi = list("employees", { QVariantMap { { "id", 4 }, { "name", "Bo" } } });
+        sync.fetchDiningDataFromApi = [this]() -> QCoro::Task<QVariantMap> {
+            calls << "dining";
+            co_return QVariantMap { { "sections",
+                QVariantList { QVariantMap { { "id", 1 }, { "name", "Hall" }, { "branch_id", 3 } } } } };
+        };
+        sync.fetchBranchSettingsFromApi = [this]() -> QCoro::Task<std::optional<QVariantMap>> {
+            calls << "branch settings";
+            co_return QVariantMap { { "branch_id", 3 },
+                { "pos_settings", QVariantMap { { "tax_mode", "inclusive" } } } };
+        };
+        sync.fetchSpecialGroupsFromApi = [this]() -> QCoro::Task<std::optional<QVariantMap>> {
+            calls << "special groups";
+            co_return QVariantMap { { "branch_id", "12" },
+                { "data", QVariantList { QVariantMap { { "id", "g" }, { "name", "Lunch" } } } } };
+        };
+    }
+};
+
+} // namespace
+
+// The pull side of the sync engine: what each pull stores, the full pull's
+// order and failures, and the menu prefetch.
+class TestSyncPull : public QObject {
+    Q_OBJECT
+private slots:
+    void fullPullStoresEveryKindInOrder()
+    {
+        Fixture f;
+        PullScript script;
+        script.wire(*f.sync);
+        QVERIFY(f.drive(f.sync->syncAll()));
+        QCOMPARE(script.calls,
+            QStringList({ "categories", "products", "offers", "tax groups", "item stocks",
+                "customers", "addresses", "employees", "dining", "branch settings",
+                "special groups" }));
+        QCOMPARE(f.sync->catalogueStore()->getCategories()->size(), 2);
+        QCOMPARE(f.sync->catalogueStore()->getProducts()->size(), 2);
+        QCOMPARE(f.db.getOffers()->size(), 1);
+        QCOMPARE(f.db.getCachedTaxGroups()->size(), 1);
+        QCOMPARE(f.db.getItemStockSync(10)->value("available_stock").toInt(), 4);
+        QCOMPARE(f.db.getCachedCustomers()->size(), 1);
+        // "7" is no integer: that address is dropped.
+        QCOMPARE(f.db.getCachedCustomerAddresses(7)->size(), 2);
+        QCOMPARE(f.db.getCachedEmployees()->size(), 1);
+        QCOMPARE(f.db.getDiningSections(3)->size(), 1);
+        QCOMPARE((*f.db.getBranchSettings(3))->value("tax_mode").toString(), QStringLiteral("inclusive"));
+        QVERIFY(f.db.getSpecialGroupsSnapshot(12));
+        const QString now = DatabaseService::isoLocal(f.clock.now());
+        for (const char* key : { "last_full_sync", "categories_last_sync", "products_last_sync",
+                 "offers_last_sync", "tax_groups_last_sync" })
+            QCOMPARE(metadata(f.db, QString::fromLatin1(key)), now);
+        QCOMPARE(f.sync->lastSyncTime(), f.clock.now());
+        QVERIFY(!f.sync->isSyncing());
+    }
+
+    void offlinePullIsRefusedWithoutTouchingItsState()
+    {
+        Fixture f;
+        PullScript script;
+        script.wire(*f.sync);
+        f.goOffline();
+        QSignalSpy syncing(f.sync.get(), &SyncService::isSyncingChanged);
+        QTest::ignoreMessage(QtInfoMsg, "SyncService: Cannot sync - no internet connection");
+        QVERIFY(!f.drive(f.sync->syncAll()));
+        QCOMPARE(syncing.size(), 0);
+        QVERIFY(script.calls.isEmpty());
+    }
+
+    void aProductsFailureStopsThePullAfterStoringCategories()
+    {
+        Fixture f;
+        PullScript script;
+        script.wire(*f.sync);
+        QVERIFY(f.sync->catalogueStore()->saveCategories({ category(9, "Old") }));
+        f.sync->fetchProductsFromApi = []() -> QCoro::Task<QList<StoredProduct>> {
+            throw SyncCallError(QStringLiteral("HTTP 500"), 500);
+            co_return {};
+        };
+        QVERIFY(!f.drive(f.sync->syncAll()));
+        QCOMPARE(script.calls, QStringList({ "categories" }));
+        QCOMPARE(f.sync->catalogueStore()->getCategories()->size(), 2); // replaced
+        QCOMPARE(f.sync->syncError(), QStringLiteral("Sync failed: HTTP 500"));
+        QVERIFY(!f.sync->lastSyncTime().isValid());
+        QVERIFY(!f.sync->isSyncing());
+    }
+
+    void onlyTheLatestOfOverlappingStockPullsIsStored()
+    {
+        Fixture f;
+        int call = 0;
+        f.sync->fetchItemStocksFromApi = [&]() -> QCoro::Task<QVariantList> {
+            const int mine = ++call;
+            co_await Clock::instance().sleep(mine == 1 ? 100 : 10); // the first answers last
+            co_return QVariantList { QVariantMap { { "item_id", 9 }, { "available_stock", mine } } };
+        };
+        Console console;
+        auto first = f.sync->syncItemStocks();
+        auto second = f.sync->syncItemStocks();
+        f.drive(std::move(second), 10);
+        f.drive(std::move(first), 10);
+        QCOMPARE(f.db.getItemStockSync(9)->value("available_stock").toInt(), 2);
+        QVERIFY(console.lines.contains(
+            "SyncService: Discarding stale item-stocks response (gen 1, latest 2)"));
+    }
+
+    void diningWithoutTablesReplacesSectionsAndPrunes()
+    {
+        Fixture f;
+        QVERIFY(f.db.saveDiningSections({ QVariantMap { { "id", 5 }, { "branch_id", 3 } } }));
+        QVERIFY(f.db.saveDiningTables(5, { QVariantMap { { "id", 50 } } }));
+        f.sync->fetchDiningDataFromApi = []() -> QCoro::Task<QVariantMap> {
+            co_return QVariantMap { { "sections",
+                QVariantList { QVariantMap { { "id", 6 }, { "branch_id", 3 } } } } };
+        };
+        f.drive(f.sync->syncDiningData());
+        const QVariantList sections = *f.db.getDiningSections(3);
+        QCOMPARE(sections.size(), 1);
+        QCOMPARE(sections.first().toMap().value("id").toInt(), 6);
+        QVERIFY(f.db.getDiningTables(5)->isEmpty());
+    }
+
+    void branchSettingsNeedBothKeys()
+    {
+        Fixture f;
+        f.sync->fetchBranchSettingsFromApi = []() -> QCoro::Task<std::optional<QVariantMap>> {
+            co_return QVariantMap { { "branch_id", 4 } };
+        };
+        f.drive(f.sync->syncBranchSettings());
+        QVERIFY(!*f.db.getBranchSettings(4));
+    }
+
+    void specialGroupsAnswers_data()
+    {
+        QTest::addColumn<QVariant>("answer"); // invalid: none
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("none") << QVariant() << false
+                              << "SyncService: Special groups - none returned, cleared";
+        QTest::newRow("data not a list")
+            << QVariant(QVariantMap { { "branch_id", 12 }, { "data", "x" } }) << false
+            << "SyncService: Special groups - none returned, cleared";
+        QTest::newRow("branch as text")
+            << QVariant(QVariantMap { { "branch_id", "12" }, { "data", QVariantList {} } }) << true
+            << "SyncService: Synced 0 special group(s) for branch 12";
+    }
+    void specialGroupsAnswers()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, stored);
+        QFETCH(QString, line);
+        Fixture f;
+        SpecialGroupsSnapshot old;
+        old.branchId = 12;
+        QVERIFY(f.db.saveSpecialGroupsSnapshot(old));
+        f.sync->fetchSpecialGroupsFromApi = [answer]() -> QCoro::Task<std::optional<QVariantMap>> {
+            if (!answer.isValid())
+                co_return std::nullopt;
+            co_return answer.toMap();
+        };
+        Console console;
+        f.drive(f.sync->syncSpecialGroups());
+        QCOMPARE(bool(f.db.getSpecialGroupsSnapshot(12)), stored);
+        QVERIFY2(console.lines.contains(line), qPrintable(console.lines.join('\n')));
+    }
+
+    void aSuccessfulOffersPullWithdrawsOffersNoLongerListed()
+    {
+        Fixture f;
+        QVERIFY(f.db.saveOffers({ offerRow(1), offerRow(2) }));
+        f.sync->fetchOffersFromApi = []() -> QCoro::Task<QVariantList> {
+            co_return QVariantList { offerRow(2) };
+        };
+        f.drive(f.sync->syncOffers());
+        QCOMPARE(f.db.getOffers()->size(), 1);
+        // A failed pull keeps what is stored.
+        f.sync->fetchOffersFromApi = []() -> QCoro::Task<QVariantList> {
+            throw SyncCallError(QStringLiteral("down"));
+            co_return {};
+        };
+        f.drive(f.sync->syncOffers());
+        QCOMPARE(f.db.getOffers()->size(), 1);
+    }
+
+    void prefetchReportsProgressAndCounts()
+    {
+        Fixture f;
+        PullScript script;
+        script.wire(*f.sync);
+        f.sync->fetchOffersFromApi = []() -> QCoro::Task<QVariantList> {
+            throw SyncCallError(QStringLiteral("offers down"));
+            co_return {};
+        };
+        QStringList progress;
+        const PrefetchResult result = f.drive(f.sync->prefetchMenuDataWithRetry(
+            3, [&](const QString& text) { progress << text; }));
+        QCOMPARE(progress,
+            QStringList({ "Loading menu items...", "Fetching categories...", "Fetching products...",
+                "Fetching offers...", "Saving menu data..." }));
+        QCOMPARE(result.toString(),
+            QStringLiteral("PrefetchResult(success: true, categories: 2, products: 2, offers: 0)"));
+        QCOMPARE(f.sync->catalogueStore()->getProducts()->size(), 2);
+        QVERIFY(!metadata(f.db, "last_prefetch").isEmpty());
+        QVERIFY(!f.sync->isSyncing());
+    }
+
+    void prefetchRetriesAfterTwoThenFourSeconds()
+    {
+        Fixture f;
+        PullScript script;
+        script.wire(*f.sync);
+        QList<QDateTime> tries;
+        f.sync->fetchCategoriesFromApi = [&]() -> QCoro::Task<QList<StoredCategory>> {
+            tries << f.clock.now();
+            throw SyncCallError(QStringLiteral("timeout"));
+            co_return {};
+        };
+        QStringList progress;
+        const PrefetchResult result = f.drive(f.sync->prefetchMenuDataWithRetry(
+            3, [&](const QString& text) { progress << text; }), 100);
+        QVERIFY(!result.success);
+        QCOMPARE(*result.error, QStringLiteral("All 3 retry attempts failed: timeout"));
+        QCOMPARE(tries.size(), 3);
+        QCOMPARE(tries[0].msecsTo(tries[1]), 2000);
+        QCOMPARE(tries[1].msecsTo(tries[2]), 4000);
+        QVERIFY(progress.contains("Retrying menu load (2/3)..."));
+        QVERIFY(progress.contains("Retrying menu load (3/3)..."));
+    }
+
+    void prefetchWithoutItsSlotsFailsAtOnce()
+    {
+        Fixture f;
+        const PrefetchResult result = f.drive(f.sync->prefetchMenuDataWithRetry(3));
+        QVERIFY(!result.success);
+        QCOMPARE(result.toString(),
+            QStringLiteral("PrefetchResult(success: false, error: API callbacks not set. Call "
+                           "wireUpApiCallbacks() first.)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncPull)
+#include "tst_sync_pull.moc"
