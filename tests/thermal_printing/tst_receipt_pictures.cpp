@@ -234,9 +234,29 @@ private slots:
         QCOMPARE(requests(QStringLiteral("/logo")), 2);
         QCOMPARE(LogoCacheManager::instance().cachedLogoUrl(), url(QStringLiteral("/logo")));
         QVERIFY(await(ReceiptTemplateParser::resolveLogoImage(url(QStringLiteral("/logo")))));
-        // Another address still prints the cached logo, without a request.
-        QVERIFY(await(ReceiptTemplateParser::resolveLogoImage(url(QStringLiteral("/other")))));
         QCOMPARE(m_server->requests().size(), 2);
+    }
+
+    void resolutionPrintsOnlyTheLogoOfTheDataAddress()
+    {
+        const auto resolve = [this](const char* path) {
+            return await(ReceiptTemplateParser::resolveLogoImage(url(QLatin1String(path))));
+        };
+        m_server->on("GET", QStringLiteral("/brand-a"), image(encoded(1000, 500, "PNG")));
+        m_server->on("GET", QStringLiteral("/brand-b"), image(encoded(100, 50, "PNG")));
+        m_server->on("GET", QStringLiteral("/brand-c"),
+            FakeResponse::failure(404, QStringLiteral("Not found")));
+        QCOMPARE(resolve("/brand-a")->size(), QSize(200, 100));
+        // Another brand never gets the cached logo: its own is downloaded,
+        // and when that fails the bill has no logo.
+        QCOMPARE(resolve("/brand-b")->size(), QSize(100, 50));
+        QVERIFY(!resolve("/brand-c"));
+        QCOMPARE(requests(QStringLiteral("/brand-c")), 1);
+        // Both brands' logos are kept: no further request.
+        const qsizetype before = m_server->requests().size();
+        QCOMPARE(resolve("/brand-a")->size(), QSize(200, 100));
+        QCOMPARE(resolve("/brand-b")->size(), QSize(100, 50));
+        QCOMPARE(m_server->requests().size(), before);
     }
 };
 

@@ -1,62 +1,459 @@
 #include "ReceiptTemplateParser.h"
 
-#include "LogoCacheManager.h"
+#include "PrintText.h"
+#include "ReceiptGenerator.h"
+#include "TemplateValues.h"
+#include "VariantRead.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
-#include <qrencode.h>
+#include <algorithm>
+#include <cmath>
 
-#include <memory>
+using namespace TemplateValues;
 
-QCoro::Task<std::optional<QImage>> ReceiptTemplateParser::downloadLogoImage(
-    QString url, qint64 limitMs)
+namespace {
+
+const QString textKey = QStringLiteral("text");
+const QString stylesKey = QStringLiteral("styles");
+const QString conditionKey = QStringLiteral("condition");
+
+// One template entry during a parse and what it turns into.
+struct Work {
+    QVariantMap entry;
+    bool remove = false;
+    std::optional<QStringList> wrapped;
+    std::optional<QVariantList> rows; // tax, payment or platform-charge rows
+    bool wantsLogo = false;
+};
+
+QVariantMap stylesOf(const QVariantMap& entry)
 {
-    co_return co_await LogoCacheManager::instance().download(url, limitMs);
+    const QVariant value = entry.value(stylesKey);
+    if (isNull(value))
+        return {};
+    if (!isMap(value))
+        throw TemplateError(QStringLiteral("\"styles\" of \"%1\" is not a map")
+                                .arg(textOf(entry.value(textKey))));
+    return value.toMap();
 }
 
-QCoro::Task<std::optional<QImage>> ReceiptTemplateParser::resolveLogoImage(QString url)
+QString textValue(const QVariantMap& entry, const QString& key)
 {
-    if (url.isEmpty())
-        co_return std::nullopt;
-    LogoCacheManager& cache = LogoCacheManager::instance();
-    if (cache.cachedLogo() && cache.cachedLogoUrl() == url)
-        co_return cache.cachedLogo();
-    // Any stored logo beats waiting for the network.
-    if (cache.initializeFromDisk())
-        co_return cache.cachedLogo();
-    const std::optional<QImage> picture = co_await downloadLogoImage(url, logoTimeoutMs);
-    if (!picture)
-        co_return std::nullopt;
-    co_await cache.cacheLogo(url);
-    co_return picture;
+    const QVariant value = entry.value(key);
+    if (isNull(value))
+        return {};
+    if (value.typeId() != QMetaType::QString)
+        throw TemplateError(QStringLiteral("\"%1\" is not a text").arg(key));
+    return value.toString();
 }
 
-std::optional<QImage> ReceiptTemplateParser::generateQRImage(const QString& text)
+QString conditionKeyOf(const QVariantMap& entry)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1), &QRcode_free);
-    if (!code) {
-        qWarning() << "[ReceiptTemplateParser] No QR code for a text of" << utf8.size() << "bytes";
+    QString key = textOf(entry.value(conditionKey));
+    key.remove(u'{');
+    key.remove(u'}');
+    return key;
+}
+
+bool isWalkInWord(const QString& value)
+{
+    static const QStringList words { QStringLiteral("walk-in"), QStringLiteral("walk in"),
+        QStringLiteral("walkin"), QStringLiteral("walk-in customer"),
+        QStringLiteral("walk in customer"), QStringLiteral("walkin customer"),
+        QStringLiteral("walking customer"), QStringLiteral("guest") };
+    return words.contains(value.trimmed().toLower());
+}
+
+QVariantMap splitRow(const QString& left, const QString& right)
+{
+    return { { textKey, left + u'|' + right },
+        { stylesKey,
+            QVariantMap { { QStringLiteral("align"), QStringLiteral("split") },
+                { QStringLiteral("size"), 1 } } } };
+}
+
+// The list under a data key: absent gives nothing, a non-list is an error.
+std::optional<QVariantList> optionalList(const QVariantMap& data, const QString& key)
+{
+    const QVariant value = data.value(key);
+    if (isNull(value))
         return std::nullopt;
+    if (!isList(value))
+        throw TemplateError(QStringLiteral("\"%1\" is not a list").arg(key));
+    return value.toList();
+}
+
+int wrapWidthFor(const QVariantMap& styles, int chars)
+{
+    const QVariant sizeValue = styles.value(QStringLiteral("size"));
+    const int size = VariantRead::isInteger(sizeValue) ? sizeValue.toInt() : 1;
+    const bool bold = isTrue(styles.value(QStringLiteral("bold")));
+    if (size >= 3)
+        return chars / 2;
+    if (size == 2)
+        return bold ? chars * 7 / 16 : chars / 2;
+    return bold ? chars * 7 / 8 : chars;
+}
+
+void parseText(Work& work, const QVariantMap& data, int chars)
+{
+    QVariantMap& entry = work.entry;
+    QString filled = ReceiptTemplateParser::_replacePlaceholders(textValue(entry, textKey), data);
+    QVariantMap styles = stylesOf(entry);
+    const bool split = textOf(styles.value(QStringLiteral("align"))) == QLatin1String("split");
+
+    int width = wrapWidthFor(styles, chars);
+    if (entry.contains(QStringLiteral("wrap_width"))) {
+        if (const std::optional<int> given = wholeNumber(entry.value(QStringLiteral("wrap_width"))))
+            width = *given;
+    } else if (split) {
+        width = 0;
     }
-    const int modules = code->width;
-    QImage picture(qrSize, qrSize, QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    // The symbol fills the picture; module edges fall on whole pixels.
-    for (int y = 0; y < modules; ++y) {
-        const int top = y * qrSize / modules;
-        const int bottom = (y + 1) * qrSize / modules;
-        for (int x = 0; x < modules; ++x) {
-            if (!(code->data[y * modules + x] & 1))
-                continue;
-            const int left = x * qrSize / modules;
-            const int right = (x + 1) * qrSize / modules;
-            for (int row = top; row < bottom; ++row) {
-                QRgb* line = reinterpret_cast<QRgb*>(picture.scanLine(row));
-                std::fill(line + left, line + right, qRgba(0, 0, 0, 255));
+
+    // A two-column row without a label prints its amount alone.
+    if (split && filled.contains(u'|')) {
+        const QStringList parts = filled.split(u'|');
+        if (parts.size() == 2) {
+            const QString left = parts[0].trimmed();
+            const QString right = parts[1].trimmed();
+            static const QRegularExpression colonEnd(QStringLiteral(":\\s*$"));
+            if ((left.isEmpty() || colonEnd.match(left).hasMatch()) && !right.isEmpty()) {
+                filled = right;
+                styles.insert(QStringLiteral("align"), QStringLiteral("left"));
+                entry.insert(stylesKey, styles);
             }
         }
     }
-    return picture;
+
+    if (width > 0 && width < filled.size())
+        work.wrapped = ReceiptTemplateParser::_wrapTextToLines(filled, width);
+    else
+        entry.insert(textKey, filled);
+
+    if (entry.contains(conditionKey)) {
+        const QString key = conditionKeyOf(entry);
+        const QVariant value = data.value(key);
+        work.remove = ReceiptTemplateParser::_isZeroOrEmptyCondition(value)
+            || ((key == QLatin1String("customer_name") || key == QLatin1String("customer_phone"))
+                && isWalkInWord(textOf(value)));
+    }
+}
+
+void parseRule(Work& work, const QVariantMap& data)
+{
+    QVariantMap& entry = work.entry;
+    if (entry.contains(conditionKey)
+        && textOf(data.value(conditionKeyOf(entry))).trimmed().isEmpty()) {
+        work.remove = true;
+        return;
+    }
+    const QString kind = textOf(entry.value(QStringLiteral("line")));
+    const char* ch = kind == QLatin1String("dashed") ? "-"
+        : kind == QLatin1String("solid")             ? "_"
+        : kind == QLatin1String("double")            ? "="
+                                                     : nullptr;
+    if (!ch)
+        return;
+    entry.insert(QStringLiteral("line_type"), QStringLiteral("hr"));
+    entry.insert(QStringLiteral("line_ch"), QString::fromLatin1(ch));
+}
+
+void parseColumns(Work& work)
+{
+    QVariantMap& entry = work.entry;
+    const QVariant value = entry.value(QStringLiteral("columns"));
+    if (!isList(value))
+        throw TemplateError(QStringLiteral("\"columns\" is not a list"));
+    QString header;
+    for (const QVariant& element : value.toList()) {
+        if (!isMap(element))
+            throw TemplateError(QStringLiteral("a column is not a map"));
+        const QVariantMap column = element.toMap();
+        const QString name = textOf(column.value(textKey));
+        const int width = wholeNumber(column.value(QStringLiteral("width"))).value_or(0);
+        const bool right
+            = textOf(column.value(stylesKey).toMap().value(QStringLiteral("align")))
+            == QLatin1String("right");
+        header += right ? name.rightJustified(width) : name.leftJustified(width);
+    }
+    entry.insert(textKey, header);
+    entry.insert(stylesKey,
+        QVariantMap { { QStringLiteral("align"), QStringLiteral("left") },
+            { QStringLiteral("bold"), true } });
+}
+
+void parseItems(Work& work, const QVariantMap& data)
+{
+    QVariantMap& entry = work.entry;
+    const QVariant items = data.value(QStringLiteral("items"));
+    if (!isList(items))
+        return;
+    QVariantMap format { { QStringLiteral("quantity_width"), 6 },
+        { QStringLiteral("name_width"), 26 }, { QStringLiteral("price_width"), 16 } };
+    const QVariant given = entry.value(QStringLiteral("item_format"));
+    if (!isNull(given)) {
+        if (!isMap(given))
+            throw TemplateError(QStringLiteral("\"item_format\" is not a map"));
+        format = given.toMap();
+    }
+    entry.insert(QStringLiteral("items"),
+        ReceiptTemplateParser::_processItems(items.toList(), format));
+}
+
+void parseQr(Work& work, const QVariantMap& data, const ReceiptPictureSources& pictures)
+{
+    QVariantMap& entry = work.entry;
+    if (entry.contains(conditionKey)
+        && ReceiptTemplateParser::_isZeroOrEmptyCondition(data.value(conditionKeyOf(entry)))) {
+        work.remove = true;
+        return;
+    }
+    const QString code = ReceiptTemplateParser::_replacePlaceholders(
+        textValue(entry, QStringLiteral("qr_code")), data);
+    if (!pictures.qr)
+        return;
+    if (const std::optional<QImage> picture = pictures.qr(code))
+        entry.insert(QStringLiteral("qr_code_image"), *picture);
+}
+
+// Tax rows of the order's tax summary; none without tax.
+void parseTaxes(Work& work, const QVariantMap& data)
+{
+    std::optional<QVariantList> list = optionalList(data, QStringLiteral("tax_breakdown"));
+    if (!list)
+        list = optionalList(data, QStringLiteral("tax_summary"));
+    const double totalTax
+        = decimal(keepOnly(textAt(data, QStringLiteral("tax")), u".")).value_or(0);
+    if (!list || list->isEmpty() || !(totalTax > 0)) {
+        work.remove = true;
+        return;
+    }
+    QVariantList rows;
+    for (const QVariant& element : *list) {
+        if (!isMap(element))
+            continue;
+        const QVariantMap tax = element.toMap();
+        QString name = textAt(tax, QStringLiteral("tax_name"));
+        QString rateText = tax.contains(QStringLiteral("formatted_rate"))
+                && !isNull(tax.value(QStringLiteral("formatted_rate")))
+            ? textAt(tax, QStringLiteral("formatted_rate"))
+            : textAt(tax, QStringLiteral("tax_rate"));
+        const std::optional<double> rate = decimal(rateText);
+        const QVariant type = tax.value(QStringLiteral("tax_type"));
+        const std::optional<int> typeNumber = wholeNumber(type);
+        const bool percentage = !typeNumber || *typeNumber == 1 || *typeNumber == 10;
+        if (rate && percentage && !rateText.contains(u'%'))
+            rateText = QString::number(*rate, 'g', 15) + u'%';
+        const QString amount = !isNull(tax.value(QStringLiteral("tax_amount_formatted")))
+            ? textAt(tax, QStringLiteral("tax_amount_formatted"))
+            : textAt(tax, QStringLiteral("tax_amount"));
+        const std::optional<double> amountValue = decimal(keepOnly(amount, u".-"));
+        if (amountValue && *amountValue == 0)
+            continue;
+        if (!name.contains(u'%') && !name.contains(rateText))
+            name = (name + u' ' + rateText).trimmed();
+        rows << splitRow(name, amount);
+    }
+    work.rows = rows;
+}
+
+void parsePayments(Work& work, const QVariantMap& data)
+{
+    const QVariant lines = data.value(QStringLiteral("payment_breakdown_lines"));
+    if (!isList(lines) || lines.toList().isEmpty()) {
+        work.remove = true;
+        return;
+    }
+    QVariantList rows;
+    for (const QVariant& element : lines.toList()) {
+        const QVariantMap line = element.toMap();
+        const QString title = textAt(line, QStringLiteral("title"));
+        if (isMap(element) && !title.isEmpty())
+            rows << splitRow(title, textAt(line, QStringLiteral("amount")));
+    }
+    work.rows = rows;
+}
+
+void parseCharges(Work& work, const QVariantMap& data)
+{
+    const QVariant charges = data.value(QStringLiteral("aggregator_charges_processed"));
+    if (!isList(charges) || charges.toList().isEmpty()) {
+        work.remove = true;
+        return;
+    }
+    QVariantList rows;
+    for (const QVariant& element : charges.toList()) {
+        if (!isMap(element))
+            continue;
+        const QVariantMap charge = element.toMap();
+        const QString title = isNull(charge.value(QStringLiteral("title")))
+            ? QStringLiteral("Charge")
+            : textAt(charge, QStringLiteral("title"));
+        rows << splitRow(title, textAt(charge, QStringLiteral("amount")));
+        const QString tax = textAt(charge, QStringLiteral("tax_amount"));
+        if (!tax.isEmpty())
+            rows << splitRow(QStringLiteral("  + Tax"), tax);
+    }
+    work.rows = rows;
+}
+
+// Every entry by its kind; the logo waits for the picture.
+QList<Work> firstPass(const QVariantList& entries, const QVariantMap& data, int chars,
+    const ReceiptPictureSources& pictures)
+{
+    QList<Work> out;
+    out.reserve(entries.size());
+    for (const QVariant& value : entries) {
+        Work work { value.toMap() };
+        const QVariantMap& entry = work.entry;
+        if (entry.contains(textKey))
+            parseText(work, data, chars);
+        else if (entry.contains(QStringLiteral("line")))
+            parseRule(work, data);
+        else if (entry.contains(QStringLiteral("columns")))
+            parseColumns(work);
+        else if (entry.contains(QStringLiteral("items")))
+            parseItems(work, data);
+        else if (entry.contains(QStringLiteral("qr_code")))
+            parseQr(work, data, pictures);
+        else if (entry.contains(QStringLiteral("logo")))
+            work.wantsLogo = true;
+        else if (entry.contains(QStringLiteral("tax_summary")))
+            parseTaxes(work, data);
+        else if (entry.contains(QStringLiteral("payment_breakdown")))
+            parsePayments(work, data);
+        else if (entry.contains(QStringLiteral("aggregator_charges")))
+            parseCharges(work, data);
+        out << work;
+    }
+    return out;
+}
+
+QVariantList secondPass(const QList<Work>& work, const QVariantMap& data)
+{
+    QVariantList lines;
+    lines.reserve(work.size() + 2);
+    for (const Work& entry : work) {
+        if (entry.remove)
+            continue;
+        if (entry.wrapped) {
+            const QVariant styles = entry.entry.value(stylesKey, QVariantMap {});
+            for (const QString& line : *entry.wrapped)
+                lines << QVariantMap { { textKey, line }, { stylesKey, styles } };
+        } else if (entry.rows) {
+            lines << *entry.rows;
+        } else {
+            lines << entry.entry;
+        }
+    }
+
+    // The seat or shared table goes last, large, for the runner.
+    QString seat = textAt(data, QStringLiteral("seat_display")).trimmed();
+    const QString table = textAt(data, QStringLiteral("table_name")).trimmed();
+    if (seat.isEmpty() && table.contains(QStringLiteral(" \u00B7 ")))
+        seat = table;
+    if (!seat.isEmpty()) {
+        lines << QVariantMap { { QStringLiteral("line"), QStringLiteral("dashed") },
+            { QStringLiteral("line_type"), QStringLiteral("hr") },
+            { QStringLiteral("line_ch"), QStringLiteral("-") } };
+        lines << QVariantMap { { textKey, seat.replace(u'\u00B7', u'-') },
+            { stylesKey,
+                QVariantMap { { QStringLiteral("align"), QStringLiteral("center") },
+                    { QStringLiteral("bold"), true }, { QStringLiteral("size"), 2 } } } };
+    }
+    return lines;
+}
+
+} // namespace
+
+ReceiptTemplateParser::ReceiptTemplateParser(
+    QVariantList templateEntries, int charsPerLine, ReceiptPictureSources pictures)
+    : m_template(std::move(templateEntries))
+    , m_charsPerLine(charsPerLine)
+    , m_pictures(std::move(pictures))
+{
+}
+
+QCoro::Task<ParsedReceipt> ReceiptTemplateParser::parseTemplate(QVariantMap data) const
+{
+    // Copies: the parser may go before the logo arrives.
+    const ReceiptPictureSources pictures = m_pictures;
+    ParsedReceipt result;
+    QList<Work> work;
+    try {
+        data = PrintText::cleanData(data).toMap();
+        _addAggregatorTicketFields(data);
+        work = firstPass(m_template, data, m_charsPerLine, pictures);
+    } catch (const TemplateError& error) {
+        qWarning() << "[ReceiptTemplateParser] Template error:" << error.message();
+        result.error = error.message();
+        co_return result;
+    }
+
+    const bool wantsLogo
+        = std::any_of(work.cbegin(), work.cend(), [](const Work& w) { return w.wantsLogo; });
+    if (wantsLogo) {
+        const QString url = textAt(data, QStringLiteral("logo_url"));
+        std::optional<QImage> logo;
+        if (!url.isEmpty() && pictures.logo) {
+            QCoro::Task<std::optional<QImage>> fetch = pictures.logo(url);
+            logo = co_await std::move(fetch);
+        }
+        for (Work& entry : work) {
+            if (!entry.wantsLogo)
+                continue;
+            if (logo)
+                entry.entry.insert(QStringLiteral("logo_image"), *logo);
+            else
+                entry.remove = true;
+        }
+    }
+    result.lines = secondPass(work, data);
+    co_return result;
+}
+
+bool ReceiptTemplateParser::_isZeroOrEmptyCondition(const QVariant& value)
+{
+    if (isNull(value))
+        return true;
+    const QString text = textOf(value).trimmed();
+    if (text.isEmpty())
+        return true;
+    const QString number = keepOnly(text, u".-");
+    if (number.isEmpty())
+        return false;
+    const std::optional<double> parsed = decimal(number);
+    if (!parsed)
+        return false;
+    return std::abs(*parsed) < 0.001;
+}
+
+QStringList ReceiptTemplateParser::_wrapTextToLines(const QString& text, int width)
+{
+    if (width < 1 || text.size() <= width)
+        return { text };
+    QStringList lines;
+    QString current;
+    for (const QString& word : text.split(u' ')) {
+        if (word.size() > width) {
+            if (!current.isEmpty())
+                lines << current;
+            current.clear();
+            for (qsizetype at = 0; at < word.size(); at += width)
+                lines << word.mid(at, width);
+            continue;
+        }
+        const QString candidate = current.isEmpty() ? word : current + u' ' + word;
+        if (candidate.size() <= width) {
+            current = candidate;
+        } else {
+            lines << current;
+            current = word;
+        }
+    }
+    if (!current.isEmpty())
+        lines << current;
+    return ReceiptGenerator::_avoidStrandedLastLine(lines, width);
 }

@@ -1,0 +1,392 @@
+// Item rows of bills and KOTs: a main row per item and the lines below it.
+
+#include "ReceiptTemplateParser.h"
+
+#include "OrderDataStandardizer.h"
+#include "ReceiptTemplates.h"
+#include "TemplateValues.h"
+#include "VariantRead.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace TemplateValues;
+
+namespace {
+
+struct ItemFormat {
+    int quantityWidth = 6;
+    int nameWidth = 20;
+    int amountWidth = 10;
+    int priceWidth = 0;
+    int variationIndent = 4;
+    int extraIndent = 2;
+    QString rowFormat;
+    QString quantitySuffix;
+    bool showHsnTax = false;
+
+    int total() const { return quantityWidth + nameWidth + amountWidth; }
+    int nameArea() const { return quantityWidth + nameWidth; }
+    bool priced() const { return amountWidth > 0; }
+
+    static ItemFormat from(const QVariantMap& map)
+    {
+        ItemFormat format;
+        const auto width = [&map](const char* key, int fallback) {
+            return wholeNumber(map.value(QLatin1String(key))).value_or(fallback);
+        };
+        format.quantityWidth = width("quantity_width", 6);
+        format.nameWidth = width("name_width", 20);
+        format.amountWidth = width("amount_width", 10);
+        format.priceWidth = width("price_width", 0);
+        format.variationIndent = width("variation_indent", 4);
+        format.extraIndent = width("extra_indent", 2);
+        format.rowFormat = format.priced()
+            ? ReceiptTemplates::resolveItemRowFormat(map.value(QStringLiteral("row_format")))
+            : QStringLiteral("qty_item_amount");
+        format.quantitySuffix = textAt(map, QStringLiteral("quantity_suffix"));
+        format.showHsnTax = isTrue(map.value(QStringLiteral("show_hsn_tax")));
+        return format;
+    }
+};
+
+QString blanks(int count)
+{
+    return QString(qMax(count, 0), u' ');
+}
+
+int bounded(int width)
+{
+    return std::clamp(width, 8, 1000);
+}
+
+QString money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+// The first line after the prefix, the rest indented under it.
+void appendWrapped(QStringList& out, const QString& prefix, const QString& label, int width)
+{
+    const QStringList lines = ReceiptTemplateParser::_wrapTextToLines(label, bounded(width));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        out << (i == 0 ? prefix : blanks(int(prefix.size()))) + lines[i];
+}
+
+bool isRawDump(const QString& label)
+{
+    static const QStringList heads { QStringLiteral("variations:"), QStringLiteral("modifiers:"),
+        QStringLiteral("addons:"), QStringLiteral("extras:") };
+    if (label.startsWith(u'{') || label.startsWith(u'['))
+        return true;
+    const QString lower = label.toLower();
+    for (const QString& head : heads) {
+        if (lower.startsWith(head))
+            return true;
+    }
+    return label.contains(QLatin1String("variation_name"))
+        || label.contains(QLatin1String("addon_item_name"))
+        || (label.contains(u'{') && label.contains(u':'));
+}
+
+void appendVariations(QStringList& out, const QVariant& value, const ItemFormat& format)
+{
+    if (!isList(value))
+        return;
+    const QString prefix = blanks(format.variationIndent) + QStringLiteral("- ");
+    for (const QVariant& element : value.toList()) {
+        QString label;
+        if (isMap(element)) {
+            const QVariantMap variation = element.toMap();
+            label = textAt(variation, QStringLiteral("name"));
+            if (label.isEmpty())
+                label = textAt(variation, QStringLiteral("variation_name"));
+        } else if (element.typeId() == QMetaType::QString) {
+            label = element.toString();
+        }
+        if (label.isEmpty() || isRawDump(label)) {
+            qDebug() << "[ReceiptTemplateParser] Variation left out:" << label;
+            continue;
+        }
+        appendWrapped(out, prefix, label, format.total() - int(prefix.size()));
+    }
+}
+
+void appendExtras(
+    QStringList& out, const QVariant& value, const QVariantMap& item, const ItemFormat& format)
+{
+    if (!isList(value))
+        return;
+    const bool hidePrices = isTrue(item.value(QStringLiteral("hide_extra_prices")));
+    for (const QVariant& element : value.toList()) {
+        const bool map = isMap(element);
+        const QVariantMap extra = element.toMap();
+        QString label = map ? textAt(extra, QStringLiteral("name")) : textOf(element);
+        if (label.contains(u':'))
+            label = label.mid(label.lastIndexOf(u':') + 1).trimmed();
+        if (label.isEmpty() || label.startsWith(u'{') || label.startsWith(u'[')
+            || label.contains(QLatin1String("addon_item_name"))) {
+            qDebug() << "[ReceiptTemplateParser] Extra left out:" << label;
+            continue;
+        }
+        const QVariant removedValue = extra.value(QStringLiteral("removed"));
+        const bool removed = map
+            && (isTrue(removedValue) || (VariantRead::isNumber(removedValue) && removedValue.toDouble() == 1)
+                || (removedValue.typeId() == QMetaType::QString
+                    && removedValue.toString() == QLatin1String("true")));
+        const QString prefix
+            = blanks(format.extraIndent) + (removed ? QStringLiteral("- ") : QStringLiteral("+ "));
+        const int prefixWidth = int(prefix.size());
+        if (!(format.priced() && map && !removed && !hidePrices)) {
+            appendWrapped(out, prefix, label, format.total() - prefixWidth);
+            continue;
+        }
+        const double price = decimal(textAt(extra, QStringLiteral("price"))).value_or(0);
+        if (!(price > 0)) {
+            out << prefix + label;
+            continue;
+        }
+        const int count = wholeNumber(extra.value(QStringLiteral("quantity"))).value_or(1);
+        if (count > 1)
+            label = QString::number(count) + QStringLiteral(" x ") + label;
+        const QStringList lines = ReceiptTemplateParser::_wrapTextToLines(
+            label, bounded(format.nameArea() - prefixWidth - 1));
+        const QString amount = money(count > 1 ? price * count : price);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i == 0)
+                out << (prefix + lines[i]).leftJustified(format.nameArea())
+                        + amount.rightJustified(format.amountWidth);
+            else
+                out << blanks(prefixWidth) + lines[i];
+        }
+    }
+}
+
+void appendCombos(QStringList& out, const QVariant& value, const ItemFormat& format)
+{
+    if (!isList(value))
+        return;
+    for (const QVariant& element : value.toList()) {
+        if (!isMap(element))
+            continue;
+        const QVariantMap group = element.toMap();
+        const QString groupName = textAt(group, QStringLiteral("group_name"));
+        const QVariant selections = group.value(QStringLiteral("selections"));
+        if (isNull(selections))
+            continue;
+        if (!isList(selections))
+            throw TemplateError(QStringLiteral("\"selections\" of a combo is not a list"));
+        for (const QVariant& picked : selections.toList()) {
+            if (!isMap(picked))
+                continue;
+            const QVariantMap selection = picked.toMap();
+            const QString name = textAt(selection, QStringLiteral("item_name"));
+            if (name.isEmpty())
+                continue;
+            QString line = groupName.isEmpty() ? name : groupName + QStringLiteral(": ") + name;
+            const QString variation = textAt(selection, QStringLiteral("variation_name"));
+            if (!variation.isEmpty())
+                line += QStringLiteral(" (") + variation + u')';
+            out << blanks(format.extraIndent) + QStringLiteral("+ ") + line;
+        }
+    }
+}
+
+double numberAt(const QVariantMap& map, const char* key, double fallback, const char* what)
+{
+    const QVariant value = map.value(QLatin1String(key));
+    if (isNull(value))
+        return fallback;
+    if (!VariantRead::isNumber(value))
+        throw TemplateError(QStringLiteral("%1 is not a number").arg(QLatin1String(what)));
+    return value.toDouble();
+}
+
+void appendSweetBox(QStringList& out, const QVariantMap& item, const ItemFormat& format)
+{
+    const QVariant contents = item.value(QStringLiteral("sweet_box_items"));
+    if (!isList(contents) || contents.toList().isEmpty())
+        return;
+    const int boxWidth = format.total() - format.variationIndent;
+    const QString indent = blanks(format.variationIndent);
+    out << indent + QString(std::clamp(boxWidth, 8, 40), u'-');
+    const auto padding = [boxWidth](int room, qsizetype used) {
+        return blanks(std::clamp(room - int(used), 1, qMax(boxWidth, 1)));
+    };
+    for (const QVariant& element : contents.toList()) {
+        if (!isMap(element))
+            continue;
+        const QVariantMap sweet = element.toMap();
+        QString name = textAt(sweet, QStringLiteral("name"));
+        const double qty = numberAt(sweet, "qty", 1, "a sweet-box \"qty\"");
+        const QString unit = isNull(sweet.value(QStringLiteral("unit")))
+            ? QStringLiteral("pcs")
+            : textAt(sweet, QStringLiteral("unit"));
+        const QString right = numberText(qty, 1) + u' ' + unit;
+        const int room = boxWidth - int(right.size()) - 2;
+        if (name.size() > room)
+            name = name.left(qMax(room, 0));
+        out << indent + QStringLiteral("- ") + name + padding(room, name.size()) + right;
+    }
+    const double cost = numberAt(item, "sweet_box_packaging_cost", 0, "\"sweet_box_packaging_cost\"");
+    if (cost > 0) {
+        const QString costText = numberText(cost, 2);
+        const int room = boxWidth - int(costText.size()) - 2;
+        const QString label = QStringLiteral("Packaging").left(room >= 9 ? 9 : qMax(room, 0));
+        out << indent + QStringLiteral("+ ") + label + padding(room, label.size()) + costText;
+    }
+}
+
+QVariantMap itemGroup(const QStringList& lines)
+{
+    static const QVariantMap styles { { QStringLiteral("align"), QStringLiteral("left") },
+        { QStringLiteral("size"), 1 } };
+    QVariantList group;
+    group.reserve(lines.size());
+    for (const QString& line : lines)
+        group << QVariantMap { { QStringLiteral("text"), line }, { QStringLiteral("styles"), styles } };
+    return { { QStringLiteral("item_group"), group } };
+}
+
+} // namespace
+
+QVariantList ReceiptTemplateParser::_processItems(
+    const QVariantList& items, const QVariantMap& itemFormat)
+{
+    const ItemFormat format = ItemFormat::from(itemFormat);
+    QVariantList groups;
+    groups.reserve(items.size());
+    QString previousOffer;
+    for (const QVariant& element : items) {
+        if (!isMap(element))
+            throw TemplateError(QStringLiteral("an item is not a map"));
+        const QVariantMap item = element.toMap();
+        const QVariant status = item.value(QStringLiteral("kitchen_status"));
+        if (VariantRead::isNumber(status) && (status.toDouble() == 5 || status.toDouble() == 6))
+            continue;
+
+        const QString shortCode = textAt(item, QStringLiteral("short_code"));
+        const QString name = shortCode.isEmpty() ? textAt(item, QStringLiteral("item_name")) : shortCode;
+        const QString amount = textAt(item, QStringLiteral("total_currency_price"));
+        const QString weightInfo = textAt(item, QStringLiteral("weight_info"));
+        const bool weighed = isTrue(item.value(QStringLiteral("is_weight_product"))) || !weightInfo.isEmpty();
+        const QVariant quantity = item.value(QStringLiteral("quantity"));
+        // Fractional quantities keep their decimals, as the standardiser does.
+        const QString quantityText = (weighed ? QStringLiteral("1")
+                                              : OrderDataStandardizer::quantityText(
+                                                  decimal(textOf(quantity)).value_or(1)))
+            + format.quantitySuffix;
+        const QString quantityCell = quantityText.leftJustified(format.quantityWidth);
+        const bool free = isTrue(item.value(QStringLiteral("is_free_item")))
+            || isTrue(item.value(QStringLiteral("is_free")))
+            || keepOnly(amount, u".") == QLatin1String("0.00");
+        QString offerLabel = textAt(item, QStringLiteral("offer_info")).toUpper();
+        if (offerLabel.isEmpty() && free) {
+            offerLabel = textAt(item, QStringLiteral("offer_type")).toUpper();
+            if (offerLabel.isEmpty())
+                offerLabel = QStringLiteral("FREE");
+        }
+        const QString unitPrice = _unitPriceText(amount, quantity, weighed);
+        const QStringList nameLines = _wrapTextToLines(name, format.nameWidth);
+        const QString firstName = nameLines.value(0);
+        const QString& rowFormat = format.rowFormat;
+
+        QStringList lines;
+        const QString offerName = textAt(item, QStringLiteral("offer_name")).trimmed();
+        if (!offerName.isEmpty() && offerName != previousOffer && format.priced())
+            lines << _wrapTextToLines(QStringLiteral("[ ") + offerName + QStringLiteral(" ]"), format.total());
+        previousOffer = offerName;
+
+        const bool nameFirst = rowFormat == QLatin1String("item_qty_price_amount");
+        const bool twoLine = rowFormat == QLatin1String("two_line");
+        if (!format.priced())
+            lines << quantityCell + firstName;
+        else if (rowFormat == QLatin1String("qty_item_price_amount"))
+            lines << quantityCell + firstName.leftJustified(format.nameWidth)
+                    + unitPrice.rightJustified(format.priceWidth) + amount.rightJustified(format.amountWidth);
+        else if (nameFirst)
+            lines << firstName.leftJustified(format.nameWidth)
+                    + quantityText.trimmed().rightJustified(format.quantityWidth)
+                    + unitPrice.rightJustified(format.priceWidth) + amount.rightJustified(format.amountWidth);
+        else if (twoLine)
+            lines << firstName;
+        else
+            lines << quantityCell + firstName.leftJustified(format.nameWidth)
+                    + amount.rightJustified(format.amountWidth);
+
+        const std::optional<int> points = wholeNumber(item.value(QStringLiteral("points_used")));
+        if (points && *points > 0 && format.priced()) {
+            const bool hasPrice = decimal(keepOnly(amount, u".")).value_or(0) > 0;
+            lines << blanks(format.variationIndent)
+                    + (hasPrice ? QStringLiteral("+ ") : QString()) + QString::number(*points)
+                    + QStringLiteral(" pts");
+        }
+        const QString continuation = (nameFirst || twoLine) ? QString() : blanks(format.quantityWidth);
+        for (qsizetype i = 1; i < nameLines.size(); ++i)
+            lines << continuation + nameLines[i];
+        if (twoLine && format.priced())
+            lines << (blanks(format.extraIndent) + quantityText.trimmed() + QStringLiteral(" x ") + unitPrice)
+                            .leftJustified(format.nameArea())
+                    + amount.rightJustified(format.amountWidth);
+        if (!offerLabel.isEmpty())
+            lines << QStringLiteral("    ** ") + offerLabel;
+
+        if (weighed) {
+            QString weight = weightInfo.trimmed();
+            if (weight.endsWith(u')') && weight.contains(u'('))
+                weight = weight.left(weight.indexOf(u'(')).trimmed();
+            if (!weight.isEmpty())
+                lines << blanks(format.variationIndent) + weight;
+        } else {
+            appendVariations(lines, item.value(QStringLiteral("variations")), format);
+        }
+        appendExtras(lines, item.value(QStringLiteral("extras")), item, format);
+        appendCombos(lines, item.value(QStringLiteral("combo_groups")), format);
+
+        const bool sweetBox = isTrue(item.value(QStringLiteral("is_sweet_box")));
+        if (sweetBox) {
+            appendSweetBox(lines, item, format);
+        } else {
+            static const QRegularExpression lineBreak(QStringLiteral("\r?\n|\r"));
+            for (const QString& note : textAt(item, QStringLiteral("instruction")).split(lineBreak)) {
+                if (!note.trimmed().isEmpty())
+                    lines << QStringLiteral("    ** ") + note.trimmed();
+            }
+        }
+
+        if (format.showHsnTax) {
+            const QString code = textAt(item, QStringLiteral("hsn_sac_code"));
+            const QString label = textAt(item, QStringLiteral("tax_label"));
+            QStringList parts;
+            if (!code.isEmpty())
+                parts << QStringLiteral("HSN: ") + code;
+            if (!label.isEmpty())
+                parts << label;
+            if (!parts.isEmpty())
+                lines << blanks(format.extraIndent) + parts.join(QStringLiteral("  "));
+        }
+        groups << itemGroup(lines);
+    }
+    return groups;
+}
+
+QString ReceiptTemplateParser::_unitPriceText(
+    const QString& amount, const QVariant& quantity, bool weighed)
+{
+    static const QRegularExpression firstNumber(QStringLiteral("\\d[\\d,]*(\\.\\d+)?"));
+    const QRegularExpressionMatch match = firstNumber.match(amount);
+    if (!match.hasMatch())
+        return amount;
+    const std::optional<double> number = decimal(match.captured().remove(u','));
+    if (!number)
+        return amount;
+    const double count = weighed ? 1 : decimal(textOf(quantity)).value_or(1);
+    return _trimWholeDecimals(money(count > 0 ? *number / count : *number));
+}
+
+QString ReceiptTemplateParser::_trimWholeDecimals(const QString& text)
+{
+    return text.endsWith(QLatin1String(".00")) ? text.chopped(3) : text;
+}

@@ -1,0 +1,258 @@
+// Placeholders of template texts and the printed forms of payment
+// method, payment status and order type.
+
+#include "ReceiptTemplateParser.h"
+
+#include "TemplateValues.h"
+#include "VariantRead.h"
+
+#include <array>
+#include <cmath>
+
+using namespace TemplateValues;
+
+namespace {
+
+// In the order they are filled: a value holding a later placeholder is
+// filled again, as the bills have always printed it.
+constexpr std::array<const char*, 65> placeholderNames { "tenant_name", "branch_name",
+    "tenant_name_with_branch", "branch_name_or_tenant", "branch_address", "branch_phone",
+    "food_license", "tax_registration", "fssai", "gstin", "order_number", "token_number",
+    "kot_number", "kot_label", "order_source", "brand_name", "order_type", "order_time",
+    "customer_name", "customer_phone", "customer_phone_code", "delivery_address",
+    "delivery_notes", "delivery_gps", "collection_code", "cashier_name", "subtotal", "tax_name",
+    "tax_group_name", "tax", "delivery_fee", "service_charge_label", "service_charge",
+    "packaging_charge_label", "packaging_charge", "discount_label", "discount", "applied_offers",
+    "total", "rounded_total", "round_off", "payment_status", "payment_method",
+    "payment_status_only", "order_note", "cooking_instruction", "table_name", "waiter_name",
+    "kitchen_name", "print_copy_number", "aggregator_name", "pre_order_label",
+    "scheduled_at_formatted", "advance_amount_formatted", "balance_due_formatted",
+    "balance_paid_formatted", "preorder_notes", "loyalty_points_earned", "loyalty_points_used",
+    "loyalty_discount", "agg_ordered_at", "agg_prepare_by", "agg_phone_line", "brand_or_tenant",
+    "product_count" };
+
+const QStringList& placeholders()
+{
+    static const QStringList braced = [] {
+        QStringList out;
+        for (const char* name : placeholderNames)
+            out << u'{' + QLatin1String(name) + u'}';
+        return out;
+    }();
+    return braced;
+}
+
+std::optional<int> integerText(const QString& lower)
+{
+    bool ok = false;
+    const int number = lower.toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+QString valueFor(const QString& name, const QVariantMap& data)
+{
+    const auto text = [&data](const char* key) { return textAt(data, QLatin1String(key)); };
+    using P = ReceiptTemplateParser;
+    if (name == QLatin1String("tenant_name_with_branch")) {
+        const QString branch = text("branch_name");
+        return branch.isEmpty() ? text("tenant_name") : text("tenant_name") + QStringLiteral(", ") + branch;
+    }
+    if (name == QLatin1String("branch_name_or_tenant")) {
+        const QString branch = text("branch_name");
+        return branch.isEmpty() ? text("tenant_name") : branch;
+    }
+    if (name == QLatin1String("food_license") || name == QLatin1String("fssai"))
+        return P::_extractLicenses(data).foodLicense.value_or(QString());
+    if (name == QLatin1String("tax_registration") || name == QLatin1String("gstin"))
+        return P::_extractLicenses(data).taxRegistration.value_or(QString());
+    if (name == QLatin1String("order_type"))
+        return P::_resolveOrderType(data.value(QStringLiteral("order_type")));
+    if (name == QLatin1String("customer_name") || name == QLatin1String("customer_phone")
+        || name == QLatin1String("customer_phone_code") || name == QLatin1String("agg_phone_line"))
+        return P::_isWalkInCustomer(data) ? QString() : textAt(data, name);
+    if (name == QLatin1String("cashier_name")) {
+        const QString cashier = text("cashier_name");
+        return cashier.isEmpty() ? QStringLiteral("Unknown Cashier") : cashier;
+    }
+    if (name == QLatin1String("payment_status"))
+        return P::_resolvePaymentStatus(data.value(QStringLiteral("payment_status")));
+    if (name == QLatin1String("payment_method")) {
+        const QVariant pos = data.value(QStringLiteral("pos_payment_method"));
+        return P::_resolvePaymentMethod(
+            isNull(pos) ? data.value(QStringLiteral("payment_method")) : pos);
+    }
+    return textAt(data, name);
+}
+
+} // namespace
+
+QString ReceiptTemplateParser::_replacePlaceholders(const QString& text, const QVariantMap& data)
+{
+    if (!text.contains(u'{'))
+        return text;
+    QString out = text;
+    const QStringList& braced = placeholders();
+    for (qsizetype i = 0; i < braced.size(); ++i) {
+        if (out.contains(braced[i]))
+            out.replace(braced[i], valueFor(QLatin1String(placeholderNames[i]), data));
+    }
+    return out;
+}
+
+bool ReceiptTemplateParser::_isWalkInCustomer(const QVariantMap& data)
+{
+    const QString name = textAt(data, QStringLiteral("customer_name")).trimmed().toLower();
+    return name.isEmpty() || name == QLatin1String("walk-in") || name == QLatin1String("walkin")
+        || name == QLatin1String("walk in");
+}
+
+QString ReceiptTemplateParser::_resolvePaymentMethod(const QVariant& value)
+{
+    if (isNull(value))
+        return {};
+    const QString raw = value.toString();
+    const QString method = raw.trimmed().toLower();
+    if (method.contains(QLatin1String("cash on delivery")) || method == QLatin1String("cod"))
+        return QStringLiteral("Cash on Delivery");
+    if (method.contains(QLatin1String("cash")))
+        return QStringLiteral("Cash");
+    if (method.contains(QLatin1String("card")))
+        return QStringLiteral("Card");
+    if (method == QLatin1String("online") || method.contains(QLatin1String("banking"))
+        || method.contains(QLatin1String("upi")))
+        return QStringLiteral("UPI");
+    if (method == QLatin1String("other"))
+        return QStringLiteral("Other");
+    switch (integerText(method).value_or(0)) {
+    case 1:
+        return QStringLiteral("Cash");
+    case 2:
+        return QStringLiteral("Card");
+    case 3:
+        return QStringLiteral("UPI");
+    case 4:
+        return QStringLiteral("Other");
+    case 5:
+        return QStringLiteral("Cash on Delivery");
+    default:
+        return raw;
+    }
+}
+
+QString ReceiptTemplateParser::_resolvePaymentStatus(const QVariant& value)
+{
+    if (isNull(value))
+        return {};
+    const QString raw = value.toString();
+    const QString status = raw.trimmed().toLower();
+    // A part payment is never printed as paid in full.
+    if (status.contains(QLatin1String("partial")))
+        return QStringLiteral("Partially Paid");
+    if (status.contains(QLatin1String("unpaid")))
+        return QStringLiteral("Unpaid");
+    if (status.contains(QLatin1String("paid")))
+        return QStringLiteral("Paid");
+    if (status.contains(QLatin1String("pending")))
+        return QStringLiteral("Pending");
+    switch (integerText(status).value_or(0)) {
+    case 5:
+        return QStringLiteral("Paid");
+    case 10:
+        return QStringLiteral("Unpaid");
+    case 20:
+        return QStringLiteral("Partially Paid");
+    default:
+        return raw;
+    }
+}
+
+QString ReceiptTemplateParser::_resolveOrderType(const QVariant& value)
+{
+    if (isNull(value))
+        return {};
+    const QString raw = value.toString();
+    const QString type = raw.trimmed().toLower();
+    if (type.contains(QLatin1String("deliver")))
+        return QStringLiteral("Delivery");
+    if (type.contains(QLatin1String("take")) || type.contains(QLatin1String("pickup")))
+        return QStringLiteral("Takeaway");
+    if (type.contains(QLatin1String("dine")) || type.contains(QLatin1String("table")))
+        return QStringLiteral("Dine In");
+    if (type == QLatin1String("pos"))
+        return QStringLiteral("POS");
+    switch (integerText(type).value_or(0)) {
+    case 5:
+        return QStringLiteral("Delivery");
+    case 10:
+        return QStringLiteral("Takeaway");
+    case 15:
+        return QStringLiteral("POS");
+    case 20:
+        return QStringLiteral("Dine In");
+    default:
+        return raw;
+    }
+}
+
+ReceiptTemplateParser::Licenses ReceiptTemplateParser::_extractLicenses(const QVariantMap& data)
+{
+    Licenses out;
+    const QVariant licenses = data.value(QStringLiteral("licenses"));
+    if (isList(licenses)) {
+        for (const QVariant& element : licenses.toList()) {
+            if (!isMap(element))
+                continue;
+            const QVariantMap license = element.toMap();
+            const QString type = textAt(license, QStringLiteral("type")).toLower();
+            const QString number = !isNull(license.value(QStringLiteral("number")))
+                ? textAt(license, QStringLiteral("number"))
+                : textAt(license, QStringLiteral("license_number"));
+            if (number.isEmpty())
+                continue;
+            if (type.contains(QLatin1String("fssai")) || type.contains(QLatin1String("food")))
+                out.foodLicense = number;
+            else if (type.contains(QLatin1String("gst")) || type.contains(QLatin1String("tax")))
+                out.taxRegistration = number;
+        }
+    }
+    if (!out.foodLicense && data.contains(QStringLiteral("food_license")))
+        out.foodLicense = textAt(data, QStringLiteral("food_license"));
+    if (!out.taxRegistration && data.contains(QStringLiteral("tax_registration")))
+        out.taxRegistration = textAt(data, QStringLiteral("tax_registration"));
+    return out;
+}
+
+void ReceiptTemplateParser::_addAggregatorTicketFields(QVariantMap& data)
+{
+    if (textAt(data, QStringLiteral("agg_ordered_at")).trimmed().isEmpty())
+        data.insert(QStringLiteral("agg_ordered_at"),
+            textAt(data, QStringLiteral("order_time")).trimmed());
+
+    const QString phone = textAt(data, QStringLiteral("customer_phone")).trimmed();
+    const QString code = textAt(data, QStringLiteral("customer_phone_code")).trimmed();
+    data.insert(QStringLiteral("agg_phone_line"),
+        phone.isEmpty()      ? QString()
+            : code.isEmpty() ? phone
+                             : phone + QStringLiteral(", (") + code + u')');
+
+    const QString brand = textAt(data, QStringLiteral("brand_name")).trimmed();
+    data.insert(QStringLiteral("brand_or_tenant"),
+        brand.isEmpty() ? textAt(data, QStringLiteral("tenant_name")).trimmed() : brand);
+
+    if (!textAt(data, QStringLiteral("product_count")).trimmed().isEmpty())
+        return;
+    const QVariant items = data.value(QStringLiteral("items"));
+    if (!isList(items))
+        return;
+    double count = 0;
+    for (const QVariant& element : items.toList()) {
+        if (!isMap(element))
+            continue;
+        const QVariantMap item = element.toMap();
+        const QVariant status = item.value(QStringLiteral("kitchen_status"));
+        if (VariantRead::isNumber(status) && (status.toDouble() == 5 || status.toDouble() == 6))
+            continue;
+        count += decimal(textAt(item, QStringLiteral("quantity"))).value_or(1);
+    }
+    data.insert(QStringLiteral("product_count"), QString::number(qint64(std::round(count))));
+}

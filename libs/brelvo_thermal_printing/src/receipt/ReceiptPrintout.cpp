@@ -1,0 +1,105 @@
+#include "ReceiptPrintout.h"
+
+#include "ReceiptTemplates.h"
+#include "TemplateValues.h"
+
+using namespace TemplateValues;
+
+namespace {
+
+// The printed items: "items", else "order_items".
+void withItems(QVariantMap& data)
+{
+    if (data.contains(QStringLiteral("items")))
+        return;
+    const QVariant orderItems = data.value(QStringLiteral("order_items"));
+    data.insert(QStringLiteral("items"), isNull(orderItems) ? QVariantList {} : orderItems);
+}
+
+std::optional<QVariantMap> layoutFlags(const QVariantMap& data)
+{
+    const QVariant config = data.value(QStringLiteral("receipt_template_config"));
+    if (!isMap(config))
+        return std::nullopt;
+    return config.toMap();
+}
+
+QCoro::Task<RenderedReceipt> rendered(QCoro::Task<ParsedReceipt> parse, PaperSize paperSize,
+    std::optional<int> charsPerLine)
+{
+    const ParsedReceipt parsed = co_await std::move(parse); // a named task
+    if (!parsed.ok())
+        co_return RenderedReceipt { {}, parsed.error };
+    co_return ReceiptGenerator::generateReceiptBytes(parsed.lines, charsPerLine, paperSize);
+}
+
+} // namespace
+
+QVariantList ReceiptPrintout::billTemplate(
+    QVariantMap& data, PaperSize paperSize, std::optional<int> charsPerLine)
+{
+    if (ReceiptTemplates::isAggregatorTicket(data)) {
+        const QVariantMap extras = data.value(QStringLiteral("aggregator_extras")).toMap();
+        const QString orderedAt = textAt(extras, QStringLiteral("ordered_at"));
+        const QString prepareBy = textAt(extras, QStringLiteral("prepare_by"));
+        if (!orderedAt.isEmpty())
+            data.insert(QStringLiteral("agg_ordered_at"), orderedAt);
+        if (!prepareBy.isEmpty())
+            data.insert(QStringLiteral("agg_prepare_by"), prepareBy);
+        return ReceiptTemplates::getAggregatorTicketTemplate(
+            paperSize, ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize));
+    }
+    const std::optional<QVariantMap> flags = layoutFlags(data);
+    if (flags && !flags->isEmpty())
+        return ReceiptTemplates::buildFromConfig(*flags, paperSize, charsPerLine);
+    return ReceiptTemplates::getTemplate(paperSize, charsPerLine);
+}
+
+QVariantList ReceiptPrintout::kotTemplate(
+    const QVariantMap& data, PaperSize paperSize, std::optional<int> charsPerLine)
+{
+    return ReceiptTemplates::getKotTemplate(paperSize, charsPerLine, layoutFlags(data));
+}
+
+QCoro::Task<ParsedReceipt> ReceiptPrintout::billLines(QVariantMap data, PaperSize paperSize,
+    std::optional<int> charsPerLine, ReceiptPictureSources pictures)
+{
+    withItems(data);
+    const QVariantList entries = billTemplate(data, paperSize, charsPerLine);
+    const ReceiptTemplateParser parser(entries,
+        ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
+    QCoro::Task<ParsedReceipt> parse = parser.parseTemplate(std::move(data));
+    ParsedReceipt parsed = co_await std::move(parse);
+    co_return parsed;
+}
+
+QCoro::Task<ParsedReceipt> ReceiptPrintout::kotLines(QVariantMap data, PaperSize paperSize,
+    std::optional<int> charsPerLine, ReceiptPictureSources pictures)
+{
+    withItems(data);
+    const ReceiptTemplateParser parser(kotTemplate(data, paperSize, charsPerLine),
+        ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
+    QCoro::Task<ParsedReceipt> parse = parser.parseTemplate(std::move(data));
+    ParsedReceipt parsed = co_await std::move(parse);
+    co_return parsed;
+}
+
+QCoro::Task<RenderedReceipt> ReceiptPrintout::billBytes(QVariantMap data, PaperSize paperSize,
+    std::optional<int> charsPerLine, ReceiptPictureSources pictures)
+{
+    QCoro::Task<RenderedReceipt> render = rendered(
+        billLines(std::move(data), paperSize, charsPerLine, std::move(pictures)), paperSize,
+        charsPerLine);
+    RenderedReceipt bytes = co_await std::move(render);
+    co_return bytes;
+}
+
+QCoro::Task<RenderedReceipt> ReceiptPrintout::kotBytes(QVariantMap data, PaperSize paperSize,
+    std::optional<int> charsPerLine, ReceiptPictureSources pictures)
+{
+    QCoro::Task<RenderedReceipt> render = rendered(
+        kotLines(std::move(data), paperSize, charsPerLine, std::move(pictures)), paperSize,
+        charsPerLine);
+    RenderedReceipt bytes = co_await std::move(render);
+    co_return bytes;
+}
