@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class Preferences;
+
+// The idempotency key of the checkout of the cart on screen. It is made once
+// per checkout, written to the preferences store before the local save and
+// kept with the stored cart until the cart is cleared: a retry after a
+// time-out, or after a crash, saves under the same key and so finds the
+// order already saved instead of making a second one.
+class CheckoutKeyStore {
+public:
+    static inline const QString PreferenceKey = QStringLiteral("cart_client_order_key");
+
+    explicit CheckoutKeyStore(Preferences& preferences);
+
+    // The stored key, or a new one stored first; empty only when the
+    // preferences store cannot be written.
+    QString keyForCheckout();
+    QString storedKey() const;
+    void clear();
+
+private:
+    Preferences& m_preferences;
+};

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "BoxStore.h"
+#include "CheckoutPayload.h"
+#include "OrderPayloadBuilder.h"
+#include "SplitPayment.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ApiService;
+class CheckoutCart;
+class CheckoutContext;
+class CheckoutKeyStore;
+class LocalOrderStore;
+class OfflineSaveQueue;
+class OfflineTokens;
+class OrderSyncPump;
+class Preferences;
+struct OfflineOrder;
+
+// The one checkout controller: turns the cart into the order payload,
+// saves a new order locally first (one save at a time, with the order's
+// idempotency key), gives it its token, keeps the receipt snapshot of the
+// paid cart, clears the cart and pushes the order through the sync engine
+// at once. It keeps what the screens read of the last order.
+class PaymentController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString orderSerialNo READ orderSerialNo NOTIFY orderChanged)
+    Q_PROPERTY(QVariantList orderIds READ orderIdList NOTIFY orderChanged)
+    Q_PROPERTY(QString selectedPaymentMethod READ selectedPaymentMethod NOTIFY orderChanged)
+    Q_PROPERTY(double finalTotal READ finalTotal NOTIFY orderChanged)
+    Q_PROPERTY(QVariantMap receiptSnapshot READ receiptSnapshotMap NOTIFY orderChanged)
+    Q_PROPERTY(bool suppressSuccessNavigation MEMBER m_suppressSuccessNavigation NOTIFY flagsChanged)
+    Q_PROPERTY(bool printingHandledByCaller MEMBER m_printingHandledByCaller NOTIFY flagsChanged)
+public:
+    // What the controller works with; each may be missing (online-only mode,
+    // a subsystem not built), as its operations say.
+    struct Services {
+        CheckoutCart* cart = nullptr;
+        const CheckoutContext* context = nullptr;
+        LocalOrderStore* localOrders = nullptr; // owned when given
+        Preferences* preferences = nullptr;
+        ApiService* api = nullptr;
+        // The sync engine's prompt push and stock pull, and reachability.
+        std::function<QCoro::Task<void>()> syncOfflineOrders;
+        std::function<void()> syncItemStocks;
+        std::function<bool()> isOffline;
+        // Lowers the cached stock of an item (DatabaseService.deductItemStockLocal).
+        std::function<void(qint64 itemId, double quantity)> deductItemStock;
+        bool inventoryStockCheckEnabled = false;
+    };
+
+    explicit PaymentController(Services services, QObject* parent = nullptr);
+    ~PaymentController() override;
+
+    // ---- state of the last order ----
+    QString orderSerialNo() const { return m_orderSerialNo; }
+    QList<qint64> orderIds() const { return m_placedOrderIds; }
+    QVariantList orderIdList() const;
+    QString selectedPaymentMethod() const { return m_selectedPaymentMethod; }
+    void setSelectedPaymentMethod(const QString& method);
+    double finalTotal() const { return m_finalTotal; }
+    std::optional<QJsonObject> receiptSnapshot() const { return m_receiptSnapshot; }
+    QVariantMap receiptSnapshotMap() const;
+    QSet<QString> unfiredItemIds() const { return m_unfiredItemIds; }
+    QList<SplitLine> confirmedSplitLines() const { return m_confirmedSplitLines; }
+    void setConfirmedSplitLines(const QList<SplitLine>& lines) { m_confirmedSplitLines = lines; }
+    bool suppressSuccessNavigation() const { return m_suppressSuccessNavigation; }
+    bool printingHandledByCaller() const { return m_printingHandledByCaller; }
+    void setSuppressSuccessNavigation(bool on);
+    void setPrintingHandledByCaller(bool on);
+
+    Q_INVOKABLE void setOrderSerialNo(const QString& serialNo);
+    Q_INVOKABLE void addOrderId(qint64 id);
+    Q_INVOKABLE void clearOrderIds();
+    Q_INVOKABLE void reset();
+    Q_INVOKABLE void resetSessionOrderState();
+
+    // ---- the order payload ----
+    CheckoutPayload createOrderPayload(const OrderPayloadRequest& request) const;
+    CheckoutPayload buildBaseOrderPayload() const { return createOrderPayload({}); }
+    double computeFinalTotal() const;
+
+    // ---- local save, tokens, sync pump ----
+    // Saves the payload through the serialised local save; fails with the
+    // store's error or after 30 s.
+    QCoro::Task<BoxResult<OfflineOrder>> saveOfflineOrderQueued(QString payloadJson,
+        QString orderType, double total, std::optional<QString> discountType = std::nullopt,
+        std::optional<double> discountValue = std::nullopt);
+    // Writes "local_order_number" and the stored "client_order_key" into the
+    // stored payload; a failure is logged and leaves the first payload.
+    void stampLocalOrderNumber(const OfflineOrder& order, CheckoutPayload payload);
+    QCoro::Task<QString> ensureOfflineToken(QString localOrderNumber);
+    void rememberToken(const QString& orderNumber, const QString& token);
+    void syncTokenFromOrderData(const QJsonObject& orderData);
+    QString rememberedToken(const QString& orderNumber) const;
+    QString lastGeneratedToken() const;
+    void requestOrderSync(bool refreshStock = false);
+    OrderSyncPump* syncPump() const { return m_pump; }
+    OfflineTokens* tokens() const { return m_tokens; }
+
+    // A new order paid now: the payload saved locally under the checkout's
+    // key, stamped, numbered and tokened, then the snapshot, the collected
+    // total, the cleared cart and the prompt push. True when the order is
+    // stored; false (the cart untouched) when the save failed.
+    QCoro::Task<bool> checkoutNewOrder(OrderPayloadRequest request, QString methodText);
+
+    // Start-up: a cart restored while its checkout's order is already
+    // stored is cleared, so it cannot be charged twice.
+    void recoverInterruptedCheckout();
+
+    // ---- receipt snapshot and print data ----
+    void captureReceiptDataFromCartInternal();
+    std::optional<QJsonObject> captureReceiptDataFromCart();
+    QCoro::Task<std::optional<QJsonObject>> resolveOrderDataForPrint();
+    QCoro::Task<std::optional<QJsonObject>> localOrderDataForPrint(
+        QString serial, std::optional<qint64> serverOrderId);
+    QCoro::Task<std::optional<QJsonObject>> getOrderDataForPrint(qint64 orderId);
+    QCoro::Task<void> addEarnedLoyaltyFromServer(QJsonObject& printData);
+
+    static constexpr qint64 EarnedLoyaltyLimitMs = 3000;
+
+    // "dine_in" for the service "DINEIN", else "takeaway".
+    QString localOrderType() const;
+
+signals:
+    void orderChanged();
+    void flagsChanged();
+    // A stored step of checkoutNewOrder: "after-save", "after-stamp",
+    // "after-token", "after-cart-clear".
+    void checkoutStep(const QString& step);
+
+private:
+    void deductCartItemsFromLocalStock();
+    void onCartCleared();
+
+    Services m_services;
+    std::unique_ptr<LocalOrderStore> m_ownedStore;
+    std::unique_ptr<CheckoutKeyStore> m_checkoutKeys;
+    OfflineSaveQueue* m_saveQueue = nullptr;
+    OfflineTokens* m_tokens = nullptr;
+    OrderSyncPump* m_pump = nullptr;
+
+    QString m_orderSerialNo;
+    QList<qint64> m_placedOrderIds;
+    QString m_selectedPaymentMethod;
+    double m_finalTotal = 0;
+    std::optional<QJsonObject> m_receiptSnapshot;
+    QSet<QString> m_unfiredItemIds;
+    QList<SplitLine> m_confirmedSplitLines;
+    bool m_suppressSuccessNavigation = false;
+    bool m_printingHandledByCaller = false;
+};
