@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QString>
 
@@ -13,4 +14,5 @@ struct ApiResponse {
     std::optional<QJsonValue> data; // the answer's "data" where passed on
     std::optional<QString> token; // set by the login operation only
     bool isConnectivityError = false; // the caller should take its offline path
+    std::optional<QByteArray> fileBytes; // a download's body as received
 };

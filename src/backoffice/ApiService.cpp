@@ -78,6 +78,27 @@ QString withoutQueryValues(const QString& address)
     return address.left(mark + 1) + items.join(QLatin1Char('&'));
 }
 
+// Compact JSON text of a map with the given keys first, in that order, then
+// the others as Qt sorts them.
+QByteArray orderedJson(const QJsonObject& object, const QStringList& order)
+{
+    const auto valueText = [](const QJsonValue& value) {
+        const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+        return wrapped.mid(1, wrapped.size() - 2);
+    };
+    QList<QByteArray> members;
+    const auto add = [&](const QString& key) {
+        members << valueText(key) + ':' + valueText(object.value(key));
+    };
+    for (const QString& key : order)
+        if (object.contains(key))
+            add(key);
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (!order.contains(it.key()))
+            add(it.key());
+    return '{' + members.join(',') + '}';
+}
+
 QString queryComponent(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text).replace("%20", "+"));
@@ -214,9 +235,12 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
         for (const auto& [name, value] : headers.items())
             netRequest.setRawHeader(name.toUtf8(), headerBytes(value));
         if (request.body) {
-            payload = request.body->isArray()
-                ? QJsonDocument(request.body->toArray()).toJson(QJsonDocument::Compact)
-                : QJsonDocument(request.body->toObject()).toJson(QJsonDocument::Compact);
+            if (request.body->isArray())
+                payload = QJsonDocument(request.body->toArray()).toJson(QJsonDocument::Compact);
+            else if (!request.bodyKeyOrder.isEmpty())
+                payload = orderedJson(request.body->toObject(), request.bodyKeyOrder);
+            else
+                payload = QJsonDocument(request.body->toObject()).toJson(QJsonDocument::Compact);
         }
     } catch (const std::exception& e) {
         answer.error = RequestError::other(QString::fromUtf8(e.what()));

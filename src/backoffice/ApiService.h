@@ -3,14 +3,21 @@
 #include "ApiOutcome.h"
 #include "ApiResponse.h"
 #include "AppConfig.h"
+#include "AppointmentModel.h"
 #include "BranchModel.h"
 #include "ConnectivityErrors.h"
+#include "CustomerAddress.h"
 #include "DiningOrderResponse.h"
+#include "DiningResult.h"
+#include "DiningSectionResponse.h"
+#include "MarketingConsentConfig.h"
 #include "OrderDetails.h"
 #include "OrderListResponse.h"
 #include "OrderResponse.h"
+#include "TableResponse.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -19,11 +26,13 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -53,6 +62,7 @@ struct ApiRequest {
     QString path; // begins with "/", appended to the API base address
     QueryItems query; // encoded as query components, in this order
     std::optional<QJsonValue> body; // sent as JSON text
+    QStringList bodyKeyOrder; // a map body's keys written first, in this order (Qt sorts them)
     HeaderForm headers = HeaderForm::Authorised;
     RequestHeaders headerChanges; // set on top of the form (a header keeps its place)
     std::optional<QString> bearerToken; // sent instead of the session's token
@@ -262,10 +272,145 @@ public:
     // POST "/admin/pre-order" (a "client_order_key" is added when missing);
     // {"id", "order_serial_no"} on 200 or 201.
     QCoro::Task<ApiOutcome<QVariantMap>> createPreOrderOnServer(QVariantMap payload) const;
-    // POST "/admin/customer" (8 s); the created customer as data.
+
+    // --- customers (never marked as connectivity failures) ---
     QCoro::Task<ApiResponse> createCustomer(QVariantMap customer) const;
-    // GET "/production-plans" of the branch; {"success", "data"} or
-    // {"success": false, "message"}.
+    QCoro::Task<ApiResponse> updateCustomer(qint64 customerId, QVariantMap customer) const;
+    QCoro::Task<ApiResponse> deleteCustomer(qint64 customerId) const;
+    // The customer list, with the session's token or, without one, the
+    // staff session's; nothing is sent without a token.
+    QCoro::Task<ApiResponse> fetchUsersList() const;
+    // The staff session's token for fetchUsersList; none when there is no
+    // session. Wired by the composition root.
+    static void setStaffTokenLookup(std::function<std::optional<QString>()> lookup);
+    QCoro::Task<ApiResponse> fetchCustomerDetails(qint64 customerId) const;
+    QCoro::Task<ApiResponse> getDefaultCustomer() const;
+    // {"success", "message"} (verify: also "data" or "error").
+    QCoro::Task<QVariantMap> sendOtp(QString countryCode, QString phone) const;
+    QCoro::Task<QVariantMap> verifyOtp(QString countryCode, QString otp, QString phone) const;
+    QCoro::Task<ApiResponse> getCustomerTags() const;
+    QCoro::Task<ApiResponse> setCustomerTags(qint64 customerId, QList<qint64> tagIds) const;
+    // {"success", "data", "summary", "message"}; success by the answer's "status".
+    QCoro::Task<QVariantMap> fetchCustomerDuesSummary(QString fromDate, QString toDate) const;
+    QCoro::Task<ApiResponse> fetchCustomerLoyaltySummary(qint64 customerId) const;
+    QCoro::Task<ApiResponse> fetchCustomerActiveMembership(qint64 customerId) const;
+    QCoro::Task<ConsentSend> recordMarketingConsent(QVariantMap record) const;
+    // None when the back office did not answer 200 with JSON.
+    QCoro::Task<std::optional<MarketingConsentConfig>> getMarketingConsentConfig() const;
+    // The known customer of a phone number; none on any failure.
+    QCoro::Task<std::optional<QVariantMap>> lookupCaller(QString phone) const;
+
+    // --- customer addresses (ApiResponse data: the saved address's JSON) ---
+    QCoro::Task<QList<QJsonObject>> fetchAllCustomerAddresses() const;
+    QCoro::Task<CustomerAddressListResponse> fetchCustomerAddresses(qint64 customerId) const;
+    QCoro::Task<ApiResponse> createCustomerAddress(
+        qint64 customerId, CreateAddressRequest address) const;
+    QCoro::Task<ApiResponse> updateCustomerAddress(
+        qint64 customerId, qint64 addressId, CreateAddressRequest address) const;
+    // The back office's warnings; empty on any failure.
+    QCoro::Task<QStringList> validateDeliveryAddress(
+        QString address, QString city, QString postcode, QString state) const;
+    // {"available", "addresses"} and, when the search is down, "error".
+    QCoro::Task<QVariantMap> lookupAddressesByPostcode(QString postcode) const;
+
+    // --- dining tables and bookings ---
+    QCoro::Task<DiningResult<TableResponse>> getTableList(qint64 sectionId) const;
+    QCoro::Task<DiningResult<DiningSectionResponse>> getDiningSections() const;
+    // data: the answer's "data"; message none when refused without one.
+    QCoro::Task<DiningResult<QJsonValue>> mergeTables(
+        qint64 primaryTableId, QList<qint64> secondaryTableIds) const;
+    QCoro::Task<DiningResult<QJsonValue>> unmergeTables(qint64 mergeGroupId) const;
+    QCoro::Task<DiningResult<QJsonValue>> swapTables(qint64 tableAId, qint64 tableBId) const;
+    // Fail with "HTTP <status>" or the error.
+    QCoro::Task<ApiOutcome<QList<AppointmentModel>>> fetchAppointments(
+        QString dateFrom, QString dateTo) const;
+    QCoro::Task<ApiOutcome<QList<AppointmentModel>>> searchAppointments(QString searchText) const;
+    QCoro::Task<bool> updateAppointmentStatus(
+        qint64 appointmentId, QString status, std::optional<QString> staffNotes) const;
+
+    // --- till (15 s; never marked as connectivity failures) ---
+    QCoro::Task<ApiResponse> getTillCurrent() const;
+    QCoro::Task<ApiResponse> openTill(double openingBalance, double openingPettyCash,
+        std::optional<QString> openingNote, std::optional<qint64> deviceId) const;
+    QCoro::Task<ApiResponse> closeTill(double closingBalance, double closingPettyCash,
+        std::optional<QString> closingNote, std::optional<QString> discrepancyReason) const;
+    QCoro::Task<ApiResponse> addTillPettyCash(
+        QString type, double amount, QString reason, std::optional<QString> note) const;
+
+    // --- reports (calendar dates; the sales report sends UTC instants);
+    // downloads give the body in fileBytes ---
+    QCoro::Task<ApiResponse> fetchEndShiftReport(
+        std::optional<QDateTime> fromDate, std::optional<QDateTime> toDate) const;
+    QCoro::Task<ApiResponse> fetchItemsReport(
+        QDateTime fromDate, std::optional<QString> itemName, QDateTime toDate) const;
+    QCoro::Task<ApiResponse> fetchLocationStockReport(
+        std::optional<QDateTime> fromDate, std::optional<QDateTime> toDate) const;
+    QCoro::Task<ApiResponse> fetchSalesSummaryReport(
+        std::optional<QDateTime> fromDate, std::optional<QDateTime> toDate) const;
+    QCoro::Task<ApiResponse> fetchCounterSalesReport(std::optional<qint64> employeeId,
+        std::optional<QDateTime> fromDate, std::optional<QDateTime> toDate) const;
+    QCoro::Task<ApiResponse> fetchSalesReport(std::optional<QDateTime> fromDate,
+        std::optional<QString> orderNumber, std::optional<QString> paymentMethod,
+        std::optional<QString> paymentStatus, std::optional<QString> orderStatus,
+        std::optional<QDateTime> toDate) const;
+    QCoro::Task<ApiResponse> exportItemsReportToPdf(
+        QDateTime fromDate, std::optional<QString> itemName, QDateTime toDate) const;
+    QCoro::Task<ApiResponse> exportItemsReportToExcel(
+        QDateTime fromDate, std::optional<QString> itemName, QDateTime toDate) const;
+    QCoro::Task<ApiResponse> exportSalesSummaryReportToPdf(
+        std::optional<QDateTime> fromDate, std::optional<QDateTime> toDate) const;
+    QCoro::Task<ApiResponse> exportSalesSummaryReportToExcel(
+        std::optional<QDateTime> fromDate, std::optional<QDateTime> toDate) const;
+
+    // --- dashboard (a range only with both ends) ---
+    using DateRange = std::pair<std::optional<QDateTime>, std::optional<QDateTime>>;
+    QCoro::Task<ApiResponse> fetchEnhancedStats(DateRange range = {}) const;
+    QCoro::Task<ApiResponse> fetchSalesSummary(DateRange range = {}) const;
+    QCoro::Task<ApiResponse> fetchOrderStats(DateRange range = {}) const;
+    QCoro::Task<ApiResponse> fetchTotalMenuItems(DateRange range = {}) const;
+    QCoro::Task<ApiResponse> fetchTotalSales(DateRange range = {}) const;
+    QCoro::Task<ApiResponse> fetchActiveAggregatorOrders(DateRange range = {}) const;
+    QCoro::Task<ApiResponse> updateUrbanPiperStoreStatus(qint64 branchId, bool isOpen) const;
+
+    // --- couriers: Shiprocket (but the label) and partner couriers fail
+    // with the back office's message ---
+    QCoro::Task<ApiOutcome<QJsonObject>> getShiprocketRates(qint64 orderId) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> bookShiprocketDelivery(qint64 orderId,
+        std::optional<qint64> courierId, QString deliveryType, std::optional<double> freight,
+        std::optional<double> confirmedWeightKg = std::nullopt) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> cancelShiprocketDelivery(qint64 orderId) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> getShiprocketTracking(qint64 orderId) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> checkShiprocketRate(
+        qint64 branchId, QString deliveryPostcode, double weightKg) const;
+    // {"success", "type", "label_url"} or {"success": false, "message"}.
+    QCoro::Task<QVariantMap> getShippingLabel(qint64 orderId) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> courierDeliveryState(qint64 orderId) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> requestCourierQuotes(qint64 orderId) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> acceptCourierQuote(qint64 orderId, qint64 quoteId) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> bookPartnerCourier(qint64 orderId) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> trackCourierDelivery(
+        qint64 orderId, std::optional<QString> provider) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> cancelCourierDelivery(
+        qint64 orderId, std::optional<QString> provider) const;
+    QCoro::Task<ApiOutcome<QJsonObject>> _courierDeliveryCall(QByteArray method, qint64 orderId,
+        QString suffix, QString failureText, std::optional<QString> provider = std::nullopt) const;
+
+    // --- stock transfers, stock issues, production plans: result maps
+    // {"success", "data" or "message"}; challans as raw bytes ---
+    QCoro::Task<QVariantMap> getIncomingTransfers(int page, QString statusFilter) const;
+    QCoro::Task<QVariantMap> getIncomingTransferDetail(qint64 transferId) const;
+    QCoro::Task<QVariantMap> receiveIncomingTransfer(qint64 transferId, QVariantMap receipt) const;
+    QCoro::Task<QVariantMap> rejectIncomingTransfer(qint64 transferId, QString reason) const;
+    QCoro::Task<QVariantMap> getStockIssues(qint64 deviceId, int page, QString statusFilter) const;
+    QCoro::Task<QVariantMap> getStockIssueDetail(qint64 issueId) const;
+    QCoro::Task<QVariantMap> receiveStockIssue(qint64 issueId, QVariantMap receipt) const;
+    QCoro::Task<std::optional<QByteArray>> downloadIncomingTransferDc(qint64 transferId) const;
+    QCoro::Task<std::optional<QByteArray>> downloadStockIssueDc(qint64 issueId) const;
     QCoro::Task<QVariantMap> getProductionPlans(
         qint64 branchId, std::optional<QString> status = std::nullopt) const;
+    QCoro::Task<QVariantMap> getProductionPlanDetail(qint64 planId) const;
+    QCoro::Task<QVariantMap> updateProductionPlanStatus(qint64 planId, QString status) const;
+    QCoro::Task<QVariantMap> executeAllProductionPlanItems(qint64 planId, qint64 branchId) const;
+    // {"success": true, "kot_print_count"} or {"success": false}.
+    QCoro::Task<QVariantMap> recordProductionKotPrint(qint64 planId) const;
 };

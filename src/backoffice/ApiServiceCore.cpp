@@ -1,6 +1,5 @@
 // The operations the core wiring and the application state need that no
-// feature screen owns yet: the pre-order push, the customer push of the sync
-// engine and the production-plan probe.
+// feature screen owns yet: the pre-order push and the production-plan probe.
 #include "ApiService.h"
 
 #include "ClientOrderKey.h"
@@ -8,8 +7,6 @@
 #include <QJsonDocument>
 
 namespace {
-constexpr qint64 kCustomerTimeoutMs = 8000;
-
 QString messageOf(const QJsonObject& answer, const QString& fallback)
 {
     const QJsonValue message = answer.value(QLatin1String("message"));
@@ -51,35 +48,6 @@ QCoro::Task<ApiOutcome<QVariantMap>> ApiService::createPreOrderOnServer(QVariant
     co_return Outcome::failure(QStringLiteral("[%1] ").arg(answer.status)
             + messageOf(*object, QStringLiteral("Failed to sync pre-order")),
         answer.status);
-}
-
-QCoro::Task<ApiResponse> ApiService::createCustomer(QVariantMap customer) const
-{
-    ApiRequest request;
-    request.method = "POST";
-    request.path = QStringLiteral("/admin/customer");
-    request.body = QJsonObject::fromVariantMap(customer);
-    request.timeoutMs = kCustomerTimeoutMs;
-    request.tag = QStringLiteral("Create customer");
-    auto sent = send(std::move(request));
-    const HttpAnswer answer = co_await std::move(sent);
-    ApiResponse response;
-    const auto object = answer.failed() ? std::nullopt : answer.jsonObject();
-    if (!object) {
-        response.message = QStringLiteral("Network error occurred");
-        co_return response;
-    }
-    if (answer.status == 403) {
-        response.message
-            = QStringLiteral("HTTP 403: You don't have permission to create customers.");
-        co_return response;
-    }
-    response.success = answer.status == 200 || answer.status == 201;
-    response.message = messageOf(
-        *object, response.success ? QStringLiteral("Customer created successfully") : QString());
-    if (object->contains(QLatin1String("data")))
-        response.data = object->value(QLatin1String("data"));
-    co_return response;
 }
 
 QCoro::Task<QVariantMap> ApiService::getProductionPlans(

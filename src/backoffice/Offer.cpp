@@ -4,6 +4,7 @@
 #include "JsonRead.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cmath>
 #include <stdexcept>
@@ -100,4 +101,44 @@ std::optional<Offer> Offer::fromJson(const QJsonObject& json, QString* error)
                          .arg(QString::fromUtf8(e.what()));
         return std::nullopt;
     }
+}
+
+QVariantMap Offer::toDatabase() const
+{
+    const QVariant null = QVariant::fromValue(nullptr);
+    const auto idsText = [&null](const std::optional<QList<qint64>>& ids) -> QVariant {
+        if (!ids)
+            return null;
+        QJsonArray list;
+        for (const qint64 id : *ids)
+            list.append(id);
+        return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    };
+    const auto iso = [&null](const std::optional<QDateTime>& t) -> QVariant {
+        return t ? QVariant(t->toString(Qt::ISODateWithMs)) : null;
+    };
+    const auto number = [&null](const std::optional<double>& v) -> QVariant {
+        return v ? QVariant(*v) : null;
+    };
+    return {
+        { QStringLiteral("id"), id },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("description"), description ? QVariant(*description) : null },
+        { QStringLiteral("offer_type"), offerType },
+        { QStringLiteral("discount_value"), number(discountValue) },
+        { QStringLiteral("min_order_amount"), number(minOrderAmount) },
+        { QStringLiteral("applicable_products"), idsText(applicableProducts) },
+        { QStringLiteral("applicable_categories"), idsText(applicableCategories) },
+        { QStringLiteral("start_date"), iso(startDate) },
+        { QStringLiteral("end_date"), iso(endDate) },
+        { QStringLiteral("is_active"), isActive ? 1 : 0 },
+        { QStringLiteral("stackable"), stackable ? 1 : 0 },
+        { QStringLiteral("raw_complete_json"), rawCompleteJson ? QVariant(*rawCompleteJson) : null },
+        { QStringLiteral("conditions"),
+            conditions ? QVariant(QString::fromUtf8(
+                             QJsonDocument(*conditions).toJson(QJsonDocument::Compact)))
+                       : null },
+        { QStringLiteral("last_synced_at"), Clock::instance().now().toString(Qt::ISODateWithMs) },
+        { QStringLiteral("created_at"), createdAt.toString(Qt::ISODateWithMs) },
+    };
 }

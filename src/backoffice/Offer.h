@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -29,4 +30,7 @@ struct Offer {
 
     // Nothing, with the offending key in error, when a value has the wrong kind.
     static std::optional<Offer> fromJson(const QJsonObject& json, QString* error = nullptr);
+    // The stored row: flags as 1/0, lists and conditions as JSON text, dates
+    // as ISO-8601 text, "last_synced_at" the time the row is built.
+    QVariantMap toDatabase() const;
 };

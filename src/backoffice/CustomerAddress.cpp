@@ -1,0 +1,117 @@
+#include "CustomerAddress.h"
+
+#include "JsonKinds.h"
+
+#include <QJsonArray>
+
+namespace {
+using Field = std::optional<QString> AddressDetails::*;
+struct NamedField {
+    const char* key;
+    Field field;
+};
+// The JSON order of the optional keys.
+constexpr NamedField kFields[] = {
+    { "apartment", &AddressDetails::apartment },
+    { "city", &AddressDetails::city },
+    { "state", &AddressDetails::state },
+    { "post_code", &AddressDetails::postCode },
+    { "latitude", &AddressDetails::latitude },
+    { "longitude", &AddressDetails::longitude },
+    { "recipient_name", &AddressDetails::recipientName },
+    { "phone", &AddressDetails::phone },
+};
+
+AddressDetails readDetails(const QJsonObject& json)
+{
+    AddressDetails details;
+    for (const NamedField& f : kFields)
+        details.*(f.field) = JsonKinds::text(json, QLatin1String(f.key));
+    return details;
+}
+
+void writeDetails(const AddressDetails& details, QJsonObject& json, bool skipEmpty)
+{
+    for (const NamedField& f : kFields) {
+        const std::optional<QString>& value = details.*(f.field);
+        if (value && !(skipEmpty && value->isEmpty()))
+            json.insert(QLatin1String(f.key), *value);
+    }
+}
+
+CustomerAddress readAddress(const QJsonObject& json)
+{
+    CustomerAddress a;
+    a.id = JsonKinds::integer(json, QStringLiteral("id")).value_or(0);
+    a.customerId = JsonKinds::integer(json, QStringLiteral("user_id")).value_or(0);
+    a.label = JsonKinds::text(json, QStringLiteral("label"), QString());
+    a.address = JsonKinds::text(json, QStringLiteral("address"), QString());
+    a.details = readDetails(json);
+    return a;
+}
+
+}
+
+QJsonObject CreateAddressRequest::toJson() const
+{
+    QJsonObject json { { QStringLiteral("label"), label }, { QStringLiteral("address"), address } };
+    writeDetails(details, json, true);
+    return json;
+}
+
+std::optional<CreateAddressRequest> CreateAddressRequest::fromJson(
+    const QJsonObject& json, QString* error)
+{
+    return JsonKinds::attempt<CreateAddressRequest>(
+        [&] {
+            CreateAddressRequest r;
+            r.label = JsonKinds::text(json, QStringLiteral("label"), QString());
+            r.address = JsonKinds::text(json, QStringLiteral("address"), QString());
+            r.details = readDetails(json);
+            return r;
+        },
+        error);
+}
+
+std::optional<CustomerAddress> CustomerAddress::fromJson(const QJsonObject& json, QString* error)
+{
+    return JsonKinds::attempt<CustomerAddress>([&] { return readAddress(json); }, error);
+}
+
+QJsonObject CustomerAddress::toJson() const
+{
+    QJsonObject json { { QStringLiteral("id"), id }, { QStringLiteral("user_id"), customerId },
+        { QStringLiteral("label"), label }, { QStringLiteral("address"), address } };
+    writeDetails(details, json, false);
+    return json;
+}
+
+std::optional<CustomerAddressListResponse> CustomerAddressListResponse::fromJson(
+    const QJsonObject& answer, QString* error)
+{
+    return JsonKinds::attempt<CustomerAddressListResponse>(
+        [&] {
+            CustomerAddressListResponse r;
+            const QList<QJsonObject> rows = JsonKinds::objects(answer, QStringLiteral("data"));
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                r.data << JsonKinds::nested(
+                    QStringLiteral("data[%1]").arg(i), [&] { return readAddress(rows[i]); });
+            return r;
+        },
+        error);
+}
+
+std::optional<CustomerAddressResponse> CustomerAddressResponse::fromJson(
+    const QJsonObject& answer, QString* error)
+{
+    return JsonKinds::attempt<CustomerAddressResponse>(
+        [&] {
+            const QJsonValue data = answer.value(QLatin1String("data"));
+            if (!data.isObject())
+                JsonKinds::fail(QStringLiteral("data"), QStringLiteral("a map"), data);
+            return CustomerAddressResponse {
+                JsonKinds::nested(QStringLiteral("data"), [&] { return readAddress(data.toObject()); })
+            };
+        },
+        error);
+}
