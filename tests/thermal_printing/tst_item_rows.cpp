@@ -1,0 +1,273 @@
+#include "ReceiptTemplateParser.h"
+
+#include <QtTest>
+
+namespace {
+
+QVariantMap format(int quantity, int name, int amount, const QVariantMap& more = {})
+{
+    QVariantMap out { { "quantity_width", quantity }, { "name_width", name },
+        { "amount_width", amount } };
+    out.insert(more);
+    return out;
+}
+
+const QVariantMap bill = format(4, 32, 12);
+const QVariantMap kot = format(6, 42, 0, { { "variation_indent", 2 } });
+
+QVariantMap item(const QString& name, const QVariant& quantity, const QString& amount,
+    const QVariantMap& more = {})
+{
+    QVariantMap out { { "item_name", name }, { "total_currency_price", amount } };
+    if (quantity.isValid())
+        out.insert("quantity", quantity);
+    out.insert(more);
+    return out;
+}
+
+// Each item group's lines.
+QList<QStringList> rows(const QVariantList& items, const QVariantMap& itemFormat)
+{
+    QList<QStringList> out;
+    for (const QVariant& group : ReceiptTemplateParser::_processItems(items, itemFormat)) {
+        QStringList lines;
+        for (const QVariant& line : group.toMap().value("item_group").toList())
+            lines << line.toMap().value("text").toString();
+        out << lines;
+    }
+    return out;
+}
+
+QStringList rowsOf(const QVariantMap& one, const QVariantMap& itemFormat = bill)
+{
+    return rows({ one }, itemFormat).value(0);
+}
+
+QString cells(const QString& quantity, const QString& name, const QString& amount)
+{
+    return quantity.leftJustified(4) + name.leftJustified(32) + amount.rightJustified(12);
+}
+
+} // namespace
+
+class TestItemRows : public QObject {
+    Q_OBJECT
+private slots:
+    void billRowIsFortyEightCharacters()
+    {
+        const QStringList lines = rowsOf(item("Paneer Tikka", 2, "520.00"));
+        QCOMPARE(lines, QStringList { cells("2", "Paneer Tikka", "520.00") });
+        QCOMPARE(lines.first().size(), 48);
+        const QVariantList group
+            = ReceiptTemplateParser::_processItems({ item("Tea", 1, "20.00") }, bill);
+        QCOMPARE(group.first().toMap().value("item_group").toList().first().toMap().value("styles"),
+            QVariant(QVariantMap { { "align", "left" }, { "size", 1 } }));
+    }
+
+    void quantities_data()
+    {
+        QTest::addColumn<QVariant>("quantity");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("fraction keeps its decimals") << QVariant("2.5") << "2.5";
+        QTest::newRow("whole number") << QVariant(3.0) << "3";
+        QTest::newRow("absent") << QVariant() << "1";
+        QTest::newRow("not a number") << QVariant("two") << "1";
+    }
+    void quantities()
+    {
+        QFETCH(QVariant, quantity);
+        QFETCH(QString, printed);
+        QCOMPARE(rowsOf(item("Rice", quantity, "50.00")).first(), cells(printed, "Rice", "50.00"));
+    }
+
+    void kotRowsHaveNoPrices()
+    {
+        const QVariantMap long_ = item(
+            "Very long item name that needs more than forty two characters", 2, "520.00",
+            { { "points_used", 50 }, { "offer_name", "Combo" },
+                { "extras",
+                    QVariantList { QVariantMap { { "name", "Dip" }, { "price", "20" } } } } });
+        QCOMPARE(rowsOf(long_, kot),
+            (QStringList { "2     Very long item name that needs more than",
+                "      forty two characters", "  + Dip" }));
+    }
+
+    void unitPrices_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QVariant>("quantity");
+        QTest::addColumn<bool>("weighed");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("thousands") << "\u20B91,200.00" << QVariant(3) << false << "400";
+        QTest::newRow("thirds") << "100" << QVariant("3") << false << "33.33";
+        QTest::newRow("no digits") << "MRP" << QVariant(2) << false << "MRP";
+        QTest::newRow("weighed") << "250.00" << QVariant("0.75") << true << "250";
+        QTest::newRow("quantity 0") << "80.00" << QVariant(0) << false << "80";
+    }
+    void unitPrices()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QVariant, quantity);
+        QFETCH(bool, weighed);
+        QFETCH(QString, unit);
+        QCOMPARE(ReceiptTemplateParser::_unitPriceText(amount, quantity, weighed), unit);
+    }
+
+    void offerHeadersOpenARun()
+    {
+        const QVariantMap offer { { "offer_name", " Happy Hour " } };
+        const QList<QStringList> groups = rows(
+            {
+                item("Beer", 1, "200.00", offer),
+                item("Cancelled", 1, "90.00", { { "kitchen_status", 6 } }),
+                item("Wine", 1, "300.00", offer),
+                item("Water", 1, "20.00"),
+                item("Cider", 1, "250.00", offer),
+            },
+            bill);
+        QCOMPARE(groups.size(), 4);
+        QCOMPARE(groups[0].first(), "[ Happy Hour ]");
+        QCOMPARE(groups[1].size(), 1);
+        QCOMPARE(groups[3].first(), "[ Happy Hour ]");
+        // Out of stock and cancelled items never print; status as text does.
+        QCOMPARE(rows({ item("Gone", 1, "1.00", { { "kitchen_status", 5 } }),
+                          item("Kept", 1, "1.00", { { "kitchen_status", "5" } }) },
+                     bill)
+                     .size(),
+            1);
+    }
+
+    void offerLabels_data()
+    {
+        QTest::addColumn<QVariantMap>("item");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("bogo") << item("Fries", 1, "0.00", { { "offer_type", "bogo" } }) << "    ** BOGO";
+        QTest::newRow("free") << item("Fries", 1, "0.00") << "    ** FREE";
+        QTest::newRow("free flag") << item("Fries", 1, "10.00", { { "is_free_item", true } })
+                                   << "    ** FREE";
+        QTest::newRow("offer info") << item("Fries", 1, "10.00", { { "offer_info", "10% off" } })
+                                    << "    ** 10% OFF";
+    }
+    void offerLabels()
+    {
+        QFETCH(QVariantMap, item);
+        QFETCH(QString, label);
+        QCOMPARE(rowsOf(item).value(1), label);
+    }
+
+    void extras()
+    {
+        const QVariantMap burger = item("Burger", 1, "180.00",
+            { { "extras",
+                QVariantList { "Size: Large",
+                    QVariantMap { { "name", "Cheese" }, { "price", "30" }, { "removed", "true" } },
+                    QVariantMap { { "name", "Dip" }, { "price", 20 }, { "quantity", 2 } },
+                    QVariantMap { { "name", "Onion" }, { "price", "0" } },
+                    QVariantMap { { "name", "[raw]" } }, QVariantMap { { "name", "x addon_item_name" } },
+                    QVariantMap { { "price", "5" } } } } });
+        QCOMPARE(rowsOf(burger),
+            (QStringList { cells("1", "Burger", "180.00"), "  + Large", "  - Cheese",
+                QStringLiteral("  + 2 x Dip").leftJustified(36) + QStringLiteral("40.00").rightJustified(12),
+                "  + Onion" }));
+        QVariantMap hidden = burger;
+        hidden.insert("hide_extra_prices", true);
+        QCOMPARE(rowsOf(hidden).value(3), "  + Dip");
+    }
+
+    void variationsWeightsAndNotes()
+    {
+        const QVariantMap curry = item("Curry", 1, "200.00",
+            { { "variations",
+                  QVariantList { QVariantMap { { "name", "Full Plate" } },
+                      QVariantMap { { "variation_name", "Spicy" } },
+                      QVariantMap { { "name", "variations: [x]" } },
+                      QVariantMap { { "name", "{\"a\": 1}" } }, QVariantMap {} } },
+                { "instruction", "No onion\n\n  less oil  \r\n" },
+                { "points_used", "50" } });
+        QCOMPARE(rowsOf(curry),
+            (QStringList { cells("1", "Curry", "200.00"), "    + 50 pts", "    - Full Plate",
+                "    - Spicy", "    ** No onion", "    ** less oil" }));
+        QCOMPARE(rowsOf(item("Free Dessert", 1, "0.00", { { "points_used", 50 } })).value(1),
+            "    50 pts");
+
+        const QVariantMap apples = item("Apples", "0.75", "150.00",
+            { { "weight_info", "0.750 kg (\u20B9200/kg) " },
+                { "variations", QVariantList { QVariantMap { { "name", "Red" } } } } });
+        QCOMPARE(rowsOf(apples), (QStringList { cells("1", "Apples", "150.00"), "    0.750 kg" }));
+    }
+
+    void combosSweetBoxesAndHsn()
+    {
+        const QVariantMap meal = item("Meal", 1, "300.00",
+            { { "combo_groups",
+                  QVariantList { QVariantMap { { "group_name", "Drink" },
+                                     { "selections",
+                                         QVariantList { QVariantMap { { "item_name", "Cola" },
+                                             { "variation_name", "Large" } } } } },
+                      QVariantMap { { "selections",
+                          QVariantList { QVariantMap { { "item_name", "Fries" } } } } } } },
+                { "hsn_sac_code", "2106" }, { "tax_label", "GST 5%" } });
+        QCOMPARE(rowsOf(meal, format(4, 32, 12, { { "show_hsn_tax", true } })),
+            (QStringList { cells("1", "Meal", "300.00"), "  + Drink: Cola (Large)", "  + Fries",
+                "  HSN: 2106  GST 5%" }));
+
+        const QVariantMap box = item("Sweet Box", 1, "500.00",
+            { { "is_sweet_box", true }, { "instruction", "never printed" },
+                { "sweet_box_packaging_cost", 25.0 },
+                { "sweet_box_items",
+                    QVariantList { QVariantMap { { "name", "Kaju Katli" }, { "qty", 6 } },
+                        QVariantMap { { "name", "Gulab Jamun in rose syrup, large pieces" },
+                            { "qty", 0.5 }, { "unit", "kg" } } } } });
+        const QStringList lines = rowsOf(box);
+        QCOMPARE(lines,
+            (QStringList { cells("1", "Sweet Box", "500.00"), "    " + QString(40, u'-'),
+                "    - Kaju Katli" + QString(44 - 2 - 10 - 5, u' ') + "6 pcs",
+                "    - Gulab Jamun in rose syrup, large pie 0.5 kg",
+                "    + Packaging" + QString(44 - 2 - 9 - 2, u' ') + "25" }));
+        QCOMPARE(lines[2].size(), 48);
+        QCOMPARE(lines[3].size(), 49);
+    }
+
+    void rowFormats_data()
+    {
+        QTest::addColumn<QString>("rowFormat");
+        QTest::addColumn<QStringList>("lines");
+        const QVariantMap priced { { "quantity_width", 4 }, { "name_width", 22 },
+            { "amount_width", 12 }, { "price_width", 10 } };
+        QTest::newRow("qty item price amount")
+            << "qty_item_price_amount"
+            << QStringList { "2   " + QStringLiteral("Masala Dosa").leftJustified(22)
+                   + QStringLiteral("60").rightJustified(10) + QStringLiteral("120.00").rightJustified(12) };
+        QTest::newRow("item qty price amount")
+            << "item_qty_price_amount"
+            << QStringList { QStringLiteral("Masala Dosa").leftJustified(22) + "   2"
+                   + QStringLiteral("60").rightJustified(10) + QStringLiteral("120.00").rightJustified(12) };
+        QTest::newRow("two lines") << "two_line"
+                                   << QStringList { "Masala Dosa",
+                                          QStringLiteral("  2 x 60").leftJustified(26)
+                                              + QStringLiteral("120.00").rightJustified(12) };
+    }
+    void rowFormats()
+    {
+        QFETCH(QString, rowFormat);
+        QFETCH(QStringList, lines);
+        const QVariantMap itemFormat { { "row_format", rowFormat }, { "quantity_width", 4 },
+            { "name_width", 22 }, { "amount_width", 12 }, { "price_width", 10 } };
+        QCOMPARE(rowsOf(item("Masala Dosa", 2, "120.00"), itemFormat), lines);
+    }
+
+    void defaultsAndSuffix()
+    {
+        // No format at all: 6 / 20 / 10.
+        QCOMPARE(rowsOf(item("Tea", 2, "40.00"), {}).first(),
+            QStringLiteral("2").leftJustified(6) + QStringLiteral("Tea").leftJustified(20)
+                + QStringLiteral("40.00").rightJustified(10));
+        QCOMPARE(rowsOf(item("Tea", 2, "40.00", { { "short_code", "TEA" } }),
+                     format(4, 32, 12, { { "quantity_suffix", "x" } }))
+                     .first(),
+            cells("2x", "TEA", "40.00"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestItemRows)
+#include "tst_item_rows.moc"
