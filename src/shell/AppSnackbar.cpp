@@ -73,6 +73,14 @@ void AppSnackbar::showTitled(
     show(kind, message, title, durationMs);
 }
 
+void AppSnackbar::showSolid(
+    const QString& kind, const QString& title, const QString& message, qint64 durationMs)
+{
+    show(kind, message, title, durationMs);
+    m_solid = true;
+    emit noticeChanged();
+}
+
 void AppSnackbar::show(
     const QString& kind, const QString& message, const QString& title, qint64 durationMs)
 {
@@ -80,6 +88,7 @@ void AppSnackbar::show(
     m_kind = kind;
     m_message = message;
     m_title = title;
+    m_solid = false;
     m_durationMs = durationMs;
     m_fallback = m_host.isNull();
     m_showing = true;

@@ -44,6 +44,10 @@ public:
     // dark text, shown for durationMs.
     void showTitled(
         const QString& kind, const QString& title, const QString& message, qint64 durationMs);
+    // A notice in the kind's full colour with white text (title optional),
+    // shown for durationMs.
+    void showSolid(
+        const QString& kind, const QString& title, const QString& message, qint64 durationMs);
 
     static QColor backgroundFor(const QString& kind);
     static QColor lightBackgroundFor(const QString& kind);
@@ -55,11 +59,11 @@ public:
     QString title() const { return m_title; }
     QColor background() const
     {
-        return m_title.isEmpty() ? backgroundFor(m_kind) : lightBackgroundFor(m_kind);
+        return m_title.isEmpty() || m_solid ? backgroundFor(m_kind) : lightBackgroundFor(m_kind);
     }
     QColor foreground() const
     {
-        return m_title.isEmpty() ? QColor(Qt::white) : darkForegroundFor(m_kind);
+        return m_title.isEmpty() || m_solid ? QColor(Qt::white) : darkForegroundFor(m_kind);
     }
     qint64 durationMs() const { return m_durationMs; }
     QString iconGlyph() const { return glyphFor(m_kind); }
@@ -87,6 +91,7 @@ private:
     QString m_title;
     qint64 m_durationMs = displayMs;
     bool m_showing = false;
+    bool m_solid = false;
     bool m_fallback = false;
     int m_serial = 0;
     QPointer<QObject> m_host;

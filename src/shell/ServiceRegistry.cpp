@@ -62,6 +62,21 @@ void ServiceRegistry::reset()
         removeKey(key, true);
 }
 
+int ServiceRegistry::removeScope(quint64 scope)
+{
+    if (scope == 0)
+        return 0;
+    std::vector<Key> keys;
+    for (const auto& [key, entry] : m_entries) {
+        if (entry.scope == scope && !entry.permanent)
+            keys.push_back(key);
+    }
+    int removed = 0;
+    for (const Key& key : keys)
+        removed += removeKey(key, false) ? 1 : 0;
+    return removed;
+}
+
 void ServiceRegistry::attachEngine(QQmlEngine* engine)
 {
     m_engine = engine;

@@ -42,6 +42,7 @@ public:
         Entry entry;
         entry.permanent = options.permanent;
         entry.qmlName = options.qmlName;
+        entry.scope = m_scope;
         entry.holder = makeHolder(object);
         auto& stored = m_entries.emplace(key, std::move(entry)).first->second;
         start(stored);
@@ -61,6 +62,7 @@ public:
         Entry entry;
         entry.permanent = options.permanent;
         entry.qmlName = options.qmlName;
+        entry.scope = m_scope;
         entry.factory = [factory = std::move(factory), this]() { return makeHolder(factory()); };
         m_entries.emplace(key, std::move(entry));
     }
@@ -96,6 +98,13 @@ public:
     // Deletes every registration (permanent ones too), newest first.
     void reset();
 
+    // Registrations made while a scope is set belong to it (a route sets its
+    // own while its screen is built); 0 is no scope.
+    void setScope(quint64 scope) { m_scope = scope; }
+    quint64 scope() const { return m_scope; }
+    // Deletes the non-permanent registrations of a scope; how many went.
+    int removeScope(quint64 scope);
+
     // QML: registered controllers with a qmlName become context properties
     // of the attached engine; lookup() finds them by name from QML.
     void attachEngine(QQmlEngine* engine);
@@ -129,6 +138,7 @@ private:
         bool permanent = false;
         QString qmlName;
         quint64 order = 0;
+        quint64 scope = 0;
     };
 
     template <class T> static Holder makeHolder(T* object)
@@ -168,5 +178,6 @@ private:
 
     std::map<Key, Entry> m_entries;
     quint64 m_nextOrder = 1;
+    quint64 m_scope = 0;
     QPointer<QQmlEngine> m_engine;
 };

@@ -1,0 +1,104 @@
+#include "OrderFeedStartup.h"
+
+#include "AppStateController.h"
+#include "DeviceController.h"
+#include "EnvironmentConfig.h"
+#include "MqttService.h"
+#include "OrderMqttHandler.h"
+#include "ServiceRegistry.h"
+#include "TableMqttHandler.h"
+
+#include <QDebug>
+
+namespace {
+void print(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+QCoro::Task<> startFeatureFlags(AppStateController* state)
+{
+    try {
+        co_await state->loadFeatureFlags();
+    } catch (const std::exception& e) {
+        print(QStringLiteral("[CallerId] could not start from MQTT init: ")
+            + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> feedSteps(OrderFeedServices services)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    if (registry.isRegistered<OrderMqttHandler>()) {
+        print(QStringLiteral("ℹ️ OrderMqttHandler already initialized"));
+        co_return;
+    }
+    const std::optional<FeedUser> user
+        = services.currentUser ? services.currentUser() : std::nullopt;
+    if (!user) {
+        print(QStringLiteral("❌ AuthController not registered - cannot start the MQTT connection"));
+        co_return;
+    }
+    if (!user->exists || user->branchId <= 0) {
+        print(QStringLiteral("⚠️ No branch id available (user: %1, name: %2, branch id: %3) - "
+                             "MQTT topics not subscribed")
+                  .arg(user->exists ? QStringLiteral("yes") : QStringLiteral("no"), user->name)
+                  .arg(user->branchId));
+        co_return;
+    }
+
+    if (!registry.isRegistered<MqttService>(MqttService::registryTag())) {
+        print(QStringLiteral("⚠️ No MQTT service from the login screen (automatic login, a "
+                             "restored login or a failed connection) - creating one"));
+        auto* service = new MqttService(registry.find<DeviceController>());
+        co_await service->initializeMqtt();
+        registry.put<MqttService>(service, { MqttService::registryTag(), true, {} });
+    }
+    auto* mqtt = registry.find<MqttService>(MqttService::registryTag());
+    if (!mqtt->isReady())
+        print(QStringLiteral("⚠️ MQTT not connected - order notifications will not work (broker "
+                             "%1:%2)")
+                  .arg(EnvironmentConfig::mqttBrokerHost())
+                  .arg(EnvironmentConfig::mqttPort()));
+
+    auto* orders = new OrderMqttHandler(mqtt);
+    co_await orders->initialize();
+    registry.put<OrderMqttHandler>(orders, { {}, true, QStringLiteral("orderMqttHandler") });
+
+    try {
+        if (services.startOutletRelay)
+            services.startOutletRelay();
+    } catch (const std::exception& e) {
+        print(QStringLiteral("Cloud Kitchen orders did not start: ") + QString::fromUtf8(e.what()));
+    }
+
+    print(QStringLiteral("✅ OrderMqttHandler initialized for branch %1").arg(user->branchId));
+
+    try {
+        if (auto* state = registry.find<AppStateController>())
+            startFeatureFlags(state);
+        else
+            print(QStringLiteral("[CallerId] AppStateController not registered yet - the home "
+                                 "screen will ask for the add-on flags"));
+    } catch (const std::exception& e) {
+        print(QStringLiteral("[CallerId] could not start from MQTT init: ")
+            + QString::fromUtf8(e.what()));
+    }
+
+    if (!registry.isRegistered<TableMqttHandler>()) {
+        auto* tables = new TableMqttHandler(mqtt);
+        co_await tables->initialize();
+        registry.put<TableMqttHandler>(tables, { {}, true, {} });
+    }
+}
+}
+
+QCoro::Task<> initializeOrderMqttHandler(OrderFeedServices services)
+{
+    try {
+        co_await feedSteps(std::move(services));
+    } catch (const std::exception& e) {
+        print(QStringLiteral("Failed to initialize Order MQTT Handler: ")
+            + QString::fromUtf8(e.what()));
+    }
+}

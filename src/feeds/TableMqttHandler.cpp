@@ -1,0 +1,34 @@
+#include "TableMqttHandler.h"
+
+#include "CompletionWaiter.h"
+#include "MqttService.h"
+#include "StoreInfoManager.h"
+
+#include <QDebug>
+
+TableMqttHandler::TableMqttHandler(MqttService* mqtt, QObject* parent)
+    : QObject(parent)
+    , m_mqtt(mqtt)
+{
+}
+
+QCoro::Task<> TableMqttHandler::initialize()
+{
+    try {
+        if (StoreInfoManager::branchId() == 0)
+            co_return;
+        for (int check = 0; check < readyChecks && !(m_mqtt && m_mqtt->isReady()); ++check) {
+            auto* pause = new CompletionWaiter(readyCheckMs, this);
+            co_await pause->wait();
+            pause->deleteLater();
+        }
+        if (!m_mqtt || !m_mqtt->isReady()) {
+            qWarning().noquote() << "[TableMqttHandler] MQTT not connected - table topics not subscribed";
+            co_return;
+        }
+        m_listening = true;
+        qInfo().noquote() << "[TableMqttHandler] Listening for table events";
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[TableMqttHandler] initialize failed:" << e.what();
+    }
+}

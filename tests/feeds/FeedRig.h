@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Clock.h"
+#include "DeviceController.h"
+#include "DotEnv.h"
+#include "MqttBroker.h"
+#include "Preferences.h"
+#include "ServiceRegistry.h"
+#include "SignedOutTerminal.h"
+#include "StoreInfoManager.h"
+
+#include <QCoreApplication>
+#include <QtTest>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+// A signed-out terminal on a manual clock, pointed at a real broker on
+// loopback, with a DeviceController registered.
+struct FeedRig {
+    SignedOutTerminal terminal;
+    ManualClock clock;
+    MqttBroker broker;
+
+    explicit FeedRig(int branchId = 7)
+    {
+        Clock::setInstance(&clock);
+        StoreInfoManager::saveStoreInfo(
+            QJsonObject { { "branchId", branchId }, { "tenantId", 3 } });
+        ServiceRegistry::instance().put(new DeviceController(Preferences::instance()));
+    }
+    ~FeedRig()
+    {
+        ServiceRegistry::instance().reset();
+        Clock::setInstance(nullptr);
+    }
+
+    // Points the terminal at the broker's port (running or not).
+    bool useBroker(bool running = true)
+    {
+        if (!broker.start())
+            return false;
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:9/api\n"
+                                            "MQTT_BROKER_HOST=127.0.0.1\nMQTT_PORT=%1\n")
+                                 .arg(broker.port()));
+        if (!running)
+            broker.stop();
+        return true;
+    }
+
+    // Runs a task to its end, moving the manual clock while it waits on it.
+    template <class Task> void finish(Task&& task, qint64 stepMs = 100)
+    {
+        bool done = false;
+        auto runner = [](Task t, bool& flag) -> QCoro::Task<> {
+            co_await std::move(t);
+            flag = true;
+        }(std::forward<Task>(task), done);
+        for (int i = 0; i < 2000 && !done; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!done)
+                clock.advance(stepMs);
+        }
+        QVERIFY2(done, "the task did not end");
+    }
+};
