@@ -16,6 +16,11 @@ Item {
     Component.onCompleted: if (messenger) AppSnackbar.messengerHost = host
     Component.onDestruction: if (messenger && AppSnackbar.messengerHost === host) AppSnackbar.messengerHost = null
 
+    // The connectivity notices keep to the top of the screen of the messenger.
+    ConnectivityBanner {
+        visible: host.messenger
+    }
+
     Rectangle {
         id: bar
         objectName: "notice"
