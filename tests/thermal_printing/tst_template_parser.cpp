@@ -394,6 +394,13 @@ private slots:
                                                 { "customer_phone_code", "+91" },
                                                 { "tenant_name", " Spice " } }
                                          << "14:07|98765, (+91)|Spice";
+        QTest::newRow("a value with a later placeholder")
+            << "{customer_name}" << QVariantMap { { "customer_name", "{total}" }, { "total", "9" } }
+            << "9";
+        QTest::newRow("a value with an earlier placeholder")
+            << "{customer_name}"
+            << QVariantMap { { "customer_name", "{tenant_name}" }, { "tenant_name", "X" } }
+            << "{tenant_name}";
         QTest::newRow("walk-in phone line") << "{agg_phone_line}"
                                             << QVariantMap { { "customer_name", "walk in" },
                                                    { "customer_phone", "98765" } }

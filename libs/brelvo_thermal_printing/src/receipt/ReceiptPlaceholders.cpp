@@ -6,7 +6,10 @@
 #include "TemplateValues.h"
 #include "VariantRead.h"
 
+#include <QHash>
+
 #include <array>
+#include <bitset>
 #include <cmath>
 
 using namespace TemplateValues;
@@ -40,6 +43,27 @@ const QStringList& placeholders()
         return out;
     }();
     return braced;
+}
+
+// Which placeholders the text holds, by their place in the list.
+std::bitset<placeholderNames.size()> placeholdersIn(QStringView text)
+{
+    static const QHash<QString, int> places = [] {
+        QHash<QString, int> out;
+        for (int i = 0; i < int(placeholderNames.size()); ++i)
+            out.insert(QLatin1String(placeholderNames[i]), i);
+        return out;
+    }();
+    std::bitset<placeholderNames.size()> found;
+    for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', open + 1)) {
+        const qsizetype close = text.indexOf(u'}', open + 1);
+        if (close < 0)
+            break;
+        const auto place = places.constFind(text.mid(open + 1, close - open - 1).toString());
+        if (place != places.cend())
+            found.set(size_t(*place));
+    }
+    return found;
 }
 
 std::optional<int> integerText(const QString& lower)
@@ -92,9 +116,20 @@ QString ReceiptTemplateParser::_replacePlaceholders(const QString& text, const Q
         return text;
     QString out = text;
     const QStringList& braced = placeholders();
-    for (qsizetype i = 0; i < braced.size(); ++i) {
-        if (out.contains(braced[i]))
-            out.replace(braced[i], valueFor(QLatin1String(placeholderNames[i]), data));
+    auto present = placeholdersIn(out);
+    for (qsizetype i = 0; i < braced.size() && present.any(); ++i) {
+        if (!present.test(size_t(i)))
+            continue;
+        present.reset(size_t(i));
+        const QString value = valueFor(QLatin1String(placeholderNames[i]), data);
+        out.replace(braced[i], value);
+        // A value holding a later placeholder is filled in its turn.
+        if (value.contains(u'{')) {
+            auto later = placeholdersIn(out);
+            for (size_t done = 0; done <= size_t(i); ++done)
+                later.reset(done);
+            present |= later;
+        }
     }
     return out;
 }
