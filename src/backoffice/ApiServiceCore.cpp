@@ -1,5 +1,4 @@
-// The operations the core wiring and the application state need that no
-// feature screen owns yet: the pre-order push and the production-plan probe.
+// The pre-order push of the sync engine.
 #include "ApiService.h"
 
 #include "ClientOrderKey.h"
@@ -48,30 +47,4 @@ QCoro::Task<ApiOutcome<QVariantMap>> ApiService::createPreOrderOnServer(QVariant
     co_return Outcome::failure(QStringLiteral("[%1] ").arg(answer.status)
             + messageOf(*object, QStringLiteral("Failed to sync pre-order")),
         answer.status);
-}
-
-QCoro::Task<QVariantMap> ApiService::getProductionPlans(
-    qint64 branchId, std::optional<QString> status) const
-{
-    ApiRequest request;
-    request.path = QStringLiteral("/production-plans");
-    request.query.append({ QStringLiteral("branch_id"), QString::number(branchId) });
-    if (status)
-        request.query.append({ QStringLiteral("status"), *status });
-    request.query.append({ QStringLiteral("per_page"), QStringLiteral("50") });
-    request.query.append({ QStringLiteral("sort_by"), QStringLiteral("planned_date") });
-    request.query.append({ QStringLiteral("sort_order"), QStringLiteral("desc") });
-    request.tag = QStringLiteral("Production plans");
-    auto sent = send(std::move(request));
-    const HttpAnswer answer = co_await std::move(sent);
-    if (answer.failed())
-        co_return QVariantMap { { QStringLiteral("success"), false },
-            { QStringLiteral("message"), answer.error->text } };
-    const auto body = answer.json();
-    if (answer.status == 200 && body)
-        co_return QVariantMap { { QStringLiteral("success"), true },
-            { QStringLiteral("data"), body->toVariant() } };
-    const QJsonObject object = body ? body->toObject() : QJsonObject();
-    co_return QVariantMap { { QStringLiteral("success"), false },
-        { QStringLiteral("message"), messageOf(object, QStringLiteral("Failed to load plans")) } };
 }

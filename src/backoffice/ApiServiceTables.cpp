@@ -212,6 +212,7 @@ QCoro::Task<bool> ApiService::updateAppointmentStatus(
         body.insert(QStringLiteral("staff_notes"), *staffNotes);
     ApiRequest r = request(
         "PATCH", QStringLiteral("/admin/appointments/") + segment(appointmentId) + "/status", body);
+    r.bodyKeyOrder = { QStringLiteral("status"), QStringLiteral("staff_notes") };
     r.headerChanges.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     r.tag = QStringLiteral("updateAppointmentStatus");
     const HttpAnswer answer = co_await send(std::move(r));

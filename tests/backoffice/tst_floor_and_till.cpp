@@ -1,0 +1,251 @@
+#include "ApiService.h"
+#include "CallTable.h"
+
+namespace {
+const QString kUnreadable = QStringLiteral("Invalid server response. Please try again.");
+const QString kTimeout
+    = QStringLiteral("Connection timeout. Please check your internet connection and try again.");
+
+QHash<QString, Call> allCalls()
+{
+    return {
+        { "tables", [](ApiService& a) { return showTask(a.getTableList(2)); } },
+        { "sections", [](ApiService& a) { return showTask(a.getDiningSections()); } },
+        { "merge", [](ApiService& a) { return showTask(a.mergeTables(1, { 2, 3 })); } },
+        { "unmerge", [](ApiService& a) { return showTask(a.unmergeTables(9)); } },
+        { "swap", [](ApiService& a) { return showTask(a.swapTables(1, 2)); } },
+        { "appointments",
+            [](ApiService& a) { return showTask(a.fetchAppointments("2025-03-01", "2025-03-02")); } },
+        { "search", [](ApiService& a) { return showTask(a.searchAppointments("Asha K")); } },
+        { "status",
+            [](ApiService& a) { return showTask(a.updateAppointmentStatus(4, "seated", std::nullopt)); } },
+        { "statusNotes",
+            [](ApiService& a) { return showTask(a.updateAppointmentStatus(4, "seated", "Window")); } },
+        { "current", [](ApiService& a) { return showTask(a.getTillCurrent()); } },
+        { "open",
+            [](ApiService& a) { return showTask(a.openTill(100, 20, std::nullopt, std::nullopt)); } },
+        { "openFull", [](ApiService& a) { return showTask(a.openTill(100.5, 20, "Morning", 4)); } },
+        { "close",
+            [](ApiService& a) { return showTask(a.closeTill(500, 20, std::nullopt, "Short")); } },
+        { "petty",
+            [](ApiService& a) { return showTask(a.addTillPettyCash("out", 50, "Milk", std::nullopt)); } },
+    };
+}
+
+FakeResponse answer(int status, const QByteArray& body)
+{
+    return raw(status, body);
+}
+
+QTestData& row(const char* name)
+{
+    return QTest::newRow(name);
+}
+
+QString bookingError(const QJsonObject& booking)
+{
+    QString error;
+    AppointmentModel::fromJson(booking, &error);
+    return error;
+}
+}
+
+// Dining tables, bookings and the till against the fake back office.
+class TestFloorAndTill : public QObject {
+    Q_OBJECT
+    BackOfficeRig rig;
+    ApiService api;
+    std::unique_ptr<ManualClock> clock;
+    QHash<QString, Call> calls = allCalls();
+
+    FakeBackOffice& fake() { return *rig.fake; }
+
+private slots:
+    void init()
+    {
+        QVERIFY(rig.start(QStringLiteral("k")));
+        clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 3, 1), QTime(10, 5)));
+        Clock::setInstance(clock.get());
+        configureStore(3, 0);
+    }
+    void cleanup()
+    {
+        rig.stop();
+        clock.reset();
+    }
+
+    void floorCalls_data()
+    {
+        callColumns();
+        const QString b = "Bearer"; // "Bearer " without a token, trimmed by the HTTP reader
+        const QByteArray none;
+        const QString tables = "GET /waiter/tables-by-section/2";
+        const QString sections = "GET /waiter/dining-sections?branch_id=3";
+        row("tables empty") << "tables" << answer(200, R"({"data":[]})") << tables << b << none
+                            << "ok|Successfully fetched tables|tables[]";
+        row("tables") << "tables"
+                      << answer(201, R"({"data":[{"id":"7","is_occupied":"1"},{"id":8.0}]})")
+                      << tables << b << none << "ok|Successfully fetched tables|tables[7,8]";
+        row("tables without data") << "tables" << answer(200, R"({"message":"x"})") << tables << b
+                                   << none << "fail|No tables data in response|null";
+        row("tables 500") << "tables" << answer(500, "{}") << tables << b << none
+                          << "fail|Failed to load tables: 500|null";
+        row("tables data not a list") << "tables" << answer(200, R"({"data":{}})") << tables << b
+                                      << none << "fail|" + kUnreadable + "|null";
+        row("table without id") << "tables" << answer(200, R"({"data":[{"name":"T1"}]})") << tables
+                                << b << none << "fail|" + kUnreadable + "|null";
+        row("tables HTML") << "tables" << html(200) << tables << b << none
+                           << "fail|" + kUnreadable + "|null";
+        row("sections") << "sections"
+                        << answer(200, R"({"data":[{"id":1,"name":"Hall","branch_id":3}],"meta":{"total":1}})")
+                        << sections << b << none
+                        << "ok|Successfully fetched dining sections|sections[1]";
+        row("sections without data") << "sections" << answer(200, R"({"data":null})") << sections
+                                     << b << none << "fail|No sections data in response|null";
+        row("sections 404") << "sections" << answer(404, "{}") << sections << b << none
+                            << "fail|Failed to load dining sections: 404|null";
+        row("section id as text") << "sections" << answer(200, R"({"data":[{"id":"1"}]})")
+                                  << sections << b << none << "fail|" + kUnreadable + "|null";
+        const QString merge = "POST /waiter/tables/merge";
+        const QByteArray mergeBody = R"({"primary_table_id":1,"secondary_table_ids":[2,3]})";
+        row("merge") << "merge" << answer(200, R"({"data":{"merge_group_id":9}})") << merge << b
+                     << mergeBody << R"(ok|Tables merged|{"merge_group_id":9})";
+        row("merge with message") << "merge" << answer(201, R"({"message":"Done"})") << merge << b
+                                  << mergeBody << "ok|Done|null";
+        row("merge 422 message") << "merge" << answer(422, R"({"message":"Busy"})") << merge << b
+                                 << mergeBody << "fail|Busy|null";
+        row("merge 422 bare") << "merge" << answer(422, "{}") << merge << b << mergeBody
+                              << "fail|null|null";
+        row("merge message not text") << "merge" << answer(200, R"({"message":5})") << merge << b
+                                      << mergeBody << "fail|" + kUnreadable + "|null";
+        row("merge HTML") << "merge" << html(502) << merge << b << mergeBody
+                          << "fail|" + kUnreadable + "|null";
+        row("unmerge") << "unmerge" << answer(201, "{}") << "POST /waiter/tables/unmerge/9" << b
+                       << none << "ok|Tables unmerged|null";
+        row("swap") << "swap" << answer(200, R"({"data":[]})") << "POST /waiter/tables/swap" << b
+                    << QByteArray(R"({"table_a_id":1,"table_b_id":2})") << "ok|Tables swapped|[]";
+        const QString dates = "GET /admin/appointments?date_from=2025-03-01&date_to=2025-03-02";
+        row("appointments") << "appointments"
+                            << answer(200, R"({"data":[{"id":4,"customer_name":"Asha"},{"id":5,"status":"seated"}]})")
+                            << dates << b << none << "ok|4:confirmed:Asha,5:seated:";
+        row("appointments without data") << "appointments" << answer(200, "{}") << dates << b
+                                         << none << "ok|";
+        row("appointments 500") << "appointments" << answer(500, "{}") << dates << b << none
+                                << "fail|HTTP 500";
+        row("appointments 201") << "appointments" << answer(201, R"({"data":[]})") << dates << b
+                                << none << "fail|HTTP 201";
+        row("appointment id as text") << "appointments" << answer(200, R"({"data":[{"id":"4"}]})")
+                                      << dates << b << none
+                                      << "fail|" + bookingError({ { "id", "4" } });
+        row("search") << "search" << answer(200, R"({"data":[{"id":6}]})")
+                      << "GET /admin/appointments/search?q=Asha+K" << b << none // a space goes as "+"
+                      << "ok|6:confirmed:";
+        const QString status = "PATCH /admin/appointments/4/status";
+        row("status") << "status" << answer(200, "not read") << status << b
+                      << QByteArray(R"({"status":"seated"})") << "true";
+        row("status 201") << "status" << answer(201, "{}") << status << b
+                          << QByteArray(R"({"status":"seated"})") << "false";
+        row("status with notes") << "statusNotes" << answer(200, "{}") << status << b
+                                 << QByteArray(R"({"status":"seated","staff_notes":"Window"})")
+                                 << "true";
+    }
+    void floorCalls() { checkCall(fake(), api, calls); }
+
+    void tillCalls_data()
+    {
+        callColumns();
+        const QString b = "Bearer";
+        const QByteArray none;
+        const QString current = "GET /pos/till/current";
+        row("no session") << "current" << answer(200, R"({"data":null})") << current << b << none
+                          << "ok||null";
+        row("open session") << "current" << answer(200, R"({"data":{"id":1}})") << current << b
+                            << none << R"(ok||{"id":1})";
+        row("current 201") << "current" << answer(201, R"({"data":{"id":1}})") << current << b
+                           << none << "fail|Failed to check till status";
+        row("current 500") << "current" << answer(500, R"({"message":"x"})") << current << b << none
+                           << "fail|Failed to check till status";
+        const QString open = "POST /pos/till/open";
+        const QByteArray openBody = R"({"opening_balance":100,"opening_petty_cash":20})";
+        row("open 201") << "open" << answer(201, R"({"status":true,"message":"Opened","data":{"id":1}})")
+                        << open << b << openBody << R"(ok|Opened|{"id":1})";
+        row("open with note and device") << "openFull" << answer(200, R"({"status":true})") << open
+                                         << b
+                                         << QByteArray(R"({"opening_balance":100.5,"opening_petty_cash":20,"opening_note":"Morning","device_id":4})")
+                                         << "ok|";
+        row("open status false") << "open" << answer(200, R"({"status":false,"message":"No float"})")
+                                 << open << b << openBody << "fail|No float";
+        row("open 422") << "open" << answer(422, R"({"message":"Already open"})") << open << b
+                        << openBody << "fail|Already open";
+        row("open 500 HTML") << "open" << html(500) << open << b << openBody
+                             << "fail|Failed to open till";
+        row("open message not text") << "open" << answer(200, R"({"status":true,"message":5})")
+                                     << open << b << openBody << "fail|" + kUnreadable;
+        const QString close = "POST /pos/till/close";
+        const QByteArray closeBody
+            = R"({"closing_balance":500,"closing_petty_cash":20,"discrepancy_reason":"Short"})";
+        row("close 201") << "close" << answer(201, R"({"status":true})") << close << b << closeBody
+                         << "fail|Failed to close till";
+        row("close 201 message") << "close" << answer(201, R"({"message":"No"})") << close << b
+                                 << closeBody << "fail|No";
+        row("close 200") << "close" << answer(200, R"({"status":true,"data":{"id":1}})") << close << b
+                         << closeBody << R"(ok||{"id":1})";
+        const QString petty = "POST /pos/till/petty-cash";
+        const QByteArray pettyBody = R"({"type":"out","amount":50,"reason":"Milk"})";
+        row("petty cash 201") << "petty"
+                              << answer(201, R"({"status":true,"message":"Recorded","data":{}})")
+                              << petty << b << pettyBody << "ok|";
+        row("petty cash status missing") << "petty" << answer(200, R"({"message":"Recorded"})")
+                                         << petty << b << pettyBody << "fail|";
+        row("petty cash 400") << "petty" << answer(400, "{}") << petty << b << pettyBody
+                              << "fail|Failed to record petty cash";
+    }
+    void tillCalls() { checkCall(fake(), api, calls); }
+
+    // Not marked as a connectivity failure, also after a time-out.
+    void tillWaitsFifteenSeconds_data()
+    {
+        QTest::addColumn<QString>("op");
+        for (const char* op : { "current", "open", "close", "petty" })
+            QTest::newRow(op) << op;
+    }
+    void tillWaitsFifteenSeconds()
+    {
+        QFETCH(QString, op);
+        checkTimeLimit(fake(), api, *clock, calls[op], 15000, "fail|" + kTimeout);
+    }
+
+    void noNetwork_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("result");
+        const QString refused = "Cannot reach server. Please check your internet connection.";
+        QTest::newRow("tables") << "tables" << "fail|" + refused + "|null";
+        QTest::newRow("merge") << "merge" << "fail|" + refused + "|null";
+        QTest::newRow("status") << "status" << "false";
+        QTest::newRow("till") << "open" << "fail|" + refused;
+    }
+    void noNetwork()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, result);
+        rig.closePort();
+        const QString got = QCoro::waitFor(calls[op](api));
+        // The words differ by how the socket failed; never a connectivity mark.
+        QVERIFY2(got.startsWith(result.section(QLatin1Char('|'), 0, 0)), qPrintable(got));
+        QVERIFY(!got.contains("connectivity"));
+        QVERIFY(!got.startsWith("ok"));
+    }
+
+    void appointmentNetworkFailureIsRaised()
+    {
+        rig.closePort();
+        const auto outcome = QCoro::waitFor(api.fetchAppointments("2025-03-01", "2025-03-02"));
+        QVERIFY(!outcome);
+        QVERIFY(outcome.requestError.has_value());
+        QCOMPARE(outcome.httpStatus, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFloorAndTill)
+#include "tst_floor_and_till.moc"
