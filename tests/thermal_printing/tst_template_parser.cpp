@@ -509,6 +509,9 @@ private slots:
         QTest::newRow("item not a map") << QVariantList { QVariantMap { { "items", QVariantList {} } } }
                                         << QVariantMap { { "items", QVariantList { "Tea" } } }
                                         << "an item is not a map";
+        QTest::newRow("template value not JSON")
+            << QVariantList { textEntry("x", { { "size", QVariant(QDate(2026, 3, 5)) } }) }
+            << QVariantMap {} << "the template holds a value that is not JSON";
         QTest::newRow("item format not a map")
             << QVariantList { QVariantMap { { "items", QVariantList {} }, { "item_format", 4 } } }
             << QVariantMap { { "items", QVariantList {} } } << "\"item_format\" is not a map";

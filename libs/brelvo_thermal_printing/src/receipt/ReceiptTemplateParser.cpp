@@ -366,6 +366,29 @@ QVariantList secondPass(const QList<Work>& work, const QVariantMap& data)
     return lines;
 }
 
+// Templates are JSON data: texts, numbers, booleans, null, lists and maps.
+bool isJsonValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantList:
+        return std::all_of(value.toList().cbegin(), value.toList().cend(), isJsonValue);
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        return std::all_of(map.cbegin(), map.cend(), isJsonValue);
+    }
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Nullptr:
+    case QMetaType::UnknownType:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 ReceiptTemplateParser::ReceiptTemplateParser(
@@ -374,6 +397,8 @@ ReceiptTemplateParser::ReceiptTemplateParser(
     , m_charsPerLine(charsPerLine)
     , m_pictures(std::move(pictures))
 {
+    if (!isJsonValue(m_template))
+        m_templateError = QStringLiteral("the template holds a value that is not JSON");
 }
 
 QCoro::Task<ParsedReceipt> ReceiptTemplateParser::parseTemplate(QVariantMap data) const
@@ -381,6 +406,10 @@ QCoro::Task<ParsedReceipt> ReceiptTemplateParser::parseTemplate(QVariantMap data
     // Copies: the parser may go before the logo arrives.
     const ReceiptPictureSources pictures = m_pictures;
     ParsedReceipt result;
+    if (!m_templateError.isEmpty()) {
+        result.error = m_templateError;
+        co_return result;
+    }
     QList<Work> work;
     try {
         data = PrintText::cleanData(data).toMap();

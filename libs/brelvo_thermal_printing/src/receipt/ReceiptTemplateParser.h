@@ -44,7 +44,8 @@ public:
         ReceiptPictureSources pictures = ReceiptPictureSources::standard());
 
     // A value of the wrong kind (a text entry's "styles" that is not a map,
-    // a sweet-box "qty" that is not a number, …) gives the error and no lines.
+    // a sweet-box "qty" that is not a number, a template value that is not
+    // JSON, …) gives the error and no lines.
     QCoro::Task<ParsedReceipt> parseTemplate(QVariantMap data) const;
 
     int charsPerLine() const { return m_charsPerLine; }
@@ -85,6 +86,7 @@ private:
     QVariantList m_template;
     int m_charsPerLine;
     ReceiptPictureSources m_pictures;
+    QString m_templateError;
 };
 
 // A value of the wrong kind inside a template or its data.
