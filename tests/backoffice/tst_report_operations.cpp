@@ -1,0 +1,302 @@
+#include "ApiService.h"
+#include "CallTable.h"
+#include "TypeBreakdownData.h"
+
+// Runs under TZ=Asia/Kolkata (UTC+05:30), set by CTest: a local midnight is
+// the previous day in UTC.
+namespace {
+const QString kTimeout
+    = QStringLiteral("Connection timeout. Please check your internet connection and try again.");
+const QDateTime kFrom(QDate(2025, 3, 1), QTime(0, 0));
+const QDateTime kTo(QDate(2025, 3, 1), QTime(23, 59, 59));
+const QString kDates = QStringLiteral("from_date=2025-03-01&to_date=2025-03-01");
+const QString kRange = QStringLiteral(
+    "first_date=2025-02-28T18:30:00.000Z&last_date=2025-03-01T18:29:59.000Z");
+const ApiService::DateRange kDay { kFrom, kTo };
+
+QHash<QString, Call> allCalls()
+{
+    const auto none = std::nullopt;
+    return {
+        { "shift", [](ApiService& a) { return showTask(a.fetchEndShiftReport(kFrom, kTo)); } },
+        { "shiftNoDates",
+            [=](ApiService& a) { return showTask(a.fetchEndShiftReport(none, none)); } },
+        { "items", [=](ApiService& a) { return showTask(a.fetchItemsReport(kFrom, none, kTo)); } },
+        { "itemsNamed", [](ApiService& a) { return showTask(a.fetchItemsReport(kFrom, "Tea", kTo)); } },
+        { "stock", [](ApiService& a) { return showTask(a.fetchLocationStockReport(kFrom, kTo)); } },
+        { "summary", [](ApiService& a) { return showTask(a.fetchSalesSummaryReport(kFrom, kTo)); } },
+        { "counter", [](ApiService& a) { return showTask(a.fetchCounterSalesReport(9, kFrom, kTo)); } },
+        { "sales",
+            [](ApiService& a) { return showTask(a.fetchSalesReport(kFrom, "S-12", "2", "paid", "4", kTo)); } },
+        { "salesBare",
+            [=](ApiService& a) {
+                return showTask(a.fetchSalesReport(none, "", none, none, none, none));
+            } },
+        { "itemsPdf", [=](ApiService& a) { return showTask(a.exportItemsReportToPdf(kFrom, none, kTo)); } },
+        { "itemsExcel",
+            [=](ApiService& a) { return showTask(a.exportItemsReportToExcel(kFrom, none, kTo)); } },
+        { "summaryPdf",
+            [](ApiService& a) { return showTask(a.exportSalesSummaryReportToPdf(kFrom, kTo)); } },
+        { "summaryExcel",
+            [](ApiService& a) { return showTask(a.exportSalesSummaryReportToExcel(kFrom, kTo)); } },
+        { "enhanced", [](ApiService& a) { return showTask(a.fetchEnhancedStats(kDay)); } },
+        { "enhancedHalf", [=](ApiService& a) { return showTask(a.fetchEnhancedStats({ kFrom, none })); } },
+        { "salesSummary", [](ApiService& a) { return showTask(a.fetchSalesSummary(kDay)); } },
+        { "orderStats", [](ApiService& a) { return showTask(a.fetchOrderStats(kDay)); } },
+        { "menuItems", [](ApiService& a) { return showTask(a.fetchTotalMenuItems(kDay)); } },
+        { "totalSales", [](ApiService& a) { return showTask(a.fetchTotalSales(kDay)); } },
+        { "aggregator", [](ApiService& a) { return showTask(a.fetchActiveAggregatorOrders(kDay)); } },
+        { "aggregatorBare", [](ApiService& a) { return showTask(a.fetchActiveAggregatorOrders()); } },
+        { "storeOpen", [](ApiService& a) { return showTask(a.updateUrbanPiperStoreStatus(3, true)); } },
+    };
+}
+
+FakeResponse answer(int status, const QByteArray& body)
+{
+    return raw(status, body);
+}
+
+FakeResponse file(int status, const QByteArray& bytes)
+{
+    return raw(status, bytes, "application/octet-stream");
+}
+
+QTestData& row(const char* name)
+{
+    return QTest::newRow(name);
+}
+}
+
+// Reports, downloads and the dashboard against the fake back office.
+class TestReportOperations : public QObject {
+    Q_OBJECT
+    BackOfficeRig rig;
+    ApiService api;
+    std::unique_ptr<ManualClock> clock;
+    QHash<QString, Call> calls = allCalls();
+
+    FakeBackOffice& fake() { return *rig.fake; }
+
+    // The table's branch column: 0 configures neither branch nor device.
+    void runRow()
+    {
+        QFETCH(int, branch);
+        configureStore(branch, branch > 0 ? 7 : 0);
+        checkCall(fake(), api, calls);
+    }
+
+private slots:
+    void initTestCase() { QCOMPARE(kFrom.toUTC().toString(Qt::ISODate), "2025-02-28T18:30:00Z"); }
+    void init()
+    {
+        QVERIFY(rig.start(QStringLiteral("k")));
+        clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 3, 1), QTime(10, 5)));
+        Clock::setInstance(clock.get());
+    }
+    void cleanup()
+    {
+        rig.stop();
+        clock.reset();
+    }
+
+    void reportCalls_data()
+    {
+        callColumns();
+        QTest::addColumn<int>("branch");
+        const QString b = "Bearer"; // "Bearer " without a token, trimmed by the HTTP reader
+        const QByteArray none;
+        const QString shift = "GET /pos/end-shift-report";
+        row("shift") << "shift" << answer(200, R"({"status":true,"data":{"total":5}})")
+                     << shift + "?device_id=7&branch_id=3&" + kDates << b << none
+                     << R"(ok||{"total":5})" << 3;
+        row("shift, no branch or device") << "shiftNoDates"
+                                          << answer(200, R"({"status":false,"message":"Closed"})")
+                                          << shift << b << none << "fail|Closed" << 0;
+        row("shift 404 HTML") << "shift" << html(404) << shift + "?" + kDates << b << none
+                              << "fail|Failed to fetch shift report (404)" << 0;
+        row("shift 500 message") << "shift" << answer(500, R"({"message":"Down"})")
+                                 << shift + "?" + kDates << b << none << "fail|Down" << 0;
+        const QString items = "GET /admin/items-report?paginate=0&branch_id=0&" + kDates;
+        row("items, branch 0 sent") << "items" << answer(200, R"({"status":true,"data":{"items":[]}})")
+                                    << items << b << none << R"(ok|Success|{"items":[]})" << 0;
+        row("items status false") << "items" << answer(200, R"({"status":false})") << items << b
+                                  << none << "fail|Failed to fetch report" << 0;
+        row("items 500 JSON") << "items" << answer(500, R"({"status":true,"message":"Oops"})") << items
+                              << b << none << "fail|Oops" << 0;
+        row("items flag not a flag") << "items" << answer(200, R"({"status":"yes"})") << items << b
+                                     << none << "fail|Invalid server response. Please try again."
+                                     << 0;
+        row("items named") << "itemsNamed" << answer(200, R"({"status":true})") << items + "&name=Tea"
+                           << b << none << "ok|Success" << 0;
+        row("location stock ignores flags")
+            << "stock" << answer(200, R"({"status":false,"data":[{"id":1}]})")
+            << "GET /admin/reports/location-stock?branch_id=3&device_id=7&item_type=production_item&print=1&date_from=2025-03-01&date_to=2025-03-01"
+            << b << none << R"(ok||[{"id":1}])" << 3;
+        row("location stock 503") << "stock" << answer(503, "{}")
+                                  << "GET /admin/reports/location-stock?item_type=production_item&print=1&date_from=2025-03-01&date_to=2025-03-01"
+                                  << b << none << "fail|Failed to fetch stock report (503)" << 0;
+        const QString summary = "GET /admin/sales-summary-report?" + kDates;
+        row("sales summary") << "summary" << answer(200, R"({"success":true,"data":{}})")
+                             << summary + "&branch_id=3" << b << none << "ok|Success|{}" << 3;
+        row("sales summary refused") << "summary" << answer(200, R"({"success":false})") << summary
+                                     << b << none << "fail|Failed to fetch report" << 0;
+        row("counter sales") << "counter" << answer(200, R"({"status":true,"message":"OK","data":{}})")
+                             << "GET /admin/counter-sales-report/detail?branch_id=3&device_id=7&employee_id=9&" + kDates
+                             << b << none << "ok|OK|{}" << 3;
+        row("counter sales 404") << "counter" << answer(404, "{}")
+                                 << "GET /admin/counter-sales-report/detail?employee_id=9&" + kDates
+                                 << b << none
+                                 << "fail|Failed to fetch counter sales report (Status: 404)" << 0;
+        const QString sales = "GET /admin/sales-report?paginate=0&order_column=id&payment_status=paid&status=4&from_date=2025-02-28T18:30:00.000Z&to_date=2025-03-01T18:29:59.000Z&order_serial_no=S-12&payment_method=2";
+        row("sales, UTC instants") << "sales" << answer(200, R"({"data":[]})") << sales << b << none
+                                   << R"(ok|Success|{"data":[]})" << 0;
+        row("sales 403") << "sales" << answer(403, R"({"message":"No"})") << sales << b << none
+                         << R"(fail|Success|{"message":"No"})" << 0;
+        row("sales HTML") << "sales" << html(502) << sales << b << none
+                          << "fail|Network error occurred" << 0;
+        row("sales bare") << "salesBare" << answer(200, "{}")
+                          << "GET /admin/sales-report?paginate=0&order_column=id" << b << none
+                          << "ok|Success|{}" << 0;
+        const QString itemsFile = "?paginate=0&branch_id=0&" + kDates;
+        row("items PDF empty") << "itemsPdf" << file(200, "") << "GET /admin/items-report/pdf" + itemsFile
+                               << b << none << "ok|PDF file downloaded successfully|bytes:" << 0;
+        row("items PDF 401") << "itemsPdf" << file(401, "no") << "GET /admin/items-report/pdf" + itemsFile
+                             << b << none << "fail|Failed to download PDF file" << 0;
+        row("items Excel") << "itemsExcel" << file(200, "PK\x03")
+                           << "GET /admin/items-report/export" + itemsFile << b << none
+                           << "ok|Excel file downloaded successfully|bytes:504b03" << 0;
+        row("items Excel 500") << "itemsExcel" << file(500, "")
+                               << "GET /admin/items-report/export" + itemsFile << b << none
+                               << "fail|Failed to download Excel file" << 0;
+        const QString summaryFile = "?" + kDates;
+        row("summary PDF empty") << "summaryPdf" << file(200, "")
+                                 << "GET /admin/sales-summary-report/pdf" + summaryFile << b << none
+                                 << "fail|PDF file is empty" << 0;
+        row("summary PDF") << "summaryPdf" << file(200, "%PDF")
+                           << "GET /admin/sales-summary-report/pdf" + summaryFile << b << none
+                           << "ok|PDF file downloaded successfully|bytes:25504446" << 0;
+        row("summary PDF 401") << "summaryPdf" << file(401, "")
+                               << "GET /admin/sales-summary-report/pdf" + summaryFile << b << none
+                               << "fail|Failed to download PDF file (Status: 401)" << 0;
+        row("summary Excel empty") << "summaryExcel" << file(200, "")
+                                   << "GET /admin/sales-summary-report/export" + summaryFile << b
+                                   << none << "fail|Excel file is empty" << 0;
+        row("summary Excel 404") << "summaryExcel" << file(404, "")
+                                 << "GET /admin/sales-summary-report/export" + summaryFile << b
+                                 << none << "fail|Failed to download Excel file (Status: 404)" << 0;
+    }
+    void reportCalls() { runRow(); }
+
+    void dashboardCalls_data()
+    {
+        callColumns();
+        QTest::addColumn<int>("branch");
+        const QString b = "Bearer";
+        const QByteArray none;
+        const QString enhanced = "GET /admin/dashboard/enhanced-stats";
+        row("enhanced") << "enhanced" << answer(200, R"({"data":{"sales":1}})") << enhanced + "?" + kRange
+                        << b << none << R"(ok|Success|{"sales":1})" << 3;
+        row("enhanced 500 message") << "enhanced" << answer(500, R"({"message":"Busy"})")
+                                    << enhanced + "?" + kRange << b << none << "fail|Busy" << 3;
+        row("enhanced 502 HTML") << "enhanced" << html(502) << enhanced + "?" + kRange << b << none
+                                 << "fail|Network error occurred" << 3;
+        row("only a start, no range") << "enhancedHalf" << answer(200, "{}") << enhanced << b << none
+                                      << "ok|Success" << 3;
+        row("sales summary 500") << "salesSummary" << answer(500, R"({"message":"x"})")
+                                 << "GET /admin/dashboard/sales-summary?" + kRange << b << none
+                                 << "fail|Success" << 3;
+        row("order stats") << "orderStats" << answer(200, R"({"data":{}})")
+                           << "GET /admin/dashboard/order-stats?" + kRange << b << none
+                           << "ok|Success|{}" << 3;
+        row("menu items") << "menuItems" << answer(200, R"({"message":"m","data":5})")
+                          << "GET /admin/dashboard/total-menu-items?" + kRange << b << none
+                          << "ok|Success|5" << 3;
+        row("total sales") << "totalSales" << answer(200, R"({"data":{"total":9.5}})")
+                           << "GET /admin/dashboard/total-sales?" + kRange << b << none
+                           << R"(ok|Success|{"total":9.5})" << 3;
+        const QString aggregator = "GET /admin/dashboard/active-aggregator-orders";
+        row("aggregator, range and branch") << "aggregator" << answer(200, R"({"message":"Live"})")
+                                            << aggregator + "?" + kRange + "&branch_id=3" << b
+                                            << none << "ok|Live" << 3;
+        row("aggregator, branch only") << "aggregatorBare" << answer(200, "{}")
+                                       << aggregator + "?branch_id=3" << b << none << "ok|Success" << 3;
+        row("aggregator, no branch") << "aggregator" << answer(200, "{}") << aggregator + "?" + kRange
+                                     << b << none << "ok|Success" << 0;
+        const QString store = "POST /admin/urbanpiper/update-store-status";
+        const QByteArray open = R"({"branch_id":3,"is_open":true})";
+        row("store refused") << "storeOpen" << answer(200, R"({"success":false})") << store << b
+                             << open << R"(fail|Failed to update store status|{"success":false})" << 3;
+        row("store updated") << "storeOpen" << answer(200, R"({"success":true})") << store << b << open
+                             << R"(ok|Store status updated|{"success":true})" << 3;
+        row("store 500 message") << "storeOpen" << answer(500, R"({"success":true,"message":"Later"})")
+                                 << store << b << open
+                                 << R"(fail|Later|{"message":"Later","success":true})" << 3;
+    }
+    void dashboardCalls() { runRow(); }
+
+    void downloadsAskForTheirFileType_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QByteArray>("accept");
+        const QByteArray pdf = "application/pdf";
+        const QByteArray excel = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+        QTest::newRow("items PDF") << "itemsPdf" << pdf;
+        QTest::newRow("items Excel") << "itemsExcel" << excel;
+        QTest::newRow("summary PDF") << "summaryPdf" << pdf;
+        QTest::newRow("summary Excel") << "summaryExcel" << excel;
+    }
+    void downloadsAskForTheirFileType()
+    {
+        QFETCH(QString, op);
+        configureStore(3, 7);
+        fake().setFallback([](const RecordedRequest&) { return file(200, "x"); });
+        QCoro::waitFor(calls[op](api));
+        const RecordedRequest r = fake().requests().first();
+        QTEST(r.header("Accept"), "accept");
+        QCOMPARE(r.header("X-Branch-Id"), QByteArray("3"));
+    }
+
+    void timeLimits_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("end of shift") << "shift" << qint64(30000);
+        QTest::newRow("counter sales") << "counter" << qint64(30000);
+        QTest::newRow("location stock") << "stock" << qint64(60000);
+    }
+    void timeLimits()
+    {
+        QFETCH(QString, op);
+        QFETCH(qint64, limit);
+        checkTimeLimit(fake(), api, *clock, calls[op], limit, "fail|" + kTimeout);
+    }
+
+    void noNetworkIsNotMarked()
+    {
+        rig.closePort();
+        for (const char* op : { "enhanced", "storeOpen", "sales" })
+            QCOMPARE(QCoro::waitFor(calls[op](api)), QStringLiteral("fail|Network error occurred"));
+        QVERIFY(!QCoro::waitFor(calls["items"](api)).contains("connectivity"));
+    }
+
+    void typeBreakdownReadsLoosely_data()
+    {
+        QTest::addColumn<QJsonObject>("json");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("numbers") << QJsonObject { { "quantity", 2.5 }, { "item_count", 3 } } << 2.5
+                                 << qint64(3);
+        QTest::newRow("text") << QJsonObject { { "quantity", "1.25" } } << 1.25 << qint64(0);
+        QTest::newRow("unreadable") << QJsonObject { { "quantity", "lots" } } << 0.0 << qint64(0);
+    }
+    void typeBreakdownReadsLoosely()
+    {
+        QFETCH(QJsonObject, json);
+        const TypeBreakdownData data = TypeBreakdownData::fromJson(json);
+        QTEST(data.quantity, "quantity");
+        QTEST(data.itemCount, "count");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportOperations)
+#include "tst_report_operations.moc"
