@@ -1,38 +1,213 @@
 #include "CartController.h"
 
-#include "Preferences.h"
+#include "ApiService.h"
+#include "AppSnackbar.h"
+#include "CartPeers.h"
+#include "Clock.h"
+#include "OrderedJson.h"
+#include "ServiceRegistry.h"
+#include "ServiceSelectionController.h"
 
-#include <QJsonDocument>
+#include <QDebug>
+
+namespace {
+ServiceRegistry& registry()
+{
+    return ServiceRegistry::instance();
+}
+}
 
 CartController::CartController(QObject* parent)
     : QObject(parent)
 {
 }
 
-void CartController::addLine(const QJsonObject& line)
+CartController::~CartController() = default;
+
+void CartController::onInit()
 {
-    m_lines.append(line);
+    // The save watcher: every change of the line list is stored unless an
+    // order load is rebuilding the cart.
+    // The save runs once the current operation has finished, so it stores
+    // the state the operation leaves, and a burst of changes is stored once.
+    connect(this, &CartController::itemsChanged, this, [this] {
+        if (m_suppressAutoSave || m_savePending)
+            return;
+        m_savePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_savePending = false;
+                saveCartToStorage();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QVariantList CartController::linesForView() const
+{
+    QVariantList lines;
+    lines.reserve(m_items.size());
+    for (const CartItem& line : m_items) {
+        QVariantMap map = line.toJson().toVariantMap();
+        map.insert(QStringLiteral("key"), getItemKey(line));
+        map.insert(QStringLiteral("formattedTotalPrice"), line.formattedTotalPrice());
+        map.insert(QStringLiteral("customizationsSummary"), line.customizationsSummary());
+        map.insert(QStringLiteral("isReturn"), line.isReturn);
+        map.insert(QStringLiteral("isRewardItem"), line.isRewardItem());
+        lines.append(map);
+    }
+    return lines;
+}
+
+QString CartController::getItemKey(const CartItem& line)
+{
+    return line.id + QLatin1Char('_')
+        + QString::fromUtf8(OrderedJson::compact(QJsonValue(line.customizations)));
+}
+
+bool CartController::compareCustomizations(const QJsonObject& a, const QJsonObject& b)
+{
+    // Maps are values here: equal content compares equal at any depth.
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+        if (!b.contains(it.key()))
+            return false;
+        const QJsonValue other = b.value(it.key());
+        if (it.value().isArray() && other.isArray()) {
+            const QJsonArray left = it.value().toArray();
+            const QJsonArray right = other.toArray();
+            if (left.size() != right.size())
+                return false;
+            for (const QJsonValue& element : left) {
+                if (!right.contains(element))
+                    return false;
+            }
+        } else if (it.value() != other) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int CartController::findLine(const QString& id, const QJsonObject& customizations) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].id == id && compareCustomizations(m_items[i].customizations, customizations))
+            return i;
+    }
+    return -1;
+}
+
+void CartController::refreshItems()
+{
+    recheckApprovedDiscount();
+    emit itemsChanged();
+}
+
+void CartController::afterLineChange()
+{
+    clearAllOffersBeforeReanalysis();
+    scheduleOfferAnalysis();
+    saveCartToStorage();
     emit cartChanged();
 }
 
-void CartController::clearCart()
+void CartController::scheduleOfferAnalysis()
 {
-    m_lines = {};
-    Preferences::instance().remove(storageKey());
+    // Every change starts its own timer; earlier ones keep running.
+    Clock::instance().schedule(kOfferAnalysisDelayMs, this, [] {
+        auto* offers = registry().find<CartOffers>();
+        if (!offers) {
+            qDebug().noquote() << QStringLiteral("OffersController not found, skipping offer analysis");
+            return;
+        }
+        offers->analyzeCart();
+    });
+}
+
+void CartController::showNotice(
+    const QString& kind, const QString& title, const QString& text, qint64 ms)
+{
+    AppSnackbar::instance().showTitled(kind, title, text, ms);
+}
+
+std::optional<int> CartController::currentOrderTypeCode() const
+{
+    const auto* selection = registry().find<ServiceSelectionController>();
+    const QString type = selection ? selection->orderType() : QStringLiteral("TAKEAWAY");
+    if (type == QLatin1String("DELIVERY"))
+        return 5;
+    if (type == QLatin1String("TAKEAWAY"))
+        return 10;
+    if (type == QLatin1String("POS"))
+        return 15;
+    if (type == QLatin1String("DINEIN"))
+        return 20;
+    return std::nullopt;
+}
+
+QString CartController::currentOrderTypeLabel() const
+{
+    const auto* selection = registry().find<ServiceSelectionController>();
+    const QString type = selection ? selection->orderType() : QString();
+    if (type == QLatin1String("DELIVERY"))
+        return QStringLiteral("Delivery");
+    if (type == QLatin1String("POS"))
+        return QStringLiteral("POS");
+    if (type == QLatin1String("DINEIN"))
+        return QStringLiteral("Dine-In");
+    return QStringLiteral("Takeaway");
+}
+
+double CartController::getItemQuantity(const QString& itemId) const
+{
+    double total = 0;
+    for (const CartItem& line : m_items) {
+        if (line.id == itemId)
+            total += line.quantity;
+    }
+    return total;
+}
+
+int CartController::totalItemCount() const
+{
+    double total = 0;
+    for (const CartItem& line : m_items)
+        total += line.quantity;
+    return int(total);
+}
+
+void CartController::clearItemKOTTracking(const QString& itemId)
+{
+    m_kotTracking.remove(itemId);
     emit cartChanged();
 }
 
-QCoro::Task<> CartController::loadCartAfterLogin()
+void CartController::updateKOTTracking(
+    const QString& productId, const QString& kotNumber, double firedQuantity)
 {
-    const QString stored = Preferences::instance().getString(storageKey());
-    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
-    m_lines = doc.isArray() ? doc.array() : QJsonArray {};
+    m_kotTracking.insert(
+        productId, KOTTracking { kotNumber, firedQuantity, Clock::instance().now() });
     emit cartChanged();
-    co_return;
 }
 
-void CartController::saveCartToStorage()
+bool CartController::hasKOTFired(const QString& productId) const
 {
-    Preferences::instance().setString(
-        storageKey(), QString::fromUtf8(QJsonDocument(m_lines).toJson(QJsonDocument::Compact)));
+    if (m_kotTracking.contains(productId))
+        return true;
+    if (!m_kotTracking.isEmpty())
+        qDebug().noquote() << QStringLiteral("No KOT for %1; tracked: %2")
+                                  .arg(productId, QStringList(m_kotTracking.keys()).join(u','));
+    return false;
+}
+
+void CartController::updateLine(int index, const std::function<void(CartItem&)>& change)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    change(m_items[index]);
+    refreshItems();
+    emit cartChanged();
 }

@@ -33,3 +33,20 @@ void ServiceSelectionController::refreshEnabledOrderTypes()
     }
     emit changed();
 }
+
+int ServiceSelectionController::orderTypeValue() const
+{
+    if (m_orderType == QLatin1String("DELIVERY"))
+        return 5;
+    if (m_orderType == QLatin1String("POS"))
+        return 15;
+    if (m_orderType == QLatin1String("DINEIN"))
+        return 20;
+    return 10;
+}
+
+void ServiceSelectionController::selectService(const QString& type, bool navigateToTables)
+{
+    Q_UNUSED(navigateToTables)
+    setOrderType(type);
+}

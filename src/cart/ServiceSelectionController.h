@@ -15,6 +15,10 @@ public:
 
     QString orderType() const { return m_orderType; }
     void setOrderType(const QString& type);
+    // "DELIVERY" 5, "TAKEAWAY" 10, "POS" 15, "DINEIN" 20; any other 10.
+    int orderTypeValue() const;
+    // Selects the order type.
+    void selectService(const QString& type, bool navigateToTables = false);
     QStringList enabledOrderTypes() const { return m_enabled; }
 
     // Re-reads the enabled order types from the store configuration's

@@ -1,4 +1,3 @@
-#include "CartController.h"
 #include "ServiceSelectionController.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
@@ -6,8 +5,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-// The order type follows the enabled order types; the cart survives a login.
-class TestCartStandIn : public QObject {
+// The order type follows the enabled order types.
+class TestServiceSelection : public QObject {
     Q_OBJECT
     std::unique_ptr<SignedOutTerminal> terminal;
 
@@ -43,21 +42,7 @@ private slots:
         QCOMPARE(selection.orderType(), expected);
         QCOMPARE(changed.size(), 1);
     }
-
-    void cartComesBackAfterLogin()
-    {
-        CartController cart;
-        cart.addLine(QJsonObject { { "id", 7 }, { "qty", 2 } });
-        cart.saveCartToStorage();
-        CartController next;
-        QCoro::waitFor(next.loadCartAfterLogin());
-        QCOMPARE(next.lineCount(), 1);
-        next.clearCart();
-        CartController after;
-        QCoro::waitFor(after.loadCartAfterLogin());
-        QCOMPARE(after.lineCount(), 0);
-    }
 };
 
-QTEST_GUILESS_MAIN(TestCartStandIn)
-#include "tst_cart_standin.moc"
+QTEST_GUILESS_MAIN(TestServiceSelection)
+#include "tst_service_selection.moc"

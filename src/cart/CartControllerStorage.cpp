@@ -1,0 +1,219 @@
+// The cart's copy in the preferences store: lines, bound order and KOT
+// tracking, restored after a login within 60 minutes.
+#include "CartController.h"
+
+#include "CartPeers.h"
+#include "Clock.h"
+#include "OrderedJson.h"
+#include "Preferences.h"
+#include "ServiceRegistry.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+
+#include <stdexcept>
+
+namespace {
+const QString kData = QStringLiteral("cart_data");
+const QString kTimestamp = QStringLiteral("cart_timestamp");
+const QString kOrderNumber = QStringLiteral("cart_order_number");
+const QString kOrderId = QStringLiteral("cart_order_id");
+const QString kKotTracking = QStringLiteral("cart_kot_tracking");
+
+ServiceRegistry& registry()
+{
+    return ServiceRegistry::instance();
+}
+
+QString minutes(qint64 ms)
+{
+    return QString::number(double(ms) / 60000.0, 'f', 1);
+}
+}
+
+void CartController::saveCartToStorage()
+{
+    // Synchronous from the state of this moment, so the last save always
+    // holds the latest cart.
+    try {
+        Preferences& preferences = Preferences::instance();
+        QList<QByteArray> lines;
+        lines.reserve(m_items.size());
+        for (const CartItem& line : std::as_const(m_items))
+            lines.append(line.toJsonText());
+        if (!preferences.setString(kData, QString::fromUtf8(OrderedJson::array(lines))))
+            throw std::runtime_error(preferences.lastError().toStdString());
+        preferences.setInt(kTimestamp, Clock::instance().epochMs());
+        try {
+            auto* table = registry().find<CartTableBinding>();
+            if (!table)
+                throw std::runtime_error("TableService not available");
+            const QString number = table->orderNumber();
+            if (!number.isEmpty()) {
+                preferences.setString(kOrderNumber, number);
+                preferences.setString(kOrderId, table->orderId());
+                qDebug().noquote() << QStringLiteral("💾 Cart order context saved: #%1 (id %2)")
+                                          .arg(number, table->orderId());
+            } else {
+                preferences.remove(kOrderNumber);
+                preferences.remove(kOrderId);
+            }
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("Could not save the cart's order context: ")
+                    + QString::fromUtf8(e.what());
+        }
+        if (!m_kotTracking.isEmpty()) {
+            QJsonObject records;
+            for (auto it = m_kotTracking.cbegin(); it != m_kotTracking.cend(); ++it)
+                records.insert(it.key(), it.value().toJson());
+            preferences.setString(kKotTracking,
+                QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
+            qDebug().noquote() << QStringLiteral("💾 KOT tracking saved: %1 records")
+                                      .arg(m_kotTracking.size());
+        } else {
+            preferences.remove(kKotTracking);
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Error saving cart: ") + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<> CartController::loadCartFromStorage()
+{
+    Preferences& preferences = Preferences::instance();
+    if (!preferences.contains(kData))
+        co_return;
+    auto emptyCart = [this] {
+        m_items.clear();
+        m_kotTracking.clear();
+        refreshItems();
+        emit cartChanged();
+    };
+    if (!preferences.contains(kTimestamp)) {
+        qDebug().noquote() << QStringLiteral("Stored cart has no timestamp, discarding it");
+        for (const QString& key : { kData, kOrderNumber, kOrderId, kKotTracking })
+            preferences.remove(key);
+        emptyCart();
+        co_return;
+    }
+    const qint64 age = Clock::instance().epochMs() - preferences.getInt(kTimestamp);
+    if (age > kMaxStoredCartAgeMs) {
+        qDebug().noquote() << QStringLiteral("Stored cart is stale (%1 minutes old), discarding it")
+                                  .arg(minutes(age));
+        for (const QString& key : { kData, kTimestamp, kOrderNumber, kOrderId, kKotTracking })
+            preferences.remove(key);
+        emptyCart();
+        co_return;
+    }
+    qDebug().noquote() << QStringLiteral("Restoring cart saved %1 minutes ago").arg(minutes(age));
+    QList<CartItem> restored;
+    try {
+        QJsonParseError parseError;
+        const QJsonDocument doc
+            = QJsonDocument::fromJson(preferences.getString(kData).toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            throw std::runtime_error(parseError.errorString().toStdString());
+        if (!doc.isArray())
+            throw std::runtime_error("the stored cart is not a list");
+        const QJsonArray lines = doc.array();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!lines[i].isObject())
+                throw std::runtime_error(QStringLiteral("line %1 is not a map").arg(i).toStdString());
+            QString error;
+            const auto line = CartItem::fromJson(lines[i].toObject(), &error);
+            if (!line)
+                throw std::runtime_error(
+                    QStringLiteral("line %1: %2").arg(i).arg(error).toStdString());
+            restored.append(*line);
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Error loading cart: ") + QString::fromUtf8(e.what());
+        co_return;
+    }
+    m_items = restored;
+    for (const CartItem& line : std::as_const(m_items))
+        qDebug().noquote() << QStringLiteral("  restored %1 (id %2, kitchen status %3)")
+                                  .arg(line.name, line.id,
+                                      line.kitchenStatus ? QString::number(*line.kitchenStatus)
+                                                         : QStringLiteral("none"));
+    refreshItems();
+    emit cartChanged();
+
+    auto* table = registry().find<CartTableBinding>();
+    if (!m_items.isEmpty()) {
+        const QString number = preferences.getString(kOrderNumber);
+        const QString id = preferences.getString(kOrderId);
+        if (!number.isEmpty() && !id.isEmpty()) {
+            if (table) {
+                try {
+                    co_await table->updateOrderNumber(number);
+                    co_await table->updateOrderId(id);
+                } catch (const std::exception& e) {
+                    qDebug().noquote() << QStringLiteral("Could not restore the order context: ")
+                            + QString::fromUtf8(e.what());
+                }
+            } else {
+                qDebug().noquote() << QStringLiteral("TableService not available, order context not restored");
+            }
+        } else {
+            qDebug().noquote() << QStringLiteral("No order context to restore");
+        }
+        m_kotTracking.clear();
+        if (preferences.contains(kKotTracking)) {
+            try {
+                const QJsonDocument doc
+                    = QJsonDocument::fromJson(preferences.getString(kKotTracking).toUtf8());
+                if (!doc.isObject())
+                    throw std::runtime_error("not a JSON object");
+                QMap<QString, KOTTracking> tracking;
+                const QJsonObject records = doc.object();
+                for (auto it = records.begin(); it != records.end(); ++it) {
+                    QString error;
+                    const auto record = KOTTracking::fromJson(it.value().toObject(), &error);
+                    if (!record)
+                        throw std::runtime_error(error.toStdString());
+                    tracking.insert(it.key(), *record);
+                }
+                m_kotTracking = tracking;
+            } catch (const std::exception& e) {
+                qDebug().noquote() << QStringLiteral("Could not restore KOT tracking: ")
+                        + QString::fromUtf8(e.what());
+            }
+        }
+        emit cartChanged();
+    } else {
+        for (const QString& key : { kOrderNumber, kOrderId, kKotTracking })
+            preferences.remove(key);
+        if (table) {
+            co_await table->updateOrderNumber(QString());
+            co_await table->updateOrderId(QString());
+        } else {
+            qDebug().noquote() << QStringLiteral("TableService not available, order context not emptied");
+        }
+    }
+}
+
+QCoro::Task<> CartController::loadCartAfterLogin()
+{
+    qDebug().noquote() << QStringLiteral("🛒 Loading cart after login");
+    if (auto* offers = registry().find<CartOffers>())
+        offers->setSuppressOfferNotifications(true);
+    else
+        qDebug().noquote() << QStringLiteral("OffersController not available, offer notices not suppressed");
+    co_await loadCartFromStorage();
+    if (auto* table = registry().find<CartTableBinding>()) {
+        if (table->isDelivered()) {
+            co_await table->resetAll();
+            qDebug().noquote() << QStringLiteral("Bound order was already delivered, table binding reset");
+        }
+    } else {
+        qDebug().noquote() << QStringLiteral("TableService not available after login");
+    }
+    Clock::instance().schedule(kOfferNoticeSuppressMs, this, [] {
+        if (auto* offers = registry().find<CartOffers>())
+            offers->setSuppressOfferNotifications(false);
+        else
+            qDebug().noquote() << QStringLiteral("OffersController not available to end the notice suppression");
+    });
+    qDebug().noquote() << QStringLiteral("🛒 Cart loaded after login");
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QStringList>
+
+// Qt's JSON maps keep their keys sorted; stored lines and order payloads are
+// written with their keys in a fixed order instead.
+namespace OrderedJson {
+
+// Compact JSON text of a value (a map's keys sorted, as Qt keeps them).
+QByteArray compact(const QJsonValue& value);
+
+// Compact JSON text of a map with the keys of `order` first, in that order,
+// then any other key of the map in sorted order.
+QByteArray write(const QJsonObject& object, const QStringList& order);
+
+// Compact JSON text of a list of already written elements.
+QByteArray array(const QList<QByteArray>& elements);
+
+} // namespace OrderedJson

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "CartItem.h"
+#include "Product.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QVariant>
+
+#include <optional>
+
+// The tax of one line amount under a tax group, and of the whole cart with
+// its breakdown merged across lines. A result is {"total_tax",
+// "tax_breakdown": [{"tax_name", "tax_rate", "tax_type", "tax_amount"}]}.
+class TaxCalculatorService {
+public:
+    TaxCalculatorService() = delete;
+
+    // Throws std::invalid_argument on a "tax_rate" or "type" that is not a number.
+    static QJsonObject calculateItemTaxForGroup(const std::optional<QJsonObject>& taxGroup,
+        const std::optional<QString>& taxType, double amount);
+    static QJsonObject calculateCartTax(
+        const QList<CartItem>& items, const QHash<QString, Product>& products);
+
+    // A line's tax group and type, the menu product's first (tax type
+    // without the "inclusive" default). None: the line carries no tax.
+    struct Resolved {
+        std::optional<QJsonObject> taxGroup;
+        std::optional<QString> taxType;
+    };
+    static std::optional<Resolved> resolve(
+        const CartItem& line, const QHash<QString, Product>& products);
+
+    // Sum of the percentage rates (type 10 or 1) and of the fixed amounts of
+    // a group's entries. Throws on an entry that is not numeric.
+    static double percentageRate(const QJsonObject& taxGroup);
+    static bool isPercentageType(double type) { return type == 10 || type == 1; }
+};
+
+// True when the first of amount, formatted that reads as a number is zero.
+bool isZeroTaxAmount(const QVariant& amount, const QVariant& formatted = QVariant());
