@@ -7,6 +7,7 @@
 #include "AppStateController.h"
 #include "AuthController.h"
 #include "CartController.h"
+#include "ConnectivityController.h"
 #include "ConnectivityService.h"
 #include "DatabaseService.h"
 #include "DeviceController.h"
@@ -60,28 +61,49 @@ QCoro::Task<> flushPreOrdersThenReload()
         co_await queues.fetchPreOrders();
 }
 
-QCoro::Task<> restoreSyncEngine()
+// What the connectivity controller reaches on each return of the internet,
+// looked up then.
+ConnectivityRestoreHooks connectivityRestoreHooks()
 {
-    auto* sync = registry().find<SyncService>();
-    if (!sync)
-        co_return;
-    try {
-        co_await sync->onInternetRestored();
-    } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("❌ Error during onInternetRestored: ")
-                + QString::fromUtf8(e.what());
+    ConnectivityRestoreHooks hooks;
+    if (registry().isRegistered<NetworkConnectivityService>()) {
+        hooks.recheckNow = [] {
+            auto* network = registry().find<NetworkConnectivityService>();
+            if (!network)
+                return false;
+            network->recheckNow(); // not waited for
+            return true;
+        };
     }
+    if (registry().isRegistered<SyncService>()) {
+        hooks.onInternetRestored = []() -> QCoro::Task<void> {
+            if (auto* sync = registry().find<SyncService>()) {
+                auto task = sync->onInternetRestored();
+                co_await std::move(task);
+            }
+        };
+        hooks.syncAll = []() -> QCoro::Task<bool> {
+            auto* sync = registry().find<SyncService>();
+            if (!sync)
+                co_return false;
+            auto task = sync->syncAll();
+            const bool ok = co_await std::move(task);
+            co_return ok;
+        };
+    }
+    // Slots left for the inventory controller's reload, the current route of
+    // the navigation and the orders list's reload; they join with their
+    // subsystems.
+    return hooks;
 }
 
-// The sync engine's restore step on every return; the full pull and the
-// notices belong to the connectivity controller.
-void wireSyncEngineRestore(ConnectivityService* connectivity)
+void registerConnectivityController()
 {
-    QObject::connect(
-        connectivity, &ConnectivityService::hasInternetChanged, connectivity, [](bool online) {
-            if (online)
-                restoreSyncEngine();
-        });
+    if (registry().isRegistered<ConnectivityController>())
+        return;
+    auto* controller = new ConnectivityController;
+    controller->setHooksProvider(&connectivityRestoreHooks);
+    registry().put<ConnectivityController>(controller);
 }
 
 void wireLogin()
@@ -102,7 +124,30 @@ void wireLogin()
         if (auto* selection = registry().find<ServiceSelectionController>())
             selection->refreshEnabledOrderTypes();
     };
-    LoginController::obtain()->setServices(std::move(services));
+    services.prefetchMenuData = [](int attempts) -> QCoro::Task<MenuPrefetchResult> {
+        auto* sync = registry().find<SyncService>();
+        if (!sync)
+            co_return MenuPrefetchResult { false, 0, 0, 0, QStringLiteral("SyncService not registered") };
+        auto task = sync->prefetchMenuDataWithRetry(attempts);
+        const PrefetchResult r = co_await std::move(task);
+        co_return MenuPrefetchResult { r.success, r.categories, r.products, r.offers,
+            r.error.value_or(QString()) };
+    };
+    services.syncOffers = []() -> QCoro::Task<int> {
+        auto* sync = registry().find<SyncService>();
+        auto* database = registry().find<DatabaseService>();
+        if (!sync || !database)
+            co_return 0;
+        auto task = sync->syncOffers();
+        co_await std::move(task);
+        const auto offers = database->getOffers();
+        co_return offers ? int(offers->size()) : 0;
+    };
+    // The login route makes and deletes its controller; the hooks are kept
+    // for every controller it makes, and given to the one alive now.
+    LoginController::setDefaultServices(services);
+    if (registry().isPrepared<LoginController>())
+        registry().find<LoginController>()->setServices(std::move(services));
 }
 
 void fillQueueFollowUps()
@@ -290,12 +335,12 @@ QCoro::Task<void> CompositionRoot::setupDependencies(CoreWiringOptions core)
     registry().put<ApiService>(new ApiService);
     // The marketing-consent service joins here with its subsystem.
     fillQueueFollowUps();
-    if (auto* connectivity = registry().find<ConnectivityService>()) {
+    if (auto* connectivity = registry().find<ConnectivityService>())
         watchReconnection(connectivity);
-        wireSyncEngineRestore(connectivity);
-    }
-    // The connectivity controller, printer provider and printer service
-    // join here with their subsystems.
+    // The restore sequence on each return of the internet, with the sync
+    // engine's restore step.
+    registerConnectivityController();
+    // The printer provider and printer service join here with their subsystems.
     for (const Registration& row : registrationTable()) {
         if (row.registerIt)
             row.registerIt(preferences);

@@ -11,6 +11,7 @@
 #include "NetworkConnectivityService.h"
 #include "PrintRecord.h"
 #include "PrintTrackingService.h"
+#include "PullWiring.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
 #include "SyncService.h"
@@ -273,8 +274,7 @@ void CoreWiring::installPushCallbacks(SyncCallbacks& callbacks)
     callbacks.saveTransactionOnServer = &CoreWiring::saveTransactionOnServer;
     callbacks.syncPrintRecordToServer = &CoreWiring::syncPrintRecordToServer;
     callbacks.getPrintCountFromServer = &CoreWiring::getPrintCountFromServer;
-    // The pull slots (categories to special groups) are set by the pull
-    // wiring; until it lands the full pull skips those steps.
+    // The pull slots (categories to special groups): PullWiring.
     callbacks.createCustomerOnServer = &CoreWiring::createCustomerOnServer;
     callbacks.updatePaymentStatusOnServer = &CoreWiring::updatePaymentStatusOnServer;
     callbacks.updateServedByOnServer = &CoreWiring::updateServedByOnServer;
@@ -311,6 +311,7 @@ QCoro::Task<void> CoreWiring::initBrelvoCore(QString deviceId, CoreWiringOptions
         // Every slot is set before the engine's timers and listener start.
         auto* sync = new SyncService(connectivity, database);
         installPushCallbacks(*sync);
+        PullWiring::installPullCallbacks(*sync);
         sync = putPermanent(sync);
         step("sync");
 

@@ -46,11 +46,25 @@ QString phoneOf(const QJsonObject& userMap)
 }
 }
 
+namespace {
+LoginServices& defaultServices()
+{
+    static LoginServices services;
+    return services;
+}
+}
+
 LoginController::LoginController(ApiService* api, AuthController* auth, QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_auth(auth)
+    , m_services(defaultServices())
 {
+}
+
+void LoginController::setDefaultServices(LoginServices services)
+{
+    defaultServices() = std::move(services);
 }
 
 LoginController* LoginController::obtain()

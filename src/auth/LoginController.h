@@ -72,6 +72,10 @@ public:
     static LoginController* obtain();
 
     void setServices(LoginServices services) { m_services = std::move(services); }
+    // The hooks every controller made from now on starts with. The login
+    // route registers its controller without the permanent flag, so the
+    // registry may delete it and make a new one; the hooks outlive both.
+    static void setDefaultServices(LoginServices services);
     const LoginServices& services() const { return m_services; }
 
     // Registry start-up hook: loads the employee list in the background.

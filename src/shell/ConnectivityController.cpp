@@ -90,7 +90,7 @@ void ConnectivityController::handleConnectivityChange(bool online)
 QCoro::Task<void> ConnectivityController::handleInternetRestored()
 {
     QPointer<ConnectivityController> self(this);
-    const ConnectivityRestoreHooks hooks = m_hooks;
+    const ConnectivityRestoreHooks hooks = currentHooks();
     line(QStringLiteral("🟢 Internet restored - Triggering background sync (no navigation)"));
     // A return without an earlier loss notice (the first value at start) shows nothing.
     if (m_wasOffline) {
@@ -122,14 +122,15 @@ QCoro::Task<void> ConnectivityController::handleInternetRestored()
 
 void ConnectivityController::refreshAppData()
 {
+    const ConnectivityRestoreHooks hooks = currentHooks();
     try {
-        if (m_hooks.syncAll) {
+        if (hooks.syncAll) {
             line(QStringLiteral("🔄 Triggering brelvo-core sync after internet restoration"));
-            reportBackgroundSync(m_hooks.syncAll); // not waited for
+            reportBackgroundSync(hooks.syncAll); // not waited for
         } else {
             line(QStringLiteral("SyncService not registered - skipping background sync"));
         }
-        if (m_hooks.reloadInventory && m_hooks.reloadInventory())
+        if (hooks.reloadInventory && hooks.reloadInventory())
             line(QStringLiteral("✅ Inventory reloaded after internet restoration"));
         line(QStringLiteral("✅ App data refresh completed (session preserved)"));
     } catch (...) {

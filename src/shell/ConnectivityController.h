@@ -43,6 +43,12 @@ public:
         ConnectivityService* connectivity = nullptr, QObject* parent = nullptr);
 
     void setHooks(ConnectivityRestoreHooks hooks) { m_hooks = std::move(hooks); }
+    // Hooks made afresh at each return of the internet, from what is
+    // registered then; replaces the fixed hooks.
+    void setHooksProvider(std::function<ConnectivityRestoreHooks()> provider)
+    {
+        m_hooksProvider = std::move(provider);
+    }
 
     // Registry start-up hook: watches the flag for the life of the process.
     void onInit();
@@ -58,8 +64,13 @@ signals:
 
 private:
     void setWasOffline(bool value);
+    ConnectivityRestoreHooks currentHooks() const
+    {
+        return m_hooksProvider ? m_hooksProvider() : m_hooks;
+    }
 
     QPointer<ConnectivityService> m_connectivity;
     ConnectivityRestoreHooks m_hooks;
+    std::function<ConnectivityRestoreHooks()> m_hooksProvider;
     bool m_wasOffline = false;
 };

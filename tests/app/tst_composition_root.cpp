@@ -9,6 +9,7 @@
 #include "Preferences.h"
 #include "Clock.h"
 #include "CompositionRoot.h"
+#include "ConnectivityController.h"
 #include "ConnectivityService.h"
 #include "CoreWiring.h"
 #include "DatabaseService.h"
@@ -17,6 +18,8 @@
 #include "FakeBackOffice.h"
 #include "KotService.h"
 #include "LocalOrderService.h"
+#include "LoginController.h"
+#include "OfflineOrderStore.h"
 #include "NetworkConnectivityService.h"
 #include "PinEntryController.h"
 #include "PrintTrackingService.h"
@@ -88,6 +91,16 @@ template <class T> QObject* prepared()
 {
     auto& r = ServiceRegistry::instance();
     return r.isPrepared<T>() ? r.find<T>() : nullptr;
+}
+
+// Online: the probe knocks on the fake back office's own port.
+NetworkConnectivityService* probesTo(quint16 port)
+{
+    ProbeTargets targets;
+    targets.tcp = { { QStringLiteral("127.0.0.1"), port } };
+    targets.hostName.clear();
+    return new NetworkConnectivityService(
+        new ManualNetworkChangeSource({ ConnectionKind::Ethernet }), targets);
 }
 
 NetworkConnectivityService* offlineProbes()
@@ -471,6 +484,85 @@ private slots:
         }
         QCOMPARE(closed, QStringList({ "11", "12" }));
         QCOMPARE(g_lines.filter("Payment synced but failed to close order 11: ").size(), 1);
+    }
+
+    // A 401 holds every push back until the next PIN login, which pushes
+    // again. The login route's controller, made after an earlier one was
+    // deleted, still has the composition root's hooks.
+    void a401StopsPushesAndTheNextPinLoginResumesThem()
+    {
+        StoreInfoManager::saveStoreInfo({ { "tenantId", 3 }, { "branchId", 3 },
+            { "device", QJsonObject { { "id", 9 }, { "type", "pos" } } } });
+        fake->on("GET", "/admin/setting/branch/show/3", FakeResponse::failure(404, "missing"));
+        fake->on("POST", "/admin/pos", FakeResponse::failure(401, QStringLiteral("Unauthenticated.")));
+        CoreWiringOptions options;
+        const quint16 port = fake->port();
+        options.makeConnectivity = [port] { return probesTo(port); };
+        run(CompositionRoot::setupDependencies(options));
+        auto& r = ServiceRegistry::instance();
+        QTRY_VERIFY(r.find<NetworkConnectivityService>()->isConnected());
+        auto* sync = r.find<SyncService>();
+        const auto saved = r.find<LocalOrderService>()->saveOfflineOrder(
+            QStringLiteral(R"({"order_type":10,"note":"e2e"})"), QStringLiteral("takeaway"), 12);
+        QVERIFY(saved.ok());
+        const QString number = saved->localOrderNumber;
+
+        run(sync->syncOfflineOrders());
+        QCOMPARE(fake->requestsTo("/admin/pos").size(), 1);
+        QVERIFY(sync->awaitingLogin());
+        run(sync->syncOfflineOrders()); // held back: no request
+        QCOMPARE(fake->requestsTo("/admin/pos").size(), 1);
+
+        LoginController* login = LoginController::obtain();
+        QVERIFY(login->services().prefetchMenuData && login->services().startOrderMqtt);
+        QVERIFY(r.remove<LoginController>());
+        login = LoginController::obtain(); // a new one, as the next opening of the route
+        QVERIFY(login->services().prefetchMenuData && login->services().startOrderMqtt);
+
+        fake->on("POST", "/admin/pos",
+            FakeResponse::json({ { "success", true },
+                                   { "data", QJsonObject { { "id", 77 }, { "order_serial_no", "S-77" } } } },
+                201));
+        fake->on("POST", "/auth/pin-login",
+            FakeResponse::json({ { "success", true }, { "token", "tok-2" },
+                { "user",
+                    QJsonObject { { "id", 41 }, { "name", "Asha Rao" }, { "phone", "98450" },
+                        { "email", "asha@outlet.test" }, { "role", "Cashier" }, { "tenant_id", 3 } } },
+                { "branch_id", 3 } }));
+        QSignalSpy background(login, &LoginController::backgroundRefreshFinished);
+        run(login->login(QStringLiteral("asha@outlet.test"), QStringLiteral("1234")));
+        QTRY_COMPARE(fake->requestsTo("/admin/pos").size(), 2);
+        QTRY_COMPARE((*OfflineOrderStore(r.find<DatabaseService>())
+                             .getOfflineOrderByLocalNumber(number))
+                         ->syncStatus,
+            QStringLiteral("synced"));
+        QVERIFY(!sync->awaitingLogin());
+        QVERIFY(!background.isEmpty() || background.wait(10000));
+    }
+
+    // Each return of the internet after a loss runs the restore sequence
+    // with the sync engine's restore step and full pull.
+    void theConnectivityControllerRestoresWithTheSyncEngine()
+    {
+        auto* checker = new FakeChecker;
+        auto* connectivity = ServiceRegistry::instance().put<ConnectivityService>(
+            new ConnectivityService(checker));
+        QTRY_VERIFY(connectivity->hasInternet());
+        CoreWiringOptions options;
+        options.makeConnectivity = offlineProbes;
+        run(CompositionRoot::setupDependencies(options));
+        QVERIFY(ServiceRegistry::instance().isRegistered<ConnectivityController>());
+        g_lines.clear();
+        for (int round = 1; round <= 2; ++round) {
+            checker->report(false);
+            checker->report(true);
+        }
+        QCOMPARE(g_lines.filter("🟢 Internet restored - Triggering background sync (no navigation)")
+                     .size(),
+            2);
+        QCOMPARE(g_lines.filter("🔄 Triggering brelvo-core sync after internet restoration").size(), 2);
+        // The core probes find no connection: the pull refuses.
+        QTRY_COMPARE(g_lines.filter("Background sync failed - will retry later").size(), 2);
     }
 
     void unconfirmedPaymentIsNotApplied()

@@ -1,0 +1,264 @@
+#include "PullWiring.h"
+
+#include "ApiService.h"
+#include "BranchInfoManager.h"
+#include "Category.h"
+#include "DatabaseService.h"
+#include "MenuStore.h"
+#include "Offer.h"
+#include "OfflineOrderStore.h"
+#include "Product.h"
+#include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+namespace {
+ApiService* api()
+{
+    return ServiceRegistry::instance().find<ApiService>();
+}
+
+[[noreturn]] void fail(const QString& message, int httpStatus = 0)
+{
+    throw SyncCallError(message, httpStatus);
+}
+
+QVariantList variantsOf(const QJsonArray& array)
+{
+    QVariantList out;
+    out.reserve(array.size());
+    for (const QJsonValue& v : array)
+        out.append(v.toObject().toVariantMap());
+    return out;
+}
+}
+
+StoredProduct PullWiring::storedProductOf(
+    const Product& product, const QHash<QString, Category>& categories)
+{
+    StoredProduct row = MenuStore::storedRowFromProduct(product);
+    // The placeholder of an open item is sold whatever its status.
+    row.isAvailable = row.isAvailable || product.isOpenItemPlaceholder;
+    const auto category = categories.constFind(product.categoryId.value_or(QString()));
+    const bool hasCategory = category != categories.cend();
+    if (!product.taxType) {
+        row.taxType = hasCategory && category->taxType ? *category->taxType
+                                                       : QStringLiteral("inclusive");
+    }
+    if (!product.taxGroup && hasCategory && category->taxGroup)
+        row.taxGroup = category->taxGroup->toVariantMap();
+    return row;
+}
+
+QCoro::Task<QList<StoredCategory>> PullWiring::fetchCategoriesFromApi()
+{
+    ApiService* service = api();
+    if (!service)
+        fail(QStringLiteral("ApiService not available for category fetch"));
+    auto task = service->fetchCategories();
+    const auto outcome = co_await std::move(task);
+    if (!outcome)
+        fail(outcome.message, outcome.httpStatus);
+    QList<StoredCategory> rows;
+    rows.reserve(outcome->size());
+    for (const Category& c : *outcome)
+        rows.append(MenuStore::storedRowFromCategory(c));
+    co_return rows;
+}
+
+QCoro::Task<QList<StoredProduct>> PullWiring::fetchProductsFromApi()
+{
+    ApiService* service = api();
+    if (!service)
+        fail(QStringLiteral("ApiService not available for product fetch"));
+    auto productsTask = service->fetchProducts();
+    const auto products = co_await std::move(productsTask);
+    if (!products)
+        fail(products.message, products.httpStatus);
+    auto categoriesTask = service->fetchCategories();
+    const auto categories = co_await std::move(categoriesTask);
+    if (!categories)
+        fail(categories.message, categories.httpStatus);
+    QHash<QString, Category> byId; // a later category of one id wins
+    for (const Category& c : *categories)
+        byId.insert(c.id, c);
+    QList<StoredProduct> rows;
+    rows.reserve(products->size());
+    int taxed = 0;
+    for (const Product& p : *products) {
+        rows.append(storedProductOf(p, byId));
+        if (rows.last().taxGroup)
+            ++taxed;
+    }
+    qInfo().noquote() << QStringLiteral("[DI] fetchProductsFromApi: %1 products, %2 with a tax group")
+                             .arg(rows.size())
+                             .arg(taxed);
+    co_return rows;
+}
+
+QCoro::Task<QVariantList> PullWiring::fetchOffersFromApi()
+{
+    ApiService* service = api();
+    if (!service)
+        fail(QStringLiteral("ApiService not available for offer fetch"));
+    auto task = service->fetchOffers();
+    const auto outcome = co_await std::move(task);
+    if (!outcome)
+        fail(outcome.message, outcome.httpStatus);
+    QVariantList rows;
+    for (const Offer& offer : *outcome)
+        rows.append(offer.toDatabase());
+    co_return rows;
+}
+
+QCoro::Task<QVariantList> PullWiring::fetchTaxGroupsFromApi()
+{
+    ApiService* service = api();
+    if (!service)
+        fail(QStringLiteral("ApiService not available for tax group fetch"));
+    auto task = service->fetchTaxGroups();
+    const auto outcome = co_await std::move(task);
+    if (!outcome)
+        fail(outcome.message, outcome.httpStatus);
+    co_return variantsOf(*outcome);
+}
+
+QCoro::Task<QVariantList> PullWiring::fetchItemStocksFromApi()
+{
+    ApiService* service = api();
+    if (!StoreInfoManager::inventoryStockCheckEnabled() || !service)
+        co_return QVariantList {};
+    // Figures pulled before the offline sales reach the server would undo
+    // their local deductions.
+    if (auto* database = ServiceRegistry::instance().find<DatabaseService>()) {
+        const BoxResult<int> pending = OfflineOrderStore(database).getPendingOrdersCount();
+        if (pending && *pending > 0)
+            fail(QStringLiteral("Skipping stock pull — %1 offline order(s) not yet synced to server")
+                     .arg(*pending));
+    }
+    auto task = service->getInventoryStock();
+    const auto outcome = co_await std::move(task);
+    if (!outcome)
+        fail(outcome.message, outcome.httpStatus);
+    co_return variantsOf(*outcome);
+}
+
+QCoro::Task<QVariantList> PullWiring::fetchEmployeesFromApi()
+{
+    ApiService* service = api();
+    if (!service)
+        co_return QVariantList {};
+    auto task = service->fetchEmployees();
+    const ApiResponse response = co_await std::move(task);
+    if (!response.success || !response.data)
+        fail(response.message);
+    QVariantList employees;
+    for (const QJsonValue& entry : response.data->toArray()) {
+        const QJsonObject e = entry.toObject();
+        const QJsonValue id = e.value(QLatin1String("id"));
+        if (!id.isDouble() || id.toDouble() != double(id.toInteger()))
+            fail(QStringLiteral("employee id is not an integer"));
+        const QString name = e.value(QLatin1String("name")).toVariant().toString();
+        if (!name.isEmpty())
+            employees.append(QVariantMap { { QStringLiteral("id"), id.toInteger() },
+                { QStringLiteral("name"), name } });
+    }
+    co_return employees;
+}
+
+QCoro::Task<std::optional<QVariantMap>> PullWiring::fetchBranchSettingsFromApi()
+{
+    ApiService* service = api();
+    const int branchId = StoreInfoManager::branchId();
+    if (!service || branchId == 0)
+        co_return std::nullopt;
+    auto task = service->fetchBranchById(branchId);
+    const std::optional<BranchModel> branch = co_await std::move(task);
+    if (!branch)
+        co_return std::nullopt;
+    const QJsonObject pos = branch->posSettings.value_or(QJsonObject {});
+    const QJsonValue format = pos.value(QLatin1String("scale_barcode_format"));
+    qInfo().noquote()
+        << QStringLiteral(
+               "[DI] fetchBranchSettingsFromApi — raw pos_settings.scale_barcode_format from server: ")
+            + (format.isUndefined() || format.isNull() ? QStringLiteral("null")
+                                                       : format.toVariant().toString());
+    auto* database = ServiceRegistry::instance().find<DatabaseService>();
+    QJsonObject settings;
+    if (database) {
+        const auto stored = database->getBranchSettings(branchId);
+        if (stored && *stored)
+            settings = QJsonObject::fromVariantMap(**stored);
+    }
+    for (auto it = pos.begin(); it != pos.end(); ++it)
+        settings.insert(it.key(), it.value()); // the server's values win
+    settings.insert(QStringLiteral("_branch_contact"),
+        QJsonObject { { QStringLiteral("name"), branch->name },
+            { QStringLiteral("email"), branch->email }, { QStringLiteral("phone"), branch->phone },
+            { QStringLiteral("address"), branch->address }, { QStringLiteral("city"), branch->city },
+            { QStringLiteral("state"), branch->state },
+            { QStringLiteral("zip_code"), branch->zipCode } });
+    if (branch->menuFilterSettings)
+        settings.insert(QStringLiteral("_menu_filter_settings"), *branch->menuFilterSettings);
+    if (branch->licenses)
+        settings.insert(QStringLiteral("_licenses"), *branch->licenses);
+    if (branch->taxes)
+        settings.insert(QStringLiteral("_taxes"), *branch->taxes);
+    if (database) {
+        if (const BoxStatus st = BranchInfoManager::updateBranchInfo(branchId, settings); !st)
+            qWarning().noquote() << "[DI] Could not store the branch settings:" << st.error;
+    }
+    co_return QVariantMap { { QStringLiteral("branch_id"), branchId },
+        { QStringLiteral("pos_settings"), settings.toVariantMap() } };
+}
+
+QCoro::Task<std::optional<QVariantMap>> PullWiring::fetchSpecialGroupsFromApi()
+{
+    const int branchId = StoreInfoManager::branchId();
+    if (branchId <= 0)
+        co_return std::nullopt;
+    // Its own client: this pull works whether or not an ApiService is registered.
+    ApiService client;
+    ApiRequest r;
+    r.path = QStringLiteral("/pos/special-groups");
+    r.query = { { QStringLiteral("branch_id"), QString::number(branchId) },
+        { QStringLiteral("all"), QStringLiteral("1") } };
+    r.headers = HeaderForm::Standard;
+    r.timeoutMs = kSpecialGroupsTimeoutMs;
+    r.tag = QStringLiteral("fetchSpecialGroups");
+    auto task = client.send(std::move(r));
+    const HttpAnswer answer = co_await std::move(task);
+    if (answer.failed())
+        fail(answer.error->text);
+    if (answer.statusIn({ 404, 405, 501 }))
+        co_return std::nullopt; // the back office offers no special groups
+    if (answer.status != 200)
+        fail(QStringLiteral("special-groups responded with HTTP %1").arg(answer.status),
+            answer.status);
+    const auto object = answer.jsonObject();
+    if (!object)
+        co_return std::nullopt;
+    QVariantMap document = object->toVariantMap();
+    document.insert(QStringLiteral("branch_id"), branchId);
+    co_return document;
+}
+
+void PullWiring::installPullCallbacks(SyncCallbacks& callbacks)
+{
+    callbacks.fetchCategoriesFromApi = &PullWiring::fetchCategoriesFromApi;
+    callbacks.fetchProductsFromApi = &PullWiring::fetchProductsFromApi;
+    callbacks.fetchOffersFromApi = &PullWiring::fetchOffersFromApi;
+    callbacks.fetchTaxGroupsFromApi = &PullWiring::fetchTaxGroupsFromApi;
+    callbacks.fetchItemStocksFromApi = &PullWiring::fetchItemStocksFromApi;
+    // Slot left for the customer list (ApiService::fetchUsersList).
+    callbacks.fetchCustomersFromApi = {};
+    // Slot left for the address list (ApiService::fetchAllCustomerAddresses).
+    callbacks.fetchCustomerAddressesFromApi = {};
+    callbacks.fetchEmployeesFromApi = &PullWiring::fetchEmployeesFromApi;
+    // Slot left for the dining sections and tables (ApiService::getDiningSections, getTableList).
+    callbacks.fetchDiningDataFromApi = {};
+    callbacks.fetchBranchSettingsFromApi = &PullWiring::fetchBranchSettingsFromApi;
+    callbacks.fetchSpecialGroupsFromApi = &PullWiring::fetchSpecialGroupsFromApi;
+}

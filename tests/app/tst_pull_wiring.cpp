@@ -1,0 +1,241 @@
+#include "ApiService.h"
+#include "DatabaseService.h"
+#include "DotEnv.h"
+#include "FakeBackOffice.h"
+#include "LocalOrderService.h"
+#include "PullWiring.h"
+#include "ServiceRegistry.h"
+#include "SignedOutTerminal.h"
+#include "StoreInfoManager.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+template <class T> T run(QCoro::Task<T>&& task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// waitFor never returns from a task that throws, so the catch is inside.
+template <class T> QCoro::Task<QString> failureOf(std::function<QCoro::Task<T>()> call)
+{
+    try {
+        auto task = call();
+        co_await std::move(task);
+    } catch (const SyncCallError& e) {
+        co_return e.message();
+    }
+    co_return QString();
+}
+
+QJsonObject itemPage(const QJsonArray& items)
+{
+    return { { "data", items }, { "meta", QJsonObject { { "last_page", 1 } } } };
+}
+}
+
+// The sync engine's pull callbacks against a fake back office.
+class TestPullWiring : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedOutTerminal> terminal;
+    std::unique_ptr<FakeBackOffice> fake;
+
+    void configure(const QJsonObject& posSettings = {})
+    {
+        StoreInfoManager::saveStoreInfo({ { "tenantId", 3 }, { "branchId", 3 },
+            { "device", QJsonObject { { "id", 9 }, { "type", "pos" } } },
+            { "posSettings", posSettings } });
+    }
+
+private slots:
+    void init()
+    {
+        terminal = std::make_unique<SignedOutTerminal>();
+        fake = std::make_unique<FakeBackOffice>();
+        QVERIFY(fake->listen());
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
+        configure();
+        ServiceRegistry::instance().put<ApiService>(new ApiService);
+    }
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        DatabaseService().closeDatabase();
+        fake.reset();
+        terminal.reset();
+    }
+
+    void productConversion_data()
+    {
+        QTest::addColumn<QJsonObject>("item");
+        QTest::addColumn<qint64>("categoryId");
+        QTest::addColumn<QVariant>("taxGroupId"); // invalid: none
+        QTest::addColumn<QString>("taxType");
+        QTest::addColumn<bool>("weighed");
+        const QJsonObject base { { "id", 1 }, { "name", "Tea" }, { "status", "5" },
+            { "is_available", true }, { "flat_price", "2.50" } };
+        QJsonObject inTaxed = base;
+        inTaxed.insert("item_category_id", "4");
+        // The menu's item reading gives an item without a tax type "inclusive".
+        QTest::newRow("category's tax group") << inTaxed << qint64(4) << QVariant(11) << "inclusive" << false;
+        QJsonObject own = inTaxed;
+        own.insert("tax_group", QJsonObject { { "id", 12 } });
+        own.insert("tax_type", "exclusive");
+        QTest::newRow("own tax group and type") << own << qint64(4) << QVariant(12) << "exclusive" << false;
+        QJsonObject untaxed = base;
+        untaxed.insert("item_category_id", "5");
+        QTest::newRow("neither") << untaxed << qint64(5) << QVariant() << "inclusive" << false;
+        QJsonObject scale = untaxed;
+        scale.insert("weight_config", QJsonObject { { "requires_scale", true } });
+        QTest::newRow("requires scale") << scale << qint64(5) << QVariant() << "inclusive" << true;
+        QJsonObject textId = base;
+        textId.insert("item_category_id", "abc");
+        QTest::newRow("category id not a number") << textId << qint64(0) << QVariant(13) << "inclusive" << false;
+    }
+    void productConversion()
+    {
+        QFETCH(QJsonObject, item);
+        QFETCH(qint64, categoryId);
+        QFETCH(QVariant, taxGroupId);
+        QFETCH(QString, taxType);
+        QFETCH(bool, weighed);
+        fake->on("GET", "/frontend/item", FakeResponse::json(itemPage({ item })));
+        fake->on("GET", "/admin/pos-category",
+            FakeResponse::json({ { "data",
+                QJsonArray { QJsonObject { { "id", 4 }, { "name", "Hot" }, { "tax_type", "exclusive" },
+                                 { "tax_group", QJsonObject { { "id", 11 } } } },
+                    QJsonObject { { "id", 5 }, { "name", "Cold" } },
+                    QJsonObject { { "id", "abc" }, { "name", "Odd" },
+                        { "tax_group", QJsonObject { { "id", 13 } } } } } } }));
+        const QList<StoredProduct> products = run(PullWiring::fetchProductsFromApi());
+        QCOMPARE(products.size(), 1);
+        const StoredProduct& p = products.first();
+        QCOMPARE(p.categoryId, categoryId);
+        QCOMPARE(p.basePrice, 2.5);
+        QCOMPARE(p.isWeightBased, weighed);
+        QCOMPARE(p.taxType.value_or(QString()), taxType);
+        if (taxGroupId.isValid())
+            QCOMPARE(p.taxGroup.value_or(QVariantMap()).value("id").toInt(), taxGroupId.toInt());
+        else
+            QVERIFY(!p.taxGroup);
+    }
+
+    void withoutApiServiceTheCatalogueCallbacksFail()
+    {
+        ServiceRegistry::instance().reset();
+        QCOMPARE(run(failureOf<QList<StoredCategory>>(PullWiring::fetchCategoriesFromApi)),
+            QStringLiteral("ApiService not available for category fetch"));
+        QCOMPARE(run(failureOf<QList<StoredProduct>>(PullWiring::fetchProductsFromApi)),
+            QStringLiteral("ApiService not available for product fetch"));
+        QCOMPARE(run(failureOf<QVariantList>(PullWiring::fetchOffersFromApi)),
+            QStringLiteral("ApiService not available for offer fetch"));
+        QCOMPARE(run(failureOf<QVariantList>(PullWiring::fetchTaxGroupsFromApi)),
+            QStringLiteral("ApiService not available for tax group fetch"));
+        QVERIFY(run(PullWiring::fetchEmployeesFromApi()).isEmpty());
+        QVERIFY(!run(PullWiring::fetchBranchSettingsFromApi()));
+        QVERIFY(fake->requests().isEmpty());
+    }
+
+    void offersComeBackAsStoredRows()
+    {
+        fake->on("GET", "/cart/offers/active",
+            FakeResponse::json({ { "data",
+                QJsonArray { QJsonObject { { "id", 8 }, { "name", "Lunch" }, { "offer_type", "percentage" },
+                    { "amount", 10 }, { "is_active", 1 } } } } }));
+        const QVariantList rows = run(PullWiring::fetchOffersFromApi());
+        QCOMPARE(rows.size(), 1);
+        const QVariantMap row = rows.first().toMap();
+        QCOMPARE(row.value("id").toLongLong(), 8);
+        QCOMPARE(row.value("is_active").toInt(), 1);
+        QVERIFY(row.value("raw_complete_json").toString().contains("\"type\":\"percentage\""));
+        QVERIFY(row.contains("last_synced_at"));
+    }
+
+    void stockPullWaitsForOfflineOrders()
+    {
+        configure({ { "inventory_stock_check_enabled", true } });
+        auto* db = ServiceRegistry::instance().put<DatabaseService>(new DatabaseService);
+        QVERIFY(db->initialize());
+        LocalOrderService orders(db, QStringLiteral("9"));
+        QVERIFY(orders.saveOfflineOrder(QStringLiteral("{}"), QStringLiteral("takeaway"), 5).ok());
+        QCOMPARE(run(failureOf<QVariantList>(PullWiring::fetchItemStocksFromApi)),
+            QStringLiteral("Skipping stock pull — 1 offline order(s) not yet synced to server"));
+        QVERIFY(fake->requests().isEmpty());
+
+        configure({});
+        QVERIFY(run(PullWiring::fetchItemStocksFromApi()).isEmpty()); // stock checks off
+        QVERIFY(fake->requests().isEmpty());
+    }
+
+    void employeesReduceToIdAndName()
+    {
+        fake->on("GET", "/pos/users",
+            FakeResponse::json({ { "success", true },
+                { "data",
+                    QJsonArray { QJsonObject { { "id", 4 }, { "name", "Bo" }, { "pin", "1234" } },
+                        QJsonObject { { "id", 5 }, { "name", "" } } } } }));
+        const QVariantList employees = run(PullWiring::fetchEmployeesFromApi());
+        QCOMPARE(employees,
+            QVariantList({ QVariantMap { { "id", 4 }, { "name", "Bo" } } }));
+    }
+
+    void specialGroupsAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("document");
+        QTest::newRow("200") << 200 << QString() << true;
+        QTest::newRow("404") << 404 << QString() << false;
+        QTest::newRow("405") << 405 << QString() << false;
+        QTest::newRow("501") << 501 << QString() << false;
+        QTest::newRow("500") << 500 << "special-groups responded with HTTP 500" << false;
+    }
+    void specialGroupsAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, failure);
+        QFETCH(bool, document);
+        ServiceRegistry::instance().reset(); // works without the ApiService
+        fake->on("GET", "/pos/special-groups",
+            FakeResponse::json({ { "data", QJsonArray {} }, { "branch_id", "x" } }, status));
+        if (!failure.isEmpty()) {
+            QCOMPARE(run(failureOf<std::optional<QVariantMap>>(
+                         PullWiring::fetchSpecialGroupsFromApi)),
+                failure);
+        } else {
+            const auto answer = run(PullWiring::fetchSpecialGroupsFromApi());
+            QCOMPARE(bool(answer), document);
+            if (answer)
+                QCOMPARE(answer->value("branch_id"), QVariant(3));
+        }
+        const RecordedRequest sent = fake->requests().first();
+        QCOMPARE(sent.query.toString(), QStringLiteral("branch_id=3&all=1"));
+    }
+
+    void branchSettingsMergeOverTheStoredOnes()
+    {
+        auto* db = ServiceRegistry::instance().put<DatabaseService>(new DatabaseService);
+        QVERIFY(db->initialize());
+        QVERIFY(db->saveBranchSettings(3, { { "kept", 1 }, { "scale_barcode_format", "old" } }));
+        fake->on("GET", "/admin/setting/branch/show/3",
+            FakeResponse::json({ { "data",
+                QJsonObject { { "id", 3 }, { "name", "Harbour" }, { "city", "Kochi" },
+                    { "pos_settings", QJsonObject { { "scale_barcode_format", "EAN13" } } },
+                    { "taxes", QJsonArray { 1 } } } } }));
+        const auto answer = run(PullWiring::fetchBranchSettingsFromApi());
+        QVERIFY(answer);
+        QCOMPARE(answer->value("branch_id").toInt(), 3);
+        const QVariantMap settings = answer->value("pos_settings").toMap();
+        QCOMPARE(settings.value("kept").toInt(), 1);
+        QCOMPARE(settings.value("scale_barcode_format").toString(), QStringLiteral("EAN13"));
+        QCOMPARE(settings.value("_branch_contact").toMap().value("city").toString(), QStringLiteral("Kochi"));
+        QVERIFY(settings.contains("_taxes"));
+        QVERIFY(!settings.contains("_licenses"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPullWiring)
+#include "tst_pull_wiring.moc"
