@@ -3,6 +3,8 @@
 #include "ApiService.h"
 #include "BranchInfoManager.h"
 #include "Category.h"
+#include "DiningSectionResponse.h"
+#include "DotEnv.h"
 #include "DatabaseService.h"
 #include "MenuStore.h"
 #include "Offer.h"
@@ -10,6 +12,7 @@
 #include "Product.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
+#include "TableResponse.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -23,6 +26,25 @@ ApiService* api()
 [[noreturn]] void fail(const QString& message, int httpStatus = 0)
 {
     throw SyncCallError(message, httpStatus);
+}
+
+// The back office's walk-in e-mails are settings of the installation.
+QString installationValue(const char* key)
+{
+    return DotEnv::isLoaded() ? DotEnv::get(QString::fromLatin1(key)) : QString();
+}
+
+bool isWalkIn(const QJsonObject& customer)
+{
+    const QString email = customer.value(QLatin1String("email")).toString().toLower();
+    const QString domain = installationValue("WALKIN_EMAIL_DOMAIN").toLower();
+    const QString defaultEmail = installationValue("DEFAULT_WALKIN_EMAIL").toLower();
+    if (!domain.isEmpty() && email.contains(QLatin1String("walkin-")) && email.contains(domain))
+        return true;
+    if (!defaultEmail.isEmpty() && email == defaultEmail)
+        return true;
+    return customer.value(QLatin1String("username")).toString().toLower()
+        == QLatin1String("default-customer");
 }
 
 QVariantList variantsOf(const QJsonArray& array)
@@ -145,6 +167,88 @@ QCoro::Task<QVariantList> PullWiring::fetchItemStocksFromApi()
     co_return variantsOf(*outcome);
 }
 
+QCoro::Task<QVariantList> PullWiring::fetchCustomersFromApi()
+{
+    ApiService* service = api();
+    if (!service)
+        co_return QVariantList {};
+    auto task = service->fetchUsersList();
+    const ApiResponse response = co_await std::move(task);
+    if (!response.success || !response.data)
+        fail(response.message);
+    QJsonValue list = *response.data;
+    if (list.isObject() && list.toObject().contains(QLatin1String("customers")))
+        list = list.toObject().value(QLatin1String("customers"));
+    QVariantList customers;
+    for (const QJsonValue& entry : list.toArray()) {
+        if (!isWalkIn(entry.toObject()))
+            customers.append(entry.toObject().toVariantMap());
+    }
+    co_return customers;
+}
+
+QCoro::Task<QVariantList> PullWiring::fetchCustomerAddressesFromApi()
+{
+    ApiService* service = api();
+    if (!service)
+        co_return QVariantList {};
+    auto task = service->fetchAllCustomerAddresses();
+    const QList<QJsonObject> addresses = co_await std::move(task);
+    QVariantList out;
+    out.reserve(addresses.size());
+    for (const QJsonObject& a : addresses)
+        out.append(a.toVariantMap());
+    co_return out;
+}
+
+QCoro::Task<QVariantMap> PullWiring::fetchDiningDataFromApi()
+{
+    ApiService* service = api();
+    if (!service)
+        fail(QStringLiteral("ApiService not available"));
+    auto sectionsTask = service->getDiningSections();
+    const DiningResult<DiningSectionResponse> answer = co_await std::move(sectionsTask);
+    if (!answer.success || !answer.data)
+        fail(QStringLiteral("Dining sections fetch failed: ")
+            + answer.message.value_or(QStringLiteral("unknown error")));
+    const int branchId = StoreInfoManager::branchId();
+    QList<DiningSection> kept;
+    for (const DiningSection& section : answer.data->data) {
+        if (section.branchId == branchId)
+            kept.append(section);
+    }
+    if (kept.isEmpty())
+        fail(QStringLiteral("No dining sections matched branch %1 (raw API count: %2)")
+                 .arg(branchId)
+                 .arg(answer.data->data.size()));
+    QVariantList sections;
+    QVariantMap tables;
+    for (const DiningSection& section : kept) {
+        sections.append(section.toJson().toVariantMap());
+        QString failure;
+        try {
+            auto tablesTask = service->getTableList(section.id);
+            const DiningResult<TableResponse> list = co_await std::move(tablesTask);
+            if (list.success && list.data) {
+                QVariantList rows;
+                for (const TableModel& table : list.data->data)
+                    rows.append(table.toJson().toVariantMap());
+                tables.insert(QString::number(section.id), rows);
+            } else {
+                failure = list.message.value_or(QStringLiteral("unknown error"));
+            }
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!failure.isEmpty())
+            qWarning().noquote() << QStringLiteral("[DI] Failed to fetch tables for section %1: %2")
+                                        .arg(section.id)
+                                        .arg(failure);
+    }
+    co_return QVariantMap { { QStringLiteral("sections"), sections },
+        { QStringLiteral("tables"), tables } };
+}
+
 QCoro::Task<QVariantList> PullWiring::fetchEmployeesFromApi()
 {
     ApiService* service = api();
@@ -252,13 +356,10 @@ void PullWiring::installPullCallbacks(SyncCallbacks& callbacks)
     callbacks.fetchOffersFromApi = &PullWiring::fetchOffersFromApi;
     callbacks.fetchTaxGroupsFromApi = &PullWiring::fetchTaxGroupsFromApi;
     callbacks.fetchItemStocksFromApi = &PullWiring::fetchItemStocksFromApi;
-    // Slot left for the customer list (ApiService::fetchUsersList).
-    callbacks.fetchCustomersFromApi = {};
-    // Slot left for the address list (ApiService::fetchAllCustomerAddresses).
-    callbacks.fetchCustomerAddressesFromApi = {};
+    callbacks.fetchCustomersFromApi = &PullWiring::fetchCustomersFromApi;
+    callbacks.fetchCustomerAddressesFromApi = &PullWiring::fetchCustomerAddressesFromApi;
     callbacks.fetchEmployeesFromApi = &PullWiring::fetchEmployeesFromApi;
-    // Slot left for the dining sections and tables (ApiService::getDiningSections, getTableList).
-    callbacks.fetchDiningDataFromApi = {};
+    callbacks.fetchDiningDataFromApi = &PullWiring::fetchDiningDataFromApi;
     callbacks.fetchBranchSettingsFromApi = &PullWiring::fetchBranchSettingsFromApi;
     callbacks.fetchSpecialGroupsFromApi = &PullWiring::fetchSpecialGroupsFromApi;
 }

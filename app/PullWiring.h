@@ -21,7 +21,10 @@ QCoro::Task<QList<StoredProduct>> fetchProductsFromApi();
 QCoro::Task<QVariantList> fetchOffersFromApi();
 QCoro::Task<QVariantList> fetchTaxGroupsFromApi();
 QCoro::Task<QVariantList> fetchItemStocksFromApi();
+QCoro::Task<QVariantList> fetchCustomersFromApi();
+QCoro::Task<QVariantList> fetchCustomerAddressesFromApi();
 QCoro::Task<QVariantList> fetchEmployeesFromApi();
+QCoro::Task<QVariantMap> fetchDiningDataFromApi();
 QCoro::Task<std::optional<QVariantMap>> fetchBranchSettingsFromApi();
 QCoro::Task<std::optional<QVariantMap>> fetchSpecialGroupsFromApi();
 

@@ -5,6 +5,7 @@
 #include "LocalOrderService.h"
 #include "PullWiring.h"
 #include "ServiceRegistry.h"
+#include "SessionToken.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
 
@@ -180,6 +181,60 @@ private slots:
         const QVariantList employees = run(PullWiring::fetchEmployeesFromApi());
         QCOMPARE(employees,
             QVariantList({ QVariantMap { { "id", 4 }, { "name", "Bo" } } }));
+    }
+
+    void diningKeepsTheBranchsSectionsAndTheirTables()
+    {
+        fake->on("GET", "/waiter/dining-sections",
+            FakeResponse::json({ { "data",
+                QJsonArray { QJsonObject { { "id", 1 }, { "name", "Hall" }, { "branch_id", 3 } },
+                    QJsonObject { { "id", 2 }, { "name", "Patio" }, { "branch_id", 3 } },
+                    QJsonObject { { "id", 3 }, { "name", "Roof" }, { "branch_id", 3 } },
+                    QJsonObject { { "id", 9 }, { "name", "Elsewhere" }, { "branch_id", 4 } } } } }));
+        fake->on("GET", "/waiter/tables-by-section/{id}", [](const RecordedRequest& r) {
+            const QString section = r.pathParams.value("id");
+            if (section == "2")
+                return FakeResponse::failure(500, "down");
+            return FakeResponse::json({ { "data",
+                QJsonArray { QJsonObject { { "id", section.toInt() * 10 }, { "name", "T" } } } } });
+        });
+        const QVariantMap dining = run(PullWiring::fetchDiningDataFromApi());
+        const QVariantList sections = dining.value("sections").toList();
+        QCOMPARE(sections.size(), 3); // the failed table read keeps its section
+        QCOMPARE(sections.at(1).toMap().value("name").toString(), QStringLiteral("Patio"));
+        const QVariantMap tables = dining.value("tables").toMap();
+        QCOMPARE(tables.keys(), QStringList({ "1", "3" }));
+        QCOMPARE(tables.value("3").toList().first().toMap().value("id").toInt(), 30);
+        QCOMPARE(fake->requestsTo("/waiter/tables-by-section/9").size(), 0);
+    }
+
+    void diningFailsWhenNoSectionIsTheBranchs()
+    {
+        fake->on("GET", "/waiter/dining-sections",
+            FakeResponse::json({ { "data",
+                QJsonArray { QJsonObject { { "id", 9 }, { "name", "Elsewhere" }, { "branch_id", 4 } } } } }));
+        QCOMPARE(run(failureOf<QVariantMap>(PullWiring::fetchDiningDataFromApi)),
+            QStringLiteral("No dining sections matched branch 3 (raw API count: 1)"));
+    }
+
+    void walkInCustomersAreDropped()
+    {
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\nWALKIN_EMAIL_DOMAIN=@walkin.example\n"
+                                            "DEFAULT_WALKIN_EMAIL=walkin@outlet.example\n")
+                                 .arg(fake->apiBase()));
+        setSessionBearerToken(QStringLiteral("tok"));
+        fake->on("GET", "/admin/pos/customers",
+            FakeResponse::json({ { "success", true },
+                { "data",
+                    QJsonObject { { "customers",
+                        QJsonArray { QJsonObject { { "id", 1 }, { "email", "ann@mail.example" } },
+                            QJsonObject { { "id", 2 }, { "email", "WALKIN-17@walkin.example" } },
+                            QJsonObject { { "id", 3 }, { "email", "walkin@outlet.example" } },
+                            QJsonObject { { "id", 4 }, { "username", "Default-Customer" } } } } } } }));
+        const QVariantList customers = run(PullWiring::fetchCustomersFromApi());
+        setSessionBearerToken(QString());
+        QCOMPARE(customers.size(), 1);
+        QCOMPARE(customers.first().toMap().value("id").toInt(), 1);
     }
 
     void specialGroupsAnswers_data()
