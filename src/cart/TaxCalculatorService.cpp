@@ -121,9 +121,13 @@ QJsonObject TaxCalculatorService::calculateCartTax(
     QStringList order;
     QHash<QString, QJsonObject> merged;
     double total = 0;
-    auto merge = [&](const QJsonObject& entry) {
-        const QString key = shortest(entry.value(QLatin1String("tax_name"))) + u'|'
-            + shortest(entry.value(QLatin1String("tax_rate"))) + u'|'
+    // An open item's rate is a decimal and keys apart from a product's
+    // whole-number rate: "5.0" beside "5".
+    auto merge = [&](const QJsonObject& entry, bool decimalRate = false) {
+        QString rate = shortest(entry.value(QLatin1String("tax_rate")));
+        if (decimalRate && !rate.contains(u'.') && !rate.contains(u'e'))
+            rate += QStringLiteral(".0");
+        const QString key = shortest(entry.value(QLatin1String("tax_name"))) + u'|' + rate + u'|'
             + shortest(entry.value(QLatin1String("tax_type")));
         if (!merged.contains(key)) {
             QJsonObject start = entry;
@@ -161,7 +165,8 @@ QJsonObject TaxCalculatorService::calculateCartTax(
                 merge(QJsonObject { { QStringLiteral("tax_name"), entry.value(QLatin1String("name")) },
                     { QStringLiteral("tax_rate"), rate },
                     { QStringLiteral("tax_type"), int(kind) },
-                    { QStringLiteral("tax_amount"), MoneyRounding::round(tax) } });
+                    { QStringLiteral("tax_amount"), MoneyRounding::round(tax) } },
+                    true);
             }
             total += MoneyRounding::round(lineTax);
             continue;
