@@ -4,6 +4,7 @@
 #include "ApiService.h"
 
 #include "OrderCalls.h"
+#include "RequestDates.h"
 #include "StoreInfoManager.h"
 
 #include <QDebug>
@@ -13,17 +14,12 @@ using namespace OrderCalls;
 namespace {
 const QString kTag = QStringLiteral("[ApiService] ");
 
-QString instant(const QDateTime& time)
-{
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
-}
-
 // The range goes only with both ends, appended as it is.
 QString withRange(QString path, const ApiService::DateRange& range)
 {
     if (range.first && range.second)
-        path += QStringLiteral("?first_date=") + instant(*range.first)
-            + QStringLiteral("&last_date=") + instant(*range.second);
+        path += QStringLiteral("?first_date=") + RequestDates::utcInstant(*range.first)
+            + QStringLiteral("&last_date=") + RequestDates::utcInstant(*range.second);
     return path;
 }
 

@@ -4,6 +4,7 @@
 #include "ApiService.h"
 
 #include "OrderCalls.h"
+#include "RequestDates.h"
 #include "StoreInfoManager.h"
 
 #include <QDebug>
@@ -18,15 +19,8 @@ const QString kPdf = QStringLiteral("application/pdf");
 const QString kExcel
     = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
 
-QString calendarDate(const QDateTime& time)
-{
-    return time.toLocalTime().date().toString(Qt::ISODate);
-}
-
-QString instant(const QDateTime& time)
-{
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
-}
+using RequestDates::calendarDate;
+using RequestDates::utcInstant;
 
 void addIf(QueryItems& query, bool present, const QString& key, const QString& value)
 {
@@ -272,8 +266,8 @@ QCoro::Task<ApiResponse> ApiService::fetchSalesReport(std::optional<QDateTime> f
         paymentStatus.value_or(QString()));
     addIf(query, orderStatus.has_value(), QStringLiteral("status"), orderStatus.value_or(QString()));
     addIf(query, fromDate.has_value(), QStringLiteral("from_date"),
-        fromDate ? instant(*fromDate) : QString());
-    addIf(query, toDate.has_value(), QStringLiteral("to_date"), toDate ? instant(*toDate) : QString());
+        fromDate ? utcInstant(*fromDate) : QString());
+    addIf(query, toDate.has_value(), QStringLiteral("to_date"), toDate ? utcInstant(*toDate) : QString());
     addIf(query, orderNumber && !orderNumber->isEmpty(), QStringLiteral("order_serial_no"),
         orderNumber.value_or(QString()));
     addIf(query, paymentMethod.has_value(), QStringLiteral("payment_method"),

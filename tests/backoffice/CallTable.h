@@ -211,3 +211,26 @@ inline FakeResponse html(int status)
 {
     return raw(status, "<html><body>Bad gateway</body></html>", "text/html");
 }
+
+// What every family test starts afresh: the fake back office, a client and
+// a clock the test moves.
+struct CallRig {
+    BackOfficeRig rig;
+    ApiService api;
+    std::unique_ptr<ManualClock> clock;
+
+    FakeBackOffice& fake() { return *rig.fake; }
+    bool startRig()
+    {
+        if (!rig.start(QStringLiteral("k")))
+            return false;
+        clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 3, 1), QTime(10, 5)));
+        Clock::setInstance(clock.get());
+        return true;
+    }
+    void stopRig()
+    {
+        rig.stop();
+        clock.reset();
+    }
+};

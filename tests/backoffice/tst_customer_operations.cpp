@@ -63,22 +63,16 @@ FakeResponse answer(int status, const QByteArray& body)
 }
 
 // Customer and address operations, and the address queue.
-class TestCustomerOperations : public QObject {
+class TestCustomerOperations : public QObject, CallRig {
     Q_OBJECT
-    BackOfficeRig rig;
-    ApiService api;
-    std::unique_ptr<ManualClock> clock;
     QHash<QString, Call> calls = allCalls();
 
-    FakeBackOffice& fake() { return *rig.fake; }
     static QJsonArray stored() { return PendingAddressQueue()._readAll(); }
 
 private slots:
     void init()
     {
-        QVERIFY(rig.start(QStringLiteral("k")));
-        clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 3, 1), QTime(10, 5)));
-        Clock::setInstance(clock.get());
+        QVERIFY(startRig());
         configureStore(3, 0);
         ApiService::setStaffTokenLookup([] { return std::optional<QString>("staff-tok"); });
     }
@@ -86,8 +80,7 @@ private slots:
     {
         ApiService::setStaffTokenLookup({});
         Preferences::resetShared();
-        rig.stop();
-        clock.reset();
+        stopRig();
     }
 
     // ------------------------------------------------------------ customers
@@ -319,6 +312,50 @@ private slots:
         ApiService::setStaffTokenLookup([] { return std::optional<QString>("staff-tok"); });
         QCOMPARE(QCoro::waitFor(calls["users"](api)), "ok|Success|[]");
         QCOMPARE(authOf(fake().requests().first()), QStringLiteral("Bearer session-tok"));
+    }
+
+    void consentConfigNeverFails_data()
+    {
+        QTest::addColumn<QJsonValue>("answer");
+        QTest::addColumn<QString>("config");
+        const auto data = [](const QJsonValue& v) { return QJsonObject { { "data", v } }; };
+        QTest::newRow("a list") << QJsonValue(QJsonArray { 1 }) << "disabled||0";
+        QTest::newRow("data a list") << QJsonValue(data(QJsonArray())) << "disabled||0";
+        QTest::newRow("enabled 1") << QJsonValue(data(QJsonObject { { "enabled", 1 } }))
+                                   << "disabled||0";
+        QTest::newRow("enabled bare") << QJsonValue(data(QJsonObject { { "enabled", true } }))
+                                      << "enabled||{}";
+        QTest::newRow("wrong kinds inside")
+            << QJsonValue(data(QJsonObject { { "enabled", true }, { "business", 5 }, { "sentences", "x" } }))
+            << "enabled||{}";
+    }
+    void consentConfigNeverFails()
+    {
+        QFETCH(QJsonValue, answer);
+        QTEST(shown(std::optional(MarketingConsentConfig::fromResponse(answer))), "config");
+    }
+
+    void addressReadsStrictly_data()
+    {
+        QTest::addColumn<QJsonObject>("json");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("ids and texts") << QJsonObject { { "id", 3 }, { "user_id", 7 }, { "city", QJsonValue::Null } } << true;
+        QTest::newRow("nothing") << QJsonObject {} << true;
+        QTest::newRow("id as text") << QJsonObject { { "id", "3" } } << false;
+        QTest::newRow("label a number") << QJsonObject { { "label", 5 } } << false;
+        QTest::newRow("latitude a number") << QJsonObject { { "latitude", 18.5 } } << false;
+    }
+    void addressReadsStrictly()
+    {
+        QFETCH(QJsonObject, json);
+        QString error;
+        const auto address = CustomerAddress::fromJson(json, &error);
+        QTEST(address.has_value(), "readable");
+        QCOMPARE(error.isEmpty(), address.has_value());
+        if (address) {
+            QCOMPARE(address->details.city, std::nullopt);
+            QCOMPARE(CustomerAddress::fromJson(address->toJson()), address);
+        }
     }
 
     // ------------------------------------------------------------ addresses

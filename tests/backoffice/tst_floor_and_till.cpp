@@ -51,27 +51,20 @@ QString bookingError(const QJsonObject& booking)
 }
 
 // Dining tables, bookings and the till against the fake back office.
-class TestFloorAndTill : public QObject {
+class TestFloorAndTill : public QObject, CallRig {
     Q_OBJECT
-    BackOfficeRig rig;
-    ApiService api;
-    std::unique_ptr<ManualClock> clock;
     QHash<QString, Call> calls = allCalls();
 
-    FakeBackOffice& fake() { return *rig.fake; }
 
 private slots:
     void init()
     {
-        QVERIFY(rig.start(QStringLiteral("k")));
-        clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 3, 1), QTime(10, 5)));
-        Clock::setInstance(clock.get());
+        QVERIFY(startRig());
         configureStore(3, 0);
     }
     void cleanup()
     {
-        rig.stop();
-        clock.reset();
+        stopRig();
     }
 
     void floorCalls_data()
@@ -150,6 +143,39 @@ private slots:
                                  << "true";
     }
     void floorCalls() { checkCall(fake(), api, calls); }
+
+    void bookingDefaults()
+    {
+        const auto booking = AppointmentModel::fromJson({ { "id", 4 },
+            { "dining_table", QJsonObject { { "id", 2 }, { "name", "T2" } } },
+            { "advance_amount", "150.50" } });
+        QVERIFY(booking);
+        QCOMPARE(booking->reservationType, QStringLiteral("appointment"));
+        QCOMPARE(booking->status, QStringLiteral("confirmed"));
+        QCOMPARE(booking->customerName, QString());
+        QCOMPARE(booking->guestCount, 0);
+        QCOMPARE(booking->advancePaid, 0.0);
+        QCOMPARE(booking->advanceAmount, std::optional(150.5));
+        QCOMPARE(booking->diningTableName, std::optional<QString>("T2"));
+        QVERIFY(!AppointmentModel::fromJson({ { "id", 4 }, { "guest_count", "2" } }));
+        QVERIFY(!AppointmentModel::fromJson({ { "customer_name", "Asha" } }));
+    }
+
+    void sectionReadsBackItsCacheForm()
+    {
+        const auto answer = DiningSectionResponse::fromJson(QJsonObject { { "data",
+            QJsonArray { QJsonObject { { "id", 1 }, { "name", "Hall" }, { "order", 2 },
+                { "updated_at", "2025-02-01T09:00:00.000Z" } } } } });
+        QVERIFY(answer);
+        const DiningSection hall = answer->data.first();
+        QCOMPARE(hall.createdAt, clock->now()); // no date: now
+        QCOMPARE(hall.updatedAt, QDateTime(QDate(2025, 2, 1), QTime(9, 0), Qt::UTC));
+        const auto again = DiningSection::fromJson(hall.toJson());
+        QVERIFY(again);
+        QCOMPARE(again->toJson(), hall.toJson());
+        QVERIFY(!DiningSection::fromJson({ { "created_at", "yesterday" } }));
+        QVERIFY(!DiningSectionResponse::fromJson({ { "data", QJsonArray {} }, { "meta", 5 } }));
+    }
 
     void tillCalls_data()
     {

@@ -68,14 +68,10 @@ QTestData& row(const char* name)
 }
 
 // Reports, downloads and the dashboard against the fake back office.
-class TestReportOperations : public QObject {
+class TestReportOperations : public QObject, CallRig {
     Q_OBJECT
-    BackOfficeRig rig;
-    ApiService api;
-    std::unique_ptr<ManualClock> clock;
     QHash<QString, Call> calls = allCalls();
 
-    FakeBackOffice& fake() { return *rig.fake; }
 
     // The table's branch column: 0 configures neither branch nor device.
     void runRow()
@@ -89,14 +85,11 @@ private slots:
     void initTestCase() { QCOMPARE(kFrom.toUTC().toString(Qt::ISODate), "2025-02-28T18:30:00Z"); }
     void init()
     {
-        QVERIFY(rig.start(QStringLiteral("k")));
-        clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 3, 1), QTime(10, 5)));
-        Clock::setInstance(clock.get());
+        QVERIFY(startRig());
     }
     void cleanup()
     {
-        rig.stop();
-        clock.reset();
+        stopRig();
     }
 
     void reportCalls_data()
