@@ -1,5 +1,6 @@
 #include "ApiService.h"
 #include "DatabaseService.h"
+#include "DemoOutlet.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "LocalOrderService.h"
@@ -122,6 +123,20 @@ private slots:
             QCOMPARE(p.taxGroup.value_or(QVariantMap()).value("id").toInt(), taxGroupId.toInt());
         else
             QVERIFY(!p.taxGroup);
+    }
+
+    // scripts/run serves this menu.
+    void theDemoOutletHasAMenu()
+    {
+        DemoOutlet::seed(*fake);
+        QCOMPARE(run(PullWiring::fetchCategoriesFromApi()).size(), 3);
+        const QList<StoredProduct> products = run(PullWiring::fetchProductsFromApi());
+        QCOMPARE(products.size(), 10);
+        for (const StoredProduct& p : products) {
+            QVERIFY(p.isAvailable);
+            QVERIFY(p.basePrice > 0);
+            QVERIFY(p.taxGroup);
+        }
     }
 
     void withoutApiServiceTheCatalogueCallbacksFail()

@@ -47,10 +47,55 @@ FakeResponse pinLogin(const RecordedRequest& request)
         { QStringLiteral("user"), demoEmployee() }, { QStringLiteral("branch_id"), 1 },
         { QStringLiteral("permission"), permissions } });
 }
+
+// A small menu for the demo: three categories and a few items in each.
+void seedCatalogue(FakeBackOffice& backOffice)
+{
+    const QJsonObject vat { { QStringLiteral("id"), 1 }, { QStringLiteral("name"), QStringLiteral("VAT 5%") },
+        { QStringLiteral("rate"), 5 } };
+    const struct {
+        int id;
+        const char* name;
+    } categories[] = { { 1, "Coffee" }, { 2, "Bakery" }, { 3, "Sandwiches" } };
+    QJsonArray categoryRows;
+    for (const auto& c : categories)
+        categoryRows.append(QJsonObject { { QStringLiteral("id"), c.id },
+            { QStringLiteral("name"), QLatin1String(c.name) }, { QStringLiteral("status"), QStringLiteral("5") },
+            { QStringLiteral("display_order"), c.id }, { QStringLiteral("tax_type"), QStringLiteral("inclusive") },
+            { QStringLiteral("tax_group"), vat } });
+    const struct {
+        int id;
+        int category;
+        const char* name;
+        const char* price;
+        bool veg;
+    } items[] = { { 201, 1, "Espresso", "2.50", true }, { 202, 1, "Cappuccino", "3.40", true },
+        { 203, 1, "Flat White", "3.60", true }, { 204, 1, "Iced Latte", "3.90", true },
+        { 211, 2, "Butter Croissant", "2.20", true }, { 212, 2, "Blueberry Muffin", "2.80", true },
+        { 213, 2, "Cinnamon Roll", "3.10", true }, { 221, 3, "Chicken Club", "6.90", false },
+        { 222, 3, "Caprese Panini", "6.20", true }, { 223, 3, "Tuna Melt", "6.50", false } };
+    QJsonArray itemRows;
+    for (const auto& i : items)
+        itemRows.append(QJsonObject { { QStringLiteral("id"), i.id },
+            { QStringLiteral("name"), QLatin1String(i.name) },
+            { QStringLiteral("flat_price"), QLatin1String(i.price) },
+            { QStringLiteral("status"), QStringLiteral("5") }, { QStringLiteral("is_available"), true },
+            { QStringLiteral("item_type"), i.veg ? QStringLiteral("5") : QStringLiteral("10") },
+            { QStringLiteral("item_category_id"), QString::number(i.category) },
+            { QStringLiteral("unit_type"), 1 } });
+    backOffice.on("GET", QStringLiteral("/admin/pos-category"),
+        FakeResponse::json(QJsonObject { { QStringLiteral("data"), categoryRows } }));
+    backOffice.on("GET", QStringLiteral("/frontend/item"),
+        FakeResponse::json(QJsonObject { { QStringLiteral("data"), itemRows },
+            { QStringLiteral("meta"), QJsonObject { { QStringLiteral("last_page"), 1 } } } }));
+    backOffice.on("GET", QStringLiteral("/admin/setting/tax-group"),
+        FakeResponse::json(QJsonObject { { QStringLiteral("data"), QJsonArray { vat } } }));
+}
 }
 
 void DemoOutlet::seed(FakeBackOffice& backOffice)
 {
+    seedCatalogue(backOffice);
     const QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("currency_symbol"), QStringLiteral("$") },
