@@ -17,6 +17,7 @@
 #include "LoginController.h"
 #include "MqttService.h"
 #include "NetworkConnectivityService.h"
+#include "PendingAddressQueue.h"
 #include "PinEntryController.h"
 #include "Preferences.h"
 #include "ScaleController.h"
@@ -159,6 +160,18 @@ void fillQueueFollowUps()
     queues.refreshReceiptTemplateConfig = [] {
         return LoginController::refreshReceiptTemplateConfig(registry().find<ApiService>());
     };
+    queues.flushAddresses = []() -> QCoro::Task<> {
+        ApiService* api = registry().find<ApiService>();
+        if (!api)
+            co_return;
+        PendingAddressQueue queue;
+        auto flushing = queue.flush(*api);
+        co_await std::move(flushing);
+    };
+    ApiService::setStaffTokenLookup([]() -> std::optional<QString> {
+        auto* auth = registry().find<AuthController>();
+        return auth ? std::optional<QString>(auth->authToken()) : std::nullopt;
+    });
 }
 }
 
