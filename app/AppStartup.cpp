@@ -4,6 +4,9 @@
 #include "ApiHttpOverrides.h"
 #include "AppLogger.h"
 #include "AppPaths.h"
+#include "AppRootController.h"
+#include "AppRootWiring.h"
+#include "AppNavigator.h"
 #include "BootScreenController.h"
 #include "Clock.h"
 #include "CompletionWaiter.h"
@@ -484,7 +487,23 @@ void AppStartup::scheduleLogUploads()
 void AppStartup::startAppRoot()
 {
     TC::instance().setAppRootActive(true);
+    AppRootController* root = AppRootWiring::install(m_window, *m_hooks);
     m_window->setProperty("appStarted", true);
+    auto* navigator = ServiceRegistry::instance().find<AppNavigator>();
+    // Test hook: with BRELVO_TEST_GRAB_DIR each route is saved as
+    // "route<name>.png" once its transition has settled.
+    if (qEnvironmentVariableIsSet("BRELVO_TEST_GRAB_DIR"))
+        connect(navigator, &AppNavigator::historyChanged, this, [this, navigator] {
+            const QString name = navigator->currentRoute();
+            QTimer::singleShot(1500, this, [this, name] {
+                grabForTests(QStringLiteral("route%1.png").arg(QString(name).replace('/', '_')));
+            });
+        });
+    AppRootWiring::showSplash(navigator);
+    afterNextFrame([root = QPointer<AppRootController>(root)] {
+        if (root)
+            root->afterFirstFrame();
+    });
 }
 
 void AppStartup::uploadLogsIfOnline()

@@ -1,22 +1,82 @@
 import QtQuick
+import QtQuick.Controls
 import Brelvo.Shell
+import Brelvo.App
 
-// The application root: hosts the routed screens (the splash screen first)
-// and the notice messenger.
+// The application root: the routed screens (the splash screen first) in one
+// stack that follows the navigator, and the notice messenger.
 Item {
     id: root
+    required property AppNavigator navigator
+
+    // The transition of the page being entered.
+    property string enterKind: "fade"
+    property int enterDuration: 300
 
     Rectangle {
         anchors.fill: parent
         color: TC.page
+    }
 
-        Text {
-            anchors.centerIn: parent
-            text: "Brelvo POS"
-            color: TC.text1
-            font.family: "Quicksand"
-            font.pixelSize: 32
-            font.bold: true
+    StackView {
+        id: stack
+        objectName: "routeStack"
+        anchors.fill: parent
+
+        pushEnter: Transition {
+            NumberAnimation {
+                property: "opacity"
+                from: root.enterKind === "fade" ? 0 : 1
+                to: 1
+                duration: root.enterDuration
+            }
+            NumberAnimation {
+                property: "x"
+                from: root.enterKind === "slide" ? stack.width : 0
+                to: 0
+                duration: root.enterDuration
+                easing.type: Easing.OutCubic
+            }
+        }
+        pushExit: Transition {
+            PauseAnimation { duration: root.enterDuration }
+        }
+        replaceEnter: stack.pushEnter
+        replaceExit: stack.pushExit
+        popEnter: Transition {
+            PauseAnimation { duration: 0 }
+        }
+        popExit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 }
+        }
+    }
+
+    Component {
+        id: routePage
+        RoutePage {}
+    }
+
+    Connections {
+        target: root.navigator
+        function onOpenRequested(page, mode) {
+            root.enterKind = page.transition
+            root.enterDuration = page.duration
+            const props = {
+                serial: page.serial,
+                route: page.route,
+                screenUrl: page.url,
+                screenProperties: page.properties,
+                navigator: root.navigator
+            }
+            if (mode === AppNavigator.Push || stack.depth === 0)
+                stack.push(routePage, props)
+            else if (mode === AppNavigator.Replace)
+                stack.replace(stack.currentItem, routePage, props)
+            else
+                stack.replace(null, routePage, props)
+        }
+        function onPopRequested(count) {
+            stack.pop(stack.get(Math.max(0, stack.depth - 1 - count)))
         }
     }
 

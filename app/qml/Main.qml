@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Brelvo.Shell
+import Brelvo.App
 
 // The one window: the boot screen while start-up runs, then the application
 // root. Start-up sets appStarted.
@@ -29,7 +30,8 @@ ApplicationWindow {
     Loader {
         anchors.fill: parent
         active: window.appStarted
-        source: "AppRoot.qml"
+        // appNavigator is the start-up context property.
+        sourceComponent: AppRoot { navigator: appNavigator } // qmllint disable unqualified
     }
 
     // Notices raised before the application root's messenger is mounted.

@@ -8,6 +8,8 @@
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 // The one window of the terminal, loaded from its QML source as start-up
 // loads it.
@@ -25,7 +27,7 @@ private slots:
                 warnings << e.toString();
         });
         engine.rootContext()->setContextProperty(QStringLiteral("bootScreen"), &bootScreen);
-        engine.load(QUrl::fromLocalFile(QStringLiteral(BRELVO_APP_QML_DIR "/Main.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/Main.qml")));
 
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());

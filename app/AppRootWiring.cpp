@@ -1,0 +1,141 @@
+#include "AppRootWiring.h"
+
+#include "AppNavigator.h"
+#include "AppRootController.h"
+#include "AuthController.h"
+#include "OrderFeedStartup.h"
+#include "PinEntryController.h"
+#include "ServiceRegistry.h"
+#include "SplashController.h"
+#include "StartupHooks.h"
+#include "SyncService.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+namespace {
+ServiceRegistry& registry()
+{
+    return ServiceRegistry::instance();
+}
+
+OrderFeedServices feedServices()
+{
+    OrderFeedServices services;
+    services.currentUser = []() -> std::optional<FeedUser> {
+        auto* auth = registry().find<AuthController>();
+        if (!auth)
+            return std::nullopt;
+        FeedUser user;
+        if (const auto& u = auth->user()) {
+            user.exists = true;
+            user.name = u->name;
+            user.branchId = u->branchId.value_or(0);
+        }
+        return user;
+    };
+    // The outlet relay joins here with the delivery subsystem.
+    return services;
+}
+
+// The splash screen's menu prefetch through the registered sync engine.
+void wireSplashPrefetch(SplashServices& services)
+{
+    services.categoriesFetchWired = [] {
+        auto* sync = registry().find<SyncService>();
+        return sync && bool(sync->fetchCategoriesFromApi);
+    };
+    services.productsFetchWired = [] {
+        auto* sync = registry().find<SyncService>();
+        return sync && bool(sync->fetchProductsFromApi);
+    };
+    if (!registry().isRegistered<SyncService>())
+        return;
+    services.prefetchMenu = [](int attempts, std::function<void(const QString&)> progress)
+        -> QCoro::Task<MenuPrefetchResult> {
+        auto* sync = registry().find<SyncService>();
+        if (!sync)
+            throw std::runtime_error("SyncService is gone");
+        auto task = sync->prefetchMenuDataWithRetry(attempts, std::move(progress));
+        const PrefetchResult r = co_await std::move(task);
+        co_return MenuPrefetchResult { r.success, r.categories, r.products, r.offers,
+            r.error.value_or(QString()) };
+    };
+}
+
+QString lifecycleName(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive:
+        return QStringLiteral("resumed");
+    case Qt::ApplicationInactive:
+        return QStringLiteral("inactive");
+    case Qt::ApplicationHidden:
+        return QStringLiteral("hidden");
+    case Qt::ApplicationSuspended:
+        return QStringLiteral("paused");
+    }
+    return QStringLiteral("inactive");
+}
+}
+
+void AppRootWiring::startFeedsAfterLogin()
+{
+    initializeOrderMqttHandler(feedServices());
+}
+
+AppNavigator* AppRootWiring::registerNavigator()
+{
+    auto* navigator = registry().put(
+        new AppNavigator, { .permanent = true, .qmlName = QStringLiteral("appNavigator") });
+    navigator->setAccessCheck([](const QString& route) {
+        auto* auth = registry().find<AuthController>();
+        return !auth || auth->mayOpenRoute(route);
+    });
+    if (auto* auth = registry().find<AuthController>()) {
+        navigator->follow(auth);
+        AuthSessionServices services;
+        services.initializeOrderMqttHandler = &startFeedsAfterLogin;
+        auth->setServices(std::move(services));
+    }
+    if (auto* pin = registry().find<PinEntryController>())
+        navigator->follow(pin);
+    return navigator;
+}
+
+AppRootController* AppRootWiring::install(QQuickWindow* window, StartupHooks& hooks)
+{
+    wireSplashPrefetch(SplashController::routeServices());
+    AppNavigator* navigator = registerNavigator();
+    AppRootServices services = AppRootController::defaultServices();
+    services.currentRoute = [navigator] { return navigator->currentRoute(); };
+    services.firstConnectedPrinterName = hooks.firstConnectedPrinterName;
+    auto* root = new AppRootController(std::move(services), navigator);
+    root->start();
+    hooks.onWindowClose = [root] { return root->closeWindow(); };
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, root,
+        [root](Qt::ApplicationState state) { root->handleLifecycle(lifecycleName(state)); });
+    if (window) {
+        // A minimised window is hidden for the lifecycle.
+        QObject::connect(window, &QWindow::visibilityChanged, root,
+            [root, last = QWindow::Visibility(window->visibility())](
+                QWindow::Visibility v) mutable {
+                const bool hiddenNow = v == QWindow::Minimized || v == QWindow::Hidden;
+                const bool hiddenBefore = last == QWindow::Minimized || last == QWindow::Hidden;
+                last = v;
+                if (hiddenNow != hiddenBefore)
+                    root->handleLifecycle(
+                        hiddenNow ? QStringLiteral("hidden") : QStringLiteral("resumed"));
+            });
+    }
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, root,
+        [root] { root->handleLifecycle(QStringLiteral("detached")); });
+    return root;
+}
+
+void AppRootWiring::showSplash(AppNavigator* navigator)
+{
+    auto* splash = new SplashController(SplashController::routeServices(), navigator, navigator);
+    navigator->showHome(QStringLiteral("qrc:/Brelvo/App/qml/SplashScreen.qml"),
+        { { QStringLiteral("controller"), QVariant::fromValue(splash) } });
+}

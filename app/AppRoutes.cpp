@@ -1,0 +1,162 @@
+#include "AppRoutes.h"
+
+#include "AppNavigator.h"
+#include "AuthController.h"
+#include "LoginController.h"
+#include "ServiceRegistry.h"
+#include "SplashController.h"
+#include "UserProfileController.h"
+
+namespace {
+constexpr int kSlideMs = 250;
+
+RoutePage fade(QString name, RouteScreen screen)
+{
+    return RoutePage { std::move(name), std::move(screen) };
+}
+
+RoutePage slide(QString name, RouteScreen screen, std::optional<int> ms = kSlideMs)
+{
+    return RoutePage { std::move(name), std::move(screen), RouteTransition::RightToLeft, ms };
+}
+
+QVariantMap loginProperties(const QVariant&)
+{
+    return { { QStringLiteral("controller"), QVariant::fromValue(LoginController::obtain()) } };
+}
+
+QVariantMap splashProperties(const QVariant&)
+{
+    auto* navigator = ServiceRegistry::instance().find<AppNavigator>();
+    auto* splash = new SplashController(SplashController::routeServices(), navigator, navigator);
+    return { { QStringLiteral("controller"), QVariant::fromValue(splash) } };
+}
+
+QVariantMap profileProperties(const QVariant&)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    auto* profile = registry.put(new UserProfileController(registry.find<AuthController>()));
+    return { { QStringLiteral("profile"), QVariant::fromValue(profile) } };
+}
+
+RouteScreen endShiftReport()
+{
+    RouteScreen s = AppRoutes::placeholder(QStringLiteral("EndShiftReportScreen"));
+    auto base = s.properties;
+    s.properties = [base](const QVariant& arguments) {
+        QVariantMap p = base(arguments);
+        p.insert(QStringLiteral("clockOutMode"), AppRoutes::clockOutModeOf(arguments));
+        return p;
+    };
+    return s;
+}
+}
+
+namespace AppRoutes {
+
+RouteScreen screen(const QString& url, std::function<QVariantMap(const QVariant&)> properties)
+{
+    return RouteScreen { url, std::move(properties) };
+}
+
+QString placeholderUrl()
+{
+    return QStringLiteral("qrc:/Brelvo/App/qml/PlaceholderScreen.qml");
+}
+
+RouteScreen placeholder(const QString& screenName)
+{
+    return RouteScreen { placeholderUrl(), [screenName](const QVariant&) {
+                            return QVariantMap { { QStringLiteral("screenName"), screenName },
+                                { QStringLiteral("navigator"),
+                                    QVariant::fromValue(
+                                        ServiceRegistry::instance().find<AppNavigator>()) } };
+                        } };
+}
+
+bool clockOutModeOf(const QVariant& arguments)
+{
+    if (arguments.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariant value = arguments.toMap().value(QStringLiteral("clockOutMode"));
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+const QList<RoutePage>& pages()
+{
+    static const QList<RoutePage> table = [] {
+        QList<RoutePage> t {
+            fade("/splash", screen("qrc:/Brelvo/App/qml/SplashScreen.qml", &splashProperties)),
+            fade("/home", placeholder("HomeScreen")),
+            fade("/menu", placeholder("MenuScreen")),
+            fade("/items", placeholder("PopularAndFeaturedItems")),
+            fade("/cart", placeholder("CartScreen")),
+            fade("/login", screen("qrc:/Brelvo/Auth/qml/LoginScreen.qml", &loginProperties)),
+            fade("/orders", placeholder("OrdersListScreen")),
+            fade("/delivery-orders", placeholder("DeliveryOrdersScreen")),
+            slide("/order-details", placeholder("OrderDetailsScreen")),
+            fade("/orderSuccess", placeholder("OrderSuccessScreen")),
+            fade("/banner-settings", placeholder("BannerSettings")),
+            fade("/settings", placeholder("SettingsScreen")),
+            fade("/reports", placeholder("ReportsScreen")),
+            fade("/item-reports", placeholder("ItemReportScreen")),
+            fade("/tables-list", placeholder("TablesView")),
+            fade("/about-application", placeholder("AboutApplicationScreen")),
+            fade("/printer-settings", placeholder("PrinterSettingsScreen")),
+            fade("/payment-settings", placeholder("PaymentSettingsScreen")),
+            fade("/branch-information", placeholder("BranchInformationScreen")),
+            fade("/language", placeholder("LanguageScreen")),
+            fade("/dashboard", placeholder("DashboardScreen")),
+            fade("/support", placeholder("SupportScreen")),
+            fade("/payment", placeholder("PaymentScreen")),
+            fade("/device-information", placeholder("DeviceInformationScreen")),
+            fade("/customers", placeholder("CustomersListScreen")),
+            fade("/internet-status", placeholder("InternetStatusScreen")),
+            slide("/branch-details", placeholder("BranchDetailsScreen")),
+            fade("/items-list", placeholder("ItemsList")),
+            fade("/people-screen", placeholder("PeoplesScreen")),
+            fade("/weight-screen", placeholder("WeightScaleReaderView")),
+            slide("/version-check", placeholder("VersionCheckScreen"), std::nullopt),
+            slide("/profile", screen("qrc:/Brelvo/Auth/qml/UserProfileScreen.qml", &profileProperties)),
+            slide("/label-printing", placeholder("LabelPrintingScreen")),
+            slide("/table-split", placeholder("TableSplitScreen")),
+            slide("/production-plans", placeholder("ProductionPlansScreen")),
+            slide("/stock-issues", placeholder("StockIssuesScreen")),
+            slide("/receive-stock-issue", placeholder("ReceiveStockIssueScreen")),
+            slide("/receive-incoming-transfer", placeholder("ReceiveIncomingTransferScreen")),
+            slide("/counter-sales-report", placeholder("CounterSalesReportScreen")),
+            slide("/location-stock-report", placeholder("LocationStockReportScreen")),
+            slide("/end-shift-report", endShiftReport()),
+            RoutePage { "/till-opening", placeholder("TillOpeningScreen"), RouteTransition::Fade,
+                200 },
+            slide("/appointments", placeholder("AppointmentsScreen")),
+            slide("/customer-detail", placeholder("CustomerDetailScreen")),
+            slide("/customer-dues", placeholder("CustomerDuesScreen")),
+        };
+        for (RoutePage& page : t)
+            page.dashboardGuard = page.name == QLatin1String("/dashboard");
+        return t;
+    }();
+    return table;
+}
+
+const RoutePage* find(const QString& name)
+{
+    for (const RoutePage& page : pages()) {
+        if (page.name == name)
+            return &page;
+    }
+    return nullptr;
+}
+
+QString transitionName(const RoutePage& page)
+{
+    return page.transition == RouteTransition::RightToLeft ? QStringLiteral("slide")
+                                                           : QStringLiteral("fade");
+}
+
+int durationOf(const RoutePage& page)
+{
+    return page.durationMs.value_or(defaultDurationMs);
+}
+}

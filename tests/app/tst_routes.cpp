@@ -1,0 +1,244 @@
+#include "AppNavigator.h"
+#include "AppRoutes.h"
+#include "AuthController.h"
+#include "QmlScreenHarness.h"
+#include "ServiceRegistry.h"
+#include "SignedOutTerminal.h"
+#include "UserProfileController.h"
+
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
+
+// The route table, the dashboard guard and named navigation over the
+// application root's stack.
+class TestRoutes : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedOutTerminal> terminal;
+    std::unique_ptr<QmlScreenHarness> harness;
+    AppNavigator* navigator = nullptr;
+
+    QQuickItem* stack() { return harness->find(QStringLiteral("routeStack")); }
+    // The screens on the stack, bottom first.
+    QList<QQuickItem*> screens()
+    {
+        QList<QQuickItem*> found;
+        for (QQuickItem* page : harness->root()->findChildren<QQuickItem*>()) {
+            if (page->objectName().startsWith(QLatin1String("route:")))
+                if (auto* loader = page->findChild<QQuickItem*>(QStringLiteral("routeScreen")))
+                    found << qvariant_cast<QQuickItem*>(loader->property("item"));
+        }
+        return found;
+    }
+    void login(const QJsonArray& permissions)
+    {
+        auto* auth = ServiceRegistry::instance().put(new AuthController);
+        const QJsonObject user { { "id", 4 }, { "name", "Maya Fernandes" }, { "branch_id", 3 },
+            { "permission", permissions } };
+        const QVariantMap result
+            = QCoro::waitFor(auth->loginWithVerifiedOtp(QStringLiteral("000"), "tok", user));
+        QVERIFY(result.value("success").toBool());
+    }
+    static QJsonObject permission(const QString& name)
+    {
+        return { { "id", 1 }, { "title", name }, { "name", name }, { "access", true } };
+    }
+
+private slots:
+    void init()
+    {
+        terminal = std::make_unique<SignedOutTerminal>();
+        navigator = AppRootWiringForTests();
+        harness = std::make_unique<QmlScreenHarness>();
+        QVERIFY(harness->load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/AppRoot.qml")),
+            { { "navigator", QVariant::fromValue(navigator) } }));
+    }
+    void cleanup()
+    {
+        const QStringList warnings = harness->warnings();
+        harness.reset();
+        ServiceRegistry::instance().reset();
+        terminal.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    static AppNavigator* AppRootWiringForTests()
+    {
+        return ServiceRegistry::instance().put(new AppNavigator, { .permanent = true });
+    }
+
+    void tableHasTheFortyFiveRoutesInOrder()
+    {
+        const QStringList expected { "/splash", "/home", "/menu", "/items", "/cart", "/login",
+            "/orders", "/delivery-orders", "/order-details", "/orderSuccess", "/banner-settings",
+            "/settings", "/reports", "/item-reports", "/tables-list", "/about-application",
+            "/printer-settings", "/payment-settings", "/branch-information", "/language",
+            "/dashboard", "/support", "/payment", "/device-information", "/customers",
+            "/internet-status", "/branch-details", "/items-list", "/people-screen",
+            "/weight-screen", "/version-check", "/profile", "/label-printing", "/table-split",
+            "/production-plans", "/stock-issues", "/receive-stock-issue",
+            "/receive-incoming-transfer", "/counter-sales-report", "/location-stock-report",
+            "/end-shift-report", "/till-opening", "/appointments", "/customer-detail",
+            "/customer-dues" };
+        QStringList names;
+        for (const RoutePage& page : AppRoutes::pages())
+            names << page.name;
+        QCOMPARE(names, expected);
+        QVERIFY(AppRoutes::find(QStringLiteral("/orderSuccess")));
+        QVERIFY(!AppRoutes::find(QStringLiteral("/ordersuccess")));
+        QVERIFY(!AppRoutes::find(QStringLiteral("/order-success")));
+    }
+
+    void transitions_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("duration");
+        QTest::newRow("order details") << "/order-details" << "slide" << 250;
+        QTest::newRow("till opening") << "/till-opening" << "fade" << 200;
+        QTest::newRow("version check") << "/version-check" << "slide" << AppRoutes::defaultDurationMs;
+        QTest::newRow("menu") << "/menu" << "fade" << AppRoutes::defaultDurationMs;
+        QTest::newRow("orderSuccess") << "/orderSuccess" << "fade" << AppRoutes::defaultDurationMs;
+        QTest::newRow("customer dues") << "/customer-dues" << "slide" << 250;
+    }
+    void transitions()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, kind);
+        QFETCH(int, duration);
+        const RoutePage* page = AppRoutes::find(route);
+        QVERIFY(page);
+        QCOMPARE(AppRoutes::transitionName(*page), kind);
+        QCOMPARE(AppRoutes::durationOf(*page), duration);
+        QSignalSpy opened(navigator, &AppNavigator::openRequested);
+        QVERIFY(navigator->push(route));
+        QCOMPARE(opened.last().first().toMap().value("transition").toString(), kind);
+        QCOMPARE(opened.last().first().toMap().value("duration").toInt(), duration);
+    }
+
+    void clockOutModeOnlyForTrue_data()
+    {
+        QTest::addColumn<QVariant>("arguments");
+        QTest::addColumn<bool>("clockOut");
+        QTest::newRow("true") << QVariant(QVariantMap { { "clockOutMode", true } }) << true;
+        QTest::newRow("text") << QVariant(QVariantMap { { "clockOutMode", "true" } }) << false;
+        QTest::newRow("false") << QVariant(QVariantMap { { "clockOutMode", false } }) << false;
+        QTest::newRow("none") << QVariant() << false;
+        QTest::newRow("list") << QVariant(QVariantList { true }) << false;
+    }
+    void clockOutModeOnlyForTrue()
+    {
+        QFETCH(QVariant, arguments);
+        QFETCH(bool, clockOut);
+        QVERIFY(navigator->push(QStringLiteral("/end-shift-report"), arguments));
+        QTRY_COMPARE(screens().size(), 1);
+        QCOMPARE(screens().last()->property("clockOutMode").toBool(), clockOut);
+        QCOMPARE(screens().last()->property("screenName").toString(),
+            QStringLiteral("EndShiftReportScreen"));
+    }
+
+    void enteringTwiceBuildsTwoScreens()
+    {
+        navigator->push(QStringLiteral("/orders"));
+        navigator->push(QStringLiteral("/orders"));
+        QTRY_COMPARE(screens().size(), 2);
+        QVERIFY(screens().at(0) != screens().at(1));
+        QCOMPARE(navigator->history(), QStringList({ "/orders", "/orders" }));
+        navigator->pop();
+        QTRY_COMPARE(screens().size(), 1);
+        QCOMPARE(navigator->currentRoute(), QStringLiteral("/orders"));
+    }
+
+    void replaceAndClearFollowTheHistory()
+    {
+        navigator->push(QStringLiteral("/menu"));
+        navigator->push(QStringLiteral("/orders"));
+        navigator->replace(QStringLiteral("/customers"));
+        QCOMPARE(navigator->history(), QStringList({ "/menu", "/customers" }));
+        QVERIFY(navigator->popTo(QStringLiteral("/menu")));
+        QCOMPARE(navigator->history(), QStringList({ "/menu" }));
+        QVERIFY(!navigator->popTo(QStringLiteral("/orders")));
+        navigator->replaceAll(QStringLiteral("/reports"));
+        QCOMPARE(navigator->history(), QStringList({ "/reports" }));
+        QTRY_COMPARE(screens().size(), 1);
+        QCOMPARE(screens().first()->property("screenName").toString(), QStringLiteral("ReportsScreen"));
+        QVERIFY(!navigator->push(QStringLiteral("/nowhere")));
+        QCOMPARE(navigator->history(), QStringList({ "/reports" }));
+    }
+
+    void closingARouteDeletesWhatItRegistered()
+    {
+        login({});
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        navigator->push(QStringLiteral("/profile"));
+        QVERIFY(registry.isRegistered<UserProfileController>());
+        QPointer<UserProfileController> profile = registry.find<UserProfileController>();
+        // Registered outside any route: stays.
+        QVERIFY(registry.isRegistered<AuthController>());
+        navigator->replace(QStringLiteral("/menu"));
+        QTRY_VERIFY(profile.isNull());
+        QVERIFY(!registry.isRegistered<UserProfileController>());
+        QVERIFY(registry.isRegistered<AuthController>());
+    }
+
+    void dashboardGuard_data()
+    {
+        QTest::addColumn<int>("who"); // 0 no session controller, 1 nobody, 2 without, 3 with
+        QTest::addColumn<QString>("landsOn");
+        QTest::newRow("no session controller fails closed") << 0 << "/login";
+        QTest::newRow("nobody logged in") << 1 << "/menu";
+        QTest::newRow("without the permission") << 2 << "/menu";
+        QTest::newRow("with the permission") << 3 << "/dashboard";
+    }
+    void dashboardGuard()
+    {
+        QFETCH(int, who);
+        QFETCH(QString, landsOn);
+        if (who == 1)
+            ServiceRegistry::instance().put(new AuthController);
+        else if (who == 2)
+            login({ permission("sales-report") });
+        else if (who == 3)
+            login({ permission("dashboard") });
+        navigator->push(QStringLiteral("/dashboard"));
+        QCOMPARE(navigator->currentRoute(), landsOn);
+    }
+
+    void aRouteTheSessionRefusesOpensLogin()
+    {
+        navigator->setAccessCheck([](const QString& route) { return route == "/login"; });
+        navigator->push(QStringLiteral("/menu"));
+        QCOMPARE(navigator->history(), QStringList({ "/login" }));
+    }
+
+    void followsTheSessionsNavigation()
+    {
+        auto* auth = ServiceRegistry::instance().put(new AuthController);
+        navigator->follow(auth);
+        navigator->push(QStringLiteral("/menu"));
+        navigator->push(QStringLiteral("/orders"));
+        auth->requestNavigation(QStringLiteral("/customers"));
+        QCOMPARE(navigator->history(), QStringList({ "/menu", "/customers" }));
+        auth->requestNavigation(QStringLiteral("/reports"), {}, true);
+        QCOMPARE(navigator->history(), QStringList({ "/reports" }));
+    }
+
+    void placeholderNamesItsScreen()
+    {
+        navigator->push(QStringLiteral("/menu"));
+        navigator->push(QStringLiteral("/printer-settings"));
+        QTRY_COMPARE(screens().size(), 2);
+        harness->settle(400);
+        auto* title = harness->find(QStringLiteral("placeholderTitle"));
+        QVERIFY(title);
+        const QImage shot = harness->grab();
+        shot.save(QDir::temp().filePath(QStringLiteral("brelvo_placeholder.png")));
+    }
+};
+
+QTEST_MAIN(TestRoutes)
+#include "tst_routes.moc"
