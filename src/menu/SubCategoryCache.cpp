@@ -10,8 +10,14 @@
 
 SubCategoryCache& SubCategoryCache::instance()
 {
-    static SubCategoryCache* cache = new SubCategoryCache(&Preferences::instance());
+    // The process store is looked up at each use: tests reopen it.
+    static SubCategoryCache* cache = new SubCategoryCache(nullptr);
     return *cache;
+}
+
+Preferences& SubCategoryCache::store() const
+{
+    return m_preferences ? *m_preferences : Preferences::instance();
 }
 
 SubCategoryCache::SubCategoryCache(Preferences* preferences, QObject* parent)
@@ -28,7 +34,7 @@ void SubCategoryCache::bump()
 
 void SubCategoryCache::load()
 {
-    const QJsonValue stored = m_preferences->value(kStorageKey);
+    const QJsonValue stored = store().value(kStorageKey);
     const QString text = stored.toString();
     if (text.isEmpty())
         return;
@@ -93,9 +99,9 @@ void SubCategoryCache::updateFromCategoriesJson(const QJsonArray& categories)
     m_byCategory = fresh;
     bump();
     const QString text = QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact));
-    if (!m_preferences->setString(kStorageKey, text))
+    if (!store().setString(kStorageKey, text))
         qWarning().noquote() << QStringLiteral("⚠️ SubCategoryCache: could not persist: ")
-                + m_preferences->lastError();
+                + store().lastError();
 }
 
 QList<SubCategoryInfo> SubCategoryCache::forCategory(const QString& categoryId) const

@@ -19,7 +19,7 @@ public:
 
     // The process-wide cache over the device preferences.
     static SubCategoryCache& instance();
-    // A cache over another preferences store (tests).
+    // A cache over another preferences store (tests); null: the process store.
     explicit SubCategoryCache(Preferences* preferences, QObject* parent = nullptr);
 
     int version() const { return m_version; }
@@ -32,6 +32,7 @@ signals:
 
 private:
     void bump();
+    Preferences& store() const;
 
     Preferences* m_preferences;
     QHash<QString, QList<SubCategoryInfo>> m_byCategory;
