@@ -135,8 +135,10 @@ QCoro::Task<ApiResponse> ApiService::createCustomer(QVariantMap customer) const
     if (answer.status == 403)
         co_return failed(QStringLiteral("HTTP 403: You don't have permission to create customers."));
     const bool success = answer.statusIn({ 200, 201 });
-    co_return byStatus(
-        *d.object, success, success ? QStringLiteral("Customer created successfully") : QString());
+    // A refusal without a message still tells the cashier what failed.
+    co_return byStatus(*d.object, success,
+        success ? QStringLiteral("Customer created successfully")
+                : QStringLiteral("Failed to create customer"));
 }
 
 QCoro::Task<ApiResponse> ApiService::updateCustomer(qint64 customerId, QVariantMap customer) const
@@ -156,8 +158,9 @@ QCoro::Task<ApiResponse> ApiService::updateCustomer(qint64 customerId, QVariantM
         co_return response;
     }
     const bool success = answer.status == 200;
-    co_return byStatus(
-        *d.object, success, success ? QStringLiteral("Customer updated successfully") : QString());
+    co_return byStatus(*d.object, success,
+        success ? QStringLiteral("Customer updated successfully")
+                : QStringLiteral("Failed to update customer"));
 }
 
 QCoro::Task<ApiResponse> ApiService::deleteCustomer(qint64 customerId) const

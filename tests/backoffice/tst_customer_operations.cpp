@@ -105,11 +105,14 @@ private slots:
                           << answer(422, R"({"message":"Phone taken","data":{"phone":"x"}})")
                           << "POST /admin/customer" << b << asha
                           << R"(fail|Phone taken|{"phone":"x"})";
+        row("create 500 without message") << "create" << answer(500, "{}") << "POST /admin/customer"
+                                          << b << asha << "fail|Failed to create customer";
         row("update 200") << "update" << answer(200, R"({"data":{"id":5}})")
                           << "PUT /admin/customer/5" << b << asha
                           << R"(ok|Customer updated successfully|{"id":5})";
         row("update 201 fails") << "update" << answer(201, R"({"data":{"id":5}})")
-                                << "PUT /admin/customer/5" << b << asha << R"(fail||{"id":5})";
+                                << "PUT /admin/customer/5" << b << asha
+                                << R"(fail|Failed to update customer|{"id":5})";
         row("update 422 lines") << "update"
                                 << answer(422, R"({"message":"Invalid","errors":{"a":["x","y"],"b":"z"}})")
                                 << "PUT /admin/customer/5" << b << asha << "fail|x\ny\nz";
