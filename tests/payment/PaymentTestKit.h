@@ -153,9 +153,17 @@ struct PaymentFixture {
     }
 };
 
-// Runs a task to its end on the event loop, moving the manual clock only
-// when asked to; for tasks that do not wait on the clock.
-template <typename T> T finish(QCoro::Task<T> task)
+// The task's result, or nothing when it failed. (QCoro's waitFor never
+// returns for a task that has already failed.)
+template <typename T> std::optional<T> settle(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(std::move(task));
+    auto caught = [](QCoro::Task<T> work) -> QCoro::Task<std::optional<T>> {
+        try {
+            T value = co_await std::move(work);
+            co_return value;
+        } catch (const std::exception&) {
+            co_return std::nullopt;
+        }
+    };
+    return QCoro::waitFor(caught(std::move(task)));
 }
