@@ -245,6 +245,15 @@ void gatherChildren(
 }
 
 // The rows of a product's variations or add-ons under their box keys.
+// The child rows of those products, in one list.
+QList<BoxKey> childKeysOf(const Box* box, const QList<qint64>& owners)
+{
+    QList<BoxKey> keys;
+    for (const qint64 owner : owners)
+        keys += keysWithPrefix(box, prefixOf(owner));
+    return keys;
+}
+
 void appendChildren(Box::EntryList& into, qint64 productId, const std::optional<QVariantList>& rows)
 {
     if (!rows)
@@ -750,55 +759,74 @@ BoxStatus CatalogueStore::writeProduct(
 
 BoxStatus CatalogueStore::saveProducts(const QList<StoredProduct>& incoming)
 {
+    if (const BoxStatus s = writeProducts(incoming); !s) {
+        emit productsReplaced();
+        return s;
+    }
+    return finishProductReplace(incoming);
+}
+
+BoxStatus CatalogueStore::writeProducts(const QList<StoredProduct>& batch)
+{
+    ProductBoxes boxes;
+    if (const BoxStatus s = openProductBoxes(boxes); !s)
+        return s;
+    auto [products, variations, addons, barcodes, plus] = boxes;
+    Q_UNUSED(barcodes);
+    Q_UNUSED(plus);
+    // One transaction per box instead of several per product: the same rows
+    // end up written, and a save of a large catalogue is not bound by syncs.
+    // A product listed twice keeps the children of its last listing.
+    QHash<qint64, qsizetype> last;
+    for (qsizetype i = 0; i < batch.size(); ++i)
+        last.insert(batch[i].id, i);
+    QList<qint64> owners;
+    Box::EntryList productRows, variationRows, addonRows;
+    productRows.reserve(batch.size());
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const StoredProduct& p = batch[i];
+        productRows.append({ p.id, p.toDatabase() });
+        if (last.value(p.id) != i)
+            continue;
+        owners.append(p.id);
+        appendChildren(variationRows, p.id, p.variations);
+        appendChildren(addonRows, p.id, p.addons);
+    }
+    if (const BoxStatus s = products->update({}, productRows); !s)
+        return s;
+    if (const BoxStatus s = variations->update(childKeysOf(variations, owners), variationRows); !s)
+        return s;
+    return addons->update(childKeysOf(addons, owners), addonRows);
+}
+
+BoxStatus CatalogueStore::finishProductReplace(const QList<StoredProduct>& catalogue)
+{
     ProductBoxes boxes;
     if (const BoxStatus s = openProductBoxes(boxes); !s)
         return s;
     auto [products, variations, addons, barcodes, plus] = boxes;
     QSet<qint64> ids;
-    for (const StoredProduct& p : incoming)
+    for (const StoredProduct& p : catalogue)
         ids.insert(p.id);
-
     BoxStatus status;
     const auto finish = [&] {
         emit productsReplaced();
         return status;
     };
-    // One transaction per box instead of several per product: the same rows
-    // end up written, and a save of a large catalogue is not bound by syncs.
-    QList<BoxKey> stale, childRemovals;
+    QList<BoxKey> stale;
+    QList<qint64> staleIds;
     for (const auto& [key, value] : products->entries()) {
         if (key.isInt() && !ids.contains(key.toInt())) {
             stale.append(key);
-            childRemovals.append(key);
+            staleIds.append(key.toInt());
         }
     }
-    // A product listed twice keeps the children of its last listing.
-    QHash<qint64, qsizetype> last;
-    for (qsizetype i = 0; i < incoming.size(); ++i)
-        last.insert(incoming[i].id, i);
-    Box::EntryList productRows, variationRows, addonRows;
-    productRows.reserve(incoming.size());
-    for (qsizetype i = 0; i < incoming.size(); ++i) {
-        const StoredProduct& p = incoming[i];
-        productRows.append({ p.id, p.toDatabase() });
-        if (last.value(p.id) != i)
-            continue;
-        childRemovals.append(p.id);
-        appendChildren(variationRows, p.id, p.variations);
-        appendChildren(addonRows, p.id, p.addons);
-    }
-    const auto removalsIn = [&](const Box* box) {
-        QList<BoxKey> keys;
-        for (const BoxKey& owner : childRemovals)
-            keys += keysWithPrefix(box, prefixOf(owner.toInt()));
-        return keys;
-    };
-    if (!(status = products->update(stale, productRows))
-        || !(status = variations->update(removalsIn(variations), variationRows))
-        || !(status = addons->update(removalsIn(addons), addonRows)))
+    if (!(status = products->update(stale, {}))
+        || !(status = variations->update(childKeysOf(variations, staleIds), {}))
+        || !(status = addons->update(childKeysOf(addons, staleIds), {})))
         return finish();
     Box::EntryList barcodeEntries, pluEntries;
-    for (const StoredProduct& p : incoming) {
+    for (const StoredProduct& p : catalogue) {
         if (p.barcode && !p.barcode->isEmpty())
             barcodeEntries.append({ *p.barcode, p.id });
         if (p.pluCode && !p.pluCode->isEmpty())

@@ -118,6 +118,12 @@ public:
         std::optional<int> limit = std::nullopt, std::optional<int> offset = std::nullopt);
     // Replaces the stored catalogue.
     BoxStatus saveProducts(const QList<StoredProduct>& products);
+    // The same replace in steps, so events can run between them: each batch
+    // writes its rows and children (a reader sees each product old or new,
+    // never half); the finish drops the products not in the catalogue,
+    // rebuilds the code indexes and tells the views.
+    BoxStatus writeProducts(const QList<StoredProduct>& batch);
+    BoxStatus finishProductReplace(const QList<StoredProduct>& catalogue);
     // Rewrites one product with its index entries and child rows.
     BoxStatus updateCachedProduct(const StoredProduct& product);
 

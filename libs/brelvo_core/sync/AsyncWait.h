@@ -61,4 +61,22 @@ inline ContextSleep sleepFor(QObject* context, qint64 ms)
     return ContextSleep { context, ms };
 }
 
+// co_await yieldToEvents(this): lets the events queued meanwhile run (the
+// screen draws, input is handled) and goes on after them. When the context
+// dies first the coroutine is never resumed.
+struct EventYield {
+    QPointer<QObject> context;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        QMetaObject::invokeMethod(context.data(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept { }
+};
+
+inline EventYield yieldToEvents(QObject* context)
+{
+    return EventYield { context };
+}
+
 } // namespace asyncwait

@@ -1,5 +1,6 @@
 #include "SyncService.h"
 
+#include "AsyncWait.h"
 #include "BranchInfoManager.h"
 #include "CatalogueStore.h"
 #include "DatabaseService.h"
@@ -57,9 +58,21 @@ void SyncService::storeCategories(const QList<StoredCategory>& categories)
     throwIfFailed(m_catalogue->saveCategories(categories));
 }
 
-void SyncService::storeProducts(const QList<StoredProduct>& products)
+QCoro::Task<void> SyncService::storeProducts(QList<StoredProduct> products)
 {
-    throwIfFailed(m_catalogue->saveProducts(products));
+    // In batches with the events run between them: the cashier keeps
+    // selling while a large menu is stored.
+    QPointer<SyncService> self(this);
+    const qsizetype batch = qMax<qsizetype>(1, m_timing.productBatchSize);
+    for (qsizetype from = 0; from < products.size(); from += batch) {
+        if (from > 0) {
+            co_await asyncwait::yieldToEvents(this);
+            if (!self)
+                throw std::runtime_error("the sync engine was closed");
+        }
+        throwIfFailed(m_catalogue->writeProducts(products.mid(from, batch)));
+    }
+    throwIfFailed(m_catalogue->finishProductReplace(products));
 }
 
 // ---------------------------------------------------------------- full pull
@@ -159,7 +172,9 @@ QCoro::Task<void> SyncService::syncProducts()
         const QList<StoredProduct> products = co_await std::move(task);
         if (!self)
             co_return;
-        storeProducts(products);
+        co_await storeProducts(products);
+        if (!self)
+            co_return;
         markSynced(QStringLiteral("products"));
         info(QStringLiteral("SyncService: Synced %1 products").arg(products.size()));
     } catch (...) {
@@ -478,7 +493,9 @@ QCoro::Task<PrefetchResult> SyncService::prefetchAttempt(
         throw std::runtime_error("the sync engine was closed");
     progress(QStringLiteral("Saving menu data..."));
     storeCategories(categories);
-    storeProducts(products);
+    co_await storeProducts(products);
+    if (!self)
+        throw std::runtime_error("the sync engine was closed");
     if (m_database)
         throwIfFailed(m_database->setSyncMetadata(QStringLiteral("last_prefetch"),
             DatabaseService::isoLocal(Clock::instance().now())));
@@ -518,6 +535,8 @@ QCoro::Task<PrefetchResult> SyncService::prefetchMenuDataWithRetry(
             co_return PrefetchResult::failed(
                 QStringLiteral("All %1 retry attempts failed: %2").arg(attempts).arg(failure));
         co_await Clock::instance().sleep(2000 * attempt);
+        if (!self)
+            co_return PrefetchResult::failed(QStringLiteral("the sync engine was closed"));
     }
     co_return PrefetchResult::failed(QStringLiteral("Unknown error during prefetch"));
 }

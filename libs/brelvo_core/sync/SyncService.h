@@ -50,6 +50,8 @@ public:
         int transientErrorLimit = 30;
         int printRecordLimit = 10;
         qint64 stuckSyncingMs = 300 * 1000;
+        // Products stored per step of a pulled catalogue, events running between.
+        int productBatchSize = 100;
     };
 
     SyncService(NetworkConnectivityService* connectivity, DatabaseService* database,
@@ -148,7 +150,7 @@ private:
     QCoro::Task<PrefetchResult> prefetchAttempt(
         const std::function<void(const QString&)>& progress);
     void storeCategories(const QList<StoredCategory>& categories);
-    void storeProducts(const QList<StoredProduct>& products);
+    QCoro::Task<void> storeProducts(QList<StoredProduct> products);
     void markSynced(const QString& entity);
     QCoro::Task<void> onStableConnection();
     QCoro::Task<void> syncSingleOrder(QString localOrderNumber);

@@ -138,6 +138,31 @@ private slots:
         QVERIFY(!f.sync->isSyncing());
     }
 
+    // Stored a batch at a time with the events run between: a reader sees
+    // each product old or new, and the stale ones go at the end.
+    void productsAreStoredInBatchesBetweenEvents()
+    {
+        Fixture f;
+        SyncService::Timing timing;
+        timing.productBatchSize = 1;
+        f.sync->setTiming(timing);
+        QVERIFY(f.sync->catalogueStore()->saveProducts({ product(1, 1), product(9, 1) }));
+        f.sync->fetchProductsFromApi = []() -> QCoro::Task<QList<StoredProduct>> {
+            co_return QList<StoredProduct> { product(1, 2), product(2, 2), product(3, 2) };
+        };
+        int eventsRan = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++eventsRan; });
+        ticker.start(0);
+        f.drive(f.sync->syncProducts());
+        QVERIFY(eventsRan >= 2);
+        QList<qint64> ids;
+        for (const StoredProduct& p : *f.sync->catalogueStore()->getProducts())
+            ids << p.id;
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, QList<qint64>({ 1, 2, 3 }));
+    }
+
     void offlinePullIsRefusedWithoutTouchingItsState()
     {
         Fixture f;
