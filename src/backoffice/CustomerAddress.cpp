@@ -91,12 +91,9 @@ std::optional<CustomerAddressListResponse> CustomerAddressListResponse::fromJson
 {
     return JsonKinds::attempt<CustomerAddressListResponse>(
         [&] {
-            CustomerAddressListResponse r;
-            const QList<QJsonObject> rows = JsonKinds::objects(answer, QStringLiteral("data"));
-            for (qsizetype i = 0; i < rows.size(); ++i)
-                r.data << JsonKinds::nested(
-                    QStringLiteral("data[%1]").arg(i), [&] { return readAddress(rows[i]); });
-            return r;
+            return CustomerAddressListResponse {
+                JsonKinds::listWith(answer, QStringLiteral("data"), readAddress)
+            };
         },
         error);
 }

@@ -50,10 +50,7 @@ std::optional<DiningSectionResponse> DiningSectionResponse::fromJson(
     return JsonKinds::attempt<DiningSectionResponse>(
         [&] {
             DiningSectionResponse r;
-            const QList<QJsonObject> rows = JsonKinds::objects(answer, QStringLiteral("data"));
-            for (qsizetype i = 0; i < rows.size(); ++i)
-                r.data << JsonKinds::nested(
-                    QStringLiteral("data[%1]").arg(i), [&] { return readSection(rows[i]); });
+            r.data = JsonKinds::listWith(answer, QStringLiteral("data"), readSection);
             r.links = JsonKinds::object(answer, QStringLiteral("links")).value_or(QJsonObject());
             r.meta = JsonKinds::object(answer, QStringLiteral("meta")).value_or(QJsonObject());
             return r;

@@ -104,14 +104,23 @@ template <class Fn> auto nested(const QString& outer, Fn&& read) -> decltype(rea
     }
 }
 
+// Reads each object of a list with the reader, naming the element in any
+// kind error.
+template <class Fn>
+auto listWith(const QJsonObject& o, const QString& key, Fn&& read)
+    -> QList<decltype(read(QJsonObject()))>
+{
+    QList<decltype(read(QJsonObject()))> out;
+    const QList<QJsonObject> items = objects(o, key);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        out << nested(QStringLiteral("%1[%2]").arg(key).arg(i), [&] { return read(items[i]); });
+    return out;
+}
+
 // Reads each object of a list with the reader R::read.
 template <class R> QList<R> listOf(const QJsonObject& o, const QString& key)
 {
-    QList<R> out;
-    const QList<QJsonObject> items = objects(o, key);
-    for (qsizetype i = 0; i < items.size(); ++i)
-        out << nested(QStringLiteral("%1[%2]").arg(key).arg(i), [&] { return R::read(items[i]); });
-    return out;
+    return listWith(o, key, [](const QJsonObject& item) { return R::read(item); });
 }
 
 // A record read with R::read, or nothing when null or absent.

@@ -37,12 +37,7 @@ std::optional<TableResponse> TableResponse::fromJson(const QJsonObject& answer, 
             const QJsonValue data = answer.value(QLatin1String("data"));
             if (!data.isArray())
                 JsonKinds::fail(QStringLiteral("data"), QStringLiteral("a list"), data);
-            TableResponse r;
-            const QList<QJsonObject> rows = JsonKinds::objects(answer, QStringLiteral("data"));
-            for (qsizetype i = 0; i < rows.size(); ++i)
-                r.data << JsonKinds::nested(
-                    QStringLiteral("data[%1]").arg(i), [&] { return readTable(rows[i]); });
-            return r;
+            return TableResponse { JsonKinds::listWith(answer, QStringLiteral("data"), readTable) };
         },
         error);
 }
