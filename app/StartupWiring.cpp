@@ -1,12 +1,16 @@
 #include "StartupHooks.h"
 
 #include "ApiService.h"
+#include "AppSnackbar.h"
 #include "AppStateController.h"
 #include "CompositionRoot.h"
 #include "ConnectivityService.h"
 #include "MqttService.h"
 #include "Preferences.h"
+#include "PrintTrackingService.h"
+#include "PrinterManager.h"
 #include "ServiceRegistry.h"
+#include "SyncService.h"
 
 namespace {
 ServiceRegistry& registry()
@@ -37,12 +41,32 @@ AppStateServices appStateServices()
     // Appointments and caller identification join with their subsystems.
     return services;
 }
+
+// One print manager per process, made at its first use; its print tracking
+// finds the core services registered at the time of each print, and a
+// damaged printers box is told to the cashier.
+void registerPrinterManager()
+{
+    PrinterStorage::setNoticeHandler(
+        [](const QString& text) { AppSnackbar::instance().error(text); });
+    ServiceRegistry::Options options;
+    options.permanent = true;
+    registry().lazyPut<PrinterManager>(
+        [] {
+            auto* manager = new PrinterManager;
+            manager->setTrackingServices([] { return registry().find<PrintTrackingService>(); },
+                [] { return registry().find<SyncService>(); });
+            return manager;
+        },
+        options);
+}
 }
 
 // The place where subsystems join the start-up sequence (see StartupHooks.h);
 // a hook left empty makes its step print a console line and go on.
 void installStartupHooks(StartupHooks& hooks)
 {
+    registerPrinterManager();
     hooks.registerAppStateController = [] {
         auto* state = new AppStateController;
         state->setServices(appStateServices());
