@@ -15,6 +15,7 @@
 #include "LocalOrderService.h"
 #include "LogUploaderService.h"
 #include "LoginController.h"
+#include "MenuWiring.h"
 #include "MqttService.h"
 #include "NetworkConnectivityService.h"
 #include "PendingAddressQueue.h"
@@ -189,7 +190,7 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "HomeController", {} },
         { "CartController", plain<CartController>() },
         { "ServiceSelectionController", plain<ServiceSelectionController>() },
-        { "MenuViewModel", {}, true },
+        { "MenuViewModel", &MenuWiring::registerMenu, true },
         { "SpecialGroupsService", {}, true },
         { "AuthController", plain<AuthController>() },
         { "BarcodeController", {} },
