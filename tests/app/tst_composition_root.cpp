@@ -17,6 +17,8 @@
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "KotService.h"
+#include "BranchInfoManager.h"
+#include "LogUploaderService.h"
 #include "LocalOrderService.h"
 #include "LoginController.h"
 #include "MenuViewModel.h"
@@ -315,6 +317,19 @@ private slots:
                     && sync->updateServedByOnServer);
             }
         };
+        // Every pull slot too.
+        options.checkpoint = [&, push = options.checkpoint](const char* step) {
+            push(step);
+            if (QByteArray(step) == "sync") {
+                auto* sync = ServiceRegistry::instance().find<SyncService>();
+                QVERIFY(sync->fetchCategoriesFromApi && sync->fetchProductsFromApi
+                    && sync->fetchOffersFromApi && sync->fetchTaxGroupsFromApi
+                    && sync->fetchItemStocksFromApi && sync->fetchCustomersFromApi
+                    && sync->fetchCustomerAddressesFromApi && sync->fetchEmployeesFromApi
+                    && sync->fetchDiningDataFromApi && sync->fetchBranchSettingsFromApi
+                    && sync->fetchSpecialGroupsFromApi);
+            }
+        };
         run(CoreWiring::initBrelvoCore(QStringLiteral("7"), options));
         QCOMPARE(steps,
             QStringList({ "database", "branch", "connectivity", "sync", "offers", "local orders",
@@ -331,6 +346,41 @@ private slots:
         QVERIFY(!r.remove<PrintTrackingService>());
         QVERIFY(!r.remove<MigrationService>());
         QVERIFY(!r.remove<AppLifecycleService>());
+    }
+
+    // What earlier work left to the composition root: the log upload's
+    // target from the store configuration, the branch cache refreshed from
+    // the database, the KOT and token counters loaded.
+    void earlierWiringReadsTheStoreConfiguration()
+    {
+        StoreInfoManager::saveStoreInfo({ { "tenantId", 42 }, { "branchId", 5 },
+            { "device", QJsonObject { { "id", 7 }, { "type", "pos" } } } });
+        fake->on("POST", "/device-logs/upload", FakeResponse::envelope(QJsonValue()));
+        LogUploaderService::reset();
+        LogUploaderService::setReachabilityProbe([] { return true; });
+        CompositionRoot::installLogUploadTarget();
+        {
+            ManualClock clock;
+            FreshAppLogger logger(clock);
+            AppLogger::initialize(QStringLiteral("v"));
+            AppLogger::log(QStringLiteral("for support"));
+            run(LogUploaderService::upload());
+        }
+        const auto sent = fake->requestsTo("/device-logs/upload");
+        QCOMPARE(sent.size(), 1);
+        const auto fields = sent.first().multipartFields();
+        QCOMPARE(fields.value("tenant_id"), QByteArray("42"));
+        QCOMPARE(fields.value("branch_id"), QByteArray("5"));
+        QCOMPARE(fields.value("device_id"), QByteArray("7"));
+        QCOMPARE(fields.value("app_type"), QByteArray("pos"));
+        LogUploaderService::reset();
+
+        CoreWiringOptions options;
+        options.makeConnectivity = offlineProbes;
+        run(CoreWiring::initBrelvoCore(QStringLiteral("7"), options));
+        QCOMPARE(BranchInfoManager::lastBranchId(), std::optional<int>(5));
+        QCOMPARE(BranchInfoManager::database(), ServiceRegistry::instance().find<DatabaseService>());
+        QVERIFY(g_lines.filter(QRegularExpression("^LocalOrderResponseService: Loaded \\d+ token counter")).size() == 1);
     }
 
     void aCoreFailureIsPrintedAndTheCheckListsWhatIsMissing()
