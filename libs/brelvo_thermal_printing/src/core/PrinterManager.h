@@ -2,6 +2,7 @@
 
 #include "AsyncWaits.h"
 #include "BasePrinterAdapter.h"
+#include "LabelData.h"
 #include "PrintResults.h"
 #include "PrinterPlatform.h"
 #include "PrinterStorage.h"
@@ -83,6 +84,11 @@ public:
         std::optional<int> copyNumber = std::nullopt, bool fullKOT = true);
     QCoro::Task<QList<PrintJobResult>> printKOTsByKitchen(
         QVariantMap orderData, std::optional<int> copyNumber = std::nullopt, bool fullKOT = true);
+
+    // One product label through the printer's adapter (LabelJob).
+    QCoro::Task<PrintResult> printLabel(ThermalPrinter printer, LabelData data, LabelSize size,
+        PrinterProtocol protocol, LabelTemplateType type,
+        std::optional<LabelDimensions> dimensions = std::nullopt);
 
     // Records one print; never throws (failures are logged).
     QCoro::Task<> _trackPrint(QVariantMap orderData, std::optional<QString> failure,
