@@ -5,12 +5,6 @@
 
 namespace {
 
-bool allDigits(const QString& text)
-{
-    return !text.isEmpty()
-        && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 // 65 mm at 203 dpi.
 constexpr int escPosLimit = 519;
 
@@ -19,7 +13,7 @@ constexpr int escPosLimit = 519;
 int BarcodeFit::_modules(const QString& text, bool packsDigits)
 {
     const int n = int(text.size());
-    if (packsDigits && allDigits(text))
+    if (packsDigits && digitsOnly(text))
         return 35 + 11 * (n / 2) + (n % 2 ? 22 : 0);
     const int base = 11 * n + 35;
     // 20 percent more, rounded up, in whole numbers.
@@ -52,4 +46,10 @@ int BarcodeFit::escPosModuleWidth(const QString& text, int paperWidthDots)
             return w;
     }
     return 2;
+}
+
+bool BarcodeFit::digitsOnly(const QString& text)
+{
+    return !text.isEmpty()
+        && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }

@@ -13,6 +13,8 @@ struct BarcodeFit {
     static BarcodeFit compute(const QString& text, int labelWidthDots, int dpi);
     // 2 to 6, for a receipt printer's paper width in dots.
     static int escPosModuleWidth(const QString& text, int paperWidthDots);
+    // One or more ASCII digits.
+    static bool digitsOnly(const QString& text);
 
     bool operator==(const BarcodeFit&) const = default;
 };

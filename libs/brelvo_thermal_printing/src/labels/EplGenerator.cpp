@@ -33,12 +33,6 @@ int rounded(double value)
     return int(std::round(value));
 }
 
-bool allDigits(const QString& text)
-{
-    return std::all_of(
-        text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 QString n(int value)
 {
     return QString::number(value);
@@ -79,7 +73,7 @@ QString EplGenerator::generateBarcode(
     Q_UNUSED(x); // the fitted left edge replaces the margin
     const BarcodeFit fit = BarcodeFit::compute(code, labelWidth, dpi);
     // Subset C holds digits only; other codes take the automatic selector.
-    const QString selector = allDigits(code) ? QStringLiteral("1C") : QStringLiteral("1");
+    const QString selector = BarcodeFit::digitsOnly(code) ? QStringLiteral("1C") : QStringLiteral("1");
     const QString w = n(fit.moduleWidth);
     return u'B' + n(fit.x) + u',' + n(y) + QStringLiteral(",0,") + selector + u',' + w + u',' + w
         + u',' + n(height) + QStringLiteral(",B,\"") + _escapeEplText(code) + QStringLiteral("\"\n");

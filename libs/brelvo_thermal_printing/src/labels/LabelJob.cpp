@@ -53,28 +53,33 @@ QCoro::Task<PrintResult> LabelJob::printLabel(ThermalPrinter printer, LabelData 
 QCoro::Task<PrintResult> LabelJob::_printZplLabel(ThermalPrinter printer, LabelData data,
     LabelSize size, LabelTemplateType type, std::optional<LabelDimensions> dimensions) const
 {
-    try {
-        const QString commands
-            = LabelTemplates::getTemplate(data, PrinterProtocol::zpl, size, type, dimensions);
-        QCoro::Task<PrintResult> sending = _sendLabelCommands(printer, commands);
-        PrintResult sent = co_await std::move(sending);
-        co_return sent;
-    } catch (const std::exception& error) {
-        co_return failure(QStringLiteral("ZPL label print failed: ") + QString::fromUtf8(error.what()));
-    }
+    QCoro::Task<PrintResult> job
+        = printCommands(PrinterProtocol::zpl, printer, std::move(data), size, type, dimensions);
+    PrintResult result = co_await std::move(job);
+    co_return result;
 }
 
 QCoro::Task<PrintResult> LabelJob::_printEplLabel(ThermalPrinter printer, LabelData data,
     LabelSize size, LabelTemplateType type, std::optional<LabelDimensions> dimensions) const
 {
+    QCoro::Task<PrintResult> job
+        = printCommands(PrinterProtocol::epl, printer, std::move(data), size, type, dimensions);
+    PrintResult result = co_await std::move(job);
+    co_return result;
+}
+
+QCoro::Task<PrintResult> LabelJob::printCommands(PrinterProtocol protocol, ThermalPrinter printer,
+    LabelData data, LabelSize size, LabelTemplateType type,
+    std::optional<LabelDimensions> dimensions) const
+{
+    const QString language = protocol == PrinterProtocol::zpl ? QStringLiteral("ZPL") : QStringLiteral("EPL");
     try {
-        const QString commands
-            = LabelTemplates::getTemplate(data, PrinterProtocol::epl, size, type, dimensions);
+        const QString commands = LabelTemplates::getTemplate(data, protocol, size, type, dimensions);
         QCoro::Task<PrintResult> sending = _sendLabelCommands(printer, commands);
         PrintResult sent = co_await std::move(sending);
         co_return sent;
     } catch (const std::exception& error) {
-        co_return failure(QStringLiteral("EPL label print failed: ") + QString::fromUtf8(error.what()));
+        co_return failure(language + QStringLiteral(" label print failed: ") + QString::fromUtf8(error.what()));
     }
 }
 

@@ -34,6 +34,10 @@ public:
     QCoro::Task<PrintResult> _sendLabelCommands(ThermalPrinter printer, QString commands) const;
 
 private:
+    // ZPL or EPL command text, sent as UTF-8.
+    QCoro::Task<PrintResult> printCommands(PrinterProtocol protocol, ThermalPrinter printer,
+        LabelData data, LabelSize size, LabelTemplateType type,
+        std::optional<LabelDimensions> dimensions) const;
     QCoro::Task<PrintResult> send(ThermalPrinter printer, QByteArray bytes) const;
 
     AdapterFor m_adapterFor;

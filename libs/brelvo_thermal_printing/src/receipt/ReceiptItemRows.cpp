@@ -263,8 +263,7 @@ QVariantList ReceiptTemplateParser::_processItems(
         if (!isMap(element))
             throw TemplateError(QStringLiteral("an item is not a map"));
         const QVariantMap item = element.toMap();
-        const QVariant status = item.value(QStringLiteral("kitchen_status"));
-        if (VariantRead::isNumber(status) && (status.toDouble() == 5 || status.toDouble() == 6))
+        if (isOffTheOrder(item.value(QStringLiteral("kitchen_status"))))
             continue;
 
         const QString shortCode = textAt(item, QStringLiteral("short_code"));

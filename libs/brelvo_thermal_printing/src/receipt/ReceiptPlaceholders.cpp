@@ -284,8 +284,7 @@ void ReceiptTemplateParser::_addAggregatorTicketFields(QVariantMap& data)
         if (!isMap(element))
             continue;
         const QVariantMap item = element.toMap();
-        const QVariant status = item.value(QStringLiteral("kitchen_status"));
-        if (VariantRead::isNumber(status) && (status.toDouble() == 5 || status.toDouble() == 6))
+        if (isOffTheOrder(item.value(QStringLiteral("kitchen_status"))))
             continue;
         count += decimal(textAt(item, QStringLiteral("quantity"))).value_or(1);
     }

@@ -24,10 +24,15 @@ std::optional<QVariantMap> layoutFlags(const QVariantMap& data)
     return config.toMap();
 }
 
-QCoro::Task<RenderedReceipt> rendered(QCoro::Task<ParsedReceipt> parse, PaperSize paperSize,
-    std::optional<int> charsPerLine)
+// Lines of a bill or KOT rendered for the printer; a failed parse renders
+// nothing.
+QCoro::Task<RenderedReceipt> rendered(bool kot, QVariantMap data, PaperSize paperSize,
+    std::optional<int> charsPerLine, ReceiptPictureSources pictures)
 {
-    const ParsedReceipt parsed = co_await std::move(parse); // a named task
+    QCoro::Task<ParsedReceipt> parse = kot
+        ? ReceiptPrintout::kotLines(std::move(data), paperSize, charsPerLine, std::move(pictures))
+        : ReceiptPrintout::billLines(std::move(data), paperSize, charsPerLine, std::move(pictures));
+    const ParsedReceipt parsed = co_await std::move(parse);
     if (!parsed.ok())
         co_return RenderedReceipt { {}, parsed.error };
     co_return ReceiptGenerator::generateReceiptBytes(parsed.lines, charsPerLine, paperSize);
@@ -87,19 +92,11 @@ QCoro::Task<ParsedReceipt> ReceiptPrintout::kotLines(QVariantMap data, PaperSize
 QCoro::Task<RenderedReceipt> ReceiptPrintout::billBytes(QVariantMap data, PaperSize paperSize,
     std::optional<int> charsPerLine, ReceiptPictureSources pictures)
 {
-    QCoro::Task<RenderedReceipt> render = rendered(
-        billLines(std::move(data), paperSize, charsPerLine, std::move(pictures)), paperSize,
-        charsPerLine);
-    RenderedReceipt bytes = co_await std::move(render);
-    co_return bytes;
+    return rendered(false, std::move(data), paperSize, charsPerLine, std::move(pictures));
 }
 
 QCoro::Task<RenderedReceipt> ReceiptPrintout::kotBytes(QVariantMap data, PaperSize paperSize,
     std::optional<int> charsPerLine, ReceiptPictureSources pictures)
 {
-    QCoro::Task<RenderedReceipt> render = rendered(
-        kotLines(std::move(data), paperSize, charsPerLine, std::move(pictures)), paperSize,
-        charsPerLine);
-    RenderedReceipt bytes = co_await std::move(render);
-    co_return bytes;
+    return rendered(true, std::move(data), paperSize, charsPerLine, std::move(pictures));
 }

@@ -3,6 +3,8 @@
 // How templates and receipt data are read: leniently, through the text
 // form of a value, where absent and null mean the same.
 
+#include "VariantRead.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -79,6 +81,14 @@ inline QString numberText(double value, int decimals)
     if (value == double(qint64(value)))
         return QString::number(qint64(value));
     return QString::number(value, 'f', decimals);
+}
+
+// Kitchen status 5 (cancelled) or 6 (out of stock), given as a number:
+// such items neither print nor count.
+inline bool isOffTheOrder(const QVariant& kitchenStatus)
+{
+    return VariantRead::isNumber(kitchenStatus)
+        && (kitchenStatus.toDouble() == 5 || kitchenStatus.toDouble() == 6);
 }
 
 } // namespace TemplateValues
