@@ -102,6 +102,7 @@ int CartController::findLine(const QString& id, const QJsonObject& customization
 
 void CartController::refreshItems()
 {
+    ++m_linesRevision;
     recheckApprovedDiscount();
     emit itemsChanged();
 }

@@ -308,5 +308,17 @@ private:
     bool m_productsListenerReady = false;
     bool m_savePending = false;
     mutable std::optional<QHash<QString, Product>> m_productsCache;
+    // The line sums, kept until the lines or the menu's products change.
+    quint64 m_linesRevision = 0;
+    struct LineSums {
+        quint64 revision = ~quint64(0);
+        std::optional<double> subtotal;
+        std::optional<double> grandTotal;
+        std::optional<QJsonObject> tax;
+    };
+    mutable LineSums m_sums;
+    LineSums& sums() const;
+    double computeSubtotal() const;
+    double computeGrandTotal() const;
     std::unique_ptr<ApiService> m_api;
 };

@@ -72,7 +72,7 @@ void CartController::setupProductsListener()
     if (!menu)
         return;
     connect(menu, &CartMenu::productsChanged, this, [this, menu] {
-        m_productsCache.reset();
+        invalidateProductsMap();
         if (menu->shownProductCount() > 0 && !m_items.isEmpty()) {
             qDebug().noquote() << QStringLiteral("[Cart] filteredProducts updated (%1), recalculating taxes...")
                                       .arg(menu->shownProductCount());
@@ -99,6 +99,14 @@ QHash<QString, Product> CartController::productsMap() const
 void CartController::invalidateProductsMap()
 {
     m_productsCache.reset();
+    ++m_linesRevision;
+}
+
+CartController::LineSums& CartController::sums() const
+{
+    if (m_sums.revision != m_linesRevision)
+        m_sums = LineSums { m_linesRevision, {}, {}, {} };
+    return m_sums;
 }
 
 double CartController::totalAmount() const
@@ -121,6 +129,14 @@ double CartController::saleAmount() const
 
 double CartController::subtotal() const
 {
+    LineSums& cached = sums();
+    if (!cached.subtotal)
+        cached.subtotal = computeSubtotal();
+    return *cached.subtotal;
+}
+
+double CartController::computeSubtotal() const
+{
     try {
         const QHash<QString, Product> products = productsMap();
         double sum = 0;
@@ -137,9 +153,8 @@ double CartController::subtotal() const
             const auto resolved = TaxCalculatorService::resolve(line, products);
             if (resolved
                 && resolved->taxType.value_or(QStringLiteral("inclusive")) == QLatin1String("inclusive")) {
-                const QJsonObject tax = TaxCalculatorService::calculateItemTaxForGroup(
-                    resolved->taxGroup, resolved->taxType, amount);
-                sum += amount - tax.value(QLatin1String("total_tax")).toDouble(0);
+                sum += amount
+                    - TaxCalculatorService::itemTax(resolved->taxGroup, resolved->taxType, amount);
             } else {
                 sum += amount;
             }
@@ -152,6 +167,14 @@ double CartController::subtotal() const
 }
 
 double CartController::grandTotal() const
+{
+    LineSums& cached = sums();
+    if (!cached.grandTotal)
+        cached.grandTotal = computeGrandTotal();
+    return *cached.grandTotal;
+}
+
+double CartController::computeGrandTotal() const
 {
     const QHash<QString, Product> products = productsMap();
     double sum = 0;
@@ -169,10 +192,7 @@ double CartController::grandTotal() const
             }
             const auto resolved = TaxCalculatorService::resolve(line, products);
             if (resolved && resolved->taxType == QStringLiteral("exclusive"))
-                sum += TaxCalculatorService::calculateItemTaxForGroup(
-                    resolved->taxGroup, resolved->taxType, amount)
-                           .value(QLatin1String("total_tax"))
-                           .toDouble(0);
+                sum += TaxCalculatorService::itemTax(resolved->taxGroup, resolved->taxType, amount);
         } catch (const std::exception& e) {
             qWarning().noquote() << QStringLiteral("Error calculating grand total tax of ") + line.name
                     + QStringLiteral(": ") + QString::fromUtf8(e.what());
@@ -267,12 +287,16 @@ QJsonObject CartController::cartTaxData() const
         { QStringLiteral("tax_breakdown"), QJsonArray() } };
     if (m_items.isEmpty())
         return none;
+    LineSums& cached = sums();
+    if (cached.tax)
+        return *cached.tax;
     try {
-        return TaxCalculatorService::calculateCartTax(m_items, productsMap());
+        cached.tax = TaxCalculatorService::calculateCartTax(m_items, productsMap());
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Error calculating cart tax: ") + QString::fromUtf8(e.what());
-        return none;
+        cached.tax = none;
     }
+    return *cached.tax;
 }
 
 double CartController::totalTax() const

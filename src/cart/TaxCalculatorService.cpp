@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -21,20 +22,6 @@ double numberAt(const QJsonObject& entry, const char* key, double fallback)
     return v.toDouble();
 }
 
-QJsonObject noTax()
-{
-    return QJsonObject { { QStringLiteral("total_tax"), 0.0 },
-        { QStringLiteral("tax_breakdown"), QJsonArray() } };
-}
-
-QString shortest(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    if (v.isString())
-        return v.toString();
-    return QStringLiteral("null");
-}
 }
 
 double TaxCalculatorService::percentageRate(const QJsonObject& taxGroup)
@@ -48,21 +35,22 @@ double TaxCalculatorService::percentageRate(const QJsonObject& taxGroup)
     return rate;
 }
 
-QJsonObject TaxCalculatorService::calculateItemTaxForGroup(
-    const std::optional<QJsonObject>& taxGroup, const std::optional<QString>& taxType, double amount)
+double TaxCalculatorService::itemTax(const std::optional<QJsonObject>& taxGroup,
+    const std::optional<QString>& taxType, double amount, QList<Share>* shares)
 {
     const QString type = taxType.value_or(QStringLiteral("inclusive"));
-    if (type == QLatin1String("none") || !taxGroup
-        || !taxGroup->contains(QLatin1String("taxes")))
-        return noTax();
-    const QJsonArray entries = taxGroup->value(QLatin1String("taxes")).toArray();
-    QJsonArray breakdown;
+    if (type == QLatin1String("none") || !taxGroup)
+        return 0;
+    const auto taxes = taxGroup->constFind(QLatin1String("taxes"));
+    if (taxes == taxGroup->constEnd())
+        return 0;
+    const QJsonArray entries = taxes->toArray();
     double total = 0;
     auto add = [&](const QJsonObject& entry, double taxAmount) {
-        breakdown.append(QJsonObject { { QStringLiteral("tax_name"), entry.value(QLatin1String("name")) },
-            { QStringLiteral("tax_rate"), entry.value(QLatin1String("tax_rate")) },
-            { QStringLiteral("tax_type"), entry.value(QLatin1String("type")) },
-            { QStringLiteral("tax_amount"), taxAmount } });
+        if (shares)
+            shares->append(Share { entry.value(QLatin1String("name")),
+                entry.value(QLatin1String("tax_rate")), entry.value(QLatin1String("type")),
+                taxAmount });
         total += taxAmount;
     };
     if (type == QLatin1String("inclusive")) {
@@ -98,6 +86,19 @@ QJsonObject TaxCalculatorService::calculateItemTaxForGroup(
             add(entry, isPercentageType(kind) ? amount * rate / 100 : rate);
         }
     }
+    return total;
+}
+
+QJsonObject TaxCalculatorService::calculateItemTaxForGroup(
+    const std::optional<QJsonObject>& taxGroup, const std::optional<QString>& taxType, double amount)
+{
+    QList<Share> shares;
+    const double total = itemTax(taxGroup, taxType, amount, &shares);
+    QJsonArray breakdown;
+    for (const Share& share : std::as_const(shares))
+        breakdown.append(QJsonObject { { QStringLiteral("tax_name"), share.name },
+            { QStringLiteral("tax_rate"), share.rate }, { QStringLiteral("tax_type"), share.type },
+            { QStringLiteral("tax_amount"), share.amount } });
     return QJsonObject { { QStringLiteral("total_tax"), total },
         { QStringLiteral("tax_breakdown"), breakdown } };
 }
@@ -118,29 +119,30 @@ std::optional<TaxCalculatorService::Resolved> TaxCalculatorService::resolve(
 QJsonObject TaxCalculatorService::calculateCartTax(
     const QList<CartItem>& items, const QHash<QString, Product>& products)
 {
-    QStringList order;
-    QHash<QString, QJsonObject> merged;
+    QList<Share> merged; // first-met order
+    QList<bool> decimalRates;
     double total = 0;
-    // An open item's rate is a decimal and keys apart from a product's
-    // whole-number rate: "5.0" beside "5".
-    auto merge = [&](const QJsonObject& entry, bool decimalRate = false) {
-        QString rate = shortest(entry.value(QLatin1String("tax_rate")));
-        if (decimalRate && !rate.contains(u'.') && !rate.contains(u'e'))
-            rate += QStringLiteral(".0");
-        const QString key = shortest(entry.value(QLatin1String("tax_name"))) + u'|' + rate + u'|'
-            + shortest(entry.value(QLatin1String("tax_type")));
-        if (!merged.contains(key)) {
-            QJsonObject start = entry;
-            start.insert(QStringLiteral("tax_amount"), 0.0);
-            merged.insert(key, start);
-            order << key;
+    // Entries merge by name, rate and type as texts; an open item's rate is
+    // a decimal and stays apart from a product's whole-number rate ("5.0"
+    // beside "5"). A cart meets few distinct entries: a walk finds them.
+    auto merge = [&](const Share& share, bool decimalRate) {
+        const bool whole = share.rate.isDouble()
+            && share.rate.toDouble() == std::floor(share.rate.toDouble());
+        const bool decimal = decimalRate && whole;
+        for (qsizetype i = 0; i < merged.size(); ++i) {
+            const Share& m = merged[i];
+            if (decimalRates[i] == decimal && m.rate == share.rate && m.type == share.type
+                && m.name == share.name) {
+                merged[i].amount += share.amount;
+                return;
+            }
         }
-        QJsonObject& m = merged[key];
-        m.insert(QStringLiteral("tax_amount"),
-            m.value(QLatin1String("tax_amount")).toDouble()
-                + entry.value(QLatin1String("tax_amount")).toDouble());
+        merged.append(share);
+        decimalRates.append(decimal);
     };
+    QList<Share> shares;
     for (const CartItem& line : items) {
+        shares.clear();
         if (line.isOpenItem) {
             if (!line.taxGroup)
                 continue;
@@ -162,10 +164,8 @@ QJsonObject TaxCalculatorService::calculateCartTax(
                         ? (combined > 0 ? amount * combined / (100 + combined) * rate / combined : 0)
                         : amount * rate / 100;
                 lineTax += tax;
-                merge(QJsonObject { { QStringLiteral("tax_name"), entry.value(QLatin1String("name")) },
-                    { QStringLiteral("tax_rate"), rate },
-                    { QStringLiteral("tax_type"), int(kind) },
-                    { QStringLiteral("tax_amount"), MoneyRounding::round(tax) } },
+                merge(Share { entry.value(QLatin1String("name")), rate, int(kind),
+                          MoneyRounding::round(tax) },
                     true);
             }
             total += MoneyRounding::round(lineTax);
@@ -174,15 +174,15 @@ QJsonObject TaxCalculatorService::calculateCartTax(
         const auto resolved = resolve(line, products);
         if (!resolved)
             continue;
-        const QJsonObject result
-            = calculateItemTaxForGroup(resolved->taxGroup, resolved->taxType, line.totalPrice());
-        for (const QJsonValue& entry : result.value(QLatin1String("tax_breakdown")).toArray())
-            merge(entry.toObject());
-        total += result.value(QLatin1String("total_tax")).toDouble();
+        total += itemTax(resolved->taxGroup, resolved->taxType, line.totalPrice(), &shares);
+        for (const Share& share : std::as_const(shares))
+            merge(share, false);
     }
     QJsonArray breakdown;
-    for (const QString& key : std::as_const(order))
-        breakdown.append(merged.value(key));
+    for (const Share& share : std::as_const(merged))
+        breakdown.append(QJsonObject { { QStringLiteral("tax_name"), share.name },
+            { QStringLiteral("tax_rate"), share.rate }, { QStringLiteral("tax_type"), share.type },
+            { QStringLiteral("tax_amount"), share.amount } });
     return QJsonObject { { QStringLiteral("total_tax"), total },
         { QStringLiteral("tax_breakdown"), breakdown } };
 }

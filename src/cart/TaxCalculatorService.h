@@ -16,6 +16,18 @@ class TaxCalculatorService {
 public:
     TaxCalculatorService() = delete;
 
+    // One entry's share of a line's tax.
+    struct Share {
+        QJsonValue name;
+        QJsonValue rate;
+        QJsonValue type;
+        double amount = 0;
+    };
+    // The line's tax and, when asked, each entry's share; the same rules as
+    // calculateItemTaxForGroup without building its maps.
+    static double itemTax(const std::optional<QJsonObject>& taxGroup,
+        const std::optional<QString>& taxType, double amount, QList<Share>* shares = nullptr);
+
     // Throws std::invalid_argument on a "tax_rate" or "type" that is not a number.
     static QJsonObject calculateItemTaxForGroup(const std::optional<QJsonObject>& taxGroup,
         const std::optional<QString>& taxType, double amount);

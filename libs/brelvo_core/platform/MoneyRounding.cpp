@@ -11,6 +11,15 @@ double MoneyRounding::round(double value)
     // they are.
     if (!std::isfinite(value) || std::fabs(value) >= 1e21)
         return value;
+    // Away from a half the product by 100 rounds the same way as the exact
+    // decimal expansion, and n / 100 is the double the two-decimal text
+    // reads back as; only near a half does the text decide.
+    if (std::fabs(value) < 1e9) {
+        const double scaled = value * 100;
+        const double fraction = std::fabs(scaled - std::trunc(scaled));
+        if (std::fabs(fraction - 0.5) > 1e-6)
+            return std::round(scaled) / 100;
+    }
     return QString::number(value, 'f', 2).toDouble();
 }
 

@@ -1,5 +1,6 @@
 #include "MoneyRounding.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 // Two-decimal rounding of the exact double, halves away from zero, and
@@ -49,6 +50,23 @@ private slots:
             actual = MoneyRounding::roundDownToNearest(value, unit);
         // Exactly the double of the two-decimal text, not merely close to it.
         QCOMPARE(QString::number(actual, 'g', 17), QString::number(expected, 'g', 17));
+    }
+
+    // The arithmetic short cut must give exactly the double of the
+    // two-decimal text, ties near a half included.
+    void agreesWithTheTextForm()
+    {
+        QRandomGenerator random(20260301);
+        for (int i = 0; i < 200000; ++i) {
+            const qint64 cents = random.bounded(-10000000, 10000000);
+            const double offsets[] = { 0, 0.5, 0.4999999, 0.5000001, random.generateDouble() };
+            for (double offset : offsets) {
+                const double value = (double(cents) + offset) / 100;
+                const double text = QString::number(value, 'f', 2).toDouble();
+                if (MoneyRounding::round(value) != text)
+                    QFAIL(qPrintable(QString::number(value, 'g', 17)));
+            }
+        }
     }
 };
 
