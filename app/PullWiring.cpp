@@ -1,6 +1,7 @@
 #include "PullWiring.h"
 
 #include "ApiService.h"
+#include "AsyncWait.h"
 #include "BranchInfoManager.h"
 #include "Category.h"
 #include "DiningSectionResponse.h"
@@ -22,6 +23,8 @@ ApiService* api()
 {
     return ServiceRegistry::instance().find<ApiService>();
 }
+
+constexpr qsizetype kConversionStep = 500;
 
 [[noreturn]] void fail(const QString& message, int httpStatus = 0)
 {
@@ -110,6 +113,9 @@ QCoro::Task<QList<StoredProduct>> PullWiring::fetchProductsFromApi()
     rows.reserve(products->size());
     int taxed = 0;
     for (const Product& p : *products) {
+        // A large catalogue is converted in steps, the events run between.
+        if (!rows.isEmpty() && rows.size() % kConversionStep == 0)
+            co_await asyncwait::yieldToEvents(service);
         rows.append(storedProductOf(p, byId));
         if (rows.last().taxGroup)
             ++taxed;

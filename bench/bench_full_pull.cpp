@@ -1,0 +1,176 @@
+// The full pull of a 20,000-product catalogue (200 pages of 100, each with
+// two variations) from the fake back office, through the real pull
+// callbacks and the sync engine's storing: seconds, peak memory, and the
+// longest stretch the GUI thread could not run its events. The fake back
+// office answers from a thread of its own so its work is not counted.
+
+#include "ApiService.h"
+#include "BackOfficeRig.h"
+#include "DatabaseService.h"
+#include "NetworkChangeSource.h"
+#include "NetworkConnectivityService.h"
+#include "PullWiring.h"
+#include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
+#include "SyncService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+constexpr int kPages = 200;
+constexpr int kPerPage = 100;
+
+QJsonObject productRow(int id)
+{
+    const QString name = QStringLiteral("Paneer %1").arg(id);
+    const QJsonObject variations { { QStringLiteral("Size"),
+        QJsonArray { QJsonObject { { "id", id * 10 + 1 }, { "name", "Half" }, { "price", 90 } },
+            QJsonObject { { "id", id * 10 + 2 }, { "name", "Full" }, { "price", 160 } } } } };
+    return { { "id", id }, { "name", name }, { "flat_price", QString::number(100 + id % 400) },
+        { "item_category_id", QString::number(1 + id % 30) }, { "status", "5" },
+        { "is_available", true }, { "item_type", "5" }, { "unit_type", 1 },
+        { "description", "Cottage cheese in a spiced tomato gravy" },
+        { "barcode", QStringLiteral("89%1").arg(id, 10, 10, QLatin1Char('0')) },
+        { "variations", variations } };
+}
+
+// The fake back office on its own thread, answering from prepared bodies.
+class ServerThread : public QThread {
+public:
+    QList<QByteArray> pages;
+    QByteArray categories;
+    QString apiBase;
+    quint16 port = 0;
+    std::atomic_bool listening { false };
+
+protected:
+    void run() override
+    {
+        FakeBackOffice fake;
+        fake.listen();
+        fake.on("GET", "/frontend/item", [this](const RecordedRequest& r) {
+            FakeResponse answer;
+            answer.body = pages.value(r.query.queryItemValue("page").toInt() - 1);
+            return answer;
+        });
+        fake.on("GET", "/admin/pos-category", [this](const RecordedRequest&) {
+            FakeResponse answer;
+            answer.body = categories;
+            return answer;
+        });
+        fake.setFallback([](const RecordedRequest&) { return FakeResponse::envelope(QJsonArray {}); });
+        apiBase = fake.apiBase();
+        port = fake.port();
+        listening = true;
+        exec();
+    }
+};
+
+long peakKib()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qSetMessagePattern(QStringLiteral("%{if-critical}%{message}%{endif}"));
+
+    ServerThread server;
+    for (int page = 0; page < kPages; ++page) {
+        QJsonArray rows;
+        for (int i = 0; i < kPerPage; ++i)
+            rows.append(productRow(page * kPerPage + i + 1));
+        server.pages << QJsonDocument(
+            QJsonObject { { "data", rows }, { "meta", QJsonObject { { "last_page", kPages } } } })
+                            .toJson(QJsonDocument::Compact);
+    }
+    QJsonArray categories;
+    for (int c = 1; c <= 30; ++c)
+        categories.append(QJsonObject { { "id", c }, { "name", QStringLiteral("Category %1").arg(c) } });
+    server.categories = QJsonDocument(QJsonObject { { "data", categories } }).toJson(QJsonDocument::Compact);
+    server.start();
+    while (!server.listening)
+        QThread::msleep(5);
+
+    BackOfficeRig rig; // a signed-out terminal, its folders and configuration
+    if (!rig.start(QStringLiteral("bench")))
+        return 1;
+    rig.useBase(server.apiBase);
+    StoreInfoManager::saveStoreInfo({ { "tenantId", 1 }, { "branchId", 1 } });
+
+    auto& registry = ServiceRegistry::instance();
+    auto* db = registry.put<DatabaseService>(new DatabaseService);
+    if (!db->initialize())
+        return 1;
+    registry.put<ApiService>(new ApiService);
+    ProbeTargets targets;
+    targets.tcp = { { QStringLiteral("127.0.0.1"), server.port } };
+    targets.hostName.clear();
+    NetworkConnectivityService network(
+        new ManualNetworkChangeSource({ ConnectionKind::Ethernet }), targets);
+    network.onInit();
+    while (!network.isConnected())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    SyncService sync(&network, db);
+    PullWiring::installPullCallbacks(sync);
+
+    // A tick as often as the loop allows: the longest gap between two ticks
+    // is the longest time the GUI thread was blocked.
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+
+    if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
+        QElapsedTimer t;
+        t.start();
+        auto products = QCoro::waitFor(PullWiring::fetchProductsFromApi());
+        std::printf("fetch+convert %.1f ms\n", t.nsecsElapsed() / 1e6);
+        t.restart();
+        sync.catalogueStore()->writeProducts(products.mid(0, 100));
+        std::printf("one batch %.1f ms\n", t.nsecsElapsed() / 1e6);
+        double worst = 0;
+        for (qsizetype from = 100; from < products.size(); from += 100) {
+            t.restart();
+            sync.catalogueStore()->writeProducts(products.mid(from, 100));
+            worst = std::max(worst, t.nsecsElapsed() / 1e6);
+        }
+        std::printf("worst later batch %.1f ms\n", worst);
+        t.restart();
+        sync.catalogueStore()->finishProductReplace(products);
+        std::printf("finish %.1f ms\n", t.nsecsElapsed() / 1e6);
+    }
+    const long before = peakKib();
+    clock.start();
+    ticker.start();
+    const bool ok = QCoro::waitFor(sync.syncAll());
+    ticker.stop();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const auto stored = sync.catalogueStore()->getProducts();
+    std::printf("Full pull of %d products: %s, %.2f s, peak memory %.0f MiB (%.0f MiB before), "
+                "longest GUI stall %.1f ms, %lld stored\n",
+        kPages * kPerPage, ok ? "ok" : "FAILED", seconds, peakKib() / 1024.0, before / 1024.0,
+        longestGap / 1e6, stored ? qlonglong(stored->size()) : -1LL);
+    server.quit();
+    server.wait();
+    return ok ? 0 : 1;
+}
