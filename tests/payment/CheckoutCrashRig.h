@@ -1,0 +1,190 @@
+#pragma once
+
+// The checkout killed and restarted: a child process sells in a loop over
+// one data folder against a fake back office on loopback, and is killed
+// with SIGKILL at seeded random moments and at each named gap of a
+// checkout; then it is restarted in recovery mode until nothing is
+// pending. Every marker printed as paid must be at the back office, and no
+// marker may be held by two orders (orders counted by their
+// "client_order_key", as the real back office counts them).
+
+#include "FakeBackOffice.h"
+
+#include <QEventLoop>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+
+class CheckoutCrashRig {
+public:
+    // Named gaps: the child's checkout steps and the post whose answer is lost.
+    static QStringList namedGaps()
+    {
+        return { "after-save", "after-stamp", "after-token", "after-cart-clear", "post-answer-lost" };
+    }
+
+    CheckoutCrashRig(QString childProgram, QStringList environment, quint32 seed)
+        : m_child(std::move(childProgram))
+        , m_environment(std::move(environment))
+        , m_random(seed)
+    {
+        m_office.listen();
+        m_office.on("POST", "/orders", [this](const RecordedRequest& r) { return order(r); });
+        m_office.on("POST", "/transactions", FakeResponse::envelope(QJsonObject { { "success", true } }));
+    }
+
+    struct Result {
+        int kills = 0;
+        int lost = 0;
+        int duplicated = 0;
+        int paid = 0;
+        int ordersAtOffice = 0;
+        bool clean = false;
+        QStringList problems;
+    };
+
+    // `kills` runs, each ended by SIGKILL: every fourth at the next named
+    // gap in turn, the others after a random number of the child's lines.
+    Result run(int kills)
+    {
+        Result result;
+        for (int i = 0; i < kills; ++i) {
+            const QString gap
+                = i % 4 == 0 ? namedGaps().at((i / 4) % namedGaps().size()) : QString();
+            if (runOnce(gap, int(m_random.bounded(1, 40))))
+                ++result.kills;
+        }
+        for (int i = 0; i < 20 && !result.clean; ++i)
+            result.clean = runRecovery();
+        result.paid = int(m_paid.size());
+        result.ordersAtOffice = int(m_markerByKey.size());
+        for (const QString& marker : std::as_const(m_paid)) {
+            if (!m_keysByMarker.contains(marker)) {
+                ++result.lost;
+                result.problems << "lost " + marker;
+            }
+        }
+        for (auto it = m_keysByMarker.cbegin(); it != m_keysByMarker.cend(); ++it) {
+            if (it.value().size() > 1) {
+                ++result.duplicated;
+                result.problems << "duplicated " + it.key() + " under " + QStringList(it.value().values()).join(", ");
+            }
+        }
+        return result;
+    }
+
+private:
+    // One order post: one order per key; some answers dropped after the
+    // order was made, some delayed; at the "post-answer-lost" gap the child
+    // is killed while the answer never comes.
+    FakeResponse order(const RecordedRequest& request)
+    {
+        const QJsonObject body = request.json();
+        const QString key = body.value("client_order_key").toString();
+        const QJsonArray items = QJsonDocument::fromJson(body.value("items").toString().toUtf8()).array();
+        const QString marker = items.isEmpty() ? QString() : items.first().toObject().value("item_name").toString();
+        if (!m_markerByKey.contains(key)) {
+            m_markerByKey.insert(key, marker);
+            m_keysByMarker[marker].insert(key);
+        }
+        const qint64 id = 7000 + std::distance(m_markerByKey.cbegin(), m_markerByKey.constFind(key));
+        FakeResponse answer = FakeResponse::envelope(QJsonObject { { "id", id }, { "order_serial_no", QStringLiteral("SN-%1").arg(id) } });
+        if (m_killAtPost) {
+            m_killAtPost = false;
+            answer.neverAnswer = true;
+            QTimer::singleShot(0, [this] { kill(); });
+            return answer;
+        }
+        const quint32 dice = m_random.bounded(10);
+        if (dice == 0)
+            answer.dropConnection = true;
+        else if (dice < 3)
+            answer.delayMs = int(m_random.bounded(1, 200));
+        return answer;
+    }
+
+    void kill()
+    {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_killed = true;
+            m_process->kill();
+        }
+    }
+
+    // Starts the child and runs the event loop (the fake lives in it) until
+    // the child has ended; false when it ended without being killed.
+    bool runOnce(const QString& gap, int killAfterLines)
+    {
+        QStringList args { "--office", m_office.apiBase(), "--clock-offset", QString::number(400 * ++m_runs) };
+        if (!gap.isEmpty() && gap != "post-answer-lost")
+            args << "--pause-at" << gap;
+        m_killAtPost = gap == "post-answer-lost";
+        int lines = 0;
+        const bool random = gap.isEmpty();
+        return drive(args, [&](const QString& line) {
+            ++lines;
+            if (!gap.isEmpty() && line == "GAP " + gap)
+                kill();
+            else if (random && lines >= killAfterLines)
+                kill();
+        });
+    }
+
+    bool runRecovery()
+    {
+        bool clean = false;
+        drive({ "--office", m_office.apiBase(), "--clock-offset", QString::number(400 * ++m_runs), "--recover" },
+            [&](const QString& line) { clean = clean || line == "CLEAN"; });
+        return clean;
+    }
+
+    bool drive(const QStringList& args, const std::function<void(const QString&)>& onLine)
+    {
+        QProcess process;
+        m_process = &process;
+        m_killed = false;
+        process.setEnvironment(m_environment);
+        QByteArray buffer;
+        auto readLines = [&] {
+            buffer += process.readAllStandardOutput();
+            for (qsizetype end; (end = buffer.indexOf('\n')) >= 0;) {
+                const QString line = QString::fromUtf8(buffer.left(end)).trimmed();
+                buffer.remove(0, end + 1);
+                // A line written before the kill still counts: the sale was made.
+                if (line.startsWith("paid "))
+                    m_paid.insert(line.mid(5));
+                if (!m_killed)
+                    onLine(line);
+            }
+        };
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, readLines);
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        process.start(m_child, args);
+        // The guard only turns a hang into a failure.
+        QTimer::singleShot(60000, &loop, [&] { kill(); });
+        if (process.waitForStarted())
+            loop.exec();
+        readLines();
+        m_process = nullptr;
+        return m_killed;
+    }
+
+    QString m_child;
+    QStringList m_environment;
+    QRandomGenerator m_random;
+    FakeBackOffice m_office;
+    QProcess* m_process = nullptr;
+    bool m_killed = false;
+    bool m_killAtPost = false;
+    int m_runs = 0;
+    QSet<QString> m_paid;
+    QHash<QString, QString> m_markerByKey; // client_order_key -> marker
+    QHash<QString, QSet<QString>> m_keysByMarker;
+};
