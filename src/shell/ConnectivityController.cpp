@@ -3,6 +3,7 @@
 #include "ConnectivityNotice.h"
 #include "ConnectivityService.h"
 #include "ServiceRegistry.h"
+#include "SyncCallbacks.h"
 
 #include <QDebug>
 
@@ -14,13 +15,7 @@ void line(const QString& text)
 
 QString textOf(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return SyncFailure::of(error).text;
 }
 
 QCoro::Task<void> reportBackgroundSync(std::function<QCoro::Task<bool>()> syncAll)

@@ -16,6 +16,7 @@
 #include "DeviceController.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
+#include "FakeReachability.h"
 #include "KotService.h"
 #include "BranchInfoManager.h"
 #include "LogUploaderService.h"
@@ -73,14 +74,6 @@ QString thrownBy(std::function<QCoro::Task<QVariantMap>()> call)
     return run(messageOf(std::move(call)));
 }
 
-// A reachability checker the test answers.
-class FakeChecker : public InternetChecker {
-public:
-    bool answer = true;
-    QCoro::Task<bool> hasInternetAccess() override { co_return answer; }
-    void report(bool connected) { emit statusChanged(connected); }
-};
-
 // Stand-ins for the lazily registered types, counting their creations.
 int g_lazyCreated = 0;
 struct LazyStandIn : QObject {
@@ -94,25 +87,6 @@ template <class T> QObject* prepared()
 {
     auto& r = ServiceRegistry::instance();
     return r.isPrepared<T>() ? r.find<T>() : nullptr;
-}
-
-// Online: the probe knocks on the fake back office's own port.
-NetworkConnectivityService* probesTo(quint16 port)
-{
-    ProbeTargets targets;
-    targets.tcp = { { QStringLiteral("127.0.0.1"), port } };
-    targets.hostName.clear();
-    return new NetworkConnectivityService(
-        new ManualNetworkChangeSource({ ConnectionKind::Ethernet }), targets);
-}
-
-NetworkConnectivityService* offlineProbes()
-{
-    ProbeTargets targets;
-    targets.tcp.clear();
-    targets.hostName.clear();
-    return new NetworkConnectivityService(
-        new ManualNetworkChangeSource({ ConnectionKind::None }), targets);
 }
 }
 

@@ -1,8 +1,7 @@
 #include "Clock.h"
 #include "ConnectivityController.h"
 #include "ConnectivityNotice.h"
-#include "ConnectivityService.h"
-#include "NetworkChangeSource.h"
+#include "FakeReachability.h"
 #include "NetworkCheckMixin.h"
 #include "NetworkConnectivityService.h"
 #include "QmlScreenHarness.h"
@@ -21,23 +20,6 @@ void capture(QtMsgType type, const QMessageLogContext& context, const QString& t
 {
     g_lines.append(text);
     g_previous(type, context, text);
-}
-
-class FakeChecker : public InternetChecker {
-public:
-    bool answer = true;
-    QCoro::Task<bool> hasInternetAccess() override { co_return answer; }
-    void report(bool connected) { emit statusChanged(connected); }
-};
-
-// A core reachability service with no probe target: it never finds a connection.
-NetworkConnectivityService* offlineProbes()
-{
-    ProbeTargets targets;
-    targets.tcp.clear();
-    targets.hostName.clear();
-    return new NetworkConnectivityService(
-        new ManualNetworkChangeSource({ ConnectionKind::None }), targets);
 }
 }
 
