@@ -291,25 +291,29 @@ BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getLastLocalOrderForDe
         return Result::failure(box.error);
     const QString prefix = QStringLiteral("POS-%1-%2-").arg(deviceId, date);
     std::optional<OfflineOrder> best;
-    qint64 bestSequence = 0;
-    forEachWithPrefix(**box, prefix, [&](const BoxKey& key, const QVariant& value) {
-        const auto map = storedMap(value);
+    // Records are stored under their local order number: the sequences
+    // are read from the keys, and only the highest readable record is
+    // decoded (a save no longer decodes the whole day).
+    QList<std::pair<qint64, BoxKey>> candidates;
+    forEachWithPrefix(**box, prefix, [&](const BoxKey& key, const QVariant&) {
+        bool isNumber = false;
+        const qint64 sequence = key.text().mid(prefix.size()).toLongLong(&isNumber);
+        candidates.append({ isNumber ? sequence : 0, key });
+    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+        [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [sequence, key] : std::as_const(candidates)) {
+        const auto map = storedMap((*box)->get(key));
         if (!map)
-            return;
+            continue;
         const BoxResult<OfflineOrder> order = OfflineOrder::fromDatabase(*map);
         if (!order) {
             skipUnreadable(key, order.error);
-            return;
+            continue;
         }
-        bool isNumber = false;
-        qint64 sequence = order->localOrderNumber.mid(prefix.size()).toLongLong(&isNumber);
-        if (!order->localOrderNumber.startsWith(prefix) || !isNumber)
-            sequence = 0;
-        if (!best || sequence > bestSequence) {
-            best = *order;
-            bestSequence = sequence;
-        }
-    });
+        best = *order;
+        break;
+    }
     return Result(best);
 }
 
