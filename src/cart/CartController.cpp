@@ -212,3 +212,9 @@ void CartController::updateLine(int index, const std::function<void(CartItem&)>&
     refreshItems();
     emit cartChanged();
 }
+
+void CartController::setOriginalItems(const QHash<QString, QJsonObject>& lines)
+{
+    m_originalItems = lines;
+    emit cartChanged();
+}

@@ -4,6 +4,7 @@
 #include "KOTTracking.h"
 #include "Product.h"
 #include "OfferDiscount.h"
+#include "OrderPayloadItems.h"
 #include "ServiceChargeRule.h"
 
 #include <QHash>
@@ -206,6 +207,20 @@ public:
     double returnCredit() const;
     double netPayable() const;
 
+    // ---- order payload ----
+    // The order payload's "items": every line whole (includeAllItems), or
+    // only the changes against the loaded order's lines. Fails, naming the
+    // line, when a line cannot be sent.
+    OrderPayloadItems getOrderPayloadItems(bool includeAllItems = false) const;
+    // The same as JSON text in key order; empty with the reason in error on
+    // a failure.
+    QByteArray getOrderPayloadItemsJson(bool includeAllItems = false, QString* error = nullptr) const;
+    // The bill's modifier lines of a line ({"name", "price"} maps).
+    QJsonArray billModifierLines(const CartItem& line) const;
+    // The weight option a weight customisation names among the line's
+    // variations.
+    static std::optional<QJsonObject> weightVariantOption(const CartItem& line);
+
     // ---- kitchen ----
     const QMap<QString, KOTTracking>& kotTracking() const { return m_kotTracking; }
     void clearItemKOTTracking(const QString& itemId);
@@ -220,6 +235,8 @@ public:
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
     const QHash<QString, QJsonObject>& originalItems() const { return m_originalItems; }
+    // The loaded order's lines as the server has them, by line key.
+    void setOriginalItems(const QHash<QString, QJsonObject>& lines);
     QString lastLoadedOrderId() const { return m_lastLoadedOrderId; }
     bool isLoadingOrder() const { return m_isLoadingOrder; }
     bool suppressAutoSave() const { return m_suppressAutoSave; }

@@ -1,5 +1,7 @@
 #include "OrderedJson.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -38,4 +40,53 @@ QByteArray OrderedJson::write(const QJsonObject& object, const QStringList& orde
 QByteArray OrderedJson::array(const QList<QByteArray>& elements)
 {
     return '[' + elements.join(',') + ']';
+}
+
+QByteArray OrderedJson::write(const QCborValue& value)
+{
+    if (value.isMap()) {
+        QByteArray out("{");
+        bool first = true;
+        for (const auto& [key, member] : value.toMap()) {
+            if (!first)
+                out += ',';
+            first = false;
+            out += compact(QJsonValue(key.toString()));
+            out += ':';
+            out += write(member);
+        }
+        return out + '}';
+    }
+    if (value.isArray()) {
+        QList<QByteArray> elements;
+        for (const QCborValue& element : value.toArray())
+            elements.append(write(element));
+        return array(elements);
+    }
+    if (value.isInteger())
+        return QByteArray::number(value.toInteger());
+    return compact(value.toJsonValue());
+}
+
+QByteArray OrderedJson::squeeze(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+            out += c;
+        } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+            out += c;
+        }
+    }
+    return out;
 }

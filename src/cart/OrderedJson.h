@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCborValue>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
@@ -18,5 +19,13 @@ QByteArray write(const QJsonObject& object, const QStringList& order);
 
 // Compact JSON text of a list of already written elements.
 QByteArray array(const QList<QByteArray>& elements);
+
+// Compact JSON text of a CBOR value, whose maps keep their insertion order:
+// the form ordered records are built in.
+QByteArray write(const QCborValue& value);
+
+// Text without the white space outside strings (for comparing JSON texts
+// in key order).
+QByteArray squeeze(const QByteArray& text);
 
 } // namespace OrderedJson
