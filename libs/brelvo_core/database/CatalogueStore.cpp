@@ -245,6 +245,40 @@ void gatherChildren(
 }
 
 // The rows of a product's variations or add-ons under their box keys.
+// Code -> product id entries in catalogue order; written in order, a later
+// product owns a shared code.
+Box::EntryList codeEntries(
+    const QList<StoredProduct>& products, std::optional<QString> StoredProduct::*code)
+{
+    Box::EntryList entries;
+    for (const StoredProduct& p : products) {
+        if ((p.*code) && !(p.*code)->isEmpty())
+            entries.append({ *(p.*code), p.id });
+    }
+    return entries;
+}
+
+// Makes the index hold exactly the entries (the last of a code wins).
+BoxStatus syncCodeIndex(Box* index, const Box::EntryList& entries)
+{
+    std::map<BoxKey, QVariant> wanted;
+    for (const auto& [key, id] : entries)
+        wanted[key] = id;
+    QList<BoxKey> removals;
+    for (const auto& [key, value] : index->entries()) {
+        if (!wanted.count(key))
+            removals.append(key);
+    }
+    Box::EntryList puts;
+    for (const auto& [key, id] : wanted) {
+        if (index->get(key) != id)
+            puts.append({ key, id });
+    }
+    if (removals.isEmpty() && puts.isEmpty())
+        return BoxStatus::success();
+    return index->update(removals, puts);
+}
+
 // The child rows of those products, in one list.
 QList<BoxKey> childKeysOf(const Box* box, const QList<qint64>& owners)
 {
@@ -772,8 +806,6 @@ BoxStatus CatalogueStore::writeProducts(const QList<StoredProduct>& batch)
     if (const BoxStatus s = openProductBoxes(boxes); !s)
         return s;
     auto [products, variations, addons, barcodes, plus] = boxes;
-    Q_UNUSED(barcodes);
-    Q_UNUSED(plus);
     // One transaction per box instead of several per product: the same rows
     // end up written, and a save of a large catalogue is not bound by syncs.
     // A product listed twice keeps the children of its last listing.
@@ -796,7 +828,12 @@ BoxStatus CatalogueStore::writeProducts(const QList<StoredProduct>& batch)
         return s;
     if (const BoxStatus s = variations->update(childKeysOf(variations, owners), variationRows); !s)
         return s;
-    return addons->update(childKeysOf(addons, owners), addonRows);
+    if (const BoxStatus s = addons->update(childKeysOf(addons, owners), addonRows); !s)
+        return s;
+    // The codes of the batch now; codes no longer used go at the finish.
+    if (const BoxStatus s = barcodes->putAll(codeEntries(batch, &StoredProduct::barcode)); !s)
+        return s;
+    return plus->putAll(codeEntries(batch, &StoredProduct::pluCode));
 }
 
 BoxStatus CatalogueStore::finishProductReplace(const QList<StoredProduct>& catalogue)
@@ -825,16 +862,9 @@ BoxStatus CatalogueStore::finishProductReplace(const QList<StoredProduct>& catal
         || !(status = variations->update(childKeysOf(variations, staleIds), {}))
         || !(status = addons->update(childKeysOf(addons, staleIds), {})))
         return finish();
-    Box::EntryList barcodeEntries, pluEntries;
-    for (const StoredProduct& p : catalogue) {
-        if (p.barcode && !p.barcode->isEmpty())
-            barcodeEntries.append({ *p.barcode, p.id });
-        if (p.pluCode && !p.pluCode->isEmpty())
-            pluEntries.append({ *p.pluCode, p.id });
-    }
-    // Later products own a shared code, as the entries are written in order.
-    if (!(status = barcodes->replaceAll(barcodeEntries))
-        || !(status = plus->replaceAll(pluEntries)))
+    // Only what differs is written: a pull of an unchanged menu rewrites no code.
+    if (!(status = syncCodeIndex(barcodes, codeEntries(catalogue, &StoredProduct::barcode)))
+        || !(status = syncCodeIndex(plus, codeEntries(catalogue, &StoredProduct::pluCode))))
         return finish();
     // Every write above is already durable; nothing is left to flush.
     qInfo().noquote() << QStringLiteral("💾 [DatabaseService] Flushing products box to disk...");
