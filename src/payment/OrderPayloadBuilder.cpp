@@ -71,7 +71,7 @@ QJsonValue OrderPayloadBuilder::diningTableId(
 }
 
 CheckoutPayload OrderPayloadBuilder::build(
-    const OrderPayloadRequest& request, const QList<SplitLine>& confirmedSplit) const
+    const OrderPayloadRequest& request, const QList<SplitPaymentLine>& confirmedSplit) const
 {
     try {
         const QString service = m_context.selectedService();
@@ -155,7 +155,7 @@ CheckoutPayload OrderPayloadBuilder::build(
             p.insert(QStringLiteral("payments"),
                 SplitPayment::paymentsJson(confirmedSplit, transactionNo));
             p.insert(QStringLiteral("pos_payment_method"),
-                SplitPayment::dominant(confirmedSplit).methodCode());
+                SplitPayment::methodCode(SplitPayment::dominant(confirmedSplit)));
             p.insert(QStringLiteral("pos_payment_note"), SplitPayment::note(confirmedSplit));
         }
         if (table.hasServerOrder()) {

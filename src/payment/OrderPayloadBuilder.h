@@ -29,7 +29,7 @@ public:
 
     // Throws std::invalid_argument for a bound order id that is no whole number.
     CheckoutPayload build(
-        const OrderPayloadRequest& request, const QList<SplitLine>& confirmedSplit) const;
+        const OrderPayloadRequest& request, const QList<SplitPaymentLine>& confirmedSplit) const;
 
     // The build updates an order: one the back office holds, or a bound order number.
     static bool updatesOrder(const TableBinding& table);

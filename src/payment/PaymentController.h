@@ -73,8 +73,8 @@ public:
     std::optional<QJsonObject> receiptSnapshot() const { return m_receiptSnapshot; }
     QVariantMap receiptSnapshotMap() const;
     QSet<QString> unfiredItemIds() const { return m_unfiredItemIds; }
-    QList<SplitLine> confirmedSplitLines() const { return m_confirmedSplitLines; }
-    void setConfirmedSplitLines(const QList<SplitLine>& lines) { m_confirmedSplitLines = lines; }
+    QList<SplitPaymentLine> confirmedSplitLines() const { return m_confirmedSplitLines; }
+    void setConfirmedSplitLines(const QList<SplitPaymentLine>& lines) { m_confirmedSplitLines = lines; }
     bool suppressSuccessNavigation() const { return m_suppressSuccessNavigation; }
     bool printingHandledByCaller() const { return m_printingHandledByCaller; }
     void setSuppressSuccessNavigation(bool on);
@@ -157,7 +157,7 @@ private:
     double m_finalTotal = 0;
     std::optional<QJsonObject> m_receiptSnapshot;
     QSet<QString> m_unfiredItemIds;
-    QList<SplitLine> m_confirmedSplitLines;
+    QList<SplitPaymentLine> m_confirmedSplitLines;
     bool m_suppressSuccessNavigation = false;
     bool m_printingHandledByCaller = false;
 };

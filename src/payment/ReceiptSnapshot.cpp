@@ -120,8 +120,8 @@ QJsonObject ReceiptSnapshot::fromCart(const Input& in)
     s.insert(QStringLiteral("pos_payment_method"), in.paymentMethod);
     if (in.confirmedSplit.size() >= 2) {
         QJsonArray lines;
-        for (const SplitLine& line : in.confirmedSplit)
-            lines.append(QJsonObject { { QStringLiteral("method"), line.methodCode() },
+        for (const SplitPaymentLine& line : in.confirmedSplit)
+            lines.append(QJsonObject { { QStringLiteral("method"), SplitPayment::methodCode(line) },
                 { QStringLiteral("amount"), line.amount } });
         s.insert(QStringLiteral("payment_lines"), lines);
     }

@@ -18,7 +18,7 @@ struct Input {
     QString orderSerialNo;
     QString token;
     QString paymentMethod; // "cash", "card", "online", "due"
-    QList<SplitLine> confirmedSplit;
+    QList<SplitPaymentLine> confirmedSplit;
     std::optional<SelectedCustomer> customer; // none: no customers controller
     QString cashierName;
     QString service;

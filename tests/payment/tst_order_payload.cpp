@@ -132,24 +132,24 @@ private slots:
 
     void splitPayments_data()
     {
-        QTest::addColumn<QList<SplitLine>>("lines");
+        QTest::addColumn<QList<SplitPaymentLine>>("lines");
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("note");
         QTest::addColumn<int>("entries");
         QTest::newRow("300 cash + 200 card")
-            << QList<SplitLine> { { "cash", 300 }, { "card", 200 } } << 1
+            << QList<SplitPaymentLine> { { "cash", 300 }, { "card", 200 } } << 1
             << "Split: Cash 300.00 + Card 200.00" << 2;
         QTest::newRow("a tie goes to the first line")
-            << QList<SplitLine> { { "card", 250 }, { "online", 250 } } << 2
+            << QList<SplitPaymentLine> { { "card", 250 }, { "online", 250 } } << 2
             << "Split: Card 250.00 + Online 250.00" << 2;
-        QTest::newRow("online dominant") << QList<SplitLine> { { "cash", 100 }, { "upi", 400 } }
+        QTest::newRow("online dominant") << QList<SplitPaymentLine> { { "cash", 100 }, { "upi", 400 } }
                                          << 3 << "Split: Cash 100.00 + Online 400.00" << 2;
         QTest::newRow("one line is no split")
-            << QList<SplitLine> { { "card", 500 } } << 1 << "cash payment" << 0;
+            << QList<SplitPaymentLine> { { "card", 500 } } << 1 << "cash payment" << 0;
     }
     void splitPayments()
     {
-        QFETCH(QList<SplitLine>, lines);
+        QFETCH(QList<SplitPaymentLine>, lines);
         QFETCH(int, method);
         QFETCH(QString, note);
         QFETCH(int, entries);
@@ -167,7 +167,7 @@ private slots:
             const QJsonObject entry = payments[i].toObject();
             QCOMPARE(entry.value("transaction_no").toString(), txn + "_" + QString::number(i + 1));
             QCOMPARE(entry.value("amount").toDouble(), lines[i].amount);
-            QCOMPARE(entry.value("method").toInt(), lines[i].methodCode());
+            QCOMPARE(entry.value("method").toInt(), SplitPayment::methodCode(lines[i]));
         }
     }
 
