@@ -3,12 +3,15 @@
 #include "ApiService.h"
 #include "AppSnackbar.h"
 #include "AppStateController.h"
+#include "CashDrawerManager.h"
 #include "CompositionRoot.h"
 #include "ConnectivityService.h"
 #include "MqttService.h"
 #include "Preferences.h"
 #include "PrintTrackingService.h"
 #include "PrinterManager.h"
+#include "PrinterProvider.h"
+#include "ReceiptLogoResolver.h"
 #include "ServiceRegistry.h"
 #include "SyncService.h"
 
@@ -60,6 +63,26 @@ void registerPrinterManager()
         },
         options);
 }
+
+// The printer provider, registered once and started; the start-up awaits it.
+QCoro::Task<void> initPrinterProvider()
+{
+    ServiceRegistry::Options options;
+    options.permanent = true;
+    options.qmlName = QStringLiteral("printerProvider");
+    auto* provider
+        = registry().put<PrinterProvider>(new PrinterProvider(registry().find<PrinterManager>()), options);
+    co_await provider->init();
+}
+
+QCoro::Task<PrinterReconnectResult> reconnectFirstPrinter()
+{
+    auto* provider = registry().find<PrinterProvider>();
+    if (!provider || provider->connectedPrinters().isEmpty())
+        co_return PrinterReconnectResult { false, QStringLiteral("No saved printer") };
+    const PrintResult result = co_await provider->connectPrinter(provider->connectedPrinters().first());
+    co_return PrinterReconnectResult { result.success, result.message };
+}
 }
 
 // The place where subsystems join the start-up sequence (see StartupHooks.h);
@@ -89,6 +112,21 @@ void installStartupHooks(StartupHooks& hooks)
                     fn();
             });
     };
+    hooks.initPrinterProvider = [] { return initPrinterProvider(); };
+    hooks.firstConnectedPrinterName = [] {
+        auto* provider = registry().find<PrinterProvider>();
+        return provider && !provider->connectedPrinters().isEmpty()
+            ? provider->connectedPrinters().first().deviceName
+            : QString();
+    };
+    hooks.reconnectFirstPrinter = [] { return reconnectFirstPrinter(); };
+    hooks.registerCashDrawerManager = [] {
+        ServiceRegistry::Options options;
+        options.permanent = true;
+        options.qmlName = QStringLiteral("cashDrawerManager");
+        registry().put<CashDrawerManager>(new CashDrawerManager, options);
+    };
+    hooks.prewarmReceiptLogo = [] { return ReceiptLogoResolver::prewarm(); };
     hooks.setupDependencies = [] { return CompositionRoot::setupDependencies(); };
     hooks.testOfflineServices = [] { CompositionRoot::testOfflineServices(); };
 }
