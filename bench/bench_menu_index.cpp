@@ -1,13 +1,22 @@
 // Catalogue index figures at 5,000, 20,000 and 50,000 products over 40
 // categories: the build from the store, one 50-product page, one search
-// keystroke over all loaded products, one exact code lookup.
+// keystroke over all loaded products, one exact code lookup; and the menu
+// controller at 20,000 products: a switch to a category not shown before,
+// and one search keystroke with All Items fully loaded.
 #include "AppPaths.h"
 #include "CatalogueStore.h"
 #include "DatabaseService.h"
+#include "CatalogueMenuStore.h"
 #include "MenuCatalogueIndex.h"
+#include "MenuViewModel.h"
+#include "NetworkConnectivityService.h"
+#include "Preferences.h"
 #include "SecureStore.h"
+#include "ServiceRegistry.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoro/QCoroTask>
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -125,6 +134,114 @@ void codeLookup(benchmark::State& state)
         benchmark::DoNotOptimize(d.index->findByCode(code));
 }
 BENCHMARK(codeLookup)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kNanosecond);
+
+// The controller over the stored catalogue, offline, with its 40
+// categories shown and its products paged from the store.
+struct Controller {
+    Data& data;
+    std::unique_ptr<CatalogueMenuStore> store;
+    std::unique_ptr<Preferences> preferences;
+    MenuViewModel* menu = nullptr;
+
+    explicit Controller(int products)
+        : data(Data::get(products))
+    {
+        Box::EntryList categories;
+        for (int id = 0; id < kCategories; ++id)
+            categories.append({ id + 1,
+                QVariantMap { { QStringLiteral("id"), id + 1 },
+                    { QStringLiteral("name"), QStringLiteral("Category %1").arg(id) },
+                    { QStringLiteral("sort_order"), id }, { QStringLiteral("is_active"), 1 },
+                    { QStringLiteral("created_at"),
+                        QStringLiteral("2026-03-01T09:00:00.000") } } });
+        (*data.db.box(QStringLiteral("categories")))->replaceAll(categories);
+        auto& registry = ServiceRegistry::instance();
+        registry.put<NetworkConnectivityService>(new NetworkConnectivityService(
+            new ManualNetworkChangeSource({ ConnectionKind::None })));
+        store = std::make_unique<CatalogueMenuStore>(&data.store);
+        registry.put<MenuLocalStore>(new ForwardingStore(store.get()));
+        preferences = std::make_unique<Preferences>(data.dir.filePath(QStringLiteral("p.json")));
+        menu = new MenuViewModel(preferences.get());
+        QCoro::waitFor(menu->fetchCategories());
+        QCoro::waitFor(menu->fetchProducts());
+    }
+
+    // The registry owns what it holds; the store stays the controller's.
+    struct ForwardingStore : MenuLocalStore {
+        MenuLocalStore* inner;
+        explicit ForwardingStore(MenuLocalStore* s)
+            : inner(s)
+        {
+        }
+        QCoro::Task<BoxResult<QList<Category>>> categories() override
+        {
+            return inner->categories();
+        }
+        QCoro::Task<BoxStatus> saveCategories(QList<Category> c) override
+        {
+            return inner->saveCategories(std::move(c));
+        }
+        QCoro::Task<BoxResult<QList<ProductPtr>>> products(
+            std::optional<qint64> category, int offset, int limit) override
+        {
+            return inner->products(category, offset, limit);
+        }
+        QCoro::Task<BoxResult<ProductPtr>> productById(qint64 id) override
+        {
+            return inner->productById(id);
+        }
+        QCoro::Task<BoxStatus> saveProducts(QList<Product> p) override
+        {
+            return inner->saveProducts(std::move(p));
+        }
+        QList<ProductPtr> wholeMenu() const override { return inner->wholeMenu(); }
+        ProductPtr findByCode(const QString& code) const override
+        {
+            return inner->findByCode(code);
+        }
+    };
+
+    static Controller& get()
+    {
+        static Controller c(20000);
+        return c;
+    }
+};
+
+// First page read, converted and client-filtered for a category not shown
+// before (the page cache is emptied outside the timing).
+void controllerCategorySwitch(benchmark::State& state)
+{
+    Controller& c = Controller::get();
+    int category = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.menu->clearPageCache();
+        category = category % (kCategories - 1) + 1;
+        state.ResumeTiming();
+        c.menu->selectCategory(QString::number(category));
+        benchmark::DoNotOptimize(c.menu->filteredProducts().size());
+    }
+    state.counters["shown"] = double(c.menu->filteredProducts().size());
+}
+BENCHMARK(controllerCategorySwitch)->Unit(benchmark::kMicrosecond);
+
+// One keystroke of the search with All Items scrolled to its end.
+void controllerSearchKeystroke(benchmark::State& state)
+{
+    Controller& c = Controller::get();
+    c.menu->selectCategory(QStringLiteral("0"));
+    while (c.menu->pageHasMore(QStringLiteral("all")))
+        QCoro::waitFor(c.menu->loadMoreProducts());
+    c.menu->setSearchQuery(QStringLiteral("product 19"));
+    for (auto _ : state) {
+        c.menu->searchProducts();
+        benchmark::DoNotOptimize(c.menu->searchResults().size());
+    }
+    state.counters["loaded"] = double(c.menu->filteredProducts().size());
+    state.counters["hits"] = double(c.menu->searchResults().size());
+}
+BENCHMARK(controllerSearchKeystroke)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

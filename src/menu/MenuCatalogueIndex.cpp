@@ -166,19 +166,11 @@ void MenuCatalogueIndex::joinKeys() const
 {
     qsizetype size = 0;
     for (const Entry* e : m_all)
-        size += e->searchKey.size() + 1;
+        size += e->searchKey.size();
     m_joinedKeys.clear();
-    m_joinedKeys.reserve(size);
-    m_keyStarts.clear();
-    m_keyStarts.reserve(m_all.size() + 1);
-    // U+0002 never appears in a typed query, so no match spans two products.
-    const QChar separator(0x0002);
-    for (const Entry* e : m_all) {
-        m_keyStarts.push_back(m_joinedKeys.size());
-        m_joinedKeys += e->searchKey;
-        m_joinedKeys += separator;
-    }
-    m_keyStarts.push_back(m_joinedKeys.size());
+    m_joinedKeys.reserve(qsizetype(m_all.size()), size);
+    for (const Entry* e : m_all)
+        m_joinedKeys.append(e->searchKey);
     m_keysDirty = false;
 }
 
@@ -194,15 +186,10 @@ QList<MenuCatalogueIndex::ProductPtr> MenuCatalogueIndex::search(const QString& 
     }
     if (m_keysDirty)
         joinKeys();
-    const QStringView haystack(m_joinedKeys);
-    qsizetype from = 0;
-    while ((from = haystack.indexOf(query, from)) >= 0) {
-        const auto next = std::upper_bound(m_keyStarts.begin(), m_keyStarts.end(), from);
-        const Entry* e = m_all[std::size_t(next - m_keyStarts.begin() - 1)];
-        if (e->product)
+    m_joinedKeys.forEachMatch(query, [this, &out](qsizetype i) {
+        if (const Entry* e = m_all[std::size_t(i)]; e->product)
             out.append(e->product);
-        from = *next;
-    }
+    });
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "BoxStore.h"
 #include "Product.h"
+#include "ProductSearch.h"
 
 #include <QHash>
 #include <QObject>
@@ -70,6 +71,5 @@ private:
     // scan of contiguous memory; rebuilt on the first search after a change.
     void joinKeys() const;
     mutable bool m_keysDirty = true;
-    mutable QString m_joinedKeys;
-    mutable std::vector<qsizetype> m_keyStarts; // one per m_all entry, then the end
+    mutable JoinedSearchKeys m_joinedKeys; // one key per m_all entry
 };

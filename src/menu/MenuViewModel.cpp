@@ -353,7 +353,7 @@ QCoro::Task<> MenuViewModel::fetchCategories()
                 setErrorMessage(isSocketFailure(fetched)
                         ? kCannotConnect
                         : QStringLiteral("Failed to load categories: ") + fetched.message);
-                AppSnackbar::instance().showTitled(QStringLiteral("warning"),
+                AppSnackbar::instance().showSolid(QStringLiteral("warning"),
                     QStringLiteral("Connection Error"),
                     QStringLiteral("Using offline mode. Some features may be limited."),
                     kNoticeMs);

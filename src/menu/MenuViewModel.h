@@ -6,6 +6,7 @@
 #include "OutletMenuWindow.h"
 #include "Product.h"
 #include "ProductListModel.h"
+#include "ProductSearch.h"
 
 #include <QHash>
 #include <QObject>
@@ -26,7 +27,6 @@ class MenuOrderType;
 class MenuSpecialGroups;
 class NetworkConnectivityService;
 class Preferences;
-class SearchScheduler;
 struct SpecialGroup;
 struct StoredCategory;
 struct StoredProduct;
@@ -293,6 +293,11 @@ private:
     bool m_isRefreshingMenu = false;
     std::optional<qint64> m_lastMenuRefreshAt; // monotonic ms
     std::optional<QString> m_lastProductsSignature;
+
+    // The search keys of filteredProducts, joined at the first search after
+    // a change, so a keystroke is one scan.
+    JoinedSearchKeys m_shownKeys;
+    bool m_shownKeysValid = false;
 
     ClockTimer m_applyTimer;
     ClockTimer m_refreshTimer;

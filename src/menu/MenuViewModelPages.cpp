@@ -46,6 +46,7 @@ void MenuViewModel::clearPageCache()
 
 void MenuViewModel::setFiltered(const ProductList& list)
 {
+    m_shownKeysValid = false;
     m_filteredModel->setProducts(list);
     emit subCategoryChipsChanged();
 }
@@ -161,7 +162,12 @@ QCoro::Task<> MenuViewModel::loadMoreProducts()
         // A page that completes after the selection changed is kept for its
         // key but never shown under another one.
         if (m_currentPageKey == key) {
-            m_filteredModel->append(_applyClientFilters(page.value, false));
+            const ProductList shown = _applyClientFilters(page.value, false);
+            if (m_shownKeysValid) {
+                for (const ProductPtr& p : shown)
+                    m_shownKeys.append(ProductSearch::keyOf(*p));
+            }
+            m_filteredModel->append(shown);
             emit subCategoryChipsChanged();
             if (!m_searchQuery.isEmpty())
                 searchProducts();
@@ -332,10 +338,19 @@ void MenuViewModel::searchProducts()
         return;
     }
     const QString query = m_searchQuery.trimmed().toLower();
+    const ProductList& shown = filteredProducts();
     ProductList found;
-    for (const ProductPtr& p : filteredProducts()) {
-        if (ProductSearch::matches(*p, query))
-            found.append(p);
+    if (query.isEmpty()) {
+        found = shown;
+    } else {
+        if (!m_shownKeysValid) {
+            m_shownKeys.clear();
+            m_shownKeys.reserve(shown.size(), shown.size() * 64);
+            for (const ProductPtr& p : shown)
+                m_shownKeys.append(ProductSearch::keyOf(*p));
+            m_shownKeysValid = true;
+        }
+        m_shownKeys.forEachMatch(query, [&found, &shown](qsizetype i) { found.append(shown[i]); });
     }
     m_searchModel->setProducts(found);
     m_activeSearchQuery = m_searchQuery;

@@ -18,6 +18,26 @@ bool ProductSearch::matches(const Product& product, const QString& query)
     return keyOf(product).contains(query);
 }
 
+void JoinedSearchKeys::clear()
+{
+    m_text.clear();
+    m_starts.clear();
+}
+
+void JoinedSearchKeys::reserve(qsizetype keys, qsizetype characters)
+{
+    m_text.reserve(characters + keys);
+    m_starts.reserve(std::size_t(keys));
+}
+
+void JoinedSearchKeys::append(const QString& key)
+{
+    // U+0002 never appears in a typed query, so no match spans two keys.
+    m_starts.push_back(m_text.size());
+    m_text += key;
+    m_text += QChar(0x0002);
+}
+
 SearchScheduler::SearchScheduler(std::function<void(const QString&)> onSearch, qint64 delayMs,
     int immediateLimit, QObject* parent)
     : QObject(parent)
