@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+
+// A plain line of the cart (name, choices, quantity, amount): the panel's
+// line until the full cart line is placed through its lineDelegate.
+Rectangle {
+    id: row
+    required property var modelData
+    required property int index
+
+    objectName: "cartLine_" + index
+    implicitHeight: Math.max(44, content.implicitHeight + 12)
+    color: index % 2 === 0 ? "#FFFFFF" : "#FAFAFA"
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 8
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.preferredWidth: 2
+            spacing: 2
+            Label {
+                objectName: "cartLineName"
+                Layout.fillWidth: true
+                text: row.modelData.name
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: "#212121"
+                elide: Text.ElideRight
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: row.modelData.customizationsSummary || ""
+                font.pixelSize: 12
+                color: "#757575"
+                elide: Text.ElideRight
+            }
+        }
+        Label {
+            objectName: "cartLineQuantity"
+            Layout.preferredWidth: 130
+            horizontalAlignment: Text.AlignHCenter
+            text: row.modelData.quantityText
+            font.pixelSize: 14
+            color: "#212121"
+        }
+        Label {
+            objectName: "cartLineAmount"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            horizontalAlignment: Text.AlignRight
+            text: row.modelData.formattedTotalPrice
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: "#212121"
+        }
+    }
+}

@@ -1,0 +1,245 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import Brelvo.CartPanel
+
+// The selling screen's cart column: header, selectors, delivery address,
+// the lines (or the empty view) and the footer for the action area. The
+// selectors, the line, the pricing section and the action area are slots
+// their own screens fill.
+Rectangle {
+    id: panel
+    required property CartPanelController controller
+    property Component customerSelector: null
+    property Component orderTypeSelector: null
+    property Component lineDelegate: defaultLine
+    property Component pricingSection: null
+    property Component footerContent: null
+
+    objectName: "cartPanel"
+    color: "#FFFFFF"
+    implicitWidth: 420
+
+    Component.onCompleted: panel.controller.activate()
+    Component.onDestruction: panel.controller.deactivate()
+
+    Component {
+        id: defaultLine
+        CartLineRow { }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header
+        RowLayout {
+            objectName: "cartHeader"
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 8
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    objectName: "cartTitle"
+                    text: "YOUR CART"
+                    font.pixelSize: 18
+                    font.bold: true
+                    font.letterSpacing: 1
+                    color: "#212121"
+                }
+                RowLayout {
+                    objectName: "orderCaption"
+                    visible: panel.controller.captionVisible
+                    Layout.fillWidth: true
+                    spacing: 0
+                    Label {
+                        objectName: "orderCaptionText"
+                        text: panel.controller.captionText
+                        font.pixelSize: 13
+                        color: "#616161"
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        visible: panel.controller.captionTable !== ""
+                        text: " | \u{1F37D} "
+                        font.pixelSize: 13
+                        color: "#616161"
+                    }
+                    Label {
+                        objectName: "orderCaptionTable"
+                        Layout.fillWidth: true
+                        visible: panel.controller.captionTable !== ""
+                        text: panel.controller.captionTable
+                        font.pixelSize: 13
+                        color: "#616161"
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+            Button {
+                objectName: "offersButton"
+                visible: panel.controller.showOffersButton
+                text: "Offers"
+                leftPadding: 28
+                onClicked: panel.controller.openOffers()
+                Label {
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\u{1F3F7}"
+                    font.pixelSize: 14
+                    Rectangle {
+                        objectName: "offersDot"
+                        visible: panel.controller.offersDot
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: "#E53935"
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.rightMargin: -3
+                    }
+                }
+            }
+            Button {
+                objectName: "clearCartButton"
+                visible: panel.controller.showHeaderActions
+                text: panel.controller.clearButtonText
+                implicitWidth: 44
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                contentItem: Label {
+                    text: "\u{1F5D1}"
+                    font.pixelSize: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: 6
+                    color: "transparent"
+                    border.color: "#E53935"
+                }
+                onClicked: panel.controller.clearPressed()
+            }
+        }
+
+        Loader {
+            objectName: "customerSelectorSlot"
+            Layout.fillWidth: true
+            active: panel.controller.showCustomerSelector && panel.customerSelector !== null
+            visible: active
+            sourceComponent: panel.customerSelector
+        }
+        Loader {
+            objectName: "orderTypeSelectorSlot"
+            Layout.fillWidth: true
+            active: panel.controller.showOrderTypeSelector && panel.orderTypeSelector !== null
+            visible: active
+            sourceComponent: panel.orderTypeSelector
+        }
+        DeliveryAddressBox {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: visible ? 8 : 0
+            controller: panel.controller
+        }
+
+        // Body
+        ListView {
+            id: lineList
+            objectName: "cartLines"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: panel.controller.hasContent
+            clip: true
+            model: panel.controller.hasContent ? panel.controller.lines : []
+            delegate: panel.lineDelegate
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { }
+            header: Rectangle {
+                width: ListView.view.width
+                height: 32
+                color: "#F5F5F5"
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    spacing: 8
+                    Label {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 2
+                        text: "Item"
+                        font.pixelSize: 12
+                        font.bold: true
+                        color: "#616161"
+                    }
+                    Label {
+                        Layout.preferredWidth: 130
+                        horizontalAlignment: Text.AlignHCenter
+                        text: "Quantity"
+                        font.pixelSize: 12
+                        font.bold: true
+                        color: "#616161"
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        horizontalAlignment: Text.AlignRight
+                        text: "Amount"
+                        font.pixelSize: 12
+                        font.bold: true
+                        color: "#616161"
+                    }
+                }
+            }
+            footer: Column {
+                width: ListView.view.width
+                Loader {
+                    objectName: "pricingSectionSlot"
+                    width: parent.width
+                    active: panel.pricingSection !== null
+                    sourceComponent: panel.pricingSection
+                }
+                Item {
+                    width: 1
+                    height: 16
+                }
+            }
+        }
+        CartEmptyView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !panel.controller.hasContent
+        }
+
+        // Footer: the action area, only with lines.
+        Rectangle {
+            objectName: "cartFooter"
+            Layout.fillWidth: true
+            visible: panel.controller.hasContent
+            implicitHeight: visible ? Math.max(footerSlot.implicitHeight + 16, 16) : 0
+            color: "#FFFFFF"
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.top
+                height: 6
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 1; color: "#1F000000" }
+                }
+            }
+            Loader {
+                id: footerSlot
+                objectName: "footerSlot"
+                anchors.fill: parent
+                anchors.margins: 8
+                active: panel.footerContent !== null
+                sourceComponent: panel.footerContent
+            }
+        }
+    }
+}
