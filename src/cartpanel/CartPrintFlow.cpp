@@ -51,9 +51,16 @@ QString CartPrintFlow::exceptionText(const QString& message)
 QString CartPrintFlow::failedKitchens(const QList<PrintJobResult>& results)
 {
     QStringList messages;
-    for (const PrintJobResult& r : results)
-        if (!r.success)
-            messages << r.getUserMessage();
+    for (const PrintJobResult& r : results) {
+        if (r.success)
+            continue;
+        // The kitchen is named unless its message already does.
+        const QString message = r.getUserMessage();
+        const QString kitchen = r.kitchenName.value_or(QString());
+        messages << (kitchen.isEmpty() || message.contains(kitchen)
+                ? message
+                : kitchen + QStringLiteral(": ") + message);
+    }
     return messages.join(QStringLiteral("; "));
 }
 
@@ -98,7 +105,12 @@ QCoro::Task<std::optional<QVariantMap>> CartPrintFlow::getOrderData(QString logP
         co_return std::nullopt;
     }
     const KotMapContext context = m_services.context ? m_services.context() : KotMapContext();
-    co_return enrichForTracking(data->toVariantMap(), context);
+    QVariantMap order = data->toVariantMap();
+    // JSON numbers arrive as doubles; print tracking takes a whole order id.
+    const QVariant id = order.value(QStringLiteral("id"));
+    if (id.typeId() == QMetaType::Double && id.toDouble() == double(qint64(id.toDouble())))
+        order.insert(QStringLiteral("id"), qint64(id.toDouble()));
+    co_return enrichForTracking(order, context);
 }
 
 QCoro::Task<CartPrintFlow::KotRun> CartPrintFlow::runKots(
