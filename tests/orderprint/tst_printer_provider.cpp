@@ -10,22 +10,12 @@ namespace {
 
 ThermalPrinter saved(const QString& id, PrinterPurpose purpose, int priority = 0, bool isDefault = false)
 {
-    return ThermalPrinter { .id = id,
-        .deviceName = id,
-        .address = QStringLiteral("127.0.0.1"),
-        .connectionType = PrinterConnectionType::network,
-        .port = QStringLiteral("1"),
-        .purpose = purpose,
-        .isDefault = isDefault,
-        .priority = priority };
+    return networkRecord(id, purpose, isDefault, priority);
 }
 
 QStringList ids(const QList<ThermalPrinter>& printers)
 {
-    QStringList out;
-    for (const ThermalPrinter& p : printers)
-        out << p.id;
-    return out;
+    return printerIds(printers);
 }
 
 } // namespace

@@ -114,6 +114,29 @@ struct PrintingRig {
     }
 };
 
+// A saved network printer record for selection tests (nothing listens).
+inline ThermalPrinter networkRecord(const QString& id, PrinterPurpose purpose, bool isDefault = false,
+    int priority = 0, std::optional<QString> kitchen = std::nullopt)
+{
+    return ThermalPrinter { .id = id,
+        .deviceName = QStringLiteral("Printer ") + id,
+        .address = QStringLiteral("127.0.0.1"),
+        .connectionType = PrinterConnectionType::network,
+        .port = QStringLiteral("1"),
+        .purpose = purpose,
+        .isDefault = isDefault,
+        .kitchenName = kitchen,
+        .priority = priority };
+}
+
+inline QStringList printerIds(const QList<ThermalPrinter>& printers)
+{
+    QStringList out;
+    for (const ThermalPrinter& p : printers)
+        out << p.id;
+    return out;
+}
+
 inline ThermalPrinter loopbackPrinter(const QString& id, const LoopbackPrinter& device,
     PrinterPurpose purpose = PrinterPurpose::receipt,
     std::optional<QString> kitchen = std::nullopt)

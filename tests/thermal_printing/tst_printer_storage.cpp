@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 #include "Clock.h"
 #include "DatabaseTestSupport.h"
+#include "PrintingRig.h"
 #include "Preferences.h"
 #include "PrinterStorage.h"
 
@@ -12,22 +13,12 @@ namespace {
 ThermalPrinter printer(const QString& id, PrinterPurpose purpose, bool isDefault = false,
     int priority = 0, std::optional<QString> kitchen = std::nullopt)
 {
-    return ThermalPrinter { .id = id,
-        .deviceName = QStringLiteral("Printer ") + id,
-        .address = QStringLiteral("10.0.0.1"),
-        .connectionType = PrinterConnectionType::network,
-        .purpose = purpose,
-        .isDefault = isDefault,
-        .kitchenName = kitchen,
-        .priority = priority };
+    return networkRecord(id, purpose, isDefault, priority, kitchen);
 }
 
 QStringList ids(const QList<ThermalPrinter>& printers)
 {
-    QStringList out;
-    for (const ThermalPrinter& p : printers)
-        out << p.id;
-    return out;
+    return printerIds(printers);
 }
 
 void setLockAge(const QString& path, qint64 seconds)

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ApiResponse.h"
+#include "ThermalPrinter.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class PrinterProvider;
+
+// The printer settings screen's state and actions: one card per saved
+// printer with its print types, kitchen, paper size and width, test print
+// and removal, and the outcome notice of 3 s.
+class PrinterSettingsController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application")
+    Q_PROPERTY(QVariantList printers READ printers NOTIFY printersChanged)
+    Q_PROPERTY(QVariantList kitchens READ kitchens NOTIFY kitchensChanged)
+    // "None (All Orders)" then the kitchens, and the kitchen name of each entry.
+    Q_PROPERTY(QStringList kitchenOptions READ kitchenOptions NOTIFY kitchensChanged)
+    Q_PROPERTY(QStringList kitchenNames READ kitchenNames NOTIFY kitchensChanged)
+    Q_PROPERTY(bool loadingKitchens READ loadingKitchens NOTIFY kitchensChanged)
+    Q_PROPERTY(bool retail READ retail CONSTANT)
+    Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
+    Q_PROPERTY(bool noticeSuccess READ noticeSuccess NOTIFY noticeChanged)
+    Q_PROPERTY(bool noticeShown READ noticeShown NOTIFY noticeChanged)
+public:
+    static constexpr qint64 noticeMs = 3000;
+    using KitchenFetch = std::function<QCoro::Task<ApiResponse>()>;
+
+    // retail: the outlet type is a retail one (no KOT tick, no kitchens).
+    PrinterSettingsController(PrinterProvider* provider, bool retail, KitchenFetch kitchens,
+        QObject* parent = nullptr);
+
+    // Outlet types offered neither the KOT tick nor kitchens.
+    static bool isRetailOutlet(const QString& outletType);
+    // The purpose after a print-type tick ("receipt" or "kot").
+    static PrinterPurpose purposeAfterTick(PrinterPurpose purpose, const QString& type, bool ticked);
+
+    QVariantList printers() const;
+    QVariantList kitchens() const { return m_kitchens; }
+    QStringList kitchenOptions() const;
+    QStringList kitchenNames() const;
+    bool loadingKitchens() const { return m_loadingKitchens; }
+    bool retail() const { return m_retail; }
+    QString noticeText() const { return m_noticeText; }
+    bool noticeSuccess() const { return m_noticeSuccess; }
+    bool noticeShown() const { return m_noticeShown; }
+
+    // Refreshes the provider and fetches the kitchens.
+    Q_INVOKABLE void open();
+    Q_INVOKABLE void setPrintType(const QString& id, const QString& type, bool ticked);
+    Q_INVOKABLE void setKitchen(const QString& id, const QString& kitchen);
+    Q_INVOKABLE void setPaperSize(const QString& id, int millimetres);
+    Q_INVOKABLE void setPrintWidth(const QString& id, int charsPerLine);
+    Q_INVOKABLE void save(const QString& id);
+    Q_INVOKABLE void testPrint(const QString& id);
+    Q_INVOKABLE void disconnectPrinter(const QString& id);
+
+    // The actions as tasks, for the tests.
+    QCoro::Task<> refresh();
+    QCoro::Task<> loadKitchens();
+    QCoro::Task<bool> change(QString id, std::function<ThermalPrinter(ThermalPrinter)> edit);
+    QCoro::Task<> saveTask(QString id);
+    QCoro::Task<> testPrintTask(QString id);
+    QCoro::Task<> disconnectTask(QString id);
+
+signals:
+    void printersChanged();
+    void kitchensChanged();
+    void noticeChanged();
+
+private:
+    std::optional<ThermalPrinter> printer(const QString& id) const;
+    void showNotice(bool success, const QString& text);
+
+    QPointer<PrinterProvider> m_provider;
+    bool m_retail;
+    KitchenFetch m_fetchKitchens;
+    QVariantList m_kitchens;
+    bool m_loadingKitchens = false;
+    QSet<QString> m_testPrinting;
+    QString m_noticeText;
+    bool m_noticeSuccess = false;
+    bool m_noticeShown = false;
+    quint64 m_noticeSerial = 0;
+};

@@ -1,0 +1,213 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brelvo.OrderPrint
+
+// One saved printer: heading, address and kitchen lines, its settings and
+// the test-print and remove buttons.
+Rectangle {
+    id: card
+    required property var modelData
+    required property PrinterSettingsController controller
+
+    readonly property string printerId: modelData.id
+    readonly property color purposeColor: modelData.purposeColor
+    readonly property var widths: [48, 44, 42]
+
+    implicitHeight: body.implicitHeight + 32
+    radius: 12
+    color: "#FFFFFF"
+    border.color: "#E0E0E0"
+
+    ColumnLayout {
+        id: body
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 10
+
+        RowLayout {
+            spacing: 8
+            Rectangle {
+                implicitWidth: 36
+                implicitHeight: 36
+                radius: 8
+                color: "#FFF3E0"
+                Label {
+                    anchors.centerIn: parent
+                    text: "🖨"
+                }
+            }
+            Label {
+                text: card.modelData.deviceName
+                font.bold: true
+                font.pixelSize: 16
+                elide: Text.ElideRight
+                Layout.maximumWidth: 200
+            }
+            Rectangle {
+                radius: 6
+                color: Qt.rgba(card.purposeColor.r, card.purposeColor.g, card.purposeColor.b, 0.12)
+                implicitWidth: purposeLabel.implicitWidth + 12
+                implicitHeight: 22
+                Label {
+                    id: purposeLabel
+                    anchors.centerIn: parent
+                    text: card.modelData.purposeLabel
+                    color: card.purposeColor
+                    font.bold: true
+                }
+            }
+            Label {
+                visible: card.modelData.isDefault
+                text: "★"
+                color: "#FFA000"
+            }
+            Item { Layout.fillWidth: true }
+            Rectangle {
+                radius: 10
+                color: "#E8F5E9"
+                implicitWidth: activeRow.implicitWidth + 16
+                implicitHeight: 22
+                Row {
+                    id: activeRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Rectangle {
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: "#43A047"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: "Active"
+                        color: "#2E7D32"
+                    }
+                }
+            }
+        }
+
+        Label {
+            visible: card.modelData.address !== ""
+            text: (card.modelData.kind === "usb" ? "USB · " : card.modelData.kind === "bluetooth" ? "Bluetooth · " : "Network · ") + card.modelData.address
+            color: "#616161"
+        }
+        Label {
+            visible: card.modelData.kitchen !== ""
+            text: "Kitchen: " + card.modelData.kitchen
+            color: "#FB8C00"
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: "#EEEEEE"
+        }
+
+        Label {
+            text: "Print Types"
+            font.bold: true
+        }
+        RowLayout {
+            spacing: 12
+            CheckBox {
+                objectName: "receiptTick"
+                text: "Receipt"
+                checked: card.modelData.receiptTicked
+                onToggled: card.controller.setPrintType(card.printerId, "receipt", checked)
+            }
+            CheckBox {
+                objectName: "kotTick"
+                visible: !card.controller.retail
+                text: "KOT"
+                checked: card.modelData.kotTicked
+                onToggled: card.controller.setPrintType(card.printerId, "kot", checked)
+            }
+        }
+
+        ColumnLayout {
+            visible: card.modelData.showKitchen
+            spacing: 4
+            Layout.fillWidth: true
+            Label {
+                text: "Kitchen (Optional)"
+                font.bold: true
+            }
+            BusyIndicator {
+                visible: card.controller.loadingKitchens
+                running: visible
+                implicitWidth: 28
+                implicitHeight: 28
+            }
+            ComboBox {
+                objectName: "kitchenSelector"
+                visible: !card.controller.loadingKitchens
+                Layout.fillWidth: true
+                model: card.controller.kitchenOptions
+                currentIndex: card.controller.kitchenNames.indexOf(card.modelData.kitchen)
+                displayText: currentIndex < 0 ? "Select a kitchen" : currentText
+                onActivated: index => card.controller.setKitchen(card.printerId, card.controller.kitchenNames[index])
+            }
+            Label {
+                text: "Assign kitchen for routing orders (Bakery, Bar, Chinese, etc.)"
+                font.italic: true
+                font.pixelSize: 11
+                color: "#757575"
+            }
+        }
+
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
+            ColumnLayout {
+                Label { text: "Paper Size" }
+                ComboBox {
+                    objectName: "paperSelector"
+                    Layout.preferredWidth: 120
+                    model: ["58mm", "80mm"]
+                    currentIndex: card.modelData.paperMm === 58 ? 0 : 1
+                    onActivated: index => card.controller.setPaperSize(card.printerId, index === 0 ? 58 : 80)
+                }
+            }
+            ColumnLayout {
+                visible: card.modelData.paperMm === 80
+                Label { text: "Print Width" }
+                ComboBox {
+                    objectName: "widthSelector"
+                    Layout.preferredWidth: 180
+                    model: ["Standard (48)", "Narrow (44)", "Narrow (42)"]
+                    currentIndex: card.widths.indexOf(card.modelData.width)
+                    onActivated: index => card.controller.setPrintWidth(card.printerId, card.widths[index])
+                }
+            }
+            Item { Layout.fillWidth: true }
+            ActionButton {
+                text: "Save Settings"
+                Layout.alignment: Qt.AlignBottom
+                fill: "#43A047"
+                onClicked: card.controller.save(card.printerId)
+            }
+        }
+
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
+            ActionButton {
+                objectName: "testPrint"
+                Layout.fillWidth: true
+                enabled: !card.modelData.testPrinting
+                text: card.modelData.testPrinting ? "Printing..." : "Test Print"
+                fill: "#FB8C00"
+                onClicked: card.controller.testPrint(card.printerId)
+            }
+            ActionButton {
+                Layout.fillWidth: true
+                text: "Disconnect"
+                fill: "#E53935"
+                onClicked: card.controller.disconnectPrinter(card.printerId)
+            }
+        }
+    }
+}

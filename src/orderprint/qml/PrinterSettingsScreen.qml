@@ -1,0 +1,147 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brelvo.OrderPrint
+
+// "Printer Settings": one card per saved printer, with its print types,
+// kitchen, paper size and width, a test print and removal.
+Item {
+    id: screen
+    required property PrinterSettingsController controller
+    signal addPrinterRequested()
+
+    readonly property color orange: "#FB8C00"
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        clip: true
+
+        ColumnLayout {
+            id: column
+            width: Math.min(600, screen.width - 32)
+            x: (screen.width - width) / 2
+            y: 24
+            spacing: 16
+
+            // Nothing saved yet.
+            Rectangle {
+                objectName: "emptyState"
+                visible: screen.controller.printers.length === 0
+                Layout.fillWidth: true
+                implicitHeight: emptyColumn.implicitHeight + 48
+                radius: 12
+                color: "#FFFFFF"
+                border.color: "#E0E0E0"
+
+                ColumnLayout {
+                    id: emptyColumn
+                    anchors.centerIn: parent
+                    width: parent.width - 48
+                    spacing: 12
+                    Label {
+                        text: "🖨"
+                        font.pixelSize: 56
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    Label {
+                        text: "No Printers Configured"
+                        font.pixelSize: 20
+                        font.bold: true
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    Label {
+                        text: "Add your first printer to start printing receipts and KOT"
+                        color: "#616161"
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
+                    }
+                    ActionButton {
+                        objectName: "addFirstPrinter"
+                        text: "Add Your First Printer"
+                        Layout.alignment: Qt.AlignHCenter
+                        fill: screen.orange
+                        onClicked: screen.addPrinterRequested()
+                    }
+                }
+            }
+
+            // Header with the count.
+            RowLayout {
+                visible: screen.controller.printers.length > 0
+                Layout.fillWidth: true
+                spacing: 8
+                Label {
+                    text: "🖨"
+                    font.pixelSize: 22
+                }
+                Label {
+                    text: "Configured Printers"
+                    font.pixelSize: 18
+                    font.bold: true
+                }
+                Rectangle {
+                    objectName: "countBadge"
+                    radius: 10
+                    color: "#43A047"
+                    implicitWidth: Math.max(24, countLabel.implicitWidth + 12)
+                    implicitHeight: 22
+                    Label {
+                        id: countLabel
+                        anchors.centerIn: parent
+                        text: screen.controller.printers.length
+                        color: "#FFFFFF"
+                        font.bold: true
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                ActionButton {
+                    text: "Add Printer"
+                    fill: screen.orange
+                    onClicked: screen.addPrinterRequested()
+                }
+            }
+
+            Repeater {
+                model: screen.controller.printers
+                delegate: PrinterCard {
+                    Layout.fillWidth: true
+                    controller: screen.controller
+                }
+            }
+        }
+    }
+
+    // The outcome of the last action, 3 s.
+    Rectangle {
+        objectName: "notice"
+        visible: screen.controller.noticeShown
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: Math.min(560, screen.width - 32)
+        height: noticeColumn.implicitHeight + 20
+        radius: 8
+        color: screen.controller.noticeSuccess ? "#E8F5E9" : "#FFEBEE"
+        ColumnLayout {
+            id: noticeColumn
+            anchors.fill: parent
+            anchors.margins: 10
+            spacing: 2
+            Label {
+                text: screen.controller.noticeSuccess ? "Success" : "Error"
+                font.bold: true
+                color: screen.controller.noticeSuccess ? "#2E7D32" : "#C62828"
+            }
+            Label {
+                text: screen.controller.noticeText
+                color: screen.controller.noticeSuccess ? "#2E7D32" : "#C62828"
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+            }
+        }
+    }
+}

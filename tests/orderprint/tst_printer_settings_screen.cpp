@@ -1,0 +1,231 @@
+#include "PrinterProvider.h"
+#include "PrinterSettingsController.h"
+#include "PrintingRig.h"
+#include "PrintingTestSupport.h"
+#include "QmlScreenHarness.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_OrderPrintPlugin)
+
+namespace {
+
+const QUrl kScreen(QStringLiteral("qrc:/Brelvo/OrderPrint/qml/PrinterSettingsScreen.qml"));
+
+ApiResponse kitchensAnswer()
+{
+    return ApiResponse { true, QStringLiteral("Kitchens fetched successfully"),
+        QJsonArray { QJsonObject { { "name", "Bar" } }, QJsonObject { { "name", "Grill" } } } };
+}
+
+// A provider over the rig's manager, with the given printers saved and a
+// kitchen list answered at once (or a failure).
+struct ScreenRig {
+    PrintingRig rig;
+    std::unique_ptr<PrinterProvider> provider;
+    std::unique_ptr<PrinterSettingsController> controller;
+
+    explicit ScreenRig(const QList<ThermalPrinter>& printers, bool kitchensFail = false, bool retail = false)
+    {
+        rig.save(printers);
+        provider = std::make_unique<PrinterProvider>(rig.manager.get());
+        QCoro::waitFor(provider->init());
+        controller = std::make_unique<PrinterSettingsController>(provider.get(), retail,
+            [kitchensFail]() -> QCoro::Task<ApiResponse> {
+                if (kitchensFail)
+                    co_return ApiResponse { false, QStringLiteral("Failed to fetch kitchens") };
+                co_return kitchensAnswer();
+            });
+        QCoro::waitFor(controller->refresh());
+        QCoro::waitFor(controller->loadKitchens());
+    }
+    QVariantMap card(const QString& id) const
+    {
+        for (const QVariant& c : controller->printers()) {
+            if (c.toMap().value("id").toString() == id)
+                return c.toMap();
+        }
+        return {};
+    }
+    ThermalPrinter stored(const QString& id) const
+    {
+        for (const ThermalPrinter& p : provider->connectedPrinters()) {
+            if (p.id == id)
+                return p;
+        }
+        return {};
+    }
+};
+
+ThermalPrinter printer(const QString& id, PrinterPurpose purpose, std::optional<QString> kitchen = std::nullopt,
+    quint16 port = 1)
+{
+    return ThermalPrinter { .id = id,
+        .deviceName = id + QStringLiteral(" printer"),
+        .address = QStringLiteral("127.0.0.1"),
+        .connectionType = PrinterConnectionType::network,
+        .port = QString::number(port),
+        .purpose = purpose,
+        .kitchenName = kitchen };
+}
+
+QList<ThermalPrinter> threePrinters(quint16 port = 1)
+{
+    return { printer("counter", PrinterPurpose::receipt, std::nullopt, port),
+        printer("kitchen", PrinterPurpose::kot, QStringLiteral("Bar"), port),
+        printer("any", PrinterPurpose::custom, std::nullopt, port) };
+}
+
+} // namespace
+
+class TestPrinterSettingsScreen : public QObject {
+    Q_OBJECT
+
+    void show(ScreenRig& s, const QString& png)
+    {
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kScreen, { { "controller", QVariant::fromValue(s.controller.get()) } },
+            { 900, 1100 });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        harness.settle(100);
+        const QString dir = qEnvironmentVariable("BRELVO_SCREEN_DIR");
+        if (!dir.isEmpty())
+            harness.grab().save(dir + QLatin1Char('/') + png);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+private slots:
+    void ticksSetThePurpose_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<int>("after");
+        const int R = int(PrinterPurpose::receipt), K = int(PrinterPurpose::kot),
+                  C = int(PrinterPurpose::custom), B = int(PrinterPurpose::bar);
+        QTest::newRow("receipt + KOT") << R << "kot" << true << C;
+        QTest::newRow("custom - receipt") << C << "receipt" << false << K;
+        QTest::newRow("custom - KOT") << C << "kot" << false << R;
+        QTest::newRow("kot + receipt") << K << "receipt" << true << C;
+        QTest::newRow("only receipt unticked") << R << "receipt" << false << R;
+        QTest::newRow("only KOT unticked") << K << "kot" << false << K;
+        QTest::newRow("bar + receipt") << B << "receipt" << true << R;
+        QTest::newRow("bar + KOT") << B << "kot" << true << K;
+    }
+    void ticksSetThePurpose()
+    {
+        QFETCH(int, before);
+        QFETCH(QString, type);
+        QFETCH(bool, ticked);
+        QFETCH(int, after);
+        QCOMPARE(int(PrinterSettingsController::purposeAfterTick(PrinterPurpose(before), type, ticked)), after);
+    }
+
+    void retailOutletTypes()
+    {
+        for (const char* type : { "salon", "apparel", "dry_fruit_shop", "grocery_store", "electronics_store" })
+            QVERIFY(PrinterSettingsController::isRetailOutlet(QLatin1String(type)));
+        QVERIFY(!PrinterSettingsController::isRetailOutlet(QStringLiteral("restaurant")));
+    }
+
+    void emptyScreen()
+    {
+        ScreenRig s({});
+        QVERIFY(s.controller->printers().isEmpty());
+        show(s, QStringLiteral("printer_settings_empty.png"));
+    }
+
+    void threePrintersWithKitchens()
+    {
+        ScreenRig s(threePrinters());
+        QCOMPARE(s.controller->printers().size(), 3);
+        QCOMPARE(s.controller->kitchenOptions(), (QStringList { "None (All Orders)", "Bar", "Grill" }));
+        QVERIFY(s.card("kitchen").value("showKitchen").toBool());
+        QVERIFY(!s.card("any").value("showKitchen").toBool());
+        QVERIFY(!s.card("counter").value("showKitchen").toBool());
+        show(s, QStringLiteral("printer_settings_three.png"));
+    }
+
+    void kitchenFetchFailed()
+    {
+        ScreenRig s(threePrinters(), true);
+        QCOMPARE(s.controller->kitchenOptions(), QStringList { "None (All Orders)" });
+        QVERIFY(!s.controller->noticeShown());
+        show(s, QStringLiteral("printer_settings_no_kitchens.png"));
+    }
+
+    void retailOutletHasNoKotTick()
+    {
+        ScreenRig s(threePrinters(), false, true);
+        for (const QVariant& card : s.controller->printers())
+            QVERIFY(!card.toMap().value("showKitchen").toBool());
+        QVERIFY(s.controller->kitchenOptions() == QStringList { "None (All Orders)" });
+    }
+
+    void fieldChangesAreStored()
+    {
+        ScreenRig s(threePrinters());
+        QVERIFY(QCoro::waitFor(s.controller->change(QStringLiteral("counter"), [](ThermalPrinter p) {
+            return p.copyWith({ .purpose = PrinterSettingsController::purposeAfterTick(p.purpose, "kot", true) });
+        })));
+        QVERIFY(s.stored("counter").purpose == PrinterPurpose::custom);
+        s.controller->setKitchen(QStringLiteral("kitchen"), QString());
+        QTRY_VERIFY(!s.stored("kitchen").kitchenName);
+        s.controller->setPrintWidth(QStringLiteral("any"), 44);
+        QTRY_COMPARE(s.stored("any").charsPerLine, std::optional<int>(44));
+        s.controller->setPaperSize(QStringLiteral("any"), 58);
+        QTRY_VERIFY(s.stored("any").paperSize == PaperSize::mm58);
+        QCOMPARE(s.stored("any").charsPerLine, std::optional<int>(44));
+        s.controller->setPrintWidth(QStringLiteral("any"), 48);
+        QTRY_VERIFY(!s.stored("any").charsPerLine);
+        // Saved across a new storage object too.
+        QVERIFY(PrinterStorage::create()->getPrinterForJob(PrinterPurpose::custom)->paperSize == PaperSize::mm58);
+    }
+
+    void saveShowsItsNoticeForThreeSeconds()
+    {
+        ScreenRig s(threePrinters());
+        QCoro::waitFor(s.controller->saveTask(QStringLiteral("counter")));
+        QVERIFY(s.controller->noticeShown());
+        QVERIFY(s.controller->noticeSuccess());
+        QCOMPARE(s.controller->noticeText(), QStringLiteral("Printer settings saved successfully"));
+        s.rig.time.clock.advance(PrinterSettingsController::noticeMs - 1);
+        QVERIFY(s.controller->noticeShown());
+        s.rig.time.clock.advance(1);
+        QVERIFY(!s.controller->noticeShown());
+    }
+
+    void testPrintRunningAndDone()
+    {
+        LoopbackPrinter device;
+        QVERIFY(device.start());
+        ScreenRig s(threePrinters(device.port()));
+        QVERIFY(device.stall());
+        auto running = startTask([](PrinterSettingsController* c) -> QCoro::Task<bool> {
+            co_await c->testPrintTask(QStringLiteral("counter"));
+            co_return true;
+        }(s.controller.get()));
+        QVERIFY(s.card("counter").value("testPrinting").toBool());
+        QVERIFY(!s.card("kitchen").value("testPrinting").toBool());
+        show(s, QStringLiteral("printer_settings_test_print.png"));
+        // The connection gives up after 5 s on the clock: the page fails with its message.
+        s.rig.time.clock.advance(5000);
+        QTRY_VERIFY(running->has_value());
+        QVERIFY(!s.card("counter").value("testPrinting").toBool());
+        QVERIFY(!s.controller->noticeSuccess());
+        QCOMPARE(s.controller->noticeText(), QStringLiteral("Failed to connect: Network connection failed"));
+    }
+
+    void disconnectRemovesTheCard()
+    {
+        ScreenRig s(threePrinters());
+        QCoro::waitFor(s.controller->disconnectTask(QStringLiteral("kitchen")));
+        QCOMPARE(s.controller->printers().size(), 2);
+        QCOMPARE(PrinterStorage::create()->getConnectedPrinters().size(), 2);
+        QVERIFY(!s.controller->noticeShown());
+    }
+};
+
+QTEST_MAIN(TestPrinterSettingsScreen)
+#include "tst_printer_settings_screen.moc"
