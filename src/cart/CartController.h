@@ -196,6 +196,7 @@ public:
     Q_INVOKABLE void useAutoDeliveryFee();
     Q_INVOKABLE void setManualDeliveryFee(double fee);
     void setDeliveryClassification(const QString& classification);
+    void setDeliverySpeed(const std::optional<QString>& speed);
 
     // ---- returns ----
     // Replaces the return lines by lines of the selections ("item_id",
@@ -244,6 +245,19 @@ public:
     int servedByEmployeeId() const { return m_servedByEmployeeId; }
     QString servedByEmployeeName() const { return m_servedByEmployeeName; }
 
+    // ---- loading an existing order ----
+    // Loads whatever order the table binding points at, once.
+    QCoro::Task<> setTableInfo();
+    // Loads a server order; a failure ends in errorMessage and keeps the
+    // cart and its stored copy as they were.
+    QCoro::Task<> fetchOrderDetails(qint64 orderId);
+    void restoreChargesFromOrder(std::optional<double> deliveryCharge, std::optional<double> packagingCharge);
+    static std::optional<double> parseCurrency(const std::optional<QString>& text);
+    static QString mapOrderTypeToServiceType(std::optional<qint64> code);
+    // Loads an order kept only in the local store; throws "Failed to load
+    // offline order: ..." and leaves the cart as it was.
+    QCoro::Task<> fetchOrderDetailsOffline(QString localOrderNumber);
+
     // ---- emptying ----
     // Full reset after an order is finished, cancelled or abandoned.
     QCoro::Task<> clearCart();
@@ -286,6 +300,9 @@ private:
     void invalidateProductsMap();
     void recheckApprovedDiscount();
     void clearOffersNow();
+    // Lines recorded locally as sent are marked sent (and tracked when
+    // rebuildTracking).
+    void mergeLocalKotStatuses(const QString& orderKey, bool rebuildTracking);
 
     QList<CartItem> m_items;
     bool m_isLoading = false;
@@ -324,6 +341,7 @@ private:
 
     bool m_productsListenerReady = false;
     bool m_savePending = false;
+    quint64 m_loadSerial = 0; // a newer load makes older answers stale
     mutable std::optional<QHash<QString, Product>> m_productsCache;
     // The line sums, kept until the lines or the menu's products change.
     quint64 m_linesRevision = 0;

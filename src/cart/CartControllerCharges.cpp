@@ -65,6 +65,12 @@ void CartController::setDeliveryClassification(const QString& classification)
     m_deliveryClassification = classification;
 }
 
+void CartController::setDeliverySpeed(const std::optional<QString>& speed)
+{
+    m_deliverySpeed = speed;
+    emit cartChanged();
+}
+
 void CartController::loadReturnItems(const QList<QJsonObject>& selections)
 {
     m_items.removeIf([](const CartItem& line) { return line.isReturn; });

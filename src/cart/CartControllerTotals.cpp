@@ -334,7 +334,8 @@ QCoro::Task<std::optional<QString>> CartController::changeServiceChargeOnOrder(
         m_api = std::make_unique<ApiService>();
     ApiResponse response;
     try {
-        response = co_await m_api->setOrderServiceChargeWaived(orderId, reason.value_or(QString()), waived);
+        auto request = m_api->setOrderServiceChargeWaived(orderId, reason.value_or(QString()), waived);
+        response = co_await request;
     } catch (...) {
         m_isUpdatingServiceCharge = false;
         emit cartChanged();

@@ -8,6 +8,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 // What the cart asks of the controllers above it. The composition root
 // registers an adapter for each in the service registry; the cart looks each
 // up on every use and goes on without it when none is registered.
@@ -21,6 +23,17 @@ public:
     // and clearRewardItems of the cart.
     virtual void clearAllOffers() = 0;
     virtual void setSuppressOfferNotifications(bool suppress) = 0;
+    // The shipping data of a cart analysis for a delivery, when serviceable
+    // and priced; none otherwise.
+    virtual QCoro::Task<std::optional<QJsonObject>> fetchDeliveryFeeQuote(int addressId,
+        std::optional<QString> speed, int orderTypeCode, std::optional<int> packagingWeightGrams)
+    {
+        Q_UNUSED(addressId)
+        Q_UNUSED(speed)
+        Q_UNUSED(orderTypeCode)
+        Q_UNUSED(packagingWeightGrams)
+        co_return std::nullopt;
+    }
 };
 
 // The binding of the order being built to a dining table or seat.
@@ -32,6 +45,8 @@ public:
     virtual QString orderStatus() const = 0;
     virtual QString floorValue() const = 0;
     virtual int paymentStatus() const = 0;
+    virtual QString seatLabel() const { return {}; }
+    bool hasSeat() const { return !seatLabel().isEmpty(); }
     bool isDelivered() const
     {
         const QString status = orderStatus().toLower();
@@ -40,6 +55,25 @@ public:
     virtual QCoro::Task<> updateOrderNumber(QString orderNumber) = 0;
     virtual QCoro::Task<> updateOrderId(QString orderId) = 0;
     virtual QCoro::Task<> resetAll() = 0;
+    // The loaded order's number and state, kept without persisting them.
+    virtual QCoro::Task<> updateLoadedOrder(QString orderNumber, int paymentStatus,
+        QString orderStatus, int statusCode)
+    {
+        Q_UNUSED(orderNumber)
+        Q_UNUSED(paymentStatus)
+        Q_UNUSED(orderStatus)
+        Q_UNUSED(statusCode)
+        co_return;
+    }
+};
+
+// Where the order-type selection sends the cashier.
+class CartNavigator {
+public:
+    virtual ~CartNavigator() = default;
+    virtual void openRoute(const QString& route) = 0;
+    // Opens the seat picker; true when a seat was chosen.
+    virtual QCoro::Task<bool> showSeatPicker() = 0;
 };
 
 // The customers controller.
@@ -63,6 +97,8 @@ public:
     using QObject::QObject;
     virtual QHash<QString, Product> allLoadedProductsMap() const = 0;
     virtual qsizetype shownProductCount() const = 0;
+    // Filters the shown products again (the order type changed).
+    virtual void filterProductsByCategory() { }
 
 signals:
     void productsChanged();

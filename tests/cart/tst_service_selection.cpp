@@ -1,5 +1,6 @@
 #include "ServiceSelectionController.h"
 #include "SignedOutTerminal.h"
+#include "Preferences.h"
 #include "StoreInfoManager.h"
 
 #include <QJsonDocument>
@@ -19,22 +20,23 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QByteArray>("orderTypes");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("still enabled")
-            << "DELIVERY" << QByteArray(R"({"delivery":true,"takeaway":true})") << "DELIVERY";
-        QTest::newRow("to takeaway")
-            << "DINE_IN" << QByteArray(R"({"delivery":true,"takeaway":true})") << "TAKEAWAY";
+        QTest::newRow("still enabled") << "DELIVERY" << QByteArray(R"({"delivery":true})") << "DELIVERY";
+        QTest::newRow("to takeaway") << "DINEIN" << QByteArray(R"({"dine_in":false})") << "TAKEAWAY";
         QTest::newRow("to the first")
-            << "TAKEAWAY" << QByteArray(R"({"dine_in":true,"delivery":false})") << "DINE_IN";
-        QTest::newRow("none enabled keeps it")
-            << "DINE_IN" << QByteArray(R"({"delivery":false})") << "DINE_IN";
+            << "TAKEAWAY" << QByteArray(R"({"delivery":false,"takeaway":false})") << "DINEIN";
+        QTest::newRow("none enabled offers all")
+            << "DINEIN" << QByteArray(R"({"delivery":false,"takeaway":false,"dine_in":false})") << "DINEIN";
     }
     void refreshEnabledOrderTypes()
     {
         QFETCH(QString, current);
         QFETCH(QByteArray, orderTypes);
         QFETCH(QString, expected);
-        StoreInfoManager::saveStoreInfo(QJsonObject {
-            { "branchId", 1 }, { "orderTypes", QJsonDocument::fromJson(orderTypes).object() } });
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 1 } });
+        Preferences::instance().setString("store_info",
+            QString::fromUtf8(QJsonDocument(QJsonObject { { "orderTypes",
+                                                QJsonDocument::fromJson(orderTypes).object() } })
+                                  .toJson(QJsonDocument::Compact)));
         ServiceSelectionController selection;
         selection.setOrderType(current);
         QSignalSpy changed(&selection, &ServiceSelectionController::changed);
