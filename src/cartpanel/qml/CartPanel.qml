@@ -32,15 +32,19 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        // Header
-        RowLayout {
+        // Header: title and order caption on the left, Offers and clear on the right.
+        Item {
             objectName: "cartHeader"
             Layout.fillWidth: true
             Layout.margins: 12
-            spacing: 8
+            implicitHeight: Math.max(titleColumn.implicitHeight, headerButtons.implicitHeight)
 
-            ColumnLayout {
-                Layout.fillWidth: true
+            Column {
+                id: titleColumn
+                anchors.left: parent.left
+                anchors.right: headerButtons.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Label {
                     objectName: "cartTitle"
@@ -50,11 +54,10 @@ Rectangle {
                     font.letterSpacing: 1
                     color: "#212121"
                 }
-                RowLayout {
+                Row {
                     objectName: "orderCaption"
                     visible: panel.controller.captionVisible
-                    Layout.fillWidth: true
-                    spacing: 0
+                    width: parent.width
                     Label {
                         objectName: "orderCaptionText"
                         text: panel.controller.captionText
@@ -70,7 +73,6 @@ Rectangle {
                     }
                     Label {
                         objectName: "orderCaptionTable"
-                        Layout.fillWidth: true
                         visible: panel.controller.captionTable !== ""
                         text: panel.controller.captionTable
                         font.pixelSize: 13
@@ -79,49 +81,58 @@ Rectangle {
                     }
                 }
             }
-            Button {
-                objectName: "offersButton"
-                visible: panel.controller.showOffersButton
-                text: "Offers"
-                leftPadding: 28
-                onClicked: panel.controller.openOffers()
-                Label {
-                    x: 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "\u{1F3F7}"
-                    font.pixelSize: 14
-                    Rectangle {
-                        objectName: "offersDot"
-                        visible: panel.controller.offersDot
-                        width: 8
-                        height: 8
-                        radius: 4
-                        color: "#E53935"
-                        anchors.right: parent.right
-                        anchors.top: parent.top
-                        anchors.rightMargin: -3
+            Row {
+                id: headerButtons
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                Button {
+                    objectName: "offersButton"
+                    visible: panel.controller.showOffersButton
+                    implicitHeight: 40
+                    text: "Offers"
+                    leftPadding: 30
+                    onClicked: panel.controller.openOffers()
+                    Label {
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "\u{1F3F7}"
+                        font.pixelSize: 14
+                        Rectangle {
+                            objectName: "offersDot"
+                            visible: panel.controller.offersDot
+                            width: 8
+                            height: 8
+                            radius: 4
+                            color: "#E53935"
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            anchors.rightMargin: -3
+                        }
                     }
                 }
-            }
-            Button {
-                objectName: "clearCartButton"
-                visible: panel.controller.showHeaderActions
-                text: panel.controller.clearButtonText
-                implicitWidth: 44
-                ToolTip.visible: hovered
-                ToolTip.text: text
-                contentItem: Label {
-                    text: "\u{1F5D1}"
-                    font.pixelSize: 16
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+                Button {
+                    objectName: "clearCartButton"
+                    visible: panel.controller.showHeaderActions
+                    text: panel.controller.clearButtonText
+                    implicitWidth: 40
+                    implicitHeight: 40
+                    anchors.verticalCenter: parent.verticalCenter
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
+                    contentItem: Label {
+                        text: "\u{1F5D1}"
+                        font.pixelSize: 16
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        radius: 6
+                        color: "transparent"
+                        border.color: "#E53935"
+                    }
+                    onClicked: panel.controller.clearPressed()
                 }
-                background: Rectangle {
-                    radius: 6
-                    color: "transparent"
-                    border.color: "#E53935"
-                }
-                onClicked: panel.controller.clearPressed()
             }
         }
 
