@@ -1,4 +1,6 @@
 #include "CartRig.h"
+#include "DatabaseTestSupport.h"
+#include "LocalOrderService.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "ServiceSelectionController.h"
@@ -343,6 +345,68 @@ private slots:
         QCoro::waitFor(task);
         QVERIFY(!rig->cart->isLoading());
         QVERIFY(rig->cart->errorMessage().startsWith("Failed to load order details: "));
+    }
+
+    void loadingALocalOrder_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("number"); // the number asked for
+        QTest::addColumn<int>("lines"); // -1: the load fails
+        QTest::addColumn<QString>("orderType");
+        QTest::addColumn<QString>("error");
+        const QByteArray items = R"([{"item_id":21,"item_name":"Dosa","item_price":120.5,"quantity":2,"kitchen_status":0,
+            "item_variations":[{"variation_name":"Size","name":"A"},{"variation_name":"Size","name":"B"}]},
+            {"item_id":22,"item_name":"Gift","item_price":"x","is_open_item":true,"custom_item_name":"Gift"}])";
+        QTest::newRow("items as a list, no order type")
+            << QByteArray(R"({"items":)" + items + R"(,"cooking_instruction":"Crisp"})") << "L-1" << 2 << "TAKEAWAY" << "";
+        QTest::newRow("items as JSON text, delivery")
+            << QByteArray(R"({"order_type":5,"items":)" + QJsonDocument(QJsonObject { { "t", QString::fromUtf8(items) } }).toJson(QJsonDocument::Compact).mid(5).chopped(1) + "}")
+            << "L-1" << 2 << "DELIVERY" << "";
+        QTest::newRow("missing order") << QByteArray(R"({"items":[]})") << "L-9" << -1 << ""
+                                       << "Failed to load offline order: Order L-9 not found in local database";
+        QTest::newRow("open item flag as a number")
+            << QByteArray(R"({"items":[{"item_id":1,"is_open_item":1}]})") << "L-1" << -1 << ""
+            << "Failed to load offline order: \"is_open_item\" is not a flag";
+    }
+    void loadingALocalOrder()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, number);
+        QFETCH(int, lines);
+        QFETCH(QString, orderType);
+        QFETCH(QString, error);
+        DbFixture db;
+        QVERIFY(db.open());
+        auto* local = new LocalOrderService(&db.db, "dev1");
+        ServiceRegistry::instance().put<LocalOrderService>(local);
+        const auto saved = local->saveOfflineOrder(QString::fromUtf8(payload), "takeaway", 241);
+        QVERIFY(saved);
+        const QString stored = saved->localOrderNumber;
+        QVERIFY(local->saveKotItemStatus(stored, 21));
+        FakeTable* table = rig->table();
+        table->id = "0";
+        table->number = number == "L-1" ? stored : number;
+        rig->cart->addToCart(CartRig::product("5", "Unsent"));
+        QCoro::waitFor(rig->cart->setTableInfo());
+        QCOMPARE(rig->cart->errorMessage(), error);
+        if (lines < 0) {
+            QCOMPARE(rig->cart->items().size(), 1); // nothing lost
+            QVERIFY(rig->cart->lastLoadedOrderId().isEmpty());
+            return;
+        }
+        QCOMPARE(rig->cart->items().size(), lines);
+        QCOMPARE(selection->orderType(), orderType);
+        const CartItem& dosa = rig->cart->items().first();
+        QCOMPARE(dosa.flatPrice, QStringLiteral("120.50"));
+        QCOMPARE(dosa.variations.value("Size").toArray().size(), 2);
+        QCOMPARE(dosa.kitchenStatus, std::optional<int>(1)); // recorded locally as sent
+        QVERIFY(rig->cart->hasKOTFired("21"));
+        QCOMPARE(rig->cart->items().at(1).flatPrice, QStringLiteral("0.00"));
+        QVERIFY(rig->cart->items().at(1).isOpenItem);
+        QCOMPARE(rig->cart->originalItems().size(), 2);
+        if (orderType == "TAKEAWAY")
+            QCOMPARE(rig->cart->orderCookingInstruction(), QStringLiteral("Crisp"));
+        ServiceRegistry::instance().remove<LocalOrderService>({}, true);
     }
 
     void orderTypeCodes_data()
