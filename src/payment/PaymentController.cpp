@@ -304,7 +304,7 @@ void PaymentController::recoverInterruptedCheckout()
 
 void PaymentController::deductCartItemsFromLocalStock()
 {
-    if (!m_services.inventoryStockCheckEnabled || !m_services.deductItemStock)
+    if (!m_services.deductItemStock)
         return;
     for (const CheckoutCartLine& line : m_services.cart->lines()) {
         bool ok = false;
@@ -418,17 +418,24 @@ QCoro::Task<std::optional<QJsonObject>> PaymentController::localOrderDataForPrin
         }
         if (!order)
             co_return std::nullopt;
-        auto tokening = ensureOfflineToken(order->localOrderNumber);
-        const QString token = co_await std::move(tokening);
-        std::optional<QJsonObject> data = ReceiptSnapshot::fromOfflineOrder(*order, token);
-        if (!data)
-            throw std::runtime_error("the stored payload is not a JSON object");
+        auto reading = printDataOfStored(*order);
+        QJsonObject data = co_await std::move(reading);
         co_return data;
     } catch (const std::exception& e) {
         warn(QStringLiteral("Could not read the locally saved order for print: ")
             + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<QJsonObject> PaymentController::printDataOfStored(OfflineOrder order)
+{
+    auto tokening = ensureOfflineToken(order.localOrderNumber);
+    const QString token = co_await std::move(tokening);
+    std::optional<QJsonObject> data = ReceiptSnapshot::fromOfflineOrder(order, token);
+    if (!data)
+        throw std::runtime_error("the stored payload is not a JSON object");
+    co_return *data;
 }
 
 QCoro::Task<std::optional<QJsonObject>> PaymentController::getOrderDataForPrint(qint64 orderId)
@@ -450,12 +457,8 @@ QCoro::Task<std::optional<QJsonObject>> PaymentController::getOrderDataForPrint(
             throw std::runtime_error(found.error.toStdString());
         if (!found->has_value())
             co_return std::nullopt;
-        const OfflineOrder order = **found;
-        auto tokening = ensureOfflineToken(order.localOrderNumber);
-        const QString token = co_await std::move(tokening);
-        std::optional<QJsonObject> data = ReceiptSnapshot::fromOfflineOrder(order, token);
-        if (!data)
-            throw std::runtime_error("the stored payload is not a JSON object");
+        auto reading = printDataOfStored(**found);
+        QJsonObject data = co_await std::move(reading);
         co_return data;
     } catch (const std::exception& e) {
         warn(QStringLiteral("Local order fallback for print also failed: ")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoxStore.h"
+#include "OfflineOrder.h"
 #include "CheckoutPayload.h"
 #include "OrderPayloadBuilder.h"
 #include "SplitPayment.h"
@@ -26,7 +27,6 @@ class OfflineSaveQueue;
 class OfflineTokens;
 class OrderSyncPump;
 class Preferences;
-struct OfflineOrder;
 
 // The one checkout controller: turns the cart into the order payload,
 // saves a new order locally first (one save at a time, with the order's
@@ -55,9 +55,9 @@ public:
         std::function<QCoro::Task<void>()> syncOfflineOrders;
         std::function<void()> syncItemStocks;
         std::function<bool()> isOffline;
-        // Lowers the cached stock of an item (DatabaseService.deductItemStockLocal).
+        // Lowers the cached stock of an item; set only where the stock check
+        // is on (the POS setting "inventory_stock_check_enabled").
         std::function<void(qint64 itemId, double quantity)> deductItemStock;
-        bool inventoryStockCheckEnabled = false;
     };
 
     explicit PaymentController(Services services, QObject* parent = nullptr);
@@ -142,6 +142,9 @@ signals:
 
 private:
     void deductCartItemsFromLocalStock();
+    // Print data of a stored order with its token; throws when its payload
+    // is not a JSON object.
+    QCoro::Task<QJsonObject> printDataOfStored(OfflineOrder order);
     void onCartCleared();
 
     Services m_services;

@@ -20,6 +20,7 @@
 #include "LocalOrderStore.h"
 #include "NetworkChangeSource.h"
 #include "NetworkConnectivityService.h"
+#include "OffsetClock.h"
 #include "OrderPostCallback.h"
 #include "PaymentController.h"
 #include "Preferences.h"
@@ -35,18 +36,6 @@
 #include <QCoro/QCoroTask>
 
 namespace {
-
-class OffsetClock : public Clock {
-public:
-    explicit OffsetClock(qint64 seconds)
-        : m_seconds(seconds)
-    {
-    }
-    QDateTime now() const override { return Clock::now().addSecs(m_seconds); }
-
-private:
-    qint64 m_seconds;
-};
 
 // A one-item cart kept in the preferences store, as the real cart keeps
 // itself across a restart.

@@ -13,6 +13,7 @@
 #include "DatabaseService.h"
 #include "NetworkChangeSource.h"
 #include "NetworkConnectivityService.h"
+#include "OffsetClock.h"
 #include "OrderPostCallback.h"
 #include "SyncService.h"
 
@@ -24,20 +25,6 @@
 #include <QCoro/QCoroTask>
 
 namespace {
-
-// The system clock moved on by a fixed number of seconds, so a restarted
-// child sees the attempts of the killed one as old as the test needs.
-class OffsetClock : public Clock {
-public:
-    explicit OffsetClock(qint64 seconds)
-        : m_seconds(seconds)
-    {
-    }
-    QDateTime now() const override { return Clock::now().addSecs(m_seconds); }
-
-private:
-    qint64 m_seconds;
-};
 
 QCoro::Task<void> pushOnce(SyncService& sync)
 {
