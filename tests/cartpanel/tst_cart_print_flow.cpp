@@ -1,8 +1,8 @@
-#include "AsyncWait.h"
 #include "CartItem.h"
 #include "CartPrintFlow.h"
 #include "ManagerBillPrint.h"
 #include "PrintingRig.h"
+#include "StuckKots.h"
 
 #include <QtTest>
 
@@ -16,14 +16,6 @@ QJsonObject sampleOrder()
     return { { "id", 4411 }, { "order_serial_no", "ORD-88" }, { "order_type", 20 },
         { "table_name", "T4" }, { "order_date", "2025-03-05" }, { "order_time", "14:07:00" },
         { "grand_total", 510.0 }, { "order_items", items } };
-}
-
-// Never completes: a print manager call stuck on a printer that never answers.
-QCoro::Task<QList<PrintJobResult>> stuckKots(QVariantMap, bool)
-{
-    auto never = std::make_shared<asyncwait::OneShot<int>>();
-    co_await asyncwait::awaitOneShot(never);
-    co_return {};
 }
 
 // The print manager over loopback printers (Grill, Bar and the bill
