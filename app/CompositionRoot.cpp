@@ -7,6 +7,7 @@
 #include "AppStateController.h"
 #include "AuthController.h"
 #include "CartController.h"
+#include "CheckoutWiring.h"
 #include "ConnectivityController.h"
 #include "ConnectivityService.h"
 #include "DatabaseService.h"
@@ -202,7 +203,8 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "OffersController", {} },
         { "TableInfoService", {} },
         { "TableService", {} },
-        { "PaymentController", {} },
+        { "PaymentController",
+            [](Preferences& preferences) { CheckoutWiring::registerPaymentController(preferences); } },
         { "SettingsController", {} },
         { "PosSettingsController", {} },
         { "DeviceController",

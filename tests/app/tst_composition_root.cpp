@@ -6,6 +6,7 @@
 #include "CartController.h"
 #include "AppPaths.h"
 #include "FreshAppLogger.h"
+#include "PaymentController.h"
 #include "Preferences.h"
 #include "Clock.h"
 #include "CompositionRoot.h"
@@ -214,6 +215,7 @@ private slots:
             { "CartController", prepared<CartController> },
             { "ServiceSelectionController", prepared<ServiceSelectionController> },
             { "AuthController", prepared<AuthController> },
+            { "PaymentController", prepared<PaymentController> },
             { "DeviceController", prepared<DeviceController> },
             { "PinEntryController", prepared<PinEntryController> },
             { "ScaleController", prepared<ScaleController> },
@@ -241,7 +243,8 @@ private slots:
         }
         QCOMPARE(started,
             QStringList({ "AppStateController", "CartController", "ServiceSelectionController",
-                "AuthController", "DeviceController", "PinEntryController", "ScaleController" }));
+                "AuthController", "PaymentController", "DeviceController", "PinEntryController",
+                "ScaleController" }));
     }
 
     void lazyTypesExistOnlyAfterTheirFirstLookup()

@@ -1,0 +1,162 @@
+#include "CheckoutWiring.h"
+
+#include "ApiService.h"
+#include "CartController.h"
+#include "DatabaseService.h"
+#include "LocalOrderService.h"
+#include "LocalOrderStore.h"
+#include "NetworkConnectivityService.h"
+#include "PaymentController.h"
+#include "ServiceRegistry.h"
+#include "ServiceSelectionController.h"
+#include "StoreInfoManager.h"
+#include "SyncService.h"
+
+#include <stdexcept>
+
+CartCheckout::CartCheckout(CartController* cart, QObject* parent)
+    : CheckoutCart(parent)
+    , m_cart(cart)
+{
+    // However the cart was emptied (payment, the clear-cart button, a
+    // cancelled order), its checkout is over.
+    connect(cart, &CartController::itemsChanged, this, [this] {
+        if (isEmpty())
+            emit cleared();
+    });
+}
+
+bool CartCheckout::isEmpty() const
+{
+    return !m_cart || m_cart->items().isEmpty();
+}
+
+QByteArray CartCheckout::orderPayloadItemsJson(bool includeAllItems)
+{
+    if (!m_cart)
+        throw std::runtime_error("the cart is not available");
+    QString error;
+    const QByteArray items = m_cart->getOrderPayloadItemsJson(includeAllItems, &error);
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    return items;
+}
+
+void CartCheckout::recalculatePackagingCharge(const QString& serviceKey)
+{
+    if (m_cart)
+        m_cart->recalculatePackagingCharge(serviceKey);
+}
+
+CartFigures CartCheckout::figures() const
+{
+    CartFigures f;
+    if (!m_cart)
+        return f;
+    const CartController& c = *m_cart;
+    f.totalAmount = c.totalAmount();
+    f.subtotal = c.subtotal();
+    f.grandTotal = c.grandTotal();
+    f.grandTotalWithOffers = c.grandTotalWithOffers();
+    f.collectedTotal = c.roundedGrandTotal();
+    f.totalTax = c.totalTax();
+    f.taxBreakdown = c.taxBreakdown();
+    f.totalItemCount = c.totalItemCount();
+    f.discountAmount = c.discountAmount();
+    f.discountType = c.discountType();
+    f.discountValue = c.discountValue();
+    f.isMembershipDiscount = c.isMembershipDiscount();
+    f.membershipPlanName = c.membershipPlanName();
+    f.loyaltyRedeemPoints = c.loyaltyRedeemPoints();
+    f.loyaltyRedeemError = c.loyaltyError();
+    f.loyaltyDiscountAmount = c.loyaltyDiscountAmount();
+    f.offerDiscountTotal = c.totalOfferDiscount();
+    f.deliveryFee = c.deliveryCharge();
+    f.deliveryClassification = c.deliveryClassification();
+    f.deliverySpeed = c.deliverySpeed();
+    f.packagingCharge = c.packagingCharge();
+    if (const auto charge = c.serviceCharge())
+        f.serviceCharge = CartFigures::ServiceCharge { charge->amount, charge->tax, charge->label };
+    f.orderCookingInstruction = c.orderCookingInstruction();
+    f.servedByEmployeeId = c.servedByEmployeeId();
+    return f;
+}
+
+QList<CheckoutCartLine> CartCheckout::lines() const
+{
+    QList<CheckoutCartLine> out;
+    if (!m_cart)
+        return out;
+    for (const CartItem& item : m_cart->items()) {
+        CheckoutCartLine line;
+        line.id = item.id;
+        line.name = item.name;
+        line.customizations = item.customizations;
+        line.quantity = item.quantity;
+        line.numericPrice = item.numericPrice();
+        line.totalPrice = item.totalPrice();
+        line.isOpenItem = item.isOpenItem;
+        line.isReturn = item.isReturn;
+        line.isWeightedProduct = item.isWeightedProduct();
+        line.weight = item.weight().value_or(0);
+        line.taxType = item.taxType.value_or(QString());
+        line.taxGroup = item.taxGroup.value_or(QJsonObject());
+        line.shortCode = item.shortCode;
+        if (item.kitchenId)
+            line.kitchenId = *item.kitchenId;
+        line.kitchenName = item.kitchenName;
+        line.kitchenStatus = item.kitchenStatus;
+        line.billModifierLines = m_cart->billModifierLines(item);
+        out.append(line);
+    }
+    return out;
+}
+
+void CartCheckout::clearCart()
+{
+    if (m_cart)
+        m_cart->startClearCart();
+    emit cleared();
+}
+
+QString TerminalCheckoutContext::selectedService() const
+{
+    auto* selection = ServiceRegistry::instance().find<ServiceSelectionController>();
+    if (!selection)
+        return QStringLiteral("TAKEAWAY");
+    const QString type = selection->orderType();
+    // The selector's "DINE_IN" is checkout's "DINEIN".
+    return type == QLatin1String("DINE_IN") ? QStringLiteral("DINEIN") : type;
+}
+
+void CheckoutWiring::registerPaymentController(Preferences& preferences)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    auto* cart = registry.find<CartController>();
+    static TerminalCheckoutContext context;
+    PaymentController::Services s;
+    s.cart = cart ? new CartCheckout(cart) : nullptr;
+    s.context = &context;
+    s.localOrders = new LocalOrderStore(registry.find<LocalOrderService>());
+    s.preferences = &preferences;
+    s.api = registry.find<ApiService>();
+    if (auto* sync = registry.find<SyncService>()) {
+        s.syncOfflineOrders = [sync] { return sync->syncOfflineOrders(); };
+        s.syncItemStocks = [sync] { sync->syncItemStocks(); };
+    }
+    if (auto* net = registry.find<NetworkConnectivityService>())
+        s.isOffline = [net] { return !net->isConnected(); };
+    if (auto* database = registry.find<DatabaseService>()) {
+        s.deductItemStock = [database = QPointer<DatabaseService>(database)](
+                                qint64 itemId, double quantity) {
+            if (database && StoreInfoManager::inventoryStockCheckEnabled())
+                database->deductItemStockLocal(itemId, quantity);
+        };
+    }
+    CheckoutCart* adapter = s.cart;
+    auto* payment = registry.put<PaymentController>(new PaymentController(std::move(s)),
+        { .qmlName = QStringLiteral("paymentController") });
+    if (adapter)
+        adapter->setParent(payment);
+    payment->recoverInterruptedCheckout();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "CheckoutCart.h"
+#include "CheckoutContext.h"
+
+#include <QPointer>
+
+class CartController;
+class Preferences;
+class ServiceSelectionController;
+
+// The cart controller as checkout reads it.
+class CartCheckout : public CheckoutCart {
+    Q_OBJECT
+public:
+    explicit CartCheckout(CartController* cart, QObject* parent = nullptr);
+
+    bool isEmpty() const override;
+    // Throws when a line cannot be sent: the order is never stored without it.
+    QByteArray orderPayloadItemsJson(bool includeAllItems) override;
+    void recalculatePackagingCharge(const QString& serviceKey) override;
+    CartFigures figures() const override;
+    QList<CheckoutCartLine> lines() const override;
+    void clearCart() override;
+
+private:
+    QPointer<CartController> m_cart;
+};
+
+// The order-type selection as checkout reads it; the table binding,
+// customers and offers read as absent until their subsystems are built.
+class TerminalCheckoutContext : public CheckoutContext {
+public:
+    QString selectedService() const override;
+};
+
+namespace CheckoutWiring {
+// Registers the one PaymentController over the registered cart, local
+// order service, back-office client and sync engine, and recovers a
+// checkout cut short by a restart.
+void registerPaymentController(Preferences& preferences);
+}
