@@ -1,5 +1,6 @@
 #include "PrinterSettingsController.h"
 
+#include "AddPrinterController.h"
 #include "Clock.h"
 #include "PrinterManager.h"
 #include "PrinterProvider.h"
@@ -120,20 +121,19 @@ std::optional<ThermalPrinter> PrinterSettingsController::printer(const QString& 
     return std::nullopt;
 }
 
-void PrinterSettingsController::showNotice(bool success, const QString& text)
+AddPrinterController* PrinterSettingsController::newAddPrinterDrawer()
 {
-    m_noticeSuccess = success;
-    m_noticeText = text;
-    m_noticeShown = true;
-    const quint64 serial = ++m_noticeSerial;
-    emit noticeChanged();
-    QPointer<PrinterSettingsController> self(this);
-    Clock::instance().schedule(noticeMs, this, [self, serial] {
-        if (!self || self->m_noticeSerial != serial)
-            return;
-        self->m_noticeShown = false;
-        emit self->noticeChanged();
+    if (m_drawer)
+        m_drawer->deleteLater();
+    auto* drawer = new AddPrinterController(m_provider, this);
+    m_drawer = drawer;
+    connect(drawer, &AddPrinterController::printerAdded, this, &PrinterSettingsController::printersChanged);
+    // Its outcome shows in the screen's notice, which outlives the drawer.
+    connect(drawer->notice(), &TimedNotice::changed, this, [this, drawer] {
+        if (drawer->notice()->shown())
+            m_notice.show(drawer->notice()->success(), drawer->notice()->text());
     });
+    return drawer;
 }
 
 void PrinterSettingsController::open()
@@ -202,7 +202,7 @@ QCoro::Task<bool> PrinterSettingsController::change(
         co_return false;
     const bool stored = co_await m_provider->updatePrinterConfig(edit(*current));
     if (!stored)
-        showNotice(false, QStringLiteral("Failed to save printer settings"));
+        m_notice.show(false, QStringLiteral("Failed to save printer settings"));
     emit printersChanged();
     co_return stored;
 }
@@ -261,7 +261,7 @@ QCoro::Task<> PrinterSettingsController::saveTask(QString id)
         }
     }
     if (self)
-        self->showNotice(ok,
+        self->m_notice.show(ok,
             ok ? QStringLiteral("Printer settings saved successfully")
                : QStringLiteral("Failed to save printer settings"));
 }
@@ -285,7 +285,7 @@ QCoro::Task<> PrinterSettingsController::testPrintTask(QString id)
         co_return;
     m_testPrinting.remove(id);
     emit printersChanged();
-    showNotice(result.success,
+    m_notice.show(result.success,
         result.success ? QStringLiteral("Test print completed successfully") : result.message);
 }
 
@@ -310,6 +310,6 @@ QCoro::Task<> PrinterSettingsController::disconnectTask(QString id)
             co_await provider->loadPrintersByPurpose();
     } catch (const std::exception& e) {
         if (self)
-            self->showNotice(false, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+            self->m_notice.show(false, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "ApiResponse.h"
 #include "ThermalPrinter.h"
+#include "TimedNotice.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -12,6 +13,7 @@
 
 #include <functional>
 
+class AddPrinterController;
 class PrinterProvider;
 
 // The printer settings screen's state and actions: one card per saved
@@ -28,11 +30,8 @@ class PrinterSettingsController : public QObject {
     Q_PROPERTY(QStringList kitchenNames READ kitchenNames NOTIFY kitchensChanged)
     Q_PROPERTY(bool loadingKitchens READ loadingKitchens NOTIFY kitchensChanged)
     Q_PROPERTY(bool retail READ retail CONSTANT)
-    Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
-    Q_PROPERTY(bool noticeSuccess READ noticeSuccess NOTIFY noticeChanged)
-    Q_PROPERTY(bool noticeShown READ noticeShown NOTIFY noticeChanged)
+    Q_PROPERTY(TimedNotice* notice READ notice CONSTANT)
 public:
-    static constexpr qint64 noticeMs = 3000;
     using KitchenFetch = std::function<QCoro::Task<ApiResponse>()>;
 
     // retail: the outlet type is a retail one (no KOT tick, no kitchens).
@@ -50,12 +49,12 @@ public:
     QStringList kitchenNames() const;
     bool loadingKitchens() const { return m_loadingKitchens; }
     bool retail() const { return m_retail; }
-    QString noticeText() const { return m_noticeText; }
-    bool noticeSuccess() const { return m_noticeSuccess; }
-    bool noticeShown() const { return m_noticeShown; }
+    TimedNotice* notice() { return &m_notice; }
 
     // Refreshes the provider and fetches the kitchens.
     Q_INVOKABLE void open();
+    // A fresh add-printer drawer each time it opens; the previous one goes.
+    Q_INVOKABLE AddPrinterController* newAddPrinterDrawer();
     Q_INVOKABLE void setPrintType(const QString& id, const QString& type, bool ticked);
     Q_INVOKABLE void setKitchen(const QString& id, const QString& kitchen);
     Q_INVOKABLE void setPaperSize(const QString& id, int millimetres);
@@ -75,11 +74,9 @@ public:
 signals:
     void printersChanged();
     void kitchensChanged();
-    void noticeChanged();
 
 private:
     std::optional<ThermalPrinter> printer(const QString& id) const;
-    void showNotice(bool success, const QString& text);
 
     QPointer<PrinterProvider> m_provider;
     bool m_retail;
@@ -87,8 +84,6 @@ private:
     QVariantList m_kitchens;
     bool m_loadingKitchens = false;
     QSet<QString> m_testPrinting;
-    QString m_noticeText;
-    bool m_noticeSuccess = false;
-    bool m_noticeShown = false;
-    quint64 m_noticeSerial = 0;
+    TimedNotice m_notice;
+    QPointer<AddPrinterController> m_drawer;
 };

@@ -151,7 +151,7 @@ private slots:
     {
         ScreenRig s(threePrinters(), true);
         QCOMPARE(s.controller->kitchenOptions(), QStringList { "None (All Orders)" });
-        QVERIFY(!s.controller->noticeShown());
+        QVERIFY(!s.controller->notice()->shown());
         show(s, QStringLiteral("printer_settings_no_kitchens.png"));
     }
 
@@ -187,13 +187,13 @@ private slots:
     {
         ScreenRig s(threePrinters());
         QCoro::waitFor(s.controller->saveTask(QStringLiteral("counter")));
-        QVERIFY(s.controller->noticeShown());
-        QVERIFY(s.controller->noticeSuccess());
-        QCOMPARE(s.controller->noticeText(), QStringLiteral("Printer settings saved successfully"));
-        s.rig.time.clock.advance(PrinterSettingsController::noticeMs - 1);
-        QVERIFY(s.controller->noticeShown());
+        QVERIFY(s.controller->notice()->shown());
+        QVERIFY(s.controller->notice()->success());
+        QCOMPARE(s.controller->notice()->text(), QStringLiteral("Printer settings saved successfully"));
+        s.rig.time.clock.advance(TimedNotice::shownMs - 1);
+        QVERIFY(s.controller->notice()->shown());
         s.rig.time.clock.advance(1);
-        QVERIFY(!s.controller->noticeShown());
+        QVERIFY(!s.controller->notice()->shown());
     }
 
     void testPrintRunningAndDone()
@@ -213,8 +213,8 @@ private slots:
         s.rig.time.clock.advance(5000);
         QTRY_VERIFY(running->has_value());
         QVERIFY(!s.card("counter").value("testPrinting").toBool());
-        QVERIFY(!s.controller->noticeSuccess());
-        QCOMPARE(s.controller->noticeText(), QStringLiteral("Failed to connect: Network connection failed"));
+        QVERIFY(!s.controller->notice()->success());
+        QCOMPARE(s.controller->notice()->text(), QStringLiteral("Failed to connect: Network connection failed"));
     }
 
     void disconnectRemovesTheCard()
@@ -223,7 +223,7 @@ private slots:
         QCoro::waitFor(s.controller->disconnectTask(QStringLiteral("kitchen")));
         QCOMPARE(s.controller->printers().size(), 2);
         QCOMPARE(PrinterStorage::create()->getConnectedPrinters().size(), 2);
-        QVERIFY(!s.controller->noticeShown());
+        QVERIFY(!s.controller->notice()->shown());
     }
 };
 

@@ -11,6 +11,7 @@ Item {
     id: screen
     required property PrinterSettingsController controller
     signal addPrinterRequested()
+    onAddPrinterRequested: addDrawer.open()
 
     readonly property color orange: "#FB8C00"
 
@@ -115,30 +116,51 @@ Item {
         }
     }
 
+    // The add-printer drawer at the right edge, closed by a tap outside it.
+    Popup {
+        id: addDrawer
+        objectName: "addPrinterPopup"
+        modal: true
+        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        x: screen.width - width
+        y: 0
+        width: 500
+        height: screen.height
+        padding: 0
+        contentItem: Loader {
+            active: addDrawer.opened
+            sourceComponent: AddPrinterDrawer {
+                controller: screen.controller.newAddPrinterDrawer()
+                height: addDrawer.height
+                onCloseRequested: addDrawer.close()
+            }
+        }
+    }
+
     // The outcome of the last action, 3 s.
     Rectangle {
         objectName: "notice"
-        visible: screen.controller.noticeShown
+        visible: screen.controller.notice.shown
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
         width: Math.min(560, screen.width - 32)
         height: noticeColumn.implicitHeight + 20
         radius: 8
-        color: screen.controller.noticeSuccess ? "#E8F5E9" : "#FFEBEE"
+        color: screen.controller.notice.success ? "#E8F5E9" : "#FFEBEE"
         ColumnLayout {
             id: noticeColumn
             anchors.fill: parent
             anchors.margins: 10
             spacing: 2
             Label {
-                text: screen.controller.noticeSuccess ? "Success" : "Error"
+                text: screen.controller.notice.success ? "Success" : "Error"
                 font.bold: true
-                color: screen.controller.noticeSuccess ? "#2E7D32" : "#C62828"
+                color: screen.controller.notice.success ? "#2E7D32" : "#C62828"
             }
             Label {
-                text: screen.controller.noticeText
-                color: screen.controller.noticeSuccess ? "#2E7D32" : "#C62828"
+                text: screen.controller.notice.text
+                color: screen.controller.notice.success ? "#2E7D32" : "#C62828"
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
             }

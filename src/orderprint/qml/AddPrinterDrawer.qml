@@ -1,0 +1,225 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brelvo.OrderPrint
+
+// "Add New Printer": a connection choice with its discovery, the printers
+// found, and a network printer typed in by hand.
+Rectangle {
+    id: drawer
+    required property AddPrinterController controller
+    signal closeRequested()
+
+    width: 500
+    color: "#FFFFFF"
+    Component.onCompleted: controller.opened()
+
+    Connections {
+        target: drawer.controller
+        function onPrinterAdded() { drawer.closeRequested() }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: content.implicitHeight + 40
+        clip: true
+
+        ColumnLayout {
+            id: content
+            x: 20
+            y: 20
+            width: drawer.width - 40
+            spacing: 14
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    text: "Add New Printer"
+                    font.pixelSize: 20
+                    font.bold: true
+                    Layout.fillWidth: true
+                }
+                ToolButton {
+                    text: "✕"
+                    onClicked: drawer.closeRequested()
+                }
+            }
+
+            Label {
+                text: "Select Connection Type"
+                font.bold: true
+            }
+            ComboBox {
+                objectName: "connectionType"
+                Layout.fillWidth: true
+                model: drawer.controller.interfaceLabels
+                currentIndex: drawer.controller.selectedIndex
+                onActivated: index => drawer.controller.select(index)
+            }
+
+            ColumnLayout {
+                objectName: "manualEntry"
+                visible: drawer.controller.manualEntry
+                Layout.fillWidth: true
+                spacing: 8
+                Label {
+                    text: "Manual Configuration"
+                    font.bold: true
+                }
+                Label {
+                    text: "Important: Set a Static IP or DHCP Reservation on your printer to prevent IP changes after router restarts."
+                    wrapMode: Text.WordWrap
+                    color: "#E65100"
+                    Layout.fillWidth: true
+                }
+                Label { text: "IP Address *" }
+                TextField {
+                    id: ipField
+                    placeholderText: "192.168.1.100"
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    Layout.fillWidth: true
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Label { text: "Port" }
+                        TextField {
+                            id: portField
+                            text: "9100"
+                            placeholderText: "9100"
+                            inputMethodHints: Qt.ImhDigitsOnly
+                            Layout.fillWidth: true
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 2
+                        Label { text: "Printer Name" }
+                        TextField {
+                            id: nameField
+                            placeholderText: "Kitchen Printer"
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    ActionButton {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        enabled: !drawer.controller.testing
+                        text: drawer.controller.testing ? "Testing..." : "Test Connection"
+                        fill: "#1E88E5"
+                        onClicked: drawer.controller.testConnection(ipField.text, portField.text)
+                    }
+                    ActionButton {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: "Add Printer"
+                        fill: "#43A047"
+                        onClicked: drawer.controller.addManual(ipField.text, portField.text, nameField.text)
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#E0E0E0" }
+                    Label { text: "OR"; color: "#757575" }
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#E0E0E0" }
+                }
+            }
+
+            ActionButton {
+                Layout.fillWidth: true
+                text: "Auto-Discover Network Printers"
+                onClicked: drawer.controller.discover()
+            }
+
+            RowLayout {
+                visible: drawer.controller.discovering
+                spacing: 8
+                BusyIndicator {
+                    running: drawer.controller.discovering
+                    implicitWidth: 28
+                    implicitHeight: 28
+                }
+                Label { text: "Searching for printers..." }
+            }
+
+            ColumnLayout {
+                objectName: "emptyFound"
+                visible: !drawer.controller.discovering && drawer.controller.foundPrinters.length === 0
+                Layout.fillWidth: true
+                Label {
+                    text: "No printers found"
+                    font.bold: true
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Label {
+                    text: "Try searching again or check your connection"
+                    color: "#757575"
+                    Layout.alignment: Qt.AlignHCenter
+                }
+            }
+
+            Label {
+                visible: !drawer.controller.discovering && drawer.controller.foundPrinters.length > 0
+                text: "Found Printers"
+                font.bold: true
+            }
+            Repeater {
+                model: drawer.controller.discovering ? [] : drawer.controller.foundPrinters
+                delegate: Rectangle {
+                    id: found
+                    required property var modelData
+                    Layout.fillWidth: true
+                    implicitHeight: foundColumn.implicitHeight + 24
+                    radius: 10
+                    border.color: found.modelData.added ? "#43A047" : "#E0E0E0"
+                    border.width: found.modelData.added ? 2 : 1
+                    ColumnLayout {
+                        id: foundColumn
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.margins: 12
+                        RowLayout {
+                            Label {
+                                text: found.modelData.deviceName
+                                font.bold: true
+                                Layout.fillWidth: true
+                            }
+                            Rectangle {
+                                visible: found.modelData.added
+                                radius: 8
+                                color: "#43A047"
+                                implicitWidth: addedLabel.implicitWidth + 14
+                                implicitHeight: 22
+                                Label {
+                                    id: addedLabel
+                                    anchors.centerIn: parent
+                                    text: "Added"
+                                    color: "#FFFFFF"
+                                }
+                            }
+                        }
+                        Label {
+                            visible: found.modelData.address !== ""
+                            text: found.modelData.address
+                            color: "#616161"
+                        }
+                        ActionButton {
+                            visible: !found.modelData.added
+                            Layout.fillWidth: true
+                            text: "Add Printer"
+                            onClicked: drawer.controller.addFound(found.modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

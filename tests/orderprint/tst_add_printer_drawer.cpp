@@ -1,0 +1,179 @@
+#include "AddPrinterController.h"
+#include "PrinterProvider.h"
+#include "PrintingRig.h"
+#include "QmlScreenHarness.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_OrderPrintPlugin)
+
+namespace {
+
+const QUrl kDrawer(QStringLiteral("qrc:/Brelvo/OrderPrint/qml/AddPrinterDrawer.qml"));
+
+struct DrawerRig {
+    PrintingRig rig;
+    std::unique_ptr<PrinterProvider> provider;
+    std::unique_ptr<AddPrinterController> drawer;
+
+    explicit DrawerRig(const QList<ThermalPrinter>& saved = {})
+    {
+        rig.save(saved);
+        provider = std::make_unique<PrinterProvider>(rig.manager.get());
+        QCoro::waitFor(provider->init());
+        drawer = std::make_unique<AddPrinterController>(provider.get());
+        rig.events.clear();
+    }
+};
+
+} // namespace
+
+class TestAddPrinterDrawer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectionChoices()
+    {
+        QCOMPARE(AddPrinterController(nullptr).interfaceLabels(),
+            (QStringList { "USB Printer", "Bluetooth Classic", "Bluetooth (BLE)", "Network Printer" }));
+        const auto& types = AddPrinterController::interfaceTypes();
+        QVERIFY(types.at(2).isBle && !types.at(1).isBle);
+        QVERIFY(!(types.at(1) == types.at(2)));
+        QVERIFY((PrinterInterfaceType { PrinterConnectionType::usb, false, "other" } == types.at(0)));
+    }
+
+    void ipCheck_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty") << "" << "Please enter an IP address";
+        QTest::newRow("three groups") << "192.168.1" << "Invalid IP address format";
+        QTest::newRow("with port") << "192.168.1.50:9100" << "Invalid IP address format";
+        QTest::newRow("name") << "printer.local" << "Invalid IP address format";
+        QTest::newRow("no range test") << "300.1.1.1" << "";
+        QTest::newRow("plain") << "192.168.1.50" << "";
+    }
+    void ipCheck()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, error);
+        QCOMPARE(AddPrinterController::ipError(ip), error);
+    }
+
+    void virtualPrintersAreHidden_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("physical");
+        QTest::newRow("PDF Writer") << "PDF Writer" << false;
+        QTest::newRow("Office Fax") << "Office Fax" << false;
+        QTest::newRow("Send To Notes") << "Send To Notes" << false;
+        QTest::newRow("Microsoft XPS") << "Microsoft XPS Document Writer" << false;
+        QTest::newRow("POS80") << "POS80" << true;
+        QTest::newRow("Epson TM-T82") << "Epson TM-T82" << true;
+    }
+    void virtualPrintersAreHidden()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, physical);
+        QCOMPARE(AddPrinterController::isPhysicalPrinter(name), physical);
+    }
+
+    void usbDiscoveryStartsAfter300ms()
+    {
+        DrawerRig d;
+        QVERIFY(!d.drawer->manualEntry());
+        d.drawer->opened();
+        d.rig.time.clock.advance(AddPrinterController::discoveryDelayMs - 1);
+        QVERIFY(d.rig.events.isEmpty());
+        d.rig.time.clock.advance(1);
+        QTRY_COMPARE(d.rig.events.value(0), QStringLiteral("discoveryStarted|Discovering usb printers..."));
+        d.drawer->select(3);
+        QVERIFY(d.drawer->manualEntry());
+        QTRY_VERIFY(d.rig.events.contains(QStringLiteral("discoveryStarted|Discovering network printers...")));
+        d.rig.time.clock.advance(PrinterManager::discoveryWindowMs);
+    }
+
+    void manualNetworkPrinterIsAdded()
+    {
+        DrawerRig d;
+        LoopbackPrinter device;
+        QVERIFY(device.start());
+        const ThermalPrinter record = AddPrinterController::manualRecord("192.168.1.50", "", "");
+        QCOMPARE(record.id, QStringLiteral("192.168.1.50"));
+        QCOMPARE(record.deviceName, QStringLiteral("Network Printer (192.168.1.50)"));
+        QCOMPARE(record.advName, QStringLiteral("Network Printer"));
+        QCOMPARE(record.port, QStringLiteral("9100"));
+        QVERIFY(record.purpose == PrinterPurpose::receipt && record.paperSize == PaperSize::mm80);
+
+        QSignalSpy added(d.drawer.get(), &AddPrinterController::printerAdded);
+        QVERIFY(QCoro::waitFor(d.drawer->addManualTask(" 127.0.0.1 ", QString::number(device.port()), " Bar ")));
+        QCOMPARE(d.drawer->notice()->text(), QStringLiteral("Printer connected successfully"));
+        QCOMPARE(added.size(), 1);
+        const QList<ThermalPrinter> saved = PrinterStorage::create()->getConnectedPrinters();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().deviceName, QStringLiteral("Bar"));
+        QCOMPARE(saved.first().id, QStringLiteral("127.0.0.1"));
+
+        QVERIFY(!QCoro::waitFor(d.drawer->addManualTask(" 192.168.1 ", "", "")));
+        QCOMPARE(d.drawer->notice()->text(), QStringLiteral("Invalid IP address format"));
+        device.refuse();
+        QVERIFY(!QCoro::waitFor(d.drawer->addManualTask("127.0.0.1", QString::number(device.port()), "")));
+        QVERIFY(d.drawer->notice()->text().startsWith(QStringLiteral("Connection failed: ")));
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(PrinterStorage::create()->getConnectedPrinters().first().deviceName, QStringLiteral("Bar"));
+    }
+
+    void testConnectionLeavesNoPrinterBehind()
+    {
+        DrawerRig d;
+        LoopbackPrinter device;
+        QVERIFY(device.start());
+        QCoro::waitFor(d.drawer->testConnectionTask("127.0.0.1", QString::number(device.port())));
+        QCOMPARE(d.drawer->notice()->text(), QStringLiteral("Connection successful! Printer is reachable."));
+        QVERIFY(!d.drawer->testing());
+        QVERIFY(PrinterStorage::create()->getConnectedPrinters().isEmpty());
+        QVERIFY(d.provider->connectedPrinters().isEmpty());
+        QVERIFY(d.rig.manager->connectedPrinters().isEmpty());
+        QCOMPARE(AddPrinterController::testRecord("10.0.0.9", "").id, QStringLiteral("test_10.0.0.9_"));
+
+        device.refuse();
+        QCoro::waitFor(d.drawer->testConnectionTask("127.0.0.1", QString::number(device.port())));
+        QVERIFY(d.drawer->notice()->text().startsWith(QStringLiteral("Connection failed: ")));
+    }
+
+    void foundPrintersScreen()
+    {
+        DrawerRig d({ networkRecord(QStringLiteral("__POS58"), PrinterPurpose::receipt) });
+        d.provider->addDiscoveredPrinter(ThermalPrinter { .id = "__POS80", .deviceName = "POS80",
+            .connectionType = PrinterConnectionType::usb });
+        d.provider->addDiscoveredPrinter(ThermalPrinter { .id = "__PDF", .deviceName = "PDF Writer",
+            .connectionType = PrinterConnectionType::usb });
+        d.provider->addDiscoveredPrinter(ThermalPrinter { .id = "__POS58", .deviceName = "POS58",
+            .connectionType = PrinterConnectionType::usb });
+        const QVariantList found = d.drawer->foundPrinters();
+        QCOMPARE(found.size(), 2);
+        QVERIFY(!found.at(0).toMap().value("added").toBool());
+        QVERIFY(found.at(1).toMap().value("added").toBool());
+        d.drawer->select(3);
+
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kDrawer, { { "controller", QVariant::fromValue(d.drawer.get()) } }, { 500, 1000 });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        harness.settle(100);
+        // The discovery the selection started is still running: let its window end.
+        d.rig.time.clock.advance(PrinterManager::discoveryWindowMs);
+        d.provider->addDiscoveredPrinter(ThermalPrinter { .id = "__POS80", .deviceName = "POS80",
+            .connectionType = PrinterConnectionType::usb });
+        d.provider->addDiscoveredPrinter(ThermalPrinter { .id = "__POS58", .deviceName = "POS58",
+            .connectionType = PrinterConnectionType::usb });
+        harness.settle(100);
+        const QString dir = qEnvironmentVariable("BRELVO_SCREEN_DIR");
+        if (!dir.isEmpty())
+            harness.grab().save(dir + QStringLiteral("/add_printer_drawer.png"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+};
+
+QTEST_MAIN(TestAddPrinterDrawer)
+#include "tst_add_printer_drawer.moc"
