@@ -1,6 +1,9 @@
 #include "PrinterSettingsController.h"
 
 #include "AddPrinterController.h"
+#include "ApiService.h"
+#include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
 #include "Clock.h"
 #include "PrinterManager.h"
 #include "PrinterProvider.h"
@@ -46,6 +49,22 @@ PrinterSettingsController::PrinterSettingsController(
     if (provider)
         connect(provider, &PrinterProvider::connectedPrintersChanged, this,
             &PrinterSettingsController::printersChanged);
+}
+
+PrinterSettingsController* PrinterSettingsController::forApplication(QObject* parent)
+{
+    return new PrinterSettingsController(ServiceRegistry::instance().find<PrinterProvider>(),
+        isRetailOutlet(StoreInfoManager::outletType()), &PrinterSettingsController::fetchKitchens,
+        parent);
+}
+
+QCoro::Task<ApiResponse> PrinterSettingsController::fetchKitchens()
+{
+    const ApiService* api = ServiceRegistry::instance().find<ApiService>();
+    if (!api)
+        co_return ApiResponse { false, QStringLiteral("Failed to fetch kitchens") };
+    const ApiResponse answer = co_await api->getKitchens();
+    co_return answer;
 }
 
 bool PrinterSettingsController::isRetailOutlet(const QString& outletType)

@@ -38,6 +38,11 @@ public:
     PrinterSettingsController(PrinterProvider* provider, bool retail, KitchenFetch kitchens,
         QObject* parent = nullptr);
 
+    // The screen's controller over the registered provider, the back
+    // office's kitchens and the stored outlet type.
+    static PrinterSettingsController* forApplication(QObject* parent = nullptr);
+    // GET "/pos/kitchens" through the registered back-office client.
+    static QCoro::Task<ApiResponse> fetchKitchens();
     // Outlet types offered neither the KOT tick nor kitchens.
     static bool isRetailOutlet(const QString& outletType);
     // The purpose after a print-type tick ("receipt" or "kot").

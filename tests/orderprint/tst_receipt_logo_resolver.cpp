@@ -3,6 +3,7 @@
 #include "DatabaseTestSupport.h"
 #include "LogoCacheManager.h"
 #include "Preferences.h"
+#include "PrinterSettingsController.h"
 #include "PrintingTestSupport.h"
 #include "ReceiptLogoResolver.h"
 #include "ServiceRegistry.h"
@@ -85,6 +86,25 @@ private slots:
         QTRY_VERIFY(answer->has_value());
         QCOMPARE(**answer, QStringLiteral("https://old/logo.png"));
         QVERIFY(log.contains(QStringLiteral("ReceiptLogoResolver: could not fetch branding logo: ")));
+    }
+
+    // The settings screen's kitchens come from the same client.
+    void kitchensFromTheBackOffice()
+    {
+        m_rig.fake->on("GET", "/pos/kitchens",
+            FakeResponse::envelope(QJsonArray { QJsonObject { { "name", "Bakery" } },
+                QJsonObject { { "name", "Bar" } } }));
+        PrinterSettingsController controller(nullptr, false, &PrinterSettingsController::fetchKitchens);
+        QCoro::waitFor(controller.loadKitchens());
+        QCOMPARE(controller.kitchenOptions(), (QStringList { "None (All Orders)", "Bakery", "Bar" }));
+        const QList<RecordedRequest> asked = m_rig.fake->requestsTo("/pos/kitchens");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().query.queryItemValue("status"), QStringLiteral("5"));
+
+        m_rig.fake->on("GET", "/pos/kitchens", FakeResponse::failure(500, "down"));
+        QCoro::waitFor(controller.loadKitchens());
+        QCOMPARE(controller.kitchenOptions().size(), 3);
+        QVERIFY(!controller.loadingKitchens());
     }
 
     void resolveOrderAndNoClient()
