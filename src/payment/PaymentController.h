@@ -58,6 +58,12 @@ public:
         // Lowers the cached stock of an item; set only where the stock check
         // is on (the POS setting "inventory_stock_check_enabled").
         std::function<void(qint64 itemId, double quantity)> deductItemStock;
+        // The cash-drawer kick (CashDrawerManager.openCashDrawer).
+        std::function<QCoro::Task<bool>()> openCashDrawer;
+        // Queues a payment for the sync engine (DatabaseService.savePendingPaymentUpdate).
+        std::function<bool(const QVariantMap& update)> queuePaymentUpdate;
+        // The offers' checkout validation; missing: nothing to validate.
+        std::function<QCoro::Task<bool>()> validateCheckout;
     };
 
     explicit PaymentController(Services services, QObject* parent = nullptr);
@@ -129,6 +135,24 @@ public:
     QCoro::Task<void> addEarnedLoyaltyFromServer(QJsonObject& printData);
 
     static constexpr qint64 EarnedLoyaltyLimitMs = 3000;
+    static constexpr qint64 CashDrawerDelayMs = 500;
+
+    // ---- cash and card ----
+    // What one payment operation did: this payment's own result, so a
+    // caller never takes the last order's serial for it.
+    enum class Outcome { Placed, Refused, Failed };
+    Q_ENUM(Outcome)
+    QCoro::Task<Outcome> handleCashPayment();
+    QCoro::Task<Outcome> handleCardPayment();
+    // False when no split is set; true when it was paid or found stale.
+    QCoro::Task<bool> payConfirmedSplitIfAny();
+    QList<SplitPaymentLine> splitLines() const { return m_splitLines; }
+    void setSplitLines(const QList<SplitPaymentLine>& lines) { m_splitLines = lines; }
+    void scheduleCashDrawerOpen(qint64 delayMs = CashDrawerDelayMs);
+    // The text staff see for a failure: the back office's first useful
+    // message, else "Something went wrong. Please try again.".
+    static QString friendlyApiError(const QString& error);
+    bool paymentRunning() const { return m_paymentRunning; }
 
     // "dine_in" for the service "DINEIN", else "takeaway".
     QString localOrderType() const;
@@ -142,6 +166,11 @@ signals:
 
 private:
     void deductCartItemsFromLocalStock();
+    QCoro::Task<Outcome> pay(bool cash);
+    QCoro::Task<Outcome> payBoundOrder(bool cash, qint64 orderId);
+    QCoro::Task<QVariantMap> recordExistingOrderPayment(
+        QString amount, qint64 orderId, QString method, QString transactionNo, QJsonArray payments);
+    void finishPaidCart();
     // Print data of a stored order with its token; throws when its payload
     // is not a JSON object.
     QCoro::Task<QJsonObject> printDataOfStored(OfflineOrder order);
@@ -163,4 +192,6 @@ private:
     QList<SplitPaymentLine> m_confirmedSplitLines;
     bool m_suppressSuccessNavigation = false;
     bool m_printingHandledByCaller = false;
+    QList<SplitPaymentLine> m_splitLines;
+    bool m_paymentRunning = false;
 };

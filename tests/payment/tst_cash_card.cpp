@@ -1,0 +1,254 @@
+// Cash and card payments: new orders, bound orders with the offline queue,
+// the cash drawer, the split, the staff's error text and the double tap.
+#include "AppSnackbar.h"
+#include "AsyncWait.h"
+#include "PaymentTestKit.h"
+
+#include <QTcpServer>
+
+namespace {
+using Gate = asyncwait::OneShot<bool>;
+
+QString closedApiBase()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const quint16 port = server.serverPort();
+    server.close();
+    return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+}
+
+struct DrawerCount {
+    int kicks = 0;
+    std::function<QCoro::Task<bool>()> hook()
+    {
+        return [this]() -> QCoro::Task<bool> {
+            ++kicks;
+            co_return true;
+        };
+    }
+};
+}
+
+class TestCashCard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { AppSnackbar::instance().reset(); }
+
+    void aPaidBoundOrderIsRefusedWithoutARequest()
+    {
+        PaymentFixture f;
+        f.context.table.orderId = "812";
+        f.context.table.paymentStatus = 5;
+        auto& payment = f.makeController();
+        QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Refused);
+        QCOMPARE(AppSnackbar::instance().message(), "This order has already been paid.");
+        QVERIFY(f.office.requests().isEmpty());
+        QCOMPARE(f.cart.clears, 0);
+    }
+
+    void cashOnANewOrderSavesClearsAndKicksTheDrawer_data()
+    {
+        QTest::addColumn<QList<SplitPaymentLine>>("split");
+        QTest::addColumn<int>("kicks");
+        QTest::newRow("cash") << QList<SplitPaymentLine> {} << 1;
+        QTest::newRow("300 cash + 200 online") << QList<SplitPaymentLine> { { "cash", 300 }, { "online", 200 } } << 1;
+        QTest::newRow("card + online") << QList<SplitPaymentLine> { { "card", 250 }, { "online", 250 } } << 0;
+    }
+    void cashOnANewOrderSavesClearsAndKicksTheDrawer()
+    {
+        QFETCH(QList<SplitPaymentLine>, split);
+        QFETCH(int, kicks);
+        PaymentFixture f;
+        f.context.table.orderId = "0"; // no bound order
+        DrawerCount drawer;
+        auto s = f.services();
+        s.openCashDrawer = drawer.hook();
+        auto& payment = f.makeController(s);
+        payment.setConfirmedSplitLines(split);
+        QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Placed);
+        QVERIFY(payment.orderSerialNo().startsWith("POS-9-"));
+        QCOMPARE(f.cart.clears, 1);
+        QCOMPARE(f.orders->getAllOfflineOrders()->size(), 1);
+        QCOMPARE(payment.selectedPaymentMethod(), split.isEmpty() ? "cash" : split.first().method);
+        f.clock.advance(PaymentController::CashDrawerDelayMs - 1);
+        QCOMPARE(drawer.kicks, 0);
+        f.clock.advance(1);
+        QTRY_COMPARE(drawer.kicks, kicks);
+    }
+
+    void aFailingDrawerLeavesThePaymentStanding()
+    {
+        PaymentFixture f;
+        auto s = f.services();
+        s.openCashDrawer = []() -> QCoro::Task<bool> {
+            throw std::runtime_error("printer gone");
+            co_return false;
+        };
+        auto& payment = f.makeController(s);
+        QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Placed);
+        QTest::ignoreMessage(QtWarningMsg, "Error opening cash drawer: printer gone");
+        f.clock.advance(PaymentController::CashDrawerDelayMs);
+        QCOMPARE(f.orders->getAllOfflineOrders()->size(), 1);
+    }
+
+    void cardOffline()
+    {
+        PaymentFixture f;
+        auto s = f.services();
+        s.isOffline = [] { return true; };
+        auto& payment = f.makeController(s);
+        QCOMPARE(QCoro::waitFor(payment.handleCardPayment()), PaymentController::Outcome::Placed);
+        QCOMPARE(AppSnackbar::instance().message(),
+            "Card order " + payment.orderSerialNo() + " created offline - will sync when online");
+        QCOMPARE(f.storedPayload(payment.orderSerialNo()).value("pos_payment_method").toInt(), 2);
+    }
+
+    void cardWithoutTheLocalOrderService()
+    {
+        PaymentFixture f;
+        auto& payment = f.makeController(f.services(new LocalOrderStore(nullptr)));
+        QCOMPARE(QCoro::waitFor(payment.handleCardPayment()), PaymentController::Outcome::Failed);
+        QCOMPARE(AppSnackbar::instance().message(), "Offline order service not available");
+        QCOMPARE(f.orders->getAllOfflineOrders()->size(), 0);
+        QCOMPARE(f.cart.clears, 0);
+    }
+
+    // The back office holds the order: the collected total is recorded there.
+    void aBoundOrderIsPaidAtTheBackOffice()
+    {
+        PaymentFixture f;
+        f.office.on("POST", "/frontend/customer/order/payment-update",
+            FakeResponse::json(QJsonObject { { "success", true }, { "message", "ok" } }));
+        f.context.table.orderId = "812";
+        f.context.table.orderNumber = "SN-812";
+        f.cart.money.collectedTotal = 150;
+        f.cart.money.totalAmount = 160;
+        f.cart.money.discountAmount = 10;
+        auto& payment = f.makeController();
+        QCOMPARE(QCoro::waitFor(payment.handleCardPayment()), PaymentController::Outcome::Placed);
+        const auto sent = f.office.requestsTo("/frontend/customer/order/payment-update");
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = sent.first().json();
+        QCOMPARE(body.value("amount").toDouble(), 150.0);
+        QCOMPARE(body.value("payment_method").toString(), "CARD");
+        QVERIFY(body.value("transaction_no").toString().startsWith("CARD_"));
+        QCOMPARE(payment.orderSerialNo(), "SN-812");
+        QCOMPARE(payment.orderIds(), QList<qint64> { 812 });
+        QCOMPARE(f.cart.clears, 1);
+        QCOMPARE(AppSnackbar::instance().message(), "Card payment completed successfully!");
+        QCOMPARE(f.orders->getAllOfflineOrders()->size(), 0);
+    }
+
+    void aBoundOrderPaymentIsQueuedWhenTheNetworkFails()
+    {
+        PaymentFixture f;
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(closedApiBase()));
+        f.context.table.orderId = "812";
+        f.context.table.orderNumber = "SN-812";
+        QList<QVariantMap> queued;
+        auto s = f.services();
+        s.queuePaymentUpdate = [&](const QVariantMap& update) {
+            queued << update;
+            return true;
+        };
+        auto& payment = f.makeController(s);
+        payment.setConfirmedSplitLines({ { "cash", 100 }, { "online", 50 } });
+        QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Placed);
+        QCOMPARE(queued.size(), 1);
+        const QVariantMap record = queued.first();
+        QCOMPARE(record.value("order_ids").toList(), QVariantList { 812 });
+        QCOMPARE(record.value("payment_status").toString(), "success");
+        QCOMPARE(record.value("payment_method").toString(), "CASH");
+        QCOMPARE(record.value("payments").toList().size(), 2);
+        QVERIFY(record.contains("queued_at"));
+        QCOMPARE(f.cart.clears, 1);
+        QVERIFY(payment.receiptSnapshot());
+    }
+
+    void aRefusedBoundPaymentShowsTheBackOfficeMessage()
+    {
+        PaymentFixture f;
+        f.office.on("POST", "/frontend/customer/order/payment-update",
+            FakeResponse::json(QJsonObject { { "message", "Order is cancelled" } }, 422));
+        f.context.table.orderId = "812";
+        auto& payment = f.makeController();
+        QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Failed);
+        QCOMPARE(AppSnackbar::instance().message(), "Order is cancelled");
+        QCOMPARE(f.cart.clears, 0);
+    }
+
+    void confirmedSplit_data()
+    {
+        QTest::addColumn<double>("second");
+        QTest::addColumn<bool>("paid");
+        QTest::newRow("exact") << 200.0 << true;
+        QTest::newRow("499.98 against 500") << 199.98 << false;
+    }
+    void confirmedSplit()
+    {
+        QFETCH(double, second);
+        QFETCH(bool, paid);
+        PaymentFixture f;
+        f.cart.money.collectedTotal = 500;
+        auto& payment = f.makeController();
+        QVERIFY(!QCoro::waitFor(payment.payConfirmedSplitIfAny()));
+        payment.setSplitLines({ { "cash", 300 }, { "card", second } });
+        QVERIFY(QCoro::waitFor(payment.payConfirmedSplitIfAny()));
+        QCOMPARE(f.orders->getAllOfflineOrders()->size(), paid ? 1 : 0);
+        QVERIFY(payment.splitLines().isEmpty());
+        QVERIFY(payment.confirmedSplitLines().isEmpty());
+        if (!paid)
+            QCOMPARE(AppSnackbar::instance().message(),
+                "Bill total changed — please set the split payment again");
+        else
+            QCOMPARE(f.storedPayload(payment.orderSerialNo()).value("payments").toArray().size(), 2);
+    }
+
+    void aSecondTapWhileOneRunsIsRefused()
+    {
+        PaymentFixture f;
+        const auto gate = std::make_shared<Gate>();
+        auto s = f.services();
+        s.validateCheckout = [gate]() -> QCoro::Task<bool> {
+            auto open = asyncwait::awaitOneShot(gate);
+            co_await open;
+            co_return true;
+        };
+        auto& payment = f.makeController(s);
+        auto first = payment.handleCashPayment();
+        QVERIFY(payment.paymentRunning());
+        QTest::ignoreMessage(QtWarningMsg, "[PaymentController] A payment is already running - cash payment ignored");
+        QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Refused);
+        gate->set(true);
+        QCOMPARE(QCoro::waitFor(std::move(first)), PaymentController::Outcome::Placed);
+        QCOMPARE(f.orders->getAllOfflineOrders()->size(), 1);
+        QVERIFY(!payment.paymentRunning());
+    }
+
+    void friendlyApiError_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("text");
+        const QString fallback = "Something went wrong. Please try again.";
+        QTest::newRow("address") << R"(Exception: {"errors":{"address_id":["required"]}})"
+                                 << "Please select a customer with a delivery address";
+        QTest::newRow("first message") << R"(Exception: {"errors":{"phone":["Phone is taken"]}})"
+                                       << "Phone is taken";
+        QTest::newRow("validation only") << R"(Exception: {"errors":{"x":["validation.required"]},"message":"validation.failed"})"
+                                         << fallback;
+        QTest::newRow("message") << R"(Exception: {"message":"Table busy"})" << "Table busy";
+        QTest::newRow("no brace") << "Exception: boom" << fallback;
+        QTest::newRow("unreadable") << "Exception: {oops" << fallback;
+    }
+    void friendlyApiError()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, text);
+        QCOMPARE(PaymentController::friendlyApiError(error), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCashCard)
+#include "tst_cash_card.moc"
