@@ -2,6 +2,7 @@
 
 #include "ApiService.h"
 #include "CartController.h"
+#include "CashDrawerManager.h"
 #include "DatabaseService.h"
 #include "LocalOrderService.h"
 #include "LocalOrderStore.h"
@@ -146,7 +147,21 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
     }
     if (auto* net = registry.find<NetworkConnectivityService>())
         s.isOffline = [net] { return !net->isConnected(); };
+    // The drawer manager is registered after the printer provider starts:
+    // looked up at each kick.
+    s.openCashDrawer = []() -> QCoro::Task<bool> {
+        auto* drawer = ServiceRegistry::instance().find<CashDrawerManager>();
+        if (!drawer)
+            co_return false;
+        auto opening = drawer->openCashDrawer();
+        const bool opened = co_await std::move(opening);
+        co_return opened;
+    };
     if (auto* database = registry.find<DatabaseService>()) {
+        s.queuePaymentUpdate = [database = QPointer<DatabaseService>(database)](
+                                   const QVariantMap& update) {
+            return database && database->savePendingPaymentUpdate(update).ok();
+        };
         s.deductItemStock = [database = QPointer<DatabaseService>(database)](
                                 qint64 itemId, double quantity) {
             if (database && StoreInfoManager::inventoryStockCheckEnabled())
