@@ -291,6 +291,9 @@ private:
     void scheduleOfferAnalysis();
     void updateTotalOfferDiscount();
     void clearOrderSideState();
+    // Lines, loaded lines, discount, offer discounts, loyalty, cooking
+    // instruction and served-by, in that order.
+    void clearLinesAndReductions();
     void clearCharges();
     void showNotice(const QString& kind, const QString& title, const QString& text, qint64 ms);
     std::optional<int> currentOrderTypeCode() const;

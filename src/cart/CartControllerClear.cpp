@@ -32,6 +32,17 @@ void withPeer(const char* operation, const char* what, Step step)
 }
 }
 
+void CartController::clearLinesAndReductions()
+{
+    m_items.clear();
+    refreshItems();
+    m_originalItems.clear();
+    clearDiscount();
+    clearOfferDiscounts();
+    clearLoyaltyRedemption();
+    clearOrderSideState();
+}
+
 void CartController::clearOrderSideState()
 {
     m_orderCookingInstruction.clear();
@@ -51,13 +62,7 @@ void CartController::clearCharges()
 
 QCoro::Task<> CartController::clearCart()
 {
-    m_items.clear();
-    refreshItems();
-    m_originalItems.clear();
-    clearDiscount();
-    clearOfferDiscounts();
-    clearLoyaltyRedemption();
-    clearOrderSideState();
+    clearLinesAndReductions();
     // A finished order must not leave its fees or a waived service charge
     // on the next one.
     clearCharges();
@@ -92,13 +97,7 @@ void CartController::startClearCart()
 
 void CartController::clearCartItems()
 {
-    m_items.clear();
-    refreshItems();
-    m_originalItems.clear();
-    clearDiscount();
-    clearOfferDiscounts();
-    clearLoyaltyRedemption();
-    clearOrderSideState();
+    clearLinesAndReductions();
     m_kotTracking.clear();
     withPeer<CartOffers>(
         "clearCartItems", "OffersController", [](CartOffers& o) { o.clearAllOffers(); });

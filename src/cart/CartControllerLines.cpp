@@ -1,6 +1,7 @@
 // Adding, removing and re-weighing lines.
 #include "CartController.h"
 
+#include "JsonRead.h"
 #include "PriceByChoice.h"
 #include "Product.h"
 #include "CartPeers.h"
@@ -49,15 +50,6 @@ std::optional<QJsonObject> matchingWeightVariant(
     return std::nullopt;
 }
 
-double numberOrZero(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return v.toDouble();
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? d : 0;
-}
-
 std::optional<double> readPrice(const QString& text)
 {
     bool ok = false;
@@ -82,7 +74,7 @@ std::optional<double> CartController::getWeightVariantPrice(
     if (!match)
         return std::nullopt;
     return readPrice(product.flatPrice).value_or(0)
-        + numberOrZero(match->value(QLatin1String("price")));
+        + JsonRead::toReal(match->value(QLatin1String("price")));
 }
 
 void CartController::addToCart(const Product& product)

@@ -61,16 +61,16 @@ void CartController::addRewardItemToCart(
             return;
         }
     }
-    CartItem line;
-    line.id = product.id;
-    line.name = product.name;
-    line.description = product.description;
-    line.coverImage = product.cover;
-    line.previewImage = product.preview;
-    line.thumbImage = product.thumb;
-    line.addons = product.addons;
-    line.extras = product.extras;
-    line.variations = product.variations;
+    // The product's display data and lists; nothing of its tax or kitchen.
+    CartItem line = CartItem::fromProduct(product);
+    line.shortCode.reset();
+    line.hsnSacCode.reset();
+    line.taxGroup.reset();
+    line.taxType.reset();
+    line.kitchenId.reset();
+    line.kitchenName.reset();
+    line.kitchenStatus.reset();
+    line.spiceLevel = 0;
     line.flatPrice = QStringLiteral("0.0");
     line.currencyPrice = AppConfig::currencySymbol() + QStringLiteral("0.00");
     line.customizations = QJsonObject { { QStringLiteral("offerName"), offerName },

@@ -2,6 +2,7 @@
 // against the order loaded into it.
 #include "CartController.h"
 
+#include "JsonRead.h"
 #include "MoneyRounding.h"
 #include "OrderedJson.h"
 #include "OrderPayloadItems.h"
@@ -59,17 +60,6 @@ QString textOf(const QJsonValue& v)
     return v.isString() ? v.toString() : QString::fromUtf8(OrderedJson::compact(v));
 }
 
-std::optional<double> numberOf(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return v.toDouble();
-    if (!v.isString())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
-}
-
 enum class Kind { BoxWeight, WeightVariant, ScaleWeighed, Plain };
 
 QCborMap taxEntry(const QCborValue& name, double rate, const QCborValue& type, double amount)
@@ -122,7 +112,7 @@ OrderPayloadItems CartController::getOrderPayloadItems(bool includeAllItems) con
 
         Kind kind = Kind::Plain;
         std::optional<QJsonObject> variant;
-        const auto weight = numberOf(c.value(QLatin1String("weight")));
+        const auto weight = JsonRead::real(c.value(QLatin1String("weight")));
         if (c.contains(QLatin1String("boxWeight")))
             kind = Kind::BoxWeight;
         else if ((variant = weightVariantOption(line)))
@@ -186,7 +176,7 @@ OrderPayloadItems CartController::getOrderPayloadItems(bool includeAllItems) con
                 double sum = 0;
                 for (const QJsonValue& v : line.taxGroup->value(QLatin1String("taxes")).toArray()) {
                     const QJsonObject entry = v.toObject();
-                    const auto rate = numberOf(entry.value(QLatin1String("tax_rate")));
+                    const auto rate = JsonRead::real(entry.value(QLatin1String("tax_rate")));
                     const QJsonValue typeValue = entry.value(QLatin1String("type"));
                     if (!rate || !typeValue.isDouble())
                         throw std::invalid_argument("a tax entry is not numeric");

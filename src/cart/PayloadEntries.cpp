@@ -1,5 +1,6 @@
 #include "PayloadEntries.h"
 
+#include "JsonRead.h"
 #include "OrderedJson.h"
 #include "PriceByChoice.h"
 
@@ -28,17 +29,6 @@ QString textOf(const QJsonValue& v)
 bool present(const QJsonValue& v)
 {
     return !v.isUndefined() && !v.isNull();
-}
-
-std::optional<double> decimalOf(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return v.toDouble();
-    if (!v.isString())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
 }
 
 QString afterLastColon(const QString& name)
@@ -77,7 +67,7 @@ bool PayloadEntries::isScaleWeight(const QJsonObject& customizations)
 {
     if (!customizations.contains(QLatin1String("weight")))
         return false;
-    if (!decimalOf(customizations.value(QLatin1String("weight"))))
+    if (!JsonRead::real(customizations.value(QLatin1String("weight"))))
         return false;
     return customizations.contains(QLatin1String("unitType"));
 }
@@ -88,7 +78,7 @@ double PayloadEntries::addonBillPrice(const QJsonObject& addon)
         const QJsonValue v = addon.value(QLatin1String(key));
         if (!present(v))
             continue;
-        if (const auto price = decimalOf(v))
+        if (const auto price = JsonRead::real(v))
             return *price;
     }
     return 0;

@@ -1,19 +1,12 @@
 #include "ServiceChargeRule.h"
 
+#include "JsonRead.h"
+
 #include <QJsonArray>
 
 #include <cmath>
 
 namespace {
-double settingNumber(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return v.toDouble();
-    bool ok = false;
-    const double d = v.toVariant().toString().trimmed().toDouble(&ok);
-    return ok ? d : 0;
-}
-
 QString settingText(const QJsonValue& v)
 {
     return v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble()) : QString();
@@ -26,7 +19,7 @@ std::optional<ServiceChargeRule> ServiceChargeRule::fromPosSettings(
     ServiceChargeRule rule;
     const QJsonValue type = settings.value(QLatin1String("service_charge_type"));
     rule.type = type.isUndefined() || type.isNull() ? QStringLiteral("none") : settingText(type);
-    rule.value = settingNumber(settings.value(QLatin1String("service_charge_value")));
+    rule.value = JsonRead::toReal(settings.value(QLatin1String("service_charge_value")));
     if (rule.type != QLatin1String("percentage") && rule.type != QLatin1String("fixed"))
         return std::nullopt;
     if (!(rule.value > 0))
@@ -42,7 +35,7 @@ std::optional<ServiceChargeRule> ServiceChargeRule::fromPosSettings(
         return std::nullopt;
     const QJsonValue tax = settings.value(QLatin1String("service_charge_tax_rate"));
     if (!tax.isUndefined() && !tax.isNull()) {
-        const double rate = settingNumber(tax);
+        const double rate = JsonRead::toReal(tax);
         if (rate > 0)
             rule.taxRate = rate;
     }
