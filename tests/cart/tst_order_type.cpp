@@ -329,6 +329,20 @@ private slots:
         QVERIFY(!Preferences::instance().contains("cart_data"));
     }
 
+    void draftOrderHasNoKitchenTracking()
+    {
+        auto fake = std::make_unique<FakeBackOffice>();
+        QVERIFY(fake->listen());
+        fake->on("GET", "/admin/pos-order/show/8",
+            FakeResponse::json(json(R"({"data":{"id":8,"status":34,"order_items":[
+                {"item_id":1,"quantity":1,"price":"10","kitchen_status":1,"kot_no":"4"}]}})")));
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
+        Clock::setInstance(nullptr);
+        QCoro::waitFor(rig->cart->fetchOrderDetails(8));
+        QCOMPARE(rig->cart->items().size(), 1);
+        QVERIFY(rig->cart->kotTracking().isEmpty());
+    }
+
     void slowAnswerTimesOut()
     {
         auto fake = std::make_unique<FakeBackOffice>();
