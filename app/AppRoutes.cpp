@@ -2,6 +2,7 @@
 
 #include "AppNavigator.h"
 #include "AuthController.h"
+#include "CartPanelWiring.h"
 #include "LoginController.h"
 #include "ServiceRegistry.h"
 #include "SplashController.h"
@@ -90,12 +91,12 @@ const QList<RoutePage>& pages()
             fade("/home", placeholder("HomeScreen")),
             fade("/menu", placeholder("MenuScreen")),
             fade("/items", placeholder("PopularAndFeaturedItems")),
-            fade("/cart", placeholder("CartScreen")),
+            fade("/cart", screen("qrc:/Brelvo/CartPanel/qml/CartPanel.qml", &CartPanelWiring::cartScreenProperties)),
             fade("/login", screen("qrc:/Brelvo/Auth/qml/LoginScreen.qml", &loginProperties)),
             fade("/orders", placeholder("OrdersListScreen")),
             fade("/delivery-orders", placeholder("DeliveryOrdersScreen")),
             slide("/order-details", placeholder("OrderDetailsScreen")),
-            fade("/orderSuccess", placeholder("OrderSuccessScreen")),
+            fade("/orderSuccess", screen("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml", &CartPanelWiring::orderSuccessProperties)),
             fade("/banner-settings", placeholder("BannerSettings")),
             fade("/settings", placeholder("SettingsScreen")),
             fade("/reports", placeholder("ReportsScreen")),

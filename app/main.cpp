@@ -14,6 +14,7 @@
 #include <exception>
 
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 namespace {
 // The guarded zone: an error that escapes to the event loop is logged and

@@ -1,0 +1,217 @@
+#include "CartPanelWiring.h"
+
+#include "AppNavigator.h"
+#include "AuthController.h"
+#include "CartController.h"
+#include "CartPanelController.h"
+#include "CartPeers.h"
+#include "LocalOrderService.h"
+#include "ManagerBillPrint.h"
+#include "OrderSuccessController.h"
+#include "PaymentController.h"
+#include "PrintTrackingService.h"
+#include "PrinterManager.h"
+#include "ReceiptRules.h"
+#include "ServiceRegistry.h"
+#include "ServiceSelectionController.h"
+#include "StoreInfoManager.h"
+#include "ApiService.h"
+
+namespace {
+ServiceRegistry& registry()
+{
+    return ServiceRegistry::instance();
+}
+
+// "DINE_IN" of the selector is the cart screen's "DINEIN".
+QString selectedService()
+{
+    auto* selection = registry().find<ServiceSelectionController>();
+    const QString type = selection ? selection->orderType() : QStringLiteral("TAKEAWAY");
+    return type == QLatin1String("DINE_IN") ? QStringLiteral("DINEIN") : type;
+}
+
+QString orderTypeLabel()
+{
+    const QString service = selectedService();
+    if (service == QLatin1String("DELIVERY"))
+        return QStringLiteral("delivery");
+    return service == QLatin1String("DINEIN") ? QStringLiteral("dine_in") : QStringLiteral("takeaway");
+}
+
+// The scanner and the customer display until the peripherals land: the
+// panel's calls are recorded and go nowhere.
+class PanelPeripheralsStandIn : public QObject {
+public:
+    int cartMirrorStarts = 0;
+    bool scannerListening = false;
+};
+
+PanelPeripheralsStandIn* peripherals()
+{
+    if (auto* found = registry().find<PanelPeripheralsStandIn>())
+        return found;
+    return registry().put(new PanelPeripheralsStandIn, { .permanent = true });
+}
+
+KotMapContext printContext()
+{
+    KotMapContext c;
+    c.branchName = StoreInfoManager::branchName();
+    c.tenantName = StoreInfoManager::tenantName();
+    c.deviceId = StoreInfoManager::deviceId();
+    c.branchId = StoreInfoManager::branchId();
+    if (auto* auth = registry().find<AuthController>()) {
+        c.userName = auth->userName();
+        if (auth->user())
+            c.userId = auth->user()->id;
+    }
+    if (auto* table = registry().find<CartTableBinding>())
+        c.tableOrderId = table->orderId();
+    if (auto* payment = registry().find<PaymentController>())
+        c.orderSerialNo = payment->orderSerialNo();
+    if (auto* cart = registry().find<CartController>())
+        c.orderCookingInstruction = cart->orderCookingInstruction();
+    c.selectedService = selectedService();
+    return c;
+}
+
+QCoro::Task<std::optional<QJsonObject>> resolveOrderData()
+{
+    auto* payment = registry().find<PaymentController>();
+    if (!payment)
+        co_return std::nullopt;
+    std::optional<QJsonObject> data = co_await payment->resolveOrderDataForPrint();
+    co_return data;
+}
+
+QCoro::Task<QList<PrintJobResult>> printKots(QVariantMap map, bool fullKot)
+{
+    auto* manager = registry().find<PrinterManager>();
+    if (!manager)
+        throw PrinterStateError();
+    QList<PrintJobResult> results = co_await manager->printKOTsByKitchen(std::move(map), std::nullopt, fullKot);
+    co_return results;
+}
+
+OrderSuccessPeers successPeers()
+{
+    OrderSuccessPeers p;
+    p.orderSerialNo = [] {
+        auto* payment = registry().find<PaymentController>();
+        return payment ? payment->orderSerialNo() : QString();
+    };
+    p.finalTotal = [] {
+        auto* payment = registry().find<PaymentController>();
+        return payment ? payment->finalTotal() : 0.0;
+    };
+    p.orderIds = [] {
+        auto* payment = registry().find<PaymentController>();
+        return payment ? payment->orderIds() : QList<qint64>();
+    };
+    p.unfiredItemIds = [] {
+        auto* payment = registry().find<PaymentController>();
+        return payment ? payment->unfiredItemIds() : QSet<QString>();
+    };
+    p.cartHasKotTracking = [] {
+        auto* cart = registry().find<CartController>();
+        return cart && !cart->kotTracking().isEmpty();
+    };
+    p.clearCart = []() -> QCoro::Task<> {
+        if (auto* cart = registry().find<CartController>())
+            co_await cart->clearCart();
+    };
+    p.printHistory = [](const QString& serial) -> std::optional<QList<QPair<QString, QString>>> {
+        auto* tracking = registry().find<PrintTrackingService>();
+        if (!tracking)
+            return std::nullopt;
+        const auto records = tracking->getPrintHistory(serial);
+        if (!records)
+            return std::nullopt;
+        QList<QPair<QString, QString>> rows;
+        for (const PrintRecord& r : *records)
+            rows << qMakePair(r.printType, r.printStatus);
+        return rows;
+    };
+    p.kotItemStatuses = [](const QString& orderId) -> std::optional<QMap<qint64, int>> {
+        auto* orders = registry().find<LocalOrderService>();
+        if (!orders)
+            return std::nullopt;
+        const auto statuses = orders->getKotItemStatuses(orderId);
+        if (!statuses)
+            return std::nullopt;
+        return *statuses;
+    };
+    p.sendBill = [](qint64 orderId) -> QCoro::Task<QVariantMap> {
+        auto* api = registry().find<ApiService>();
+        if (!api)
+            co_return QVariantMap { { QStringLiteral("success"), false } };
+        QVariantMap answer = co_await api->sendBill(orderId);
+        co_return answer;
+    };
+    // The customers subsystem is not built: no selected customer, no e-Bill.
+    p.selectedCustomer = [] { return std::optional<QVariantMap>(); };
+    p.clearPaymentState = []() -> QCoro::Task<> {
+        if (auto* payment = registry().find<PaymentController>())
+            payment->reset();
+        co_return;
+    };
+    p.goToMenu = [] {
+        if (auto* navigator = registry().find<AppNavigator>())
+            navigator->replaceAll(QStringLiteral("/menu"));
+    };
+    p.displayNumber = [](const QString& serial) { return ReceiptRules::displayNumberFor(serial, {}); };
+    return p;
+}
+}
+
+namespace CartPanelWiring {
+
+OrderPrintServices printServices()
+{
+    OrderPrintServices s;
+    s.resolveOrderData = &resolveOrderData;
+    s.printBill = [](QVariantMap order) {
+        return printBillThroughManager(registry().find<PrinterManager>(), std::move(order));
+    };
+    s.printKotsByKitchen = &printKots;
+    s.context = &printContext;
+    return s;
+}
+
+CartPanelController* panelController()
+{
+    if (auto* found = registry().find<CartPanelController>())
+        return found;
+    CartPanelPeers p;
+    p.orderNumber = [] {
+        auto* table = registry().find<CartTableBinding>();
+        return table ? table->orderNumber() : QString();
+    };
+    // The table binding does not carry the table's name yet.
+    p.tableValue = [] { return QString(); };
+    p.selectedService = &selectedService;
+    p.orderTypeLabel = &orderTypeLabel;
+    p.isQsrMode = [] { return StoreInfoManager::isQsrMode(); };
+    p.outletType = [] { return StoreInfoManager::outletType(); };
+    p.startCartMirror = [] { ++peripherals()->cartMirrorStarts; };
+    p.setScannerListening = [](bool on) { peripherals()->scannerListening = on; };
+    auto* controller = registry().put(new CartPanelController(registry().find<CartController>(), p),
+        { .permanent = true, .qmlName = QStringLiteral("cartPanelController") });
+    if (auto* selection = registry().find<ServiceSelectionController>())
+        QObject::connect(selection, &ServiceSelectionController::changed, controller,
+            &CartPanelController::refresh);
+    return controller;
+}
+
+QVariantMap cartScreenProperties(const QVariant&)
+{
+    return { { QStringLiteral("controller"), QVariant::fromValue(panelController()) } };
+}
+
+QVariantMap orderSuccessProperties(const QVariant&)
+{
+    auto* controller = registry().put(new OrderSuccessController(printServices(), successPeers()));
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+}
+}

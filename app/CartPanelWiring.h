@@ -1,0 +1,22 @@
+#pragma once
+
+#include "OrderPrintServices.h"
+
+#include <QVariant>
+#include <QVariantMap>
+
+class CartPanelController;
+
+// The cart column and the order success screen wired to the registered
+// payment controller, print manager, cart, order type, table binding and
+// print tracking.
+namespace CartPanelWiring {
+// Looked up at each print, so a service registered later is used.
+OrderPrintServices printServices();
+// The one panel controller of the terminal, made at first use; QML sees it
+// as "cartPanelController". The selling screen places CartPanel with it.
+CartPanelController* panelController();
+// Route properties of "/cart" and "/orderSuccess".
+QVariantMap cartScreenProperties(const QVariant& arguments);
+QVariantMap orderSuccessProperties(const QVariant& arguments);
+}
