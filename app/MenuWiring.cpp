@@ -27,12 +27,7 @@ public:
     }
     int orderTypeValue() const override
     {
-        if (!m_selection)
-            return codeOf(QString());
-        // "DINE_IN" and "DINE-IN" name dine-in too.
-        QString type = m_selection->orderType().toUpper();
-        type.remove(QLatin1Char('_')).remove(QLatin1Char('-'));
-        return codeOf(type);
+        return m_selection ? m_selection->orderTypeValue() : 10;
     }
 
 private:

@@ -13,10 +13,6 @@ public:
     // 5 delivery, 10 takeaway, 15 counter sale, 20 dine-in.
     virtual int orderTypeValue() const = 0;
 
-    // The code of an order type text: "DELIVERY" 5, "TAKEAWAY" 10, "POS" 15,
-    // "DINEIN" 20; any other text 10.
-    static int codeOf(const QString& orderType);
-
 signals:
     void orderTypeChanged();
 };

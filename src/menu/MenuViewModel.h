@@ -156,6 +156,8 @@ public:
     QStringList brandFilters() const { return sorted(m_brandFilters); }
     QStringList colorFilters() const { return sorted(m_colorFilters); }
     bool hasPendingMenuChange() const { return m_hasPendingMenuChange; }
+    // The first load of the menu windows has ended (either way).
+    bool windowsReady() const { return m_windowsReady; }
     std::optional<OutletMenuWindow> activeWindow() const { return m_activeWindow; }
     bool pageHasMore(const QString& key) const { return m_pageHasMore.value(key); }
     QString currentPageKey() const { return m_currentPageKey; }

@@ -230,11 +230,17 @@ struct MenuRig {
         }
         return *store;
     }
-    // The controller, created as the registry's factory would, started.
-    MenuViewModel* menu()
+    // The controller, created as the registry's factory would, started;
+    // settled: its start-up loads have ended.
+    MenuViewModel* menu(bool settle = true)
     {
         openStore();
-        return registry().put<MenuViewModel>(new MenuViewModel(preferences.get()));
+        auto* created = registry().put<MenuViewModel>(new MenuViewModel(preferences.get()));
+        const auto started
+            = [created] { return created->windowsReady() && !created->isProductsLoading(); };
+        if (settle && !QTest::qWaitFor(started, 20000))
+            qWarning("the menu's start-up loads did not end");
+        return created;
     }
 
     static ServiceRegistry& registry() { return ServiceRegistry::instance(); }
