@@ -116,7 +116,7 @@ private slots:
         else
             rig.fake().on("GET", "/admin/pos-category", FakeResponse::failure(500, "down"));
         LogCapture log;
-        MenuViewModel* menu = rig.menu();
+        MenuViewModel* menu = rig.menu(false);
         QVERIFY(menu->isCategoriesLoading());
         QTRY_COMPARE(menu->errorMessage(), error);
         QVERIFY(!menu->isCategoriesLoading());
