@@ -10,7 +10,7 @@ Rectangle {
     required property int index
 
     objectName: "cartLine_" + index
-    width: ListView.view ? ListView.view.width : implicitWidth
+    width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(44, content.implicitHeight + 12)
     color: index % 2 === 0 ? "#FFFFFF" : "#FAFAFA"
 

@@ -158,56 +158,61 @@ Rectangle {
             controller: panel.controller
         }
 
-        // Body
-        ListView {
-            id: lineList
-            objectName: "cartLines"
+        // Body: the table header, the lines and the pricing section scroll together.
+        ScrollView {
+            id: body
+            objectName: "cartBody"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: panel.controller.hasContent
             clip: true
-            model: panel.controller.hasContent ? panel.controller.lines : []
-            delegate: panel.lineDelegate
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { }
-            header: Rectangle {
-                width: ListView.view.width
-                height: 32
-                color: "#F5F5F5"
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 12
-                    anchors.rightMargin: 12
-                    spacing: 8
-                    Label {
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 2
-                        text: "Item"
-                        font.pixelSize: 12
-                        font.bold: true
-                        color: "#616161"
-                    }
-                    Label {
-                        Layout.preferredWidth: 130
-                        horizontalAlignment: Text.AlignHCenter
-                        text: "Quantity"
-                        font.pixelSize: 12
-                        font.bold: true
-                        color: "#616161"
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        horizontalAlignment: Text.AlignRight
-                        text: "Amount"
-                        font.pixelSize: 12
-                        font.bold: true
-                        color: "#616161"
+            contentWidth: availableWidth
+
+            Column {
+                width: body.availableWidth
+
+                Rectangle {
+                    width: parent.width
+                    height: 32
+                    color: "#F5F5F5"
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        spacing: 8
+                        Label {
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 2
+                            text: "Item"
+                            font.pixelSize: 12
+                            font.bold: true
+                            color: "#616161"
+                        }
+                        Label {
+                            Layout.preferredWidth: 130
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "Quantity"
+                            font.pixelSize: 12
+                            font.bold: true
+                            color: "#616161"
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            horizontalAlignment: Text.AlignRight
+                            text: "Amount"
+                            font.pixelSize: 12
+                            font.bold: true
+                            color: "#616161"
+                        }
                     }
                 }
-            }
-            footer: Column {
-                width: ListView.view.width
+                Repeater {
+                    id: lineList
+                    objectName: "cartLines"
+                    model: panel.controller.hasContent ? panel.controller.lines : []
+                    delegate: panel.lineDelegate
+                }
                 Loader {
                     objectName: "pricingSectionSlot"
                     width: parent.width

@@ -53,7 +53,6 @@ Rectangle {
                     height: 140
                     radius: 70
                     color: "#1A2E7D32"
-                    scale: 0
                     Label {
                         anchors.centerIn: parent
                         text: "\u2714"
@@ -193,16 +192,25 @@ Rectangle {
             width: parent.width
             wrapMode: Text.Wrap
         }
-        footer: DialogButtonBox {
+        footer: RowLayout {
+            spacing: 8
+            Item {
+                Layout.fillWidth: true
+            }
             Button {
                 objectName: "reprintCancel"
+                Layout.bottomMargin: 12
                 text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                flat: true
+                onClicked: reprintDialog.reject()
             }
             Button {
                 objectName: "reprintConfirm"
+                Layout.rightMargin: 12
+                Layout.bottomMargin: 12
                 text: "Print"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                highlighted: true
+                onClicked: reprintDialog.accept()
             }
         }
         onAccepted: {
