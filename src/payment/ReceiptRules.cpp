@@ -1,6 +1,7 @@
 #include "ReceiptRules.h"
 
 #include "JsonRead.h"
+#include "OrderPayloadItems.h"
 #include "StoreInfoManager.h"
 
 #include <QLocale>
@@ -9,16 +10,6 @@
 #include <cmath>
 
 namespace {
-QString number3(double value)
-{
-    QString text = QString::number(value, 'f', 3);
-    while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0'))))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 double roundHalfUp2(double value)
 {
     return std::floor((std::fabs(value) + 0.000001) * 100 + 0.5) / 100;
@@ -36,18 +27,7 @@ QString ReceiptRules::weightLabel(const QString& weight)
     const double value = match.captured(1).toDouble();
     if (value < 1000)
         return weight;
-    return number3(value / 1000) + QStringLiteral(" kg");
-}
-
-QString ReceiptRules::scaleWeightForQuantity(const QString& weight, double quantity)
-{
-    static const QRegularExpression form(QStringLiteral("^\\s*([0-9]+(?:\\.[0-9]+)?)\\s*(\\S+)\\s*$"));
-    const QRegularExpressionMatch match = form.match(weight);
-    if (quantity <= 1 || !match.hasMatch())
-        return weight;
-    const double value = match.captured(1).toDouble();
-    return number3(value * quantity) + QLatin1Char(' ') + match.captured(2) + QStringLiteral(" (")
-        + number3(value) + QStringLiteral(" × ") + number3(quantity) + QLatin1Char(')');
+    return threeDecimalText(value / 1000) + QStringLiteral(" kg");
 }
 
 QString ReceiptRules::taxAmount(double amount)

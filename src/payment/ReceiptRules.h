@@ -9,8 +9,6 @@
 namespace ReceiptRules {
 // 1500 g (any gram spelling, 1000 or more) -> "1.5 kg"; anything else unchanged.
 QString weightLabel(const QString& weight);
-// "1.5 kg" with quantity 2 -> "3 kg (1.5 × 2)"; unchanged for a quantity of 1 or less.
-QString scaleWeightForQuantity(const QString& weight, double quantity);
 // Absolute value rounded half up to 2 decimals, "-" for a negative non-zero.
 QString taxAmount(double amount);
 // Copies of the tax rows with "tax_amount" rounded and "tax_amount_formatted".

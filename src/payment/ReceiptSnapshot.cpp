@@ -3,6 +3,7 @@
 #include "JsonRead.h"
 #include "MoneyRounding.h"
 #include "OfflineOrder.h"
+#include "OrderPayloadItems.h"
 #include "ReceiptRules.h"
 
 #include <QJsonDocument>
@@ -70,7 +71,7 @@ QJsonObject itemOf(const CheckoutCartLine& line)
             ? info.toString()
             : QString::number(line.weight) + QLatin1Char(' ')
                 + JsonRead::text(c.value(QStringLiteral("unit")), QStringLiteral("kg"));
-        weightInfo = ReceiptRules::scaleWeightForQuantity(
+        weightInfo = scaleWeightDisplayForQuantity(
             ReceiptRules::weightLabel(weightInfo), line.quantity);
     }
     item.insert(QStringLiteral("weight_info"), weightInfo);

@@ -1,5 +1,6 @@
 // The receipt snapshot of the paid cart and the print data of the last
 // order: snapshot, then the stored order, then the back office.
+#include "OrderPayloadItems.h"
 #include "PaymentTestKit.h"
 #include "ReceiptRules.h"
 #include "ReceiptSnapshot.h"
@@ -119,7 +120,7 @@ private slots:
         QFETCH(QString, weight);
         QFETCH(double, quantity);
         QFETCH(QString, shown);
-        QCOMPARE(ReceiptRules::scaleWeightForQuantity(ReceiptRules::weightLabel(weight), quantity), shown);
+        QCOMPARE(scaleWeightDisplayForQuantity(ReceiptRules::weightLabel(weight), quantity), shown);
     }
 
     void printDataPrefersTheSnapshot()
