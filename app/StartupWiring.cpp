@@ -3,6 +3,7 @@
 #include "ApiService.h"
 #include "AppSnackbar.h"
 #include "AppStateController.h"
+#include "AuthController.h"
 #include "CashDrawerManager.h"
 #include "CompositionRoot.h"
 #include "ConnectivityService.h"
@@ -11,6 +12,7 @@
 #include "PrintTrackingService.h"
 #include "PrinterManager.h"
 #include "PrinterProvider.h"
+#include "PrinterService.h"
 #include "ReceiptLogoResolver.h"
 #include "ServiceRegistry.h"
 #include "SyncService.h"
@@ -72,6 +74,13 @@ QCoro::Task<void> initPrinterProvider()
     options.qmlName = QStringLiteral("printerProvider");
     auto* provider
         = registry().put<PrinterProvider>(new PrinterProvider(registry().find<PrinterManager>()), options);
+    // Bills and KOTs record the staff member logged in at the time of the print.
+    provider->printerService()->setUserSource([]() -> std::optional<PrintingUser> {
+        auto* auth = registry().find<AuthController>();
+        if (!auth)
+            return std::nullopt;
+        return PrintingUser { auth->isLoggedIn() ? auth->userName() : QString(), std::nullopt };
+    });
     co_await provider->init();
 }
 

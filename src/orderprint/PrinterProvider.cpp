@@ -1,6 +1,7 @@
 #include "PrinterProvider.h"
 
 #include "PrinterManager.h"
+#include "PrinterService.h"
 #include "Preferences.h"
 
 #include <QDebug>
@@ -41,6 +42,7 @@ bool listed(const QList<ThermalPrinter>& printers, const QString& id)
 PrinterProvider::PrinterProvider(PrinterManager* manager, QObject* parent)
     : QObject(parent)
     , m_manager(manager)
+    , m_printerService(std::make_unique<PrinterService>(this))
 {
 }
 
@@ -299,6 +301,11 @@ QCoro::Task<PrintResult> PrinterProvider::openCashDrawer(ThermalPrinter printer)
 {
     const PrintResult result = co_await m_manager->openCashDrawer(printer);
     co_return result;
+}
+
+QCoro::Task<> PrinterProvider::printOrderReceipt(QVariantMap order, bool printKot)
+{
+    co_await m_printerService->printOrderReceipt(std::move(order), printKot);
 }
 
 QCoro::Task<> PrinterProvider::configureCashDrawer(bool enabled, bool cashOnly)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class PrinterManager;
+class PrinterService;
 
 // The application's one printer controller: mirrors the configured and the
 // discovered printers of the print manager for the screens, keeps the
@@ -80,6 +81,9 @@ public:
     QCoro::Task<PrintResult> printTestReceipt(ThermalPrinter printer);
     QCoro::Task<PrintResult> openCashDrawer(ThermalPrinter printer);
     QCoro::Task<> configureCashDrawer(bool enabled, bool cashOnly);
+    // The order's bill, then its KOTs; throws PrintServiceError when the bill fails.
+    QCoro::Task<> printOrderReceipt(QVariantMap order, bool printKot = true);
+    PrinterService* printerService() const { return m_printerService.get(); }
 
 signals:
     void discoveredPrintersChanged();
@@ -108,4 +112,5 @@ private:
     bool m_started = false;
     bool m_startDone = false;
     QList<std::shared_ptr<Settle<bool>>> m_startWaiters;
+    std::unique_ptr<PrinterService> m_printerService;
 };

@@ -1,0 +1,184 @@
+#include "PrinterService.h"
+
+#include "PrinterManager.h"
+#include "PrinterProvider.h"
+#include "Preferences.h"
+#include "ReceiptLogoResolver.h"
+#include "StoreInfoManager.h"
+#include "VariantRead.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+void log(const QString& text)
+{
+    qInfo().noquote() << QStringLiteral("[PrinterService] ") + text;
+}
+
+// A payment method meaning cash: 1 (number or text) or "cash" in any case.
+bool isCash(const QVariant& method)
+{
+    if (!VariantRead::present(method))
+        return false;
+    if (VariantRead::isNumber(method))
+        return method.toDouble() == 1;
+    const QString text = method.toString().trimmed().toLower();
+    return text == QLatin1String("1") || text == QLatin1String("cash");
+}
+
+double number(const QVariant& value)
+{
+    if (VariantRead::isNumber(value))
+        return value.toDouble();
+    bool ok = false;
+    const double parsed = value.toString().trimmed().toDouble(&ok);
+    return ok ? parsed : 0;
+}
+
+} // namespace
+
+PrinterService::PrinterService(PrinterProvider* provider, ReceiptFields::UserSource user)
+    : m_provider(provider)
+    , m_user(std::move(user))
+{
+}
+
+bool PrinterService::drawerFlag(const QVariantMap& order)
+{
+    QVariant method = order.value(QStringLiteral("pos_payment_method"));
+    if (!VariantRead::present(method))
+        method = order.value(QStringLiteral("payment_method"));
+    const QVariant lines = order.value(QStringLiteral("payment_lines"));
+    if (lines.typeId() == QMetaType::QVariantList && lines.toList().size() > 1) {
+        for (const QVariant& line : lines.toList()) {
+            if (line.typeId() == QMetaType::QVariantMap && isCash(line.toMap().value(QStringLiteral("method"))))
+                return true;
+        }
+    }
+    return isCash(method);
+}
+
+bool PrinterService::_isFullyInclusiveTax(const QVariantMap& data)
+{
+    bool sawTaxed = false;
+    for (const QVariant& entry : data.value(QStringLiteral("items")).toList()) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap item = entry.toMap();
+        if (number(item.value(QStringLiteral("tax_amount"))) <= 0)
+            continue;
+        sawTaxed = true;
+        const QVariant taxType = item.value(QStringLiteral("tax_type"));
+        const bool inclusive = item.value(QStringLiteral("is_inclusive_tax")) == QVariant(true)
+            || item.value(QStringLiteral("tax_pricing_type")).toString().toLower() == QLatin1String("inclusive")
+            || (taxType.typeId() == QMetaType::QString && taxType.toString().toLower() == QLatin1String("inclusive"));
+        if (!inclusive)
+            return false;
+    }
+    return sawTaxed;
+}
+
+QVariantMap PrinterService::layoutFlags(
+    const QString& storedText, bool retail, bool qsr, const QVariantMap& data)
+{
+    QVariantMap flags;
+    if (!storedText.isNull()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(storedText.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            return {}; // unreadable flags: no overrides either
+        if (doc.isObject())
+            flags = doc.object().toVariantMap();
+    }
+    if (retail) {
+        flags.insert(QStringLiteral("show_token"), false);
+        flags.insert(QStringLiteral("show_order_type"), false);
+    }
+    if (qsr && _isFullyInclusiveTax(data)) {
+        flags.insert(QStringLiteral("show_subtotal"), false);
+        flags.insert(QStringLiteral("show_tax_detail"), false);
+    }
+    QVariant token = data.value(QStringLiteral("token_number"));
+    if (!VariantRead::present(token))
+        token = data.value(QStringLiteral("token"));
+    const QString tokenText = VariantRead::present(token) ? token.toString().trimmed() : QString();
+    if (tokenText.isEmpty() || tokenText == QLatin1String("0") || tokenText == QLatin1String("null"))
+        flags.insert(QStringLiteral("show_token"), false);
+    const QVariant preOrder = data.value(QStringLiteral("pre_order_label"));
+    if (preOrder.typeId() == QMetaType::QString && !preOrder.toString().isEmpty()) {
+        static const QRegularExpression notNumber(QStringLiteral("[^0-9.\\-]"));
+        const QString due = data.value(QStringLiteral("balance_due")).toString().remove(notNumber);
+        bool ok = false;
+        const double balance = due.toDouble(&ok);
+        if (ok && balance > 0.009)
+            flags.insert(QStringLiteral("show_payment_method"), false);
+    }
+    return flags;
+}
+
+QVariantMap PrinterService::prepareReceiptData(const QVariantMap& order)
+{
+    // The order's own fields print as they are; the full receipt data of an
+    // order (money texts, payment rows, item entries) is not built yet.
+    return order;
+}
+
+QCoro::Task<> PrinterService::printOrderReceipt(QVariantMap order, bool printKot)
+{
+    QPointer<PrinterProvider> provider = m_provider;
+    if (!provider || provider->connectedPrinters().isEmpty())
+        throw PrintServiceError(QStringLiteral("No printer configured"));
+    PrinterManager* manager = provider->manager();
+    const bool openDrawer = drawerFlag(order);
+    QVariantMap data = prepareReceiptData(ReceiptFields::enrichForTracking(order, m_user));
+
+    const QString key = QStringLiteral("receipt_template_config");
+    const QVariantMap flags = layoutFlags(Preferences::instance().contains(key)
+            ? Preferences::instance().getString(key)
+            : QString(),
+        StoreInfoManager::isRetailType(StoreInfoManager::outletType()), StoreInfoManager::isQsrMode(), data);
+    if (!flags.isEmpty())
+        data.insert(key, flags);
+
+    const QString logo = data.value(QStringLiteral("logo_url")).toString();
+    const QString showLogo = data.value(key).toMap().value(QStringLiteral("show_logo")).toString().toLower();
+    if (logo.isEmpty() && showLogo != QLatin1String("false")) {
+        const QString resolved = co_await ReceiptLogoResolver::resolve();
+        if (!resolved.isEmpty())
+            data.insert(QStringLiteral("logo_url"), resolved);
+    }
+
+    QCoro::Task<PrintJobResult> billing = manager->printCustomerReceipt(ReceiptFields::forBill(data), openDrawer);
+    const PrintJobResult bill = co_await std::move(billing);
+    std::optional<QString> billFailure;
+    if (bill.success) {
+        log(QStringLiteral("Bill printed on ") + (bill.printer ? bill.printer->deviceName : QString()));
+    } else {
+        log(QStringLiteral("Bill failed: ") + bill.message);
+        billFailure = QStringLiteral("Receipt print failed: ") + bill.message;
+        if (bill.failureReason != PrintJobFailureReason::noPrinterConfigured)
+            throw PrintServiceError(*billFailure);
+    }
+
+    if (printKot && provider && provider->isKotPrintEnabled()) {
+        data.insert(QStringLiteral("customer_name"), QString());
+        data.insert(QStringLiteral("customer_phone"), QString());
+        const QVariant scheduled = data.value(QStringLiteral("scheduled_at_formatted"));
+        if (scheduled.typeId() == QMetaType::QString && !scheduled.toString().isEmpty())
+            data.insert(QStringLiteral("order_time"), scheduled);
+        QCoro::Task<QList<PrintJobResult>> kots = manager->printKOTsByKitchen(data);
+        const QList<PrintJobResult> results = co_await std::move(kots);
+        for (const PrintJobResult& r : results)
+            log(QStringLiteral("KOT %1: %2")
+                    .arg(r.kitchenName.value_or(QStringLiteral("General")),
+                        r.success ? (r.printer ? r.printer->deviceName : QString()) : r.message));
+    }
+    // A skipped bill is reported once the KOTs have gone out.
+    if (billFailure)
+        throw PrintServiceError(*billFailure);
+}
