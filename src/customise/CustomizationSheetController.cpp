@@ -1,0 +1,488 @@
+#include "CustomizationSheetController.h"
+
+#include "MoneyRounding.h"
+#include "PriceByChoice.h"
+
+#include <QDebug>
+
+namespace {
+const QString kBoxWeight = QStringLiteral("box_weight");
+
+QString modifierPrefix(const QString& groupName)
+{
+    return QStringLiteral("modifier_") + groupName + QLatin1Char(':');
+}
+
+bool isSizeOrWeight(const QString& lowerType)
+{
+    return lowerType.contains(QLatin1String("size")) || lowerType.contains(QLatin1String("weight"));
+}
+
+bool present(const QJsonValue& v)
+{
+    return !v.isUndefined() && !v.isNull();
+}
+
+// A price read strictly: a number, or text that reads as one. Anything
+// else is logged and counts as 0 instead of stopping the sheet.
+double strictPrice(const QJsonValue& value, const QString& what)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    bool ok = false;
+    const double d = value.toVariant().toString().trimmed().toDouble(&ok);
+    if (ok)
+        return d;
+    qWarning().noquote() << QStringLiteral("[CustomizationSheet] unreadable price of %1: %2")
+                                .arg(what, value.toVariant().toString());
+    return 0;
+}
+
+QJsonArray variantWeights(const Product& product)
+{
+    if (!product.weightConfig
+        || product.weightConfig->value(QLatin1String("has_fixed_variants")) != QJsonValue(true))
+        return {};
+    return product.weightConfig->value(QLatin1String("variant_weights")).toArray();
+}
+}
+
+CustomizationSheetController::CustomizationSheetController(
+    Product product, SheetPricing pricing, QObject* parent)
+    : QObject(parent)
+    , m_product(std::move(product))
+    , m_pricing(std::move(pricing))
+{
+    for (auto it = m_product.variations.constBegin(); it != m_product.variations.constEnd(); ++it) {
+        const QJsonArray options = it.value().toArray();
+        if (options.isEmpty())
+            continue;
+        SheetSection s;
+        s.group = it.key();
+        s.type = sectionType(options);
+        s.kind = kindOf(s.type);
+        const QString lower = s.type.toLower();
+        s.title = isSizeOrWeight(lower) || lower == QLatin1String("crust")
+            ? QStringLiteral("Select ") + s.type
+            : s.type;
+        s.required = lower != QLatin1String("crust") && isSizeOrWeight(lower);
+        s.hidden = lower.contains(QLatin1String("box")) && lower.contains(QLatin1String("weight"));
+        s.options = options;
+        m_sections.append(s);
+    }
+    m_choicePriced = PriceByChoice::isChoicePriced(m_product, rawEffectiveBasePrice());
+    m_total = productEffectiveBasePrice();
+    initializeSelections();
+    updateTotalPrice();
+}
+
+QString CustomizationSheetController::sectionType(const QJsonArray& options)
+{
+    const QJsonObject first = options.first().toObject();
+    const QJsonValue attribute = first.value(QLatin1String("item_attribute"));
+    if (attribute.isObject() && attribute.toObject().contains(QLatin1String("name")))
+        return attribute.toObject().value(QLatin1String("name")).toVariant().toString();
+    return QStringLiteral("Option");
+}
+
+SheetSection::Kind CustomizationSheetController::kindOf(const QString& type)
+{
+    const QString lower = type.toLower();
+    if (lower.contains(QLatin1String("topping")))
+        return SheetSection::Kind::MultiSelect;
+    if (lower == QLatin1String("crust"))
+        return SheetSection::Kind::Crust;
+    if (isSizeOrWeight(lower))
+        return SheetSection::Kind::Primary;
+    return SheetSection::Kind::Other;
+}
+
+void CustomizationSheetController::initializeSelections()
+{
+    if (!variantWeights(m_product).isEmpty())
+        setChoice(kBoxWeight, QString());
+    for (const SheetSection& s : std::as_const(m_sections)) {
+        switch (s.kind) {
+        case SheetSection::Kind::MultiSelect:
+            setChoice(s.group, QStringList());
+            break;
+        case SheetSection::Kind::Crust:
+            setChoice(s.group, QString());
+            break;
+        default:
+            setChoice(s.group,
+                s.options.first().toObject().value(QLatin1String("name")).toVariant().toString());
+        }
+    }
+}
+
+void CustomizationSheetController::setChoice(const QString& key, const QVariant& value)
+{
+    if (!m_choices.contains(key))
+        m_keys.append(key);
+    m_choices.insert(key, value);
+}
+
+const SheetSection* CustomizationSheetController::section(const QString& group) const
+{
+    for (const SheetSection& s : m_sections) {
+        if (s.group == group)
+            return &s;
+    }
+    return nullptr;
+}
+
+std::optional<QJsonObject> CustomizationSheetController::optionNamed(
+    const QJsonArray& options, const QString& name)
+{
+    for (const QJsonValue& v : options) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QLatin1String("name")).toVariant().toString() == name)
+            return o;
+    }
+    return std::nullopt;
+}
+
+void CustomizationSheetController::recompute()
+{
+    updateTotalPrice();
+}
+
+// ---------------------------------------------------------------- controls
+
+void CustomizationSheetController::chooseOption(const QString& group, const QString& option)
+{
+    if (m_choices.value(group).toString() == option && !m_choices.value(group).isNull())
+        return;
+    setChoice(group, option);
+    recompute();
+}
+
+void CustomizationSheetController::toggleOption(
+    const QString& group, const QString& option, bool checked)
+{
+    QStringList chosen = m_choices.value(group).toStringList();
+    if (checked)
+        chosen.append(option);
+    else
+        chosen.removeAll(option);
+    setChoice(group, chosen);
+    recompute();
+}
+
+void CustomizationSheetController::clearGroup(const QString& group)
+{
+    const SheetSection* s = section(group);
+    if (!s)
+        return;
+    if (s->kind == SheetSection::Kind::MultiSelect)
+        setChoice(group, QStringList());
+    else if (s->kind == SheetSection::Kind::Crust)
+        setChoice(group, QString());
+    recompute();
+}
+
+void CustomizationSheetController::chooseBoxWeight(const QString& variationName)
+{
+    setChoice(kBoxWeight, variationName);
+    recompute();
+}
+
+void CustomizationSheetController::chooseModifier(const QString& groupName, const QString& option)
+{
+    const QString prefix = modifierPrefix(groupName);
+    m_extras.erase(std::remove_if(m_extras.begin(), m_extras.end(),
+                       [&prefix](const QString& e) { return e.startsWith(prefix); }),
+        m_extras.end());
+    m_extras.append(prefix + option);
+    recompute();
+}
+
+int CustomizationSheetController::modifierCount(const QString& groupName) const
+{
+    const QString prefix = modifierPrefix(groupName);
+    return int(std::count_if(m_extras.begin(), m_extras.end(),
+        [&prefix](const QString& e) { return e.startsWith(prefix); }));
+}
+
+std::optional<int> CustomizationSheetController::modifierMax(const QString& groupName) const
+{
+    for (const QJsonValue& g : m_product.modifierGroups) {
+        if (g.toObject().value(QLatin1String("name")).toVariant().toString() == groupName)
+            return PriceByChoice::effectiveMaxSelections(g);
+    }
+    return std::nullopt;
+}
+
+void CustomizationSheetController::toggleModifier(
+    const QString& groupName, const QString& option, bool checked)
+{
+    const QString entry = modifierPrefix(groupName) + option;
+    if (!checked) {
+        m_extras.removeAll(entry);
+    } else {
+        const std::optional<int> max = modifierMax(groupName);
+        if (max && modifierCount(groupName) >= *max)
+            return; // the group holds its maximum
+        m_extras.append(entry);
+    }
+    recompute();
+}
+
+void CustomizationSheetController::clearModifierGroup(const QString& groupName)
+{
+    const QString prefix = modifierPrefix(groupName);
+    m_extras.erase(std::remove_if(m_extras.begin(), m_extras.end(),
+                       [&prefix](const QString& e) { return e.startsWith(prefix); }),
+        m_extras.end());
+    recompute();
+}
+
+void CustomizationSheetController::toggleExtra(const QString& name, bool checked)
+{
+    if (checked)
+        m_extras.append(name);
+    else
+        m_extras.removeAll(name);
+    recompute();
+}
+
+void CustomizationSheetController::clearModifiers()
+{
+    m_extras.clear();
+    recompute();
+}
+
+void CustomizationSheetController::toggleAddon(const QString& addonName, bool checked)
+{
+    const QLatin1String key("addon_item_name");
+    if (checked) {
+        for (const QJsonValue& a : m_product.addons) {
+            if (a.toObject().value(key).toString() == addonName) {
+                m_addons.append(a.toObject());
+                break;
+            }
+        }
+    } else {
+        m_addons.erase(std::remove_if(m_addons.begin(), m_addons.end(),
+                           [&](const QJsonObject& a) { return a.value(key).toString() == addonName; }),
+            m_addons.end());
+    }
+    recompute();
+}
+
+void CustomizationSheetController::clearAddons()
+{
+    m_addons.clear();
+    recompute();
+}
+
+void CustomizationSheetController::setHalfHalf(bool on)
+{
+    m_halfHalf = on;
+    if (!on)
+        m_otherHalf.reset();
+    recompute();
+}
+
+void CustomizationSheetController::chooseOtherHalf(const ProductPtr& other)
+{
+    m_otherHalf = other;
+    recompute();
+}
+
+// ---------------------------------------------------------------- pricing
+
+double CustomizationSheetController::priceValue(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    bool ok = false;
+    const double d = value.toVariant().toString().trimmed().toDouble(&ok);
+    return ok ? d : 0;
+}
+
+double CustomizationSheetController::effectiveBaseFor(const Product& product) const
+{
+    if (!m_pricing.orderType || !m_pricing.sectionKnown)
+        return priceValue(product.flatPrice);
+    return product.getEffectivePrice(m_pricing.orderType, m_pricing.sectionId);
+}
+
+double CustomizationSheetController::productEffectiveBasePrice() const
+{
+    return m_choicePriced ? 0 : rawEffectiveBasePrice();
+}
+
+double CustomizationSheetController::variationEffectivePrice(const QJsonObject& option) const
+{
+    const double fallback = priceValue(
+        option.contains(QLatin1String("price")) ? option.value(QLatin1String("price")) : QJsonValue("0"));
+    const QJsonValue sp = option.value(QLatin1String("section_prices"));
+    if (!sp.isObject())
+        return fallback;
+    const QJsonObject prices = sp.toObject();
+    if (m_pricing.sectionId) {
+        const int section = *m_pricing.sectionId;
+        const QJsonValue sections = prices.value(QLatin1String("sections"));
+        if (sections.isArray()) {
+            const QJsonArray list = sections.toArray();
+            for (const QJsonValue& e : list) {
+                const QJsonObject o = e.toObject();
+                if (!e.isObject() || !present(o.value(QLatin1String("id"))))
+                    continue;
+                if (o.value(QLatin1String("id")).toVariant().toString() != QString::number(section))
+                    continue;
+                if (present(o.value(QLatin1String("price"))))
+                    return priceValue(o.value(QLatin1String("price")));
+            }
+            if (section >= 0 && section < list.size()) {
+                const QJsonValue at = list.at(section);
+                if (present(at) && !at.isObject())
+                    return priceValue(at);
+            }
+        } else if (sections.isObject()) {
+            const QJsonValue v = sections.toObject().value(QString::number(section));
+            if (present(v))
+                return priceValue(v);
+        }
+    }
+    const int type = m_pricing.orderType.value_or(10);
+    const QString key = type == 5 ? QStringLiteral("delivery")
+        : (type == 15 || type == 20) ? QStringLiteral("dine_in")
+                                     : QStringLiteral("takeaway");
+    if (present(prices.value(key)))
+        return priceValue(prices.value(key));
+    return fallback;
+}
+
+std::optional<double> CustomizationSheetController::halfBasePrice(
+    const Product& product, const std::optional<QString>& name) const
+{
+    const double base = effectiveBaseFor(product);
+    if (!name)
+        return base;
+    for (auto it = product.variations.constBegin(); it != product.variations.constEnd(); ++it) {
+        const QJsonArray options = it.value().toArray();
+        if (options.isEmpty())
+            continue;
+        const QString lower = sectionType(options).toLower();
+        if (!isSizeOrWeight(lower) && lower != QLatin1String("crust"))
+            continue;
+        if (const auto option = optionNamed(options, *name))
+            return base + variationEffectivePrice(*option);
+    }
+    return std::nullopt;
+}
+
+double CustomizationSheetController::halfPairPrice(double a, double b) const
+{
+    const double pair = m_pricing.halfHalfRule == QLatin1String("average") ? (a + b) / 2 : std::max(a, b);
+    return MoneyRounding::round(pair);
+}
+
+QList<CustomizationSheetController::ProductPtr> CustomizationSheetController::halfCandidates(
+    const QList<QList<ProductPtr>>& menuLists) const
+{
+    QList<ProductPtr> out;
+    if (!m_product.allowHalfHalf)
+        return out;
+    QSet<QString> seen { m_product.id };
+    for (const auto& list : menuLists) {
+        for (const ProductPtr& p : list) {
+            if (!p->allowHalfHalf || p->categoryId != m_product.categoryId || seen.contains(p->id))
+                continue;
+            seen.insert(p->id);
+            if (halfBasePrice(*p, m_primary))
+                out.append(p);
+        }
+    }
+    return out;
+}
+
+void CustomizationSheetController::updateTotalPrice()
+{
+    const double base = productEffectiveBasePrice();
+    double total = base;
+    bool boxPriced = false;
+    const QString box = m_choices.value(kBoxWeight).toString();
+    if (!box.isEmpty()) {
+        for (const QJsonValue& w : variantWeights(m_product)) {
+            if (w.toObject().value(QLatin1String("variation_name")).toVariant().toString() == box) {
+                total = base + priceValue(w.toObject().value(QLatin1String("price")));
+                m_primary.reset();
+                boxPriced = true;
+                break;
+            }
+        }
+    }
+    if (!boxPriced) {
+        m_primary.reset();
+        for (const SheetSection& s : std::as_const(m_sections)) {
+            const QString lower = s.type.toLower();
+            const QVariant chosen = m_choices.value(s.group);
+            if (!isSizeOrWeight(lower) || chosen.userType() != QMetaType::QString
+                || chosen.toString().isEmpty())
+                continue;
+            if (const auto option = optionNamed(s.options, chosen.toString())) {
+                total = base + variationEffectivePrice(*option);
+                m_primary = chosen.toString();
+                break;
+            }
+        }
+    }
+    if (m_otherHalf) {
+        if (const auto half = halfBasePrice(*m_otherHalf, m_primary))
+            total = halfPairPrice(total, *half);
+        else
+            m_otherHalf.reset(); // no such size on the other half
+    }
+    for (const SheetSection& s : std::as_const(m_sections)) {
+        const QString lower = s.type.toLower();
+        const QVariant chosen = m_choices.value(s.group);
+        if (isSizeOrWeight(lower))
+            continue;
+        if (chosen.userType() == QMetaType::QString) {
+            if (chosen.toString().isEmpty())
+                continue;
+            if (const auto option = optionNamed(s.options, chosen.toString()))
+                total += variationEffectivePrice(*option);
+        } else {
+            for (const QString& name : chosen.toStringList()) {
+                if (const auto option = optionNamed(s.options, name))
+                    total += strictPrice(option->value(QLatin1String("price")), name);
+            }
+        }
+    }
+    for (const QString& entry : std::as_const(m_extras)) {
+        if (m_choicePriced) {
+            if (const auto option = PriceByChoice::resolveSelectedOption(
+                    entry, m_product.extras, m_product.modifierGroups)) {
+                total += priceValue(option->value(QLatin1String("price")));
+                continue;
+            }
+        }
+        const QString name = entry.contains(QLatin1Char(':')) ? entry.section(QLatin1Char(':'), -1) : entry;
+        for (const QJsonValue& e : m_product.extras) {
+            if (e.toObject().value(QLatin1String("name")).toString() == name) {
+                total += priceValue(e.toObject().value(QLatin1String("convert_price")));
+                break;
+            }
+        }
+    }
+    for (const QJsonObject& chosen : std::as_const(m_addons)) {
+        const QString name = chosen.value(QLatin1String("addon_item_name")).toString();
+        for (const QJsonValue& a : m_product.addons) {
+            const QJsonObject record = a.toObject();
+            if (record.value(QLatin1String("addon_item_name")).toString() != name)
+                continue;
+            const QJsonValue price = present(record.value(QLatin1String("total_convert_price")))
+                ? record.value(QLatin1String("total_convert_price"))
+                : record.value(QLatin1String("addon_item_convert_price"));
+            total += priceValue(price);
+            break;
+        }
+    }
+    m_total = total;
+    emit changed();
+}

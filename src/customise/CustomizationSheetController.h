@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Product.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+// What the sheet prices by: the order type code and the dining section of
+// the order being built (none when that is unknown), the Half & Half rule.
+struct SheetPricing {
+    std::optional<int> orderType; // none: no order-type controller
+    std::optional<int> sectionId; // none: no table bound
+    bool sectionKnown = false; // false: no table service, prices are flat
+    QString halfHalfRule = QStringLiteral("highest");
+};
+
+// One variation group of the product as the sheet shows it.
+struct SheetSection {
+    enum class Kind { MultiSelect, Crust, Primary, Other };
+    QString group; // the variation group's name, as sent
+    QString type; // attribute name of its first option, or "Option"
+    Kind kind = Kind::Other;
+    QString title;
+    bool required = false;
+    bool hidden = false; // a box weight group
+    QJsonArray options;
+};
+
+// The customisation sheet's choices and live total for one product: which
+// kind of section each variation group is, the first choices, what each
+// control changes, and the price of the current choices.
+class CustomizationSheetController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened for a product")
+    Q_PROPERTY(double totalPrice READ totalPrice NOTIFY changed)
+    Q_PROPERTY(bool halfHalfMode READ halfHalfMode NOTIFY changed)
+    Q_PROPERTY(bool choicePriced READ choicePriced CONSTANT)
+public:
+    using ProductPtr = std::shared_ptr<const Product>;
+
+    CustomizationSheetController(Product product, SheetPricing pricing, QObject* parent = nullptr);
+
+    const Product& product() const { return m_product; }
+    const QList<SheetSection>& sections() const { return m_sections; }
+    // Keys in the order first set: "box_weight" first when present.
+    QStringList choiceKeys() const { return m_keys; }
+    QVariant choice(const QString& key) const { return m_choices.value(key); }
+    QStringList selectedExtras() const { return m_extras; }
+    QList<QJsonObject> selectedAddons() const { return m_addons; }
+    double totalPrice() const { return m_total; }
+    bool choicePriced() const { return m_choicePriced; }
+    bool halfHalfMode() const { return m_halfHalf; }
+    ProductPtr otherHalf() const { return m_otherHalf; }
+    std::optional<QString> primarySelection() const { return m_primary; }
+
+    // ---- controls
+    Q_INVOKABLE void chooseOption(const QString& group, const QString& option);
+    Q_INVOKABLE void toggleOption(const QString& group, const QString& option, bool checked);
+    Q_INVOKABLE void clearGroup(const QString& group);
+    Q_INVOKABLE void chooseBoxWeight(const QString& variationName);
+    Q_INVOKABLE void chooseModifier(const QString& groupName, const QString& option);
+    Q_INVOKABLE void toggleModifier(const QString& groupName, const QString& option, bool checked);
+    Q_INVOKABLE void clearModifierGroup(const QString& groupName);
+    Q_INVOKABLE void toggleExtra(const QString& name, bool checked);
+    Q_INVOKABLE void clearModifiers();
+    Q_INVOKABLE void toggleAddon(const QString& addonName, bool checked);
+    Q_INVOKABLE void clearAddons();
+    Q_INVOKABLE void setHalfHalf(bool on);
+    void chooseOtherHalf(const ProductPtr& other);
+
+    // ---- pricing
+    double effectiveBaseFor(const Product& product) const;
+    double rawEffectiveBasePrice() const { return effectiveBaseFor(m_product); }
+    double productEffectiveBasePrice() const;
+    double variationEffectivePrice(const QJsonObject& option) const;
+    std::optional<double> halfBasePrice(const Product& product, const std::optional<QString>& name) const;
+    double halfPairPrice(double a, double b) const;
+    // The products that can be the other half, from the menu's lists.
+    QList<ProductPtr> halfCandidates(const QList<QList<ProductPtr>>& menuLists) const;
+    void updateTotalPrice();
+
+    // A price value: a number as it is, anything else read from its text, 0
+    // when that is not a number.
+    static double priceValue(const QJsonValue& value);
+    // The attribute type of a variation group; "Option" without one.
+    static QString sectionType(const QJsonArray& options);
+    static SheetSection::Kind kindOf(const QString& type);
+
+signals:
+    void changed();
+
+private:
+    void initializeSelections();
+    void setChoice(const QString& key, const QVariant& value);
+    const SheetSection* section(const QString& group) const;
+    static std::optional<QJsonObject> optionNamed(const QJsonArray& options, const QString& name);
+    int modifierCount(const QString& groupName) const;
+    std::optional<int> modifierMax(const QString& groupName) const;
+    void recompute();
+
+    Product m_product;
+    SheetPricing m_pricing;
+    QList<SheetSection> m_sections;
+    QStringList m_keys;
+    QHash<QString, QVariant> m_choices;
+    QStringList m_extras;
+    QList<QJsonObject> m_addons;
+    double m_total = 0;
+    bool m_choicePriced = false;
+    bool m_halfHalf = false;
+    ProductPtr m_otherHalf;
+    std::optional<QString> m_primary;
+};
