@@ -142,6 +142,9 @@ QJsonObject TaxCalculatorService::calculateCartTax(
     };
     QList<Share> shares;
     for (const CartItem& line : items) {
+        // Returned goods are credited, not sold: no tax of theirs is charged.
+        if (line.isReturn)
+            continue;
         shares.clear();
         if (line.isOpenItem) {
             if (!line.taxGroup)

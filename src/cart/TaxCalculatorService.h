@@ -31,6 +31,7 @@ public:
     // Throws std::invalid_argument on a "tax_rate" or "type" that is not a number.
     static QJsonObject calculateItemTaxForGroup(const std::optional<QJsonObject>& taxGroup,
         const std::optional<QString>& taxType, double amount);
+    // Return lines are left out, as they are of the totals.
     static QJsonObject calculateCartTax(
         const QList<CartItem>& items, const QHash<QString, Product>& products);
 

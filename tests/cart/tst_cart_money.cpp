@@ -563,9 +563,24 @@ private slots:
             rig->cart->loadReturnItems({ QJsonObject { { "item_id", 9 }, { "order_item_id", 2 },
                 { "item_name", "Shirt" }, { "unit_price", returned }, { "selected_qty", 1 } } });
         QCOMPARE(rig->cart->isReturnMode(), returned > 0);
+        QCOMPARE(rig->cart->totalTax(), 0.0); // returns carry no tax here
         QCOMPARE(rig->cart->returnCredit(), returned);
         QCOMPARE(rig->cart->grandTotal(), newLines);
         QCOMPARE(rig->cart->netPayable(), netPayable);
+    }
+
+    void returnLinesCarryNoCartTax()
+    {
+        // The returned item is a menu product with a tax group of its own.
+        Product taxed = CartRig::product("1", "Item 1", "105.00");
+        taxed.taxGroup = QJsonObject { { "taxes", array(R"([{"name":"GST","tax_rate":5,"type":10}])") } };
+        taxed.taxType = "exclusive";
+        rig->menu()->products.insert("1", taxed);
+        rig->cart->addToCart(taxed);
+        rig->cart->loadReturnItems({ json(R"({"item_id":1,"order_item_id":2,"item_name":"Item 1","unit_price":105,"selected_qty":1})") });
+        QCOMPARE(rig->cart->totalTax(), 5.25);
+        QCOMPARE(rig->cart->taxBreakdown().size(), 1);
+        QCOMPARE(rig->cart->taxBreakdown().at(0).toObject().value("tax_amount").toDouble(), 5.25);
     }
 
     void returnSelectionsReplaceEachOther()
