@@ -1,0 +1,137 @@
+#include "ReceiptUtils.h"
+
+#include "StoreInfoManager.h"
+#include "VariantRead.h"
+
+#include <QRegularExpression>
+#include <QVariantMap>
+
+#include <cmath>
+
+namespace ReceiptUtils {
+
+QString formatOrderType(const QVariant& value)
+{
+    if (!VariantRead::present(value))
+        return QStringLiteral("Takeaway");
+    const QString own = value.toString();
+    const QString text = own.toLower().trimmed();
+    bool isInt = false;
+    const int code = text.toInt(&isInt);
+    if (isInt) {
+        switch (code) {
+        case 5: return QStringLiteral("Delivery");
+        case 15: return QStringLiteral("POS");
+        case 20: return QStringLiteral("Dine In");
+        default: return QStringLiteral("Takeaway");
+        }
+    }
+    if (text.contains(QLatin1String("deliver")))
+        return QStringLiteral("Delivery");
+    if (text.contains(QLatin1String("dine")) || text.contains(QLatin1String("table")))
+        return QStringLiteral("Dine In");
+    if (text == QLatin1String("pos"))
+        return QStringLiteral("POS");
+    if (text.contains(QLatin1String("take")) || text.contains(QLatin1String("pickup")))
+        return QStringLiteral("Takeaway");
+    return own;
+}
+
+QString formatDeliveryAddress(const QVariant& value, const QString& fallback)
+{
+    if (!VariantRead::present(value))
+        return fallback;
+    if (value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        QStringList parts;
+        for (const char* key : { "apartment", "address", "city", "post_code" }) {
+            const QVariant part = map.value(QLatin1String(key));
+            const QString text = VariantRead::present(part) ? part.toString().trimmed() : QString();
+            if (!text.isEmpty())
+                parts << text;
+        }
+        return parts.isEmpty() ? fallback : parts.join(QStringLiteral(", "));
+    }
+    const QString text = value.toString().trimmed();
+    return text.isEmpty() ? fallback : text;
+}
+
+} // namespace ReceiptUtils
+
+QString displayOrderNumber(const QString& number, std::optional<int> terminalIndex)
+{
+    if (number.isEmpty() || !number.startsWith(QLatin1String("POS-")))
+        return number;
+    const QString terminal = QString::number(terminalIndex.value_or(1));
+    const QStringList parts = number.split(QLatin1Char('-'));
+    if (parts.size() == 4) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+        const QString sequence = parts.at(3);
+        const QString shown = digits.match(sequence).hasMatch()
+            ? QStringLiteral("%1").arg(sequence.toLongLong(), 3, 10, QLatin1Char('0'))
+            : sequence.toUpper();
+        return terminal + parts.at(2) + shown;
+    }
+    static const QRegularExpression prefix(QStringLiteral("^POS-[^-]+-"));
+    QString rest = number;
+    rest.remove(prefix);
+    return terminal + rest;
+}
+
+QString displayOrderNumber(const QString& number)
+{
+    return displayOrderNumber(number, StoreInfoManager::terminalIndex());
+}
+
+QString displayToken(const QString& token)
+{
+    static const QRegularExpression pattern(QStringLiteral("^D\\d+-(\\d+)$"));
+    const QRegularExpressionMatch match = pattern.match(token);
+    return match.hasMatch() ? match.captured(1) : token;
+}
+
+namespace ReceiptItemLabels {
+
+QString weight(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d+(?:\\.\\d+)?)\\s*([A-Za-z]+)\\s*$"));
+    static const QStringList grams { "g", "gm", "gms", "gr", "grm", "grms", "gram", "grams" };
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch() || !grams.contains(match.captured(2).toLower()))
+        return text;
+    const double value = match.captured(1).toDouble();
+    if (value < 1000)
+        return text;
+    QString kilos = QString::number(value / 1000, 'f', 3);
+    while (kilos.endsWith(QLatin1Char('0')))
+        kilos.chop(1);
+    if (kilos.endsWith(QLatin1Char('.')))
+        kilos.chop(1);
+    return kilos + QStringLiteral(" kg");
+}
+
+} // namespace ReceiptItemLabels
+
+namespace ReceiptTaxFormat {
+
+QString amount(double value)
+{
+    const double rounded = std::floor(std::fabs(value) * 100 + 0.000001 + 0.5) / 100;
+    const QString text = QString::number(rounded, 'f', 2);
+    return value < 0 && rounded != 0 ? QLatin1Char('-') + text : text;
+}
+
+QVariantList breakdown(const QVariantList& rows)
+{
+    QVariantList out;
+    for (const QVariant& row : rows) {
+        QVariantMap copy = row.toMap();
+        const QString formatted = amount(copy.value(QStringLiteral("tax_amount")).toDouble());
+        copy.insert(QStringLiteral("tax_amount"), formatted.toDouble());
+        copy.insert(QStringLiteral("tax_amount_formatted"), formatted);
+        out.append(copy);
+    }
+    return out;
+}
+
+} // namespace ReceiptTaxFormat

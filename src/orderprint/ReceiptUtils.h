@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <optional>
+
+// Order fields as bills and KOTs print them.
+namespace ReceiptUtils {
+// "Dine In", "Takeaway", "Delivery", "POS", or the value's own text.
+QString formatOrderType(const QVariant& value);
+// One address line of a map ("apartment", "address", "city", "post_code")
+// or a text; the fallback when nothing is left.
+QString formatDeliveryAddress(const QVariant& value, const QString& fallback = {});
+} // namespace ReceiptUtils
+
+// A local number "POS-<device>-<date>-<seq>" as printed: the terminal index,
+// the date and the sequence of at least three digits; server numbers unchanged.
+QString displayOrderNumber(const QString& number, std::optional<int> terminalIndex);
+QString displayOrderNumber(const QString& number);
+// "D3-42" prints as "42"; other tokens unchanged.
+QString displayToken(const QString& token);
+
+namespace ReceiptItemLabels {
+// Grams of 1000 or more as kilograms ("1250 gm" → "1.25 kg"); anything else unchanged.
+QString weight(const QString& text);
+} // namespace ReceiptItemLabels
+
+namespace ReceiptTaxFormat {
+// Two decimals, halves (and a hair below) away from zero; never "-0.00".
+QString amount(double value);
+// Copies of tax rows with "tax_amount" rounded and "tax_amount_formatted" set.
+QVariantList breakdown(const QVariantList& rows);
+} // namespace ReceiptTaxFormat
