@@ -62,10 +62,8 @@ AppRootServices AppRootController::defaultServices()
         return std::nullopt;
     };
     s.refreshInternetStatus = []() -> QCoro::Task<> {
-        if (auto* c = registry().find<ConnectivityService>()) {
-            auto task = c->refreshInternetStatus();
-            co_await std::move(task);
-        }
+        if (auto* c = registry().find<ConnectivityService>())
+            co_await c->refreshInternetStatus();
     };
     s.wakelockEnabled = [] { return Wakelock::isEnabled(); };
     s.enableWakelock = [] { Wakelock::enable(); };
@@ -85,10 +83,8 @@ AppRootServices AppRootController::defaultServices()
             scale->killPendingHelperProcesses();
     };
     s.lifecycleClosingPush = []() -> QCoro::Task<> {
-        if (auto* lifecycle = registry().find<AppLifecycleService>()) {
-            auto task2 = lifecycle->handleStateChange(AppLifecycleService::State::Detached);
-            co_await std::move(task2);
-        }
+        if (auto* lifecycle = registry().find<AppLifecycleService>())
+            co_await lifecycle->handleStateChange(AppLifecycleService::State::Detached);
     };
     s.closeDatabase = [] {
         if (auto* db = registry().find<DatabaseService>())
@@ -159,8 +155,7 @@ QCoro::Task<> AppRootController::runUpdateCheck()
         co_return;
     }
     try {
-        auto task3 = m_services.checkForUpdate();
-        co_await std::move(task3);
+        co_await m_services.checkForUpdate();
     } catch (...) {
         print(QStringLiteral("Update check error: ") + describe(std::current_exception()));
     }
@@ -176,10 +171,8 @@ QCoro::Task<> AppRootController::handleLifecycle(QString state)
         if (m_services.setOrientations)
             m_services.setOrientations(true);
         if (m_services.refreshInternetStatus && m_services.hasInternet
-            && m_services.hasInternet().has_value()) {
-            auto refresh = m_services.refreshInternetStatus();
-            co_await std::move(refresh);
-        }
+            && m_services.hasInternet().has_value())
+            co_await m_services.refreshInternetStatus();
     } else if (state == QLatin1String("hidden") || state == QLatin1String("paused")
         || state == QLatin1String("detached")) {
         if (m_services.disableWakelock)
@@ -195,8 +188,7 @@ QCoro::Task<> AppRootController::closeWindow()
     if (m_services.isDemoBuild && m_services.isDemoBuild() && m_services.clearDemoData) {
         print(QStringLiteral("Demo build - clearing local data and login before exit"));
         try {
-            auto task5 = m_services.clearDemoData();
-            co_await std::move(task5);
+            co_await m_services.clearDemoData();
         } catch (...) {
             print(QStringLiteral("Demo exit cleanup error: ") + describe(std::current_exception()));
         }
@@ -209,10 +201,8 @@ QCoro::Task<> AppRootController::closeWindow()
             + describe(std::current_exception()));
     }
     try {
-        if (m_services.lifecycleClosingPush) {
-            auto task6 = m_services.lifecycleClosingPush();
-            co_await std::move(task6);
-        }
+        if (m_services.lifecycleClosingPush)
+            co_await m_services.lifecycleClosingPush();
     } catch (...) {
         print(QStringLiteral("Error pushing pending orders on close: ")
             + describe(std::current_exception()));

@@ -185,8 +185,7 @@ QCoro::Task<> DemoSelectorController::selectOutlet(QString outletType)
                 timedOut = true;
                 reply->abort();
             });
-        auto task = qCoro(reply).waitForFinished();
-        co_await std::move(task);
+        co_await qCoro(reply).waitForFinished();
         Clock::instance().cancel(limit);
         reply->deleteLater();
         if (!self)

@@ -48,8 +48,7 @@ QCoro::Task<> runFetch(std::function<QCoro::Task<Settings>(std::optional<int>)> 
     QPointer<CompletionWaiter> waiter)
 {
     try {
-        auto task = fetch(branchId);
-        Settings settings = co_await std::move(task);
+        Settings settings = co_await fetch(branchId);
         outcome->settings = std::move(settings);
     } catch (...) {
         outcome->error = describe(std::current_exception());
@@ -175,8 +174,7 @@ QCoro::Task<> SplashController::launch()
         openDemoSelector();
         co_return;
     }
-    auto task2 = initialize();
-    co_await std::move(task2);
+    co_await initialize();
 }
 
 void SplashController::openDemoSelector()
@@ -218,8 +216,7 @@ QCoro::Task<> SplashController::initialize()
             co_return;
         // 5.
         setStatus(QStringLiteral("Fetching latest settings..."));
-        auto task3 = fetchLatestSettings();
-        const bool fetched = co_await std::move(task3);
+        const bool fetched = co_await fetchLatestSettings();
         if (!self)
             co_return;
         if (fetched && !m_shown)
@@ -238,8 +235,7 @@ QCoro::Task<> SplashController::initialize()
                 "[SplashScreen] Menu already on this device - refreshing it in the background"));
             prefetchMenu(false);
         } else {
-            auto task4 = prefetchMenu(true);
-            co_await std::move(task4);
+            co_await prefetchMenu(true);
             if (!self)
                 co_return;
         }
@@ -267,8 +263,7 @@ QCoro::Task<bool> SplashController::fetchLatestSettings()
     auto outcome = std::make_shared<SettingsOutcome>();
     auto* waiter = new CompletionWaiter(settingsLimitMs, this);
     runFetch(m_services.fetchSettings, settingsBranchId(), outcome, waiter);
-    auto task5 = waiter->wait();
-    const bool inTime = co_await std::move(task5);
+    const bool inTime = co_await waiter->wait();
     if (!self)
         co_return false;
     waiter->deleteLater();
@@ -318,11 +313,11 @@ QCoro::Task<> SplashController::prefetchMenu(bool waited)
             print(kWarn + QStringLiteral(" [Splash] Callbacks not configured! Cannot prefetch."));
             co_return;
         }
-        auto prefetch = services.prefetchMenu(prefetchAttempts, [self](const QString& text) {
-            if (self)
-                self->setStatus(text);
-        });
-        const MenuPrefetchResult result = co_await std::move(prefetch);
+        const MenuPrefetchResult result = co_await services.prefetchMenu(
+            prefetchAttempts, [self](const QString& text) {
+                if (self)
+                    self->setStatus(text);
+            });
         if (services.refreshBranchSettings)
             services.refreshBranchSettings();
         if (self)

@@ -7,8 +7,10 @@ CartPanelController::CartPanelController(CartController* cart, CartPanelPeers pe
     , m_cart(cart)
     , m_peers(std::move(peers))
 {
+    m_lineModel.setLines(lines());
     if (m_cart) {
         connect(m_cart, &CartController::cartChanged, this, &CartPanelController::changed);
+        connect(m_cart, &CartController::cartChanged, this, &CartPanelController::scheduleLineRefresh);
         // A change of the lines changes what packaging costs.
         connect(m_cart, &CartController::itemsChanged, this, &CartPanelController::recalculatePackaging);
     }
@@ -23,6 +25,21 @@ QVariantList CartPanelController::lines() const
         line = map;
     }
     return lines;
+}
+
+void CartPanelController::scheduleLineRefresh()
+{
+    // One change of the cart notifies several times; the list follows once.
+    if (m_lineRefreshPending)
+        return;
+    m_lineRefreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_lineRefreshPending = false;
+            m_lineModel.setLines(lines());
+        },
+        Qt::QueuedConnection);
 }
 
 QString CartPanelController::smartAmount(double value)

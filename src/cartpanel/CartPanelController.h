@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "CartController.h"
+#include "CartLinesModel.h"
 
 // What the panel reads of its neighbours (table binding, order type,
 // offers, store configuration) and the peripherals it switches; the
@@ -34,6 +35,7 @@ class CartPanelController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the composition root")
     Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+    Q_PROPERTY(CartLinesModel* lineModel READ lineModel CONSTANT)
     Q_PROPERTY(bool hasContent READ hasContent NOTIFY changed)
     Q_PROPERTY(bool captionVisible READ captionVisible NOTIFY changed)
     Q_PROPERTY(QString captionText READ captionText NOTIFY changed)
@@ -59,6 +61,8 @@ public:
     CartPanelController(CartController* cart, CartPanelPeers peers, QObject* parent = nullptr);
 
     QVariantList lines() const;
+    // The same lines, updated row by row (what the panel's list shows).
+    CartLinesModel* lineModel() { return &m_lineModel; }
     bool hasContent() const;
     bool captionVisible() const;
     QString captionText() const; // "#123" or "New Order"
@@ -115,7 +119,10 @@ private:
     QString peer(const std::function<QString()>& f) const { return f ? f() : QString(); }
     bool tableWithoutNumber() const;
     void recalculatePackaging();
+    void scheduleLineRefresh();
 
     QPointer<CartController> m_cart;
     CartPanelPeers m_peers;
+    CartLinesModel m_lineModel;
+    bool m_lineRefreshPending = false;
 };

@@ -115,8 +115,7 @@ QCoro::Task<> MqttService::initializeMqtt()
         auto* waiter = new CompletionWaiter(connectLimitMs, this);
         m_waiter = waiter;
         startSocketNotifiers();
-        auto task = waiter->wait();
-        const bool ended = co_await std::move(task);
+        const bool ended = co_await waiter->wait();
         waiter->deleteLater();
         if (!isReady())
             failure = ended ? QStringLiteral("connection failed")
@@ -130,16 +129,14 @@ QCoro::Task<> MqttService::initializeMqtt()
         co_return;
     qWarning().noquote() << kTag + QStringLiteral("MQTT connection failed: ") + failure;
     stopSocketNotifiers();
-    auto task2 = asyncSleep(retryPauseMs);
-    co_await std::move(task2);
+    co_await asyncSleep(retryPauseMs);
     retryLater();
 }
 
 QCoro::Task<> MqttService::asyncSleep(qint64 ms)
 {
     auto* waiter = new CompletionWaiter(ms, this);
-    auto task3 = waiter->wait();
-    co_await std::move(task3);
+    co_await waiter->wait();
     waiter->deleteLater();
 }
 
@@ -237,8 +234,7 @@ QCoro::Task<> MqttService::ensureShared(QString logTag)
     try {
         qInfo().noquote() << logTag + QStringLiteral(" Starting MQTT connection");
         auto* service = new MqttService(device);
-        auto task4 = service->initializeMqtt();
-        co_await std::move(task4);
+        co_await service->initializeMqtt();
         // First registration wins: one made meanwhile by someone else stays.
         registry.put<MqttService>(service, { registryTag(), true, {} });
         qInfo().noquote() << logTag + QStringLiteral(" MQTT service registered");

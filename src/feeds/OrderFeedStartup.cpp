@@ -19,8 +19,7 @@ void print(const QString& line)
 QCoro::Task<> startFeatureFlags(AppStateController* state)
 {
     try {
-        auto task = state->loadFeatureFlags();
-        co_await std::move(task);
+        co_await state->loadFeatureFlags();
     } catch (const std::exception& e) {
         print(QStringLiteral("[CallerId] could not start from MQTT init: ")
             + QString::fromUtf8(e.what()));
@@ -52,8 +51,7 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
         print(QStringLiteral("⚠️ No MQTT service from the login screen (automatic login, a "
                              "restored login or a failed connection) - creating one"));
         auto* service = new MqttService(registry.find<DeviceController>());
-        auto task2 = service->initializeMqtt();
-        co_await std::move(task2);
+        co_await service->initializeMqtt();
         registry.put<MqttService>(service, { MqttService::registryTag(), true, {} });
     }
     auto* mqtt = registry.find<MqttService>(MqttService::registryTag());
@@ -64,8 +62,7 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
                   .arg(EnvironmentConfig::mqttPort()));
 
     auto* orders = new OrderMqttHandler(mqtt);
-    auto task3 = orders->initialize();
-    co_await std::move(task3);
+    co_await orders->initialize();
     registry.put<OrderMqttHandler>(orders, { {}, true, QStringLiteral("orderMqttHandler") });
 
     try {
@@ -90,8 +87,7 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
 
     if (!registry.isRegistered<TableMqttHandler>()) {
         auto* tables = new TableMqttHandler(mqtt);
-        auto task4 = tables->initialize();
-        co_await std::move(task4);
+        co_await tables->initialize();
         registry.put<TableMqttHandler>(tables, { {}, true, {} });
     }
 }
@@ -100,8 +96,7 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
 QCoro::Task<> initializeOrderMqttHandler(OrderFeedServices services)
 {
     try {
-        auto task5 = feedSteps(std::move(services));
-        co_await std::move(task5);
+        co_await feedSteps(std::move(services));
     } catch (const std::exception& e) {
         print(QStringLiteral("Failed to initialize Order MQTT Handler: ")
             + QString::fromUtf8(e.what()));

@@ -19,8 +19,7 @@ QCoro::Task<> TableMqttHandler::initialize()
             co_return;
         for (int check = 0; check < readyChecks && !(m_mqtt && m_mqtt->isReady()); ++check) {
             auto* pause = new CompletionWaiter(readyCheckMs, this);
-            auto task = pause->wait();
-            co_await std::move(task);
+            co_await pause->wait();
             pause->deleteLater();
         }
         if (!m_mqtt || !m_mqtt->isReady()) {

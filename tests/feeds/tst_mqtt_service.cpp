@@ -67,8 +67,7 @@ private slots:
         QSignalSpy ended(&service, &MqttService::attemptEnded);
         bool done = false;
         auto task = [](MqttService& s, bool& flag) -> QCoro::Task<> {
-            auto task = s.initializeMqtt();
-            co_await std::move(task);
+            co_await s.initializeMqtt();
             flag = true;
         }(service, done);
         QTRY_VERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(50));

@@ -6,7 +6,7 @@ import QtQuick.Controls
 // line until the full cart line is placed through its lineDelegate.
 Rectangle {
     id: row
-    required property var modelData
+    required property var line
     required property int index
 
     objectName: "cartLine_" + index
@@ -28,7 +28,7 @@ Rectangle {
             Label {
                 objectName: "cartLineName"
                 Layout.fillWidth: true
-                text: row.modelData.name
+                text: row.line.name
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 color: "#212121"
@@ -37,7 +37,7 @@ Rectangle {
             Label {
                 Layout.fillWidth: true
                 visible: text !== ""
-                text: row.modelData.customizationsSummary || ""
+                text: row.line.customizationsSummary || ""
                 font.pixelSize: 12
                 color: "#757575"
                 elide: Text.ElideRight
@@ -47,7 +47,7 @@ Rectangle {
             objectName: "cartLineQuantity"
             Layout.preferredWidth: 130
             horizontalAlignment: Text.AlignHCenter
-            text: row.modelData.quantityText
+            text: row.line.quantityText
             font.pixelSize: 14
             color: "#212121"
         }
@@ -56,7 +56,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             horizontalAlignment: Text.AlignRight
-            text: row.modelData.formattedTotalPrice
+            text: row.line.formattedTotalPrice
             font.pixelSize: 14
             font.weight: Font.DemiBold
             color: "#212121"

@@ -210,7 +210,7 @@ Rectangle {
                 Repeater {
                     id: lineList
                     objectName: "cartLines"
-                    model: panel.controller.hasContent ? panel.controller.lines : []
+                    model: panel.controller.lineModel
                     delegate: panel.lineDelegate
                 }
                 Loader {
