@@ -152,17 +152,7 @@ int main(int argc, char* argv[])
     timing.orderSpacingMs = 0;
     sync.setTiming(timing);
     QNetworkAccessManager nam;
-    sync.createOrderOnServer = [&](QVariantMap payload) {
-        return postOrderAsJson(nam, office + QStringLiteral("/orders"), std::move(payload));
-    };
-    sync.saveTransactionOnServer = [&](TransactionRequest r) -> QCoro::Task<QVariantMap> {
-        QVariantList ids;
-        for (const qint64 id : std::as_const(r.orderIds))
-            ids << id;
-        const QVariantMap body { { QStringLiteral("order_ids"), ids },
-            { QStringLiteral("transaction_no"), r.transactionNo } };
-        co_return co_await postOrderAsJson(nam, office + QStringLiteral("/transactions"), body);
-    };
+    postOrdersAndTransactionsTo(sync, nam, office);
 
     Preferences preferences(QDir(DatabaseService::folderPath()).filePath(QStringLiteral("crash_prefs.json")));
     preferences.load();

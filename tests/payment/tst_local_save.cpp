@@ -45,6 +45,20 @@ public:
     }
 };
 
+// The sync engine's hooks, counting what the pump asked of them.
+struct CountingSync {
+    int rounds = 0;
+    int stockSyncs = 0;
+    void install(PaymentController::Services& s)
+    {
+        s.syncOfflineOrders = [this]() -> QCoro::Task<void> {
+            ++rounds;
+            co_return;
+        };
+        s.syncItemStocks = [this] { ++stockSyncs; };
+    }
+};
+
 template <typename T> bool isDone(const QCoro::Task<T>& task)
 {
     return task.isReady();
@@ -246,13 +260,11 @@ private slots:
     {
         QFETCH(bool, refreshStock);
         PaymentFixture f;
-        int rounds = 0, stockSyncs = 0;
+        CountingSync sync;
         auto s = f.services();
-        s.syncOfflineOrders = [&]() -> QCoro::Task<void> {
-            ++rounds;
-            co_return;
-        };
-        s.syncItemStocks = [&] { ++stockSyncs; };
+        sync.install(s);
+        int& rounds = sync.rounds;
+        int& stockSyncs = sync.stockSyncs;
         s.isOffline = [] { return true; };
         auto& payment = f.makeController(s);
         QVERIFY(QCoro::waitFor(payment.saveOfflineOrderQueued("{}", "takeaway", 1))); // pending
@@ -271,13 +283,11 @@ private slots:
     void pumpRoundsAndARequestWhileItRuns()
     {
         PaymentFixture f;
-        int rounds = 0, stockSyncs = 0;
+        CountingSync sync;
         auto s = f.services();
-        s.syncOfflineOrders = [&]() -> QCoro::Task<void> {
-            ++rounds;
-            co_return;
-        };
-        s.syncItemStocks = [&] { ++stockSyncs; };
+        sync.install(s);
+        int& rounds = sync.rounds;
+        int& stockSyncs = sync.stockSyncs;
         auto& payment = f.makeController(s);
         QVERIFY(QCoro::waitFor(payment.saveOfflineOrderQueued("{}", "takeaway", 1)));
         QSignalSpy finished(payment.syncPump(), &OrderSyncPump::finished);
@@ -300,12 +310,10 @@ private slots:
     void pumpStopsWhenNothingIsPending()
     {
         PaymentFixture f;
-        int rounds = 0;
+        CountingSync sync;
         auto s = f.services();
-        s.syncOfflineOrders = [&]() -> QCoro::Task<void> {
-            ++rounds;
-            co_return;
-        };
+        sync.install(s);
+        int& rounds = sync.rounds;
         auto& payment = f.makeController(s);
         const auto saved = QCoro::waitFor(payment.saveOfflineOrderQueued("{}", "takeaway", 1));
         f.orders->updateOfflineOrder(saved->localOrderNumber, OfflineOrder::Failed);

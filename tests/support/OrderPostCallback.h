@@ -33,3 +33,26 @@ inline QCoro::Task<QVariantMap> postOrderAsJson(
         .toObject()
         .toVariantMap();
 }
+
+// The order post and the transaction record of the sync engine, both as
+// JSON posts to "<office>/orders" and "<office>/transactions".
+inline void postOrdersAndTransactionsTo(
+    SyncCallbacks& sync, QNetworkAccessManager& nam, const QString& office)
+{
+    sync.createOrderOnServer = [&nam, office](QVariantMap payload) {
+        return postOrderAsJson(nam, office + QStringLiteral("/orders"), std::move(payload));
+    };
+    sync.saveTransactionOnServer = [&nam, office](TransactionRequest r) -> QCoro::Task<QVariantMap> {
+        QVariantList ids;
+        for (const qint64 id : std::as_const(r.orderIds))
+            ids << id;
+        const QVariantMap body { { QStringLiteral("order_ids"), ids },
+            { QStringLiteral("payment_status"), r.paymentStatus },
+            { QStringLiteral("transaction_no"), r.transactionNo },
+            { QStringLiteral("amount"), r.amount },
+            { QStringLiteral("payment_method"), r.paymentMethod } };
+        auto posting = postOrderAsJson(nam, office + QStringLiteral("/transactions"), body);
+        QVariantMap answer = co_await std::move(posting);
+        co_return answer;
+    };
+}

@@ -60,20 +60,7 @@ int main(int argc, char* argv[])
     SyncService sync(&net, &db);
 
     QNetworkAccessManager nam;
-    sync.createOrderOnServer = [&](QVariantMap payload) {
-        return postOrderAsJson(nam, office + QStringLiteral("/orders"), std::move(payload));
-    };
-    sync.saveTransactionOnServer = [&](TransactionRequest r) -> QCoro::Task<QVariantMap> {
-        QVariantList ids;
-        for (const qint64 id : std::as_const(r.orderIds))
-            ids << id;
-        const QVariantMap body { { QStringLiteral("order_ids"), ids },
-            { QStringLiteral("payment_status"), r.paymentStatus },
-            { QStringLiteral("transaction_no"), r.transactionNo },
-            { QStringLiteral("amount"), r.amount },
-            { QStringLiteral("payment_method"), r.paymentMethod } };
-        co_return co_await postOrderAsJson(nam, office + QStringLiteral("/transactions"), body);
-    };
+    postOrdersAndTransactionsTo(sync, nam, office);
     sync.updatePaymentStatusOnServer = [&](QVariantMap update) -> QCoro::Task<bool> {
         const QVariantMap answer = co_await postOrderAsJson(
             nam, office + QStringLiteral("/payment-status"), std::move(update));
