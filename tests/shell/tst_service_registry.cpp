@@ -48,6 +48,27 @@ private slots:
         QCOMPARE(registry.find<NoHooks>(), nullptr);
     }
 
+    void aScopeTakesOnlyItsOwnNonPermanentRegistrations()
+    {
+        registry.put(new Plain(QStringLiteral("outside")));
+        registry.setScope(7);
+        registry.put(new Plain(QStringLiteral("route")), { QStringLiteral("route") });
+        registry.put(new Plain(QStringLiteral("kept")), { QStringLiteral("kept"), true });
+        registry.lazyPut<NoHooks>([] { return new NoHooks; });
+        registry.setScope(8);
+        registry.put(new Plain(QStringLiteral("other")), { QStringLiteral("other") });
+        registry.setScope(0);
+        g_events.clear();
+        QCOMPARE(registry.removeScope(7), 2);
+        QCOMPARE(g_events, (QStringList { QStringLiteral("close route"), QStringLiteral("delete route") }));
+        QVERIFY(!registry.isRegistered<NoHooks>());
+        QVERIFY(registry.isRegistered<Plain>());
+        QVERIFY(registry.isRegistered<Plain>(QStringLiteral("kept")));
+        QVERIFY(registry.isRegistered<Plain>(QStringLiteral("other")));
+        QCOMPARE(registry.removeScope(0), 0); // no scope is never a route's
+        QVERIFY(registry.isRegistered<Plain>());
+    }
+
     void firstRegistrationWinsAndTheSecondIsNeverStarted()
     {
         auto* first = registry.put(new Plain(QStringLiteral("first")));
