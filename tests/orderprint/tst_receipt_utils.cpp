@@ -1,3 +1,4 @@
+#include "BillPaymentLine.h"
 #include "ReceiptUtils.h"
 
 #include <QtTest>
@@ -101,6 +102,68 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(ReceiptTaxFormat::amount(value), text);
+    }
+
+    void paymentStatus_data()
+    {
+        QTest::addColumn<QVariant>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("5") << QVariant(5) << "Paid";
+        QTest::newRow("paid") << QVariant("paid") << "Paid";
+        QTest::newRow("10") << QVariant(10) << "Unpaid";
+        QTest::newRow("UNPAID") << QVariant("UNPAID") << "Unpaid";
+        QTest::newRow("20 is partial") << QVariant(20) << "Partially Paid";
+        QTest::newRow("text partial") << QVariant("Partially Paid") << "Partially Paid";
+        QTest::newRow("none") << QVariant() << "Pending";
+        QTest::newRow("15") << QVariant(15) << "Pending";
+        QTest::newRow("refunded") << QVariant("refunded") << "Pending";
+    }
+    void paymentStatus()
+    {
+        QFETCH(QVariant, status);
+        QFETCH(QString, text);
+        QCOMPARE(BillPaymentLine::statusText(status), text);
+    }
+
+    void paymentTexts()
+    {
+        const QVariantList split { QVariantMap { { "method", "cash" }, { "amount", 100 } },
+            QVariantMap { { "method", 2 }, { "amount", "50" } } };
+        QCOMPARE(BillPaymentLine::splitPaymentText(split), std::optional<QString>("Cash 100.00, Card 50.00"));
+        QCOMPARE(BillPaymentLine::splitPaymentText(QVariantList { split.first() }), std::nullopt);
+        QCOMPARE(BillPaymentLine::splitPaymentText(QVariantList { split.first(), "cash" }), std::nullopt);
+        const QVariantMap extras { { "payments", QVariantList { QVariantMap { { "name", "Online" }, { "amount", 250 } },
+                                                     QVariantMap { { "name", "Wallet" }, { "amount", 50 } } } },
+            { "amount_due", 20 } };
+        QCOMPARE(BillPaymentLine::aggregatorPaymentText(extras),
+            std::optional<QString>("Online 250.00, Wallet 50.00, Due 20.00"));
+        QCOMPARE(BillPaymentLine::aggregatorPaymentText(QVariantMap {}), std::nullopt);
+        const QVariantList rows = BillPaymentLine::aggregatorRows(QVariantMap { { "payments",
+            QVariantList { QVariantMap { { "name", " " }, { "amount", 99 } }, QVariantMap { { "name", "Zero" }, { "amount", 0 } } } },
+            { "amount_due", 0 } });
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toMap().value("title").toString(), QStringLiteral("Payment"));
+        QCOMPARE(BillPaymentLine::aggregatorRows(extras).last().toMap().value("title").toString(), QStringLiteral("Payment due"));
+    }
+
+    void methodLabelsAndFields()
+    {
+        for (const QVariant& cod : { QVariant("COD"), QVariant("Cash on delivery"), QVariant(5) })
+            QCOMPARE(BillPaymentLine::methodLabel(cod), std::optional<QString>("Cash on Delivery"));
+        QCOMPARE(BillPaymentLine::methodLabel("upi"), std::optional<QString>("UPI"));
+        QCOMPARE(BillPaymentLine::methodLabel("net banking"), std::optional<QString>("Online"));
+        QCOMPARE(BillPaymentLine::methodLabel(3), std::optional<QString>("Online"));
+        QCOMPARE(BillPaymentLine::methodLabel(4), std::nullopt);
+        const QVariantMap due = BillPaymentLine::fields(false, 1);
+        QCOMPARE(due.value("payment_status").toString(), QStringLiteral("Due"));
+        QCOMPARE(due.value("payment_status_only").toString(), QStringLiteral("Payment: Due"));
+        const QVariantMap card = BillPaymentLine::fields(true, 2);
+        QCOMPARE(card.value("payment_status_only").toString(), QStringLiteral("Payment Method: Card"));
+        const QVariantMap none = BillPaymentLine::fields(true, 4);
+        QCOMPARE(none.value("payment_status_only").toString(), QString());
+        QVERIFY(none.value("pos_payment_method").isNull());
+        QCOMPARE(BillPaymentLine::fields(true, 1, QStringLiteral("Cash 100.00, Card 50.00")).value("payment_status_only").toString(),
+            QStringLiteral("Payment Method: Cash 100.00, Card 50.00"));
     }
 
     void taxBreakdownAndAddress()
