@@ -272,8 +272,10 @@ double CartController::roundedGrandTotal() const
 
 double CartController::roundOff() const
 {
+    // A money figure of its own: 0.40, not the 0.4000000000000057 the
+    // subtraction of two doubles leaves.
     const double total = grandTotalWithOffers();
-    return roundToCollected(total) - total;
+    return MoneyRounding::round(roundToCollected(total) - total);
 }
 
 double CartController::totalSavings() const

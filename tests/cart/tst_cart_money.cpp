@@ -255,7 +255,8 @@ private slots:
         QTest::addColumn<double>("withOffers");
         QTest::addColumn<double>("roundOff");
         QTest::newRow("deductions above the total") << "none" << 50.0 << 80.0 << 0.0 << 0.0;
-        QTest::newRow("nearest_1 on 99.60") << "nearest_1" << 99.6 << 0.0 << 99.6 << 100 - 99.6;
+        QTest::newRow("nearest_1 on 99.60") << "nearest_1" << 99.6 << 0.0 << 99.6 << 0.4;
+        QTest::newRow("round_down_1 on 99.60") << "round_down_1" << 99.6 << 0.0 << 99.6 << -0.6;
         QTest::newRow("none keeps two decimals") << "none" << 99.6 << 0.0 << 99.6 << 0.0;
     }
     void grandTotalWithOffers()
