@@ -6,6 +6,7 @@
 #include "LoginController.h"
 #include "ServiceRegistry.h"
 #include "SplashController.h"
+#include "SupportContacts.h"
 #include "UserProfileController.h"
 
 namespace {
@@ -31,6 +32,18 @@ QVariantMap splashProperties(const QVariant&)
     auto* navigator = ServiceRegistry::instance().find<AppNavigator>();
     auto* splash = new SplashController(SplashController::routeServices(), navigator, navigator);
     return { { QStringLiteral("controller"), QVariant::fromValue(splash) } };
+}
+
+QVariantMap navigatorProperties(const QVariant&)
+{
+    return { { QStringLiteral("navigator"),
+        QVariant::fromValue(ServiceRegistry::instance().find<AppNavigator>()) } };
+}
+
+QVariantMap supportProperties(const QVariant&)
+{
+    auto* contacts = ServiceRegistry::instance().put(new SupportContacts);
+    return { { QStringLiteral("contacts"), QVariant::fromValue(contacts) } };
 }
 
 QVariantMap profileProperties(const QVariant&)
@@ -106,9 +119,9 @@ const QList<RoutePage>& pages()
             fade("/printer-settings", placeholder("PrinterSettingsScreen")),
             fade("/payment-settings", placeholder("PaymentSettingsScreen")),
             fade("/branch-information", placeholder("BranchInformationScreen")),
-            fade("/language", placeholder("LanguageScreen")),
+            fade("/language", screen("qrc:/Brelvo/App/qml/LanguageScreen.qml", &navigatorProperties)),
             fade("/dashboard", placeholder("DashboardScreen")),
-            fade("/support", placeholder("SupportScreen")),
+            fade("/support", screen("qrc:/Brelvo/App/qml/SupportScreen.qml", &supportProperties)),
             fade("/payment", placeholder("PaymentScreen")),
             fade("/device-information", placeholder("DeviceInformationScreen")),
             fade("/customers", placeholder("CustomersListScreen")),

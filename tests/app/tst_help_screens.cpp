@@ -1,0 +1,131 @@
+#include "AppNavigator.h"
+#include "DotEnv.h"
+#include "EnvironmentConfig.h"
+#include "QmlScreenHarness.h"
+#include "ServiceRegistry.h"
+#include "SignedOutTerminal.h"
+#include "SupportContacts.h"
+
+#include <QDesktopServices>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
+
+// Records the links the screens ask the system to open.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList links;
+public slots:
+    void open(const QUrl& url) { links << url.toString(); }
+};
+
+static QQuickItem* visual(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = visual(child, name))
+            return found;
+    return nullptr;
+}
+
+// The support and language pages through the application root's routes.
+class TestHelpScreens : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedOutTerminal> terminal;
+    std::unique_ptr<QmlScreenHarness> harness;
+    AppNavigator* navigator = nullptr;
+    LinkCatcher catcher;
+
+    void tap(const QString& name)
+    {
+        QQuickItem* item = visual(harness->root(), name);
+        QVERIFY2(item, qPrintable(name));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* scheme : { "mailto", "tel", "https" })
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    }
+    void init()
+    {
+        terminal = std::make_unique<SignedOutTerminal>();
+        navigator = ServiceRegistry::instance().put(new AppNavigator, { .permanent = true });
+        harness = std::make_unique<QmlScreenHarness>();
+        QVERIFY(harness->load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/AppRoot.qml")),
+            { { "navigator", QVariant::fromValue(navigator) } }));
+        catcher.links.clear();
+    }
+    void cleanup()
+    {
+        const QStringList warnings = harness->warnings();
+        harness.reset();
+        ServiceRegistry::instance().reset();
+        terminal.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    void supportCardsOpenTheContactsTheyShow_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::newRow("default region") << "https://api.brelvopos.com/api";
+        QTest::newRow("UK region") << "https://api.brelvopos.co.uk/api";
+    }
+    void supportCardsOpenTheContactsTheyShow()
+    {
+        QFETCH(QString, base);
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\n").arg(base));
+        navigator->push(QStringLiteral("/support"));
+        harness->settle(400);
+        SupportContacts contacts;
+        QCOMPARE(contacts.phone(), EnvironmentConfig::supportPhone());
+        tap(QStringLiteral("supportEmail"));
+        tap(QStringLiteral("supportPhone"));
+        QString digits;
+        for (const QChar c : contacts.phone())
+            if (c.isDigit())
+                digits += c;
+        QCOMPARE(catcher.links,
+            QStringList({ "mailto:" + contacts.email(), "tel:" + digits }));
+        QVERIFY(!digits.isEmpty());
+        harness->grab().save(QDir::temp().filePath(
+            base.contains(".co.uk") ? "brelvo_support_uk.png" : "brelvo_support.png"));
+    }
+
+    void phoneLinkKeepsDigitsOnly()
+    {
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=https://api.brelvopos.co.uk/api\n"));
+        const QString link = SupportContacts().phoneLink();
+        QVERIFY(link.startsWith("tel:"));
+        for (const QChar c : link.mid(4))
+            QVERIFY(c.isDigit());
+    }
+
+    void languageBackLeadsToTheSellingScreen()
+    {
+        navigator->push(QStringLiteral("/orders"));
+        navigator->push(QStringLiteral("/language"));
+        harness->settle(400);
+        tap(QStringLiteral("languageCard"));
+        QVERIFY(visual(harness->root(), "languageRadio")->property("checked").toBool());
+        harness->grab().save(QDir::temp().filePath("brelvo_language.png"));
+        tap(QStringLiteral("languageBack"));
+        QCOMPARE(navigator->history(), QStringList({ "/orders", "/menu" }));
+        harness->settle(400);
+    }
+};
+
+QTEST_MAIN(TestHelpScreens)
+#include "tst_help_screens.moc"
