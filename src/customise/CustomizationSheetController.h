@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ItemAvailabilityCheck.h"
 #include "Product.h"
 
 #include <QHash>
@@ -10,6 +11,9 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +24,17 @@ struct SheetPricing {
     std::optional<int> sectionId; // none: no table bound
     bool sectionKnown = false; // false: no table service, prices are flat
     QString halfHalfRule = QStringLiteral("highest");
+};
+
+// What the sheet uses of its neighbours when adding; the opener fills it.
+struct SheetServices {
+    // The availability question; empty: no question, the line is added.
+    std::function<QCoro::Task<ItemAvailability>(
+        qint64 itemId, int quantity, std::optional<qint64> variationId)>
+        checkAvailability;
+    std::function<double(const QString& productId)> cartQuantity;
+    std::function<void(const Product&, const QJsonObject& customizations, const QString& price)>
+        addToCart;
 };
 
 // One variation group of the product as the sheet shows it.
@@ -44,6 +59,9 @@ class CustomizationSheetController : public QObject {
     Q_PROPERTY(double totalPrice READ totalPrice NOTIFY changed)
     Q_PROPERTY(bool halfHalfMode READ halfHalfMode NOTIFY changed)
     Q_PROPERTY(bool choicePriced READ choicePriced CONSTANT)
+    Q_PROPERTY(QString validationMessage READ validationMessage NOTIFY changed)
+    Q_PROPERTY(QString firstUnmetChoiceMessage READ firstUnmetChoiceMessage NOTIFY changed)
+    Q_PROPERTY(bool isChecking READ isChecking NOTIFY changed)
 public:
     using ProductPtr = std::shared_ptr<const Product>;
 
@@ -77,6 +95,23 @@ public:
     Q_INVOKABLE void setHalfHalf(bool on);
     void chooseOtherHalf(const ProductPtr& other);
 
+    // ---- checks and adding
+    void setServices(SheetServices services) { m_services = std::move(services); }
+    QString validationMessage() const { return m_validationMessage; }
+    bool isChecking() const { return m_checking; }
+    // Products priced by choice: the first required group still short of
+    // its minimum; empty otherwise.
+    QString firstUnmetChoiceMessage() const;
+    // What the add button still needs, in the order it is named.
+    QStringList missingChoices() const;
+    // The line's customisation map and the order of its keys.
+    QJsonObject customizations(QStringList* keyOrder = nullptr) const;
+    std::optional<qint64> variantIdFrom(const QJsonObject& customizations) const;
+    static QString normalizeAttributeName(const QString& type);
+    // The add button: names what is missing, or asks the back office and
+    // hands the line to the cart. One press gives at most one line.
+    QCoro::Task<> addToCart();
+
     // ---- pricing
     double effectiveBaseFor(const Product& product) const;
     double rawEffectiveBasePrice() const { return effectiveBaseFor(m_product); }
@@ -97,6 +132,8 @@ public:
 
 signals:
     void changed();
+    // The line went to the cart: the dialog closes.
+    void added();
 
 private:
     void initializeSelections();
@@ -119,4 +156,7 @@ private:
     bool m_halfHalf = false;
     ProductPtr m_otherHalf;
     std::optional<QString> m_primary;
+    SheetServices m_services;
+    QString m_validationMessage;
+    bool m_checking = false;
 };

@@ -1,4 +1,6 @@
+#include "BackOfficeRig.h"
 #include "CustomizationSheetController.h"
+#include "ItemAvailabilityCheck.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -7,7 +9,8 @@ namespace {
 
 QJsonObject option(const QString& name, const QJsonValue& price, const QString& type)
 {
-    QJsonObject o { { "id", name }, { "name", name }, { "price", price } };
+    static int nextId = 100;
+    QJsonObject o { { "id", nextId++ }, { "name", name }, { "price", price } };
     if (!type.isEmpty())
         o.insert("item_attribute", QJsonObject { { "name", type } });
     return o;
@@ -245,5 +248,185 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCustomisationSheet)
+// ------------------------------------------------------------------ adding
+
+class TestCustomisationAdd : public QObject {
+    Q_OBJECT
+    BackOfficeRig rig;
+    ApiService api;
+
+    struct Added {
+        QString productId;
+        QJsonObject map;
+        QString price;
+    };
+    QList<Added> added;
+
+    void wire(CustomizationSheetController& sheet, double inCart = 0)
+    {
+        SheetServices services;
+        services.checkAvailability = [this](qint64 item, int quantity, std::optional<qint64> variant) {
+            return ItemAvailabilityCheck::ask(api, 3, 42, item, quantity, variant);
+        };
+        services.cartQuantity = [inCart](const QString&) { return inCart; };
+        services.addToCart = [this](const Product& p, const QJsonObject& map, const QString& price) {
+            added.append({ p.id, map, price });
+        };
+        sheet.setServices(std::move(services));
+    }
+
+    // Groups named so that their (sorted) order is the menu's order.
+    static Product fullPizza()
+    {
+        Product p;
+        p.id = "9";
+        p.name = "Farmhouse";
+        p.flatPrice = "0";
+        p.status = "5";
+        p.variations.insert("1", QJsonArray { option("Small", 300, "Size"), option("Large", 400, "Size") });
+        p.variations.insert("2", QJsonArray { option("Thin", 20, "Crust") });
+        p.variations.insert("3",
+            QJsonArray { option("Olives", 30, "Veg Toppings"), option("Corn", "25", "Veg Toppings") });
+        p.variations.insert("4", QJsonArray { option("Chicken", 20, "Non Veg Toppings") });
+        p.variations.insert("5", QJsonArray { option("Hot", 0, "Spice Level") });
+        p.variations.insert("6", QJsonArray { option("Any", 0, "") });
+        return p;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(rig.start(QStringLiteral("k")));
+        added.clear();
+    }
+    void cleanup() { rig.stop(); }
+
+    void mapKeysAndVariations()
+    {
+        CustomizationSheetController sheet(fullPizza(), pricing());
+        sheet.chooseOption("1", "Large");
+        sheet.chooseOption("2", "Thin");
+        sheet.toggleOption("3", "Olives", true);
+        sheet.toggleOption("3", "Corn", true);
+        sheet.toggleOption("4", "Chicken", true);
+        QCOMPARE(sheet.totalPrice(), 400.0 + 20 + 30 + 25 + 20);
+        QStringList order;
+        const QJsonObject map = sheet.customizations(&order);
+        QCOMPARE(order, (QStringList { "size", "crust", "vegToppings", "nonVegToppings", "spiceLevel",
+                            "option", "variations", "totalPrice" }));
+        QCOMPARE(map.value("size").toString(), QStringLiteral("Large"));
+        QCOMPARE(map.value("vegToppings").toArray(), (QJsonArray { "Olives", "Corn" }));
+        QCOMPARE(map.value("spiceLevel").toString(), QStringLiteral("Hot"));
+        QCOMPARE(map.value("option").toString(), QStringLiteral("Any"));
+        QCOMPARE(map.value("variations").toArray().size(), 7);
+        QCOMPARE(map.value("variations").toArray().at(3).toObject(),
+            (QJsonObject { { "variation_name", "Veg Toppings" }, { "name", "Corn" } }));
+        QCOMPARE(map.value("totalPrice").toString(), QStringLiteral("495.00"));
+        QCOMPARE(CustomizationSheetController::normalizeAttributeName("Extra  Cheese"),
+            QStringLiteral("extraCheese"));
+    }
+
+    void missingChoices()
+    {
+        Product p = pizza("9", "0", 300, 400);
+        p.weightConfig = QJsonObject { { "has_fixed_variants", true },
+            { "variant_weights", QJsonArray { QJsonObject { { "variation_name", "1kg" }, { "price", 1 } } } } };
+        p.modifierGroups = QJsonArray { QJsonObject { { "name", "Sauces" }, { "min_selections", 2 },
+            { "modifiers", QJsonArray { QJsonObject { { "name", "Mint" } }, QJsonObject { { "name", "Chilli" } } } } },
+            QJsonObject { { "name", "Dips" }, { "min_selections", "one" },
+                { "modifiers", QJsonArray { QJsonObject { { "name", "Mayo" } } } } } };
+        CustomizationSheetController sheet(p, pricing());
+        wire(sheet);
+        sheet.toggleModifier("Sauces", "Mint", true);
+        sheet.setHalfHalf(true);
+        QCoro::waitFor(sheet.addToCart());
+        QCOMPARE(sheet.validationMessage(),
+            QStringLiteral("Please select Box Weight, at least 2 from Sauces, the pizza for the other half."));
+        QVERIFY(added.isEmpty());
+        QVERIFY(rig.fake->requests().isEmpty());
+    }
+
+    void choicePricedProductNamesItsFirstGroup()
+    {
+        Product p;
+        p.id = "5";
+        p.name = "Bowl";
+        p.flatPrice = "0";
+        p.status = "5";
+        p.modifierGroups = QJsonArray { QJsonObject { { "id", 1 }, { "name", "Base" }, { "is_required", true },
+            { "modifiers", QJsonArray { QJsonObject { { "name", "Rice" }, { "convert_price", 120 } } } } } };
+        p.extras = QJsonArray { QJsonObject { { "name", "Rice" }, { "convert_price", 120 }, { "modifier_group_id", 1 } } };
+        CustomizationSheetController sheet(p, pricing());
+        QVERIFY(sheet.choicePriced());
+        QCOMPARE(sheet.firstUnmetChoiceMessage(), QStringLiteral("Choose: Base"));
+        sheet.chooseModifier("Base", "Rice");
+        QCOMPARE(sheet.firstUnmetChoiceMessage(), QString());
+        QCOMPARE(sheet.totalPrice(), 120.0);
+        QVERIFY(sheet.customizations().value("price_by_choice").toBool());
+    }
+
+    void availability_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("lineAdded");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("can add") << "yes" << true << "";
+        QTest::newRow("refused") << "no" << false << "Only 2 left today";
+        QTest::newRow("unreachable") << "closed" << true << "";
+    }
+    void availability()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, lineAdded);
+        QFETCH(QString, message);
+        if (answer == QLatin1String("closed"))
+            rig.closePort();
+        else
+            rig.fake->on("POST", "/cart/check-item",
+                FakeResponse::json({ { "status", true }, { "message", message.isEmpty() ? "ok" : message },
+                    { "data", QJsonObject { { "can_add", answer == QLatin1String("yes") } } } }));
+        const Product p = pizza("9", "0", 300, 400);
+        const int largeId = p.variations.value("Size").toArray().at(1).toObject().value("id").toInt();
+        CustomizationSheetController sheet(p, pricing());
+        wire(sheet, 2);
+        QSignalSpy closed(&sheet, &CustomizationSheetController::added);
+        sheet.chooseOption("Size", "Large");
+        QCoro::waitFor(sheet.addToCart());
+        QCOMPARE(added.size(), lineAdded ? 1 : 0);
+        QCOMPARE(closed.size(), lineAdded ? 1 : 0);
+        QCOMPARE(sheet.validationMessage(), message);
+        if (lineAdded) {
+            QCOMPARE(added.first().price, QStringLiteral("400.00"));
+            QCOMPARE(added.first().map.value("size").toString(), QStringLiteral("Large"));
+        }
+        if (answer != QLatin1String("closed")) {
+            const QJsonObject body = rig.fake->requestsTo("/cart/check-item").first().json();
+            QCOMPARE(body, (QJsonObject { { "item_id", 9 }, { "quantity", 3 }, { "branch_id", 3 },
+                               { "variation_id", largeId }, { "customer_id", 42 } }));
+        }
+    }
+
+    void onePressWhileAsking()
+    {
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        rig.fake->on("POST", "/cart/check-item", silent);
+        CustomizationSheetController sheet(pizza("9", "0", 300, 400), pricing());
+        wire(sheet);
+        auto first = sheet.addToCart();
+        QVERIFY(sheet.isChecking());
+        QCoro::waitFor(sheet.addToCart()); // ignored while the question is open
+        QTRY_COMPARE(rig.fake->requestsTo("/cart/check-item").size(), 1);
+        QVERIFY(added.isEmpty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TestCustomisationSheet sheet;
+    TestCustomisationAdd add;
+    return QTest::qExec(&sheet, argc, argv) | QTest::qExec(&add, argc, argv);
+}
+
 #include "tst_customisation_sheet.moc"
