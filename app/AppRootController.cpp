@@ -62,8 +62,10 @@ AppRootServices AppRootController::defaultServices()
         return std::nullopt;
     };
     s.refreshInternetStatus = []() -> QCoro::Task<> {
-        if (auto* c = registry().find<ConnectivityService>())
-            co_await c->refreshInternetStatus();
+        if (auto* c = registry().find<ConnectivityService>()) {
+            auto task = c->refreshInternetStatus();
+            co_await std::move(task);
+        }
     };
     s.wakelockEnabled = [] { return Wakelock::isEnabled(); };
     s.enableWakelock = [] { Wakelock::enable(); };
@@ -83,8 +85,10 @@ AppRootServices AppRootController::defaultServices()
             scale->killPendingHelperProcesses();
     };
     s.lifecycleClosingPush = []() -> QCoro::Task<> {
-        if (auto* lifecycle = registry().find<AppLifecycleService>())
-            co_await lifecycle->handleStateChange(AppLifecycleService::State::Detached);
+        if (auto* lifecycle = registry().find<AppLifecycleService>()) {
+            auto task2 = lifecycle->handleStateChange(AppLifecycleService::State::Detached);
+            co_await std::move(task2);
+        }
     };
     s.closeDatabase = [] {
         if (auto* db = registry().find<DatabaseService>())
@@ -155,7 +159,8 @@ QCoro::Task<> AppRootController::runUpdateCheck()
         co_return;
     }
     try {
-        co_await m_services.checkForUpdate();
+        auto task3 = m_services.checkForUpdate();
+        co_await std::move(task3);
     } catch (...) {
         print(QStringLiteral("Update check error: ") + describe(std::current_exception()));
     }
@@ -171,8 +176,10 @@ QCoro::Task<> AppRootController::handleLifecycle(QString state)
         if (m_services.setOrientations)
             m_services.setOrientations(true);
         if (m_services.refreshInternetStatus && m_services.hasInternet
-            && m_services.hasInternet().has_value())
-            co_await m_services.refreshInternetStatus();
+            && m_services.hasInternet().has_value()) {
+            auto refresh = m_services.refreshInternetStatus();
+            co_await std::move(refresh);
+        }
     } else if (state == QLatin1String("hidden") || state == QLatin1String("paused")
         || state == QLatin1String("detached")) {
         if (m_services.disableWakelock)
@@ -188,7 +195,8 @@ QCoro::Task<> AppRootController::closeWindow()
     if (m_services.isDemoBuild && m_services.isDemoBuild() && m_services.clearDemoData) {
         print(QStringLiteral("Demo build - clearing local data and login before exit"));
         try {
-            co_await m_services.clearDemoData();
+            auto task5 = m_services.clearDemoData();
+            co_await std::move(task5);
         } catch (...) {
             print(QStringLiteral("Demo exit cleanup error: ") + describe(std::current_exception()));
         }
@@ -201,8 +209,10 @@ QCoro::Task<> AppRootController::closeWindow()
             + describe(std::current_exception()));
     }
     try {
-        if (m_services.lifecycleClosingPush)
-            co_await m_services.lifecycleClosingPush();
+        if (m_services.lifecycleClosingPush) {
+            auto task6 = m_services.lifecycleClosingPush();
+            co_await std::move(task6);
+        }
     } catch (...) {
         print(QStringLiteral("Error pushing pending orders on close: ")
             + describe(std::current_exception()));

@@ -185,7 +185,8 @@ QCoro::Task<> DemoSelectorController::selectOutlet(QString outletType)
                 timedOut = true;
                 reply->abort();
             });
-        co_await qCoro(reply).waitForFinished();
+        auto task = qCoro(reply).waitForFinished();
+        co_await std::move(task);
         Clock::instance().cancel(limit);
         reply->deleteLater();
         if (!self)

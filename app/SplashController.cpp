@@ -48,7 +48,8 @@ QCoro::Task<> runFetch(std::function<QCoro::Task<Settings>(std::optional<int>)> 
     QPointer<CompletionWaiter> waiter)
 {
     try {
-        Settings settings = co_await fetch(branchId);
+        auto task = fetch(branchId);
+        Settings settings = co_await std::move(task);
         outcome->settings = std::move(settings);
     } catch (...) {
         outcome->error = describe(std::current_exception());
@@ -174,7 +175,8 @@ QCoro::Task<> SplashController::launch()
         openDemoSelector();
         co_return;
     }
-    co_await initialize();
+    auto task2 = initialize();
+    co_await std::move(task2);
 }
 
 void SplashController::openDemoSelector()
@@ -216,7 +218,8 @@ QCoro::Task<> SplashController::initialize()
             co_return;
         // 5.
         setStatus(QStringLiteral("Fetching latest settings..."));
-        const bool fetched = co_await fetchLatestSettings();
+        auto task3 = fetchLatestSettings();
+        const bool fetched = co_await std::move(task3);
         if (!self)
             co_return;
         if (fetched && !m_shown)
@@ -235,7 +238,8 @@ QCoro::Task<> SplashController::initialize()
                 "[SplashScreen] Menu already on this device - refreshing it in the background"));
             prefetchMenu(false);
         } else {
-            co_await prefetchMenu(true);
+            auto task4 = prefetchMenu(true);
+            co_await std::move(task4);
             if (!self)
                 co_return;
         }
@@ -263,7 +267,8 @@ QCoro::Task<bool> SplashController::fetchLatestSettings()
     auto outcome = std::make_shared<SettingsOutcome>();
     auto* waiter = new CompletionWaiter(settingsLimitMs, this);
     runFetch(m_services.fetchSettings, settingsBranchId(), outcome, waiter);
-    const bool inTime = co_await waiter->wait();
+    auto task5 = waiter->wait();
+    const bool inTime = co_await std::move(task5);
     if (!self)
         co_return false;
     waiter->deleteLater();
@@ -313,11 +318,11 @@ QCoro::Task<> SplashController::prefetchMenu(bool waited)
             print(kWarn + QStringLiteral(" [Splash] Callbacks not configured! Cannot prefetch."));
             co_return;
         }
-        const MenuPrefetchResult result = co_await services.prefetchMenu(
-            prefetchAttempts, [self](const QString& text) {
-                if (self)
-                    self->setStatus(text);
-            });
+        auto prefetch = services.prefetchMenu(prefetchAttempts, [self](const QString& text) {
+            if (self)
+                self->setStatus(text);
+        });
+        const MenuPrefetchResult result = co_await std::move(prefetch);
         if (services.refreshBranchSettings)
             services.refreshBranchSettings();
         if (self)

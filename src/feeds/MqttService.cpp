@@ -115,7 +115,8 @@ QCoro::Task<> MqttService::initializeMqtt()
         auto* waiter = new CompletionWaiter(connectLimitMs, this);
         m_waiter = waiter;
         startSocketNotifiers();
-        const bool ended = co_await waiter->wait();
+        auto task = waiter->wait();
+        const bool ended = co_await std::move(task);
         waiter->deleteLater();
         if (!isReady())
             failure = ended ? QStringLiteral("connection failed")
@@ -129,14 +130,16 @@ QCoro::Task<> MqttService::initializeMqtt()
         co_return;
     qWarning().noquote() << kTag + QStringLiteral("MQTT connection failed: ") + failure;
     stopSocketNotifiers();
-    co_await asyncSleep(retryPauseMs);
+    auto task2 = asyncSleep(retryPauseMs);
+    co_await std::move(task2);
     retryLater();
 }
 
 QCoro::Task<> MqttService::asyncSleep(qint64 ms)
 {
     auto* waiter = new CompletionWaiter(ms, this);
-    co_await waiter->wait();
+    auto task3 = waiter->wait();
+    co_await std::move(task3);
     waiter->deleteLater();
 }
 
@@ -234,7 +237,8 @@ QCoro::Task<> MqttService::ensureShared(QString logTag)
     try {
         qInfo().noquote() << logTag + QStringLiteral(" Starting MQTT connection");
         auto* service = new MqttService(device);
-        co_await service->initializeMqtt();
+        auto task4 = service->initializeMqtt();
+        co_await std::move(task4);
         // First registration wins: one made meanwhile by someone else stays.
         registry.put<MqttService>(service, { registryTag(), true, {} });
         qInfo().noquote() << logTag + QStringLiteral(" MQTT service registered");

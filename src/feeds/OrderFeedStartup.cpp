@@ -19,7 +19,8 @@ void print(const QString& line)
 QCoro::Task<> startFeatureFlags(AppStateController* state)
 {
     try {
-        co_await state->loadFeatureFlags();
+        auto task = state->loadFeatureFlags();
+        co_await std::move(task);
     } catch (const std::exception& e) {
         print(QStringLiteral("[CallerId] could not start from MQTT init: ")
             + QString::fromUtf8(e.what()));
@@ -51,7 +52,8 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
         print(QStringLiteral("⚠️ No MQTT service from the login screen (automatic login, a "
                              "restored login or a failed connection) - creating one"));
         auto* service = new MqttService(registry.find<DeviceController>());
-        co_await service->initializeMqtt();
+        auto task2 = service->initializeMqtt();
+        co_await std::move(task2);
         registry.put<MqttService>(service, { MqttService::registryTag(), true, {} });
     }
     auto* mqtt = registry.find<MqttService>(MqttService::registryTag());
@@ -62,7 +64,8 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
                   .arg(EnvironmentConfig::mqttPort()));
 
     auto* orders = new OrderMqttHandler(mqtt);
-    co_await orders->initialize();
+    auto task3 = orders->initialize();
+    co_await std::move(task3);
     registry.put<OrderMqttHandler>(orders, { {}, true, QStringLiteral("orderMqttHandler") });
 
     try {
@@ -87,7 +90,8 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
 
     if (!registry.isRegistered<TableMqttHandler>()) {
         auto* tables = new TableMqttHandler(mqtt);
-        co_await tables->initialize();
+        auto task4 = tables->initialize();
+        co_await std::move(task4);
         registry.put<TableMqttHandler>(tables, { {}, true, {} });
     }
 }
@@ -96,7 +100,8 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
 QCoro::Task<> initializeOrderMqttHandler(OrderFeedServices services)
 {
     try {
-        co_await feedSteps(std::move(services));
+        auto task5 = feedSteps(std::move(services));
+        co_await std::move(task5);
     } catch (const std::exception& e) {
         print(QStringLiteral("Failed to initialize Order MQTT Handler: ")
             + QString::fromUtf8(e.what()));

@@ -19,7 +19,8 @@ QCoro::Task<> TableMqttHandler::initialize()
             co_return;
         for (int check = 0; check < readyChecks && !(m_mqtt && m_mqtt->isReady()); ++check) {
             auto* pause = new CompletionWaiter(readyCheckMs, this);
-            co_await pause->wait();
+            auto task = pause->wait();
+            co_await std::move(task);
             pause->deleteLater();
         }
         if (!m_mqtt || !m_mqtt->isReady()) {

@@ -67,7 +67,8 @@ private slots:
         QSignalSpy ended(&service, &MqttService::attemptEnded);
         bool done = false;
         auto task = [](MqttService& s, bool& flag) -> QCoro::Task<> {
-            co_await s.initializeMqtt();
+            auto task = s.initializeMqtt();
+            co_await std::move(task);
             flag = true;
         }(service, done);
         QTRY_VERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(50));
