@@ -154,6 +154,17 @@ public:
     static QString friendlyApiError(const QString& error);
     bool paymentRunning() const { return m_paymentRunning; }
 
+    // ---- held orders ----
+    static constexpr qint64 HoldPlaceLimitMs = 5000;
+    static constexpr qint64 HoldClearDelayMs = 3000;
+    // Holds the cart as a draft (status 34): placed online within 5 s, else
+    // saved locally under the same key; a bound order is updated in place.
+    QCoro::Task<Outcome> handlePayLater(bool keepCartOpen = false);
+    QCoro::Task<Outcome> handlePayLater2();
+    // The order state after an order is done: the cart, the split, the
+    // order ids, the snapshot and the token (the serial number stays).
+    void clearAllData();
+
     // "dine_in" for the service "DINEIN", else "takeaway".
     QString localOrderType() const;
 
@@ -171,6 +182,7 @@ private:
     QCoro::Task<QVariantMap> recordExistingOrderPayment(
         QString amount, qint64 orderId, QString method, QString transactionNo, QJsonArray payments);
     void finishPaidCart();
+    QCoro::Task<Outcome> holdLocally(CheckoutPayload payload, bool keepCartOpen);
     // Print data of a stored order with its token; throws when its payload
     // is not a JSON object.
     QCoro::Task<QJsonObject> printDataOfStored(OfflineOrder order);

@@ -1,0 +1,182 @@
+// Held orders of PaymentController: the cart parked as a draft (status 34),
+// online within 5 s or in the local order store, or a bound draft updated.
+#include "PaymentController.h"
+
+#include "ApiService.h"
+#include "AppSnackbar.h"
+#include "BoundedWait.h"
+#include "CheckoutCart.h"
+#include "CheckoutContext.h"
+#include "CheckoutKeyStore.h"
+#include "ClientOrderKey.h"
+#include "LocalOrderStore.h"
+#include "OfflineTokens.h"
+
+#include <QDebug>
+#include <QScopeGuard>
+
+#include <memory>
+
+namespace {
+void warn(const QString& line)
+{
+    qWarning().noquote() << QStringLiteral("[PaymentController] ") + line;
+}
+
+const OrderPayloadRequest DraftRequest { false, PaymentMethod::Other, true };
+}
+
+void PaymentController::clearAllData()
+{
+    m_confirmedSplitLines.clear();
+    m_splitLines.clear();
+    if (m_services.cart)
+        m_services.cart->clearCart();
+    m_placedOrderIds.clear();
+    m_selectedPaymentMethod.clear();
+    m_finalTotal = 0;
+    m_receiptSnapshot.reset();
+    m_unfiredItemIds.clear();
+    m_tokens->clearLastGenerated();
+    emit orderChanged();
+}
+
+QCoro::Task<PaymentController::Outcome> PaymentController::handlePayLater(bool keepCartOpen)
+{
+    if (m_paymentRunning) {
+        warn(QStringLiteral("A payment is already running - hold ignored"));
+        co_return Outcome::Refused;
+    }
+    const TableBinding table = m_services.context->tableBinding();
+    if (table.hasServerOrder() && table.paymentStatus == 5) {
+        AppSnackbar::instance().warning(QStringLiteral("This order has already been paid."));
+        co_return Outcome::Refused;
+    }
+    if (table.hasServerOrder()) {
+        auto updating = handlePayLater2();
+        const Outcome outcome = co_await std::move(updating);
+        co_return outcome;
+    }
+    if (!m_services.cart || m_services.cart->isEmpty()) {
+        AppSnackbar::instance().warning(
+            QStringLiteral("Please add items to cart before holding the order"));
+        co_return Outcome::Refused;
+    }
+    m_paymentRunning = true;
+    QPointer<PaymentController> self(this);
+    auto release = qScopeGuard([self] {
+        if (self)
+            self->m_paymentRunning = false;
+    });
+    clearOrderIds();
+    CheckoutPayload payload = createOrderPayload(DraftRequest);
+    // One key for the online attempt and a local copy after its time-out:
+    // a late success and the local copy are one order.
+    payload.insert(QStringLiteral("client_order_key"),
+        m_checkoutKeys ? m_checkoutKeys->keyForCheckout() : newClientOrderKey());
+    const bool offline = m_services.isOffline && m_services.isOffline();
+    if (offline || !m_services.api) {
+        auto saving = holdLocally(payload, keepCartOpen);
+        const Outcome outcome = co_await std::move(saving);
+        co_return outcome;
+    }
+    // The request keeps its own copy of the payload alive past our limit.
+    const bool dineIn = m_services.context->selectedService() == QLatin1String("DINEIN");
+    auto sent = std::make_shared<QVariantMap>(payload.object().toVariantMap());
+    auto placing = [](ApiService* api, std::shared_ptr<QVariantMap> body,
+                       bool dine) -> QCoro::Task<ApiOutcome<DiningOrderResponse>> {
+        if (dine) {
+            auto call = api->placeDiningOrder(*body);
+            ApiOutcome<DiningOrderResponse> answer = co_await std::move(call);
+            co_return answer;
+        }
+        auto call = api->placeDeliveryAndTakeAwayOrder(*body);
+        ApiOutcome<DiningOrderResponse> answer = co_await std::move(call);
+        co_return answer;
+    }(m_services.api, sent, dineIn);
+    auto bounded = boundedWait(std::move(placing), HoldPlaceLimitMs, this);
+    const std::optional<ApiOutcome<DiningOrderResponse>> placed = co_await std::move(bounded);
+    if (!self)
+        co_return Outcome::Failed;
+    if (!placed) {
+        warn(QStringLiteral("Holding the order took longer than 5 s - saved locally"));
+        auto saving = holdLocally(payload, keepCartOpen);
+        const Outcome outcome = co_await std::move(saving);
+        co_return outcome;
+    }
+    if (!*placed) {
+        AppSnackbar::instance().error(friendlyApiError(placed->message));
+        co_return Outcome::Failed;
+    }
+    setOrderSerialNo((*placed)->orderSerialNo);
+    if (!(*placed)->id)
+        co_return Outcome::Failed;
+    addOrderId(*(*placed)->id);
+    if (keepCartOpen) {
+        AppSnackbar::instance().info(QStringLiteral("Appointment order created"));
+        co_return Outcome::Placed;
+    }
+    AppSnackbar::instance().info(QStringLiteral("Order has been put on hold"));
+    Clock::instance().schedule(HoldClearDelayMs, this, [this] { clearAllData(); });
+    co_return Outcome::Placed;
+}
+
+QCoro::Task<PaymentController::Outcome> PaymentController::holdLocally(
+    CheckoutPayload payload, bool keepCartOpen)
+{
+    if (!m_ownedStore || !m_ownedStore->available()) {
+        AppSnackbar::instance().error(QStringLiteral("Order service not available"));
+        co_return Outcome::Failed;
+    }
+    QPointer<PaymentController> self(this);
+    const CartFigures figures = m_services.cart->figures();
+    const bool discounted = figures.discountAmount > 0;
+    auto saving = saveOfflineOrderQueued(QString::fromUtf8(payload.toJson()), localOrderType(),
+        OrderPayloadBuilder::parseTotalAmount(payload.value(QStringLiteral("total"))),
+        discounted ? std::optional<QString>(figures.discountType) : std::nullopt,
+        discounted ? std::optional<double>(figures.discountValue) : std::nullopt);
+    const BoxResult<OfflineOrder> saved = co_await std::move(saving);
+    if (!self)
+        co_return Outcome::Failed;
+    if (!saved) {
+        AppSnackbar::instance().error(friendlyApiError(saved.error));
+        co_return Outcome::Failed;
+    }
+    stampLocalOrderNumber(*saved, payload);
+    setOrderSerialNo(saved->localOrderNumber);
+    requestOrderSync();
+    if (!keepCartOpen)
+        clearAllData();
+    co_return Outcome::Placed;
+}
+
+QCoro::Task<PaymentController::Outcome> PaymentController::handlePayLater2()
+{
+    QPointer<PaymentController> self(this);
+    const TableBinding table = m_services.context->tableBinding();
+    bool ok = false;
+    const qint64 orderId = table.orderId.trimmed().toLongLong(&ok);
+    if (!ok || !m_services.api) {
+        AppSnackbar::instance().error(friendlyApiError(QString()));
+        co_return Outcome::Failed;
+    }
+    const CheckoutPayload payload = createOrderPayload(DraftRequest);
+    auto updating = m_services.api->updateDraftOrder(orderId, payload.object().toVariantMap());
+    const ApiOutcome<OrderResponse> answer = co_await std::move(updating);
+    if (!self)
+        co_return Outcome::Failed;
+    if (!answer) {
+        AppSnackbar::instance().error(friendlyApiError(answer.message));
+        co_return Outcome::Failed;
+    }
+    setOrderSerialNo(answer->orderSerialNo);
+    addOrderId(answer->id);
+    if (m_services.cart)
+        m_services.cart->clearCart();
+    if (!m_suppressSuccessNavigation) {
+        AppSnackbar::instance().info(
+            QStringLiteral("Order #%1 has been saved as draft").arg(answer->orderSerialNo));
+        clearAllData();
+    }
+    co_return Outcome::Placed;
+}

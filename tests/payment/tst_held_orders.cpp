@@ -1,0 +1,110 @@
+// Held orders: the cart parked as a draft online within 5 s, else locally
+// under the key the online attempt carried; a bound draft updated in place.
+#include "AppSnackbar.h"
+#include "PaymentTestKit.h"
+
+class TestHeldOrders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { AppSnackbar::instance().reset(); }
+
+    void refusals_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<int>("paymentStatus");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("empty cart") << true << 0 << "Please add items to cart before holding the order";
+        QTest::newRow("bound and paid") << false << 5 << "This order has already been paid.";
+    }
+    void refusals()
+    {
+        QFETCH(bool, empty);
+        QFETCH(int, paymentStatus);
+        QFETCH(QString, warning);
+        PaymentFixture f;
+        f.cart.empty = empty;
+        if (paymentStatus) {
+            f.context.table.orderId = "812";
+            f.context.table.paymentStatus = paymentStatus;
+        }
+        auto& payment = f.makeController();
+        QCOMPARE(QCoro::waitFor(payment.handlePayLater()), PaymentController::Outcome::Refused);
+        QCOMPARE(AppSnackbar::instance().message(), warning);
+        QVERIFY(f.office.requests().isEmpty());
+    }
+
+    void heldOnline()
+    {
+        PaymentFixture f;
+        f.office.on("POST", "/admin/pos",
+            FakeResponse::envelope(QJsonObject { { "id", 901 }, { "order_serial_no", "SN-901" } }));
+        auto& payment = f.makeController();
+        QCOMPARE(QCoro::waitFor(payment.handlePayLater()), PaymentController::Outcome::Placed);
+        QCOMPARE(AppSnackbar::instance().message(), "Order has been put on hold");
+        const QJsonObject body = f.office.requestsTo("/admin/pos").first().json();
+        QCOMPARE(body.value("order_status").toInt(), 34);
+        QCOMPARE(body.value("payment_status").toInt(), 10);
+        QCOMPARE(payment.orderSerialNo(), "SN-901");
+        QCOMPARE(payment.orderIds(), QList<qint64> { 901 });
+        QCOMPARE(f.cart.clears, 0);
+        f.clock.advance(PaymentController::HoldClearDelayMs);
+        QCOMPARE(f.cart.clears, 1);
+        QVERIFY(payment.orderIds().isEmpty());
+        QCOMPARE(f.orders->getAllOfflineOrders()->size(), 0);
+    }
+
+    // The back office answers after 6 s: after 5 s on the clock the draft
+    // is saved locally, carrying the key the request carried.
+    void aSlowBackOfficeMakesALocalSaveUnderTheSameKey()
+    {
+        PaymentFixture f;
+        FakeResponse slow
+            = FakeResponse::envelope(QJsonObject { { "id", 901 }, { "order_serial_no", "SN-901" } });
+        slow.delayMs = 6000;
+        f.office.on("POST", "/admin/pos", slow);
+        auto& payment = f.makeController();
+        QSignalSpy asked(&f.office, &FakeBackOffice::requestReceived);
+        auto holding = payment.handlePayLater();
+        QVERIFY(asked.wait(5000));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Holding the order took longer than 5 s"));
+        f.clock.advance(PaymentController::HoldPlaceLimitMs);
+        QCOMPARE(QCoro::waitFor(std::move(holding)), PaymentController::Outcome::Placed);
+        const QString sentKey = f.office.requestsTo("/admin/pos").first().json().value("client_order_key").toString();
+        QVERIFY(!sentKey.isEmpty());
+        const QJsonObject stored = f.storedPayload(payment.orderSerialNo());
+        QCOMPARE(stored.value("client_order_key").toString(), sentKey);
+        QCOMPARE(stored.value("order_status").toInt(), 34);
+        QCOMPARE(f.cart.clears, 1);
+    }
+
+    void heldOfflineIsSavedLocallyWithoutAMessage()
+    {
+        PaymentFixture f;
+        auto s = f.services();
+        s.isOffline = [] { return true; };
+        auto& payment = f.makeController(s);
+        QCOMPARE(QCoro::waitFor(payment.handlePayLater()), PaymentController::Outcome::Placed);
+        QVERIFY(f.office.requests().isEmpty());
+        QVERIFY(payment.orderSerialNo().startsWith("POS-9-"));
+        QCOMPARE(AppSnackbar::instance().message(), QString());
+        QCOMPARE(f.cart.clears, 1);
+    }
+
+    void aBoundDraftIsUpdatedInPlace()
+    {
+        PaymentFixture f;
+        f.office.on("PUT", "/pos/orders/812/update-draft",
+            FakeResponse::envelope(QJsonObject { { "id", 812 }, { "order_serial_no", "SN-812" } }));
+        f.context.table.orderId = "812";
+        f.context.table.statusCode = 34;
+        f.cart.empty = true; // nothing new: the update still runs
+        auto& payment = f.makeController();
+        QCOMPARE(QCoro::waitFor(payment.handlePayLater()), PaymentController::Outcome::Placed);
+        QCOMPARE(AppSnackbar::instance().message(), "Order #SN-812 has been saved as draft");
+        QCOMPARE(f.office.requestsTo("/pos/orders/812/update-draft").first().json().value("order_status").toInt(), 34);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeldOrders)
+#include "tst_held_orders.moc"
