@@ -469,7 +469,7 @@ QCoro::Task<void> SyncService::prefetchTheRest()
 }
 
 QCoro::Task<PrefetchResult> SyncService::prefetchAttempt(
-    const std::function<void(const QString&)>& progress)
+    std::function<void(const QString&)> progress)
 {
     QPointer<SyncService> self(this);
     progress(QStringLiteral("Fetching categories..."));

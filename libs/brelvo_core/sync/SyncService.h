@@ -148,7 +148,7 @@ private:
     QCoro::Task<void> fetchAndStore(QString kind,
         Slot<QVariantList> fetch, std::function<BoxStatus(const QVariantList&)> store);
     QCoro::Task<PrefetchResult> prefetchAttempt(
-        const std::function<void(const QString&)>& progress);
+        std::function<void(const QString&)> progress);
     void storeCategories(const QList<StoredCategory>& categories);
     QCoro::Task<void> storeProducts(QList<StoredProduct> products);
     void markSynced(const QString& entity);
