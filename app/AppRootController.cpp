@@ -2,6 +2,7 @@
 
 #include "AppLifecycleService.h"
 #include "AppSnackbar.h"
+#include "ErrorText.h"
 #include "Clock.h"
 #include "ConnectivityService.h"
 #include "DatabaseService.h"
@@ -26,16 +27,6 @@ void print(const QString& line)
     qInfo().noquote() << line;
 }
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 }
 
 AppRootController::AppRootController(AppRootServices services, QObject* parent)
@@ -123,7 +114,7 @@ void AppRootController::afterFirstFrame()
         print(printer.isEmpty() ? QStringLiteral("No printer connected after POS app initialization")
                                 : QStringLiteral("Connected printer: ") + printer);
     } catch (...) {
-        print(QStringLiteral("Printer status error: ") + describe(std::current_exception()));
+        print(QStringLiteral("Printer status error: ") + describeError(std::current_exception()));
     }
     const auto online = [this] { return m_services.hasInternet && m_services.hasInternet().value_or(false); };
     if (!online())
@@ -162,7 +153,7 @@ QCoro::Task<> AppRootController::runUpdateCheck()
         auto task3 = m_services.checkForUpdate();
         co_await std::move(task3);
     } catch (...) {
-        print(QStringLiteral("Update check error: ") + describe(std::current_exception()));
+        print(QStringLiteral("Update check error: ") + describeError(std::current_exception()));
     }
 }
 
@@ -198,7 +189,7 @@ QCoro::Task<> AppRootController::closeWindow()
             auto task5 = m_services.clearDemoData();
             co_await std::move(task5);
         } catch (...) {
-            print(QStringLiteral("Demo exit cleanup error: ") + describe(std::current_exception()));
+            print(QStringLiteral("Demo exit cleanup error: ") + describeError(std::current_exception()));
         }
     }
     try {
@@ -206,7 +197,7 @@ QCoro::Task<> AppRootController::closeWindow()
             m_services.killScaleHelpers();
     } catch (...) {
         print(QStringLiteral("Error killing scale helper processes: ")
-            + describe(std::current_exception()));
+            + describeError(std::current_exception()));
     }
     try {
         if (m_services.lifecycleClosingPush) {
@@ -215,13 +206,13 @@ QCoro::Task<> AppRootController::closeWindow()
         }
     } catch (...) {
         print(QStringLiteral("Error pushing pending orders on close: ")
-            + describe(std::current_exception()));
+            + describeError(std::current_exception()));
     }
     try {
         if (m_services.closeDatabase)
             m_services.closeDatabase();
     } catch (...) {
-        print(QStringLiteral("Error closing database: ") + describe(std::current_exception()));
+        print(QStringLiteral("Error closing database: ") + describeError(std::current_exception()));
     }
     if (m_services.destroyWindow)
         m_services.destroyWindow();
@@ -239,12 +230,12 @@ void AppRootController::checkPendingRestart()
             version = m_services.version();
         } catch (...) {
             print(QStringLiteral("Error getting version after restart: ")
-                + describe(std::current_exception()));
+                + describeError(std::current_exception()));
             return;
         }
         AppSnackbar::instance().showSolid(QStringLiteral("success"), QStringLiteral("Update Completed"),
             QStringLiteral("Brelvo POS has been updated to version ") + version, updateNoticeMs);
     } catch (...) {
-        print(QStringLiteral("Error checking pending restart: ") + describe(std::current_exception()));
+        print(QStringLiteral("Error checking pending restart: ") + describeError(std::current_exception()));
     }
 }

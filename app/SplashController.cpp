@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppNavigator.h"
 #include "AppSnackbar.h"
+#include "ErrorText.h"
 #include "BranchInfoManager.h"
 #include "CatalogueStore.h"
 #include "Clock.h"
@@ -26,16 +27,6 @@ void print(const QString& line)
     qInfo().noquote() << line;
 }
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 struct SettingsOutcome {
     std::optional<Settings> settings;
@@ -52,7 +43,7 @@ QCoro::Task<> runFetch(std::function<QCoro::Task<Settings>(std::optional<int>)> 
         Settings settings = co_await std::move(task);
         outcome->settings = std::move(settings);
     } catch (...) {
-        outcome->error = describe(std::current_exception());
+        outcome->error = describeError(std::current_exception());
     }
     if (waiter)
         waiter->complete();
@@ -167,7 +158,7 @@ QCoro::Task<> SplashController::launch()
         try {
             error = m_services.resetForDemo ? m_services.resetForDemo() : QString();
         } catch (...) {
-            error = describe(std::current_exception());
+            error = describeError(std::current_exception());
         }
         if (!error.isEmpty())
             print(QStringLiteral("[SplashScreen] ") + kWarn
@@ -250,7 +241,7 @@ QCoro::Task<> SplashController::initialize()
         if (m_navigator)
             m_navigator->replaceAll(QStringLiteral("/login"));
     } catch (...) {
-        const QString error = describe(std::current_exception());
+        const QString error = describeError(std::current_exception());
         print(yellow(QStringLiteral("Initialization Error: ") + error));
         if (self && m_shown) {
             print(QStringLiteral("Splash screen initialization error: ") + error);
@@ -291,7 +282,7 @@ QCoro::Task<bool> SplashController::fetchLatestSettings()
         m_services.applySettings(settings);
     } catch (...) {
         print(kWarn + QStringLiteral(" Could not fetch settings (offline?): ")
-            + describe(std::current_exception()) + QStringLiteral(" — using cached settings"));
+            + describeError(std::current_exception()) + QStringLiteral(" — using cached settings"));
     }
     co_return true;
 }
@@ -341,6 +332,6 @@ QCoro::Task<> SplashController::prefetchMenu(bool waited)
             });
         }
     } catch (...) {
-        print(QStringLiteral("❌ [Prefetch] Exception: ") + describe(std::current_exception()));
+        print(QStringLiteral("❌ [Prefetch] Exception: ") + describeError(std::current_exception()));
     }
 }

@@ -10,6 +10,7 @@
 #include "ServiceRegistry.h"
 #include "SessionToken.h"
 #include "SignedOutTerminal.h"
+#include "VisualItems.h"
 #include "StoreInfoManager.h"
 
 #include <QQuickItem>
@@ -21,19 +22,6 @@
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
-
-// Repeater cards are visual children only.
-static QQuickItem* visual(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = visual(child, name))
-            return found;
-    return nullptr;
-}
 
 // The demo-outlet selector against a fake demo server and real failures
 // (an unknown host, a closed port, a silent server, a self-signed TLS server).
@@ -230,14 +218,14 @@ private slots:
         fake->on("GET", "/demo/session", FakeResponse { .neverAnswer = true });
         selector->select("cloud_kitchen");
         harness.settle(400);
-        QCOMPARE(visual(harness.root(), "outlet:bakery")->opacity(), 0.4);
-        QCOMPARE(visual(harness.root(), "outlet:cloud_kitchen")->opacity(), 1.0);
+        QCOMPARE(visualItem(harness.root(), "outlet:bakery")->opacity(), 0.4);
+        QCOMPARE(visualItem(harness.root(), "outlet:cloud_kitchen")->opacity(), 1.0);
         harness.grab().save(QDir::temp().filePath("brelvo_demo_loading.png"));
         clock->advance(DemoSelectorController::requestLimitMs);
         QTRY_VERIFY(selector->loadingType().isEmpty());
         harness.settle(400);
-        QVERIFY(visual(harness.root(), "demoError")->isVisible());
-        QCOMPARE(visual(harness.root(), "outlet:bakery")->opacity(), 1.0);
+        QVERIFY(visualItem(harness.root(), "demoError")->isVisible());
+        QCOMPARE(visualItem(harness.root(), "outlet:bakery")->opacity(), 1.0);
         harness.grab().save(QDir::temp().filePath("brelvo_demo_error.png"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }

@@ -4,6 +4,7 @@
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
+#include "VisualItems.h"
 #include "SupportContacts.h"
 
 #include <QDesktopServices>
@@ -25,18 +26,6 @@ public slots:
     void open(const QUrl& url) { links << url.toString(); }
 };
 
-static QQuickItem* visual(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = visual(child, name))
-            return found;
-    return nullptr;
-}
-
 // The support and language pages through the application root's routes.
 class TestHelpScreens : public QObject {
     Q_OBJECT
@@ -47,7 +36,7 @@ class TestHelpScreens : public QObject {
 
     void tap(const QString& name)
     {
-        QQuickItem* item = visual(harness->root(), name);
+        QQuickItem* item = visualItem(harness->root(), name);
         QVERIFY2(item, qPrintable(name));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre.toPoint());
@@ -119,7 +108,7 @@ private slots:
         navigator->push(QStringLiteral("/language"));
         harness->settle(400);
         tap(QStringLiteral("languageCard"));
-        QVERIFY(visual(harness->root(), "languageRadio")->property("checked").toBool());
+        QVERIFY(visualItem(harness->root(), "languageRadio")->property("checked").toBool());
         harness->grab().save(QDir::temp().filePath("brelvo_language.png"));
         tap(QStringLiteral("languageBack"));
         QCOMPARE(navigator->history(), QStringList({ "/orders", "/menu" }));
