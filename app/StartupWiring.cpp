@@ -84,6 +84,14 @@ QCoro::Task<void> initPrinterProvider()
     co_await provider->init();
 }
 
+// The composition root, then the receipt logo fetched again after each login.
+QCoro::Task<void> setupDependencies()
+{
+    co_await CompositionRoot::setupDependencies();
+    if (auto* auth = registry().find<AuthController>())
+        QObject::connect(auth, &AuthController::loginCompleted, auth, [] { ReceiptLogoResolver::prewarm(); });
+}
+
 QCoro::Task<PrinterReconnectResult> reconnectFirstPrinter()
 {
     auto* provider = registry().find<PrinterProvider>();
@@ -136,6 +144,6 @@ void installStartupHooks(StartupHooks& hooks)
         registry().put<CashDrawerManager>(new CashDrawerManager, options);
     };
     hooks.prewarmReceiptLogo = [] { return ReceiptLogoResolver::prewarm(); };
-    hooks.setupDependencies = [] { return CompositionRoot::setupDependencies(); };
+    hooks.setupDependencies = [] { return setupDependencies(); };
     hooks.testOfflineServices = [] { CompositionRoot::testOfflineServices(); };
 }
