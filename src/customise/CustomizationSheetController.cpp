@@ -1,5 +1,7 @@
 #include "CustomizationSheetController.h"
 
+#include "AppConfig.h"
+#include "JsonRead.h"
 #include "MoneyRounding.h"
 #include "PriceByChoice.h"
 
@@ -748,4 +750,132 @@ QCoro::Task<> CustomizationSheetController::addToCart()
     if (m_services.addToCart)
         m_services.addToCart(m_product, map, price);
     emit added();
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace {
+QString money(double value)
+{
+    return AppConfig::currencySymbol() + QString::number(value, 'f', 2);
+}
+}
+
+QVariantList CustomizationSheetController::sectionRows() const
+{
+    QVariantList rows;
+    const double base = productEffectiveBasePrice();
+    for (const SheetSection& s : m_sections) {
+        if (s.hidden)
+            continue;
+        const QVariant chosen = m_choices.value(s.group);
+        const bool multi = s.kind == SheetSection::Kind::MultiSelect;
+        QVariantList options;
+        for (const QJsonValue& v : s.options) {
+            const QJsonObject o = v.toObject();
+            const QString name = o.value(QLatin1String("name")).toVariant().toString();
+            const auto online = JsonRead::real(o.value(QLatin1String("online_price")));
+            const QString price = online && *online > 0
+                ? money(*online)
+                : money(base + strictPrice(o.value(QLatin1String("price")), name));
+            options.append(QVariantMap { { QStringLiteral("name"), name },
+                { QStringLiteral("price"), price },
+                { QStringLiteral("chosen"),
+                    multi ? chosen.toStringList().contains(name) : chosen.toString() == name } });
+        }
+        const bool canClear = multi ? !chosen.toStringList().isEmpty()
+            : s.kind == SheetSection::Kind::Crust && !chosen.toString().isEmpty();
+        rows.append(QVariantMap { { QStringLiteral("group"), s.group },
+            { QStringLiteral("title"), s.title }, { QStringLiteral("required"), s.required },
+            { QStringLiteral("kind"),
+                multi ? QStringLiteral("multi")
+                      : s.kind == SheetSection::Kind::Crust ? QStringLiteral("crust")
+                                                            : QStringLiteral("radio") },
+            { QStringLiteral("canClear"), canClear }, { QStringLiteral("options"), options } });
+    }
+    return rows;
+}
+
+QVariantList CustomizationSheetController::modifierGroupRows() const
+{
+    QVariantList rows;
+    for (const QJsonValue& g : m_product.modifierGroups) {
+        const QJsonObject group = g.toObject();
+        const QJsonArray modifiers = group.value(QLatin1String("modifiers")).toArray();
+        if (modifiers.isEmpty())
+            continue;
+        const QString raw = group.value(QLatin1String("name")).toVariant().toString();
+        const QString name = raw.isEmpty() ? QStringLiteral("Modifiers") : raw;
+        const bool choiceGroup = m_choicePriced && g.isObject() && PriceByChoice::isChoiceGroup(g);
+        const int minimum = choiceGroup ? PriceByChoice::effectiveMinSelections(g) : minimumOf(group);
+        const QJsonValue maxValue = group.value(QLatin1String("max_selections"));
+        const std::optional<int> maxRead = choiceGroup ? PriceByChoice::effectiveMaxSelections(g)
+            : JsonRead::integer(maxValue) ? std::optional<int>(int(*JsonRead::integer(maxValue)))
+                                          : std::nullopt;
+        const bool hasMax = maxRead.has_value();
+        const int maximum = maxRead.value_or(0);
+        const bool required = group.value(QLatin1String("is_required")) == QJsonValue(1) || choiceGroup;
+        const bool multiple = !hasMax || maximum > 1;
+        QString rule;
+        if (choiceGroup && minimum == 1 && hasMax && maximum == 1)
+            rule = QStringLiteral("Choose one option");
+        else if (!hasMax)
+            rule = minimum > 0 ? QStringLiteral("Choose at least %1").arg(minimum) : QStringLiteral("Optional");
+        else
+            rule = minimum > 0 ? QStringLiteral("Choose %1 to %2").arg(minimum).arg(maximum)
+                               : QStringLiteral("Choose up to %1").arg(maximum);
+        const QString subtitle
+            = (required && minimum > 0 ? QStringLiteral("* Required - ") : QString()) + rule;
+        const int count = modifierCount(name);
+        QVariantList options;
+        bool firstChosenSeen = false;
+        for (const QJsonValue& m : modifiers) {
+            const QString option = m.toObject().value(QLatin1String("name")).toString();
+            const bool chosen = m_extras.contains(modifierPrefix(name) + option);
+            const double price = priceValue(m.toObject().value(QLatin1String("convert_price")));
+            const bool shownChosen = multiple ? chosen : (chosen && !firstChosenSeen);
+            firstChosenSeen = firstChosenSeen || chosen;
+            options.append(QVariantMap { { QStringLiteral("name"), option },
+                { QStringLiteral("price"), m_choicePriced && price <= 0 ? QString() : money(price) },
+                { QStringLiteral("chosen"), shownChosen },
+                { QStringLiteral("disabled"), multiple && !chosen && hasMax && count >= maximum } });
+        }
+        rows.append(QVariantMap { { QStringLiteral("name"), name },
+            { QStringLiteral("subtitle"), subtitle }, { QStringLiteral("required"), required },
+            { QStringLiteral("multiple"), multiple }, { QStringLiteral("canClear"), count > 0 },
+            { QStringLiteral("options"), options } });
+    }
+    return rows;
+}
+
+QVariantList CustomizationSheetController::addonRows() const
+{
+    QVariantList rows;
+    for (const QJsonValue& v : m_product.addons) {
+        const QJsonObject a = v.toObject();
+        const QString name = a.value(QLatin1String("addon_item_name")).toString();
+        QStringList variations;
+        for (const QJsonValue& n : a.value(QLatin1String("variation_names")).toArray())
+            variations.append(n.toObject().value(QLatin1String("name")).toString());
+        const QJsonValue priceField = present(a.value(QLatin1String("total_convert_price")))
+            ? a.value(QLatin1String("total_convert_price"))
+            : a.value(QLatin1String("addon_item_convert_price"));
+        const double price = priceValue(priceField);
+        const bool chosen = std::any_of(m_addons.begin(), m_addons.end(), [&name](const QJsonObject& c) {
+            return c.value(QLatin1String("addon_item_name")).toString() == name;
+        });
+        rows.append(QVariantMap { { QStringLiteral("key"), name },
+            { QStringLiteral("name"),
+                variations.isEmpty() ? name : name + QStringLiteral(" - ") + variations.join(QStringLiteral(", ")) },
+            { QStringLiteral("price"), m_choicePriced && price <= 0 ? QString() : money(price) },
+            { QStringLiteral("chosen"), chosen } });
+    }
+    return rows;
+}
+
+QString CustomizationSheetController::addButtonText() const
+{
+    if (!firstUnmetChoiceMessage().isEmpty())
+        return QStringLiteral("Select an option");
+    return QStringLiteral("Add to Cart - ") + money(m_total);
 }

@@ -62,6 +62,13 @@ class CustomizationSheetController : public QObject {
     Q_PROPERTY(QString validationMessage READ validationMessage NOTIFY changed)
     Q_PROPERTY(QString firstUnmetChoiceMessage READ firstUnmetChoiceMessage NOTIFY changed)
     Q_PROPERTY(bool isChecking READ isChecking NOTIFY changed)
+    Q_PROPERTY(QString productName READ productName CONSTANT)
+    Q_PROPERTY(int spiceLevel READ spiceLevel CONSTANT)
+    Q_PROPERTY(QVariantList sectionRows READ sectionRows NOTIFY changed)
+    Q_PROPERTY(QVariantList modifierGroupRows READ modifierGroupRows NOTIFY changed)
+    Q_PROPERTY(QVariantList addonRows READ addonRows NOTIFY changed)
+    Q_PROPERTY(QString addButtonText READ addButtonText NOTIFY changed)
+    Q_PROPERTY(bool anyAddonChosen READ anyAddonChosen NOTIFY changed)
 public:
     using ProductPtr = std::shared_ptr<const Product>;
 
@@ -111,6 +118,21 @@ public:
     // The add button: names what is missing, or asks the back office and
     // hands the line to the cart. One press gives at most one line.
     QCoro::Task<> addToCart();
+
+    // ---- what the sheet draws
+    QString productName() const { return m_product.name; }
+    int spiceLevel() const { return m_product.spiceLevel; }
+    // Shown variation groups: group, title, required, kind ("multi",
+    // "crust", "radio"), canClear and options {name, price, chosen}.
+    QVariantList sectionRows() const;
+    // Modifier groups with options: name, subtitle, required, multiple,
+    // canClear and options {name, price, chosen, disabled}.
+    QVariantList modifierGroupRows() const;
+    // Add-ons: name (with its variations), price, chosen.
+    QVariantList addonRows() const;
+    QString addButtonText() const;
+    bool anyAddonChosen() const { return !m_addons.isEmpty(); }
+    Q_INVOKABLE void requestAdd() { addToCart(); }
 
     // ---- pricing
     double effectiveBaseFor(const Product& product) const;

@@ -1,0 +1,134 @@
+#include "CustomizationSheetController.h"
+#include "QmlScreenHarness.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CustomisePlugin)
+
+namespace {
+const QUrl kSheet(QStringLiteral("qrc:/Brelvo/Customise/qml/CustomizationSheet.qml"));
+
+QJsonObject option(int id, const QString& name, const QJsonValue& price, const QString& type)
+{
+    return { { "id", id }, { "name", name }, { "price", price },
+        { "item_attribute", QJsonObject { { "name", type } } } };
+}
+
+Product pizza()
+{
+    Product p;
+    p.id = "9";
+    p.name = "Farmhouse Pizza";
+    p.flatPrice = "0";
+    p.status = "5";
+    p.spiceLevel = 2;
+    p.variations.insert("1 Size", QJsonArray { option(1, "Regular", 249, "Size"),
+                                      option(2, "Medium", 399, "Size"), option(3, "Large", 549, "Size") });
+    p.variations.insert("2 Crust", QJsonArray { option(4, "Thin Crust", 0, "Crust"),
+                                       option(5, "Cheese Burst", 99, "Crust") });
+    p.variations.insert("3 Toppings", QJsonArray { option(6, "Olives", 40, "Veg Toppings"),
+                                          option(7, "Jalapeño", 40, "Veg Toppings"),
+                                          option(8, "Paneer", 60, "Veg Toppings") });
+    p.modifierGroups = QJsonArray { QJsonObject { { "id", 11 }, { "name", "Dips" }, { "min_selections", 2 },
+        { "max_selections", 2 },
+        { "modifiers",
+            QJsonArray { QJsonObject { { "name", "Garlic Dip" }, { "convert_price", 25 } },
+                QJsonObject { { "name", "Cheesy Dip" }, { "convert_price", 30 } },
+                QJsonObject { { "name", "Peri Peri" }, { "convert_price", 20 } } } } } };
+    p.extras = QJsonArray { QJsonObject { { "name", "Garlic Dip" }, { "convert_price", 25 }, { "modifier_group_id", 11 } },
+        QJsonObject { { "name", "Cheesy Dip" }, { "convert_price", 30 }, { "modifier_group_id", 11 } },
+        QJsonObject { { "name", "Peri Peri" }, { "convert_price", 20 }, { "modifier_group_id", 11 } } };
+    p.addons = QJsonArray { QJsonObject { { "addon_item_name", "Coke 500ml" }, { "total_convert_price", 60 } } };
+    return p;
+}
+
+SheetPricing pricing()
+{
+    SheetPricing p;
+    p.orderType = 10;
+    p.sectionKnown = true;
+    return p;
+}
+
+void savePng(QmlScreenHarness& harness, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
+        + QStringLiteral("/screens/customise");
+    QDir().mkpath(dir);
+    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+QString textOf(QmlScreenHarness& harness, const QString& objectName)
+{
+    QQuickItem* item = harness.findInWindow(objectName);
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+}
+
+class TestCustomisationScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pizzaSheet()
+    {
+        QmlScreenHarness harness;
+        CustomizationSheetController sheet(pizza(), pricing());
+        QVERIFY2(harness.load(kSheet, { { "controller", QVariant::fromValue(&sheet) } }, { 720, 1000 }),
+            qPrintable(harness.warningReport()));
+        harness.settle();
+        QCOMPARE(textOf(harness, "addButton"), QStringLiteral("Add to Cart - ₹249.00"));
+        savePng(harness, "pizza_nothing_chosen");
+
+        // Missing dips named in red.
+        QMetaObject::invokeMethod(harness.findInWindow("addButton"), "clicked");
+        harness.settle();
+        QCOMPARE(textOf(harness, "validationMessage"),
+            QStringLiteral("Please select at least 2 from Dips."));
+        savePng(harness, "pizza_message");
+
+        sheet.chooseOption("1 Size", "Large");
+        sheet.chooseOption("2 Crust", "Cheese Burst");
+        sheet.toggleOption("3 Toppings", "Olives", true);
+        sheet.toggleModifier("Dips", "Garlic Dip", true);
+        sheet.toggleModifier("Dips", "Peri Peri", true);
+        sheet.toggleAddon("Coke 500ml", true);
+        harness.settle();
+        QCOMPARE(textOf(harness, "addButton"), QStringLiteral("Add to Cart - ₹793.00"));
+        QVERIFY(!harness.findInWindow("modifier_Cheesy Dip")->isEnabled()); // at the maximum
+        savePng(harness, "pizza_complete");
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void choicePricedProduct()
+    {
+        Product p;
+        p.id = "5";
+        p.name = "Build Your Bowl";
+        p.flatPrice = "0";
+        p.status = "5";
+        p.modifierGroups = QJsonArray { QJsonObject { { "id", 1 }, { "name", "Base" }, { "is_required", true },
+            { "modifiers",
+                QJsonArray { QJsonObject { { "name", "Brown Rice" }, { "convert_price", 120 } },
+                    QJsonObject { { "name", "Quinoa" }, { "convert_price", 150 } } } } } };
+        QmlScreenHarness harness;
+        CustomizationSheetController sheet(p, pricing());
+        QVERIFY2(harness.load(kSheet, { { "controller", QVariant::fromValue(&sheet) } }, { 720, 700 }),
+            qPrintable(harness.warningReport()));
+        harness.settle();
+        QCOMPARE(textOf(harness, "addButton"), QStringLiteral("Select an option"));
+        QVERIFY(!harness.findInWindow("addButton")->isEnabled());
+        QCOMPARE(textOf(harness, "unmetChoice"), QStringLiteral("Choose: Base"));
+        savePng(harness, "bowl_unmet");
+        sheet.chooseModifier("Base", "Quinoa");
+        harness.settle();
+        QCOMPARE(textOf(harness, "addButton"), QStringLiteral("Add to Cart - ₹150.00"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+};
+
+QTEST_MAIN(TestCustomisationScreen)
+#include "tst_customisation_screen.moc"
