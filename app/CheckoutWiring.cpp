@@ -8,6 +8,7 @@
 #include "LocalOrderStore.h"
 #include "NetworkConnectivityService.h"
 #include "PaymentController.h"
+#include "PrinterProvider.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
 #include "StoreInfoManager.h"
@@ -156,6 +157,13 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
         auto opening = drawer->openCashDrawer();
         const bool opened = co_await std::move(opening);
         co_return opened;
+    };
+    s.printOrderReceipt = [](QJsonObject order) -> QCoro::Task<void> {
+        auto* printers = ServiceRegistry::instance().find<PrinterProvider>();
+        if (!printers)
+            throw std::runtime_error("No printer configured");
+        auto printing = printers->printOrderReceipt(order.toVariantMap());
+        co_await std::move(printing);
     };
     if (auto* database = registry.find<DatabaseService>()) {
         s.queuePaymentUpdate = [database = QPointer<DatabaseService>(database)](

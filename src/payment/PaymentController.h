@@ -27,6 +27,7 @@ class OfflineSaveQueue;
 class OfflineTokens;
 class OrderSyncPump;
 class Preferences;
+struct Product;
 
 // The one checkout controller: turns the cart into the order payload,
 // saves a new order locally first (one save at a time, with the order's
@@ -62,6 +63,8 @@ public:
         std::function<QCoro::Task<bool>()> openCashDrawer;
         // Queues a payment for the sync engine (DatabaseService.savePendingPaymentUpdate).
         std::function<bool(const QVariantMap& update)> queuePaymentUpdate;
+        // Prints an order's bill (PrinterProvider.printOrderReceipt).
+        std::function<QCoro::Task<void>(QJsonObject order)> printOrderReceipt;
         // The offers' checkout validation; missing: nothing to validate.
         std::function<QCoro::Task<bool>()> validateCheckout;
     };
@@ -161,6 +164,12 @@ public:
     // saved locally under the same key; a bound order is updated in place.
     QCoro::Task<Outcome> handlePayLater(bool keepCartOpen = false);
     QCoro::Task<Outcome> handlePayLater2();
+    // ---- quick bill ----
+    // One product sold at once, outside the cart: a paid cash takeaway order
+    // saved locally, printed and pushed. False on any failure, and while a
+    // quick bill of the same product runs.
+    QCoro::Task<bool> quickBillItem(Product product);
+
     // The order state after an order is done: the cart, the split, the
     // order ids, the snapshot and the token (the serial number stays).
     void clearAllData();
@@ -206,4 +215,5 @@ private:
     bool m_printingHandledByCaller = false;
     QList<SplitPaymentLine> m_splitLines;
     bool m_paymentRunning = false;
+    QSet<QString> m_quickBillsRunning; // product ids
 };
