@@ -80,5 +80,6 @@ Item {
         }
     }
 
+    LowStockToast {}
     NoticeHost { messenger: true }
 }
