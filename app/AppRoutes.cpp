@@ -2,6 +2,8 @@
 
 #include "AppNavigator.h"
 #include "AuthController.h"
+#include "ConnectivityController.h"
+#include "ConnectivityService.h"
 #include "CartPanelWiring.h"
 #include "LoginController.h"
 #include "ServiceRegistry.h"
@@ -44,6 +46,17 @@ QVariantMap supportProperties(const QVariant&)
 {
     auto* contacts = ServiceRegistry::instance().put(new SupportContacts);
     return { { QStringLiteral("contacts"), QVariant::fromValue(contacts) } };
+}
+
+QVariantMap internetStatusProperties(const QVariant& arguments)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    // The registry keeps one already registered.
+    registry.put(new ConnectivityController);
+    QVariantMap p = supportProperties(arguments);
+    p.insert(QStringLiteral("connectivity"),
+        QVariant::fromValue(static_cast<QObject*>(registry.find<ConnectivityService>())));
+    return p;
 }
 
 QVariantMap profileProperties(const QVariant&)
@@ -125,7 +138,7 @@ const QList<RoutePage>& pages()
             fade("/payment", placeholder("PaymentScreen")),
             fade("/device-information", placeholder("DeviceInformationScreen")),
             fade("/customers", placeholder("CustomersListScreen")),
-            fade("/internet-status", placeholder("InternetStatusScreen")),
+            fade("/internet-status", screen("qrc:/Brelvo/App/qml/InternetStatusScreen.qml", &internetStatusProperties)),
             slide("/branch-details", placeholder("BranchDetailsScreen")),
             fade("/items-list", placeholder("ItemsList")),
             fade("/people-screen", placeholder("PeoplesScreen")),

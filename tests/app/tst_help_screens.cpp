@@ -1,4 +1,6 @@
 #include "AppNavigator.h"
+#include "ConnectivityController.h"
+#include "ConnectivityService.h"
 #include "DotEnv.h"
 #include "EnvironmentConfig.h"
 #include "QmlScreenHarness.h"
@@ -24,6 +26,18 @@ public:
     QStringList links;
 public slots:
     void open(const QUrl& url) { links << url.toString(); }
+};
+
+// A network-change source the test switches.
+class SwitchedChecker : public InternetChecker {
+public:
+    bool online = true;
+    QCoro::Task<bool> hasInternetAccess() override { co_return online; }
+    void set(bool value)
+    {
+        online = value;
+        emit statusChanged(value);
+    }
 };
 
 // The support and language pages through the application root's routes.
@@ -100,6 +114,38 @@ private slots:
         QVERIFY(link.startsWith("tel:"));
         for (const QChar c : link.mid(4))
             QVERIFY(c.isDigit());
+    }
+
+    void internetStatusFollowsTheFlagLive()
+    {
+        auto* checker = new SwitchedChecker;
+        ServiceRegistry::instance().put(new ConnectivityService(checker));
+        navigator->push(QStringLiteral("/internet-status"));
+        harness->settle(100);
+        auto* controller = ServiceRegistry::instance().find<ConnectivityController>();
+        QVERIFY(controller);
+        navigator->push(QStringLiteral("/internet-status"));
+        harness->settle(100);
+        QCOMPARE(ServiceRegistry::instance().find<ConnectivityController>(), controller);
+        const auto chip = [this] {
+            // The newest page's chip.
+            QList<QQuickItem*> found;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+                if (i->objectName() == QLatin1String("connectionText"))
+                    found << i;
+                for (QQuickItem* c : i->childItems())
+                    walk(c);
+            };
+            walk(harness->root());
+            return found.last()->property("text").toString();
+        };
+        QCOMPARE(chip(), QStringLiteral("Connected"));
+        checker->set(false);
+        QCOMPARE(chip(), QStringLiteral("Disconnected"));
+        harness->settle(2100);
+        harness->grab().save(QDir::temp().filePath("brelvo_internet_status.png"));
+        checker->set(true);
+        QCOMPARE(chip(), QStringLiteral("Connected"));
     }
 
     void languageBackLeadsToTheSellingScreen()
