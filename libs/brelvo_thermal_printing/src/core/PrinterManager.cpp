@@ -190,7 +190,10 @@ QCoro::Task<> PrinterManager::discoverPrinters(PrinterConnectionType type, bool 
             [](const QString& error) { log(QStringLiteral("Discovery stream error: ") + error); });
         connect(stream, &PrinterDiscoveryStream::finished, subscription.get(),
             [] { log(QStringLiteral("Discovery stream ended")); });
+        QPointer<PrinterManager> self(this);
         co_await Clock::instance().sleep(discoveryWindowMs);
+        if (!self)
+            co_return; // the manager went away during the window
         subscription.reset();
         co_await adapter->stopDiscovery();
         notify(PrinterEvent::discoveryCompleted(
