@@ -2,6 +2,7 @@
 
 #include "PrinterManager.h"
 #include "PrinterProvider.h"
+#include "MoneyRounding.h"
 #include "Preferences.h"
 #include "ReceiptLogoResolver.h"
 #include "StoreInfoManager.h"
@@ -119,6 +120,23 @@ QVariantMap PrinterService::layoutFlags(
             flags.insert(QStringLiteral("show_payment_method"), false);
     }
     return flags;
+}
+
+QString PrinterService::_cleanCurrencyValue(const QVariant& value)
+{
+    if (!VariantRead::present(value))
+        return QStringLiteral("0.00");
+    static const QRegularExpression signs(QStringLiteral("[₹$£€¥]"));
+    static const QRegularExpression rupees(
+        QStringLiteral("\\bRs\\b\\.?"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression inr(QStringLiteral("\\bINR\\b"), QRegularExpression::CaseInsensitiveOption);
+    // Grouping commas and blanks too: "₹1,250.00" is 1250.00, never 0.00.
+    static const QRegularExpression grouping(QStringLiteral("[,\\s]"));
+    QString text = value.toString();
+    text.remove(signs).remove(rupees).remove(inr).remove(grouping);
+    bool ok = false;
+    const double amount = text.toDouble(&ok);
+    return QString::number(MoneyRounding::round(ok ? amount : 0), 'f', 2);
 }
 
 QVariantMap PrinterService::prepareReceiptData(const QVariantMap& order)

@@ -38,6 +38,9 @@ public:
     // empty when there are none.
     static QVariantMap layoutFlags(
         const QString& storedText, bool retail, bool qsr, const QVariantMap& data);
+    // Any money value as text with two decimals: currency signs, "Rs",
+    // "INR", grouping commas and blanks dropped; unreadable gives "0.00".
+    static QString _cleanCurrencyValue(const QVariant& value);
     // The receipt data map of an order print map.
     static QVariantMap prepareReceiptData(const QVariantMap& order);
 

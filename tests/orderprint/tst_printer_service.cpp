@@ -130,6 +130,26 @@ private slots:
         QCOMPARE(PrinterService::layoutFlags(stored, retail, qsr, data), flags);
     }
 
+    void moneyCleaning_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("grouped rupees") << QVariant(QString::fromUtf8("₹1,250.00")) << "1250.00";
+        QTest::newRow("Rs 99") << QVariant("Rs 99") << "99.00";
+        QTest::newRow("Rs. 5.5") << QVariant("Rs. 5.5") << "5.50";
+        QTest::newRow("INR 10") << QVariant("INR 10") << "10.00";
+        QTest::newRow("number") << QVariant(12.5) << "12.50";
+        QTest::newRow("negative") << QVariant("-0.20") << "-0.20";
+        QTest::newRow("words") << QVariant("n/a") << "0.00";
+        QTest::newRow("null") << QVariant() << "0.00";
+    }
+    void moneyCleaning()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QCOMPARE(PrinterService::_cleanCurrencyValue(value), text);
+    }
+
     void billCopyHasNoInstructions()
     {
         const QVariantMap order { { "cooking_instruction", "no onion" },
