@@ -11,6 +11,7 @@
 #include "DatabaseService.h"
 #include "DemoModeService.h"
 #include "DemoSelectorController.h"
+#include "DeviceController.h"
 #include "DotEnv.h"
 #include "ServiceRegistry.h"
 #include "SettingsFetch.h"
@@ -110,19 +111,7 @@ std::optional<int> SplashController::settingsBranchId()
 
 QJsonObject SplashController::branchContactMap(const QJsonObject& storeInfo)
 {
-    const StoreInfo info = StoreInfo::fromJson(storeInfo);
-    QJsonObject map { { QStringLiteral("_branch_contact"),
-        QJsonObject { { QStringLiteral("name"), info.branchName },
-            { QStringLiteral("email"), info.branchEmail },
-            { QStringLiteral("phone"), info.branchPhone },
-            { QStringLiteral("address"), info.branchAddress },
-            { QStringLiteral("city"), info.city }, { QStringLiteral("state"), info.state },
-            { QStringLiteral("zip_code"), info.zipCode } } } };
-    if (info.licenses)
-        map.insert(QStringLiteral("_licenses"), info.licenses->toJson());
-    if (info.taxes)
-        map.insert(QStringLiteral("_taxes"), info.taxes->toJson());
-    return map;
+    return DeviceController::branchContactValues(StoreInfo::fromJson(storeInfo));
 }
 
 void SplashController::setStatus(const QString& status)

@@ -1,24 +1,13 @@
 #include "Clock.h"
 #include "CustomToast.h"
 #include "QmlScreenHarness.h"
+#include "VisualItems.h"
 
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-
-static QQuickItem* visualItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = visualItem(child, name))
-            return found;
-    return nullptr;
-}
 
 // The low-stock card: one at a time, 4 s on the clock, its close button,
 // nothing before the overlay exists.

@@ -279,18 +279,8 @@ DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject& 
     StoreInfoManager::saveStoreInfo(record);
 
     if (BranchInfoManager::database()) {
-        QJsonObject values { { QStringLiteral("_branch_contact"),
-            QJsonObject { { QStringLiteral("name"), info.branchName },
-                { QStringLiteral("email"), info.branchEmail },
-                { QStringLiteral("phone"), info.branchPhone },
-                { QStringLiteral("address"), info.branchAddress },
-                { QStringLiteral("city"), info.city }, { QStringLiteral("state"), info.state },
-                { QStringLiteral("zip_code"), info.zipCode } } } };
-        if (info.licenses)
-            values.insert(QStringLiteral("_licenses"), info.licenses->toJson());
-        if (info.taxes)
-            values.insert(QStringLiteral("_taxes"), info.taxes->toJson());
-        const BoxStatus stored = BranchInfoManager::updateBranchInfo(info.branchId, values);
+        const BoxStatus stored
+            = BranchInfoManager::updateBranchInfo(info.branchId, branchContactValues(info));
         if (!stored && error.isEmpty())
             error = QStringLiteral("branch settings: %1").arg(stored.error);
     }
@@ -301,4 +291,19 @@ DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject& 
         qWarning().noquote() << "Store info only partly saved:" << error;
     qInfo().noquote() << QString(60, QLatin1Char('='));
     return { error.isEmpty(), error };
+}
+
+QJsonObject DeviceController::branchContactValues(const StoreInfo& info)
+{
+    QJsonObject values { { QStringLiteral("_branch_contact"),
+        QJsonObject { { QStringLiteral("name"), info.branchName },
+            { QStringLiteral("email"), info.branchEmail },
+            { QStringLiteral("phone"), info.branchPhone },
+            { QStringLiteral("address"), info.branchAddress }, { QStringLiteral("city"), info.city },
+            { QStringLiteral("state"), info.state }, { QStringLiteral("zip_code"), info.zipCode } } } };
+    if (info.licenses)
+        values.insert(QStringLiteral("_licenses"), info.licenses->toJson());
+    if (info.taxes)
+        values.insert(QStringLiteral("_taxes"), info.taxes->toJson());
+    return values;
 }

@@ -28,6 +28,10 @@ public:
         QString error;
     };
 
+    // The branch cache's contact entries of a record: "_branch_contact",
+    // and "_licenses" / "_taxes" when the record has them.
+    static QJsonObject branchContactValues(const StoreInfo& info);
+
     // The preferences copy read back; none when absent or unreadable.
     std::optional<StoreInfo> getStoreInfo() const;
 
