@@ -1,26 +1,14 @@
 #include "BillPaymentLine.h"
 
 #include "MoneyRounding.h"
+#include "ReceiptUtils.h"
 #include "VariantRead.h"
 
 #include <cmath>
 
-namespace {
-
-double amountOf(const QVariant& value)
-{
-    if (VariantRead::isNumber(value))
-        return value.toDouble();
-    bool ok = false;
-    const double parsed = value.toString().trimmed().toDouble(&ok);
-    return ok ? parsed : 0;
-}
-
-} // namespace
-
 QString BillPaymentLine::money(const QVariant& value)
 {
-    return QString::number(MoneyRounding::round(amountOf(value)), 'f', 2);
+    return QString::number(MoneyRounding::round(ReceiptUtils::number(value)), 'f', 2);
 }
 
 QString BillPaymentLine::statusText(const QVariant& status)
@@ -88,7 +76,7 @@ std::optional<QString> BillPaymentLine::aggregatorPaymentText(const QVariant& ex
         parts << payment.value(QStringLiteral("name")).toString() + QLatin1Char(' ')
                 + money(payment.value(QStringLiteral("amount")));
     }
-    if (amountOf(map.value(QStringLiteral("amount_due"))) > 0)
+    if (ReceiptUtils::number(map.value(QStringLiteral("amount_due"))) > 0)
         parts << QStringLiteral("Due ") + money(map.value(QStringLiteral("amount_due")));
     if (parts.isEmpty())
         return std::nullopt;
@@ -154,13 +142,13 @@ QVariantList BillPaymentLine::aggregatorRows(const QVariant& extras)
         if (entry.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap payment = entry.toMap();
-        if (amountOf(payment.value(QStringLiteral("amount"))) <= 0)
+        if (ReceiptUtils::number(payment.value(QStringLiteral("amount"))) <= 0)
             continue;
         const QString name = payment.value(QStringLiteral("name")).toString().trimmed();
         rows.append(QVariantMap { { QStringLiteral("title"), name.isEmpty() ? QStringLiteral("Payment") : name },
             { QStringLiteral("amount"), money(payment.value(QStringLiteral("amount"))) } });
     }
-    if (!rows.isEmpty() && amountOf(map.value(QStringLiteral("amount_due"))) > 0)
+    if (!rows.isEmpty() && ReceiptUtils::number(map.value(QStringLiteral("amount_due"))) > 0)
         rows.append(QVariantMap { { QStringLiteral("title"), QStringLiteral("Payment due") },
             { QStringLiteral("amount"), money(map.value(QStringLiteral("amount_due"))) } });
     return rows;

@@ -5,6 +5,7 @@
 #include "MoneyRounding.h"
 #include "Preferences.h"
 #include "ReceiptLogoResolver.h"
+#include "ReceiptUtils.h"
 #include "StoreInfoManager.h"
 #include "VariantRead.h"
 
@@ -30,15 +31,6 @@ bool isCash(const QVariant& method)
         return method.toDouble() == 1;
     const QString text = method.toString().trimmed().toLower();
     return text == QLatin1String("1") || text == QLatin1String("cash");
-}
-
-double number(const QVariant& value)
-{
-    if (VariantRead::isNumber(value))
-        return value.toDouble();
-    bool ok = false;
-    const double parsed = value.toString().trimmed().toDouble(&ok);
-    return ok ? parsed : 0;
 }
 
 } // namespace
@@ -71,7 +63,7 @@ bool PrinterService::_isFullyInclusiveTax(const QVariantMap& data)
         if (entry.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap item = entry.toMap();
-        if (number(item.value(QStringLiteral("tax_amount"))) <= 0)
+        if (ReceiptUtils::number(item.value(QStringLiteral("tax_amount"))) <= 0)
             continue;
         sawTaxed = true;
         const QVariant taxType = item.value(QStringLiteral("tax_type"));

@@ -10,6 +10,15 @@
 
 namespace ReceiptUtils {
 
+double number(const QVariant& value)
+{
+    if (VariantRead::isNumber(value))
+        return value.toDouble();
+    bool ok = false;
+    const double parsed = value.toString().trimmed().toDouble(&ok);
+    return ok ? parsed : 0;
+}
+
 QString formatOrderType(const QVariant& value)
 {
     if (!VariantRead::present(value))

@@ -8,6 +8,8 @@
 
 // Order fields as bills and KOTs print them.
 namespace ReceiptUtils {
+// A number as is, or text read as a number; anything else 0.
+double number(const QVariant& value);
 // "Dine In", "Takeaway", "Delivery", "POS", or the value's own text.
 QString formatOrderType(const QVariant& value);
 // One address line of a map ("apartment", "address", "city", "post_code")
