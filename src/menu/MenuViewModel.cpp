@@ -329,7 +329,7 @@ QCoro::Task<> MenuViewModel::fetchCategories()
             info(QStringLiteral("📴 Offline: Using cached categories only"));
         } else {
             if (categories().isEmpty())
-                setCategoriesLoading(true);
+                setLoadingFlag(m_isCategoriesLoading, true);
             auto fetch = api().fetchCategories();
             const auto fetched = co_await std::move(fetch);
             if (!self)
@@ -367,7 +367,7 @@ QCoro::Task<> MenuViewModel::fetchCategories()
         else
             setErrorMessage(QStringLiteral("Failed to load categories: ") + failure);
     }
-    setCategoriesLoading(false);
+    setLoadingFlag(m_isCategoriesLoading, false);
     if (categories().isEmpty())
         Clock::instance().schedule(kCategoryRetryMs, this, [this] { _retryFetchCategoriesOnce(); });
 }
@@ -412,7 +412,7 @@ QCoro::Task<> MenuViewModel::_retryFetchCategoriesOnce()
 QCoro::Task<> MenuViewModel::fetchProducts()
 {
     QPointer<MenuViewModel> self(this);
-    setProductsLoading(true);
+    setLoadingFlag(m_isProductsLoading, true);
     localStore();
     m_pagedFromStore = true;
     clearPageCache();
@@ -430,7 +430,7 @@ QCoro::Task<> MenuViewModel::fetchProducts()
                 co_return;
         }
     }
-    setProductsLoading(false);
+    setLoadingFlag(m_isProductsLoading, false);
 }
 
 QCoro::Task<> MenuViewModel::_saveProductsToStore(QList<Product> products)
@@ -494,27 +494,11 @@ void MenuViewModel::setErrorMessage(const QString& text)
     emit errorMessageChanged();
 }
 
-void MenuViewModel::setCategoriesLoading(bool on)
+void MenuViewModel::setLoadingFlag(bool& flag, bool on)
 {
-    if (m_isCategoriesLoading == on)
+    if (flag == on)
         return;
-    m_isCategoriesLoading = on;
-    emit loadingChanged();
-}
-
-void MenuViewModel::setProductsLoading(bool on)
-{
-    if (m_isProductsLoading == on)
-        return;
-    m_isProductsLoading = on;
-    emit loadingChanged();
-}
-
-void MenuViewModel::setLoadingMore(bool on)
-{
-    if (m_isLoadingMore == on)
-        return;
-    m_isLoadingMore = on;
+    flag = on;
     emit loadingChanged();
 }
 

@@ -237,9 +237,8 @@ private:
 
     void onApplyTick();
     void setErrorMessage(const QString& text);
-    void setCategoriesLoading(bool on);
-    void setProductsLoading(bool on);
-    void setLoadingMore(bool on);
+    void setLoadingFlag(bool& flag, bool on);
+    void filtersChangedRefilter();
     QVariantList subCategoryChipList() const;
     void writeWindowsCache(const QList<OutletMenuWindow>& windows, bool* ok = nullptr);
     static QStringList sorted(const QSet<QString>& set);

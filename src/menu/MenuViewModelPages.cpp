@@ -142,7 +142,7 @@ QCoro::Task<> MenuViewModel::loadMoreProducts()
         co_return;
     const int offset = m_pageOffsets.value(key);
     const quint64 cache = m_cacheGeneration;
-    setLoadingMore(true);
+    setLoadingFlag(m_isLoadingMore, true);
     auto read = store->products(categoryFilterOf(key), offset, kPageSize);
     const auto page = co_await std::move(read);
     if (!self)
@@ -179,7 +179,7 @@ QCoro::Task<> MenuViewModel::loadMoreProducts()
                                  .arg(m_pageOffsets.value(key))
                                  .arg(m_pageHasMore.value(key) ? "true" : "false");
     }
-    setLoadingMore(false);
+    setLoadingFlag(m_isLoadingMore, false);
 }
 
 void MenuViewModel::requestMoreProducts()
@@ -246,13 +246,18 @@ MenuViewModel::ProductList MenuViewModel::_applyClientFilters(
 
 // ---------------------------------------------------------------- filter toggles
 
+void MenuViewModel::filtersChangedRefilter()
+{
+    emit filtersChanged();
+    refilterDetached();
+}
+
 void MenuViewModel::toggleVegFilter(bool on)
 {
     m_vegFilter = on;
     if (on)
         m_nonVegFilter = false;
-    emit filtersChanged();
-    refilterDetached();
+    filtersChangedRefilter();
 }
 
 void MenuViewModel::toggleNonVegFilter(bool on)
@@ -260,8 +265,7 @@ void MenuViewModel::toggleNonVegFilter(bool on)
     m_nonVegFilter = on;
     if (on)
         m_vegFilter = false;
-    emit filtersChanged();
-    refilterDetached();
+    filtersChangedRefilter();
 }
 
 void MenuViewModel::toggleGenderFilter(const QString& value)
@@ -272,8 +276,7 @@ void MenuViewModel::toggleGenderFilter(const QString& value)
         m_femaleFilter = !m_femaleFilter;
     else if (value == QLatin1String("unisex"))
         m_unisexFilter = !m_unisexFilter;
-    emit filtersChanged();
-    refilterDetached();
+    filtersChangedRefilter();
 }
 
 void MenuViewModel::toggleNatureFilter(const QString& value)
@@ -282,8 +285,7 @@ void MenuViewModel::toggleNatureFilter(const QString& value)
         m_productNatureFilter = !m_productNatureFilter;
     else if (value == QLatin1String("service"))
         m_serviceNatureFilter = !m_serviceNatureFilter;
-    emit filtersChanged();
-    refilterDetached();
+    filtersChangedRefilter();
 }
 
 namespace {
@@ -297,22 +299,19 @@ void flip(QSet<QString>& set, const QString& value)
 void MenuViewModel::toggleAgeGroupFilter(const QString& value)
 {
     flip(m_ageGroupFilters, value);
-    emit filtersChanged();
-    refilterDetached();
+    filtersChangedRefilter();
 }
 
 void MenuViewModel::toggleBrandFilter(const QString& value)
 {
     flip(m_brandFilters, value);
-    emit filtersChanged();
-    refilterDetached();
+    filtersChangedRefilter();
 }
 
 void MenuViewModel::toggleColorFilter(const QString& value)
 {
     flip(m_colorFilters, value);
-    emit filtersChanged();
-    refilterDetached();
+    filtersChangedRefilter();
 }
 
 // ---------------------------------------------------------------- search
