@@ -37,6 +37,9 @@ public:
     QQuickWindow* window() const { return m_window.get(); }
     // A descendant of the root by objectName.
     QQuickItem* find(const QString& objectName) const;
+    // Any item of the window by objectName, walking the visual tree, so
+    // popups and repeater delegates are found too.
+    QQuickItem* findInWindow(const QString& objectName) const;
     // Lets bindings, animations and timers run for a moment.
     void settle(int ms = 50);
     QImage grab();

@@ -1,0 +1,111 @@
+#include "OrderSearchRow.h"
+
+#include "JsonRead.h"
+
+namespace {
+int intOf(const QJsonObject& order, const char* key)
+{
+    return int(JsonRead::integer(order.value(QLatin1String(key))).value_or(0));
+}
+QString textOf(const QJsonObject& order, const char* key)
+{
+    return JsonRead::text(order.value(QLatin1String(key)));
+}
+} // namespace
+
+bool OrderSearchRow::isDraft(const QJsonObject& order)
+{
+    return intOf(order, "status") == kDraft;
+}
+
+bool OrderSearchRow::isOpen(const QJsonObject& order)
+{
+    const int status = intOf(order, "status");
+    return !isDraft(order) && (status == 1 || status == 4) && intOf(order, "payment_status") == 10;
+}
+
+bool OrderSearchRow::isOpenable(const QJsonObject& order)
+{
+    return isDraft(order) || isOpen(order);
+}
+
+bool OrderSearchRow::isOpenDineIn(const QJsonObject& order)
+{
+    return isOpen(order) && intOf(order, "order_type") == 20;
+}
+
+QString OrderSearchRow::statusLabel(const QJsonObject& order)
+{
+    switch (intOf(order, "status")) {
+    case 1: return QStringLiteral("Pending");
+    case 4: return QStringLiteral("Accept");
+    case 7: return QStringLiteral("Processing");
+    case 10: return QStringLiteral("Out For Delivery");
+    case 13: return QStringLiteral("Delivered");
+    case 16: return QStringLiteral("Canceled");
+    case 19: return QStringLiteral("Rejected");
+    case 22: return QStringLiteral("Returned");
+    case 25: return QStringLiteral("Prepared");
+    case 28: return QStringLiteral("Out of Stock");
+    case 31: return QStringLiteral("Ready");
+    case 34: return QStringLiteral("Draft");
+    case 37: return QStringLiteral("Rider Assigned");
+    case 40: return QStringLiteral("Pre-Order");
+    default: break;
+    }
+    const QJsonValue name = order.value(QLatin1String("status_name"));
+    return name.isUndefined() || name.isNull() ? QStringLiteral("N/A") : JsonRead::text(name);
+}
+
+QString OrderSearchRow::chipKind(const QJsonObject& order)
+{
+    if (isDraft(order))
+        return QStringLiteral("amber");
+    if (isOpenDineIn(order))
+        return QStringLiteral("blue");
+    const QString label = statusLabel(order).toLower();
+    if (label == QLatin1String("delivered") || label == QLatin1String("completed"))
+        return QStringLiteral("green");
+    if (label.contains(QLatin1String("cancel")))
+        return QStringLiteral("red");
+    return QStringLiteral("grey");
+}
+
+QString OrderSearchRow::customerLabel(const QJsonObject& order, const QString& walkInEmail)
+{
+    const QJsonValue value = order.value(QLatin1String("customer"));
+    if (!value.isObject())
+        return QStringLiteral("Walk-in");
+    const QJsonObject customer = value.toObject();
+    const QString name = textOf(customer, "name");
+    if ((!walkInEmail.isEmpty() && textOf(customer, "email") == walkInEmail)
+        || name == QLatin1String("Walking Customer"))
+        return QStringLiteral("Walk-in");
+    return name;
+}
+
+QString OrderSearchRow::number(
+    const QJsonObject& order, const std::function<QString(const QString&)>& displayForm)
+{
+    QString shown = textOf(order, "display_order_number").trimmed();
+    if (shown.isEmpty()) {
+        QString raw = textOf(order, "local_order_number").trimmed();
+        if (raw.isEmpty())
+            raw = textOf(order, "order_serial_no").trimmed();
+        shown = displayForm ? displayForm(raw) : raw;
+    }
+    return shown.isEmpty() ? textOf(order, "id") : shown;
+}
+
+QVariantMap OrderSearchRow::row(const QJsonObject& order, const QString& walkInEmail,
+    const std::function<QString(const QString&)>& displayForm)
+{
+    const QJsonObject table = order.value(QLatin1String("dining_table")).toObject();
+    return { { QStringLiteral("number"), number(order, displayForm) },
+        { QStringLiteral("status"), statusLabel(order) },
+        { QStringLiteral("chip"), chipKind(order) },
+        { QStringLiteral("customer"), customerLabel(order, walkInEmail) },
+        { QStringLiteral("table"), textOf(table, "name") },
+        { QStringLiteral("total"), textOf(order, "total_currency_price") },
+        { QStringLiteral("openable"), isOpenable(order) } };
+}

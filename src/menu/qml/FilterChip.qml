@@ -1,0 +1,29 @@
+import QtQuick
+
+// A chip of the filter sheet: filled with its section's colour when selected.
+Rectangle {
+    id: chip
+    property string label
+    property bool selected: false
+    property color accent: "#FF6F00"
+    signal tapped
+
+    implicitWidth: text.implicitWidth + 28
+    implicitHeight: 38
+    radius: 19
+    color: selected ? accent : "white"
+    border.width: selected ? 0 : 1
+    border.color: "#D0D5DD"
+
+    Text {
+        id: text
+        anchors.centerIn: parent
+        text: chip.label
+        color: chip.selected ? "white" : "#344054"
+        font.pixelSize: 14
+        font.weight: chip.selected ? Font.DemiBold : Font.Normal
+    }
+    TapHandler {
+        onTapped: chip.tapped()
+    }
+}

@@ -1,0 +1,478 @@
+#include "CategoryBarsController.h"
+#include "CategoryLayoutSettings.h"
+#include "MenuTestRig.h"
+#include "ProductFilterOptions.h"
+#include "QmlScreenHarness.h"
+#include "SellingFakes.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_MenuPlugin)
+
+namespace {
+// The bars as the selling screen places them: the strip and its chips over
+// the grid when horizontal, the side panel on the right.
+const QByteArray kBars = R"(
+import QtQuick
+import Brelvo.Menu
+Rectangle {
+    id: screen
+    required property MenuViewModel menu
+    color: "#F5F5F5"
+    CategoryBarsController {
+        id: bars
+        menu: screen.menu
+        width: screen.width
+    }
+    Column {
+        anchors.left: parent.left
+        anchors.right: side.left
+        CategoriesHorizontalStrip {
+            width: parent.width
+            visible: bars.showHorizontal
+            menu: screen.menu
+            bars: bars
+        }
+        SubCategoryChips {
+            width: parent.width
+            visible: bars.showHorizontal && entries.length > 0
+            menu: screen.menu
+            horizontal: true
+        }
+    }
+    CategoriesVertical {
+        id: side
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: implicitWidth
+        menu: screen.menu
+        bars: bars
+        showCategories: bars.showVertical
+        screenWidth: screen.width
+    }
+}
+)";
+
+void savePng(QmlScreenHarness& harness, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
+        + QStringLiteral("/screens/menu");
+    QDir().mkpath(dir);
+    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+void click(QmlScreenHarness& harness, QQuickItem* item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+bool shown(QmlScreenHarness& harness, const QString& name)
+{
+    QQuickItem* item = harness.findInWindow(name);
+    return item && item->isVisible() && item->width() > 0;
+}
+
+QString textOf(QmlScreenHarness& harness, const QString& name)
+{
+    QQuickItem* item = harness.findInWindow(name);
+    return item ? item->property("text").toString() : QString();
+}
+
+QVariantMap attributed(qint64 id, const QVariantMap& extra)
+{
+    QVariantMap row = productRow(id, 1);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}
+
+QList<QVariantMap> categoryRows(int count)
+{
+    static const QStringList names { "Starters", "Soups", "Mains", "Breads", "Rice & Biryani",
+        "Desserts", "Beverages", "Mocktails", "Salads", "Sides", "Kids Menu", "Chef's Specials" };
+    QList<QVariantMap> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(categoryRow(i + 1, names.value(i, QStringLiteral("Category %1").arg(i + 1)), i + 1));
+    return rows;
+}
+} // namespace
+
+class TestCategoryBars : public QObject {
+    Q_OBJECT
+    MenuRig rig;
+
+    void enableFilters(bool on = true)
+    {
+        QJsonObject filters;
+        for (const char* key : { "veg_non_veg", "gender", "item_nature", "age_group", "brand", "color" })
+            filters.insert(QLatin1String(key), on);
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 3 },
+            { "device", QJsonObject { { "id", 7 } } }, { "menuFilterSettings", filters } });
+    }
+    void useLayout(const QString& layout)
+    {
+        rig.preferences->setString(CategoryLayoutSettings::kLayoutKey, layout);
+        rig.registry().put<CategoryLayoutSettings>(new CategoryLayoutSettings(*rig.preferences));
+    }
+    MenuViewModel* cachedMenu(int categories, const QList<QVariantMap>& products)
+    {
+        rig.seedCategories(categoryRows(categories));
+        rig.seedProducts(products);
+        rig.reachable(false);
+        MenuViewModel* menu = rig.menu();
+        if (!QTest::qWaitFor([&] { return menu->categories().size() == categories + 1; }))
+            return nullptr;
+        return menu;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(rig.start());
+        enableFilters();
+    }
+    void cleanup() { rig.stop(); }
+
+    // ------------------------------------------------------------ filters
+
+    void filterSections()
+    {
+        MenuViewModel* menu = cachedMenu(1,
+            { attributed(1, { { "is_veg", 0 }, { "gender_compatibility", "Male" }, { "brand", "zeta" },
+                  { "age_group", "Kids" }, { "item_nature", 1 } }),
+                attributed(2, { { "gender_compatibility", "other" }, { "brand", "Zeta" },
+                    { "age_group", "All" }, { "item_nature", 1 }, { "color", "Red" } }),
+                attributed(3, { { "brand", "Acme" }, { "age_group", "" }, { "item_nature", 1 } }) });
+        QVERIFY(menu);
+        ProductFilterOptions options;
+        options.setMenu(menu);
+        QVERIFY(options.available());
+        QVERIFY(options.vegOffered());
+        // "male" and "other": the section shows with the Male chip only.
+        QVERIFY(options.genderOffered());
+        QVERIFY(options.offersGender("male"));
+        // Only products: no PRODUCT / SERVICE.
+        QVERIFY(!options.natureOffered());
+        QCOMPARE(options.ageGroups(), QStringList { "kids" });
+        QCOMPARE(options.ageGroupLabel("kids"), QStringLiteral("Kids"));
+        QCOMPARE(options.brands(), (QStringList { "Acme", "Zeta", "zeta" }));
+        QCOMPARE(options.colors(), QStringList { "Red" });
+        QVERIFY(!options.brandSearchShown());
+
+        enableFilters(false);
+        options.recompute();
+        QVERIFY(!options.available());
+    }
+
+    void filterCountAndClearAll()
+    {
+        QList<QVariantMap> rows;
+        for (int i = 1; i <= 7; ++i)
+            rows.append(attributed(i, { { "brand", QStringLiteral("Brand %1").arg(i) },
+                { "is_veg", i % 2 } }));
+        MenuViewModel* menu = cachedMenu(1, rows);
+        QVERIFY(menu);
+        ProductFilterOptions options;
+        options.setMenu(menu);
+        QVERIFY(options.brandSearchShown());
+        QCOMPARE(options.brandsMatching("ND 3"), QStringList { "Brand 3" });
+        QCOMPARE(options.label(), QStringLiteral("FILTERS"));
+        menu->toggleVegFilter(true);
+        menu->toggleBrandFilter("Brand 1");
+        menu->toggleBrandFilter("Brand 3");
+        QCOMPARE(options.activeCount(), 3);
+        QCOMPARE(options.label(), QStringLiteral("FILTERS (3)"));
+        QVERIFY(options.isChosen("brand", "Brand 3"));
+        menu->toggleNonVegFilter(true); // veg and non-veg count once
+        QCOMPARE(options.activeCount(), 3);
+        options.clearAll();
+        QCOMPARE(options.activeCount(), 0);
+        QCOMPARE(options.label(), QStringLiteral("FILTERS"));
+        QVERIFY(!menu->nonVegFilter());
+        QVERIFY(menu->brandFilters().isEmpty());
+        QTRY_COMPARE(menu->filteredProducts().size(), 7);
+    }
+
+    // ------------------------------------------------------------ layout
+
+    void layoutRule_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<bool>("vertical");
+        QTest::newRow("auto 999") << "auto" << 40 << 999.0 << true << false;
+        QTest::newRow("auto 1000, 12") << "auto" << 12 << 1000.0 << false << true;
+        QTest::newRow("auto 1000, 13") << "auto" << 13 << 1000.0 << true << true;
+        QTest::newRow("horizontal") << "horizontal" << 3 << 1400.0 << true << false;
+        QTest::newRow("both") << "both" << 3 << 600.0 << true << true;
+        QTest::newRow("vertical") << "vertical" << 30 << 600.0 << false << true;
+        QTest::newRow("unknown") << "grid" << 30 << 600.0 << false << true;
+        QTest::newRow("missing") << "" << 30 << 600.0 << false << true;
+    }
+    void layoutRule()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, count);
+        QFETCH(double, width);
+        QFETCH(bool, horizontal);
+        QFETCH(bool, vertical);
+        const auto bars = CategoryLayoutSettings::resolveCategoryLayout(layout, count, width);
+        QCOMPARE(bars.horizontal, horizontal);
+        QCOMPARE(bars.vertical, vertical);
+    }
+
+    void settingsStoreTheLayout()
+    {
+        CategoryLayoutSettings settings(*rig.preferences);
+        QCOMPARE(settings.layout(), QStringLiteral("vertical"));
+        QVERIFY(settings.showHoldButton());
+        settings.setCategoryLayout("sideways");
+        QCOMPARE(rig.preferences->getString(CategoryLayoutSettings::kLayoutKey), QStringLiteral("vertical"));
+        QSignalSpy changed(&settings, &CategoryLayoutSettings::changed);
+        rig.preferences->setBool(CategoryLayoutSettings::kHoldKey, false);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!settings.showHoldButton());
+    }
+
+    void allCountsCategoriesNotGroups()
+    {
+        auto* groups = new FakeSpecialGroups;
+        groups->list = { { "g1", "Happy hour", {}, {}, {} }, { "g2", "Chef's picks", {}, {}, {} } };
+        rig.registry().put<MenuSpecialGroups>(static_cast<MenuSpecialGroups*>(groups));
+        MenuViewModel* menu = cachedMenu(5, {});
+        QVERIFY(menu);
+        CategoryBarsController bars;
+        bars.setMenu(menu);
+        QCOMPARE(bars.allLabel(), QStringLiteral("All (6)"));
+        QCOMPARE(menu->displayCategories().size(), 8);
+        // Capitals and blanks around the query; special groups searched too.
+        const QVariantList found = bars.matchingCategories("  SOU ");
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().toMap().value("name").toString(), QStringLiteral("Soups"));
+        QCOMPARE(bars.matchingCategories("HAPPY").first().toMap().value("special").toBool(), true);
+        QVERIFY(bars.matchingCategories("pizza").isEmpty());
+        QCOMPARE(bars.matchingCategories("").size(), 8);
+    }
+
+    // ------------------------------------------------------------ actions
+
+    void orderActions_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("qsr");
+        QTest::addColumn<bool>("holdSetting");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("boundOrder");
+        QTest::addColumn<bool>("hold");
+        QTest::addColumn<bool>("preOrder");
+        QTest::newRow("takeaway with lines") << 2 << false << true << "TAKEAWAY" << 0 << "" << true << true;
+        QTest::newRow("empty cart") << 0 << false << true << "TAKEAWAY" << 0 << "" << false << false;
+        QTest::newRow("QSR device") << 2 << true << true << "TAKEAWAY" << 0 << "" << false << false;
+        QTest::newRow("setting off") << 2 << false << false << "TAKEAWAY" << 0 << "" << false << true;
+        QTest::newRow("bound, status 4") << 2 << false << true << "DINEIN" << 4 << "88" << false << false;
+        QTest::newRow("bound, pending") << 2 << false << true << "DINEIN" << 1 << "88" << true << false;
+        QTest::newRow("quick service") << 2 << false << true << "QUICK_SERVICE" << 0 << "" << false << true;
+        QTest::newRow("counter") << 2 << false << true << "COUNTER" << 0 << "" << false << true;
+    }
+    void orderActions()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, qsr);
+        QFETCH(bool, holdSetting);
+        QFETCH(QString, service);
+        QFETCH(int, status);
+        QFETCH(QString, boundOrder);
+        QFETCH(bool, hold);
+        QFETCH(bool, preOrder);
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 3 },
+            { "device", QJsonObject { { "id", 7 }, { "posMode", qsr ? "qsr" : "restaurant" } } },
+            { "posSettings", QJsonObject { { "pre_order_enabled", true } } } });
+        rig.preferences->setBool(CategoryLayoutSettings::kHoldKey, holdSetting);
+        useLayout("vertical");
+        auto* peers = rig.registry().put<MenuSellingPeers>(new FakeSellingPeers);
+        auto* fake = static_cast<FakeSellingPeers*>(peers);
+        fake->lines = lines;
+        fake->service = service;
+        auto* binding = static_cast<FakeTableBinding*>(
+            rig.registry().put<MenuTableBinding>(new FakeTableBinding));
+        binding->values = { { "orderId", boundOrder }, { "statusCode", status } };
+        CategoryBarsController bars;
+        bars.setMenu(nullptr);
+        bars.setMenu(rig.menu());
+        QCOMPARE(bars.holdVisible(), hold);
+        QCOMPARE(bars.preOrderVisible(), preOrder);
+        if (hold) {
+            bars.hold();
+            QCOMPARE(fake->holds, 1);
+        }
+        // The panel follows the cart live.
+        QSignalSpy changed(&bars, &CategoryBarsController::actionsChanged);
+        fake->setLines(0);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(!bars.holdVisible());
+    }
+
+    // ------------------------------------------------------------ screens
+
+    void barsByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("categories");
+        QTest::addColumn<bool>("strip");
+        QTest::addColumn<bool>("sideList");
+        QTest::newRow("999") << 999 << 11 << true << false;
+        QTest::newRow("1000, 12 entries") << 1000 << 11 << false << true;
+        QTest::newRow("1000, 13 entries") << 1000 << 12 << true << true;
+        QTest::newRow("1400") << 1400 << 5 << false << true;
+    }
+    void barsByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, categories);
+        QFETCH(bool, strip);
+        QFETCH(bool, sideList);
+        useLayout("auto");
+        QList<QVariantMap> rows;
+        for (int i = 1; i <= 9; ++i)
+            rows.append(attributed(i, { { "brand", QStringLiteral("Brand %1").arg(i % 3) },
+                { "is_veg", i % 2 } }));
+        MenuViewModel* menu = cachedMenu(categories, rows);
+        QVERIFY(menu);
+        QmlScreenHarness harness;
+        QVERIFY2(harness.loadInline(kBars, { { "menu", QVariant::fromValue(menu) } }, { width, 720 }),
+            qPrintable(harness.warningReport()));
+        harness.settle(100);
+        QCOMPARE(shown(harness, "categoryStrip"), strip);
+        QCOMPARE(shown(harness, "sideList"), sideList);
+        QVERIFY(shown(harness, "filtersButton"));
+        QCOMPARE(textOf(harness, "filtersLabel"), QStringLiteral("FILTERS"));
+        if (strip) {
+            QVERIFY(shown(harness, "stripChip_0"));
+            QVERIFY(shown(harness, "allButton"));
+        }
+        // A pick in one bar shows in the other.
+        QQuickItem* target = harness.findInWindow(sideList ? "sideTile_3" : "stripChip_3");
+        click(harness, target);
+        QCOMPARE(menu->selectedCategoryId(), QStringLiteral("3"));
+        harness.settle(300);
+        savePng(harness, QStringLiteral("bars_%1_%2").arg(width).arg(categories + 1));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void barStates_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("loading") << "loading";
+        QTest::newRow("error") << "error";
+        QTest::newRow("empty") << "empty";
+    }
+    void barStates()
+    {
+        QFETCH(QString, state);
+        useLayout("both");
+        rig.reachable(true);
+        if (state == QLatin1String("loading"))
+            rig.hang("/admin/pos-category");
+        else if (state == QLatin1String("error"))
+            rig.fake().on("GET", "/admin/pos-category", FakeResponse::failure(500, "down"));
+        else
+            rig.answerCategories({});
+        rig.answerProducts({});
+        rig.answerWindows({});
+        MenuViewModel* menu = rig.menu();
+        if (state == QLatin1String("error"))
+            QTRY_VERIFY(!menu->errorMessage().isEmpty());
+        else if (state == QLatin1String("empty"))
+            QTRY_VERIFY(!menu->isCategoriesLoading());
+        QmlScreenHarness harness;
+        QVERIFY2(harness.loadInline(kBars, { { "menu", QVariant::fromValue(menu) } }, { 1280, 600 }),
+            qPrintable(harness.warningReport()));
+        harness.settle(100);
+        if (state == QLatin1String("loading")) {
+            QVERIFY(menu->isCategoriesLoading());
+            QVERIFY(!shown(harness, "stripList"));
+            QVERIFY(!shown(harness, "sideList"));
+        } else if (state == QLatin1String("error")) {
+            QCOMPARE(textOf(harness, "stripError"), QStringLiteral("Error: ") + menu->errorMessage());
+            QVERIFY(shown(harness, "sideError"));
+            QVERIFY(!shown(harness, "sideList"));
+        } else {
+            QCOMPARE(menu->displayCategories().size(), 0);
+            QCOMPARE(textOf(harness, "stripEmpty"), QStringLiteral("No categories"));
+            QVERIFY(!shown(harness, "sideError"));
+        }
+        savePng(harness, QStringLiteral("bars_") + state);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void filterSheetAndAllDialog()
+    {
+        useLayout("both");
+        QList<QVariantMap> rows;
+        for (int i = 1; i <= 7; ++i)
+            rows.append(attributed(i, { { "brand", QStringLiteral("Brand %1").arg(QChar('A' + i)) },
+                { "is_veg", i % 2 }, { "age_group", i < 3 ? "All" : "adult" } }));
+        MenuViewModel* menu = cachedMenu(5, rows);
+        QVERIFY(menu);
+        QmlScreenHarness harness;
+        QVERIFY2(harness.loadInline(kBars, { { "menu", QVariant::fromValue(menu) } }, { 1280, 900 }),
+            qPrintable(harness.warningReport()));
+        harness.settle(100);
+
+        click(harness, harness.findInWindow("filtersButton"));
+        harness.settle(300);
+        savePng(harness, QStringLiteral("filter_sheet_open"));
+        QVERIFY(shown(harness, "brandSearch"));
+        QVERIFY(shown(harness, "ageChip_adult"));
+        QVERIFY(!harness.findInWindow("ageChip_all")); // "All" is never offered
+        click(harness, harness.findInWindow("vegChip"));
+        click(harness, harness.findInWindow("brandChip_Brand B"));
+        click(harness, harness.findInWindow("brandChip_Brand C"));
+        harness.settle(100);
+        QCOMPARE(textOf(harness, "filtersLabel"), QStringLiteral("FILTERS (3)"));
+        savePng(harness, QStringLiteral("filter_sheet"));
+        click(harness, harness.findInWindow("clearAllButton"));
+        harness.settle(50);
+        QCOMPARE(textOf(harness, "filtersLabel"), QStringLiteral("FILTERS"));
+        QVERIFY(shown(harness, "filterSheet")); // stays open
+        click(harness, harness.findInWindow("applyFilters"));
+        harness.settle(300);
+        QVERIFY(!shown(harness, "filterSheet"));
+
+        click(harness, harness.findInWindow("allButton"));
+        harness.settle(300);
+        QVERIFY(shown(harness, "allCategoriesDialog"));
+        QVERIFY(shown(harness, "dialogChip_4"));
+        savePng(harness, QStringLiteral("all_categories"));
+        auto* search = harness.findInWindow("categorySearch");
+        QVERIFY(search);
+        search->forceActiveFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(harness.window(), Qt::Key_Z);
+        harness.settle(50);
+        QVERIFY(shown(harness, "noCategoriesMatch"));
+        savePng(harness, QStringLiteral("all_categories_no_match"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(harness.window(), Qt::Key_Backspace);
+        harness.settle(50);
+        click(harness, harness.findInWindow("dialogChip_4"));
+        harness.settle(300);
+        QCOMPARE(menu->selectedCategoryId(), QStringLiteral("4"));
+        QVERIFY(!shown(harness, "allCategoriesDialog"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+};
+
+QTEST_MAIN(TestCategoryBars)
+#include "tst_category_bars.moc"
