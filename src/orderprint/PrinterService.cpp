@@ -2,7 +2,9 @@
 
 #include "PrinterManager.h"
 #include "PrinterProvider.h"
+#include "Clock.h"
 #include "MoneyRounding.h"
+#include "ReceiptGenerator.h"
 #include "Preferences.h"
 #include "ReceiptLogoResolver.h"
 #include "ReceiptUtils.h"
@@ -191,4 +193,51 @@ QCoro::Task<> PrinterService::printOrderReceipt(QVariantMap order, bool printKot
     // A skipped bill is reported once the KOTs have gone out.
     if (billFailure)
         throw PrintServiceError(*billFailure);
+}
+
+QString PrinterService::storeName()
+{
+    const QString tenant = StoreInfoManager::tenantName();
+    return tenant.isEmpty() ? QStringLiteral("Store") : tenant;
+}
+
+QCoro::Task<> PrinterService::printSlip(ThermalPrinter printer, QVariantList lines)
+{
+    QPointer<PrinterProvider> provider = m_provider;
+    if (!provider)
+        throw PrintServiceError(QStringLiteral("No printer configured"));
+    const RenderedReceipt rendered
+        = ReceiptGenerator::generateReceiptBytes(lines, printer.charsPerLine, printer.paperSize);
+    if (!rendered.ok())
+        throw PrintServiceError(rendered.error);
+    QCoro::Task<PrintResult> sending = provider->manager()->printRawBytes(printer, rendered.bytes);
+    const PrintResult result = co_await std::move(sending);
+    // A printer that did not take the slip is an error for the screen.
+    if (!result.success)
+        throw PrintServiceError(result.message);
+}
+
+QCoro::Task<> PrinterService::printDuesSummary(
+    QString customerName, QString phone, QList<DueOrderRow> orders, ThermalPrinter printer, double totalDue)
+{
+    QCoro::Task<> slip = printSlip(printer,
+        DuesSlips::summaryLines(storeName(), customerName, phone, orders, totalDue, Clock::instance().now().date()));
+    co_await std::move(slip);
+}
+
+QCoro::Task<> PrinterService::printCustomerDuesReport(
+    QList<CustomerDueEntry> entries, QDate from, QDate to, ThermalPrinter printer, double grandTotal)
+{
+    QCoro::Task<> slip = printSlip(printer,
+        DuesSlips::reportLines(storeName(), entries, from, to, grandTotal, Clock::instance().now().date()));
+    co_await std::move(slip);
+}
+
+QCoro::Task<> PrinterService::printCustomerDuesStatement(
+    CustomerDueEntry entry, QDate from, QDate to, ThermalPrinter printer)
+{
+    const int width = ReceiptGenerator::charsPerLineFor(printer.charsPerLine, printer.paperSize);
+    QCoro::Task<> slip = printSlip(
+        printer, DuesSlips::statementLines(storeName(), entry, from, to, width, Clock::instance().now().date()));
+    co_await std::move(slip);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DuesSlips.h"
 #include "ReceiptFields.h"
+#include "ThermalPrinter.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -31,6 +33,14 @@ public:
     // Throws PrintServiceError when the bill does not print.
     QCoro::Task<> printOrderReceipt(QVariantMap order, bool printKot = true);
 
+    // The customer dues slips on the given printer; a failed print throws
+    // PrintServiceError with the printer's message.
+    QCoro::Task<> printDuesSummary(QString customerName, QString phone, QList<DueOrderRow> orders,
+        ThermalPrinter printer, double totalDue);
+    QCoro::Task<> printCustomerDuesReport(
+        QList<CustomerDueEntry> entries, QDate from, QDate to, ThermalPrinter printer, double grandTotal);
+    QCoro::Task<> printCustomerDuesStatement(CustomerDueEntry entry, QDate from, QDate to, ThermalPrinter printer);
+
     // The steps, open to the tests.
     static bool drawerFlag(const QVariantMap& order);
     static bool _isFullyInclusiveTax(const QVariantMap& data);
@@ -45,6 +55,9 @@ public:
     static QVariantMap prepareReceiptData(const QVariantMap& order);
 
 private:
+    QCoro::Task<> printSlip(ThermalPrinter printer, QVariantList lines);
+    static QString storeName();
+
     QPointer<PrinterProvider> m_provider;
     ReceiptFields::UserSource m_user;
 };
