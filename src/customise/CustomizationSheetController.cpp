@@ -879,3 +879,76 @@ QString CustomizationSheetController::addButtonText() const
         return QStringLiteral("Select an option");
     return QStringLiteral("Add to Cart - ") + money(m_total);
 }
+
+QVariantList CustomizationSheetController::boxWeightRows() const
+{
+    QVariantList rows;
+    const QString chosen = m_choices.value(kBoxWeight).toString();
+    for (const QJsonValue& w : variantWeights(m_product)) {
+        const QJsonObject record = w.toObject();
+        const QString name = record.value(QLatin1String("variation_name")).toVariant().toString();
+        rows.append(QVariantMap { { QStringLiteral("name"), name },
+            { QStringLiteral("price"),
+                money(productEffectiveBasePrice() + strictPrice(record.value(QLatin1String("price")), name)) },
+            { QStringLiteral("chosen"), !chosen.isEmpty() && chosen == name } });
+    }
+    return rows;
+}
+
+QVariantMap CustomizationSheetController::halfHalfView() const
+{
+    QVariantMap view;
+    const bool allowed = m_product.allowHalfHalf || m_halfHalf;
+    view.insert(QStringLiteral("shown"), allowed);
+    if (!allowed)
+        return view;
+    const QString sizeText = m_primary ? QStringLiteral(" in ") + *m_primary : QString();
+    const QString rule = m_pricing.halfHalfRule == QLatin1String("average")
+        ? QStringLiteral("Priced at the average of the two halves.")
+        : QStringLiteral("Priced at whichever half costs more.");
+    const QList<ProductPtr> candidates
+        = halfCandidates(m_services.menuLists ? m_services.menuLists() : QList<QList<ProductPtr>>());
+    if (candidates.isEmpty() && !m_halfHalf) {
+        view.insert(QStringLiteral("info"),
+            QStringLiteral("Half & Half is on for this pizza, but no other pizza") + sizeText
+                + QStringLiteral(" in this category has it enabled. Turn on \"Allow Half & Half\" for at "
+                                 "least one more pizza that offers the same size."));
+        return view;
+    }
+    view.insert(QStringLiteral("mode"), m_halfHalf);
+    view.insert(QStringLiteral("ruleText"), rule);
+    view.insert(QStringLiteral("intro"),
+        QStringLiteral("Choose Half & Half to put two different pizzas on one base. ") + rule);
+    view.insert(QStringLiteral("firstHalf"), QStringLiteral("First half: ") + m_product.name);
+    view.insert(QStringLiteral("otherHalf"),
+        m_otherHalf ? QStringLiteral("Other half: ") + m_otherHalf->name
+                    : QStringLiteral("Other half: choose one below"));
+    view.insert(QStringLiteral("candidatesTitle"),
+        candidates.isEmpty()
+            ? QStringLiteral("No other pizza is available") + sizeText + QStringLiteral(" for Half & Half.")
+            : QStringLiteral("Pizzas available") + sizeText
+                + QStringLiteral(" (price shown is the whole pizza):"));
+    QVariantList rows;
+    for (const ProductPtr& p : candidates)
+        rows.append(QVariantMap { { QStringLiteral("id"), p->id }, { QStringLiteral("name"), p->name },
+            { QStringLiteral("price"), money(halfBasePrice(*p, m_primary).value_or(0)) },
+            { QStringLiteral("chosen"), m_otherHalf && m_otherHalf->id == p->id } });
+    view.insert(QStringLiteral("candidates"), rows);
+    if (m_otherHalf)
+        view.insert(QStringLiteral("summary"),
+            QStringLiteral("1/2 ") + m_product.name + QStringLiteral(" + 1/2 ") + m_otherHalf->name
+                + QLatin1Char('\n') + rule);
+    return view;
+}
+
+void CustomizationSheetController::chooseOtherHalfById(const QString& productId)
+{
+    const QList<ProductPtr> candidates
+        = halfCandidates(m_services.menuLists ? m_services.menuLists() : QList<QList<ProductPtr>>());
+    for (const ProductPtr& p : candidates) {
+        if (p->id == productId) {
+            chooseOtherHalf(p);
+            return;
+        }
+    }
+}

@@ -35,6 +35,9 @@ struct SheetServices {
     std::function<double(const QString& productId)> cartQuantity;
     std::function<void(const Product&, const QJsonObject& customizations, const QString& price)>
         addToCart;
+    // The menu's lists in walk order (whole menu, shown, search results),
+    // where the other half of a Half & Half pizza is found.
+    std::function<QList<QList<std::shared_ptr<const Product>>>()> menuLists;
 };
 
 // One variation group of the product as the sheet shows it.
@@ -69,6 +72,8 @@ class CustomizationSheetController : public QObject {
     Q_PROPERTY(QVariantList addonRows READ addonRows NOTIFY changed)
     Q_PROPERTY(QString addButtonText READ addButtonText NOTIFY changed)
     Q_PROPERTY(bool anyAddonChosen READ anyAddonChosen NOTIFY changed)
+    Q_PROPERTY(QVariantList boxWeightRows READ boxWeightRows NOTIFY changed)
+    Q_PROPERTY(QVariantMap halfHalfView READ halfHalfView NOTIFY changed)
 public:
     using ProductPtr = std::shared_ptr<const Product>;
 
@@ -132,6 +137,13 @@ public:
     QVariantList addonRows() const;
     QString addButtonText() const;
     bool anyAddonChosen() const { return !m_addons.isEmpty(); }
+    // Box weights: name, price, chosen.
+    QVariantList boxWeightRows() const;
+    // The Half & Half section: shown, info (the line shown instead of the
+    // card), mode, firstHalf, otherHalf, candidatesTitle, candidates {id,
+    // name, price, chosen}, summary, ruleText.
+    QVariantMap halfHalfView() const;
+    Q_INVOKABLE void chooseOtherHalfById(const QString& productId);
     Q_INVOKABLE void requestAdd() { addToCart(); }
 
     // ---- pricing

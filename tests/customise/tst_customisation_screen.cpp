@@ -1,5 +1,6 @@
 #include "CustomizationSheetController.h"
 #include "QmlScreenHarness.h"
+#include "SheetFixtures.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -12,13 +13,7 @@ Q_IMPORT_QML_PLUGIN(Brelvo_CustomisePlugin)
 namespace {
 const QUrl kSheet(QStringLiteral("qrc:/Brelvo/Customise/qml/CustomizationSheet.qml"));
 
-QJsonObject option(int id, const QString& name, const QJsonValue& price, const QString& type)
-{
-    return { { "id", id }, { "name", name }, { "price", price },
-        { "item_attribute", QJsonObject { { "name", type } } } };
-}
-
-Product pizza()
+Product farmhouse()
 {
     Product p;
     p.id = "9";
@@ -26,13 +21,13 @@ Product pizza()
     p.flatPrice = "0";
     p.status = "5";
     p.spiceLevel = 2;
-    p.variations.insert("1 Size", QJsonArray { option(1, "Regular", 249, "Size"),
-                                      option(2, "Medium", 399, "Size"), option(3, "Large", 549, "Size") });
-    p.variations.insert("2 Crust", QJsonArray { option(4, "Thin Crust", 0, "Crust"),
-                                       option(5, "Cheese Burst", 99, "Crust") });
-    p.variations.insert("3 Toppings", QJsonArray { option(6, "Olives", 40, "Veg Toppings"),
-                                          option(7, "Jalapeño", 40, "Veg Toppings"),
-                                          option(8, "Paneer", 60, "Veg Toppings") });
+    p.variations.insert("1 Size", QJsonArray { option("Regular", 249, "Size", 1),
+                                      option("Medium", 399, "Size", 2), option("Large", 549, "Size", 3) });
+    p.variations.insert("2 Crust", QJsonArray { option("Thin Crust", 0, "Crust", 4),
+                                       option("Cheese Burst", 99, "Crust", 5) });
+    p.variations.insert("3 Toppings", QJsonArray { option("Olives", 40, "Veg Toppings", 6),
+                                          option("Jalapeño", 40, "Veg Toppings", 7),
+                                          option("Paneer", 60, "Veg Toppings", 8) });
     p.modifierGroups = QJsonArray { QJsonObject { { "id", 11 }, { "name", "Dips" }, { "min_selections", 2 },
         { "max_selections", 2 },
         { "modifiers",
@@ -43,14 +38,6 @@ Product pizza()
         QJsonObject { { "name", "Cheesy Dip" }, { "convert_price", 30 }, { "modifier_group_id", 11 } },
         QJsonObject { { "name", "Peri Peri" }, { "convert_price", 20 }, { "modifier_group_id", 11 } } };
     p.addons = QJsonArray { QJsonObject { { "addon_item_name", "Coke 500ml" }, { "total_convert_price", 60 } } };
-    return p;
-}
-
-SheetPricing pricing()
-{
-    SheetPricing p;
-    p.orderType = 10;
-    p.sectionKnown = true;
     return p;
 }
 
@@ -76,7 +63,7 @@ private slots:
     void pizzaSheet()
     {
         QmlScreenHarness harness;
-        CustomizationSheetController sheet(pizza(), pricing());
+        CustomizationSheetController sheet(farmhouse(), pricing());
         QVERIFY2(harness.load(kSheet, { { "controller", QVariant::fromValue(&sheet) } }, { 720, 1000 }),
             qPrintable(harness.warningReport()));
         harness.settle();
@@ -100,6 +87,38 @@ private slots:
         QCOMPARE(textOf(harness, "addButton"), QStringLiteral("Add to Cart - ₹793.00"));
         QVERIFY(!harness.findInWindow("modifier_Cheesy Dip")->isEnabled()); // at the maximum
         savePng(harness, "pizza_complete");
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void halfAndHalf()
+    {
+        Product first = farmhouse();
+        first.allowHalfHalf = true;
+        first.categoryId = QStringLiteral("4");
+        Product second = farmhouse();
+        second.id = "10";
+        second.name = "Peppy Paneer";
+        second.variations.insert("1 Size", QJsonArray { option("Regular", 299, "Size", 21),
+                                              option("Large", 599, "Size", 22) });
+        second.allowHalfHalf = true;
+        second.categoryId = QStringLiteral("4");
+        const auto other = std::make_shared<const Product>(second);
+        first.modifierGroups = {};
+        QmlScreenHarness harness;
+        CustomizationSheetController sheet(first, pricing());
+        SheetServices services;
+        services.menuLists = [other] { return QList<QList<std::shared_ptr<const Product>>> { { other } }; };
+        sheet.setServices(services);
+        QVERIFY2(harness.load(kSheet, { { "controller", QVariant::fromValue(&sheet) } }, { 720, 1300 }),
+            qPrintable(harness.warningReport()));
+        sheet.setHalfHalf(true);
+        harness.settle();
+        QCOMPARE(textOf(harness, "otherHalfLine"), QStringLiteral("Other half: choose one below"));
+        QMetaObject::invokeMethod(harness.findInWindow("half_Peppy Paneer"), "clicked");
+        harness.settle();
+        QCOMPARE(textOf(harness, "otherHalfLine"), QStringLiteral("Other half: Peppy Paneer"));
+        QCOMPARE(textOf(harness, "addButton"), QStringLiteral("Add to Cart - ₹299.00")); // highest
+        savePng(harness, "pizza_half_and_half");
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 

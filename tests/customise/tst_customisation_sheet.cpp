@@ -1,52 +1,11 @@
 #include "BackOfficeRig.h"
 #include "CustomizationSheetController.h"
 #include "ItemAvailabilityCheck.h"
+#include "SheetFixtures.h"
 
 #include <QJsonDocument>
 #include <QtTest>
 
-namespace {
-
-QJsonObject option(const QString& name, const QJsonValue& price, const QString& type)
-{
-    static int nextId = 100;
-    QJsonObject o { { "id", nextId++ }, { "name", name }, { "price", price } };
-    if (!type.isEmpty())
-        o.insert("item_attribute", QJsonObject { { "name", type } });
-    return o;
-}
-
-// A pizza: sizes, crusts and toppings, priced from the sizes.
-Product pizza(const QString& id, const QString& flat, double small, double large)
-{
-    Product p;
-    p.id = id;
-    p.name = QStringLiteral("Pizza ") + id;
-    p.flatPrice = flat;
-    p.status = QStringLiteral("5");
-    p.categoryId = QStringLiteral("4");
-    p.allowHalfHalf = true;
-    p.variations.insert("Size",
-        QJsonArray { option("Small", small, "Size"), option("Large", large, "Size") });
-    p.variations.insert("Crust",
-        QJsonArray { option("Thin", 20, "Crust"), option("Cheese burst", 60, "Crust") });
-    p.variations.insert("Veg Toppings",
-        QJsonArray { option("Olives", 30, "Veg Toppings"), option("Corn", "25", "Veg Toppings") });
-    return p;
-}
-
-SheetPricing pricing(std::optional<int> orderType = 10, std::optional<int> section = std::nullopt,
-    const QString& rule = QStringLiteral("highest"))
-{
-    SheetPricing p;
-    p.orderType = orderType;
-    p.sectionId = section;
-    p.sectionKnown = true;
-    p.halfHalfRule = rule;
-    return p;
-}
-
-} // namespace
 
 Q_DECLARE_METATYPE(SheetSection::Kind)
 

@@ -14,6 +14,7 @@ Rectangle {
 
     required property CustomizationSheetController controller
     signal closeRequested()
+    readonly property var halfView: controller.halfHalfView
 
     readonly property color accent: "#FF6F00"
     readonly property color required: "#E65100"
@@ -175,6 +176,24 @@ Rectangle {
                 width: parent.width
                 spacing: 12
 
+                SectionCard {
+                    objectName: "boxWeightSection"
+                    visible: sheet.controller.boxWeightRows.length > 0
+                    title: "Select Box Weight"
+                    requiredMark: true
+                    Repeater {
+                        model: sheet.controller.boxWeightRows
+                        delegate: OptionRow {
+                            required property var modelData
+                            objectName: "box_" + modelData.name
+                            label: modelData.name
+                            price: modelData.price
+                            chosen: modelData.chosen
+                            onClicked: sheet.controller.chooseBoxWeight(modelData.name)
+                        }
+                    }
+                }
+
                 Repeater {
                     model: sheet.controller.sectionRows
                     delegate: SectionCard {
@@ -200,6 +219,107 @@ Rectangle {
                                         sheet.controller.chooseOption(section.modelData.group, modelData.name)
                                 }
                             }
+                        }
+                    }
+                }
+
+                Label {
+                    objectName: "halfHalfInfo"
+                    Layout.fillWidth: true
+                    visible: (sheet.halfView.info ?? "").length > 0
+                    text: sheet.halfView.info ?? ""
+                    wrapMode: Text.WordWrap
+                    color: "#616161"
+                    font.pixelSize: 13
+                }
+
+                SectionCard {
+                    id: halfCard
+                    objectName: "halfHalfSection"
+                    readonly property var view: sheet.halfView
+                    visible: view.shown === true && (view.info ?? "").length === 0
+                    title: "Half & Half"
+                    canClear: view.mode === true
+                    onClearRequested: sheet.controller.setHalfHalf(false)
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Repeater {
+                            model: [ { label: "Whole pizza", half: false }, { label: "Half & Half", half: true } ]
+                            delegate: AbstractButton {
+                                id: halfChoice
+                                required property var modelData
+                                readonly property bool chosen: (halfCard.view.mode === true) === modelData.half
+                                objectName: "halfChoice_" + modelData.label
+                                Layout.fillWidth: true
+                                implicitHeight: 40
+                                onClicked: sheet.controller.setHalfHalf(modelData.half)
+                                background: Rectangle {
+                                    radius: 8
+                                    color: halfChoice.chosen ? "#FFF3E0" : "#F5F5F5"
+                                    border.width: halfChoice.chosen ? 2 : 1
+                                    border.color: halfChoice.chosen ? "#FF6F00" : "#E0E0E0"
+                                }
+                                contentItem: Label {
+                                    text: halfChoice.modelData.label
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                    font.pixelSize: 15
+                                    font.bold: halfChoice.chosen
+                                    color: halfChoice.chosen ? "#FF6F00" : "#1A1A1A"
+                                }
+                            }
+                        }
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        visible: halfCard.view.mode !== true
+                        text: halfCard.view.intro ?? ""
+                        wrapMode: Text.WordWrap
+                        color: "#616161"
+                    }
+                    Label {
+                        visible: halfCard.view.mode === true
+                        text: halfCard.view.firstHalf ?? ""
+                        color: "#1A1A1A"
+                    }
+                    Label {
+                        objectName: "otherHalfLine"
+                        visible: halfCard.view.mode === true
+                        text: halfCard.view.otherHalf ?? ""
+                        color: (halfCard.view.summary ?? "").length > 0 ? "#1A1A1A" : "#E65100"
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        visible: halfCard.view.mode === true
+                        text: halfCard.view.candidatesTitle ?? ""
+                        wrapMode: Text.WordWrap
+                        color: "#616161"
+                    }
+                    Repeater {
+                        model: halfCard.view.mode === true ? (halfCard.view.candidates ?? []) : []
+                        delegate: OptionRow {
+                            required property var modelData
+                            objectName: "half_" + modelData.name
+                            label: modelData.name
+                            price: modelData.price
+                            chosen: modelData.chosen
+                            onClicked: sheet.controller.chooseOtherHalfById(modelData.id)
+                        }
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        visible: halfCard.view.mode === true && (halfCard.view.summary ?? "").length > 0
+                        implicitHeight: summaryText.implicitHeight + 16
+                        radius: 8
+                        color: "#E8F5E9"
+                        Label {
+                            id: summaryText
+                            anchors.fill: parent
+                            anchors.margins: 8
+                            text: "✔ " + (halfCard.view.summary ?? "")
+                            wrapMode: Text.WordWrap
+                            color: "#2E7D32"
                         }
                     }
                 }
