@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -119,6 +120,60 @@ private slots:
         QCOMPARE(textOf(harness, "otherHalfLine"), QStringLiteral("Other half: Peppy Paneer"));
         QCOMPARE(textOf(harness, "addButton"), QStringLiteral("Add to Cart - ₹299.00")); // highest
         savePng(harness, "pizza_half_and_half");
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void repeatQuestion_data()
+    {
+        QTest::addColumn<QString>("press"); // empty: a tap outside
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<int>("news");
+        QTest::newRow("repeat same") << "repeatSame" << 1 << 0;
+        QTest::newRow("create new") << "createNew" << 0 << 1;
+        QTest::newRow("tap outside") << "" << 0 << 0;
+    }
+    void repeatQuestion()
+    {
+        QFETCH(QString, press);
+        QFETCH(int, repeats);
+        QFETCH(int, news);
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.loadInline(R"(
+            import QtQuick
+            import Brelvo.Customise
+            Item {
+                property int repeats: 0
+                property int news: 0
+                property bool openWhenChosen: false
+                CustomizationRepeatDialog {
+                    id: dialog
+                    objectName: "dialog"
+                    productName: "Margherita"
+                    onRepeat: { parent.repeats++; parent.openWhenChosen = dialog.opened }
+                    onCreateNew: { parent.news++; parent.openWhenChosen = dialog.opened }
+                }
+            }
+        )", {}, { 800, 600 });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        QObject* dialog = root->findChild<QObject*>(QStringLiteral("dialog"));
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        harness.settle(300);
+        QVERIFY(textOf(harness, "repeatQuestion").contains(QStringLiteral("Margherita")));
+        if (press == QLatin1String("repeatSame"))
+            savePng(harness, "repeat_question");
+        if (press.isEmpty()) {
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(10, 10));
+        } else {
+            QQuickItem* button = harness.findInWindow(press);
+            QVERIFY(button);
+            QMetaObject::invokeMethod(button, "clicked");
+        }
+        harness.settle(300);
+        QCOMPARE(root->property("repeats").toInt(), repeats);
+        QCOMPARE(root->property("news").toInt(), news);
+        QVERIFY(!root->property("openWhenChosen").toBool()); // closed before its callback
+        QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
