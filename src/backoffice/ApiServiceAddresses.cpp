@@ -32,8 +32,10 @@ ApiResponse addressSaved(const HttpAnswer& answer, const QString& successText,
         qInfo().noquote() << kTag + name + QStringLiteral(" -> %1 (%2 bytes)")
                                             .arg(answer.status)
                                             .arg(answer.body.size());
+    // A request that got no answer is the caller's cue to save offline; a
+    // refusal is not.
     if (!d.object)
-        return ApiService::failureResponse(d.error, false);
+        return ApiService::failureResponse(d.error, answer.failed());
     ApiResponse response;
     if (!answer.statusIn({ 200, 201 })) {
         response.message = answerMessage(*d.object).value_or(failureText);
@@ -103,7 +105,9 @@ QCoro::Task<CustomerAddressListResponse> ApiService::fetchCustomerAddresses(qint
                 co_return *list;
     }
     qWarning().noquote() << kTag + QStringLiteral("fetchCustomerAddresses failed: ") + error;
-    co_return CustomerAddressListResponse {};
+    CustomerAddressListResponse failed;
+    failed.error = error;
+    co_return failed;
 }
 
 QCoro::Task<ApiResponse> ApiService::createCustomerAddress(

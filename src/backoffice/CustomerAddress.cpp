@@ -112,3 +112,14 @@ std::optional<CustomerAddressResponse> CustomerAddressResponse::fromJson(
         },
         error);
 }
+
+QString CustomerAddress::getFullAddress() const
+{
+    QStringList parts;
+    for (const QString& part : { address, details.apartment.value_or(QString()),
+             details.city.value_or(QString()), details.state.value_or(QString()),
+             details.postCode.value_or(QString()) })
+        if (!part.isEmpty())
+            parts.append(part);
+    return parts.join(QStringLiteral(", "));
+}

@@ -52,6 +52,9 @@ struct CustomerAddress {
         const QJsonObject& json, QString* error = nullptr);
     // The back office's form; optional keys only when present.
     QJsonObject toJson() const;
+    // Address, apartment, city, state and post code that are not empty,
+    // joined with ", ".
+    QString getFullAddress() const;
 
     bool operator==(const CustomerAddress&) const = default;
 };
@@ -59,6 +62,8 @@ struct CustomerAddress {
 // The answer of an address list: its "data" (empty when absent).
 struct CustomerAddressListResponse {
     QList<CustomerAddress> data;
+    // Set when the fetch failed, so a failure is told from an empty list.
+    std::optional<QString> error;
 
     // Fails when "data" is not a list or an element is not an address object.
     static std::optional<CustomerAddressListResponse> fromJson(

@@ -11,6 +11,8 @@
 
 #include <QDebug>
 
+#include <limits>
+
 namespace {
 ServiceRegistry& registry()
 {
@@ -60,7 +62,7 @@ void ServiceSelectionController::scheduleRequote()
     if (m_orderType != QLatin1String("DELIVERY") || !cart || cart->items().isEmpty()
         || !m_deliveryAddressId || cart->isManualDeliveryFee())
         return;
-    const int addressId = *m_deliveryAddressId;
+    const qint64 addressId = *m_deliveryAddressId;
     m_requoteTimer = Clock::instance().schedule(kRequoteDelayMs, this, [this, addressId] {
         m_requoteTimer = 0;
         fetchDeliveryFeeQuote(addressId);
@@ -253,7 +255,7 @@ bool ServiceSelectionController::needsPackagingWeightPrompt() const
 }
 
 void ServiceSelectionController::setDeliveryAddress(
-    const QString& address, int addressId, const QString& label)
+    const QString& address, qint64 addressId, const QString& label)
 {
     if (m_orderType != QLatin1String("DELIVERY"))
         return;
@@ -304,16 +306,18 @@ void ServiceSelectionController::setPackagingWeightGrams(int grams)
         fetchDeliveryFeeQuote(*m_deliveryAddressId);
 }
 
-QCoro::Task<> ServiceSelectionController::fetchDeliveryFeeQuote(int addressId)
+QCoro::Task<> ServiceSelectionController::fetchDeliveryFeeQuote(qint64 addressId)
 {
     auto* offers = registry().find<CartOffers>();
-    if (!offers)
+    // A queued address (id below the int range) has no back-office record to price.
+    if (!offers || addressId < std::numeric_limits<int>::min()
+        || addressId > std::numeric_limits<int>::max())
         co_return;
     const quint64 sequence = ++m_quoteSequence;
     std::optional<QJsonObject> answer;
     try {
         auto request = offers->fetchDeliveryFeeQuote(
-            addressId, m_requestedSpeed, orderTypeValue(), m_packagingWeightGrams);
+            static_cast<int>(addressId), m_requestedSpeed, orderTypeValue(), m_packagingWeightGrams);
         answer = co_await request;
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("[ServiceSelection] delivery quote failed: ")

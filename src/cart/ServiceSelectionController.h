@@ -52,7 +52,7 @@ public:
 
     std::optional<QString> deliveryAddress() const { return m_deliveryAddress; }
     std::optional<QString> deliveryAddressLabel() const { return m_deliveryAddressLabel; }
-    std::optional<int> deliveryAddressId() const { return m_deliveryAddressId; }
+    std::optional<qint64> deliveryAddressId() const { return m_deliveryAddressId; }
     std::optional<int> packagingWeightGrams() const { return m_packagingWeightGrams; }
     std::optional<double> quotedWeightKg() const { return m_quotedWeightKg; }
     std::optional<QString> requestedDeliverySpeed() const { return m_requestedSpeed; }
@@ -62,14 +62,15 @@ public:
     std::optional<DeliverySpeedQuote> airQuote() const;
     bool needsPackagingWeightPrompt() const;
 
-    void setDeliveryAddress(const QString& address, int addressId, const QString& label);
+    // A queued address's id is minus a millisecond time: it needs 64 bits.
+    void setDeliveryAddress(const QString& address, qint64 addressId, const QString& label);
     Q_INVOKABLE void clearDeliveryAddress();
     Q_INVOKABLE void selectDeliverySpeed(const QString& speed);
     Q_INVOKABLE void setPackagingWeightGrams(int grams);
 
     // A quote for the address; an answer to an earlier request that comes
     // after a later one is dropped.
-    QCoro::Task<> fetchDeliveryFeeQuote(int addressId);
+    QCoro::Task<> fetchDeliveryFeeQuote(qint64 addressId);
 
     static constexpr qint64 kRequoteDelayMs = 500;
     static constexpr qint64 kMenuRefilterDelayMs = 100;
@@ -86,7 +87,7 @@ private:
     QString m_orderType = QStringLiteral("TAKEAWAY");
     std::optional<QString> m_deliveryAddress;
     std::optional<QString> m_deliveryAddressLabel;
-    std::optional<int> m_deliveryAddressId;
+    std::optional<qint64> m_deliveryAddressId;
     std::optional<int> m_packagingWeightGrams;
     std::optional<double> m_quotedWeightKg;
     std::optional<QString> m_requestedSpeed;

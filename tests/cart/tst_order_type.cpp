@@ -199,10 +199,10 @@ private slots:
         selection->clearDeliveryAddress();
         QVERIFY(!selection->needsPackagingWeightPrompt());
         selection->setDeliveryAddress("12 High St", 3, "Home");
-        QCOMPARE(selection->deliveryAddressId(), std::optional<int>(3));
+        QCOMPARE(selection->deliveryAddressId(), std::optional<qint64>(3));
         selection->selectService("TAKEAWAY");
         selection->setDeliveryAddress("Elsewhere", 4, "Work");
-        QCOMPARE(selection->deliveryAddressId(), std::optional<int>(3));
+        QCOMPARE(selection->deliveryAddressId(), std::optional<qint64>(3));
     }
 
     void lateQuoteNeverOverwritesALaterOne()

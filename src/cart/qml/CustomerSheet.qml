@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import Brelvo.Cart
+
+// "Select Customer for Delivery": a delivery needs a named customer.
+Popup {
+    id: sheet
+    required property DeliveryStepController controller
+
+    objectName: "customerSheet"
+    parent: Overlay.overlay
+    modal: true
+    padding: 0
+    width: Math.min(480, parent ? parent.width : 480)
+    height: (parent ? parent.height : 800) * 0.8
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height : 0
+    background: Rectangle {
+        radius: 16
+        color: "#FFFFFF"
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 8
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            width: 40
+            height: 4
+            radius: 2
+            color: "#BDBDBD"
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 12
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    objectName: "customerSheetTitle"
+                    text: "Select Customer for Delivery"
+                    font.pixelSize: 18
+                    font.bold: true
+                    color: "#212121"
+                }
+                Label {
+                    text: "Default walk-in customer cannot be used for delivery"
+                    font.pixelSize: 13
+                    color: "#D32F2F"
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                }
+            }
+            Button {
+                objectName: "addCustomerButton"
+                implicitWidth: 44
+                implicitHeight: 44
+                flat: true
+                text: "\u{1F464}+"
+                font.pixelSize: 16
+                ToolTip.visible: hovered
+                ToolTip.text: "Add customer"
+                onClicked: sheet.controller.addCustomer()
+            }
+        }
+        TextField {
+            objectName: "customerSearch"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            placeholderText: "Search customers..."
+            leftPadding: 34
+            text: sheet.controller.searchText
+            onTextEdited: sheet.controller.searchText = text
+            Label {
+                x: 10
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u{1F50D}"
+                color: "#757575"
+            }
+        }
+        ListView {
+            id: list
+            objectName: "customerList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            visible: count > 0
+            model: sheet.controller.customerRows
+            delegate: ItemDelegate {
+                id: row
+                required property var modelData
+                required property int index
+                objectName: "customerRow_" + index
+                width: ListView.view.width
+                highlighted: modelData.selected
+                onClicked: sheet.controller.pickCustomer(index)
+                contentItem: RowLayout {
+                    spacing: 12
+                    Rectangle {
+                        width: 40
+                        height: 40
+                        radius: 20
+                        color: row.modelData.selected ? "#FF6F00" : "#FFE0B2"
+                        Label {
+                            anchors.centerIn: parent
+                            text: row.modelData.initial
+                            font.bold: true
+                            color: row.modelData.selected ? "#FFFFFF" : "#E65100"
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.modelData.name
+                            font.pixelSize: 15
+                            elide: Text.ElideRight
+                            color: "#212121"
+                        }
+                        Label {
+                            visible: row.modelData.phone !== ""
+                            text: row.modelData.phone
+                            font.pixelSize: 13
+                            color: "#757575"
+                        }
+                    }
+                    Label {
+                        visible: row.modelData.selected
+                        text: "\u2714"
+                        color: "#FF6F00"
+                        font.pixelSize: 18
+                    }
+                }
+            }
+        }
+        ColumnLayout {
+            objectName: "customerEmpty"
+            visible: list.count === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 6
+            Item { Layout.fillHeight: true }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "\u{1F465}"
+                font.pixelSize: 56
+                color: "#BDBDBD"
+            }
+            Label {
+                objectName: "customerEmptyTitle"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: sheet.width - 32
+                text: sheet.controller.emptyTitle
+                font.pixelSize: 16
+                color: "#616161"
+                elide: Text.ElideRight
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                visible: text !== ""
+                text: sheet.controller.emptyMessage
+                font.pixelSize: 13
+                color: "#9E9E9E"
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
+}

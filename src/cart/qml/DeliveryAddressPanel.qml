@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import Brelvo.Cart
+import Brelvo.Shell
+
+// "Select Delivery Address": the customer's addresses, a new one, or an edit.
+Popup {
+    id: sheet
+    required property AddressPanelController controller
+
+    objectName: "deliveryAddressPanel"
+    parent: Overlay.overlay
+    modal: true
+    padding: 0
+    width: Math.min(480, parent ? parent.width : 480)
+    height: (parent ? parent.height : 800) * 0.7
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height : 0
+    background: Rectangle {
+        radius: 16
+        color: "#FFFFFF"
+    }
+
+    Connections {
+        target: sheet.controller
+        function onCloseRequested() { sheet.close() }
+        function onConfirmRequested(warnings) { warningDialog.show(warnings) }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 8
+            Layout.topMargin: 12
+            Label {
+                text: "\u{1F4CD}"
+                font.pixelSize: 20
+            }
+            Label {
+                objectName: "addressPanelTitle"
+                Layout.fillWidth: true
+                text: "Select Delivery Address"
+                font.pixelSize: 18
+                font.bold: true
+                color: "#212121"
+            }
+            ToolButton {
+                objectName: "addressPanelClose"
+                text: "\u2715"
+                onClicked: sheet.close()
+            }
+        }
+        Rectangle {
+            objectName: "addressPanelCustomer"
+            visible: sheet.controller.customerName !== ""
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            implicitHeight: 40
+            radius: 8
+            color: "#F5F5F5"
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 6
+                Label { text: "\u{1F464}" }
+                Label {
+                    Layout.fillWidth: true
+                    text: sheet.controller.customerName
+                    font.bold: true
+                    elide: Text.ElideRight
+                    color: "#212121"
+                }
+                Label {
+                    visible: sheet.controller.customerPhone !== ""
+                    text: "\u{1F4DE} " + sheet.controller.customerPhone
+                    color: "#616161"
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Spinner {
+                objectName: "addressPanelSpinner"
+                anchors.centerIn: parent
+                size: 36
+                strokeWidth: 3
+                visible: sheet.controller.loading
+            }
+            ListView {
+                id: list
+                objectName: "addressList"
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                visible: !sheet.controller.loading && count > 0
+                clip: true
+                spacing: 8
+                model: sheet.controller.addresses
+                delegate: AddressCard {
+                    required property int index
+                    width: ListView.view.width
+                    objectName: "addressCard_" + index
+                    onPicked: sheet.controller.selectAddress(index)
+                    onEdit: sheet.controller.openForm(index)
+                }
+                footer: Item {
+                    width: ListView.view.width
+                    height: addNewCard.height + 8
+                    Rectangle {
+                        id: addNewCard
+                        objectName: "addNewAddressCard"
+                        y: 8
+                        width: parent.width
+                        height: 52
+                        radius: 10
+                        color: "#FFFFFF"
+                        border.color: "#FF6F00"
+                        Label {
+                            anchors.centerIn: parent
+                            text: "+  Add New Address"
+                            color: "#E65100"
+                            font.pixelSize: 15
+                            font.bold: true
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: sheet.controller.openForm(-1)
+                        }
+                    }
+                }
+            }
+            ColumnLayout {
+                objectName: "addressEmpty"
+                anchors.centerIn: parent
+                visible: !sheet.controller.loading && list.count === 0
+                spacing: 6
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "\u{1F4CD}"
+                    font.pixelSize: 56
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "No addresses found"
+                    font.pixelSize: 16
+                    color: "#616161"
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Add your first delivery address"
+                    font.pixelSize: 13
+                    color: "#9E9E9E"
+                }
+                Button {
+                    objectName: "addFirstAddress"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 8
+                    text: "+  Add New Address"
+                    onClicked: sheet.controller.openForm(-1)
+                }
+            }
+        }
+    }
+
+    AddressFormDialog {
+        controller: sheet.controller
+    }
+
+    AddressWarningDialog {
+        id: warningDialog
+        controller: sheet.controller
+    }
+}

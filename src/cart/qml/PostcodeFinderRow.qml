@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import Brelvo.Cart
+
+// The postcode search at the top of a new address; hidden for good when the
+// back office offers no address search.
+ColumnLayout {
+    id: row
+    required property PostcodeFinder finder
+
+    objectName: "postcodeFinder"
+    visible: finder.available
+    spacing: 4
+
+    Label {
+        text: "Find address by postcode"
+        font.pixelSize: 12
+        color: "#616161"
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        TextField {
+            objectName: "finderQuery"
+            Layout.fillWidth: true
+            placeholderText: "e.g. LS1 4AP"
+            maximumLength: 9
+            leftPadding: 32
+            validator: RegularExpressionValidator { regularExpression: /[A-Za-z0-9 ]*/ }
+            text: row.finder.query
+            onTextEdited: row.finder.query = text
+            onAccepted: row.finder.search()
+            Label {
+                x: 10
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u{1F50D}"
+                color: "#757575"
+            }
+        }
+        Button {
+            objectName: "finderButton"
+            text: row.finder.buttonText
+            enabled: !row.finder.searching
+            onClicked: row.finder.search()
+        }
+    }
+    ComboBox {
+        objectName: "finderResults"
+        Layout.fillWidth: true
+        visible: row.finder.resultLabels.length > 0
+        model: row.finder.resultLabels
+        currentIndex: row.finder.chosenIndex
+        displayText: currentIndex < 0 ? row.finder.resultsHint : currentText
+        onActivated: index => row.finder.pick(index)
+    }
+    Label {
+        objectName: "finderError"
+        Layout.fillWidth: true
+        visible: text !== ""
+        text: row.finder.errorText
+        color: "#EF6C00"
+        wrapMode: Text.WordWrap
+    }
+}
