@@ -5,6 +5,7 @@
 #include "MenuCartState.h"
 #include "MenuCategorySettings.h"
 #include "MenuOrderType.h"
+#include "MenuSellingWiring.h"
 #include "MenuViewModel.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
@@ -102,4 +103,5 @@ void MenuWiring::registerMenu(Preferences& preferences)
     registry().lazyPut<MenuViewModel>(
         [&preferences] { return new MenuViewModel(&preferences); },
         { .qmlName = QStringLiteral("menuViewModel") });
+    MenuSellingWiring::registerSellingPeers(preferences);
 }
