@@ -188,6 +188,7 @@ private:
     void deductCartItemsFromLocalStock();
     QCoro::Task<Outcome> pay(bool cash);
     QCoro::Task<Outcome> payBoundOrder(bool cash, qint64 orderId);
+    QCoro::Task<Outcome> payBoundDraft(bool cash, qint64 orderId);
     QCoro::Task<QVariantMap> recordExistingOrderPayment(
         QString amount, qint64 orderId, QString method, QString transactionNo, QJsonArray payments);
     void finishPaidCart();

@@ -146,12 +146,8 @@ QCoro::Task<PaymentController::Outcome> PaymentController::pay(bool cash)
             const Outcome outcome = co_await std::move(paying);
             co_return outcome;
         }
-        if (table.hasServerOrder()) {
-            // Draft orders are updated at the back office: not built here.
-            AppSnackbar::instance().error(QStringLiteral("Something went wrong. Please try again."));
-            co_return Outcome::Failed;
-        }
-        if (m_services.validateCheckout) {
+        // Orders the back office already holds are not validated again.
+        if (m_services.validateCheckout && !table.hasServerOrder()) {
             auto validating = m_services.validateCheckout();
             const bool valid = co_await std::move(validating);
             if (!self)
@@ -162,6 +158,13 @@ QCoro::Task<PaymentController::Outcome> PaymentController::pay(bool cash)
         const bool split = m_confirmedSplitLines.size() >= 2;
         setSelectedPaymentMethod(split ? SplitPayment::dominant(m_confirmedSplitLines).method : what);
         const bool offline = m_services.isOffline && m_services.isOffline();
+        // A bound draft is updated at the back office; a card taken offline
+        // saves it locally instead (its payload keeps "order_id").
+        if (table.hasServerOrder() && (cash || !offline)) {
+            auto paying = payBoundDraft(cash, table.orderId.trimmed().toLongLong());
+            const Outcome outcome = co_await std::move(paying);
+            co_return outcome;
+        }
         if (!m_ownedStore || !m_ownedStore->available()) {
             // Placing the order straight at the back office is not built here.
             AppSnackbar::instance().error(QStringLiteral("Offline order service not available"));
@@ -224,6 +227,48 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
     if (cash)
         scheduleCashDrawerOpen();
     else if (m_services.syncItemStocks)
+        QMetaObject::invokeMethod(this, [sync = m_services.syncItemStocks] { sync(); }, Qt::QueuedConnection);
+    co_return Outcome::Placed;
+}
+
+QCoro::Task<PaymentController::Outcome> PaymentController::payBoundDraft(bool cash, qint64 orderId)
+{
+    QPointer<PaymentController> self(this);
+    const QString transactionNo = (cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"))
+        + QString::number(Clock::instance().epochMs());
+    if (!m_services.api)
+        throw std::runtime_error("The back-office client is not available");
+    const CheckoutPayload payload
+        = createOrderPayload({ true, cash ? PaymentMethod::Cash : PaymentMethod::Card });
+    auto updating = m_services.api->updateDraftOrder(orderId, payload.object().toVariantMap());
+    const ApiOutcome<OrderResponse> updated = co_await std::move(updating);
+    if (!self)
+        co_return Outcome::Failed;
+    if (!updated)
+        throw std::runtime_error(updated.message.toStdString());
+    setOrderSerialNo(updated->orderSerialNo);
+    addOrderId(updated->id);
+    const bool split = cash && m_confirmedSplitLines.size() >= 2;
+    const QString method = !cash ? QStringLiteral("CARD")
+        : split                  ? methodText(SplitPayment::dominant(m_confirmedSplitLines))
+                                 : QStringLiteral("CASH");
+    auto recording = m_services.api->updatePaymentStatus(OrderPayloadBuilder::totalText(computeFinalTotal()),
+        m_placedOrderIds, method, QStringLiteral("success"), transactionNo,
+        split ? SplitPayment::paymentsJson(m_confirmedSplitLines, transactionNo) : QJsonArray());
+    const QVariantMap recorded = co_await std::move(recording);
+    if (!self)
+        co_return Outcome::Failed;
+    if (!recorded.value(QStringLiteral("success")).toBool())
+        throw std::runtime_error(recorded.value(QStringLiteral("message")).toString().toStdString());
+    finishPaidCart();
+    if (!m_suppressSuccessNavigation)
+        AppSnackbar::instance().success(cash ? QStringLiteral("Cash Payment Recorded Successfully")
+                                             : QStringLiteral("Card Payment Processed Successfully"));
+    setSuppressSuccessNavigation(false);
+    setPrintingHandledByCaller(false);
+    if (cash)
+        scheduleCashDrawerOpen();
+    if (m_services.syncItemStocks)
         QMetaObject::invokeMethod(this, [sync = m_services.syncItemStocks] { sync(); }, Qt::QueuedConnection);
     co_return Outcome::Placed;
 }

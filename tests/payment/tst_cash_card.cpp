@@ -179,6 +179,52 @@ private slots:
         QCOMPARE(f.cart.clears, 0);
     }
 
+    void aBoundDraftIsUpdatedThenPaid_data()
+    {
+        QTest::addColumn<bool>("cash");
+        QTest::addColumn<QString>("success");
+        QTest::newRow("cash") << true << "Cash Payment Recorded Successfully";
+        QTest::newRow("card") << false << "Card Payment Processed Successfully";
+    }
+    void aBoundDraftIsUpdatedThenPaid()
+    {
+        QFETCH(bool, cash);
+        QFETCH(QString, success);
+        PaymentFixture f;
+        f.office.on("PUT", "/pos/orders/812/update-draft",
+            FakeResponse::envelope(QJsonObject { { "id", 812 }, { "order_serial_no", "SN-812" } }));
+        f.office.on("POST", "/frontend/customer/order/payment-update",
+            FakeResponse::json(QJsonObject { { "success", true } }));
+        f.context.table.orderId = "812";
+        f.context.table.statusCode = 34;
+        auto& payment = f.makeController();
+        auto paying = cash ? payment.handleCashPayment() : payment.handleCardPayment();
+        QCOMPARE(QCoro::waitFor(std::move(paying)), PaymentController::Outcome::Placed);
+        const QJsonObject draft = f.office.requestsTo("/pos/orders/812/update-draft").first().json();
+        QCOMPARE(draft.value("order_id").toInteger(), 812);
+        QCOMPARE(draft.value("payment_status").toInt(), 5);
+        const QJsonObject paid = f.office.requestsTo("/frontend/customer/order/payment-update").first().json();
+        QCOMPARE(paid.value("payment_method").toString(), cash ? "CASH" : "CARD");
+        QCOMPARE(payment.orderSerialNo(), "SN-812");
+        QCOMPARE(AppSnackbar::instance().message(), success);
+        QCOMPARE(f.cart.clears, 1);
+        QCOMPARE(f.orders->getAllOfflineOrders()->size(), 0);
+    }
+
+    // Offline, a card on a bound draft is saved locally with its order id.
+    void aCardOnABoundDraftOfflineIsSavedLocally()
+    {
+        PaymentFixture f;
+        f.context.table.orderId = "812";
+        f.context.table.statusCode = 34;
+        auto s = f.services();
+        s.isOffline = [] { return true; };
+        auto& payment = f.makeController(s);
+        QCOMPARE(QCoro::waitFor(payment.handleCardPayment()), PaymentController::Outcome::Placed);
+        QCOMPARE(f.storedPayload(payment.orderSerialNo()).value("order_id").toInteger(), 812);
+        QVERIFY(f.office.requests().isEmpty());
+    }
+
     void confirmedSplit_data()
     {
         QTest::addColumn<double>("second");
