@@ -15,8 +15,10 @@
 #include "StoreInfoManager.h"
 #include "SubCategoryCache.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <numeric>
@@ -143,7 +145,12 @@ QCoro::Task<ApiOutcome<QList<Product>>> ApiService::fetchProducts() const
         if (fresh == 0 || rows->size() < kPageSize || lastPageReached(*d.object, page))
             break;
     }
-    co_return pull.products();
+    // Reading and sorting a large catalogue takes about a tenth of a second:
+    // a worker does it (JSON rows go, plain products come back) while the
+    // screen goes on drawing.
+    QFuture<Outcome> sorted = QtConcurrent::run([pull = std::move(pull)] { return pull.products(); });
+    Outcome products = co_await sorted;
+    co_return products;
 }
 
 QCoro::Task<ApiOutcome<QJsonArray>> ApiService::fetchTaxGroups() const
