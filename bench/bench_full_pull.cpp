@@ -136,6 +136,10 @@ int main(int argc, char** argv)
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        // BENCH_GAPS=1 logs each stretch over a frame, to place it among the pull's log lines.
+        static const bool logGaps = qEnvironmentVariableIsSet("BENCH_GAPS");
+        if (logGaps && now - lastTick > 16'000'000)
+            qCritical().noquote() << QStringLiteral("GUI blocked %1 ms").arg((now - lastTick) / 1e6, 0, 'f', 1);
         longestGap = std::max(longestGap, now - lastTick);
         lastTick = now;
     });

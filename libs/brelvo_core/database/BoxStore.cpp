@@ -13,11 +13,19 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
 
 constexpr int kFormatVersion = 1;
+
+// The source of box versions, shared by every box of every store.
+quint64 nextVersion()
+{
+    static std::atomic<quint64> last { 0 };
+    return ++last;
+}
 
 QString sqliteError(sqlite3* db, const char* what)
 {
@@ -241,6 +249,16 @@ BoxStatus Box::update(const QList<BoxKey>& removals, const EntryList& puts)
     return write(false, removals, puts);
 }
 
+BoxStatus Box::setDiskWaitSkipped(bool skipped)
+{
+    if (!m_file)
+        return notOpen();
+    QString error;
+    if (!m_file->exec(skipped ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", &error))
+        return BoxStatus::failure(QStringLiteral("Box \"%1\": %2").arg(m_name, error));
+    return BoxStatus::success();
+}
+
 BoxStatus Box::write(bool clearFirst, const QList<BoxKey>& removals, const EntryList& puts)
 {
     if (!m_file)
@@ -310,6 +328,7 @@ BoxStatus Box::write(bool clearFirst, const QList<BoxKey>& removals, const Entry
         m_entries.erase(key);
     for (Encoded& e : encoded)
         m_entries.insert_or_assign(std::move(e.key), std::move(e.value));
+    m_version = nextVersion();
     return BoxStatus::success();
 }
 
@@ -434,6 +453,7 @@ BoxResult<Box*> BoxStore::openBox(
     Box* b = slot(name);
     b->m_entries.clear();
     b->m_unreadable = 0;
+    b->m_version = nextVersion();
     {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(file->db, "SELECT k, v FROM entries", -1, &st, nullptr) != SQLITE_OK)
@@ -514,6 +534,7 @@ void BoxStore::closeBox(const QString& name)
     Box* b = it->second.get();
     b->m_file.reset();
     b->m_entries.clear();
+    b->m_version = nextVersion();
     b->m_cipherKey.clear();
 }
 

@@ -13,7 +13,7 @@
 
 // The on-disk box store: named boxes of key/value entries, one SQLite file per
 // box in one folder (WAL, synchronous=FULL, so a write that returned is on
-// disk). Every open box mirrors its entries in an ordered in-memory map, so
+// disk, unless its box skips the disk wait). Every open box mirrors its entries in an ordered in-memory map, so
 // reads never touch the disk. Values are kept as CBOR; an encrypted box seals
 // each value with AES-256-GCM. An open box holds "<name>.lock" in the folder.
 // Everything runs on the GUI thread; all calls are synchronous.
@@ -149,6 +149,9 @@ public:
     const Entries& entries() const { return m_entries; }
     // Entries the last opening could not read (skipped, left on disk).
     int unreadableOnOpen() const { return m_unreadable; }
+    // Changes whenever the entries do (a write, a reopening); no two boxes
+    // or states share a value, so a reader can tell its copy is current.
+    quint64 version() const { return m_version; }
 
     // Writes: durable on disk when they return ok; memory changes only then.
     BoxStatus put(const BoxKey& key, const QVariant& value);
@@ -160,6 +163,11 @@ public:
     BoxStatus replaceAll(const EntryList& entries);
     // Removes the keys, then writes the entries, in one transaction.
     BoxStatus update(const QList<BoxKey>& removals, const EntryList& puts);
+    // For a box that copies another source: while on, a write returns once
+    // its transaction is in the box's log, without waiting for the disk; a
+    // power cut may lose the latest such writes, never part of one. They
+    // reach the disk with the next synced write or checkpoint.
+    BoxStatus setDiskWaitSkipped(bool skipped);
 
 private:
     friend class BoxStore;
@@ -174,6 +182,7 @@ private:
     std::unique_ptr<BoxFile> m_file;
     Entries m_entries;
     int m_unreadable = 0;
+    quint64 m_version = 0;
 };
 
 class BoxStore {

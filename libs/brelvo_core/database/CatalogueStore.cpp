@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -261,18 +262,21 @@ Box::EntryList codeEntries(
 // Makes the index hold exactly the entries (the last of a code wins).
 BoxStatus syncCodeIndex(Box* index, const Box::EntryList& entries)
 {
-    std::map<BoxKey, QVariant> wanted;
+    // Code entries are text keys: a hash of their texts is far quicker to
+    // fill and ask than an ordered map of keys.
+    QHash<QString, QVariant> wanted;
+    wanted.reserve(entries.size());
     for (const auto& [key, id] : entries)
-        wanted[key] = id;
+        wanted.insert(key.text(), id);
     QList<BoxKey> removals;
     for (const auto& [key, value] : index->entries()) {
-        if (!wanted.count(key))
+        if (!key.isText() || !wanted.contains(key.text()))
             removals.append(key);
     }
     Box::EntryList puts;
-    for (const auto& [key, id] : wanted) {
-        if (index->get(key) != id)
-            puts.append({ key, id });
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (index->get(it.key()) != it.value())
+            puts.append({ it.key(), it.value() });
     }
     if (removals.isEmpty() && puts.isEmpty())
         return BoxStatus::success();
@@ -718,6 +722,11 @@ BoxResult<QList<StoredProduct>> CatalogueStore::getProducts(
 
 void CatalogueStore::refreshSummaries(const Box* products)
 {
+    // An unchanged box needs no row-by-row check.
+    if (products == m_summariesBox && products->version() == m_summariesVersion)
+        return;
+    m_summariesBox = products;
+    m_summariesVersion = products->version();
     // Only map rows can be available, so other values need no summary.
     const auto isRow
         = [](const QVariant& value) { return value.typeId() == QMetaType::QVariantMap; };
@@ -806,6 +815,18 @@ BoxStatus CatalogueStore::writeProducts(const QList<StoredProduct>& batch)
     if (const BoxStatus s = openProductBoxes(boxes); !s)
         return s;
     auto [products, variations, addons, barcodes, plus] = boxes;
+    // The catalogue is the back office's copy, so a batch does not wait for
+    // the disk: a power cut loses at most whole batches, which the next pull
+    // writes again. The finish's writes wait as usual.
+    Box* const all[] { products, variations, addons, barcodes, plus };
+    const auto waitAgain = qScopeGuard([&all] {
+        for (Box* box : all)
+            box->setDiskWaitSkipped(false);
+    });
+    for (Box* box : all) {
+        if (const BoxStatus s = box->setDiskWaitSkipped(true); !s)
+            return s;
+    }
     // One transaction per box instead of several per product: the same rows
     // end up written, and a save of a large catalogue is not bound by syncs.
     // A product listed twice keeps the children of its last listing.
@@ -838,38 +859,57 @@ BoxStatus CatalogueStore::writeProducts(const QList<StoredProduct>& batch)
 
 BoxStatus CatalogueStore::finishProductReplace(const QList<StoredProduct>& catalogue)
 {
+    BoxStatus status;
+    for (const FinishStep step : kFinishSteps) {
+        if (!status) {
+            emit productsReplaced(); // the views follow a half-finished replace too
+            return status;
+        }
+        status = finishProductReplace(catalogue, step);
+    }
+    return status;
+}
+
+BoxStatus CatalogueStore::finishProductReplace(
+    const QList<StoredProduct>& catalogue, FinishStep step)
+{
     ProductBoxes boxes;
     if (const BoxStatus s = openProductBoxes(boxes); !s)
         return s;
     auto [products, variations, addons, barcodes, plus] = boxes;
-    QSet<qint64> ids;
-    for (const StoredProduct& p : catalogue)
-        ids.insert(p.id);
-    BoxStatus status;
-    const auto finish = [&] {
-        emit productsReplaced();
-        return status;
-    };
-    QList<BoxKey> stale;
-    QList<qint64> staleIds;
-    for (const auto& [key, value] : products->entries()) {
-        if (key.isInt() && !ids.contains(key.toInt())) {
-            stale.append(key);
-            staleIds.append(key.toInt());
+    switch (step) {
+    case FinishStep::StaleProducts: {
+        QSet<qint64> ids;
+        ids.reserve(catalogue.size());
+        for (const StoredProduct& p : catalogue)
+            ids.insert(p.id);
+        QList<BoxKey> stale;
+        QList<qint64> staleIds;
+        for (const auto& [key, value] : products->entries()) {
+            if (key.isInt() && !ids.contains(key.toInt())) {
+                stale.append(key);
+                staleIds.append(key.toInt());
+            }
         }
+        BoxStatus status;
+        if ((status = products->update(stale, {}))
+            && (status = variations->update(childKeysOf(variations, staleIds), {})))
+            status = addons->update(childKeysOf(addons, staleIds), {});
+        return status;
     }
-    if (!(status = products->update(stale, {}))
-        || !(status = variations->update(childKeysOf(variations, staleIds), {}))
-        || !(status = addons->update(childKeysOf(addons, staleIds), {})))
-        return finish();
     // Only what differs is written: a pull of an unchanged menu rewrites no code.
-    if (!(status = syncCodeIndex(barcodes, codeEntries(catalogue, &StoredProduct::barcode)))
-        || !(status = syncCodeIndex(plus, codeEntries(catalogue, &StoredProduct::pluCode))))
-        return finish();
-    // Every write above is already durable; nothing is left to flush.
-    qInfo().noquote() << QStringLiteral("💾 [DatabaseService] Flushing products box to disk...");
-    qInfo().noquote() << QStringLiteral("✅ [DatabaseService] Products box flushed");
-    return finish();
+    case FinishStep::Barcodes:
+        return syncCodeIndex(barcodes, codeEntries(catalogue, &StoredProduct::barcode));
+    case FinishStep::PluCodes:
+        return syncCodeIndex(plus, codeEntries(catalogue, &StoredProduct::pluCode));
+    case FinishStep::TellViews:
+        // Nothing to flush: the boxes' next synced writes carry the batches.
+        qInfo().noquote() << QStringLiteral("💾 [DatabaseService] Flushing products box to disk...");
+        qInfo().noquote() << QStringLiteral("✅ [DatabaseService] Products box flushed");
+        emit productsReplaced();
+        return BoxStatus::success();
+    }
+    return BoxStatus::success();
 }
 
 BoxStatus CatalogueStore::updateCachedProduct(const StoredProduct& p)

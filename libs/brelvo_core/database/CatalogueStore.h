@@ -124,6 +124,12 @@ public:
     // rebuilds the code indexes and tells the views.
     BoxStatus writeProducts(const QList<StoredProduct>& batch);
     BoxStatus finishProductReplace(const QList<StoredProduct>& catalogue);
+    // The finish one step at a time, in this order, for a caller that runs
+    // events between them; the last step tells the views.
+    enum class FinishStep { StaleProducts, Barcodes, PluCodes, TellViews };
+    static constexpr FinishStep kFinishSteps[] { FinishStep::StaleProducts, FinishStep::Barcodes,
+        FinishStep::PluCodes, FinishStep::TellViews };
+    BoxStatus finishProductReplace(const QList<StoredProduct>& catalogue, FinishStep step);
     // Rewrites one product with its index entries and child rows.
     BoxStatus updateCachedProduct(const StoredProduct& product);
 
@@ -182,6 +188,9 @@ private:
     };
     void refreshSummaries(const Box* products);
     std::vector<RowSummary> m_summaries;
+    // The box state the summaries were last checked against.
+    const Box* m_summariesBox = nullptr;
+    quint64 m_summariesVersion = 0;
 
     DatabaseService* m_db;
 };

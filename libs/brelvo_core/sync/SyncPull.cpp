@@ -72,7 +72,15 @@ QCoro::Task<void> SyncService::storeProducts(QList<StoredProduct> products)
         }
         throwIfFailed(m_catalogue->writeProducts(products.mid(from, batch)));
     }
-    throwIfFailed(m_catalogue->finishProductReplace(products));
+    for (const CatalogueStore::FinishStep step : CatalogueStore::kFinishSteps) {
+        co_await asyncwait::yieldToEvents(this);
+        if (!self)
+            throw std::runtime_error("the sync engine was closed");
+        if (const BoxStatus status = m_catalogue->finishProductReplace(products, step); !status) {
+            emit m_catalogue->productsReplaced(); // the views follow a half-finished replace too
+            throwIfFailed(status);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- full pull
