@@ -177,6 +177,40 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
+    void bundleSheet()
+    {
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.loadInline(R"(
+            import QtQuick
+            import Brelvo.Customise
+            Item {
+                property int added: 0
+                property bool openWhenAdded: true
+                BundleInfoSheet {
+                    id: bundle
+                    objectName: "bundle"
+                    productName: "Family Feast"
+                    components: [
+                        { "component_item_name": "Veg Biryani", "component_variation_name": "Full", "quantity": 2 },
+                        { "display_label": "Any 2 soft drinks", "quantity": "2" },
+                        { "component_item_name": "Raita", "quantity": 1.5 }
+                    ]
+                    onAddToCart: { parent.added++; parent.openWhenAdded = bundle.opened }
+                }
+            }
+        )", {}, { 800, 600 });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        QObject* bundle = root->findChild<QObject*>(QStringLiteral("bundle"));
+        QMetaObject::invokeMethod(bundle, "open");
+        harness.settle(300);
+        savePng(harness, "bundle_sheet");
+        QMetaObject::invokeMethod(harness.findInWindow("bundleAdd"), "clicked");
+        harness.settle(300);
+        QCOMPARE(root->property("added").toInt(), 1);
+        QVERIFY(!root->property("openWhenAdded").toBool());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void choicePricedProduct()
     {
         Product p;

@@ -1,4 +1,5 @@
 #include "BackOfficeRig.h"
+#include "BundleLines.h"
 #include "CustomizationSheetController.h"
 #include "ItemAvailabilityCheck.h"
 #include "SheetFixtures.h"
@@ -182,6 +183,35 @@ private slots:
         sheet.clearModifiers();
         QVERIFY(sheet.selectedExtras().isEmpty());
         QCOMPARE(sheet.totalPrice(), 100.0);
+    }
+
+    void bundleLines_data()
+    {
+        QTest::addColumn<QJsonObject>("component");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("display label wins")
+            << QJsonObject { { "display_label", "Any 2 drinks" }, { "component_item_name", "Coke" },
+                   { "quantity", "2" } }
+            << "2" << "Any 2 drinks";
+        QTest::newRow("item and variation") << QJsonObject { { "display_label", "" },
+            { "component_item_name", "Fries" }, { "component_variation_name", "Large" }, { "quantity", 2.0 } }
+                                            << "2" << "Fries (Large)";
+        QTest::newRow("half quantity") << QJsonObject { { "component_item_name", "Rice" }, { "quantity", 1.5 } }
+                                       << "1.5" << "Rice";
+        QTest::newRow("unreadable quantity")
+            << QJsonObject { { "component_item_name", "Dal" }, { "quantity", "some" } } << "1" << "Dal";
+        QTest::newRow("no quantity") << QJsonObject { { "component_item_name", "Naan" } } << "1" << "Naan";
+    }
+    void bundleLines()
+    {
+        QFETCH(QJsonObject, component);
+        QFETCH(QString, quantity);
+        QFETCH(QString, label);
+        const QVariantList lines = BundleLines::lines(QJsonArray { component, QJsonValue("not a map") });
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().toMap().value("quantity").toString(), quantity);
+        QCOMPARE(lines.first().toMap().value("label").toString(), label);
     }
 
     void boxWeight()
