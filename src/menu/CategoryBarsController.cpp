@@ -65,18 +65,21 @@ void CategoryBarsController::setWidth(double width)
     emit layoutChanged();
 }
 
-bool CategoryBarsController::showHorizontal() const
+CategoryLayoutSettings::Bars CategoryBarsController::bars() const
 {
     const int count = m_menu ? int(m_menu->categories().size()) : 0;
     const QString layout = m_settings ? m_settings->layout() : QString();
-    return CategoryLayoutSettings::resolveCategoryLayout(layout, count, m_width).horizontal;
+    return CategoryLayoutSettings::resolveCategoryLayout(layout, count, m_width);
+}
+
+bool CategoryBarsController::showHorizontal() const
+{
+    return bars().horizontal;
 }
 
 bool CategoryBarsController::showVertical() const
 {
-    const int count = m_menu ? int(m_menu->categories().size()) : 0;
-    const QString layout = m_settings ? m_settings->layout() : QString();
-    return CategoryLayoutSettings::resolveCategoryLayout(layout, count, m_width).vertical;
+    return bars().vertical;
 }
 
 QString CategoryBarsController::allLabel() const

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "CategoryLayoutSettings.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class CategoryLayoutSettings;
 class MenuSellingPeers;
 class MenuTableBinding;
 class MenuViewModel;
@@ -53,6 +54,7 @@ signals:
 
 private:
     void findNeighbours();
+    CategoryLayoutSettings::Bars bars() const;
 
     QPointer<MenuViewModel> m_menu;
     QPointer<CategoryLayoutSettings> m_settings;

@@ -1,5 +1,7 @@
 #include "QmlScreenHarness.h"
 
+#include "VisualItems.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QtDebug>
@@ -118,23 +120,9 @@ QQuickItem* QmlScreenHarness::find(const QString& objectName) const
     return m_root ? m_root->findChild<QQuickItem*>(objectName) : nullptr;
 }
 
-namespace {
-QQuickItem* findVisual(QQuickItem* item, const QString& objectName)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findVisual(child, objectName))
-            return found;
-    return nullptr;
-}
-} // namespace
-
 QQuickItem* QmlScreenHarness::findInWindow(const QString& objectName) const
 {
-    return m_window ? findVisual(m_window->contentItem(), objectName) : nullptr;
+    return m_window ? visualItem(m_window->contentItem(), objectName) : nullptr;
 }
 
 void QmlScreenHarness::settle(int ms)
