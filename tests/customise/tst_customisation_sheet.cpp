@@ -1,5 +1,6 @@
 #include "BackOfficeRig.h"
 #include "BundleLines.h"
+#include "ComboSelectionController.h"
 #include "CustomizationSheetController.h"
 #include "ItemAvailabilityCheck.h"
 #include "SheetFixtures.h"
@@ -212,6 +213,59 @@ private slots:
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first().toMap().value("quantity").toString(), quantity);
         QCOMPARE(lines.first().toMap().value("label").toString(), label);
+    }
+
+    void comboSelections()
+    {
+        Product combo;
+        combo.id = "30";
+        combo.name = "Meal for two";
+        combo.currencyPrice = "₹499.00";
+        combo.isCombo = true;
+        const auto opt = [](int id, const QString& name, const QJsonValue& extra = QJsonValue()) {
+            QJsonObject o { { "item_id", id }, { "item_name", name }, { "quantity", "2" } };
+            if (!extra.isUndefined())
+                o.insert("extra_price", extra);
+            return o;
+        };
+        combo.comboGroups = QJsonArray {
+            QJsonObject { { "id", 1 }, { "name", "Main" },
+                { "options", QJsonArray { opt(11, "Biryani"), opt(12, "Pulao", "30") } } },
+            QJsonObject { { "id", 2 }, { "name", "Drinks" }, { "min_select", 1 }, { "max_select", 3 },
+                { "options",
+                    QJsonArray { opt(21, "Coke"), opt(22, "Lime"), opt(23, "Lassi", 20), opt(24, "Tea") } } },
+            QJsonObject { { "id", 3 }, { "name", "Extras" }, { "min_select", 0 }, { "max_select", 2.7 },
+                { "options", QJsonArray { opt(31, "Papad") } } },
+        };
+        ComboSelectionController sheet(combo);
+        QCOMPARE(sheet.buttonText(), QStringLiteral("Complete Your Selection"));
+        QCOMPARE(sheet.hint(0), QStringLiteral("Select 1"));
+        sheet.toggleOption(0, 0);
+        sheet.toggleOption(0, 1); // radio: replaces
+        sheet.toggleOption(1, 2);
+        sheet.toggleOption(1, 0);
+        QCOMPARE(sheet.hint(1), QStringLiteral("Select 1–3  ·  2 selected"));
+        sheet.toggleOption(1, 3);
+        sheet.toggleOption(1, 1); // at the maximum: nothing
+        const QVariantList drinks = sheet.groupRows().at(1).toMap().value("options").toList();
+        QVERIFY(drinks.at(1).toMap().value("dimmed").toBool());
+        QVERIFY(!drinks.at(0).toMap().value("dimmed").toBool());
+        QCOMPARE(drinks.at(2).toMap().value("surcharge").toString(), QStringLiteral("+₹20.00"));
+        QVERIFY(sheet.allGroupsValid()); // minimum 0 needs nothing
+        QCOMPARE(sheet.buttonText(), QStringLiteral("Add to Cart  ·  ₹499.00"));
+        QSignalSpy confirmed(&sheet, &ComboSelectionController::confirmed);
+        sheet.confirm();
+        QCOMPARE(confirmed.size(), 1);
+        const QJsonArray result = confirmed.first().first().toJsonArray();
+        QCOMPARE(result.size(), 3);
+        QCOMPARE(result.at(0).toObject().value("selections").toArray().at(0).toObject(),
+            (QJsonObject { { "item_id", 12 }, { "item_name", "Pulao" }, { "variation_id", QJsonValue::Null },
+                { "variation_name", QJsonValue::Null }, { "quantity", 2.0 }, { "extra_price", 30.0 } }));
+        QStringList picked;
+        for (const QJsonValue& s : result.at(1).toObject().value("selections").toArray())
+            picked << s.toObject().value("item_name").toString();
+        QCOMPARE(picked, (QStringList { "Lassi", "Coke", "Tea" })); // pick order
+        QVERIFY(result.at(2).toObject().value("selections").toArray().isEmpty());
     }
 
     void boxWeight()
