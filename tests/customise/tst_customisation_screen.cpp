@@ -1,5 +1,6 @@
 #include "ComboSelectionController.h"
 #include "CustomizationSheetController.h"
+#include "ProductDetails.h"
 #include "QmlScreenHarness.h"
 #include "SheetFixtures.h"
 
@@ -246,6 +247,47 @@ private slots:
         QCOMPARE(harness.findInWindow("combo_Fresh Lime")->opacity(), 0.45);
         QCOMPARE(textOf(harness, "comboConfirm"), QStringLiteral("Add to Cart  ·  ₹499.00"));
         savePng(harness, "combo_sheet");
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void productDetails_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("price"); // empty: no row
+        QTest::addColumn<QString>("status");
+        QTest::newRow("choice priced") << "choice" << QString::fromUtf8("From ₹120.00") << "In Stock";
+        QTest::newRow("choices inactive") << "inactive" << "Unavailable" << "In Stock";
+        QTest::newRow("out of stock, no price") << "plain" << "" << "Out of Stock";
+    }
+    void productDetails()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, price);
+        QFETCH(QString, status);
+        Product p;
+        p.id = "7";
+        p.name = "Protein Bowl";
+        p.flatPrice = "0";
+        p.status = kind == QLatin1String("plain") ? "10" : "5";
+        p.itemType = "10";
+        p.spiceLevel = 3;
+        p.description = QStringLiteral("Grilled chicken, brown rice and greens with a lemon dressing.");
+        if (kind != QLatin1String("plain"))
+            p.modifierGroups = QJsonArray { QJsonObject { { "id", 1 }, { "name", "Base" }, { "is_required", true },
+                { "modifiers",
+                    QJsonArray { QJsonObject { { "name", "Rice" }, { "convert_price", 120 },
+                        { "status", kind == QLatin1String("inactive") ? 10 : 5 } } } } } };
+        ProductDetails details(p);
+        QmlScreenHarness harness;
+        QVERIFY2(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Customise/qml/ProductDetailsSheet.qml")),
+                     { { "details", QVariant::fromValue(&details) } }, { 760, 520 }),
+            qPrintable(harness.warningReport()));
+        harness.settle();
+        QCOMPARE(textOf(harness, "detail_Price"), price.isEmpty() ? QStringLiteral("<missing>") : " : " + price);
+        QCOMPARE(textOf(harness, "detail_Status"), " : " + status);
+        QCOMPARE(textOf(harness, "detail_Type"), QStringLiteral(" : Non-Veg"));
+        if (kind == QLatin1String("choice"))
+            savePng(harness, "product_details");
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
