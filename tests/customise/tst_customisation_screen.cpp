@@ -215,22 +215,7 @@ private slots:
 
     void comboSheet()
     {
-        Product combo;
-        combo.id = "30";
-        combo.name = "Meal for two";
-        combo.currencyPrice = "₹499.00";
-        combo.comboGroups = QJsonArray {
-            QJsonObject { { "id", 1 }, { "name", "Main" }, { "is_required", true },
-                { "options",
-                    QJsonArray { QJsonObject { { "item_id", 11 }, { "item_name", "Veg Biryani" } },
-                        QJsonObject { { "item_id", 12 }, { "item_name", "Paneer Pulao" },
-                            { "variation_name", "Full" }, { "extra_price", 30 } } } } },
-            QJsonObject { { "id", 2 }, { "name", "Drinks" }, { "min_select", 1 }, { "max_select", 3 },
-                { "options",
-                    QJsonArray { QJsonObject { { "item_id", 21 }, { "item_name", "Coke" } },
-                        QJsonObject { { "item_id", 22 }, { "item_name", "Fresh Lime" } },
-                        QJsonObject { { "item_id", 23 }, { "item_name", "Lassi" }, { "extra_price", 20 } },
-                        QJsonObject { { "item_id", 24 }, { "item_name", "Masala Tea" } } } } } };
+        const Product combo = mealForTwo();
         ComboSelectionController controller(combo);
         QmlScreenHarness harness;
         QVERIFY2(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Customise/qml/ComboGroupSheet.qml")),
@@ -244,7 +229,7 @@ private slots:
         controller.toggleOption(1, 3);
         harness.settle();
         QCOMPARE(textOf(harness, "hint_Drinks"), QStringLiteral("Select 1–3  ·  3 selected"));
-        QCOMPARE(harness.findInWindow("combo_Fresh Lime")->opacity(), 0.45);
+        QCOMPARE(harness.findInWindow("combo_Lime")->opacity(), 0.45);
         QCOMPARE(textOf(harness, "comboConfirm"), QStringLiteral("Add to Cart  ·  ₹499.00"));
         savePng(harness, "combo_sheet");
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));

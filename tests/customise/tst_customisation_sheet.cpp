@@ -217,26 +217,7 @@ private slots:
 
     void comboSelections()
     {
-        Product combo;
-        combo.id = "30";
-        combo.name = "Meal for two";
-        combo.currencyPrice = "₹499.00";
-        combo.isCombo = true;
-        const auto opt = [](int id, const QString& name, const QJsonValue& extra = QJsonValue()) {
-            QJsonObject o { { "item_id", id }, { "item_name", name }, { "quantity", "2" } };
-            if (!extra.isUndefined())
-                o.insert("extra_price", extra);
-            return o;
-        };
-        combo.comboGroups = QJsonArray {
-            QJsonObject { { "id", 1 }, { "name", "Main" },
-                { "options", QJsonArray { opt(11, "Biryani"), opt(12, "Pulao", "30") } } },
-            QJsonObject { { "id", 2 }, { "name", "Drinks" }, { "min_select", 1 }, { "max_select", 3 },
-                { "options",
-                    QJsonArray { opt(21, "Coke"), opt(22, "Lime"), opt(23, "Lassi", 20), opt(24, "Tea") } } },
-            QJsonObject { { "id", 3 }, { "name", "Extras" }, { "min_select", 0 }, { "max_select", 2.7 },
-                { "options", QJsonArray { opt(31, "Papad") } } },
-        };
+        const Product combo = mealForTwo();
         ComboSelectionController sheet(combo);
         QCOMPARE(sheet.buttonText(), QStringLiteral("Complete Your Selection"));
         QCOMPARE(sheet.hint(0), QStringLiteral("Select 1"));
