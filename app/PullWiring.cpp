@@ -99,7 +99,7 @@ QCoro::Task<QList<StoredProduct>> PullWiring::fetchProductsFromApi()
     if (!service)
         fail(QStringLiteral("ApiService not available for product fetch"));
     auto productsTask = service->fetchProducts();
-    const auto products = co_await std::move(productsTask);
+    auto products = co_await std::move(productsTask);
     if (!products)
         fail(products.message, products.httpStatus);
     auto categoriesTask = service->fetchCategories();
@@ -120,6 +120,7 @@ QCoro::Task<QList<StoredProduct>> PullWiring::fetchProductsFromApi()
         if (rows.last().taxGroup)
             ++taxed;
     }
+    asyncwait::releaseElsewhere(std::move(products));
     qInfo().noquote() << QStringLiteral("[DI] fetchProductsFromApi: %1 products, %2 with a tax group")
                              .arg(rows.size())
                              .arg(taxed);

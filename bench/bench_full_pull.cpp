@@ -162,6 +162,9 @@ int main(int argc, char** argv)
         t.restart();
         sync.catalogueStore()->finishProductReplace(products);
         std::printf("finish %.1f ms\n", t.nsecsElapsed() / 1e6);
+        t.restart();
+        products = {};
+        std::printf("release of the pulled list %.1f ms\n", t.nsecsElapsed() / 1e6);
     }
     const long before = peakKib();
     clock.start();

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <coroutine>
 #include <memory>
@@ -77,6 +78,13 @@ struct EventYield {
 inline EventYield yieldToEvents(QObject* context)
 {
     return EventYield { context };
+}
+
+// Frees a large value of plain data on a pool thread: freeing a pulled
+// catalogue takes tens of milliseconds the screen should not wait for.
+template <typename T> void releaseElsewhere(T value)
+{
+    QThreadPool::globalInstance()->start([held = std::move(value)]() mutable { T gone = std::move(held); });
 }
 
 } // namespace asyncwait

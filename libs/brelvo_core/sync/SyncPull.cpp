@@ -177,7 +177,7 @@ QCoro::Task<void> SyncService::syncProducts()
     QPointer<SyncService> self(this);
     try {
         auto task = fetchProductsFromApi();
-        const QList<StoredProduct> products = co_await std::move(task);
+        QList<StoredProduct> products = co_await std::move(task);
         if (!self)
             co_return;
         co_await storeProducts(products);
@@ -185,6 +185,7 @@ QCoro::Task<void> SyncService::syncProducts()
             co_return;
         markSynced(QStringLiteral("products"));
         info(QStringLiteral("SyncService: Synced %1 products").arg(products.size()));
+        asyncwait::releaseElsewhere(std::move(products));
     } catch (...) {
         if (self)
             warn(QStringLiteral("SyncService: Failed to sync products: ") + errorText());
@@ -487,7 +488,7 @@ QCoro::Task<PrefetchResult> SyncService::prefetchAttempt(
         throw std::runtime_error("the sync engine was closed");
     progress(QStringLiteral("Fetching products..."));
     auto productsTask = fetchProductsFromApi();
-    const QList<StoredProduct> products = co_await std::move(productsTask);
+    QList<StoredProduct> products = co_await std::move(productsTask);
     if (!self)
         throw std::runtime_error("the sync engine was closed");
     int offers = 0;
@@ -504,12 +505,14 @@ QCoro::Task<PrefetchResult> SyncService::prefetchAttempt(
     co_await storeProducts(products);
     if (!self)
         throw std::runtime_error("the sync engine was closed");
+    const int productCount = int(products.size());
+    asyncwait::releaseElsewhere(std::move(products));
     if (m_database)
         throwIfFailed(m_database->setSyncMetadata(QStringLiteral("last_prefetch"),
             DatabaseService::isoLocal(Clock::instance().now())));
     markSynced(QStringLiteral("categories"));
     markSynced(QStringLiteral("products"));
-    co_return PrefetchResult::succeeded(int(categories.size()), int(products.size()), offers);
+    co_return PrefetchResult::succeeded(int(categories.size()), productCount, offers);
 }
 
 QCoro::Task<PrefetchResult> SyncService::prefetchMenuDataWithRetry(
