@@ -10,6 +10,7 @@
 #include "OrderSuccessController.h"
 #include "PaymentController.h"
 #include "PrintTrackingService.h"
+#include "PricingSectionController.h"
 #include "PrinterManager.h"
 #include "ReceiptRules.h"
 #include "ServiceRegistry.h"
@@ -204,9 +205,27 @@ CartPanelController* panelController()
     return controller;
 }
 
+PricingSectionController* pricingController()
+{
+    if (auto* found = registry().find<PricingSectionController>())
+        return found;
+    PricingPeers p;
+    p.selectedService = &selectedService;
+    p.orderTypeLabel = &orderTypeLabel;
+    // No delivery quote yet: the weight prompt never shows.
+    p.needsPackagingWeightPrompt = [] { return false; };
+    auto* pricing = registry().put(new PricingSectionController(registry().find<CartController>(), p),
+        { .permanent = true, .qmlName = QStringLiteral("pricingSectionController") });
+    if (auto* selection = registry().find<ServiceSelectionController>())
+        QObject::connect(selection, &ServiceSelectionController::changed, pricing,
+            &PricingSectionController::refresh);
+    return pricing;
+}
+
 QVariantMap cartScreenProperties(const QVariant&)
 {
-    return { { QStringLiteral("controller"), QVariant::fromValue(panelController()) } };
+    return { { QStringLiteral("controller"), QVariant::fromValue(panelController()) },
+        { QStringLiteral("pricing"), QVariant::fromValue(pricingController()) } };
 }
 
 QVariantMap orderSuccessProperties(const QVariant&)

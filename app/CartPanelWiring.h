@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 class CartPanelController;
+class PricingSectionController;
 
 // The cart column and the order success screen wired to the registered
 // payment controller, print manager, cart, order type, table binding and
@@ -16,6 +17,8 @@ OrderPrintServices printServices();
 // The one panel controller of the terminal, made at first use; QML sees it
 // as "cartPanelController". The selling screen places CartPanel with it.
 CartPanelController* panelController();
+// The pricing rows under the panel's lines, made at first use.
+PricingSectionController* pricingController();
 // Route properties of "/cart" and "/orderSuccess".
 QVariantMap cartScreenProperties(const QVariant& arguments);
 QVariantMap orderSuccessProperties(const QVariant& arguments);

@@ -1,7 +1,9 @@
 #include "CartPanelController.h"
 #include "CartRig.h"
 #include "OrderSuccessController.h"
+#include "PricingSectionController.h"
 #include "QmlScreenHarness.h"
+#include "ScreenItems.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -12,32 +14,6 @@ Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 namespace {
 const QUrl kPanel(QStringLiteral("qrc:/Brelvo/CartPanel/qml/CartPanel.qml"));
 const QUrl kSuccess(QStringLiteral("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml"));
-
-void savePng(QmlScreenHarness& harness, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/cartpanel");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
-// Delegates of views are not QObject children of the screen: walk the items.
-QQuickItem* findItem(QQuickItem* item, const QString& objectName)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, objectName))
-            return found;
-    return nullptr;
-}
-
-QQuickItem* inWindow(QmlScreenHarness& harness, const QString& objectName)
-{
-    return findItem(harness.window()->contentItem(), objectName);
-}
 
 bool shown(QQuickItem* item)
 {
@@ -135,8 +111,11 @@ private slots:
         state.offers = true;
         fillCart(rig, 30);
         CartPanelController controller(rig.cart, state.peers());
+        PricingSectionController pricing(rig.cart, {});
         QmlScreenHarness harness;
-        QVERIFY(harness.load(kPanel, { { "controller", QVariant::fromValue(&controller) } }, { 440, 760 }));
+        QVERIFY(harness.load(kPanel,
+            { { "controller", QVariant::fromValue(&controller) }, { "pricing", QVariant::fromValue(&pricing) } },
+            { 440, 760 }));
         harness.settle();
         QVERIFY(!shown(inWindow(harness, "cartEmptyView")));
         QVERIFY(shown(inWindow(harness, "cartLines")));
@@ -150,6 +129,7 @@ private slots:
         QVERIFY(shown(inWindow(harness, "offersDot")));
         QCOMPARE(textOf(inWindow(harness, "clearCartButton")), QStringLiteral("Empty Cart"));
         QVERIFY(shown(inWindow(harness, "cartFooter")));
+        QVERIFY(inWindow(harness, "pricingSection"));
         savePng(harness, "panel-full-30-lines");
 
         // The clear button asks for the confirmation until a KOT goes out.

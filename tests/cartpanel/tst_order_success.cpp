@@ -1,6 +1,7 @@
 #include "AppSnackbar.h"
 #include "OrderSuccessController.h"
 #include "QmlScreenHarness.h"
+#include "ScreenItems.h"
 #include "StuckKots.h"
 
 #include <QQuickItem>
@@ -12,26 +13,6 @@ Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 namespace {
 const QUrl kSuccess(QStringLiteral("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml"));
-
-void savePng(QmlScreenHarness& harness, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/cartpanel");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
-QQuickItem* findItem(QQuickItem* item, const QString& objectName)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, objectName))
-            return found;
-    return nullptr;
-}
 
 QString textIn(QmlScreenHarness& harness, const QString& objectName)
 {

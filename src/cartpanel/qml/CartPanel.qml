@@ -13,6 +13,9 @@ Rectangle {
     property Component customerSelector: null
     property Component orderTypeSelector: null
     property Component lineDelegate: defaultLine
+    // The pricing rows: the section built in from this controller, unless
+    // a pricingSection component replaces it.
+    property PricingSectionController pricing: null
     property Component pricingSection: null
     property Component footerContent: null
 
@@ -218,6 +221,15 @@ Rectangle {
                     width: parent.width
                     active: panel.pricingSection !== null
                     sourceComponent: panel.pricingSection
+                }
+                Loader {
+                    objectName: "builtInPricing"
+                    width: parent.width
+                    active: panel.pricingSection === null && panel.pricing !== null
+                    Component.onCompleted: {
+                        if (active)
+                            setSource(Qt.resolvedUrl("PricingSection.qml"), { pricing: panel.pricing })
+                    }
                 }
                 Item {
                     width: 1
