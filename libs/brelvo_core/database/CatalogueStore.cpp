@@ -101,25 +101,20 @@ std::optional<QDateTime> optTime(const QVariantMap& row, const char* key)
         return std::nullopt;
     if (!isText(v))
         throw BadRow { QLatin1String(key) };
-    // Rows of one save share their times, and turning text into a local
-    // time asks the system for its time zone each time, so recent texts
-    // are remembered.
-    struct Memo {
-        QString text;
-        QDateTime time;
-    };
-    thread_local Memo memo[2];
-    thread_local int next = 0;
+    // Turning text into a local time asks the system for its time zone each
+    // time, and the same rows are read page after page, so the texts met
+    // lately are remembered (a bounded number: the whole lot is dropped when full).
+    constexpr qsizetype kRemembered = 4096;
+    thread_local QHash<QString, QDateTime> memo;
     const QString text = v.toString();
-    for (const Memo& m : memo) {
-        if (m.text == text && !text.isEmpty())
-            return m.time;
-    }
+    if (const auto hit = memo.constFind(text); hit != memo.cend())
+        return *hit;
     const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid())
         throw BadRow { QLatin1String(key) };
-    memo[next] = { text, t };
-    next = 1 - next;
+    if (memo.size() >= kRemembered)
+        memo.clear();
+    memo.insert(text, t);
     return t;
 }
 
