@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
@@ -83,8 +84,9 @@ Dialog {
         }
     }
 
-    contentItem: ScrollView {
+    ScrollView {
         id: scroller
+        anchors.fill: parent
         clip: true
         contentWidth: availableWidth
         ColumnLayout {
@@ -124,13 +126,9 @@ Dialog {
                 font.letterSpacing: 1
                 color: "#E65100"
             }
-            Loader {
+            PostcodeFinderRow {
                 Layout.fillWidth: true
-                active: form.controller.finder !== null
-                visible: active
-                sourceComponent: PostcodeFinderRow {
-                    finder: form.controller.finder
-                }
+                finder: form.controller.finder
             }
             FormField {
                 Layout.fillWidth: true

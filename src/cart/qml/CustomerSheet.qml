@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
@@ -21,7 +22,8 @@ Popup {
         color: "#FFFFFF"
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 8
 
         Rectangle {
@@ -87,6 +89,8 @@ Popup {
             objectName: "customerList"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
             clip: true
             visible: count > 0
             model: sheet.controller.customerRows

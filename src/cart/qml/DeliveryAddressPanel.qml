@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
@@ -28,7 +29,8 @@ Popup {
         function onConfirmRequested(warnings) { warningDialog.show(warnings) }
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 8
 
         RowLayout {
@@ -101,6 +103,7 @@ Popup {
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
+                anchors.bottomMargin: 84
                 visible: !sheet.controller.loading && count > 0
                 clip: true
                 spacing: 8
@@ -112,30 +115,28 @@ Popup {
                     onPicked: sheet.controller.selectAddress(index)
                     onEdit: sheet.controller.openForm(index)
                 }
-                footer: Item {
-                    width: ListView.view.width
-                    height: addNewCard.height + 8
-                    Rectangle {
-                        id: addNewCard
-                        objectName: "addNewAddressCard"
-                        y: 8
-                        width: parent.width
-                        height: 52
-                        radius: 10
-                        color: "#FFFFFF"
-                        border.color: "#FF6F00"
-                        Label {
-                            anchors.centerIn: parent
-                            text: "+  Add New Address"
-                            color: "#E65100"
-                            font.pixelSize: 15
-                            font.bold: true
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: sheet.controller.openForm(-1)
-                        }
-                    }
+            }
+            Rectangle {
+                objectName: "addNewAddressCard"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 16
+                visible: list.visible
+                height: 52
+                radius: 10
+                color: "#FFFFFF"
+                border.color: "#FF6F00"
+                Label {
+                    anchors.centerIn: parent
+                    text: "+  Add New Address"
+                    color: "#E65100"
+                    font.pixelSize: 15
+                    font.bold: true
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: sheet.controller.openForm(-1)
                 }
             }
             ColumnLayout {

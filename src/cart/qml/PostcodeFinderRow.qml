@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
@@ -7,10 +8,12 @@ import Brelvo.Cart
 // back office offers no address search.
 ColumnLayout {
     id: row
-    required property PostcodeFinder finder
+    // None while an address is edited: the row is hidden then.
+    property PostcodeFinder finder: null
+    readonly property bool live: finder !== null
 
     objectName: "postcodeFinder"
-    visible: finder.available
+    visible: live && finder.available
     spacing: 4
 
     Label {
@@ -28,7 +31,7 @@ ColumnLayout {
             maximumLength: 9
             leftPadding: 32
             validator: RegularExpressionValidator { regularExpression: /[A-Za-z0-9 ]*/ }
-            text: row.finder.query
+            text: row.live ? row.finder.query : ""
             onTextEdited: row.finder.query = text
             onAccepted: row.finder.search()
             Label {
@@ -40,25 +43,25 @@ ColumnLayout {
         }
         Button {
             objectName: "finderButton"
-            text: row.finder.buttonText
-            enabled: !row.finder.searching
+            text: row.live ? row.finder.buttonText : ""
+            enabled: row.live && !row.finder.searching
             onClicked: row.finder.search()
         }
     }
     ComboBox {
         objectName: "finderResults"
         Layout.fillWidth: true
-        visible: row.finder.resultLabels.length > 0
-        model: row.finder.resultLabels
-        currentIndex: row.finder.chosenIndex
-        displayText: currentIndex < 0 ? row.finder.resultsHint : currentText
+        visible: row.live && row.finder.resultLabels.length > 0
+        model: row.live ? row.finder.resultLabels : []
+        currentIndex: row.live ? row.finder.chosenIndex : -1
+        displayText: currentIndex < 0 && row.live ? row.finder.resultsHint : currentText
         onActivated: index => row.finder.pick(index)
     }
     Label {
         objectName: "finderError"
         Layout.fillWidth: true
         visible: text !== ""
-        text: row.finder.errorText
+        text: row.live ? row.finder.errorText : ""
         color: "#EF6C00"
         wrapMode: Text.WordWrap
     }
