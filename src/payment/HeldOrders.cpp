@@ -13,7 +13,6 @@
 #include "OfflineTokens.h"
 
 #include <QDebug>
-#include <QScopeGuard>
 
 #include <memory>
 
@@ -43,10 +42,9 @@ void PaymentController::clearAllData()
 
 QCoro::Task<PaymentController::Outcome> PaymentController::handlePayLater(bool keepCartOpen)
 {
-    if (m_paymentRunning) {
-        warn(QStringLiteral("A payment is already running - hold ignored"));
+    const std::shared_ptr<void> running = startPayment(QStringLiteral("hold"));
+    if (!running)
         co_return Outcome::Refused;
-    }
     const TableBinding table = m_services.context->tableBinding();
     if (table.hasServerOrder() && table.paymentStatus == 5) {
         AppSnackbar::instance().warning(QStringLiteral("This order has already been paid."));
@@ -62,12 +60,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handlePayLater(bool k
             QStringLiteral("Please add items to cart before holding the order"));
         co_return Outcome::Refused;
     }
-    m_paymentRunning = true;
     QPointer<PaymentController> self(this);
-    auto release = qScopeGuard([self] {
-        if (self)
-            self->m_paymentRunning = false;
-    });
     clearOrderIds();
     CheckoutPayload payload = createOrderPayload(DraftRequest);
     // One key for the online attempt and a local copy after its time-out:
@@ -129,12 +122,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::holdLocally(
         co_return Outcome::Failed;
     }
     QPointer<PaymentController> self(this);
-    const CartFigures figures = m_services.cart->figures();
-    const bool discounted = figures.discountAmount > 0;
-    auto saving = saveOfflineOrderQueued(QString::fromUtf8(payload.toJson()), localOrderType(),
-        OrderPayloadBuilder::parseTotalAmount(payload.value(QStringLiteral("total"))),
-        discounted ? std::optional<QString>(figures.discountType) : std::nullopt,
-        discounted ? std::optional<double>(figures.discountValue) : std::nullopt);
+    auto saving = saveCartOrder(payload);
     const BoxResult<OfflineOrder> saved = co_await std::move(saving);
     if (!self)
         co_return Outcome::Failed;

@@ -174,6 +174,35 @@ QCoro::Task<BoxResult<OfflineOrder>> PaymentController::saveOfflineOrderQueued(Q
     co_return saved;
 }
 
+QCoro::Task<BoxResult<OfflineOrder>> PaymentController::saveCartOrder(const CheckoutPayload& payload)
+{
+    const CartFigures figures = m_services.cart->figures();
+    const bool discounted = figures.discountAmount > 0;
+    auto saving = saveOfflineOrderQueued(QString::fromUtf8(payload.toJson()), localOrderType(),
+        OrderPayloadBuilder::parseTotalAmount(payload.value(QStringLiteral("total"))),
+        discounted ? std::optional<QString>(figures.discountType) : std::nullopt,
+        discounted ? std::optional<double>(figures.discountValue) : std::nullopt);
+    BoxResult<OfflineOrder> saved = co_await std::move(saving);
+    co_return saved;
+}
+
+std::shared_ptr<void> PaymentController::startPayment(const QString& what)
+{
+    if (m_paymentRunning) {
+        // The controller guards itself, not only the button.
+        qWarning().noquote() << QStringLiteral("[PaymentController] A payment is already running - %1 ignored")
+                                    .arg(what);
+        return nullptr;
+    }
+    m_paymentRunning = true;
+    // The handle points at the controller but never deletes it: its end
+    // only clears the running flag.
+    return std::shared_ptr<void>(this, [self = QPointer<PaymentController>(this)](void*) {
+        if (self)
+            self->m_paymentRunning = false;
+    });
+}
+
 void PaymentController::stampLocalOrderNumber(const OfflineOrder& order, CheckoutPayload payload)
 {
     try {
@@ -238,12 +267,7 @@ QCoro::Task<bool> PaymentController::checkoutNewOrder(
     // until the cart is cleared, so a retry finds the order it saved.
     if (m_checkoutKeys)
         payload.insert(KeyField, m_checkoutKeys->keyForCheckout());
-    const CartFigures figures = m_services.cart->figures();
-    const bool discounted = figures.discountAmount > 0;
-    auto saving = saveOfflineOrderQueued(QString::fromUtf8(payload.toJson()), localOrderType(),
-        OrderPayloadBuilder::parseTotalAmount(payload.value(QStringLiteral("total"))),
-        discounted ? std::optional<QString>(figures.discountType) : std::nullopt,
-        discounted ? std::optional<double>(figures.discountValue) : std::nullopt);
+    auto saving = saveCartOrder(payload);
     const BoxResult<OfflineOrder> saved = co_await std::move(saving);
     if (!self)
         co_return false;

@@ -192,6 +192,11 @@ private:
     QCoro::Task<QVariantMap> recordExistingOrderPayment(
         QString amount, qint64 orderId, QString method, QString transactionNo, QJsonArray payments);
     void finishPaidCart();
+    // The cart's payload through the serialised save, with its discount.
+    QCoro::Task<BoxResult<OfflineOrder>> saveCartOrder(const CheckoutPayload& payload);
+    // Marks a payment as running until the returned handle goes; none (and
+    // a log line) while another runs.
+    std::shared_ptr<void> startPayment(const QString& what);
     QCoro::Task<Outcome> holdLocally(CheckoutPayload payload, bool keepCartOpen);
     // Print data of a stored order with its token; throws when its payload
     // is not a JSON object.

@@ -119,17 +119,10 @@ void PaymentController::finishPaidCart()
 QCoro::Task<PaymentController::Outcome> PaymentController::pay(bool cash)
 {
     const QString what = cash ? QStringLiteral("cash") : QStringLiteral("card");
-    if (m_paymentRunning) {
-        // The controller guards itself, not only the button.
-        warn(QStringLiteral("A payment is already running - %1 payment ignored").arg(what));
+    const std::shared_ptr<void> running = startPayment(what + QStringLiteral(" payment"));
+    if (!running)
         co_return Outcome::Refused;
-    }
-    m_paymentRunning = true;
     QPointer<PaymentController> self(this);
-    auto release = qScopeGuard([self] {
-        if (self)
-            self->m_paymentRunning = false;
-    });
     clearOrderIds();
     const TableBinding table = m_services.context->tableBinding();
     try {
