@@ -26,6 +26,7 @@
 #include "SecureAppStorage.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
+#include "FlushedAddressIds.h"
 #include "StoreInfoManager.h"
 #include "SyncService.h"
 #include "AppLifecycleService.h"
@@ -168,7 +169,10 @@ void fillQueueFollowUps()
             co_return;
         PendingAddressQueue queue;
         auto flushing = queue.flush(*api);
-        co_await std::move(flushing);
+        const QMap<qint64, qint64> sent = co_await std::move(flushing);
+        // An order waiting for payment may carry a queued address's id.
+        if (auto* selection = registry().find<ServiceSelectionController>())
+            adoptFlushedAddressIds(*selection, sent);
     };
     ApiService::setStaffTokenLookup([]() -> std::optional<QString> {
         auto* auth = registry().find<AuthController>();

@@ -15,6 +15,7 @@
 
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPlugin)
 
 namespace {
 // The guarded zone: an error that escapes to the event loop is logged and
