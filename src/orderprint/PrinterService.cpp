@@ -133,13 +133,6 @@ QString PrinterService::_cleanCurrencyValue(const QVariant& value)
     return QString::number(MoneyRounding::round(ok ? amount : 0), 'f', 2);
 }
 
-QVariantMap PrinterService::prepareReceiptData(const QVariantMap& order)
-{
-    // The order's own fields print as they are; the full receipt data of an
-    // order (money texts, payment rows, item entries) is not built yet.
-    return order;
-}
-
 QCoro::Task<> PrinterService::printOrderReceipt(QVariantMap order, bool printKot)
 {
     QPointer<PrinterProvider> provider = m_provider;
@@ -147,7 +140,8 @@ QCoro::Task<> PrinterService::printOrderReceipt(QVariantMap order, bool printKot
         throw PrintServiceError(QStringLiteral("No printer configured"));
     PrinterManager* manager = provider->manager();
     const bool openDrawer = drawerFlag(order);
-    QVariantMap data = prepareReceiptData(ReceiptFields::enrichForTracking(order, m_user));
+    const std::optional<PrintingUser> staff = m_user ? m_user() : std::nullopt;
+    QVariantMap data = prepareReceiptData(ReceiptFields::enrichForTracking(order, m_user), staff ? staff->name : QString());
 
     const QString key = QStringLiteral("receipt_template_config");
     const QVariantMap flags = layoutFlags(Preferences::instance().contains(key)

@@ -51,8 +51,15 @@ public:
     // Any money value as text with two decimals: currency signs, "Rs",
     // "INR", grouping commas and blanks dropped; unreadable gives "0.00".
     static QString _cleanCurrencyValue(const QVariant& value);
-    // The receipt data map of an order print map.
-    static QVariantMap prepareReceiptData(const QVariantMap& order);
+    // The receipt data map of an order print map: both stages below.
+    static QVariantMap prepareReceiptData(const QVariantMap& order, const QString& staffName = {});
+    // Order-level fields and item entries, on the given copy.
+    static QVariantMap _prepareReceiptData(QVariantMap data, const QString& staffName = {});
+    // Discounts, offers, tax summary, charges and payment rows.
+    static QVariantMap _prepareReceiptFields(const QVariantMap& in);
+    // One item entry as the item rows print it; throws PrintServiceError for
+    // extras or selections that are not lists.
+    static QVariant receiptItem(const QVariant& entry);
 
 private:
     QCoro::Task<> printSlip(ThermalPrinter printer, QVariantList lines);

@@ -118,8 +118,85 @@ QString weight(const QString& text)
         kilos.chop(1);
     return kilos + QStringLiteral(" kg");
 }
-
 } // namespace ReceiptItemLabels
+
+namespace {
+// " - " and the non-empty variation names, or nothing.
+QString variationSuffix(const QVariant& names)
+{
+    if (names.typeId() != QMetaType::QVariantList)
+        return {};
+    QStringList parts;
+    for (const QVariant& v : names.toList()) {
+        const QVariant name = v.typeId() == QMetaType::QVariantMap ? v.toMap().value(QStringLiteral("name")) : v;
+        const QString text = VariantRead::present(name) ? name.toString() : QString();
+        if (!text.isEmpty())
+            parts << text;
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" - ") + parts.join(QStringLiteral(", "));
+}
+
+QVariantMap addonFields(const QVariantMap& m, const QString& name)
+{
+    QVariantMap line { { QStringLiteral("name"), name } };
+    for (const char* key : { "price", "total", "addon_item_price" }) {
+        const QVariant price = m.value(QString::fromLatin1(key));
+        if (VariantRead::present(price)) {
+            line.insert(QStringLiteral("price"), price);
+            break;
+        }
+    }
+    if (VariantRead::present(m.value(QStringLiteral("quantity"))))
+        line.insert(QStringLiteral("quantity"), m.value(QStringLiteral("quantity")));
+    return line;
+}
+} // namespace
+
+QVariantMap ReceiptItemLabels::extraLine(const QVariant& extra)
+{
+    if (extra.typeId() != QMetaType::QVariantMap)
+        return { { QStringLiteral("name"), extra.toString() } };
+    const QVariantMap m = extra.toMap();
+    const QString addon = m.value(QStringLiteral("addon_item_name")).toString();
+    if (!m.value(QStringLiteral("name")).toString().isEmpty() || addon.isEmpty())
+        return m;
+    return addonFields(m, addon + variationSuffix(m.value(QStringLiteral("variation_names"))));
+}
+
+QVariantMap ReceiptItemLabels::addonLine(const QVariant& extra)
+{
+    if (extra.typeId() != QMetaType::QVariantMap)
+        return { { QStringLiteral("name"), extra.toString() } };
+    const QVariantMap m = extra.toMap();
+    QVariant name = m.value(QStringLiteral("name"));
+    if (!VariantRead::present(name))
+        name = m.value(QStringLiteral("addon_item_name"));
+    QString text = VariantRead::present(name) ? name.toString() : QString();
+    if (!text.isEmpty())
+        text += variationSuffix(m.value(QStringLiteral("variation_names")));
+    return addonFields(m, text);
+}
+
+std::optional<QString> gpsText(const QVariant& latitude, const QVariant& longitude)
+{
+    bool okLat = false;
+    bool okLng = false;
+    const double lat = latitude.toString().trimmed().toDouble(&okLat);
+    const double lng = longitude.toString().trimmed().toDouble(&okLng);
+    if (!okLat || !okLng || (lat == 0 && lng == 0) || std::abs(lat) > 90 || std::abs(lng) > 180)
+        return std::nullopt;
+    const auto text = [](double v) {
+        QString t = QString::number(v, 'f', 6);
+        while (t.endsWith(u'0'))
+            t.chop(1);
+        if (t.endsWith(u'.'))
+            t.chop(1);
+        return t;
+    };
+    return text(lat) + QStringLiteral(" ; ") + text(lng);
+}
+
+
 
 namespace ReceiptTaxFormat {
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -27,7 +28,16 @@ QString displayToken(const QString& token);
 namespace ReceiptItemLabels {
 // Grams of 1000 or more as kilograms ("1250 gm" → "1.25 kg"); anything else unchanged.
 QString weight(const QString& text);
+// One extra as a map: a text as its "name"; an unnamed add-on named after
+// "addon_item_name" and its variation names.
+QVariantMap extraLine(const QVariant& extra);
+// One "item_extras" element: "name" (with " - " and the variation names),
+// "price" and "quantity" where given.
+QVariantMap addonLine(const QVariant& extra);
 } // namespace ReceiptItemLabels
+
+// "lat ; lng" with up to six decimals; none for unreadable, 0/0 or out of range.
+std::optional<QString> gpsText(const QVariant& latitude, const QVariant& longitude);
 
 namespace ReceiptTaxFormat {
 // Two decimals, halves (and a hair below) away from zero; never "-0.00".
