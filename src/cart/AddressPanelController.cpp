@@ -356,12 +356,10 @@ QCoro::Task<> AddressPanelController::saveAddress()
 
     if (editing && editing->id < 0) {
         m_queue->replace(editing->id, customerId, request);
-        closeForm();
-        auto reloading = load();
-        co_await std::move(reloading);
-        notice(QStringLiteral("warning"), QStringLiteral("Saved Offline"),
+        auto reloading = closeAndReload(QStringLiteral("warning"), QStringLiteral("Saved Offline"),
             QStringLiteral("Address updated. Will sync automatically when internet is restored."),
             kOfflineNoticeMs);
+        co_await std::move(reloading);
         done();
         co_return;
     }
@@ -377,12 +375,11 @@ QCoro::Task<> AddressPanelController::saveAddress()
     if (!self)
         co_return;
     if (answer.success && answer.data) {
-        closeForm();
-        auto reloading = load();
-        co_await std::move(reloading);
-        notice(QStringLiteral("success"), QStringLiteral("Success"),
+        auto reloading = closeAndReload(QStringLiteral("success"), QStringLiteral("Success"),
             editing ? QStringLiteral("Address updated successfully")
-                    : QStringLiteral("Address added successfully"));
+                    : QStringLiteral("Address added successfully"),
+            AppSnackbar::displayMs);
+        co_await std::move(reloading);
     } else if (!editing && answer.isConnectivityError) {
         auto queueing = queueOffline(customerId, request);
         co_await std::move(queueing);
@@ -401,10 +398,17 @@ QCoro::Task<> AddressPanelController::saveAddress()
 QCoro::Task<> AddressPanelController::queueOffline(qint64 customerId, CreateAddressRequest request)
 {
     m_queue->queue(customerId, request);
+    auto reloading = closeAndReload(QStringLiteral("warning"), QStringLiteral("Saved Offline"),
+        QStringLiteral("Address saved. Will sync automatically when internet is restored."),
+        kOfflineNoticeMs);
+    co_await std::move(reloading);
+}
+
+QCoro::Task<> AddressPanelController::closeAndReload(
+    QString kind, QString title, QString message, qint64 ms)
+{
     closeForm();
     auto reloading = load();
     co_await std::move(reloading);
-    notice(QStringLiteral("warning"), QStringLiteral("Saved Offline"),
-        QStringLiteral("Address saved. Will sync automatically when internet is restored."),
-        kOfflineNoticeMs);
+    notice(kind, title, message, ms);
 }

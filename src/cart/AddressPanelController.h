@@ -91,6 +91,8 @@ signals:
 private:
     void fillFromFinder(const QVariantMap& entry);
     QCoro::Task<> queueOffline(qint64 customerId, CreateAddressRequest request);
+    // After a save: the form closes, the list reloads, then the notice.
+    QCoro::Task<> closeAndReload(QString kind, QString title, QString message, qint64 ms);
     QString field(const QString& name) const;
     void setLoading(bool loading);
 
