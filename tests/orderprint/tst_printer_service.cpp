@@ -28,11 +28,29 @@ QVariantMap fixtureOrder()
 {
     return { { "order_number", "ORD-77" }, { "kot_number", "1" }, { "customer_name", "Asha Rao" },
         { "customer_phone", "9876543210" }, { "payment_status", 5 }, { "pos_payment_method", 1 },
-        { "token_number", "D3-42" }, { "order_type", 20 }, { "device_id", "DEV1" }, { "branch_id", 12 },
+        { "token", "D3-42" }, { "order_type", 20 }, { "device_id", "DEV1" }, { "branch_id", 12 },
+        { "subtotal_currency_price", "₹400.00" }, { "total_tax_currency_price", "₹20.00" },
+        { "total_currency_price", "₹420.00" },
         { "order_items",
-            QVariantList { QVariantMap { { "item_name", "Paneer Tikka" }, { "quantity", 1 },
+            QVariantList { QVariantMap { { "item_name", "Paneer Tikka" }, { "quantity", 1 }, { "total_price", 280 },
                                { "kitchen_name", "Grill" }, { "instruction", "less spicy" } },
-                QVariantMap { { "item_name", "Mango Lassi" }, { "quantity", 2 }, { "kitchen_name", "Bar" } } } } };
+                QVariantMap { { "item_name", "Mango Lassi" }, { "quantity", 2 }, { "total_price", 120 },
+                    { "kitchen_name", "Bar" } } } } };
+}
+
+// The golden bytes of a slip; BRELVO_WRITE_GOLDEN records them again.
+void compareGolden(const QByteArray& bytes, const char* name, const char* title)
+{
+    const QString path = QStringLiteral(BRELVO_GOLDEN_DIR "/") + QLatin1String(name);
+    if (qEnvironmentVariableIsSet("BRELVO_WRITE_GOLDEN")) {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(EscPosDecoder::toHexFixture(bytes, QLatin1String(title)).toUtf8());
+    }
+    bool ok = false;
+    const QByteArray golden = EscPosDecoder::readHexFile(path, &ok);
+    QVERIFY(ok);
+    QCOMPARE(bytes, golden);
 }
 
 struct ServiceRig {
@@ -171,10 +189,16 @@ private slots:
         const QString bill = printed(s.receipt.captures().at(0));
         QVERIFY(bill.contains("Paneer Tikka") && bill.contains("Mango Lassi"));
         QVERIFY(!bill.contains("less spicy"));
+        for (const char* text : { "Payment Method: Cash", "Dine In", "31/01/2025 09:05", "420.00", "280.00" })
+            QVERIFY2(bill.contains(QLatin1String(text)), text);
+        QVERIFY(!bill.contains("D3-42"));
+        compareGolden(s.receipt.captures().at(0), "order_bill_80mm.hex", "Order bill, 80 mm, fixture order paid in cash");
         QCOMPARE(s.receipt.captures().at(1), PrinterManager::drawerKick);
         const QString grillSlip = printed(s.grill.captures().first());
         QVERIFY(grillSlip.contains("Paneer Tikka") && grillSlip.contains("less spicy"));
         QVERIFY(!grillSlip.contains("Asha Rao") && !grillSlip.contains("9876543210"));
+        QVERIFY(!grillSlip.contains("Mango Lassi"));
+        compareGolden(s.grill.captures().first(), "order_kot_grill.hex", "KOT of the Grill kitchen, fixture order");
         QVERIFY(printed(s.bar.captures().first()).contains("Mango Lassi"));
         QCOMPARE(s.grill.connectionCount(), 1);
         QCOMPARE(s.bar.connectionCount(), 1);
