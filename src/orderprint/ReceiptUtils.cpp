@@ -99,6 +99,19 @@ QString displayToken(const QString& token)
     return match.hasMatch() ? match.captured(1) : token;
 }
 
+namespace {
+// Fixed decimals without trailing zeros or a trailing ".".
+QString trimmedDecimals(double value, int places)
+{
+    QString text = QString::number(value, 'f', places);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+} // namespace
+
 namespace ReceiptItemLabels {
 
 QString weight(const QString& text)
@@ -111,12 +124,7 @@ QString weight(const QString& text)
     const double value = match.captured(1).toDouble();
     if (value < 1000)
         return text;
-    QString kilos = QString::number(value / 1000, 'f', 3);
-    while (kilos.endsWith(QLatin1Char('0')))
-        kilos.chop(1);
-    if (kilos.endsWith(QLatin1Char('.')))
-        kilos.chop(1);
-    return kilos + QStringLiteral(" kg");
+    return trimmedDecimals(value / 1000, 3) + QStringLiteral(" kg");
 }
 } // namespace ReceiptItemLabels
 
@@ -185,15 +193,7 @@ std::optional<QString> gpsText(const QVariant& latitude, const QVariant& longitu
     const double lng = longitude.toString().trimmed().toDouble(&okLng);
     if (!okLat || !okLng || (lat == 0 && lng == 0) || std::abs(lat) > 90 || std::abs(lng) > 180)
         return std::nullopt;
-    const auto text = [](double v) {
-        QString t = QString::number(v, 'f', 6);
-        while (t.endsWith(u'0'))
-            t.chop(1);
-        if (t.endsWith(u'.'))
-            t.chop(1);
-        return t;
-    };
-    return text(lat) + QStringLiteral(" ; ") + text(lng);
+    return trimmedDecimals(lat, 6) + QStringLiteral(" ; ") + trimmedDecimals(lng, 6);
 }
 
 
