@@ -94,6 +94,15 @@ private slots:
         QCOMPARE(data.value(key).toString(), expected);
     }
 
+    void cashierFromTheLoggedInStaff()
+    {
+        InstalledClock time;
+        QCOMPARE(PrinterService::prepareReceiptData({}, "Meera").value("cashier_name").toString(), QStringLiteral("Meera"));
+        QCOMPARE(PrinterService::prepareReceiptData({ { "cashier_name", "Ravi" } }, "Meera").value("cashier_name").toString(),
+            QStringLiteral("Ravi"));
+        QVERIFY(!PrinterService::prepareReceiptData({}).contains("cashier_name"));
+    }
+
     void zonedTimesPrintInLocalTime()
     {
         InstalledClock time;
