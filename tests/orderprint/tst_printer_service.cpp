@@ -1,4 +1,5 @@
 #include "EscPosDecoder.h"
+#include "OrderChangeSlip.h"
 #include "PrinterProvider.h"
 #include "PrinterService.h"
 #include "PrintingRig.h"
@@ -232,6 +233,40 @@ private slots:
         QCOMPARE(QCoro::waitFor(outcome(s.provider.get(), fixtureOrder(), false)), QString());
         QVERIFY(s.receipt.waitForClosed(2));
         QCOMPARE(s.grill.connectionCount() + s.bar.connectionCount(), 0);
+    }
+
+    void orderChangeSlip()
+    {
+        const QVariantList changes { QVariantMap { { "name", "Fries" }, { "quantity", 2 }, { "type", "added" } },
+            QVariantMap { { "name", "Cola" }, { "quantity", "1" }, { "type", "removed" } },
+            QVariantMap { { "name", "" }, { "quantity", 1 }, { "type", "added" } },
+            QVariantMap { { "name", "Burger" }, { "quantity", 3.0 }, { "previous_quantity", "2" } } };
+        const QVariantMap slip = OrderChangeSlip::orderData(true, changes, "ORD-77");
+        QCOMPARE(slip.value("kot_number").toString(), QStringLiteral("CHANGE"));
+        QCOMPARE(slip.value("order_type").toString(), QStringLiteral("ORDER CHANGED"));
+        QCOMPARE(slip.value("print_copy_number").toString(), QStringLiteral("1"));
+        QCOMPARE(slip.value("order_note").toString(), QStringLiteral("The customer changed this order"));
+        QStringList lines;
+        for (const QVariant& line : slip.value("items").toList())
+            lines << line.toMap().value("item_name").toString() + " x" + line.toMap().value("quantity").toString();
+        QCOMPARE(lines, (QStringList { "ADDED: Fries x2", "REMOVED: Cola x1", "CHANGED: Burger (was 2) x3" }));
+        QCOMPARE(slip.value("order_items"), slip.value("items"));
+        QCOMPARE(OrderChangeSlip::orderData(false, {}, "N/A").value("order_note").toString(),
+            QStringLiteral("The customer changed this order - NOT applied to the order, cooking had started"));
+        QCOMPARE(OrderChangeSlip::_clean("1.50"), QStringLiteral("1.5"));
+        QCOMPARE(OrderChangeSlip::_clean("two"), QStringLiteral("two"));
+
+        PrintingRig rig;
+        LoopbackPrinter kitchen;
+        QVERIFY(kitchen.start());
+        rig.save({ loopbackPrinter("kitchen", kitchen, PrinterPurpose::kot) });
+        rig.start();
+        const QList<PrintJobResult> results = QCoro::waitFor(rig.manager->printKOTsByKitchen(slip));
+        QCOMPARE(results.size(), 1);
+        QVERIFY(kitchen.waitForClosed(1));
+        const QString printedSlip = printed(kitchen.captures().first());
+        QVERIFY(printedSlip.contains("ADDED: Fries") && printedSlip.contains("CHANGED: Burger (was 2)"));
+        compareGolden(kitchen.captures().first(), "change_slip_80mm.hex", "Order change slip, 80 mm KOT printer");
     }
 
     void skippedBillIsReportedAfterTheKots()
