@@ -35,6 +35,14 @@ void OrderMqttHandler::clearReservationCount()
     emit countsChanged();
 }
 
+void OrderMqttHandler::markRestoredOrders()
+{
+    if (m_restoredOrders)
+        return;
+    m_restoredOrders = true;
+    emit countsChanged();
+}
+
 void OrderMqttHandler::clearRestoredOrders()
 {
     if (!m_restoredOrders)

@@ -28,6 +28,8 @@ public:
     bool restoredOrders() const { return m_restoredOrders; }
     Q_INVOKABLE void clearReservationCount();
     Q_INVOKABLE void clearRestoredOrders();
+    // Pending incoming orders came back from the local store.
+    void markRestoredOrders();
 
 signals:
     void countsChanged();

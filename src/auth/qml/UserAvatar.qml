@@ -10,6 +10,7 @@ Rectangle {
     property string image
     property string initials: name.length > 0 ? name.charAt(0).toUpperCase() : "?"
     property real fontSize: size * 0.42
+    property color letterColor: TC.text2
     readonly property bool pictureShown: picture.status === Image.Ready
 
     width: size
@@ -36,7 +37,7 @@ Rectangle {
         anchors.centerIn: parent
         visible: picture.status !== Image.Ready && picture.status !== Image.Loading
         text: avatar.initials
-        color: TC.text2
+        color: avatar.letterColor
         font.family: "Quicksand"
         font.pixelSize: avatar.fontSize
         font.bold: true

@@ -1,0 +1,148 @@
+#include "AppNavigator.h"
+#include "AppStateController.h"
+#include "AuthController.h"
+#include "DrawerController.h"
+#include "QmlScreenHarness.h"
+#include "ServiceRegistry.h"
+#include "SignedOutTerminal.h"
+#include "StoreInfoManager.h"
+#include "VisualItems.h"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
+
+namespace {
+QStringList labels(const DrawerController& drawer)
+{
+    QStringList out;
+    for (const QVariant& e : drawer.entries())
+        out << e.toMap().value("label").toString();
+    out.removeAll(QString()); // the divider
+    return out;
+}
+
+void logIn(AuthController* auth)
+{
+    QJsonArray rights;
+    for (const char* name : { "dashboard", "inventory/incoming-transfers", "sales-report",
+             "items-report", "counter-sales-report" })
+        rights.append(QJsonObject { { "name", name }, { "access", true } });
+    const QJsonObject user { { "id", 4 }, { "name", "maya Fernandes" }, { "role_id", 6 },
+        { "branch_id", 3 }, { "permission", rights } };
+    QVERIFY(QCoro::waitFor(auth->loginWithVerifiedOtp("98450 11111", "tok", user)).value("success").toBool());
+}
+} // namespace
+
+// The drawer's entries by rights and outlet, the marked entry, the actions.
+class TestNavigationDrawer : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedOutTerminal> terminal;
+
+private slots:
+    void init()
+    {
+        terminal = std::make_unique<SignedOutTerminal>();
+        QCoreApplication::setApplicationVersion("2.4.1");
+    }
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        terminal.reset();
+    }
+
+    void entries_data()
+    {
+        QTest::addColumn<bool>("user");
+        QTest::addColumn<QString>("outlet");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList tail { "Stock Report", "End Shift Report", "Print Labels", "Admin Console",
+            "Language", "Settings" };
+        QTest::newRow("no user") << false << "restaurant"
+                                 << QStringList { "POS", "Orders", "Delivery Orders", "Reservations", "Items" } + tail;
+        QTest::newRow("full rights") << true << "restaurant"
+                                     << QStringList { "Home", "POS", "Orders", "Delivery Orders", "Reservations",
+                                            "Items", "Stock Receiving", "Sales Report", "Item Report",
+                                            "Counter Report" } + tail;
+        QTest::newRow("salon") << false << "salon"
+                               << QStringList { "POS", "Orders", "Delivery Orders", "Appointments", "Chairs",
+                                      "Items" } + tail;
+    }
+    void entries()
+    {
+        QFETCH(bool, user);
+        QFETCH(QString, outlet);
+        QFETCH(QStringList, expected);
+        StoreInfoManager::saveStoreInfo({ { "outletType", outlet } });
+        auto* auth = ServiceRegistry::instance().put(new AuthController);
+        if (user)
+            logIn(auth);
+        DrawerController drawer;
+        QCOMPARE(labels(drawer), expected);
+        QCOMPARE(drawer.appVersion(), QStringLiteral("2.4.1"));
+    }
+
+    void tablesFollowTheStateWhileShown()
+    {
+        ServiceRegistry::instance().put(new AuthController);
+        auto* state = ServiceRegistry::instance().put(new AppStateController);
+        DrawerController drawer;
+        QVERIFY(!labels(drawer).contains("Tables"));
+        state->setHasDiningTables(true);
+        QVERIFY(labels(drawer).contains("Tables"));
+    }
+
+    void posReplacesTheStackAndOthersPush()
+    {
+        ServiceRegistry::instance().put(new AuthController);
+        AppNavigator nav;
+        nav.replaceAll("/orders");
+        DrawerController drawer;
+        drawer.setNavigator(&nav);
+        QCOMPARE(drawer.currentRoute(), QStringLiteral("/orders"));
+        const QStringList all = labels(drawer);
+        drawer.activate(int(all.indexOf("Items")));
+        QCOMPARE(nav.history(), (QStringList { "/orders", "/items-list" }));
+        QCOMPARE(drawer.currentRoute(), QStringLiteral("/items-list"));
+        drawer.activate(int(all.indexOf("POS")));
+        QCOMPARE(nav.history(), (QStringList { "/menu" }));
+    }
+
+    void screen_data()
+    {
+        QTest::addColumn<bool>("user");
+        QTest::newRow("no user") << false;
+        QTest::newRow("full rights") << true;
+    }
+    void screen()
+    {
+        QFETCH(bool, user);
+        auto* auth = ServiceRegistry::instance().put(new AuthController);
+        if (user)
+            logIn(auth);
+        AppNavigator nav;
+        nav.replaceAll("/orders");
+        QmlScreenHarness h;
+        QQuickItem* root = h.loadInline("import QtQuick\nimport Brelvo.App\n"
+                                        "Rectangle { color: \"#F5F5F5\"\n"
+                                        "  required property AppNavigator nav\n"
+                                        "  CustomDrawer { width: 280; height: parent.height; navigator: parent.nav } }",
+            { { "nav", QVariant::fromValue(&nav) } }, { 1280, 900 });
+        QVERIFY2(root, qPrintable(h.warningReport()));
+        h.settle(100);
+        QCOMPARE(visualItem(root, "drawerVersion")->property("text").toString(), QStringLiteral("ⓘ Version 2.4.1"));
+        QVERIFY(h.findInWindow("drawerEntry:Orders")->property("marked").toBool());
+        QVERIFY(!h.findInWindow("drawerEntry:POS")->property("marked").toBool());
+        QCOMPARE(h.findInWindow("drawerEntry:Home") != nullptr, user);
+        h.grab().save(QDir::temp().filePath("brelvo_drawer_" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
+    }
+};
+
+QTEST_MAIN(TestNavigationDrawer)
+#include "tst_navigation_drawer.moc"
