@@ -6,6 +6,7 @@
 #include "ConnectivityService.h"
 #include "CartPanelWiring.h"
 #include "LoginController.h"
+#include "PrinterSettingsController.h"
 #include "ServiceRegistry.h"
 #include "SplashController.h"
 #include "SupportContacts.h"
@@ -34,6 +35,13 @@ QVariantMap splashProperties(const QVariant&)
     auto* navigator = ServiceRegistry::instance().find<AppNavigator>();
     auto* splash = new SplashController(SplashController::routeServices(), navigator, navigator);
     return { { QStringLiteral("controller"), QVariant::fromValue(splash) } };
+}
+
+// Scoped to the route: the registry deletes it when the screen closes.
+QVariantMap printerSettingsProperties(const QVariant&)
+{
+    auto* controller = ServiceRegistry::instance().put(PrinterSettingsController::forApplication());
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
 }
 
 QVariantMap navigatorProperties(const QVariant&)
@@ -129,7 +137,7 @@ const QList<RoutePage>& pages()
             fade("/item-reports", placeholder("ItemReportScreen")),
             fade("/tables-list", placeholder("TablesView")),
             fade("/about-application", placeholder("AboutApplicationScreen")),
-            fade("/printer-settings", placeholder("PrinterSettingsScreen")),
+            fade("/printer-settings", screen("qrc:/Brelvo/OrderPrint/qml/PrinterSettingsScreen.qml", &printerSettingsProperties)),
             fade("/payment-settings", placeholder("PaymentSettingsScreen")),
             fade("/branch-information", placeholder("BranchInformationScreen")),
             fade("/language", screen("qrc:/Brelvo/App/qml/LanguageScreen.qml", &navigatorProperties)),
