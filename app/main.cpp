@@ -3,6 +3,7 @@
 #include "CustomerDisplayEntry.h"
 #include "ServiceRegistry.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLocale>
@@ -19,16 +20,16 @@ Q_IMPORT_QML_PLUGIN(Brelvo_CartPlugin)
 
 namespace {
 // The guarded zone: an error that escapes to the event loop is logged and
-// an upload attempted; the program goes on.
-class BrelvoApplication : public QGuiApplication {
+// an upload attempted; the program goes on. A QApplication, for the tray icon.
+class BrelvoApplication : public QApplication {
 public:
-    using QGuiApplication::QGuiApplication;
+    using QApplication::QApplication;
     QPointer<AppStartup> startup;
 
     bool notify(QObject* receiver, QEvent* event) override
     {
         try {
-            return QGuiApplication::notify(receiver, event);
+            return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
             report(QString::fromLocal8Bit(e.what()));
         } catch (...) {

@@ -8,6 +8,7 @@
 #include "PrinterManager.h"
 #include "PrinterProvider.h"
 #include "PrinterStorage.h"
+#include "SystemTray.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -53,9 +54,11 @@ PrinterSettingsController::PrinterSettingsController(
 
 PrinterSettingsController* PrinterSettingsController::forApplication(QObject* parent)
 {
-    return new PrinterSettingsController(ServiceRegistry::instance().find<PrinterProvider>(),
+    auto* controller = new PrinterSettingsController(ServiceRegistry::instance().find<PrinterProvider>(),
         isRetailOutlet(StoreInfoManager::outletType()), &PrinterSettingsController::fetchKitchens,
         parent);
+    controller->setTray(SystemTray::forApplication(), &SystemTray::showApplicationWindow);
+    return controller;
 }
 
 QCoro::Task<ApiResponse> PrinterSettingsController::fetchKitchens()
@@ -155,10 +158,40 @@ AddPrinterController* PrinterSettingsController::newAddPrinterDrawer()
     return drawer;
 }
 
+void PrinterSettingsController::setTray(SystemTray* tray, WindowShow showWindow)
+{
+    close();
+    m_tray = tray;
+    m_showWindow = std::move(showWindow);
+}
+
 void PrinterSettingsController::open()
 {
     refresh();
     loadKitchens();
+    openTray();
+}
+
+void PrinterSettingsController::openTray()
+{
+    if (!m_tray || m_trayPresses)
+        return;
+    m_trayPresses = connect(m_tray, &SystemTray::leftPressed, this, [this] {
+        const QString error = m_showWindow ? m_showWindow() : QStringLiteral("no window to show");
+        if (!error.isEmpty())
+            log(QStringLiteral("Tray: could not show the window: ") + error);
+    });
+    QString error = m_tray->setIcon(QStringLiteral("assets/images/icons/app_icon.ico"));
+    if (error.isEmpty())
+        error = m_tray->setToolTip(QStringLiteral("POS Agent"));
+    if (!error.isEmpty())
+        log(QStringLiteral("Tray: ") + error);
+}
+
+void PrinterSettingsController::close()
+{
+    disconnect(m_trayPresses);
+    m_trayPresses = {};
 }
 
 QCoro::Task<> PrinterSettingsController::refresh()

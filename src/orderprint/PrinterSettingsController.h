@@ -15,6 +15,7 @@
 
 class AddPrinterController;
 class PrinterProvider;
+class SystemTray;
 
 // The printer settings screen's state and actions: one card per saved
 // printer with its print types, kitchen, paper size and width, test print
@@ -33,6 +34,8 @@ class PrinterSettingsController : public QObject {
     Q_PROPERTY(TimedNotice* notice READ notice CONSTANT)
 public:
     using KitchenFetch = std::function<QCoro::Task<ApiResponse>()>;
+    // Shows and focuses the application window; the error, if any.
+    using WindowShow = std::function<QString()>;
 
     // retail: the outlet type is a retail one (no KOT tick, no kitchens).
     PrinterSettingsController(PrinterProvider* provider, bool retail, KitchenFetch kitchens,
@@ -56,8 +59,16 @@ public:
     bool retail() const { return m_retail; }
     TimedNotice* notice() { return &m_notice; }
 
-    // Refreshes the provider and fetches the kitchens.
+    // The tray icon the screen looks after while it is open.
+    void setTray(SystemTray* tray, WindowShow showWindow);
+
+    // Refreshes the provider, fetches the kitchens and sets up the tray.
     Q_INVOKABLE void open();
+    // Subscribes to the tray's presses, then sets its icon and tooltip.
+    Q_INVOKABLE void openTray();
+    // Ends the subscription; the icon stays in the tray.
+    Q_INVOKABLE void close();
+    bool trayOpen() const { return bool(m_trayPresses); }
     // A fresh add-printer drawer each time it opens; the previous one goes.
     Q_INVOKABLE AddPrinterController* newAddPrinterDrawer();
     Q_INVOKABLE void setPrintType(const QString& id, const QString& type, bool ticked);
@@ -91,4 +102,7 @@ private:
     QSet<QString> m_testPrinting;
     TimedNotice m_notice;
     QPointer<AddPrinterController> m_drawer;
+    QPointer<SystemTray> m_tray;
+    WindowShow m_showWindow;
+    QMetaObject::Connection m_trayPresses;
 };

@@ -12,6 +12,9 @@ Item {
     required property PrinterSettingsController controller
     signal addPrinterRequested()
     onAddPrinterRequested: addDrawer.open()
+    // The tray icon answers presses only while the screen is open.
+    Component.onCompleted: screen.controller.openTray()
+    Component.onDestruction: if (screen.controller) screen.controller.close()
 
     readonly property color orange: "#FB8C00"
 
