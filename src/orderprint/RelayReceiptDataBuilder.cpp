@@ -1,0 +1,436 @@
+#include "RelayReceiptDataBuilder.h"
+
+#include "Clock.h"
+#include "MoneyRounding.h"
+#include "PrinterService.h"
+#include "VariantRead.h"
+
+#include <cmath>
+
+namespace {
+bool present(const QVariantMap& map, const QString& key)
+{
+    return VariantRead::present(map.value(key));
+}
+
+QString textOf(const QVariant& value)
+{
+    return VariantRead::present(value) ? value.toString() : QString();
+}
+
+bool blank(const QVariantMap& map, const QString& key)
+{
+    return textOf(map.value(key)).isEmpty();
+}
+
+void fill(QVariantMap& map, const QString& key, const QVariant& value)
+{
+    if (blank(map, key))
+        map.insert(key, value);
+}
+
+std::optional<qint64> integerText(const QVariant& value)
+{
+    if (VariantRead::isInteger(value))
+        return value.toLongLong();
+    bool ok = false;
+    const qint64 number = textOf(value).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+QVariantMap mapOf(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+}
+
+// Same cleaning as the order print service: signs, "Rs", "INR" and grouping dropped.
+QString cleanCurrency(const QVariant& value)
+{
+    return PrinterService::_cleanCurrencyValue(value);
+}
+
+QString taxLabel(const QVariantMap& item)
+{
+    const QString name = textOf(item.value(QStringLiteral("tax_name")));
+    const QVariant rateValue = item.value(QStringLiteral("tax_rate"));
+    double rate = 0;
+    if (VariantRead::isNumber(rateValue)) {
+        rate = rateValue.toDouble();
+    } else {
+        bool ok = false;
+        rate = textOf(rateValue).trimmed().toDouble(&ok);
+        if (!ok)
+            rate = 0;
+    }
+    const bool inclusive = item.value(QStringLiteral("is_inclusive_tax")).toBool()
+        || textOf(item.value(QStringLiteral("tax_pricing_type"))).toLower() == QLatin1String("inclusive");
+    if (name.isEmpty() || !(rate > 0))
+        return name;
+    // The rate as given (2.5 stays 2.5), like the order print service's labels.
+    return name + u' ' + QString::number(rate, 'g', 15) + u'%'
+        + (inclusive ? QStringLiteral(" incl.") : QString());
+}
+}
+
+std::optional<QVariantMap> RelayOrderDetail::branch() const
+{
+    const QVariant value = m_order.value(QStringLiteral("branch"));
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value.toMap();
+}
+
+QString RelayOrderDetail::branchName() const
+{
+    if (present(m_order, QStringLiteral("branch_name")))
+        return textOf(m_order.value(QStringLiteral("branch_name")));
+    const QVariantMap b = branch().value_or(QVariantMap());
+    return textOf(b.value(QStringLiteral("name")));
+}
+
+static std::optional<QString> optionalText(const QVariantMap& map, const QString& key)
+{
+    if (!present(map, key))
+        return std::nullopt;
+    return map.value(key).toString();
+}
+
+std::optional<QString> RelayOrderDetail::foodLicenseNumber() const
+{
+    return optionalText(m_order, QStringLiteral("food_license_number"));
+}
+
+std::optional<QString> RelayOrderDetail::gstNumber() const
+{
+    return optionalText(m_order, QStringLiteral("gst_number"));
+}
+
+std::optional<QString> RelayOrderDetail::businessLicenseNumber() const
+{
+    return optionalText(m_order, QStringLiteral("business_license_number"));
+}
+
+QVariantList RelayOrderDetail::items() const
+{
+    QVariant value = m_order.value(QStringLiteral("items"));
+    if (!VariantRead::present(value))
+        value = m_order.value(QStringLiteral("order_items"));
+    QVariantList out;
+    if (value.typeId() != QMetaType::QVariantList)
+        return out;
+    for (const QVariant& entry : value.toList()) {
+        if (entry.typeId() == QMetaType::QVariantMap)
+            out << entry;
+    }
+    return out;
+}
+
+QString RelayOrderDetail::orderSerialNo() const
+{
+    return textOf(m_order.value(QStringLiteral("order_serial_no")));
+}
+
+QString RelayOrderDetail::sourceText() const
+{
+    return textOf(m_order.value(QStringLiteral("source_text")));
+}
+
+std::optional<qint64> RelayOrderDetail::source() const
+{
+    return VariantRead::looseInteger(m_order.value(QStringLiteral("source")));
+}
+
+QVariant RelayOrderDetail::total() const
+{
+    if (present(m_order, QStringLiteral("total")))
+        return m_order.value(QStringLiteral("total"));
+    if (present(m_order, QStringLiteral("total_currency_price")))
+        return m_order.value(QStringLiteral("total_currency_price"));
+    return QStringLiteral("0.00");
+}
+
+QString RelayOrderDetail::customerName() const
+{
+    if (present(m_order, QStringLiteral("customer_name")))
+        return textOf(m_order.value(QStringLiteral("customer_name")));
+    return textOf(mapOf(m_order.value(QStringLiteral("user"))).value(QStringLiteral("name")));
+}
+
+QString RelayOrderDetail::customerPhone() const
+{
+    if (present(m_order, QStringLiteral("customer_phone")))
+        return textOf(m_order.value(QStringLiteral("customer_phone")));
+    return textOf(mapOf(m_order.value(QStringLiteral("user"))).value(QStringLiteral("phone")));
+}
+
+std::optional<QVariantMap> RelayOrderDetail::orderAddress() const
+{
+    const QVariant value = m_order.value(QStringLiteral("order_address"));
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value.toMap();
+}
+
+std::optional<QDateTime> RelayOrderDetail::placedAt() const
+{
+    for (const char* key : { "placed_at", "created_at", "order_datetime" }) {
+        const QVariant value = m_order.value(QLatin1String(key));
+        if (!VariantRead::present(value))
+            continue;
+        const QString text = value.toString().trimmed();
+        QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!when.isValid())
+            when = QDateTime::fromString(text, Qt::ISODate);
+        if (!when.isValid())
+            return std::nullopt;
+        return when;
+    }
+    return std::nullopt;
+}
+
+QString RelayReceiptDataBuilder::_formatOrderType(const QVariant& value)
+{
+    switch (integerText(value).value_or(0)) {
+    case 5:
+        return QStringLiteral("Delivery");
+    case 15:
+        return QStringLiteral("POS");
+    case 20:
+        return QStringLiteral("Dine In");
+    default:
+        return QStringLiteral("Take Away");
+    }
+}
+
+QString RelayReceiptDataBuilder::_paymentStatusText(const QVariant& value)
+{
+    const QString text = textOf(value).toLower().trimmed();
+    if (text.contains(QLatin1String("unpaid")))
+        return QStringLiteral("Unpaid");
+    if (text.contains(QLatin1String("partial")))
+        return QStringLiteral("Partially Paid");
+    if (text.contains(QLatin1String("paid")))
+        return QStringLiteral("Paid");
+    if (text.contains(QLatin1String("pending")))
+        return QStringLiteral("Pending");
+    const std::optional<qint64> code = integerText(value);
+    if (code == 5)
+        return QStringLiteral("Paid");
+    if (code == 10)
+        return QStringLiteral("Unpaid");
+    if (code == 20)
+        return QStringLiteral("Partially Paid");
+    return QStringLiteral("Pending");
+}
+
+QString RelayReceiptDataBuilder::_paymentMethodText(const QVariant& value)
+{
+    const QString text = textOf(value).toLower().trimmed();
+    if (text.contains(QLatin1String("cash on delivery")) || text == QLatin1String("cod"))
+        return QStringLiteral("Cash on Delivery");
+    if (text.contains(QLatin1String("cash")))
+        return QStringLiteral("Cash");
+    if (text.contains(QLatin1String("card")))
+        return QStringLiteral("Card");
+    if (text.contains(QLatin1String("upi")) || text.contains(QLatin1String("banking")) || text == QLatin1String("online"))
+        return QStringLiteral("UPI");
+    switch (integerText(value).value_or(0)) {
+    case 1:
+        return QStringLiteral("Cash");
+    case 2:
+        return QStringLiteral("Card");
+    case 3:
+        return QStringLiteral("UPI");
+    case 4:
+        return QStringLiteral("Other");
+    case 5:
+        return QStringLiteral("Cash on Delivery");
+    default:
+        return textOf(value);
+    }
+}
+
+QString RelayReceiptDataBuilder::_formatDeliveryAddress(const std::optional<QVariantMap>& address)
+{
+    if (!address)
+        return QString();
+    QStringList parts;
+    for (const char* key : { "apartment", "address", "city", "post_code" }) {
+        const QString part = textOf(address->value(QLatin1String(key))).trimmed();
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QVariantMap RelayReceiptDataBuilder::_normalizeItem(const QVariantMap& source)
+{
+    QVariantMap item = source;
+    if (blank(item, QStringLiteral("total_currency_price"))) {
+        for (const char* key : { "total_price", "item_price" }) {
+            const QVariant value = item.value(QLatin1String(key));
+            if (!VariantRead::present(value))
+                continue;
+            bool ok = VariantRead::isNumber(value);
+            double amount = ok ? value.toDouble() : value.toString().trimmed().toDouble(&ok);
+            if (ok)
+                item.insert(QStringLiteral("total_currency_price"),
+                    QString::number(MoneyRounding::round(amount), 'f', 2));
+            break;
+        }
+    }
+    const QString displayName = textOf(item.value(QStringLiteral("display_name")));
+    if (!displayName.isEmpty())
+        item.insert(QStringLiteral("item_name"), displayName);
+    if (!present(item, QStringLiteral("kitchen_name"))) {
+        const QVariant kitchen = item.value(QStringLiteral("kitchen"));
+        if (kitchen.typeId() == QMetaType::QVariantMap)
+            item.insert(QStringLiteral("kitchen_name"), textOf(kitchen.toMap().value(QStringLiteral("name"))));
+    }
+    const auto entries = [](const QVariant& list, bool extras) {
+        QVariantList out;
+        for (const QVariant& entry : list.toList()) {
+            QVariantMap row;
+            if (entry.typeId() == QMetaType::QVariantMap) {
+                const QVariantMap m = entry.toMap();
+                QString name = textOf(m.value(QStringLiteral("name")));
+                if (extras && name.isEmpty())
+                    name = textOf(m.value(QStringLiteral("addon_item_name")));
+                row.insert(QStringLiteral("name"), name);
+                if (VariantRead::present(m.value(QStringLiteral("price"))))
+                    row.insert(QStringLiteral("price"), m.value(QStringLiteral("price")));
+            } else {
+                row.insert(QStringLiteral("name"), textOf(entry));
+            }
+            if (extras && row.value(QStringLiteral("name")).toString().isEmpty())
+                continue;
+            out << row;
+        }
+        return out;
+    };
+    if (!present(item, QStringLiteral("variations"))
+        && item.value(QStringLiteral("item_variations")).typeId() == QMetaType::QVariantList)
+        item.insert(QStringLiteral("variations"), entries(item.value(QStringLiteral("item_variations")), false));
+    if (!present(item, QStringLiteral("extras"))
+        && item.value(QStringLiteral("item_extras")).typeId() == QMetaType::QVariantList)
+        item.insert(QStringLiteral("extras"), entries(item.value(QStringLiteral("item_extras")), true));
+    if (!present(item, QStringLiteral("tax_label")))
+        item.insert(QStringLiteral("tax_label"), taxLabel(item));
+    return item;
+}
+
+QVariantMap RelayReceiptDataBuilder::build(const RelayOrderDetail& detail)
+{
+    const QVariantMap& order = detail.map();
+    QVariantMap data = order;
+
+    const QVariantMap branch = detail.branch().value_or(QVariantMap());
+    const QVariantMap restaurant = mapOf(branch.value(QStringLiteral("restaurant")));
+    QString brand = textOf(restaurant.value(QStringLiteral("name")));
+    if (brand.isEmpty())
+        brand = textOf(branch.value(QStringLiteral("name")));
+    if (brand.isEmpty())
+        brand = detail.branchName();
+    fill(data, QStringLiteral("tenant_name"), brand);
+    fill(data, QStringLiteral("branch_name"), detail.branchName());
+    fill(data, QStringLiteral("logo_url"), textOf(restaurant.value(QStringLiteral("logo_url"))));
+    fill(data, QStringLiteral("branch_address"), textOf(branch.value(QStringLiteral("address"))));
+    fill(data, QStringLiteral("branch_phone"), textOf(branch.value(QStringLiteral("phone"))));
+    fill(data, QStringLiteral("food_license"), detail.foodLicenseNumber().value_or(QString()));
+    fill(data, QStringLiteral("tax_registration"), detail.gstNumber().value_or(QString()));
+    fill(data, QStringLiteral("business_license"), detail.businessLicenseNumber().value_or(QString()));
+
+    QVariantList items;
+    for (const QVariant& item : detail.items())
+        items << _normalizeItem(item.toMap());
+    data.insert(QStringLiteral("items"), items);
+    data.insert(QStringLiteral("order_items"), items);
+
+    fill(data, QStringLiteral("order_number"), detail.orderSerialNo());
+    data.insert(QStringLiteral("token_number"), QString());
+    data.insert(QStringLiteral("token"), QString());
+    const QString aggregator = textOf(order.value(QStringLiteral("aggregator_name")));
+    fill(data, QStringLiteral("order_source"), aggregator.isEmpty() ? detail.sourceText() : aggregator);
+
+    const QString typeText = textOf(order.value(QStringLiteral("order_type_text")));
+    const QVariant typeValue = order.value(QStringLiteral("order_type"));
+    QString orderType;
+    if (!typeText.isEmpty())
+        orderType = typeText;
+    else if (VariantRead::isInteger(typeValue) || integerText(typeValue))
+        orderType = _formatOrderType(typeValue);
+    else if (textOf(typeValue).isEmpty())
+        orderType = QStringLiteral("Take Away");
+    else
+        orderType = textOf(typeValue);
+    data.insert(QStringLiteral("order_type"), orderType);
+    const bool delivery = orderType == QLatin1String("Delivery");
+
+    const std::optional<QVariantMap> address = detail.orderAddress();
+    const QString recipient = address ? textOf(address->value(QStringLiteral("recipient_name"))) : QString();
+    if (delivery && !recipient.trimmed().isEmpty()) {
+        data.insert(QStringLiteral("customer_name"), recipient);
+        data.insert(QStringLiteral("customer_phone"), textOf(address->value(QStringLiteral("phone"))));
+    } else {
+        fill(data, QStringLiteral("customer_name"), detail.customerName());
+        fill(data, QStringLiteral("customer_phone"), detail.customerPhone());
+    }
+
+    const auto money = [&](const QString& key, const QVariant& value) {
+        if (!present(data, key))
+            data.insert(key, cleanCurrency(value));
+    };
+    money(QStringLiteral("subtotal"), order.value(QStringLiteral("subtotal_currency_price")));
+    money(QStringLiteral("tax"), order.value(QStringLiteral("total_tax_currency_price")));
+    money(QStringLiteral("delivery_fee"), order.value(QStringLiteral("delivery_charge_currency_price")));
+    money(QStringLiteral("discount"), order.value(QStringLiteral("discount_currency_price")));
+    money(QStringLiteral("total"),
+        order.contains(QStringLiteral("total_currency_price")) ? order.value(QStringLiteral("total_currency_price"))
+                                                                 : detail.total());
+
+    if (order.contains(QStringLiteral("packaging_charge_currency_price"))) {
+        const QString packaging = cleanCurrency(order.value(QStringLiteral("packaging_charge_currency_price")));
+        if (packaging != QLatin1String("0.00")) {
+            if (!present(data, QStringLiteral("packaging_charge_label")))
+                data.insert(QStringLiteral("packaging_charge_label"), QStringLiteral("Packaging Charge"));
+            if (!present(data, QStringLiteral("packaging_charge")))
+                data.insert(QStringLiteral("packaging_charge"), packaging);
+        }
+    }
+
+    if (present(order, QStringLiteral("payment_status")))
+        data.insert(QStringLiteral("payment_status"), _paymentStatusText(order.value(QStringLiteral("payment_status"))));
+    const QVariant method = present(order, QStringLiteral("pos_payment_method"))
+        ? order.value(QStringLiteral("pos_payment_method"))
+        : order.value(QStringLiteral("payment_method"));
+    if (VariantRead::present(method))
+        data.insert(QStringLiteral("payment_method"), _paymentMethodText(method));
+
+    const std::optional<qint64> ownMethod = integerText(order.value(QStringLiteral("payment_method")));
+    if (detail.source() == 5 && data.value(QStringLiteral("payment_status")).toString() == QLatin1String("Unpaid")
+        && (!ownMethod || *ownMethod == 1)) {
+        data.insert(QStringLiteral("payment_status"), QStringLiteral("Cash On Delivery"));
+        data.insert(QStringLiteral("payment_method"), QString());
+        data.insert(QStringLiteral("payment_status_only"), QStringLiteral("Cash On Delivery"));
+    }
+
+    fill(data, QStringLiteral("delivery_address"), _formatDeliveryAddress(address));
+    fill(data, QStringLiteral("delivery_fee_show"), delivery ? QStringLiteral("yes") : QString());
+
+    const QString date = textOf(order.value(QStringLiteral("order_date"))).trimmed();
+    const QString time = textOf(order.value(QStringLiteral("order_time"))).trimmed();
+    QString when;
+    if (date.isEmpty()) {
+        QDateTime placed = detail.placedAt().value_or(Clock::instance().now());
+        // A placing time with "Z" or an offset prints in local time.
+        if (placed.timeSpec() != Qt::LocalTime)
+            placed = placed.toLocalTime();
+        when = placed.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    } else if (time.isEmpty()) {
+        when = date;
+    } else {
+        when = date + QStringLiteral(", ") + time;
+    }
+    data.insert(QStringLiteral("order_time"), when);
+    return data;
+}
