@@ -1,6 +1,7 @@
 #include "DeviceController.h"
 #include "LoginFixture.h"
 #include "LoginScreenState.h"
+#include "MqttBroker.h"
 #include "MqttService.h"
 #include "PinEntryController.h"
 #include "Preferences.h"
@@ -236,9 +237,18 @@ private slots:
     }
 
     // Every opening starts the MQTT connection; only the first registers one.
+    // The service is registered once its connect routine has ended, so the
+    // terminal talks to a real broker on loopback.
     void secondOpeningRegistersNoSecondMqtt()
     {
         LoginFixture f;
+        MqttBroker broker;
+        if (!broker.start())
+            QSKIP(qPrintable(QStringLiteral("no MQTT broker: ") + broker.error()));
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n"
+                                            "MQTT_BROKER_HOST=127.0.0.1\nMQTT_PORT=%2\n")
+                                 .arg(f.fake->apiBase())
+                                 .arg(broker.port()));
         f.serveRoster(roster());
         ServiceRegistry::instance().put(new DeviceController(Preferences::instance()));
         LoginServices services;
@@ -249,8 +259,8 @@ private slots:
         for (int opening = 0; opening < 2; ++opening) {
             QmlScreenHarness harness;
             QVERIFY2(openLogin(harness, f), qPrintable(harness.warningReport()));
+            QTRY_VERIFY(ServiceRegistry::instance().find<MqttService>("orderMqtt"));
             MqttService* now = ServiceRegistry::instance().find<MqttService>("orderMqtt");
-            QVERIFY(now);
             if (!first)
                 first = now;
             QCOMPARE(now, first);
