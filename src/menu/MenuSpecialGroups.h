@@ -19,8 +19,9 @@ struct SpecialGroup {
     QList<std::shared_ptr<const Product>> products; // evaluated for now
 };
 
-// The special groups the menu places among its categories. Filled by the
-// composition root when the offers subsystem provides them; may be absent.
+// The special groups the menu places among its categories. An interface
+// because the groups are evaluated with the offers, which sit above the menu;
+// the application fills it, and the menu works without it.
 class MenuSpecialGroups : public QObject {
     Q_OBJECT
 public:

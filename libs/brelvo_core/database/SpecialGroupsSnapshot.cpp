@@ -23,6 +23,7 @@ std::optional<QString> textOf(const QVariant& v)
     return text;
 }
 
+// Ids and counts arrive as numbers or as text, depending on the back office's version.
 std::optional<qint64> integerOf(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -181,6 +182,7 @@ std::optional<SpecialGroupsSnapshot> SpecialGroupsSnapshot::tryFromJson(
         }
         return s;
     } catch (...) {
+        // A damaged snapshot must not keep the menu from loading.
         return std::nullopt;
     }
 }

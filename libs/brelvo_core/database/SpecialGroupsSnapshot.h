@@ -8,7 +8,8 @@
 
 #include <optional>
 
-// When a special group shows: the schedule as the back office sends it.
+// When a special group shows. Kept in the back office's field form so a
+// stored snapshot reads back exactly as it was fetched.
 struct SpecialGroupSchedule {
     bool isActive = true;
     std::optional<QString> startDate; // YYYY-MM-DD
@@ -28,15 +29,17 @@ struct SpecialGroupRecord {
     std::optional<QString> description;
     std::optional<QString> image;
     qint64 sortOrder = 0;
-    QVariantList items; // the item maps as received
+    QVariantList items; // matched against the catalogue only when the group is shown
     std::optional<SpecialGroupSchedule> schedule;
 
-    // Nothing when the value is no map or has no non-empty "id".
+    // Nothing when the value is no map or has no non-empty "id": a group
+    // without an id could never be found again.
     static std::optional<SpecialGroupRecord> tryFromJson(const QVariant& value);
     QVariantMap toJson() const;
 };
 
-// The special product groups of one branch, as last fetched.
+// The special product groups of one branch, kept so the menu can show them
+// offline.
 struct SpecialGroupsSnapshot {
     qint64 branchId = 0;
     QDateTime fetchedAt;
@@ -47,7 +50,8 @@ struct SpecialGroupsSnapshot {
     std::optional<QDateTime> serverNow; // UTC
     QList<SpecialGroupRecord> data;
 
-    // Nothing when no branch id can be found or "data" is not a list; never throws.
+    // Nothing when no branch id can be found or "data" is not a list: a damaged
+    // stored snapshot reads as none instead of stopping the menu from loading.
     static std::optional<SpecialGroupsSnapshot> tryFromJson(const QVariantMap& map,
         std::optional<qint64> branchId = std::nullopt,
         std::optional<QDateTime> fetchedAt = std::nullopt);
