@@ -30,7 +30,7 @@ struct AuthSessionServices {
     // Empties the local catalogue at a tenant change; the error text, empty
     // on success. Unset: the registered DatabaseService, when there is one.
     std::function<QString()> clearLocalData;
-    // The till (subsystem 22). Unset: no till controller, so a clock-out
+    // The till. Unset: no till controller, so a clock-out
     // never waits for a till closing.
     std::function<bool()> hasActiveTillSession;
     std::function<QCoro::Task<>()> checkCurrentTillSession;
