@@ -2,6 +2,7 @@
 // to the bytes captured by three loopback printers, print tracking
 // included. Prints the time per job and per kitchen slip.
 
+#include "LoopbackWait.h"
 #include "PrintingRig.h"
 
 #include <QCoreApplication>
@@ -28,21 +29,6 @@ QVariantMap kotOrder(int n)
         { "order_items", items } };
 }
 
-// Runs the event loop until every printer has seen count connections close
-// (signal-driven: the loopback helper's own wait polls every 10 ms).
-bool closedAll(const QList<LoopbackPrinter*>& printers, int count)
-{
-    QElapsedTimer limit;
-    limit.start();
-    auto done = [&] {
-        return std::all_of(printers.begin(), printers.end(),
-            [count](LoopbackPrinter* p) { return p->closedCount() >= count; });
-    };
-    while (!done() && limit.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,7 +53,7 @@ int main(int argc, char** argv)
         timer.start();
         const QList<PrintJobResult> results
             = QCoro::waitFor(rig.manager->printKOTsByKitchen(kotOrder(n)));
-        if (!closedAll({ &grill, &bar, &general }, n + 1) || results.size() != 3) {
+        if (!closedAll({ { &grill, n + 1 }, { &bar, n + 1 }, { &general, n + 1 } }) || results.size() != 3) {
             std::fprintf(stderr, "job %d did not reach all three printers\n", n);
             return 1;
         }

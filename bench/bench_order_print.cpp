@@ -2,6 +2,7 @@
 // drawer kick on the receipt printer, then the Grill and Bar KOTs, until the
 // last KOT byte reaches its loopback printer. Prints the time per order.
 
+#include "LoopbackWait.h"
 #include "PrinterProvider.h"
 #include "PrintingRig.h"
 
@@ -24,20 +25,6 @@ QVariantMap order(int n)
                                { "kitchen_name", "Grill" }, { "instruction", "less spicy" } },
                 QVariantMap { { "item_name", "Mango Lassi" }, { "quantity", 2 }, { "total_price", 120 },
                     { "kitchen_name", "Bar" } } } } };
-}
-
-// Runs the event loop until each printer has seen its count of closed
-// connections (signal-driven waiting, no sleeps).
-bool closedAll(const QList<QPair<LoopbackPrinter*, int>>& wanted)
-{
-    QElapsedTimer limit;
-    limit.start();
-    auto done = [&] {
-        return std::all_of(wanted.begin(), wanted.end(), [](const auto& w) { return w.first->closedCount() >= w.second; });
-    };
-    while (!done() && limit.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
 }
 
 } // namespace
