@@ -125,7 +125,7 @@ const QList<RoutePage>& pages()
             fade("/home", placeholder("HomeScreen")),
             fade("/menu", placeholder("MenuScreen")),
             fade("/items", placeholder("PopularAndFeaturedItems")),
-            fade("/cart", screen("qrc:/Brelvo/CartPanel/qml/CartPanel.qml", &CartPanelWiring::cartScreenProperties)),
+            fade("/cart", screen("qrc:/Brelvo/App/qml/AppCartPanel.qml", &CartPanelWiring::cartScreenProperties)),
             fade("/login", screen("qrc:/Brelvo/Auth/qml/LoginScreen.qml", &loginProperties)),
             fade("/orders", placeholder("OrdersListScreen")),
             fade("/delivery-orders", placeholder("DeliveryOrdersScreen")),

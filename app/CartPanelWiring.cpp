@@ -222,10 +222,17 @@ PricingSectionController* pricingController()
     return pricing;
 }
 
+QVariantMap slotControllers()
+{
+    QVariantMap named;
+    return named;
+}
+
 QVariantMap cartScreenProperties(const QVariant&)
 {
     return { { QStringLiteral("controller"), QVariant::fromValue(panelController()) },
-        { QStringLiteral("pricing"), QVariant::fromValue(pricingController()) } };
+        { QStringLiteral("pricing"), QVariant::fromValue(pricingController()) },
+        { QStringLiteral("slotControllers"), slotControllers() } };
 }
 
 QVariantMap orderSuccessProperties(const QVariant&)

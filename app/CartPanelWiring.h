@@ -19,6 +19,8 @@ OrderPrintServices printServices();
 CartPanelController* panelController();
 // The pricing rows under the panel's lines, made at first use.
 PricingSectionController* pricingController();
+// Controllers of the cart panel's slots, by name, for the screens that draw them.
+QVariantMap slotControllers();
 // Route properties of "/cart" and "/orderSuccess".
 QVariantMap cartScreenProperties(const QVariant& arguments);
 QVariantMap orderSuccessProperties(const QVariant& arguments);
