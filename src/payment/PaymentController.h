@@ -3,6 +3,7 @@
 #include "BoxStore.h"
 #include "OfflineOrder.h"
 #include "CheckoutPayload.h"
+#include "KitchenServices.h"
 #include "OrderPayloadBuilder.h"
 #include "SplitPayment.h"
 
@@ -170,6 +171,30 @@ public:
     // quick bill of the same product runs.
     QCoro::Task<bool> quickBillItem(Product product);
 
+    // ---- KOT firing, due bills, mark as paid, online payment ----
+    void setKitchenServices(KitchenServices services) { m_kitchen = std::move(services); }
+    const KitchenServices& kitchenServices() const { return m_kitchen; }
+    // F5: sends only what the kitchen has not seen, one numbered KOT per
+    // kitchen, after making sure the order exists online or locally. True
+    // when an order was fired, whatever the printers did.
+    QCoro::Task<bool> handleFireKOT();
+    // The cart panel's dine-in KOT: the order carries the new lines (the
+    // panel prints). False only when a needed local save cannot be made.
+    QCoro::Task<bool> handleDineInProgressiveKOT();
+    // The cart as an unpaid order on the customer's account.
+    QCoro::Task<Outcome> handleDueBill();
+    // Records the bound order's payment by "cash", "card", "online" or another method.
+    QCoro::Task<Outcome> handleMarkAsPaid(QString method);
+    QCoro::Task<Outcome> initiatePayment();
+    QCoro::Task<Outcome> handleOnlinePayment();
+    // The back office offers UPI QR or payment links (4 s limit).
+    QCoro::Task<bool> gatewayCollectionAvailable();
+    QCoro::Task<std::optional<QJsonObject>> fetchPlacedOrderForCollection();
+    QCoro::Task<bool> markOrderPaidOnlineManually(qint64 orderId, QString amount);
+    Q_INVOKABLE void markPlacedOrderPaid();
+    static constexpr qint64 GatewayOptionsLimitMs = 4000;
+    static constexpr qint64 MarkPaidDrawerDelayMs = 400;
+
     // The order state after an order is done: the cart, the split, the
     // order ids, the snapshot and the token (the serial number stays).
     void clearAllData();
@@ -202,6 +227,7 @@ private:
     // is not a JSON object.
     QCoro::Task<QJsonObject> printDataOfStored(OfflineOrder order);
     void onCartCleared();
+    friend class KitchenOps;
 
     Services m_services;
     std::unique_ptr<LocalOrderStore> m_ownedStore;
@@ -222,4 +248,5 @@ private:
     QList<SplitPaymentLine> m_splitLines;
     bool m_paymentRunning = false;
     QSet<QString> m_quickBillsRunning; // product ids
+    KitchenServices m_kitchen;
 };
