@@ -54,6 +54,19 @@ class SubCategoryCache;
 
 using QueryItems = QList<QPair<QString, QString>>;
 
+// How the back office took an item's on/off change: only an unreachable
+// back office is worth queueing; a refusal is final and carries its words.
+struct ItemStatusChange {
+    enum class Result { Accepted, Refused, Unreachable };
+    Result result = Result::Unreachable;
+    QString message; // the back office's message on a refusal, the error otherwise
+
+    bool accepted() const { return result == Result::Accepted; }
+    static ItemStatusChange accept() { return { Result::Accepted, {} }; }
+    static ItemStatusChange refuse(const QString& why) { return { Result::Refused, why }; }
+    static ItemStatusChange unreachable(const QString& why) { return { Result::Unreachable, why }; }
+};
+
 // One back-office request. Path segments that come from outside (ids,
 // serial numbers, KOT numbers) go through ApiService::segment so a text id
 // can never change the path; query values are always encoded.
@@ -189,9 +202,14 @@ public:
     // Status 5 on, 10 off: the branch override at a branch, the item itself
     // without one (and when switching on an item that is off everywhere).
     QCoro::Task<bool> updateProductStatus(qint64 itemId, int status, QJsonObject item) const;
+    // The same change, telling a refusal from an unreachable back office.
+    QCoro::Task<ItemStatusChange> switchItemStatus(
+        qint64 itemId, int status, QJsonObject item) const;
     // Fields the row lacks are read from the item's details first; nothing
     // is sent (false) when they cannot be read.
     QCoro::Task<bool> _updateProductStatusForWholeBusiness(
+        qint64 itemId, int status, QJsonObject item) const;
+    QCoro::Task<ItemStatusChange> _switchWholeBusiness(
         qint64 itemId, int status, QJsonObject item) const;
 
     // --- pre-order replay: an outcome word ("ok", "retry", "conflict",

@@ -181,33 +181,44 @@ QCoro::Task<bool> ApiService::updateItemOutletPrice(qint64 itemId, double price)
 
 QCoro::Task<bool> ApiService::updateProductStatus(qint64 itemId, int status, QJsonObject item) const
 {
+    const ItemStatusChange change = co_await switchItemStatus(itemId, status, std::move(item));
+    co_return change.accepted();
+}
+
+QCoro::Task<ItemStatusChange> ApiService::switchItemStatus(
+    qint64 itemId, int status, QJsonObject item) const
+{
     const int branch = StoreInfoManager::branchId();
     if (branch <= 0)
-        co_return co_await _updateProductStatusForWholeBusiness(itemId, status, item);
+        co_return co_await _switchWholeBusiness(itemId, status, item);
     const ItemAvailabilityService availability(*this, branch);
-    const ApiOutcome<bool> toggled
-        = co_await availability.setAvailable(itemId, status == kAvailable);
-    if (!toggled.ok()) {
+    const ItemStatusChange toggled = co_await availability.setAvailable(itemId, status == kAvailable);
+    if (toggled.result == ItemStatusChange::Result::Unreachable)
         qWarning().noquote() << kTag
                 + QStringLiteral("Error switching item %1 for branch %2: ").arg(itemId).arg(branch)
                 + toggled.message;
-        co_return false;
-    }
-    if (!*toggled)
-        co_return false;
+    if (!toggled.accepted())
+        co_return toggled;
     if (ItemAvailabilityService::needsGlobalReactivation(item, status))
-        co_return co_await _updateProductStatusForWholeBusiness(itemId, status, item);
-    co_return true;
+        co_return co_await _switchWholeBusiness(itemId, status, item);
+    co_return toggled;
 }
 
 QCoro::Task<bool> ApiService::_updateProductStatusForWholeBusiness(
     qint64 itemId, int status, QJsonObject item) const
 {
+    const ItemStatusChange change = co_await _switchWholeBusiness(itemId, status, std::move(item));
+    co_return change.accepted();
+}
+
+QCoro::Task<ItemStatusChange> ApiService::_switchWholeBusiness(
+    qint64 itemId, int status, QJsonObject item) const
+{
     const auto price = JsonRead::real(item.value(QLatin1String("price")));
     if (!price) {
-        qWarning().noquote() << kTag
-                + QStringLiteral("Error updating product status: the item's price is not a number");
-        co_return false;
+        const QString why = QStringLiteral("the item's price is not a number");
+        qWarning().noquote() << kTag + QStringLiteral("Error updating product status: ") + why;
+        co_return ItemStatusChange::refuse(why);
     }
     // The back office replaces every field it is sent and erases the ones
     // left out: what the row lacks comes from the stored item.
@@ -215,11 +226,11 @@ QCoro::Task<bool> ApiService::_updateProductStatusForWholeBusiness(
     if (lacksStoredFields(item)) {
         stored = co_await fetchProductDetails(itemId);
         if (stored.isEmpty()) {
-            qWarning().noquote() << kTag
-                    + QStringLiteral("Error updating product status: the details of item %1 "
-                                     "could not be read")
-                          .arg(itemId);
-            co_return false;
+            // The details read hides why it failed; a later replay reads them again.
+            const QString why
+                = QStringLiteral("the details of item %1 could not be read").arg(itemId);
+            qWarning().noquote() << kTag + QStringLiteral("Error updating product status: ") + why;
+            co_return ItemStatusChange::unreachable(why);
         }
     }
     QJsonObject body;
@@ -253,23 +264,25 @@ QCoro::Task<bool> ApiService::_updateProductStatusForWholeBusiness(
     if (answer.failed()) {
         qWarning().noquote() << kTag + QStringLiteral("Error updating product status: ")
                 + answer.error->text;
-        co_return false;
+        co_return ItemStatusChange::unreachable(answer.error->text);
     }
     if (answer.status != 200) {
         qWarning().noquote() << kTag
                 + QStringLiteral("Failed to update product status: %1").arg(answer.status);
         qWarning().noquote() << kTag + QStringLiteral("Error response: ") + bodyText(answer);
-        co_return false;
+        co_return ItemStatusChange::refuse(ItemAvailabilityService::refusalMessage(answer));
     }
     RequestError formatError;
     const auto object = answer.jsonObject(&formatError);
     if (!object) {
         qWarning().noquote() << kTag + QStringLiteral("Error updating product status: ")
                 + formatError.text;
-        co_return false;
+        co_return ItemStatusChange::refuse(formatError.text);
     }
     const QJsonValue data = object->value(QLatin1String("data"));
-    co_return !data.isNull() && !data.isUndefined();
+    if (data.isNull() || data.isUndefined())
+        co_return ItemStatusChange::refuse(ItemAvailabilityService::refusalMessage(answer));
+    co_return ItemStatusChange::accept();
 }
 
 QCoro::Task<ApiOutcome<QJsonArray>> ApiService::fetchBranchUnavailableItemsForManagement() const

@@ -13,7 +13,7 @@ ItemAvailabilityService::ItemAvailabilityService(const ApiService& api, int bran
 {
 }
 
-QCoro::Task<ApiOutcome<bool>> ItemAvailabilityService::setAvailable(
+QCoro::Task<ItemStatusChange> ItemAvailabilityService::setAvailable(
     qint64 itemId, bool available) const
 {
     ApiRequest r;
@@ -22,13 +22,29 @@ QCoro::Task<ApiOutcome<bool>> ItemAvailabilityService::setAvailable(
     r.body = QJsonObject { { QStringLiteral("branch_id"), m_branchId },
         { QStringLiteral("entity_type"), QStringLiteral("item") },
         { QStringLiteral("entity_id"), itemId }, { QStringLiteral("is_available"), available } };
+    r.bodyKeyOrder = { QStringLiteral("branch_id"), QStringLiteral("entity_type"),
+        QStringLiteral("entity_id"), QStringLiteral("is_available") };
+    r.timeoutMs = ApiService::kStandardTimeoutMs;
     r.tag = QStringLiteral("Branch availability");
     const HttpAnswer answer = co_await m_api.send(std::move(r));
     if (answer.failed())
-        co_return ApiOutcome<bool>::failure(*answer.error);
+        co_return ApiService::_isConnectivityError(answer.error)
+            ? ItemStatusChange::unreachable(answer.error->text)
+            : ItemStatusChange::refuse(answer.error->text);
     const auto object = answer.status == 200 ? answer.jsonObject() : std::nullopt;
-    co_return ApiOutcome<bool>::success(
-        object && object->value(QLatin1String("success")) == QJsonValue(true));
+    if (object && object->value(QLatin1String("success")) == QJsonValue(true))
+        co_return ItemStatusChange::accept();
+    co_return ItemStatusChange::refuse(refusalMessage(answer));
+}
+
+QString ItemAvailabilityService::refusalMessage(const HttpAnswer& answer)
+{
+    const auto object = answer.jsonObject();
+    const QString said
+        = object ? object->value(QLatin1String("message")).toString().trimmed() : QString();
+    if (!said.isEmpty())
+        return said;
+    return QStringLiteral("The back office refused the change (HTTP %1).").arg(answer.status);
 }
 
 bool ItemAvailabilityService::needsGlobalReactivation(const QJsonObject& item, int status)
@@ -44,6 +60,7 @@ QCoro::Task<ApiOutcome<QJsonArray>> ItemAvailabilityService::fetchUnavailableIte
     overrides.path = QStringLiteral("/admin/item/branch-override");
     overrides.query = { { QStringLiteral("branch_id"), branch },
         { QStringLiteral("entity_type"), QStringLiteral("item") } };
+    overrides.timeoutMs = ApiService::kStandardTimeoutMs;
     overrides.tag = QStringLiteral("Branch availability");
     const HttpAnswer answer = co_await m_api.send(std::move(overrides));
     if (answer.failed())
@@ -55,15 +72,14 @@ QCoro::Task<ApiOutcome<QJsonArray>> ItemAvailabilityService::fetchUnavailableIte
     const OrderCalls::Decoded d = OrderCalls::decode(answer);
     if (!d.object)
         co_return Outcome::failure(d.error.text, answer.status);
-    const QJsonValue data = d.object->value(QLatin1String("data"));
-    if (!data.isArray())
-        co_return Outcome::failure(QStringLiteral("\"data\" is not a list"), answer.status);
+    // Ids held as texts count like numbers; one that does not read is left out.
     QSet<qint64> wanted;
-    for (const QJsonValue& id : data.toArray()) {
-        const auto itemId = JsonRead::integer(id);
-        if (!itemId)
-            co_return Outcome::failure(QStringLiteral("an item id is not a number"), 200);
-        wanted.insert(*itemId);
+    for (const QJsonValue& id : d.object->value(QLatin1String("data")).toArray()) {
+        bool isNumber = false;
+        const qint64 itemId = (id.isString() ? id.toString()
+                                             : id.toVariant().toString()).trimmed().toLongLong(&isNumber);
+        if (isNumber)
+            wanted.insert(itemId);
     }
 
     QJsonArray found;
@@ -75,6 +91,7 @@ QCoro::Task<ApiOutcome<QJsonArray>> ItemAvailabilityService::fetchUnavailableIte
         ApiRequest items;
         items.path = QStringLiteral("/admin/item");
         items.query = PagedPull::pageQuery(fixed, page);
+        items.timeoutMs = ApiService::kStandardTimeoutMs;
         items.tag = QStringLiteral("Branch availability");
         const HttpAnswer pageAnswer = co_await m_api.send(std::move(items));
         if (pageAnswer.failed())

@@ -1,9 +1,12 @@
 #include "ApiService.h"
+#include "Clock.h"
 #include "BackOfficeTestKit.h"
 #include "PendingItemStatusQueue.h"
 #include "Preferences.h"
 
 using Paths = QStringList;
+Q_DECLARE_METATYPE(ItemStatusChange::Result)
+Q_DECLARE_METATYPE(FakeResponse)
 
 namespace {
 const QJsonObject kFullRow { { "name", "Paneer Tikka" }, { "short_code", "PT" },
@@ -94,13 +97,96 @@ private slots:
         }
     }
 
-    void refusedOrLostToggleGivesFalse()
+    // Only a change that never reached the back office is worth queueing; a
+    // refusal is final and brings the back office's own words.
+    void refusalIsToldFromNoAnswer_data()
+    {
+        using R = ItemStatusChange::Result;
+        QTest::addColumn<int>("branch");
+        QTest::addColumn<FakeResponse>("answer"); // of the toggle, or of the update without a branch
+        QTest::addColumn<bool>("portClosed");
+        QTest::addColumn<R>("result");
+        QTest::addColumn<QString>("message");
+        const FakeResponse none;
+        QTest::newRow("toggle accepted") << 3 << ok() << false << R::Accepted << "";
+        QTest::newRow("toggle says no") << 3 << raw(200, R"({"success":false})") << false
+                                        << R::Refused << "The back office refused the change (HTTP 200).";
+        QTest::newRow("toggle 403") << 3 << FakeResponse::failure(403, "Not allowed at this branch")
+                                    << false << R::Refused << "Not allowed at this branch";
+        QTest::newRow("toggle 422") << 3 << FakeResponse::failure(422, "Unknown item") << false
+                                    << R::Refused << "Unknown item";
+        QTest::newRow("toggle unreachable") << 3 << none << true << R::Unreachable << "";
+        QTest::newRow("update 404") << 0 << FakeResponse::failure(404, "No such item") << false
+                                    << R::Refused << "No such item";
+        QTest::newRow("update unreachable") << 0 << none << true << R::Unreachable << "";
+    }
+    void refusalIsToldFromNoAnswer()
+    {
+        QFETCH(int, branch);
+        QFETCH(FakeResponse, answer);
+        QFETCH(bool, portClosed);
+        QFETCH(QString, message);
+        configureStore(branch, 7);
+        fake().on("POST", "/admin/item/branch-override/toggle", answer);
+        fake().on("POST", "/admin/item/{id}", answer);
+        if (portClosed)
+            rig.closePort();
+        const ItemStatusChange change = run(api.switchItemStatus(12, 10, kFullRow));
+        QTEST(change.result, "result");
+        if (!message.isEmpty())
+            QCOMPARE(change.message, message);
+        QCOMPARE(run(api.updateProductStatus(12, 10, kFullRow)), change.accepted());
+    }
+
+    void toggleBodyKeepsItsKeyOrder()
     {
         configureStore(3, 7);
-        fake().on("POST", "/admin/item/branch-override/toggle", raw(200, R"({"success":false})"));
-        QVERIFY(!run(api.updateProductStatus(12, 10, kFullRow)));
-        rig.closePort();
-        QVERIFY(!run(api.updateProductStatus(12, 10, kFullRow)));
+        fake().on("POST", "/admin/item/branch-override/toggle", ok());
+        QVERIFY(run(api.updateProductStatus(12, 5, kFullRow)));
+        QCOMPARE(fake().requests().first().body,
+            QByteArray(R"({"branch_id":3,"entity_type":"item","entity_id":12,"is_available":true})"));
+    }
+
+    // Every request of the availability service gives up after the client's
+    // usual wait instead of hanging the switch or the background list.
+    void availabilityRequestsTimeOut_data()
+    {
+        QTest::addColumn<QString>("silentPath");
+        QTest::newRow("toggle") << "/admin/item/branch-override/toggle";
+        QTest::newRow("override list") << "/admin/item/branch-override";
+        QTest::newRow("item pages") << "/admin/item";
+    }
+    void availabilityRequestsTimeOut()
+    {
+        QFETCH(QString, silentPath);
+        configureStore(3, 7);
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        fake().on("POST", "/admin/item/branch-override/toggle", silent);
+        fake().on("GET", "/admin/item/branch-override",
+            silentPath == "/admin/item/branch-override"
+                ? silent
+                : FakeResponse::json({ { "data", QJsonArray { 12 } } }));
+        fake().on("GET", "/admin/item", silent);
+        if (silentPath.endsWith("toggle")) {
+            auto task = api.switchItemStatus(12, 10, kFullRow);
+            QTRY_COMPARE(fake().requestsTo(silentPath).size(), 1);
+            clock.advance(ApiService::kStandardTimeoutMs - 1);
+            QVERIFY(!task.isReady());
+            clock.advance(1);
+            QCOMPARE(run(std::move(task)).result, ItemStatusChange::Result::Unreachable);
+        } else {
+            auto task = api.fetchBranchUnavailableItemsForManagement();
+            QTRY_COMPARE(fake().requestsTo(silentPath).size(), 1);
+            clock.advance(ApiService::kStandardTimeoutMs - 1);
+            QVERIFY(!task.isReady());
+            clock.advance(1);
+            const auto outcome = run(std::move(task));
+            QVERIFY(!outcome.ok());
+            QCOMPARE(outcome.requestError->kind, RequestError::Kind::Timeout);
+        }
     }
 
     void wholeBusinessUpdateKeepsStoredFields_data()
