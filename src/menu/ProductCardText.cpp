@@ -1,0 +1,85 @@
+#include "ProductCardText.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+bool whole(double v)
+{
+    return std::abs(v - std::round(v)) < 1e-9;
+}
+
+QString trimmedDecimals(double v, int decimals)
+{
+    QString text = QString::number(v, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+}
+
+bool ProductCardText::isRetailType(const QString& outletType)
+{
+    static const QStringList retail { QStringLiteral("salon"), QStringLiteral("apparel"),
+        QStringLiteral("dry_fruit_shop"), QStringLiteral("grocery_store"),
+        QStringLiteral("electronics_store") };
+    return retail.contains(outletType);
+}
+
+QString ProductCardText::priceLine(double displayPrice, std::optional<double> fromPrice,
+    bool choiceUnavailable, const QString& unit, std::optional<int> itemNature,
+    const QString& outletType, const QString& symbol)
+{
+    if (fromPrice)
+        return QStringLiteral("From ") + symbol + QString::number(*fromPrice, 'f', 2);
+    if (choiceUnavailable)
+        return QStringLiteral("Unavailable");
+    QString text = symbol + QString::number(displayPrice, 'f', 2);
+    if (itemNature.value_or(0) != 2 && !isRetailType(outletType) && !unit.isEmpty())
+        text += QLatin1Char('/') + unit;
+    return text;
+}
+
+ProductCardText::Stock ProductCardText::stock(const std::optional<QVariantMap>& record)
+{
+    if (!record)
+        return {};
+    const QVariant raw = record->value(QStringLiteral("available_stock"));
+    bool ok = false;
+    const double available = raw.isValid() && !raw.isNull() ? raw.toDouble(&ok) : 0.0;
+    if (!ok || available <= 0)
+        return { true, QStringLiteral("Out of stock"), StockTone::Out };
+    QString text = whole(available) ? QString::number(qint64(std::round(available)))
+                                    : QString::number(available, 'f', 1);
+    const QVariant unit = record->value(QStringLiteral("unit"));
+    if (unit.typeId() == QMetaType::QString && !unit.toString().isEmpty())
+        text += QLatin1Char(' ') + unit.toString();
+    text += QStringLiteral(" left");
+    const bool low = record->value(QStringLiteral("is_low_stock")).toBool();
+    return { false, text, low ? StockTone::Low : StockTone::Plenty };
+}
+
+QString ProductCardText::duration(std::optional<int> itemNature, std::optional<int> minutes)
+{
+    if (itemNature.value_or(0) != 2 || !minutes || *minutes <= 0)
+        return {};
+    const int m = *minutes;
+    if (m < 60)
+        return QString::number(m) + QStringLiteral("min");
+    QString text = QString::number(m / 60) + QLatin1Char('h');
+    if (m % 60 >= 1)
+        text += QLatin1Char(' ') + QString::number(m % 60) + QLatin1Char('m');
+    return text;
+}
+
+QString ProductCardText::quantity(double value)
+{
+    if (whole(value))
+        return QString::number(qint64(std::round(value)));
+    return trimmedDecimals(value, 2);
+}
