@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <QCoro/QCoroTask>
 
@@ -17,8 +18,17 @@
 class DatabaseService;
 class KotService;
 class LocalOrderService;
-class PrinterManager;
 class PrintTrackingService;
+
+// What one kitchen's KOT print came to.
+struct KitchenPrintResult {
+    bool success = false;
+    QString kitchenName;
+    QString printerName; // empty when no printer took the job
+    bool noPrinterConfigured = false;
+    QString suggestedAction; // for a missing printer
+    QString message;
+};
 
 // One cart line with what KOT firing reads beyond the checkout view.
 struct KitchenCartLine {
@@ -54,7 +64,11 @@ struct KitchenServices {
     KitchenCart* cart = nullptr;
     LocalOrderService* localOrders = nullptr; // KOT statuses, KOT numbers, tokens
     KotService* kot = nullptr;
-    PrinterManager* printers = nullptr;
+    // Prints one kitchen group's KOT (PrinterManager.printKOTsByKitchen with
+    // fullKOT); missing: no KOT printer.
+    using KotPrinter
+        = std::function<QCoro::Task<QList<KitchenPrintResult>>(QVariantMap printData, int copyNumber)>;
+    KotPrinter printKots;
     PrintTrackingService* tracking = nullptr;
     DatabaseService* database = nullptr; // cached customers
     // The printer provider's KOT switch; missing: on.

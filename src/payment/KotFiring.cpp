@@ -1,13 +1,833 @@
 // KOT firing of PaymentController: the lines the kitchen has not seen, one
 // numbered KOT per kitchen, print records and item statuses.
+//
+// A firing keeps a journal in the preferences store (its order key, the
+// order it made, the KOT numbers and the prints tried) until the cart is
+// cleared, so a firing cut short by a restart resumes with the same order
+// and the same KOT numbers, and a KOT that may have printed goes out again
+// as a copy, never as new.
 #include "PaymentController.h"
+
+#include "ApiService.h"
+#include "AppSnackbar.h"
+#include "CheckoutContext.h"
+#include "ClientOrderKey.h"
+#include "Clock.h"
+#include "KitchenOps.h"
+#include "KotSelection.h"
+#include "KotService.h"
+#include "LocalOrderResponseService.h"
+#include "LocalOrderService.h"
+#include "LocalOrderStore.h"
+#include "OfflineTokens.h"
+#include "OrderDataStandardizer.h"
+#include "PrintModes.h"
+#include "PrintTrackingService.h"
+#include "Preferences.h"
+#include "ReceiptUtils.h"
+#include "StoreInfoManager.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+const QString JournalKey = QStringLiteral("kot_firing_journal");
+
+void log(const QString& line)
+{
+    qInfo().noquote() << QStringLiteral("[PaymentController] ") + line;
+}
+
+void warn(const QString& line)
+{
+    qWarning().noquote() << QStringLiteral("[PaymentController] ") + line;
+}
+
+QString jsonText(const QJsonValue& value)
+{
+    return QString::fromUtf8(value.isArray()
+            ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+}
+
+// The detail of a failed placement: the back office's "message", else the
+// first error of its "errors"; the whole text when it cannot be read.
+QString placementDetail(const QString& error)
+{
+    const qsizetype brace = error.indexOf(QLatin1Char('{'));
+    if (brace < 0)
+        return error;
+    const QJsonDocument doc = QJsonDocument::fromJson(error.mid(brace).toUtf8());
+    if (!doc.isObject())
+        return error;
+    const QJsonObject answer = doc.object();
+    if (answer.contains(QStringLiteral("message")))
+        return answer.value(QStringLiteral("message")).toVariant().toString();
+    const QJsonObject errors = answer.value(QStringLiteral("errors")).toObject();
+    if (!errors.isEmpty()) {
+        const QJsonArray first = errors.begin().value().toArray();
+        if (!first.isEmpty())
+            return first.first().toVariant().toString();
+    }
+    return error;
+}
+
+QString textOrEmpty(const QJsonValue& value)
+{
+    return value.isUndefined() || value.isNull() ? QString() : value.toVariant().toString();
+}
+
+// "07/03/2025 09:05".
+QString kotTime(const QDateTime& now)
+{
+    return now.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+}
+
+KitchenOps::Journal KitchenOps::load(Preferences* prefs, const QString& fingerprint)
+{
+    Journal j;
+    j.fingerprint = fingerprint;
+    if (!prefs)
+        return j;
+    const QJsonObject o = prefs->getObject(JournalKey);
+    if (o.value(QStringLiteral("fingerprint")).toString() != fingerprint)
+        return j;
+    j.key = o.value(QStringLiteral("key")).toString();
+    j.orderNumber = o.value(QStringLiteral("order_number")).toString();
+    if (o.value(QStringLiteral("server_id")).isDouble())
+        j.serverId = o.value(QStringLiteral("server_id")).toInteger();
+    j.savedLocally = o.value(QStringLiteral("saved_locally")).toBool();
+    j.assignment = o.value(QStringLiteral("assignment")).toObject();
+    j.attempts = o.value(QStringLiteral("attempts")).toObject();
+    j.done = o.value(QStringLiteral("done")).toArray();
+    return j;
+}
+
+
+void KitchenOps::store(Preferences* prefs, const Journal& j)
+{
+    if (!prefs)
+        return;
+    QJsonObject o { { QStringLiteral("fingerprint"), j.fingerprint },
+        { QStringLiteral("key"), j.key }, { QStringLiteral("order_number"), j.orderNumber },
+        { QStringLiteral("saved_locally"), j.savedLocally },
+        { QStringLiteral("assignment"), j.assignment }, { QStringLiteral("attempts"), j.attempts },
+        { QStringLiteral("done"), j.done } };
+    if (j.serverId)
+        o.insert(QStringLiteral("server_id"), *j.serverId);
+    if (!prefs->setValue(JournalKey, o))
+        warn(QStringLiteral("Could not write the KOT firing journal"));
+}
+
+
+void KitchenOps::drop(Preferences* prefs)
+{
+    if (prefs)
+        prefs->remove(JournalKey);
+}
+
+
+bool KitchenOps::pending(Preferences* prefs)
+{
+    return prefs && !prefs->getObject(JournalKey).isEmpty();
+}
+
+
+QList<KitchenCartLine> KitchenOps::lines(const PaymentController& c)
+{
+    if (c.m_kitchen.cart)
+        return c.m_kitchen.cart->kitchenLines();
+    QList<KitchenCartLine> out;
+    for (const CheckoutCartLine& line : c.m_services.cart->lines()) {
+        KitchenCartLine k;
+        k.line = line;
+        k.itemKey = line.id + QLatin1Char('_')
+            + QString::fromUtf8(QJsonDocument(line.customizations).toJson(QJsonDocument::Compact));
+        out << k;
+    }
+    return out;
+}
+
+
 
 QCoro::Task<bool> PaymentController::handleFireKOT()
 {
+    QPointer<PaymentController> self(this);
+    if (!m_services.cart || m_services.cart->isEmpty()) {
+        AppSnackbar::instance().warning(QStringLiteral("Please add items to cart before firing KOT"));
+        co_return false;
+    }
+    const TableBinding table = m_services.context->tableBinding();
+    LocalOrderService* local = m_kitchen.localOrders;
+    Preferences* prefs = m_services.preferences;
+
+    QMap<qint64, int> storedStatuses;
+    if (table.hasServerOrder() && local) {
+        const auto stored = local->getKotItemStatuses(table.orderId);
+        if (stored)
+            storedStatuses = *stored;
+        else
+            warn(QStringLiteral("Could not load stored KOT statuses: ") + stored.error);
+    }
+    const QList<KitchenCartLine> lines = KitchenOps::lines(*this);
+    KitchenCart* kitchenCart = m_kitchen.cart;
+    const KotSelection selection = KotSelection::select(lines, storedStatuses,
+        [kitchenCart](const QString& id) {
+            return kitchenCart ? kitchenCart->firedQuantity(id) : std::nullopt;
+        });
+    QString standardError;
+    std::optional<QVariantList> items
+        = OrderDataStandardizer::standardizeItems(selection.items, &standardError);
+    if (!items || items->isEmpty()) {
+        if (!items)
+            warn(QStringLiteral("KOT items could not be read: ") + standardError);
+        co_return false;
+    }
+
+    bool offline = m_services.isOffline ? m_services.isOffline() : true;
+    if (!m_kitchen.kot) {
+        AppSnackbar::instance().error(QStringLiteral("KOT Service not available. Please restart the app."));
+        co_return false;
+    }
+    CheckoutPayload payload = createOrderPayload({ false, PaymentMethod::Other, false });
+
+    const QString fingerprint = QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromVariantList(selection.items)).toJson(QJsonDocument::Compact));
+    KitchenOps::Journal journal = KitchenOps::load(prefs, fingerprint);
+    if (journal.key.isEmpty()) {
+        journal.key = newClientOrderKey();
+        KitchenOps::store(prefs, journal);
+    } else {
+        log(QStringLiteral("Resuming the KOT firing of order key ") + journal.key);
+    }
+    // One key for the placement and a local copy after its failure.
+    payload.insert(QStringLiteral("client_order_key"), journal.key);
+
+    QString orderNumber;
+    std::optional<qint64> serverId;
+    std::optional<OfflineOrder> saved;
+    if (journal.hasOrder()) {
+        orderNumber = journal.orderNumber;
+        serverId = journal.serverId;
+        offline = journal.savedLocally;
+        if (journal.savedLocally && m_ownedStore) {
+            const auto found = m_ownedStore->getOfflineOrder(orderNumber);
+            if (found && found->has_value())
+                saved = **found;
+        }
+    } else {
+        if (table.hasServerOrder()) {
+            bool numeric = false;
+            const qint64 id = table.orderId.trimmed().toLongLong(&numeric);
+            if (numeric)
+                serverId = id;
+            orderNumber = table.orderNumber;
+            if (!offline && serverId) {
+                auto adding = KitchenOps::addLinesToBoundOrderForKitchen(*this, *serverId, lines);
+                const bool added = co_await std::move(adding);
+                if (!self)
+                    co_return false;
+                if (!added) {
+                    KitchenOps::drop(prefs);
+                    co_return false;
+                }
+            }
+        } else if (!offline && m_services.api) {
+            QVariantMap body = payload.object().toVariantMap();
+            const bool dineIn = m_services.context->selectedService() == QLatin1String("DINEIN");
+            auto placing = dineIn ? m_services.api->placeDiningOrder(body)
+                                  : m_services.api->placeDeliveryAndTakeAwayOrder(body);
+            const ApiOutcome<DiningOrderResponse> placed = co_await std::move(placing);
+            if (!self)
+                co_return false;
+            if (placed && placed->id) {
+                orderNumber = placed->orderSerialNo;
+                serverId = placed->id;
+                if (placed->isExistingOrder && m_kitchen.reloadSectionTables)
+                    m_kitchen.reloadSectionTables();
+                if (m_kitchen.updateBindingOrderId)
+                    m_kitchen.updateBindingOrderId(QString::number(*serverId));
+                setOrderSerialNo(orderNumber);
+                if (m_kitchen.updateBindingOrderNumber)
+                    m_kitchen.updateBindingOrderNumber(orderNumber);
+                KitchenOps::enterCartLinesAsOriginal(*this, lines, true);
+            } else {
+                const QString detail = placementDetail(
+                    placed ? QStringLiteral("the back office gave no order id") : placed.message);
+                AppSnackbar::instance().warning(QStringLiteral("Server error (offline mode): ") + detail);
+                offline = true;
+            }
+        } else {
+            offline = true;
+        }
+        if (offline) {
+            if (!m_ownedStore || !m_ownedStore->available()) {
+                AppSnackbar::instance().error(QStringLiteral("Offline order service not available"));
+                KitchenOps::drop(prefs);
+                co_return false;
+            }
+            auto saving = saveCartOrder(payload);
+            const BoxResult<OfflineOrder> stored = co_await std::move(saving);
+            if (!self)
+                co_return false;
+            if (!stored) {
+                KitchenOps::drop(prefs);
+                AppSnackbar::instance().error(friendlyApiError(stored.error));
+                co_return false;
+            }
+            stampLocalOrderNumber(*stored, payload);
+            saved = *stored;
+            orderNumber = stored->localOrderNumber;
+            serverId.reset();
+            setOrderSerialNo(orderNumber);
+            if (m_kitchen.updateBindingOrderNumber)
+                m_kitchen.updateBindingOrderNumber(orderNumber);
+        }
+        journal.orderNumber = orderNumber;
+        journal.serverId = serverId;
+        journal.savedLocally = saved.has_value();
+        KitchenOps::store(prefs, journal);
+    }
+    emit checkoutStep(QStringLiteral("fire-after-order"));
+
+    // ---- KOT numbers: the journal's, else new ones on the store's branch ----
+    QStringList kotNumbers;
+    QMap<qint64, QString> mapping;
+    QVariantList groups;
+    if (!journal.assignment.isEmpty()) {
+        kotNumbers = journal.assignment.value(QStringLiteral("kot_numbers")).toVariant().toStringList();
+        const QJsonObject map = journal.assignment.value(QStringLiteral("item_kot_mapping")).toObject();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            mapping.insert(it.key().toLongLong(), it.value().toString());
+        groups = journal.assignment.value(QStringLiteral("kitchen_groups")).toArray().toVariantList();
+    } else {
+        const qint64 branch = StoreInfoManager::branchId() > 0 ? StoreInfoManager::branchId() : 1;
+        const BoxResult<KotAssignment> assigned
+            = m_kitchen.kot->assignKotNumbersToItems(branch, orderNumber, *items);
+        if (!assigned) {
+            KitchenOps::drop(prefs);
+            AppSnackbar::instance().error(friendlyApiError(assigned.error));
+            co_return false;
+        }
+        kotNumbers = assigned->kotNumbers;
+        mapping = assigned->itemKotMapping;
+        groups = assigned->kitchenGroups;
+        journal.assignment = QJsonObject::fromVariantMap(assigned->toMap());
+        KitchenOps::store(prefs, journal);
+        if (saved && local) {
+            const QVariantMap asMap = assigned->toMap();
+            const BoxStatus kept = local->updateOfflineOrderWithKots(orderNumber,
+                jsonText(QJsonArray::fromStringList(kotNumbers)),
+                jsonText(QJsonObject::fromVariantMap(asMap.value(QStringLiteral("item_kot_mapping")).toMap())));
+            if (!kept)
+                warn(QStringLiteral("Could not store the KOT numbers on the order: ") + kept.error);
+        }
+    }
+
+    // ---- order data and token ----
+    const QJsonObject payloadObject = payload.object();
+    QJsonObject orderData;
+    auto localResponse = [&](std::optional<QString> existingToken) {
+        LocalOrderResponseService::Options options;
+        options.existingToken = existingToken;
+        if (!kotNumbers.isEmpty())
+            options.kotNumber = kotNumbers.first();
+        options.kotNumbers = kotNumbers;
+        options.itemKotMapping = mapping;
+        const auto response = LocalOrderResponseService::generateOrderResponse(orderNumber,
+            payloadObject.toVariantMap(), StoreInfoManager::terminalIndex(), options);
+        if (!existingToken)
+            LocalOrderResponseService::flushCounters();
+        if (!response) {
+            warn(QStringLiteral("Could not build the order data of the KOT: ") + response.error);
+            return QJsonObject();
+        }
+        return response->toJson();
+    };
+    if (offline || !serverId) {
+        std::optional<QString> existing;
+        if (saved) {
+            auto tokening = ensureOfflineToken(orderNumber);
+            const QString token = co_await std::move(tokening);
+            if (!self)
+                co_return false;
+            if (!token.isEmpty())
+                existing = token;
+        }
+        orderData = localResponse(existing);
+        const QString token = textOrEmpty(orderData.value(QStringLiteral("token")));
+        if (saved && !existing && !token.isEmpty() && local)
+            local->saveTokenNumber(orderNumber, token);
+        m_tokens->syncFromOrderData(
+            { { QStringLiteral("token"), token }, { QStringLiteral("order_serial_no"), orderNumber } });
+    } else {
+        std::optional<QJsonObject> details;
+        if (m_services.api) {
+            auto fetching = m_services.api->getOrderDetails(*serverId);
+            const ApiOutcome<QJsonObject> fetched = co_await std::move(fetching);
+            if (!self)
+                co_return false;
+            if (fetched)
+                details = *fetched;
+            else
+                warn(QStringLiteral("Could not fetch the order details for the KOT: ") + fetched.message);
+        }
+        if (details) {
+            orderData = *details;
+            orderData.insert(QStringLiteral("kot_number"), kotNumbers.value(0));
+            orderData.insert(QStringLiteral("kot_numbers"), QJsonArray::fromStringList(kotNumbers));
+            QJsonObject map;
+            for (auto it = mapping.begin(); it != mapping.end(); ++it)
+                map.insert(QString::number(it.key()), it.value());
+            orderData.insert(QStringLiteral("item_kot_mapping"), map);
+            QJsonObject tokenData { { QStringLiteral("token"), textOrEmpty(orderData.value(QStringLiteral("token"))) } };
+            const QString serial = textOrEmpty(orderData.value(QStringLiteral("order_serial_no")));
+            tokenData.insert(QStringLiteral("order_serial_no"), serial.isEmpty() ? orderNumber : serial);
+            m_tokens->syncFromOrderData(tokenData);
+        } else {
+            orderData = localResponse(std::nullopt);
+        }
+    }
+
+    // ---- print, one KOT per kitchen ----
+    auto printOutcome = KitchenOps::printKitchenGroups(*this, orderData, payloadObject, orderNumber, serverId,
+        offline, groups, journal);
+    const QSet<QString> printed = co_await std::move(printOutcome);
+    if (!self)
+        co_return false;
+    emit checkoutStep(QStringLiteral("fire-after-print"));
+
+    // ---- what went to the kitchen: only the lines of printed KOTs ----
+    QSet<qint64> sentIds;
+    int sentLines = 0;
+    QMap<QString, int> notPrinted; // kitchen -> lines
+    for (int n = 0; n < selection.lineIndexes.size(); ++n) {
+        const int index = selection.lineIndexes.at(n);
+        const CheckoutCartLine& line = lines.at(index).line;
+        bool numeric = false;
+        const qint64 productId = line.id.trimmed().toLongLong(&numeric);
+        const QString kot = mapping.value(numeric ? productId : 0);
+        const bool wasPrinted = printed.contains(kot);
+        if (!wasPrinted) {
+            notPrinted[line.kitchenName.value_or(QStringLiteral("Kitchen"))] += 1;
+            continue;
+        }
+        ++sentLines;
+        if (numeric && productId > 0) {
+            sentIds.insert(productId);
+            if (kitchenCart) {
+                kitchenCart->updateKOTTracking(line.id, kot, line.quantity);
+                kitchenCart->setKitchenStatus(index, 1);
+            }
+        }
+    }
+    if (!printed.isEmpty()) {
+        if (kitchenCart)
+            kitchenCart->saveCart();
+        if (saved)
+            KitchenOps::markStoredItemsSent(*this, orderNumber, sentIds);
+        emit checkoutStep(QStringLiteral("fire-after-cart-status"));
+        const QString orderKey = serverId ? QString::number(*serverId) : orderNumber;
+        if (local) {
+            for (const qint64 id : std::as_const(sentIds)) {
+                const BoxStatus kept = local->saveKotItemStatus(orderKey, id);
+                if (!kept)
+                    warn(QStringLiteral("Could not store the KOT status of item %1: %2").arg(id).arg(kept.error));
+            }
+        }
+        if (!offline && serverId && m_services.api && !sentIds.isEmpty()) {
+            QJsonArray statuses;
+            for (const qint64 id : std::as_const(sentIds))
+                statuses.append(QJsonObject { { QStringLiteral("item_id"), id },
+                    { QStringLiteral("kitchen_status"), 1 } });
+            auto updating = m_services.api->updateKitchenStatus(*serverId, statuses);
+            const ApiOutcome<QJsonObject> updated = co_await std::move(updating);
+            if (!self)
+                co_return false;
+            if (!updated)
+                warn(QStringLiteral("Could not update the kitchen statuses: ") + updated.message);
+        }
+    }
+    emit checkoutStep(QStringLiteral("fire-after-status"));
+
+    // ---- finish ----
+    const QString target = table.tableNumber.isEmpty()
+        ? m_services.context->selectedService()
+        : QStringLiteral("Table ") + table.tableNumber;
+    m_services.cart->clearCart();
+    if (m_kitchen.resetBinding)
+        m_kitchen.resetBinding();
+    KitchenOps::drop(prefs);
+    const QString sent = QStringLiteral("Order %1 for %2 — %3 item(s) sent to kitchen")
+                             .arg(orderNumber, target)
+                             .arg(sentLines);
+    if (notPrinted.isEmpty()) {
+        AppSnackbar::instance().success(sent);
+    } else {
+        QStringList failed;
+        for (auto it = notPrinted.begin(); it != notPrinted.end(); ++it)
+            failed << QStringLiteral("%1 (%2 item(s))").arg(it.key()).arg(it.value());
+        AppSnackbar::instance().warning(sent + QStringLiteral("; not printed: ") + failed.join(QStringLiteral(", ")));
+    }
+    co_return true;
+}
+
+
+
+
+
+QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, QJsonObject orderData,
+    QJsonObject payload, QString orderNumber, std::optional<qint64> serverId, bool offline,
+    QVariantList groups, Journal& journal)
+{
+    QPointer<PaymentController> self(&c);
+    QSet<QString> printed;
+    const bool kotOn = c.m_kitchen.kotPrintEnabled ? c.m_kitchen.kotPrintEnabled() : true;
+    if (!StoreInfoManager::isFnB() || !kotOn) {
+        for (const QVariant& group : std::as_const(groups))
+            printed.insert(group.toMap().value(QStringLiteral("kot_number")).toString());
+        co_return printed;
+    }
+    Q_UNUSED(offline)
+    Preferences* prefs = c.m_services.preferences;
+    const bool tracking = c.m_kitchen.printTrackingEnabled ? c.m_kitchen.printTrackingEnabled()
+                                                         : PrintTrackingHelper::isPrintTrackingEnabled();
+    const QString printedBy = c.m_kitchen.userName && !c.m_kitchen.userName().isEmpty()
+        ? c.m_kitchen.userName()
+        : QStringLiteral("POS User");
+    auto record = [&](const QString& kotNumber, const QString& kitchen, int count,
+                      const QString& status, const QString& printer, const QString& error) {
+        if (!c.m_kitchen.tracking)
+            return;
+        PrintRecordRequest request;
+        request.branchId = StoreInfoManager::branchId();
+        request.deviceId = QString::number(StoreInfoManager::deviceId());
+        request.orderNumber = orderNumber;
+        request.printStatus = status;
+        request.printType = QStringLiteral("kot");
+        request.printedBy = printedBy;
+        request.printerName = printer.isEmpty() ? QStringLiteral("Unknown") : printer;
+        request.printerPurpose = QStringLiteral("kot");
+        request.serverOrderId = serverId;
+        if (!kotNumber.isEmpty())
+            request.kotNumber = kotNumber;
+        if (!kitchen.isEmpty() || count > 0)
+            request.metadata = QVariantMap { { QStringLiteral("kitchen_name"), kitchen },
+                { QStringLiteral("items_count"), count } };
+        if (!error.isEmpty())
+            request.printError = error;
+        const auto stored = c.m_kitchen.tracking->recordPrint(request);
+        if (!stored)
+            warn(QStringLiteral("Could not record the KOT print: ") + stored.error);
+    };
+
+    const QJsonObject branch = orderData.value(QStringLiteral("branch")).toObject();
+    const QJsonObject restaurant = branch.value(QStringLiteral("restaurant")).toObject();
+    const QString branchName = !branch.value(QStringLiteral("name")).toString().isEmpty()
+        ? branch.value(QStringLiteral("name")).toString()
+        : StoreInfoManager::branchName();
+    QString tenantName = restaurant.value(QStringLiteral("name")).toString();
+    if (tenantName.isEmpty())
+        tenantName = !StoreInfoManager::tenantName().isEmpty() ? StoreInfoManager::tenantName()
+                                                               : StoreInfoManager::branchName();
+    QString token = textOrEmpty(orderData.value(QStringLiteral("token_number")));
+    if (token.isEmpty())
+        token = textOrEmpty(orderData.value(QStringLiteral("token")));
+    if (token.isEmpty())
+        token = orderNumber;
+    const QJsonValue orderType = orderData.contains(QStringLiteral("order_type"))
+        ? orderData.value(QStringLiteral("order_type"))
+        : payload.value(QStringLiteral("order_type"));
+    QString tableName = textOrEmpty(orderData.value(QStringLiteral("table_name")));
+    if (tableName.isEmpty())
+        tableName = textOrEmpty(payload.value(QStringLiteral("table_name")));
+    if (tableName.isEmpty())
+        tableName = textOrEmpty(payload.value(QStringLiteral("table_number")));
+
+    try {
+        for (const QVariant& value : std::as_const(groups)) {
+            const QVariantMap group = value.toMap();
+            const QString kotNumber = group.value(QStringLiteral("kot_number")).toString();
+            const QString kitchen = group.value(QStringLiteral("kitchen_name")).toString();
+            const QVariantList groupItems = group.value(QStringLiteral("items")).toList();
+            if (journal.done.contains(kotNumber)) {
+                printed.insert(kotNumber);
+                continue;
+            }
+            int count = 0;
+            if (c.m_services.api) {
+                auto counting = c.m_services.api->getKotPrintCount(kotNumber, orderNumber);
+                count = co_await std::move(counting);
+                if (!self)
+                    co_return printed;
+            }
+            // A print tried before a restart may have reached the kitchen:
+            // it goes out again as a copy.
+            const int tried = journal.attempts.value(kotNumber).toInt();
+            const int copy = std::max(1 + count, 1 + tried);
+            journal.attempts.insert(kotNumber, tried + 1);
+            store(prefs, journal);
+
+            const QDateTime now = Clock::instance().now();
+            QVariantMap data {
+                { QStringLiteral("kot_number"), kotNumber },
+                { QStringLiteral("order_number"), orderNumber },
+                { QStringLiteral("order_serial_no"), orderNumber },
+                { QStringLiteral("token_number"), token },
+                { QStringLiteral("branch_name"), branchName },
+                { QStringLiteral("tenant_name"), tenantName },
+                { QStringLiteral("order_type"), ReceiptUtils::formatOrderType(orderType.toVariant()) },
+                { QStringLiteral("order_datetime"), now.toString(Qt::ISODate) },
+                { QStringLiteral("order_date"), now.date().toString(QStringLiteral("yyyy-MM-dd")) },
+                { QStringLiteral("order_time"), kotTime(now) },
+                { QStringLiteral("table_name"), tableName },
+                { QStringLiteral("customer_name"), textOrEmpty(payload.value(QStringLiteral("customer_name"))) },
+                { QStringLiteral("order_items"), groupItems },
+                { QStringLiteral("kitchen_name"), kitchen },
+                { QStringLiteral("cooking_instruction"),
+                    textOrEmpty(payload.value(QStringLiteral("cooking_instruction"))) },
+                { QStringLiteral("order_note"), textOrEmpty(payload.value(QStringLiteral("customer_note"))) },
+            };
+            QList<KitchenPrintResult> results;
+            if (c.m_kitchen.printKots) {
+                auto printing = c.m_kitchen.printKots(data, copy);
+                results = co_await std::move(printing);
+                if (!self)
+                    co_return printed;
+            } else {
+                KitchenPrintResult none;
+                none.kitchenName = kitchen;
+                none.noPrinterConfigured = true;
+                results << none;
+            }
+            bool anyPrinted = false;
+            for (const KitchenPrintResult& result : std::as_const(results)) {
+                if (result.success) {
+                    anyPrinted = true;
+                    if (tracking)
+                        record(kotNumber, kitchen, int(groupItems.size()), QStringLiteral("success"),
+                            result.printerName, QString());
+                } else if (result.noPrinterConfigured && !result.suggestedAction.isEmpty()) {
+                    AppSnackbar::instance().warning(result.suggestedAction);
+                } else {
+                    AppSnackbar::instance().warning(QStringLiteral("Please configure a KOT printer in Settings"));
+                }
+            }
+            if (anyPrinted) {
+                printed.insert(kotNumber);
+                journal.done.append(kotNumber);
+                store(prefs, journal);
+            }
+            emit c.checkoutStep(QStringLiteral("fire-after-kitchen"));
+        }
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        warn(QStringLiteral("KOT printing stopped: ") + error);
+        record(QString(), QString(), 0, QStringLiteral("failed"), QString(), error);
+    }
+    co_return printed;
+}
+
+void KitchenOps::markStoredItemsSent(PaymentController& c, const QString& orderNumber, const QSet<qint64>& ids)
+{
+    if (!c.m_ownedStore || ids.isEmpty())
+        return;
+    try {
+        const auto found = c.m_ownedStore->getOfflineOrder(orderNumber);
+        if (!found || !found->has_value())
+            throw std::runtime_error("the order is not stored");
+        QJsonObject payload = QJsonDocument::fromJson((*found)->orderPayload.toUtf8()).object();
+        const QJsonValue stored = payload.value(QStringLiteral("items"));
+        const bool asText = stored.isString();
+        QJsonArray items = asText ? QJsonDocument::fromJson(stored.toString().toUtf8()).array()
+                                  : stored.toArray();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QJsonObject item = items.at(i).toObject();
+            if (ids.contains(item.value(QStringLiteral("item_id")).toVariant().toLongLong())) {
+                item.insert(QStringLiteral("kitchen_status"), 1);
+                items.replace(i, item);
+            }
+        }
+        payload.insert(QStringLiteral("items"),
+            asText ? QJsonValue(jsonText(items)) : QJsonValue(items));
+        const BoxStatus kept = c.m_ownedStore->updateOrderPayload(
+            orderNumber, QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
+        if (!kept)
+            throw std::runtime_error(kept.error.toStdString());
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("Could not mark the stored items as sent: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void KitchenOps::enterCartLinesAsOriginal(PaymentController& c, const QList<KitchenCartLine>& lines, bool all)
+{
+    if (!c.m_kitchen.cart)
+        return;
+    QHash<QString, QJsonObject> originals = all ? QHash<QString, QJsonObject>() : c.m_kitchen.cart->originalItems();
+    for (const KitchenCartLine& k : lines) {
+        QJsonObject entry = originals.value(k.itemKey);
+        entry.insert(QStringLiteral("quantity"), k.line.quantity);
+        if (!entry.contains(QStringLiteral("price")))
+            entry.insert(QStringLiteral("price"), OrderPayloadBuilder::totalText(k.line.numericPrice));
+        bool numeric = false;
+        const qint64 id = k.line.id.trimmed().toLongLong(&numeric);
+        if (!entry.contains(QStringLiteral("itemId")))
+            entry.insert(QStringLiteral("itemId"), numeric ? QJsonValue(id) : QJsonValue(k.line.id));
+        originals.insert(k.itemKey, entry);
+    }
+    c.m_kitchen.cart->setOriginalItems(originals);
+}
+
+QCoro::Task<bool> KitchenOps::addLinesToBoundOrderForKitchen(PaymentController& c, 
+    qint64 orderId, QList<KitchenCartLine> lines)
+{
+    QPointer<PaymentController> self(&c);
+    const QHash<QString, QJsonObject> originals
+        = c.m_kitchen.cart ? c.m_kitchen.cart->originalItems() : QHash<QString, QJsonObject>();
+    bool changed = false;
+    for (const KitchenCartLine& k : std::as_const(lines)) {
+        const auto it = originals.constFind(k.itemKey);
+        if (it == originals.cend() || it->value(QStringLiteral("quantity")).toDouble() < k.line.quantity)
+            changed = true;
+    }
+    if (!changed || !c.m_services.api)
+        co_return true;
+    try {
+        const QJsonArray all = QJsonDocument::fromJson(c.m_services.cart->orderPayloadItemsJson(false)).array();
+        QJsonArray kept;
+        for (const QJsonValue& value : all) {
+            const QJsonObject item = value.toObject();
+            const QString productId = item.value(QStringLiteral("item_id")).toVariant().toString();
+            const auto line = std::find_if(lines.cbegin(), lines.cend(),
+                [&](const KitchenCartLine& k) { return k.line.id.trimmed() == productId; });
+            const QString key = line != lines.cend() ? line->itemKey : lines.value(0).itemKey;
+            if (!originals.contains(key) || item.value(QStringLiteral("quantity")).toDouble() > 0)
+                kept.append(item);
+        }
+        if (kept.isEmpty())
+            co_return true;
+        CheckoutPayload payload = c.createOrderPayload({ false, PaymentMethod::Other, false });
+        QVariantMap body = payload.object().toVariantMap();
+        body.insert(QStringLiteral("items"), kept.toVariantList());
+        auto adding = c.m_services.api->addItemToDiningOrder(orderId, body);
+        const ApiOutcome<OrderResponse> added = co_await std::move(adding);
+        if (!self)
+            co_return false;
+        if (!added)
+            throw std::runtime_error(added.message.toStdString());
+        for (int i = 0; i < lines.size(); ++i) {
+            if (!originals.contains(lines.at(i).itemKey) && c.m_kitchen.cart)
+                c.m_kitchen.cart->setKitchenStatus(i, 0);
+        }
+        enterCartLinesAsOriginal(c, lines, false);
+        co_return true;
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        warn(QStringLiteral("Adding the new lines to order %1 failed: %2").arg(orderId).arg(error));
+        // Refused before the cart is cleared: the lines stay for another try.
+        if (self)
+            AppSnackbar::instance().error(
+                QStringLiteral("Failed to sync items: ") + PaymentController::friendlyApiError(error));
+    }
     co_return false;
 }
 
 QCoro::Task<bool> PaymentController::handleDineInProgressiveKOT()
 {
-    co_return false;
+    QPointer<PaymentController> self(this);
+    const bool offline = m_services.isOffline ? m_services.isOffline() : true;
+    const TableBinding table = m_services.context->tableBinding();
+    if (table.hasServerOrder()) {
+        if (offline || !m_services.api)
+            co_return true;
+        bool numeric = false;
+        const qint64 orderId = table.orderId.trimmed().toLongLong(&numeric);
+        try {
+            CheckoutPayload payload = createOrderPayload({ false, PaymentMethod::Other, false });
+            payload.insert(QStringLiteral("items"),
+                QString::fromUtf8(m_services.cart->orderPayloadItemsJson(false)));
+            auto adding = m_services.api->addItemToDiningOrder(orderId, payload.object().toVariantMap());
+            const ApiOutcome<OrderResponse> added = co_await std::move(adding);
+            if (!self)
+                co_return false;
+            if (!added)
+                throw std::runtime_error(added.message.toStdString());
+            setOrderSerialNo(added->orderSerialNo);
+            addOrderId(added->id);
+            co_return true;
+        } catch (const std::exception& e) {
+            const QString error = QString::fromUtf8(e.what());
+            warn(QStringLiteral("Adding the new lines to order %1 failed: %2").arg(table.orderId, error));
+            // The panel must not print and clear lines the order lacks.
+            if (self)
+                AppSnackbar::instance().error(QStringLiteral("Failed to sync items: ") + friendlyApiError(error));
+        }
+        co_return false;
+    }
+    CheckoutPayload payload = createOrderPayload({ false, PaymentMethod::Other, false });
+    payload.insert(QStringLiteral("client_order_key"), newClientOrderKey());
+    if (!offline && m_services.api) {
+        QVariantMap body = payload.object().toVariantMap();
+        auto placing = m_services.api->placeDiningOrder(body);
+        const ApiOutcome<DiningOrderResponse> placed = co_await std::move(placing);
+        if (!self)
+            co_return false;
+        if (placed) {
+            setOrderSerialNo(placed->orderSerialNo);
+            if (placed->id) {
+                addOrderId(*placed->id);
+                if (m_kitchen.updateTableInfo)
+                    m_kitchen.updateTableInfo(QString::number(*placed->id), placed->orderSerialNo, 10, 4);
+            }
+            co_return true;
+        }
+        AppSnackbar::instance().warning(
+            QStringLiteral("Server error (offline mode): ") + friendlyApiError(placed.message));
+    }
+    if (!m_ownedStore || !m_ownedStore->available()) {
+        AppSnackbar::instance().error(QStringLiteral("Offline order service not available"));
+        co_return false;
+    }
+    auto saving = saveCartOrder(payload);
+    const BoxResult<OfflineOrder> saved = co_await std::move(saving);
+    if (!self)
+        co_return false;
+    if (!saved) {
+        AppSnackbar::instance().error(friendlyApiError(saved.error));
+        co_return false;
+    }
+    stampLocalOrderNumber(*saved, payload);
+    setOrderSerialNo(saved->localOrderNumber);
+    if (m_kitchen.updateBindingOrderNumber)
+        m_kitchen.updateBindingOrderNumber(saved->localOrderNumber);
+    co_return true;
+}
+
+bool KitchenOps::firingToResume(PaymentController& c)
+{
+    Preferences* prefs = c.m_services.preferences;
+    if (!pending(prefs))
+        return false;
+    if (!c.m_services.cart || c.m_services.cart->isEmpty()) {
+        drop(prefs);
+        return false;
+    }
+    log(QStringLiteral("A KOT firing was cut short by a restart - sending the rest to the kitchen"));
+    return true;
+}
+
+QCoro::Task<void> PaymentController::recoverInterruptedKitchenWork()
+{
+    KitchenOps::finishInterruptedDue(*this);
+    if (!KitchenOps::firingToResume(*this))
+        co_return;
+    try {
+        auto firing = handleFireKOT();
+        co_await std::move(firing);
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("Resuming the KOT firing failed: ") + QString::fromUtf8(e.what()));
+    }
 }

@@ -1,6 +1,30 @@
 // Online payments of PaymentController and the gateway collection around them.
 #include "PaymentController.h"
 
+#include "ApiService.h"
+#include "AppSnackbar.h"
+#include "BoundedWait.h"
+#include "CheckoutCart.h"
+#include "CheckoutContext.h"
+#include "CheckoutKeyStore.h"
+#include "Clock.h"
+#include "LocalOrderStore.h"
+#include "ReceiptPaymentState.h"
+
+#include <QDebug>
+
+namespace {
+void log(const QString& line)
+{
+    qInfo().noquote() << QStringLiteral("[PaymentController] ") + line;
+}
+
+void warn(const QString& line)
+{
+    qWarning().noquote() << QStringLiteral("[PaymentController] ") + line;
+}
+}
+
 QCoro::Task<PaymentController::Outcome> PaymentController::initiatePayment()
 {
     auto paying = handleOnlinePayment();
@@ -10,24 +34,162 @@ QCoro::Task<PaymentController::Outcome> PaymentController::initiatePayment()
 
 QCoro::Task<PaymentController::Outcome> PaymentController::handleOnlinePayment()
 {
+    const std::shared_ptr<void> running = startPayment(QStringLiteral("online payment"));
+    if (!running)
+        co_return Outcome::Refused;
+    QPointer<PaymentController> self(this);
+    const TableBinding table = m_services.context->tableBinding();
+    const OrderPayloadRequest paid { true, PaymentMethod::MobileBanking, false };
+    auto finishFlags = [this] {
+        setSuppressSuccessNavigation(false);
+        setPrintingHandledByCaller(false);
+    };
+    auto openSuccess = [this] {
+        if (m_kitchen.openOrderSuccess)
+            m_kitchen.openOrderSuccess();
+    };
+    try {
+        if (!m_services.cart)
+            throw std::runtime_error("the cart is not available");
+        if (m_services.validateCheckout) {
+            auto validating = m_services.validateCheckout();
+            const bool valid = co_await std::move(validating);
+            if (!self)
+                co_return Outcome::Failed;
+            if (!valid)
+                co_return Outcome::Refused;
+        }
+        clearOrderIds();
+        setSelectedPaymentMethod(QStringLiteral("online"));
+        const QString transactionNo = QStringLiteral("ONLINE_") + QString::number(Clock::instance().epochMs());
+        const bool offline = m_services.isOffline && m_services.isOffline();
+        const bool boundDraft = table.hasServerOrder() && table.statusCode == 34;
+        if (!offline && boundDraft) {
+            if (!m_services.api)
+                throw std::runtime_error("The back-office client is not available");
+            const qint64 boundId = table.orderId.trimmed().toLongLong();
+            const CheckoutPayload payload = createOrderPayload(paid);
+            auto updating = m_services.api->updateDraftOrder(boundId, payload.object().toVariantMap());
+            const ApiOutcome<OrderResponse> updated = co_await std::move(updating);
+            if (!self)
+                co_return Outcome::Failed;
+            if (!updated)
+                throw std::runtime_error(updated.message.toStdString());
+            setOrderSerialNo(updated->orderSerialNo);
+            addOrderId(updated->id);
+            // The amount collected, not the lines less the discount.
+            auto recording = m_services.api->updatePaymentStatus(
+                OrderPayloadBuilder::totalText(computeFinalTotal()), m_placedOrderIds,
+                QStringLiteral("UPI"), QStringLiteral("success"), transactionNo);
+            const QVariantMap recorded = co_await std::move(recording);
+            if (!self)
+                co_return Outcome::Failed;
+            if (!recorded.value(QStringLiteral("success")).toBool())
+                throw std::runtime_error(recorded.value(QStringLiteral("message")).toString().toStdString());
+            auto reading = getOrderDataForPrint(updated->id);
+            const std::optional<QJsonObject> data = co_await std::move(reading);
+            if (!self)
+                co_return Outcome::Failed;
+            if (data) {
+                syncTokenFromOrderData(*data);
+                if (!m_printingHandledByCaller && m_services.printOrderReceipt) {
+                    try {
+                        auto printing = m_services.printOrderReceipt(*data);
+                        co_await std::move(printing);
+                    } catch (const std::exception& e) {
+                        warn(QStringLiteral("Printing the online payment's bill failed: ")
+                            + QString::fromUtf8(e.what()));
+                    }
+                    if (!self)
+                        co_return Outcome::Failed;
+                }
+            }
+            finishPaidCart();
+            if (!m_suppressSuccessNavigation) {
+                AppSnackbar::instance().success(QStringLiteral("Online Payment Processed Successfully"));
+                openSuccess();
+            }
+            finishFlags();
+            if (m_services.syncItemStocks)
+                m_services.syncItemStocks();
+            co_return Outcome::Placed;
+        }
+        // A new order, or a bound one that is not a draft: saved locally with
+        // the paid payload (holding the bound id) and pushed by the sync engine.
+        if (!m_ownedStore || !m_ownedStore->available()) {
+            AppSnackbar::instance().error(QStringLiteral("Offline order service not available"));
+            co_return Outcome::Failed;
+        }
+        auto checkout = checkoutNewOrder(paid, QStringLiteral("online"));
+        const bool placed = co_await std::move(checkout);
+        if (!self || !placed)
+            co_return Outcome::Failed;
+        if (!m_suppressSuccessNavigation) {
+            if (offline)
+                AppSnackbar::instance().warning(
+                    QStringLiteral("Online payment order %1 created offline - will sync when online")
+                        .arg(m_orderSerialNo));
+            openSuccess();
+        }
+        finishFlags();
+        co_return Outcome::Placed;
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        warn(QStringLiteral("Error handling online payment: ") + error);
+        if (self)
+            AppSnackbar::instance().error(friendlyApiError(error));
+    }
     co_return Outcome::Failed;
 }
 
 QCoro::Task<bool> PaymentController::gatewayCollectionAvailable()
 {
-    co_return false;
+    if (m_services.isOffline && m_services.isOffline())
+        co_return false;
+    if (!m_services.api)
+        co_return false;
+    auto asking = m_services.api->getPaymentOptions();
+    auto bounded = boundedWait(std::move(asking), GatewayOptionsLimitMs, this);
+    const std::optional<ApiResponse> answer = co_await std::move(bounded);
+    if (!answer) {
+        log(QStringLiteral("Payment options unavailable, using the standard Online flow: "
+                           "TimeoutException after 0:00:04.000000: Future not completed"));
+        co_return false;
+    }
+    if (!answer->success || !answer->data)
+        co_return false;
+    const QJsonObject options = answer->data->toObject();
+    co_return options.value(QStringLiteral("upi_qr")).toBool()
+        || options.value(QStringLiteral("payment_link")).toBool();
 }
 
 QCoro::Task<std::optional<QJsonObject>> PaymentController::fetchPlacedOrderForCollection()
 {
-    co_return std::nullopt;
+    if (m_placedOrderIds.isEmpty())
+        co_return std::nullopt;
+    auto reading = getOrderDataForPrint(m_placedOrderIds.last());
+    std::optional<QJsonObject> data = co_await std::move(reading);
+    co_return data;
 }
 
 QCoro::Task<bool> PaymentController::markOrderPaidOnlineManually(qint64 orderId, QString amount)
 {
-    Q_UNUSED(orderId)
-    Q_UNUSED(amount)
+    try {
+        const QString transactionNo
+            = QStringLiteral("MANUAL_ONLINE_") + QString::number(Clock::instance().epochMs());
+        auto recording = recordExistingOrderPayment(
+            amount, orderId, QStringLiteral("ONLINE"), transactionNo, QJsonArray());
+        const QVariantMap result = co_await std::move(recording);
+        co_return result.value(QStringLiteral("success")).toBool();
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("Manual mark-as-paid failed: ") + QString::fromUtf8(e.what()));
+    }
     co_return false;
 }
 
-void PaymentController::markPlacedOrderPaid() { }
+void PaymentController::markPlacedOrderPaid()
+{
+    m_selectedPaymentMethod = QStringLiteral("online");
+    ReceiptPaymentState::markPaid(m_receiptSnapshot);
+    emit orderChanged();
+}

@@ -194,6 +194,10 @@ public:
     Q_INVOKABLE void markPlacedOrderPaid();
     static constexpr qint64 GatewayOptionsLimitMs = 4000;
     static constexpr qint64 MarkPaidDrawerDelayMs = 400;
+    // Start-up, before recoverInterruptedCheckout: an offline due cut short
+    // is added to its customer once, and a KOT firing cut short sends the
+    // rest (same order, same KOT numbers, a KOT that may have printed as a copy).
+    QCoro::Task<void> recoverInterruptedKitchenWork();
 
     // The order state after an order is done: the cart, the split, the
     // order ids, the snapshot and the token (the serial number stays).

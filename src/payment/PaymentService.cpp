@@ -1,0 +1,159 @@
+#include "PaymentService.h"
+
+#include "ApiService.h"
+#include "AppSnackbar.h"
+#include "CheckoutCart.h"
+#include "Clock.h"
+#include "OrderPayloadBuilder.h"
+#include "PaymentCheckout.h"
+#include "PaymentController.h"
+
+#include <QDebug>
+
+namespace {
+void log(const QString& line)
+{
+    qInfo().noquote() << QStringLiteral("[PaymentService] ") + line;
+}
+
+QString textOf(const QVariant& value)
+{
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+}
+
+PaymentService::PaymentService(PaymentController* payment, ApiService* api, CheckoutCart* cart,
+    PaymentCheckout* checkout, QObject* parent)
+    : QObject(parent)
+    , m_payment(payment)
+    , m_api(api)
+    , m_cart(cart)
+    , m_checkout(checkout)
+{
+}
+
+PaymentService::~PaymentService() = default;
+
+void PaymentService::onInit()
+{
+    if (!m_checkout)
+        return;
+    QPointer<PaymentService> self(this);
+    m_checkout->on(PaymentCheckout::Success, [self](const QVariantMap& response) {
+        if (self)
+            self->handlePaymentSuccess(response);
+    });
+    m_checkout->on(PaymentCheckout::Error, [self](const QVariantMap& response) {
+        if (self)
+            self->handlePaymentError(response);
+    });
+    m_checkout->on(PaymentCheckout::ExternalWallet, [self](const QVariantMap& response) {
+        if (self)
+            self->handleExternalWallet(response);
+    });
+}
+
+void PaymentService::onClose()
+{
+    if (m_checkout)
+        m_checkout->clear();
+}
+
+void PaymentService::startPayment()
+{
+    if (!m_payment)
+        return;
+    [](QPointer<PaymentController> payment) -> QCoro::Task<> {
+        auto paying = payment->handleOnlinePayment();
+        co_await std::move(paying);
+    }(m_payment);
+}
+
+void PaymentService::expectGatewayResult()
+{
+    if (!m_payment)
+        return;
+    m_pending = Pending { m_payment->orderIds(), OrderPayloadBuilder::totalText(m_payment->finalTotal()),
+        QStringLiteral("ONLINE_") + QString::number(Clock::instance().epochMs()) };
+}
+
+QCoro::Task<void> PaymentService::handlePaymentSuccess(QVariantMap response)
+{
+    const QString paymentId = textOf(response.value(QStringLiteral("paymentId")));
+    if (!m_pending) {
+        log(QStringLiteral("Payment success ignored: no gateway payment is pending"));
+        co_return;
+    }
+    log(QStringLiteral("Payment Success: ") + paymentId);
+    QPointer<PaymentService> self(this);
+    const Pending payment = *m_pending;
+    try {
+        if (!m_api)
+            throw std::runtime_error("The back-office client is not available");
+        auto updating = m_api->updatePaymentStatus(payment.amount, payment.orderIds,
+            QStringLiteral("ONLINE"), QStringLiteral("success"), paymentId);
+        const QVariantMap answer = co_await std::move(updating);
+        if (!self)
+            co_return;
+        if (answer.value(QStringLiteral("success")) != QVariant(true))
+            throw std::runtime_error(answer.value(QStringLiteral("message")).toString().toStdString());
+        m_pending.reset();
+        if (m_cart)
+            m_cart->clearCart();
+        AppSnackbar::instance().showSolid(
+            QStringLiteral("success"), QStringLiteral("Success"), QStringLiteral("Payment Successful"), NoticeMs);
+        if (openOrderSuccess)
+            openOrderSuccess();
+        if (m_payment)
+            m_payment->reset();
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Error handling payment success: ") + QString::fromUtf8(e.what()));
+        if (self)
+            AppSnackbar::instance().showSolid(QStringLiteral("warning"), QStringLiteral("Error"),
+                QStringLiteral("Payment recorded but status update failed. Please contact support."), WarningMs);
+    }
+}
+
+void PaymentService::handlePaymentError(const QVariantMap& response)
+{
+    if (!m_pending) {
+        log(QStringLiteral("Payment error ignored: no gateway payment is pending"));
+        return;
+    }
+    QString message = textOf(response.value(QStringLiteral("message")));
+    if (message.isEmpty())
+        message = QStringLiteral("Unknown error occurred");
+    const QString code = textOf(response.value(QStringLiteral("code")));
+    log(QStringLiteral("Payment Error: ") + message
+        + (code.isEmpty() ? QString() : QStringLiteral(" (code ") + code + QLatin1Char(')')));
+    AppSnackbar::instance().showSolid(
+        QStringLiteral("error"), QStringLiteral("Error"), QStringLiteral("Payment Failed: ") + message, NoticeMs);
+    updateFailedPayment(*m_pending);
+}
+
+QCoro::Task<void> PaymentService::updateFailedPayment(Pending payment)
+{
+    if (!m_api)
+        co_return;
+    try {
+        // The payment's own transaction number; the gateway's code is in the log.
+        auto updating = m_api->updatePaymentStatus(payment.amount, payment.orderIds,
+            QStringLiteral("ONLINE"), QStringLiteral("failed"), payment.transactionNo);
+        co_await std::move(updating);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Error updating failed payment status: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void PaymentService::handleExternalWallet(const QVariantMap& response)
+{
+    if (!m_pending) {
+        log(QStringLiteral("External wallet event ignored: no gateway payment is pending"));
+        return;
+    }
+    QString wallet = textOf(response.value(QStringLiteral("walletName")));
+    if (wallet.isEmpty())
+        wallet = QStringLiteral("Unknown wallet");
+    AppSnackbar::instance().showSolid(QStringLiteral("info"), QStringLiteral("Info"),
+        QStringLiteral("External Wallet Selected: ") + wallet, NoticeMs);
+}
