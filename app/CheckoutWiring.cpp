@@ -2,6 +2,7 @@
 
 #include "ApiService.h"
 #include "CartController.h"
+#include "CartPeers.h"
 #include "CashDrawerManager.h"
 #include "DatabaseService.h"
 #include "LocalOrderService.h"
@@ -121,6 +122,48 @@ void CartCheckout::clearCart()
     emit cleared();
 }
 
+QCoro::Task<void> CartCheckout::clearAllData()
+{
+    QPointer<CartController> cart = m_cart;
+    if (cart) {
+        co_await cart->clearAllData();
+        if (cart)
+            co_await cart->clearCart();
+    }
+    emit cleared();
+}
+
+bool CartCheckout::hasLinesBeyondOriginal() const
+{
+    if (!m_cart)
+        return false;
+    const auto& original = m_cart->originalItems();
+    for (const CartItem& item : m_cart->items()) {
+        if (!original.contains(CartController::getItemKey(item)))
+            return true;
+    }
+    return false;
+}
+
+void CartCheckout::enterLinesAsOriginal(bool onlyNew)
+{
+    if (!m_cart)
+        return;
+    QHash<QString, QJsonObject> original = m_cart->originalItems();
+    for (const CartItem& item : m_cart->items()) {
+        const QString key = CartController::getItemKey(item);
+        if (onlyNew && original.contains(key))
+            continue;
+        bool whole = false;
+        const qint64 itemId = item.id.toLongLong(&whole);
+        original.insert(key,
+            QJsonObject { { QStringLiteral("quantity"), item.quantity },
+                { QStringLiteral("price"), item.flatPrice },
+                { QStringLiteral("itemId"), whole ? QJsonValue(itemId) : QJsonValue(item.id) } });
+    }
+    m_cart->setOriginalItems(original);
+}
+
 QString TerminalCheckoutContext::selectedService() const
 {
     auto* selection = ServiceRegistry::instance().find<ServiceSelectionController>();
@@ -129,6 +172,34 @@ QString TerminalCheckoutContext::selectedService() const
     const QString type = selection->orderType();
     // The selector's "DINE_IN" is checkout's "DINEIN".
     return type == QLatin1String("DINE_IN") ? QStringLiteral("DINEIN") : type;
+}
+
+namespace {
+// The navigator sits above this library: reached by its registered name.
+void navigate(const char* how, const QString& route)
+{
+    if (QObject* navigator = ServiceRegistry::instance().lookup(QStringLiteral("appNavigator")))
+        QMetaObject::invokeMethod(navigator, how, Q_ARG(QString, route), Q_ARG(QVariant, QVariant()));
+}
+}
+
+TableBinding TerminalCheckoutContext::tableBinding() const
+{
+    TableBinding b;
+    auto* table = ServiceRegistry::instance().find<CartTableBinding>();
+    if (!table)
+        return b;
+    b.orderId = table->orderId();
+    b.orderNumber = table->orderNumber();
+    b.paymentStatus = table->paymentStatus();
+    b.seatLabel = table->seatLabel();
+    // The binding keeps the order's status as its name or its code.
+    const QString status = table->orderStatus().trimmed();
+    bool code = false;
+    b.statusCode = status.toInt(&code);
+    if (!code)
+        b.statusCode = status.compare(QLatin1String("draft"), Qt::CaseInsensitive) == 0 ? 34 : 0;
+    return b;
 }
 
 void CheckoutWiring::registerPaymentController(Preferences& preferences)
@@ -167,8 +238,11 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
     };
     if (auto* database = registry.find<DatabaseService>()) {
         s.queuePaymentUpdate = [database = QPointer<DatabaseService>(database)](
-                                   const QVariantMap& update) {
-            return database && database->savePendingPaymentUpdate(update).ok();
+                                   const QCborMap& update) {
+            return database && database->savePendingPaymentRecord(update).ok();
+        };
+        s.neighbours.markTableFree = [database = QPointer<DatabaseService>(database)](qint64 table) {
+            return database && database->setDiningTableOccupiedLocally(table, false).ok();
         };
         s.deductItemStock = [database = QPointer<DatabaseService>(database)](
                                 qint64 itemId, double quantity) {
@@ -176,10 +250,47 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
                 database->deductItemStockLocal(itemId, quantity);
         };
     }
+    // Customers, offers, orders and dining sections are looked up at each
+    // use; those not built are skipped (and logged where checkout says so).
+    s.neighbours.resetOrderType = [] {
+        if (auto* selection = ServiceRegistry::instance().find<ServiceSelectionController>())
+            selection->resetToDinein();
+    };
+    s.neighbours.clearOffers = [] {
+        if (auto* offers = ServiceRegistry::instance().find<CartOffers>())
+            offers->clearAllOffers();
+    };
+    s.neighbours.resetCustomer = [] {
+        if (auto* customers = ServiceRegistry::instance().find<CartCustomers>())
+            customers->resetToWalkingCustomer();
+    };
+    s.neighbours.openMenu = [] { navigate("replaceAll", QStringLiteral("/menu")); };
     CheckoutCart* adapter = s.cart;
     auto* payment = registry.put<PaymentController>(new PaymentController(std::move(s)),
         { .qmlName = QStringLiteral("paymentController") });
     if (adapter)
         adapter->setParent(payment);
+    // The table binding writes and the success screen, added to whatever
+    // the kitchen side set.
+    KitchenServices kitchen = payment->kitchenServices();
+    auto table = [] { return ServiceRegistry::instance().find<CartTableBinding>(); };
+    if (!kitchen.updateBindingOrderId)
+        kitchen.updateBindingOrderId = [table](const QString& id) {
+            if (auto* binding = table())
+                binding->updateOrderId(id);
+        };
+    if (!kitchen.updateBindingOrderNumber)
+        kitchen.updateBindingOrderNumber = [table](const QString& number) {
+            if (auto* binding = table())
+                binding->updateOrderNumber(number);
+        };
+    if (!kitchen.resetBinding)
+        kitchen.resetBinding = [table] {
+            if (auto* binding = table())
+                binding->resetAll();
+        };
+    if (!kitchen.openOrderSuccess)
+        kitchen.openOrderSuccess = [] { navigate("push", QStringLiteral("/orderSuccess")); };
+    payment->setKitchenServices(std::move(kitchen));
     payment->recoverInterruptedCheckout();
 }

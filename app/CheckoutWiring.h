@@ -22,16 +22,20 @@ public:
     CartFigures figures() const override;
     QList<CheckoutCartLine> lines() const override;
     void clearCart() override;
+    QCoro::Task<void> clearAllData() override;
+    bool hasLinesBeyondOriginal() const override;
+    void enterLinesAsOriginal(bool onlyNew) override;
 
 private:
     QPointer<CartController> m_cart;
 };
 
-// The order-type selection as checkout reads it; the table binding,
+// The order-type selection and the table binding as checkout reads them;
 // customers and offers read as absent until their subsystems are built.
 class TerminalCheckoutContext : public CheckoutContext {
 public:
     QString selectedService() const override;
+    TableBinding tableBinding() const override;
 };
 
 namespace CheckoutWiring {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 // The cart's money figures checkout reads at one moment.
@@ -85,6 +87,19 @@ public:
     virtual QList<CheckoutCartLine> lines() const = 0;
     // Empties the cart and its stored copy; emits cleared().
     virtual void clearCart() = 0;
+    // Everything of the order on the cart (lines, discounts, charges,
+    // kitchen tracking), then the cart emptied.
+    virtual QCoro::Task<void> clearAllData()
+    {
+        clearCart();
+        co_return;
+    }
+    // The lines of a loaded order as the back office has them: a line not
+    // among them is new; the discount or new lines make an update to send.
+    virtual bool hasLinesBeyondOriginal() const { return false; }
+    // The cart's lines entered among the loaded order's lines (only those
+    // not there yet, or every line).
+    virtual void enterLinesAsOriginal(bool onlyNew) { Q_UNUSED(onlyNew) }
 
 signals:
     // The cart was emptied, by checkout or by anyone else.

@@ -22,22 +22,55 @@ void warn(const QString& line)
     qWarning().noquote() << QStringLiteral("[PaymentController] ") + line;
 }
 
+void log(const QString& line)
+{
+    qInfo().noquote() << QStringLiteral("[PaymentController] ") + line;
+}
+
 const OrderPayloadRequest DraftRequest { false, PaymentMethod::Other, true };
 }
 
-void PaymentController::clearAllData()
+QCoro::Task<void> PaymentController::clearAllData(bool refreshOrders)
 {
     m_confirmedSplitLines.clear();
     m_splitLines.clear();
-    if (m_services.cart)
-        m_services.cart->clearCart();
-    m_placedOrderIds.clear();
-    m_selectedPaymentMethod.clear();
-    m_finalTotal = 0;
-    m_receiptSnapshot.reset();
-    m_unfiredItemIds.clear();
-    m_tokens->clearLastGenerated();
-    emit orderChanged();
+    QPointer<PaymentController> self(this);
+    const Services::Neighbours& n = m_services.neighbours;
+    try {
+        if (m_kitchen.resetBinding)
+            m_kitchen.resetBinding();
+        if (n.resetOrderType)
+            n.resetOrderType();
+        if (n.clearPhoneField)
+            n.clearPhoneField();
+        if (n.clearOffers)
+            n.clearOffers();
+        else
+            log(QStringLiteral("OffersController not registered - offers not cleared"));
+        if (m_services.cart) {
+            auto clearing = m_services.cart->clearAllData();
+            co_await std::move(clearing);
+            if (!self)
+                co_return;
+        }
+        if (n.resetCustomer)
+            n.resetCustomer();
+        m_placedOrderIds.clear();
+        m_selectedPaymentMethod.clear();
+        m_finalTotal = 0;
+        m_receiptSnapshot.reset();
+        m_unfiredItemIds.clear();
+        m_tokens->clearLastGenerated();
+        if (refreshOrders) {
+            if (n.refreshOrders)
+                n.refreshOrders();
+            else
+                log(QStringLiteral("OrdersController not registered - orders not refreshed"));
+        }
+        emit orderChanged();
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("Error clearing data: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 QCoro::Task<PaymentController::Outcome> PaymentController::handlePayLater(bool keepCartOpen)
@@ -98,13 +131,29 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handlePayLater(bool k
         co_return outcome;
     }
     if (!*placed) {
+        if (placed->message.contains(QLatin1String("order_serial_no"))) {
+            auto recovering = handleSuccessfulOrder(placed->message, std::nullopt, false);
+            const Outcome outcome = co_await std::move(recovering);
+            co_return outcome;
+        }
         AppSnackbar::instance().error(friendlyApiError(placed->message));
         co_return Outcome::Failed;
     }
+    if ((*placed)->isExistingOrder && m_kitchen.reloadSectionTables)
+        m_kitchen.reloadSectionTables();
     setOrderSerialNo((*placed)->orderSerialNo);
     if (!(*placed)->id)
         co_return Outcome::Failed;
     addOrderId(*(*placed)->id);
+    // The held order's lines are now the back office's: later KOTs and
+    // payments treat them as existing lines.
+    if (m_kitchen.updateBindingOrderId)
+        m_kitchen.updateBindingOrderId(QString::number(*(*placed)->id));
+    if (m_kitchen.updateBindingOrderNumber)
+        m_kitchen.updateBindingOrderNumber((*placed)->orderSerialNo);
+    m_services.cart->enterLinesAsOriginal(false);
+    if (m_kitchen.reloadSectionTables)
+        m_kitchen.reloadSectionTables();
     if (keepCartOpen) {
         AppSnackbar::instance().info(QStringLiteral("Appointment order created"));
         co_return Outcome::Placed;
@@ -159,11 +208,15 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handlePayLater2()
     }
     setOrderSerialNo(answer->orderSerialNo);
     addOrderId(answer->id);
+    if (m_kitchen.reloadSectionTables)
+        m_kitchen.reloadSectionTables();
     if (m_services.cart)
         m_services.cart->clearCart();
     if (!m_suppressSuccessNavigation) {
         AppSnackbar::instance().info(
             QStringLiteral("Order #%1 has been saved as draft").arg(answer->orderSerialNo));
+        if (m_services.neighbours.openMenu)
+            m_services.neighbours.openMenu();
         clearAllData();
     }
     co_return Outcome::Placed;

@@ -7,6 +7,7 @@
 #include "OrderPayloadBuilder.h"
 #include "SplitPayment.h"
 
+#include <QCborMap>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -62,12 +63,27 @@ public:
         std::function<void(qint64 itemId, double quantity)> deductItemStock;
         // The cash-drawer kick (CashDrawerManager.openCashDrawer).
         std::function<QCoro::Task<bool>()> openCashDrawer;
-        // Queues a payment for the sync engine (DatabaseService.savePendingPaymentUpdate).
-        std::function<bool(const QVariantMap& update)> queuePaymentUpdate;
+        // Queues a payment for the sync engine (DatabaseService's pending
+        // payment queue); the record's keys in the order they are stored.
+        std::function<bool(const QCborMap& update)> queuePaymentUpdate;
         // Prints an order's bill (PrinterProvider.printOrderReceipt).
         std::function<QCoro::Task<void>(QJsonObject order)> printOrderReceipt;
         // The offers' checkout validation; missing: nothing to validate.
         std::function<QCoro::Task<bool>()> validateCheckout;
+        // What checkout resets next to itself after an order, beyond the
+        // table binding writes of the kitchen services; each may be missing
+        // (its subsystem not built), which is logged and skipped.
+        struct Neighbours {
+            std::function<void()> resetOrderType; // back to dine-in
+            std::function<void()> clearPhoneField;
+            std::function<void()> clearOffers;
+            std::function<void()> resetCustomer; // the walk-in customer
+            std::function<void()> refreshOrders;
+            // Marks a dining table free in the local tables.
+            std::function<bool(qint64 tableId)> markTableFree;
+            // The navigation stack replaced by the menu.
+            std::function<void()> openMenu;
+        } neighbours;
     };
 
     explicit PaymentController(Services services, QObject* parent = nullptr);
@@ -157,6 +173,12 @@ public:
     // message, else "Something went wrong. Please try again.".
     static QString friendlyApiError(const QString& error);
     bool paymentRunning() const { return m_paymentRunning; }
+    // Automatic printing is off: the cart panel or the success screen prints.
+    QCoro::Task<void> printOrderReceipt(QJsonObject orderData);
+    bool isDineInOrder() const;
+    // A paid dine-in order is delivered and its table freed; never fails.
+    QCoro::Task<void> closeDineInOrderIfApplicable(qint64 orderId);
+    QCoro::Task<void> freeDineInTableLocallyIfApplicable();
 
     // ---- held orders ----
     static constexpr qint64 HoldPlaceLimitMs = 5000;
@@ -199,9 +221,11 @@ public:
     // rest (same order, same KOT numbers, a KOT that may have printed as a copy).
     QCoro::Task<void> recoverInterruptedKitchenWork();
 
-    // The order state after an order is done: the cart, the split, the
-    // order ids, the snapshot and the token (the serial number stays).
-    void clearAllData();
+    // The order state after an order is done: the split, the table
+    // binding, the order type, the phone field, the offers, the cart and the
+    // customer, the order ids, the snapshot and the token (the serial number
+    // stays); then the orders list.
+    QCoro::Task<void> clearAllData(bool refreshOrders = true);
 
     // "dine_in" for the service "DINEIN", else "takeaway".
     QString localOrderType() const;
@@ -218,6 +242,26 @@ private:
     QCoro::Task<Outcome> pay(bool cash);
     QCoro::Task<Outcome> payBoundOrder(bool cash, qint64 orderId);
     QCoro::Task<Outcome> payBoundDraft(bool cash, qint64 orderId);
+    // The cart's new lines sent to the bound order first; false (and the
+    // error shown) when they could not be added.
+    QCoro::Task<bool> addNewLinesToBoundOrder(qint64 orderId);
+    // Cash without the local order service: placed at the back office.
+    QCoro::Task<Outcome> placeDirectly();
+    // What a payment records on an order the back office holds.
+    struct PaymentRecord {
+        QString amount;
+        QString method;
+        QString transactionNo;
+        QJsonArray payments;
+    };
+    // The back office made the order although the call failed: its id and
+    // serial are taken from the failed answer, the order keeps its key, and
+    // the payment (when given) is recorded on it.
+    QCoro::Task<Outcome> handleSuccessfulOrder(
+        QString error, std::optional<PaymentRecord> payment, bool cash);
+    // After a payment: the success text and screen unless the caller
+    // handles them, then both flags cleared.
+    void finishSuccess(const QString& successText);
     QCoro::Task<QVariantMap> recordExistingOrderPayment(
         QString amount, qint64 orderId, QString method, QString transactionNo, QJsonArray payments);
     void finishPaidCart();

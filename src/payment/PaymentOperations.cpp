@@ -7,12 +7,14 @@
 #include "AppSnackbar.h"
 #include "CheckoutCart.h"
 #include "CheckoutContext.h"
+#include "CheckoutKeyStore.h"
 #include "Clock.h"
 #include "LocalOrderStore.h"
 #include "OrderPayloadBuilder.h"
 #include "SplitPayment.h"
 #include "DatabaseService.h"
 
+#include <QCborArray>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -23,6 +25,17 @@ namespace {
 void warn(const QString& line)
 {
     qWarning().noquote() << QStringLiteral("[PaymentController] ") + line;
+}
+
+void log(const QString& line)
+{
+    qInfo().noquote() << QStringLiteral("[PaymentController] ") + line;
+}
+
+QString transactionNumber(bool cash)
+{
+    return (cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"))
+        + QString::number(Clock::instance().epochMs());
 }
 
 bool isNetworkFailure(const QString& message)
@@ -116,6 +129,66 @@ void PaymentController::finishPaidCart()
         m_services.cart->clearCart();
 }
 
+void PaymentController::finishSuccess(const QString& successText)
+{
+    if (!m_suppressSuccessNavigation) {
+        if (!successText.isEmpty())
+            AppSnackbar::instance().success(successText);
+        if (m_kitchen.openOrderSuccess)
+            m_kitchen.openOrderSuccess();
+    }
+    setSuppressSuccessNavigation(false);
+    setPrintingHandledByCaller(false);
+}
+
+QCoro::Task<void> PaymentController::printOrderReceipt(QJsonObject orderData)
+{
+    log(QStringLiteral("Automatic printing is off - order %1 is printed from the cart panel or the success screen")
+            .arg(orderData.value(QStringLiteral("order_serial_no")).toVariant().toString()));
+    co_return;
+}
+
+bool PaymentController::isDineInOrder() const
+{
+    return m_services.context->selectedService() == QLatin1String("DINEIN");
+}
+
+QCoro::Task<void> PaymentController::closeDineInOrderIfApplicable(qint64 orderId)
+{
+    if (!isDineInOrder())
+        co_return;
+    QPointer<PaymentController> self(this);
+    if (m_services.api) {
+        auto closing = m_services.api->updateOrderStatus(orderId, 13);
+        const QVariantMap closed = co_await std::move(closing);
+        if (!self)
+            co_return;
+        if (!closed.value(QStringLiteral("success")).toBool())
+            warn(QStringLiteral("Payment recorded but failed to close order: ")
+                + closed.value(QStringLiteral("message")).toString());
+    }
+    auto freeing = freeDineInTableLocallyIfApplicable();
+    co_await std::move(freeing);
+}
+
+QCoro::Task<void> PaymentController::freeDineInTableLocallyIfApplicable()
+{
+    if (!isDineInOrder())
+        co_return;
+    const Services::Neighbours& n = m_services.neighbours;
+    try {
+        bool whole = false;
+        const qint64 table = m_services.context->tableBinding().tableNumber.trimmed().toLongLong(&whole);
+        if (whole && n.markTableFree && !n.markTableFree(table))
+            warn(QStringLiteral("Could not mark table %1 free locally").arg(table));
+        if (m_kitchen.reloadSectionTables)
+            m_kitchen.reloadSectionTables();
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("Error freeing the table locally: ") + QString::fromUtf8(e.what()));
+    }
+    co_return;
+}
+
 QCoro::Task<PaymentController::Outcome> PaymentController::pay(bool cash)
 {
     const QString what = cash ? QStringLiteral("cash") : QStringLiteral("card");
@@ -125,6 +198,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::pay(bool cash)
     QPointer<PaymentController> self(this);
     clearOrderIds();
     const TableBinding table = m_services.context->tableBinding();
+    QString failure;
     try {
         if (table.hasServerOrder() && table.paymentStatus == 5) {
             AppSnackbar::instance().warning(QStringLiteral("This order has already been paid."));
@@ -159,9 +233,13 @@ QCoro::Task<PaymentController::Outcome> PaymentController::pay(bool cash)
             co_return outcome;
         }
         if (!m_ownedStore || !m_ownedStore->available()) {
-            // Placing the order straight at the back office is not built here.
-            AppSnackbar::instance().error(QStringLiteral("Offline order service not available"));
-            co_return Outcome::Failed;
+            if (!cash) {
+                AppSnackbar::instance().error(QStringLiteral("Offline order service not available"));
+                co_return Outcome::Failed;
+            }
+            auto placing = placeDirectly();
+            const Outcome outcome = co_await std::move(placing);
+            co_return outcome;
         }
         auto checkout = checkoutNewOrder(
             { true, cash ? PaymentMethod::Cash : PaymentMethod::Card }, m_selectedPaymentMethod);
@@ -171,29 +249,190 @@ QCoro::Task<PaymentController::Outcome> PaymentController::pay(bool cash)
         if (!cash && offline)
             AppSnackbar::instance().warning(
                 QStringLiteral("Card order %1 created offline - will sync when online").arg(m_orderSerialNo));
-        setSuppressSuccessNavigation(false);
-        setPrintingHandledByCaller(false);
+        finishSuccess(QString());
         if (cash)
             scheduleCashDrawerOpen();
         co_return Outcome::Placed;
     } catch (const std::exception& e) {
-        const QString error = QString::fromUtf8(e.what());
-        warn(QStringLiteral("Error handling %1 payment: %2").arg(what, error));
+        failure = QString::fromUtf8(e.what());
+        warn(QStringLiteral("Error handling %1 payment: %2").arg(what, failure));
+    }
+    if (!self)
+        co_return Outcome::Failed;
+    if (failure.contains(QLatin1String("order_serial_no"))) {
+        const bool split = cash && m_confirmedSplitLines.size() >= 2;
+        const QString transactionNo = transactionNumber(cash);
+        PaymentRecord record { OrderPayloadBuilder::totalText(computeFinalTotal()),
+            !cash ? QStringLiteral("CARD")
+                  : split ? methodText(SplitPayment::dominant(m_confirmedSplitLines)) : QStringLiteral("CASH"),
+            transactionNo, split ? SplitPayment::paymentsJson(m_confirmedSplitLines, transactionNo) : QJsonArray() };
+        auto recovering = handleSuccessfulOrder(failure, record, cash);
+        const Outcome outcome = co_await std::move(recovering);
+        co_return outcome;
+    }
+    AppSnackbar::instance().error(friendlyApiError(failure));
+    co_return Outcome::Failed;
+}
+
+QCoro::Task<PaymentController::Outcome> PaymentController::placeDirectly()
+{
+    QPointer<PaymentController> self(this);
+    const bool split = m_confirmedSplitLines.size() >= 2;
+    const QString transactionNo = transactionNumber(true);
+    PaymentRecord record { OrderPayloadBuilder::totalText(computeFinalTotal()),
+        split ? methodText(SplitPayment::dominant(m_confirmedSplitLines)) : QStringLiteral("CASH"),
+        transactionNo,
+        split ? SplitPayment::paymentsJson(m_confirmedSplitLines, transactionNo) : QJsonArray() };
+    if (!m_services.api)
+        throw std::runtime_error("The back-office client is not available");
+    CheckoutPayload payload = createOrderPayload({ true, PaymentMethod::Cash });
+    // The cart's own key: a retry after a lost answer is the same order.
+    if (m_checkoutKeys)
+        payload.insert(QStringLiteral("client_order_key"), m_checkoutKeys->keyForCheckout());
+    QVariantMap body = payload.object().toVariantMap();
+    auto placing = isDineInOrder() ? m_services.api->placeDiningOrder(body)
+                                   : m_services.api->placeDeliveryAndTakeAwayOrder(body);
+    const ApiOutcome<DiningOrderResponse> placed = co_await std::move(placing);
+    if (!self)
+        co_return Outcome::Failed;
+    if (!placed) {
+        if (placed.message.contains(QLatin1String("order_serial_no"))) {
+            auto recovering = handleSuccessfulOrder(placed.message, record, true);
+            const Outcome outcome = co_await std::move(recovering);
+            co_return outcome;
+        }
+        throw std::runtime_error(placed.message.toStdString());
+    }
+    setOrderSerialNo(placed->orderSerialNo);
+    if (!placed->id)
+        co_return Outcome::Failed;
+    const qint64 orderId = *placed->id;
+    addOrderId(orderId);
+    auto recording = m_services.api->updatePaymentStatus(record.amount, m_placedOrderIds, record.method,
+        QStringLiteral("success"), record.transactionNo, record.payments);
+    const QVariantMap recorded = co_await std::move(recording);
+    if (!self)
+        co_return Outcome::Failed;
+    if (!recorded.value(QStringLiteral("success")).toBool())
+        throw std::runtime_error(recorded.value(QStringLiteral("message")).toString().toStdString());
+    std::optional<QJsonObject> orderData;
+    if (!placed->responseData.isEmpty())
+        orderData = placed->responseData;
+    else {
+        auto fetching = getOrderDataForPrint(orderId);
+        orderData = co_await std::move(fetching);
+        if (!self)
+            co_return Outcome::Failed;
+    }
+    if (orderData) {
+        syncTokenFromOrderData(*orderData);
+        if (!m_printingHandledByCaller)
+            co_await printOrderReceipt(*orderData);
+    }
+    finishPaidCart();
+    finishSuccess(QStringLiteral("Cash Payment Recorded Successfully"));
+    scheduleCashDrawerOpen();
+    if (m_services.syncItemStocks)
+        QMetaObject::invokeMethod(this, [sync = m_services.syncItemStocks] { sync(); }, Qt::QueuedConnection);
+    co_return Outcome::Placed;
+}
+
+QCoro::Task<PaymentController::Outcome> PaymentController::handleSuccessfulOrder(
+    QString error, std::optional<PaymentRecord> payment, bool cash)
+{
+    QPointer<PaymentController> self(this);
+    try {
+        const qsizetype at = error.indexOf(QLatin1String("Exception: "));
+        const QString answerText = at < 0 ? error : error.mid(at + 11);
+        const QJsonObject answer = QJsonDocument::fromJson(answerText.toUtf8()).object();
+        const QJsonObject data = answer.value(QStringLiteral("data")).toObject();
+        if (data.isEmpty())
+            throw std::runtime_error("the failed answer holds no order");
+        const QString serial = data.value(QStringLiteral("order_serial_no")).toVariant().toString();
+        const QJsonValue idValue = data.contains(QStringLiteral("id")) ? data.value(QStringLiteral("id"))
+                                                                       : data.value(QStringLiteral("order_id"));
+        bool whole = false;
+        const qint64 orderId = idValue.toVariant().toString().toLongLong(&whole);
+        if (!whole)
+            throw std::runtime_error("the failed answer holds no order id");
+        // The order exists: it is adopted, never placed again under a new key.
+        log(QStringLiteral("Order %1 was made although the call failed - adopting it").arg(serial));
+        if (!serial.isEmpty())
+            setOrderSerialNo(serial);
+        addOrderId(orderId);
+        if (payment) {
+            auto recording = recordExistingOrderPayment(
+                payment->amount, orderId, payment->method, payment->transactionNo, payment->payments);
+            const QVariantMap recorded = co_await std::move(recording);
+            if (!self)
+                co_return Outcome::Failed;
+            if (!recorded.value(QStringLiteral("success")).toBool()) {
+                const QString message = recorded.value(QStringLiteral("message")).toString();
+                AppSnackbar::instance().error(
+                    message.isEmpty() ? QStringLiteral("Failed to record payment") : message);
+                co_return Outcome::Failed;
+            }
+            finishPaidCart();
+            finishSuccess(QString());
+            if (cash)
+                scheduleCashDrawerOpen();
+        }
+        co_await printOrderReceipt(data);
+        if (m_services.neighbours.resetCustomer)
+            m_services.neighbours.resetCustomer();
+        co_return Outcome::Placed;
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("Error handling successful order: ") + QString::fromUtf8(e.what()));
         if (self)
             AppSnackbar::instance().error(friendlyApiError(error));
     }
     co_return Outcome::Failed;
 }
 
+QCoro::Task<bool> PaymentController::addNewLinesToBoundOrder(qint64 orderId)
+{
+    QPointer<PaymentController> self(this);
+    try {
+        if (!m_services.api)
+            throw std::runtime_error("The back-office client is not available");
+        CheckoutPayload payload = createOrderPayload({ true, PaymentMethod::Cash });
+        payload.insert(QStringLiteral("items"),
+            QString::fromUtf8(m_services.cart->orderPayloadItemsJson(false)));
+        auto adding = m_services.api->addItemToDiningOrder(orderId, payload.object().toVariantMap());
+        const ApiOutcome<OrderResponse> added = co_await std::move(adding);
+        if (!self)
+            co_return false;
+        if (!added)
+            throw std::runtime_error(added.message.toStdString());
+        m_services.cart->enterLinesAsOriginal(true);
+        co_return true;
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("Adding new lines to order %1 failed: %2").arg(orderId).arg(QString::fromUtf8(e.what())));
+    }
+    if (self)
+        AppSnackbar::instance().error(QStringLiteral("Failed to add new items to order"));
+    co_return false;
+}
+
 QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool cash, qint64 orderId)
 {
     QPointer<PaymentController> self(this);
+    // New lines go to the order before it is paid, on any service: a paid
+    // cart must never lose lines the back office has not seen.
+    const bool dineInOpen = isDineInOrder() && m_services.context->tableBinding().statusCode == 4;
+    if (m_services.cart
+        && (m_services.cart->hasLinesBeyondOriginal()
+            || (dineInOpen && m_services.cart->figures().discountAmount > 0))) {
+        auto adding = addNewLinesToBoundOrder(orderId);
+        const bool added = co_await std::move(adding);
+        if (!self || !added)
+            co_return Outcome::Failed;
+    }
     const bool split = cash && m_confirmedSplitLines.size() >= 2;
     const QString method = !cash ? QStringLiteral("CARD")
         : split                  ? methodText(SplitPayment::dominant(m_confirmedSplitLines))
                                  : QStringLiteral("CASH");
-    const QString transactionNo
-        = (cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_")) + QString::number(Clock::instance().epochMs());
+    const QString transactionNo = transactionNumber(cash);
     const QJsonArray payments
         = split ? SplitPayment::paymentsJson(m_confirmedSplitLines, transactionNo) : QJsonArray();
     // The amount collected, not the lines less the discount.
@@ -211,12 +450,23 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
     setOrderSerialNo(m_services.context->tableBinding().orderNumber);
     addOrderId(orderId);
     setSelectedPaymentMethod(cash ? QStringLiteral("cash") : QStringLiteral("card"));
+    if (!m_printingHandledByCaller) {
+        try {
+            auto fetching = getOrderDataForPrint(orderId);
+            const std::optional<QJsonObject> orderData = co_await std::move(fetching);
+            if (!self)
+                co_return Outcome::Failed;
+            if (orderData) {
+                syncTokenFromOrderData(*orderData);
+                co_await printOrderReceipt(*orderData);
+            }
+        } catch (const std::exception& e) {
+            warn(QStringLiteral("Order data for printing failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
     finishPaidCart();
-    if (!m_suppressSuccessNavigation)
-        AppSnackbar::instance().success(cash ? QStringLiteral("Cash payment completed successfully!")
-                                             : QStringLiteral("Card payment completed successfully!"));
-    setSuppressSuccessNavigation(false);
-    setPrintingHandledByCaller(false);
+    finishSuccess(cash ? QStringLiteral("Cash payment completed successfully!")
+                       : QStringLiteral("Card payment completed successfully!"));
     if (cash)
         scheduleCashDrawerOpen();
     else if (m_services.syncItemStocks)
@@ -227,8 +477,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
 QCoro::Task<PaymentController::Outcome> PaymentController::payBoundDraft(bool cash, qint64 orderId)
 {
     QPointer<PaymentController> self(this);
-    const QString transactionNo = (cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"))
-        + QString::number(Clock::instance().epochMs());
+    const QString transactionNo = transactionNumber(cash);
     if (!m_services.api)
         throw std::runtime_error("The back-office client is not available");
     const CheckoutPayload payload
@@ -253,12 +502,19 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundDraft(bool ca
         co_return Outcome::Failed;
     if (!recorded.value(QStringLiteral("success")).toBool())
         throw std::runtime_error(recorded.value(QStringLiteral("message")).toString().toStdString());
+    if (!m_printingHandledByCaller) {
+        auto fetching = getOrderDataForPrint(updated->id);
+        const std::optional<QJsonObject> orderData = co_await std::move(fetching);
+        if (!self)
+            co_return Outcome::Failed;
+        if (orderData) {
+            syncTokenFromOrderData(*orderData);
+            co_await printOrderReceipt(*orderData);
+        }
+    }
     finishPaidCart();
-    if (!m_suppressSuccessNavigation)
-        AppSnackbar::instance().success(cash ? QStringLiteral("Cash Payment Recorded Successfully")
-                                             : QStringLiteral("Card Payment Processed Successfully"));
-    setSuppressSuccessNavigation(false);
-    setPrintingHandledByCaller(false);
+    finishSuccess(cash ? QStringLiteral("Cash Payment Recorded Successfully")
+                       : QStringLiteral("Card Payment Processed Successfully"));
     if (cash)
         scheduleCashDrawerOpen();
     if (m_services.syncItemStocks)
@@ -276,20 +532,30 @@ QCoro::Task<QVariantMap> PaymentController::recordExistingOrderPayment(
             amount, { orderId }, method, QStringLiteral("success"), transactionNo, payments);
         answer = co_await std::move(updating);
     }
-    if (answer.value(QStringLiteral("success")).toBool())
+    QPointer<PaymentController> self(this);
+    if (answer.value(QStringLiteral("success")).toBool()) {
+        auto closing = closeDineInOrderIfApplicable(orderId);
+        co_await std::move(closing);
         co_return answer;
+    }
     const QString message = answer.value(QStringLiteral("message")).toString();
-    if (!isNetworkFailure(message) || !m_services.queuePaymentUpdate)
+    if (!self || !isNetworkFailure(message) || !m_services.queuePaymentUpdate)
         co_return answer;
-    QVariantMap update { { QStringLiteral("order_ids"), QVariantList { orderId } },
-        { QStringLiteral("payment_status"), QStringLiteral("success") },
-        { QStringLiteral("transaction_no"), transactionNo }, { QStringLiteral("amount"), amount },
-        { QStringLiteral("payment_method"), method },
-        { QStringLiteral("queued_at"), DatabaseService::isoLocal(Clock::instance().now()) } };
+    // Keys in the order the queue keeps them; the replay sends this
+    // attempt's transaction number, so a lost answer is recorded once.
+    QCborMap update;
+    update.insert(QStringLiteral("order_ids"), QCborArray { orderId });
+    update.insert(QStringLiteral("payment_status"), QStringLiteral("success"));
+    update.insert(QStringLiteral("transaction_no"), transactionNo);
+    update.insert(QStringLiteral("amount"), amount);
+    update.insert(QStringLiteral("payment_method"), method);
     if (!payments.isEmpty())
-        update.insert(QStringLiteral("payments"), payments.toVariantList());
+        update.insert(QStringLiteral("payments"), QCborArray::fromJsonArray(payments));
+    update.insert(QStringLiteral("queued_at"), DatabaseService::isoLocal(Clock::instance().now()));
     if (!m_services.queuePaymentUpdate(update))
         co_return answer;
+    auto freeing = freeDineInTableLocallyIfApplicable();
+    co_await std::move(freeing);
     co_return QVariantMap { { QStringLiteral("success"), true },
         { QStringLiteral("message"), QStringLiteral("Payment queued (offline)") } };
 }

@@ -31,7 +31,10 @@ public:
     QList<bool> itemRequests; // includeAllItems of each request
     QStringList packagingFor;
     int clears = 0;
+    int fullClears = 0; // clearAllData
     bool empty = false;
+    bool newLines = false; // lines the loaded order does not have
+    QList<bool> enteredAsOriginal; // onlyNew of each entry
 
     bool isEmpty() const override { return empty; }
     QByteArray orderPayloadItemsJson(bool includeAllItems) override
@@ -48,6 +51,18 @@ public:
         empty = true;
         cartLines.clear();
         emit cleared();
+    }
+    QCoro::Task<void> clearAllData() override
+    {
+        ++fullClears;
+        clearCart();
+        co_return;
+    }
+    bool hasLinesBeyondOriginal() const override { return newLines; }
+    void enterLinesAsOriginal(bool onlyNew) override
+    {
+        enteredAsOriginal << onlyNew;
+        newLines = false;
     }
 };
 

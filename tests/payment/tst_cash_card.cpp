@@ -141,30 +141,230 @@ private slots:
         QCOMPARE(f.orders->getAllOfflineOrders()->size(), 0);
     }
 
+    // The record goes to the real queue in the order its keys are written;
+    // the dine-in table is freed locally and the success path runs.
     void aBoundOrderPaymentIsQueuedWhenTheNetworkFails()
     {
         PaymentFixture f;
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(closedApiBase()));
+        f.context.service = "DINEIN";
         f.context.table.orderId = "812";
         f.context.table.orderNumber = "SN-812";
-        QList<QVariantMap> queued;
+        f.context.table.tableNumber = "7";
+        QList<QCborMap> queued;
+        QList<qint64> freed;
+        int successScreens = 0;
         auto s = f.services();
-        s.queuePaymentUpdate = [&](const QVariantMap& update) {
+        s.queuePaymentUpdate = [&](const QCborMap& update) {
             queued << update;
+            return f.db.savePendingPaymentRecord(update).ok();
+        };
+        s.neighbours.markTableFree = [&](qint64 table) {
+            freed << table;
             return true;
         };
         auto& payment = f.makeController(s);
+        KitchenServices kitchen;
+        kitchen.openOrderSuccess = [&] { ++successScreens; };
+        payment.setKitchenServices(kitchen);
         payment.setConfirmedSplitLines({ { "cash", 100 }, { "online", 50 } });
         QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Placed);
         QCOMPARE(queued.size(), 1);
-        const QVariantMap record = queued.first();
+        QStringList keys;
+        for (auto it = queued.first().cbegin(); it != queued.first().cend(); ++it)
+            keys << it.key().toString();
+        QCOMPARE(keys, QStringList({ "order_ids", "payment_status", "transaction_no", "amount",
+                           "payment_method", "payments", "queued_at" }));
+        const QVariantList stored = *f.db.getPendingPaymentUpdates();
+        QCOMPARE(stored.size(), 1);
+        const QVariantMap record = stored.first().toMap();
+        QVERIFY(record.value("_key").toString().startsWith("ppu_"));
         QCOMPARE(record.value("order_ids").toList(), QVariantList { 812 });
         QCOMPARE(record.value("payment_status").toString(), "success");
         QCOMPARE(record.value("payment_method").toString(), "CASH");
+        QVERIFY(record.value("transaction_no").toString().startsWith("CASH_"));
         QCOMPARE(record.value("payments").toList().size(), 2);
         QVERIFY(record.contains("queued_at"));
+        QCOMPARE(freed, QList<qint64> { 7 });
         QCOMPARE(f.cart.clears, 1);
         QVERIFY(payment.receiptSnapshot());
+        QCOMPARE(AppSnackbar::instance().message(), "Cash payment completed successfully!");
+        QCOMPARE(successScreens, 1);
+    }
+
+    // New lines reach the bound order before its payment, on any service;
+    // a dine-in order in service (status 4) also sends a discount.
+    void newLinesGoToTheBoundOrderFirst_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("newLines");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("dine-in, new lines") << "DINEIN" << 4 << true << 0.0 << true;
+        QTest::newRow("dine-in, discount only") << "DINEIN" << 4 << false << 10.0 << true;
+        QTest::newRow("dine-in, nothing new") << "DINEIN" << 4 << false << 0.0 << false;
+        QTest::newRow("takeaway, new lines") << "TAKEAWAY" << 1 << true << 0.0 << true;
+        QTest::newRow("takeaway, discount only") << "TAKEAWAY" << 1 << false << 10.0 << false;
+    }
+    void newLinesGoToTheBoundOrderFirst()
+    {
+        QFETCH(QString, service);
+        QFETCH(int, status);
+        QFETCH(bool, newLines);
+        QFETCH(double, discount);
+        QFETCH(bool, sent);
+        PaymentFixture f;
+        f.office.on("POST", "/pos/orders/812/add-items",
+            FakeResponse::envelope(QJsonObject { { "id", 812 }, { "order_serial_no", "SN-812" } }));
+        f.office.on("POST", "/frontend/customer/order/payment-update",
+            FakeResponse::json(QJsonObject { { "success", true } }));
+        f.context.service = service;
+        f.context.table.orderId = "812";
+        f.context.table.statusCode = status;
+        f.cart.newLines = newLines;
+        f.cart.money.discountAmount = discount;
+        f.cart.itemsJson = R"([{"item_id":5,"quantity":2}])";
+        auto& payment = f.makeController();
+        payment.setPrintingHandledByCaller(true);
+        QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Placed);
+        const auto added = f.office.requestsTo("/pos/orders/812/add-items");
+        QCOMPARE(added.size(), sent ? 1 : 0);
+        if (sent) {
+            QCOMPARE(added.first().json().value("items").toString(), QString(f.cart.itemsJson));
+            QCOMPARE(f.cart.itemRequests.last(), false);
+            QCOMPARE(f.cart.enteredAsOriginal, QList<bool> { true });
+        }
+        QCOMPARE(f.office.requestsTo("/frontend/customer/order/payment-update").size(), 1);
+        QCOMPARE(f.cart.clears, 1);
+    }
+
+    void linesThatCannotBeAddedStopThePayment()
+    {
+        PaymentFixture f;
+        f.office.on("POST", "/pos/orders/812/add-items", FakeResponse::failure(500, "down"));
+        f.context.service = "DINEIN";
+        f.context.table.orderId = "812";
+        f.context.table.statusCode = 4;
+        f.cart.newLines = true;
+        auto& payment = f.makeController();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Adding new lines to order 812 failed"));
+        QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Failed);
+        QCOMPARE(AppSnackbar::instance().message(), "Failed to add new items to order");
+        QVERIFY(f.office.requestsTo("/frontend/customer/order/payment-update").isEmpty());
+        QCOMPARE(f.cart.clears, 0);
+    }
+
+    // A paid dine-in order is delivered (status 13) and its table freed; the
+    // order data is fetched for print and the success screen opens, unless
+    // the cart panel handles both.
+    void aPaidBoundDineInOrderIsClosed_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("payment key") << false;
+        QTest::newRow("cart panel") << true;
+    }
+    void aPaidBoundDineInOrderIsClosed()
+    {
+        QFETCH(bool, panel);
+        PaymentFixture f;
+        f.office.on("POST", "/frontend/customer/order/payment-update",
+            FakeResponse::json(QJsonObject { { "success", true } }));
+        f.office.on("POST", "/admin/pos-order/change-status/812",
+            FakeResponse::json(QJsonObject { { "success", true } }));
+        f.office.on("GET", "/admin/pos-order/show/812",
+            FakeResponse::envelope(QJsonObject { { "id", 812 }, { "order_serial_no", "SN-812" }, { "token", "41" } }));
+        f.context.service = "DINEIN";
+        f.context.table.orderId = "812";
+        f.context.table.orderNumber = "SN-812";
+        f.context.table.tableNumber = "7";
+        f.context.table.statusCode = 4;
+        QList<qint64> freed;
+        int successScreens = 0;
+        int sectionReloads = 0;
+        auto s = f.services();
+        s.neighbours.markTableFree = [&](qint64 table) {
+            freed << table;
+            return true;
+        };
+        auto& payment = f.makeController(s);
+        KitchenServices kitchen;
+        kitchen.openOrderSuccess = [&] { ++successScreens; };
+        kitchen.reloadSectionTables = [&] { ++sectionReloads; };
+        payment.setKitchenServices(kitchen);
+        payment.setSuppressSuccessNavigation(panel);
+        payment.setPrintingHandledByCaller(panel);
+        QCOMPARE(QCoro::waitFor(payment.handleCardPayment()), PaymentController::Outcome::Placed);
+        const auto closed = f.office.requestsTo("/admin/pos-order/change-status/812");
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().json().value("status").toInt(), 13);
+        QCOMPARE(freed, QList<qint64> { 7 });
+        QCOMPARE(sectionReloads, 1);
+        QCOMPARE(f.office.requestsTo("/admin/pos-order/show/812").size(), panel ? 0 : 1);
+        QCOMPARE(payment.rememberedToken("SN-812"), panel ? QString() : QString("41"));
+        QCOMPARE(successScreens, panel ? 0 : 1);
+        QVERIFY(!payment.suppressSuccessNavigation());
+        QVERIFY(!payment.printingHandledByCaller());
+    }
+
+    // Without the local order service cash is placed at the back office
+    // under the cart's key, and the payment recorded on the answer's id.
+    void cashWithoutTheLocalOrderServiceIsPlacedDirectly()
+    {
+        PaymentFixture f;
+        f.office.on("POST", "/admin/pos",
+            FakeResponse::envelope(QJsonObject { { "id", 7001 }, { "order_serial_no", "SN-7001" } }));
+        f.office.on("POST", "/frontend/customer/order/payment-update",
+            FakeResponse::json(QJsonObject { { "success", true } }));
+        DrawerCount drawer;
+        auto s = f.services(new LocalOrderStore(nullptr));
+        s.openCashDrawer = drawer.hook();
+        auto& payment = f.makeController(s);
+        QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Placed);
+        const QJsonObject placed = f.office.requestsTo("/admin/pos").first().json();
+        QVERIFY(!placed.value("client_order_key").toString().isEmpty());
+        const QJsonObject paid = f.office.requestsTo("/frontend/customer/order/payment-update").first().json();
+        QCOMPARE(paid.value("order_ids").toArray(), QJsonArray { 7001 });
+        QCOMPARE(paid.value("payment_method").toString(), "CASH");
+        QCOMPARE(payment.orderSerialNo(), "SN-7001");
+        QCOMPARE(AppSnackbar::instance().message(), "Cash Payment Recorded Successfully");
+        QCOMPARE(f.cart.clears, 1);
+        f.clock.advance(PaymentController::CashDrawerDelayMs);
+        QTRY_COMPARE(drawer.kicks, 1);
+    }
+
+    // The placement failed but its answer names the order it made: that
+    // order is adopted and paid once; nothing is placed a second time.
+    void anOrderMadeDespiteAFailedCallIsAdopted_data()
+    {
+        QTest::addColumn<bool>("paymentRecorded");
+        QTest::newRow("payment recorded") << true;
+        QTest::newRow("payment refused") << false;
+    }
+    void anOrderMadeDespiteAFailedCallIsAdopted()
+    {
+        QFETCH(bool, paymentRecorded);
+        PaymentFixture f;
+        f.office.on("POST", "/admin/pos",
+            FakeResponse::json(QJsonObject { { "message", "Gateway error" },
+                                   { "data", QJsonObject { { "id", 7002 }, { "order_serial_no", "SN-7002" } } } },
+                500));
+        f.office.on("POST", "/frontend/customer/order/payment-update",
+            paymentRecorded ? FakeResponse::json(QJsonObject { { "success", true } })
+                            : FakeResponse::json(QJsonObject { { "message", "Amount mismatch" } }, 422));
+        auto& payment = f.makeController(f.services(new LocalOrderStore(nullptr)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("placeDeliveryAndTakeAwayOrder refused"));
+        const auto outcome = QCoro::waitFor(payment.handleCashPayment());
+        QCOMPARE(outcome, paymentRecorded ? PaymentController::Outcome::Placed : PaymentController::Outcome::Failed);
+        QCOMPARE(f.office.requestsTo("/admin/pos").size(), 1);
+        const auto paid = f.office.requestsTo("/frontend/customer/order/payment-update");
+        QCOMPARE(paid.size(), 1);
+        QCOMPARE(paid.first().json().value("order_ids").toArray(), QJsonArray { 7002 });
+        QCOMPARE(payment.orderSerialNo(), "SN-7002");
+        QCOMPARE(payment.orderIds(), QList<qint64> { 7002 });
+        QCOMPARE(f.cart.clears, paymentRecorded ? 1 : 0);
+        if (!paymentRecorded)
+            QCOMPARE(AppSnackbar::instance().message(), "Amount mismatch");
     }
 
     void aRefusedBoundPaymentShowsTheBackOfficeMessage()

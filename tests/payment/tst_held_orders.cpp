@@ -40,8 +40,19 @@ private slots:
         f.office.on("POST", "/admin/pos",
             FakeResponse::envelope(QJsonObject { { "id", 901 }, { "order_serial_no", "SN-901" } }));
         auto& payment = f.makeController();
+        QStringList binding;
+        int sectionReloads = 0;
+        KitchenServices kitchen;
+        kitchen.updateBindingOrderId = [&](const QString& id) { binding << "id " + id; };
+        kitchen.updateBindingOrderNumber = [&](const QString& number) { binding << "number " + number; };
+        kitchen.reloadSectionTables = [&] { ++sectionReloads; };
+        payment.setKitchenServices(kitchen);
         QCOMPARE(QCoro::waitFor(payment.handlePayLater()), PaymentController::Outcome::Placed);
         QCOMPARE(AppSnackbar::instance().message(), "Order has been put on hold");
+        // The held order is bound and its lines are the back office's now.
+        QCOMPARE(binding, QStringList({ "id 901", "number SN-901" }));
+        QCOMPARE(f.cart.enteredAsOriginal, QList<bool> { false });
+        QCOMPARE(sectionReloads, 1);
         const QJsonObject body = f.office.requestsTo("/admin/pos").first().json();
         QCOMPARE(body.value("order_status").toInt(), 34);
         QCOMPARE(body.value("payment_status").toInt(), 10);
@@ -99,10 +110,51 @@ private slots:
         f.context.table.orderId = "812";
         f.context.table.statusCode = 34;
         f.cart.empty = true; // nothing new: the update still runs
-        auto& payment = f.makeController();
+        int menus = 0;
+        auto s = f.services();
+        s.neighbours.openMenu = [&] { ++menus; };
+        auto& payment = f.makeController(s);
         QCOMPARE(QCoro::waitFor(payment.handlePayLater()), PaymentController::Outcome::Placed);
         QCOMPARE(AppSnackbar::instance().message(), "Order #SN-812 has been saved as draft");
+        QCOMPARE(menus, 1);
         QCOMPARE(f.office.requestsTo("/pos/orders/812/update-draft").first().json().value("order_status").toInt(), 34);
+    }
+
+    // After an order every neighbour is reset; the serial number stays and
+    // the orders list is refreshed only when asked.
+    void clearAllDataResetsTheNeighbours_data()
+    {
+        QTest::addColumn<bool>("refreshOrders");
+        QTest::newRow("refresh") << true;
+        QTest::newRow("no refresh") << false;
+    }
+    void clearAllDataResetsTheNeighbours()
+    {
+        QFETCH(bool, refreshOrders);
+        PaymentFixture f;
+        QStringList calls;
+        auto s = f.services();
+        s.neighbours.resetOrderType = [&] { calls << "order type"; };
+        s.neighbours.clearPhoneField = [&] { calls << "phone"; };
+        s.neighbours.clearOffers = [&] { calls << "offers"; };
+        s.neighbours.resetCustomer = [&] { calls << "customer"; };
+        s.neighbours.refreshOrders = [&] { calls << "orders"; };
+        auto& payment = f.makeController(s);
+        KitchenServices kitchen;
+        kitchen.resetBinding = [&] { calls << "table"; };
+        payment.setKitchenServices(kitchen);
+        payment.setOrderSerialNo("SN-1");
+        payment.addOrderId(1);
+        payment.setSplitLines({ { "cash", 1 }, { "card", 2 } });
+        QCoro::waitFor(payment.clearAllData(refreshOrders));
+        QStringList expected { "table", "order type", "phone", "offers", "customer" };
+        if (refreshOrders)
+            expected << "orders";
+        QCOMPARE(calls, expected);
+        QCOMPARE(f.cart.fullClears, 1);
+        QVERIFY(payment.orderIds().isEmpty());
+        QVERIFY(payment.splitLines().isEmpty());
+        QCOMPARE(payment.orderSerialNo(), "SN-1");
     }
 };
 

@@ -4,6 +4,7 @@
 #include "CachedEmployeeCredential.h"
 #include "SpecialGroupsSnapshot.h"
 
+#include <QCborMap>
 #include <QDateTime>
 #include <QObject>
 #include <QSet>
@@ -134,6 +135,8 @@ public:
     BoxResult<QVariantList> getPendingCustomers();
     BoxStatus deletePendingCustomer(const QString& key);
     BoxResult<QString> savePendingPaymentUpdate(const QVariantMap& update);
+    // The same queue, the record stored with its keys in the given order.
+    BoxResult<QString> savePendingPaymentRecord(const QCborMap& record);
     BoxResult<QVariantList> getPendingPaymentUpdates();
     BoxStatus deletePendingPaymentUpdate(const QString& key);
     BoxResult<QString> savePendingServedByUpdate(const QVariantMap& update);

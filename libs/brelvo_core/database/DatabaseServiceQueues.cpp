@@ -3,6 +3,8 @@
 
 #include "Clock.h"
 
+#include <QCborMap>
+
 using namespace DatabaseDetail;
 
 // ----------------------------------------------------------------- queues
@@ -19,6 +21,24 @@ struct PendingQueue {
     BoxResult<QString> add(
         DatabaseService& db, const QVariantMap& entry, const QString& logSuffix = {}) const
     {
+        QVariantMap stored = entry;
+        if (!stored.contains(DatabaseService::kTenantField))
+            stored.insert(DatabaseService::kTenantField, DatabaseService::currentTenantId());
+        return put(db, stored, logSuffix);
+    }
+
+    // A map keeps its keys sorted; a CBOR map keeps the order it was given.
+    BoxResult<QString> add(DatabaseService& db, const QCborMap& entry) const
+    {
+        QCborMap stored = entry;
+        if (!stored.contains(DatabaseService::kTenantField))
+            stored.insert(DatabaseService::kTenantField,
+                QCborValue(DatabaseService::currentTenantId()));
+        return put(db, QVariant::fromValue(stored), {});
+    }
+
+    BoxResult<QString> put(DatabaseService& db, const QVariant& stored, const QString& logSuffix) const
+    {
         const BoxResult<Box*> b = db.box(boxName);
         if (!b)
             return BoxResult<QString>::failure(b.error);
@@ -27,9 +47,6 @@ struct PendingQueue {
         QString key = base;
         for (int n = 1; (*b)->contains(key); ++n)
             key = base + QLatin1Char('_') + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
-        QVariantMap stored = entry;
-        if (!stored.contains(DatabaseService::kTenantField))
-            stored.insert(DatabaseService::kTenantField, DatabaseService::currentTenantId());
         if (const BoxStatus st = (*b)->put(key, stored); !st)
             return BoxResult<QString>::failure(st);
         info(QStringLiteral("DatabaseService: Queued ") + entryName + QLatin1Char(' ') + key
@@ -96,6 +113,11 @@ BoxStatus DatabaseService::deletePendingCustomer(const QString& key)
 BoxResult<QString> DatabaseService::savePendingPaymentUpdate(const QVariantMap& update)
 {
     return kPaymentQueue.add(*this, update);
+}
+
+BoxResult<QString> DatabaseService::savePendingPaymentRecord(const QCborMap& record)
+{
+    return kPaymentQueue.add(*this, record);
 }
 
 BoxResult<QVariantList> DatabaseService::getPendingPaymentUpdates()
