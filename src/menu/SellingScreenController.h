@@ -1,6 +1,9 @@
 #pragma once
 
+#include "MenuViewModel.h"
 #include "Product.h"
+#include "ProductListModel.h"
+#include "ProductsAreaSettings.h"
 #include "SellingServices.h"
 
 #include <QObject>
@@ -14,10 +17,6 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
-
-class MenuViewModel;
-class ProductListModel;
-class ProductsAreaSettings;
 
 // The selling screen's behaviour: the toolbar's actions and search field,
 // what each product card shows and what its tap opens, quick bill, New
