@@ -212,8 +212,47 @@ PricingSectionController* pricingController()
     PricingPeers p;
     p.selectedService = &selectedService;
     p.orderTypeLabel = &orderTypeLabel;
-    // No delivery quote yet: the weight prompt never shows.
-    p.needsPackagingWeightPrompt = [] { return false; };
+    p.needsPackagingWeightPrompt = [] {
+        auto* selection = registry().find<ServiceSelectionController>();
+        return selection && selection->needsPackagingWeightPrompt();
+    };
+    p.setPackagingWeightGrams = [](int grams) {
+        if (auto* selection = registry().find<ServiceSelectionController>())
+            selection->setPackagingWeightGrams(grams);
+    };
+    p.surfaceQuote = []() -> std::optional<DeliverySpeedQuote> {
+        auto* selection = registry().find<ServiceSelectionController>();
+        return selection ? selection->surfaceQuote() : std::nullopt;
+    };
+    p.airQuote = []() -> std::optional<DeliverySpeedQuote> {
+        auto* selection = registry().find<ServiceSelectionController>();
+        return selection ? selection->airQuote() : std::nullopt;
+    };
+    p.selectedDeliverySpeed = []() -> std::optional<QString> {
+        auto* selection = registry().find<ServiceSelectionController>();
+        return selection ? selection->selectedDeliverySpeed() : std::nullopt;
+    };
+    p.selectDeliverySpeed = [](const QString& speed) {
+        if (auto* selection = registry().find<ServiceSelectionController>())
+            selection->selectDeliverySpeed(speed);
+    };
+    // The offers engine is not built: no offer is ever applied.
+    p.appliedOffers = [] { return QList<AppliedOffer>(); };
+    // The customers subsystem is not built: always the walk-in customer, so
+    // no loyalty row.
+    p.loyalty = [] { return std::optional<LoyaltyFigures>(); };
+    p.canApplyDiscount = []() -> std::optional<bool> {
+        auto* auth = registry().find<AuthController>();
+        if (!auth)
+            return std::nullopt;
+        return auth->hasPermission(QStringLiteral("apply-discount"));
+    };
+    p.isQsrMode = [] { return StoreInfoManager::isQsrMode(); };
+    p.outletType = [] { return StoreInfoManager::outletType(); };
+    p.branchId = [] { return StoreInfoManager::branchId(); };
+    static BackOfficeDiscountApprovals approvals([] { return registry().find<ApiService>(); });
+    p.approvals = [] { return static_cast<DiscountApprovals*>(&approvals); };
+    p.employees = EmployeeSource::fromRegistry();
     auto* pricing = registry().put(new PricingSectionController(registry().find<CartController>(), p),
         { .permanent = true, .qmlName = QStringLiteral("pricingSectionController") });
     if (auto* selection = registry().find<ServiceSelectionController>())

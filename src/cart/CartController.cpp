@@ -218,3 +218,18 @@ void CartController::setOriginalItems(const QHash<QString, QJsonObject>& lines)
     m_originalItems = lines;
     emit cartChanged();
 }
+
+void CartController::setServedByEmployee(int id, const QString& name)
+{
+    m_servedByEmployeeId = id;
+    m_servedByEmployeeName = name;
+    emit cartChanged();
+}
+
+void CartController::setOrderCookingInstruction(const QString& text)
+{
+    if (text == m_orderCookingInstruction)
+        return;
+    m_orderCookingInstruction = text;
+    emit cartChanged();
+}

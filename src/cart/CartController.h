@@ -244,6 +244,10 @@ public:
     QString orderCookingInstruction() const { return m_orderCookingInstruction; }
     int servedByEmployeeId() const { return m_servedByEmployeeId; }
     QString servedByEmployeeName() const { return m_servedByEmployeeName; }
+    // The order-level served-by employee (0 and empty: none) and cooking
+    // instruction, as the cashier set them on the panel.
+    void setServedByEmployee(int id, const QString& name);
+    void setOrderCookingInstruction(const QString& text);
 
     // ---- loading an existing order ----
     // Loads whatever order the table binding points at, once.

@@ -7,6 +7,12 @@
 #include <QRegularExpression>
 
 namespace {
+// "10" for a whole value, "12.5" for one with a fraction.
+QString plain(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
 double readNumber(const QString& text)
 {
     bool ok = false;
@@ -19,6 +25,7 @@ PricingSectionController::PricingSectionController(CartController* cart, Pricing
     : QObject(parent)
     , m_cart(cart)
     , m_peers(std::move(peers))
+    , m_picker(new ServedByPicker(m_peers.employees, this))
 {
     if (m_cart)
         connect(m_cart, &CartController::cartChanged, this, &PricingSectionController::changed);
@@ -192,4 +199,274 @@ void PricingSectionController::setPackagingWeightText(const QString& text)
 {
     if (const auto grams = weightGrams(text); grams && m_peers.setPackagingWeightGrams)
         m_peers.setPackagingWeightGrams(*grams);
+}
+
+QList<AppliedOffer> PricingSectionController::offers() const
+{
+    return m_peers.appliedOffers ? m_peers.appliedOffers() : QList<AppliedOffer> {};
+}
+
+QVariantList PricingSectionController::offerRows() const
+{
+    QVariantList rows;
+    for (const AppliedOffer& offer : offers()) {
+        const QString saving = money(offer.savingsAmount);
+        const QString amount = offer.type == QLatin1String("percentage") && offer.discountValue
+            ? QString::number(*offer.discountValue, 'f', 0) + QStringLiteral("% - ") + saving
+            : QStringLiteral("- ") + saving;
+        rows << QVariantMap { { QStringLiteral("name"), offer.name }, { QStringLiteral("amount"), amount } };
+    }
+    return rows;
+}
+
+QString PricingSectionController::deliveryLabel(const DeliverySpeedQuote& quote)
+{
+    if (quote.estimatedDays == 1)
+        return QStringLiteral("1 day");
+    if (quote.estimatedDays > 1)
+        return QString::number(quote.estimatedDays) + QStringLiteral(" days");
+    if (quote.etd && !quote.etd->isEmpty())
+        return QStringLiteral("By ") + *quote.etd;
+    return QStringLiteral("Delivery time n/a");
+}
+
+bool PricingSectionController::showSpeedCards() const
+{
+    return showDeliveryFee() && m_peers.surfaceQuote && m_peers.airQuote && m_peers.surfaceQuote()
+        && m_peers.airQuote();
+}
+
+QVariantMap PricingSectionController::speedCard(
+    const QString& key, const QString& title, const std::optional<DeliverySpeedQuote>& quote) const
+{
+    if (!quote)
+        return {};
+    const auto selected = m_peers.selectedDeliverySpeed ? m_peers.selectedDeliverySpeed() : std::nullopt;
+    return { { QStringLiteral("key"), key }, { QStringLiteral("title"), title },
+        { QStringLiteral("rate"), money(quote->rate) }, { QStringLiteral("label"), deliveryLabel(*quote) },
+        { QStringLiteral("selected"), selected == key } };
+}
+
+QVariantMap PricingSectionController::surfaceCard() const
+{
+    return speedCard(QStringLiteral("surface"), QStringLiteral("Surface"),
+        m_peers.surfaceQuote ? m_peers.surfaceQuote() : std::nullopt);
+}
+
+QVariantMap PricingSectionController::airCard() const
+{
+    return speedCard(
+        QStringLiteral("air"), QStringLiteral("Air"), m_peers.airQuote ? m_peers.airQuote() : std::nullopt);
+}
+
+void PricingSectionController::selectDeliverySpeed(const QString& key)
+{
+    if (m_peers.selectDeliverySpeed)
+        m_peers.selectDeliverySpeed(key);
+}
+
+std::optional<ServiceChargeRule> PricingSectionController::chargeRule() const
+{
+    return m_cart ? m_cart->serviceChargeRule() : std::nullopt;
+}
+
+bool PricingSectionController::showServiceCharge() const
+{
+    return chargeRule().has_value();
+}
+
+QString PricingSectionController::serviceChargeLabel() const
+{
+    const auto rule = chargeRule();
+    if (!rule)
+        return {};
+    if (rule->type == QLatin1String("percentage"))
+        return rule->label + QStringLiteral(" (") + plain(rule->value) + QStringLiteral("%)");
+    return rule->label;
+}
+
+bool PricingSectionController::serviceChargeWaived() const
+{
+    return m_cart && m_cart->serviceChargeWaived();
+}
+
+QString PricingSectionController::serviceChargeText() const
+{
+    const auto charge = m_cart ? m_cart->serviceCharge() : std::nullopt;
+    if (serviceChargeWaived() || !charge)
+        return QStringLiteral("Removed");
+    return money(charge->amount + charge->tax);
+}
+
+bool PricingSectionController::serviceChargeInclTax() const
+{
+    const auto charge = m_cart && !serviceChargeWaived() ? m_cart->serviceCharge() : std::nullopt;
+    return charge && charge->tax > 0;
+}
+
+bool PricingSectionController::serviceChargeBusy() const
+{
+    return m_cart && m_cart->isUpdatingServiceCharge();
+}
+
+bool PricingSectionController::offerBlocksDiscount() const
+{
+    return !offers().isEmpty();
+}
+
+QString PricingSectionController::discountLabel() const
+{
+    if (!m_cart || !(m_cart->discountAmount() > 0))
+        return QStringLiteral("Discount");
+    return m_cart->discountType() == QLatin1String("fixed") ? QStringLiteral("FLAT Discount")
+                                                             : QStringLiteral("% Discount");
+}
+
+QString PricingSectionController::discountType() const
+{
+    return m_cart ? m_cart->discountType() : QStringLiteral("percentage");
+}
+
+QString PricingSectionController::discountError() const
+{
+    return m_cart ? m_cart->discountError() : QString();
+}
+
+bool PricingSectionController::showDiscountLine() const
+{
+    return m_cart && m_cart->discountValue() > 0 && m_cart->discountError().isEmpty();
+}
+
+bool PricingSectionController::discountCounts() const
+{
+    return m_cart && (m_cart->isDiscountApproved() || m_cart->isMembershipDiscount());
+}
+
+QString PricingSectionController::membershipPlanName() const
+{
+    return m_cart && m_cart->isMembershipDiscount() ? m_cart->membershipPlanName() : QString();
+}
+
+QString PricingSectionController::discountAmountText() const
+{
+    return QStringLiteral("- ") + money(m_cart ? m_cart->discountAmount() : 0);
+}
+
+QString PricingSectionController::pendingDiscountText() const
+{
+    return QStringLiteral("\u2248 ") + money(m_cart ? m_cart->pendingDiscountAmount() : 0);
+}
+
+QString PricingSectionController::otpApprover() const
+{
+    return m_otpRequest ? m_otpRequest->approverName : QString();
+}
+
+std::optional<LoyaltyFigures> PricingSectionController::loyalty() const
+{
+    return m_peers.loyalty ? m_peers.loyalty() : std::nullopt;
+}
+
+bool PricingSectionController::showLoyalty() const
+{
+    const auto figures = loyalty();
+    return m_cart && figures && (figures->available > 0 || m_cart->loyaltyRedeemPoints() > 0);
+}
+
+QString PricingSectionController::loyaltyLabel() const
+{
+    const auto figures = loyalty();
+    if (!figures)
+        return {};
+    const QString available = QStringLiteral("Redeem Points (") + QString::number(figures->available, 'f', 0);
+    if (figures->minimum > 0)
+        return available + QStringLiteral(" available, min ") + QString::number(figures->minimum, 'f', 0)
+            + QLatin1Char(')');
+    return available + QStringLiteral(" available)");
+}
+
+bool PricingSectionController::loyaltyApplied() const
+{
+    return m_cart && m_cart->loyaltyDiscountAmount() > 0;
+}
+
+QString PricingSectionController::loyaltyAmountText() const
+{
+    return QStringLiteral("- ") + money(m_cart ? m_cart->loyaltyDiscountAmount() : 0);
+}
+
+QString PricingSectionController::loyaltyField() const
+{
+    const double points = m_cart ? m_cart->loyaltyRedeemPoints() : 0;
+    if (points == 0)
+        return {};
+    return QString::number(points, 'f', points == std::floor(points) ? 0 : 2);
+}
+
+QString PricingSectionController::loyaltyError() const
+{
+    return m_cart ? m_cart->loyaltyError() : QString();
+}
+
+void PricingSectionController::setLoyaltyText(const QString& text)
+{
+    const auto figures = loyalty();
+    if (m_cart && figures)
+        m_cart->validateAndSetLoyaltyRedeem(text, figures->maximum, figures->available, figures->minimum);
+}
+
+void PricingSectionController::clearLoyalty()
+{
+    if (m_cart)
+        m_cart->clearLoyaltyRedemption();
+}
+
+bool PricingSectionController::showInstructions() const
+{
+    const QString outlet = m_peers.outletType ? m_peers.outletType() : QString();
+    return !StoreInfoManager::isRetailType(outlet) && !isQsr();
+}
+
+bool PricingSectionController::showServedBy() const
+{
+    return !isQsr();
+}
+
+QString PricingSectionController::instruction() const
+{
+    return m_cart ? m_cart->orderCookingInstruction() : QString();
+}
+
+void PricingSectionController::setInstruction(const QString& text)
+{
+    if (m_cart)
+        m_cart->setOrderCookingInstruction(text);
+}
+
+QString PricingSectionController::servedByName() const
+{
+    return m_cart ? m_cart->servedByEmployeeName() : QString();
+}
+
+QCoro::Task<> PricingSectionController::openServedByPickerTask()
+{
+    if (!m_cart)
+        co_return;
+    QPointer<CartController> cart = m_cart;
+    auto showing = m_picker->show(
+        cart->servedByEmployeeId(),
+        [cart] {
+            if (cart)
+                cart->setServedByEmployee(0, QString());
+        },
+        [cart](int id, const QString& name) {
+            if (cart)
+                cart->setServedByEmployee(id, name);
+        });
+    co_await std::move(showing);
+}
+
+bool PricingSectionController::isQsr() const
+{
+    return m_peers.isQsrMode && m_peers.isQsrMode();
 }

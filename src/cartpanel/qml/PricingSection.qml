@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.CartPanel
 
-// The money rows under the cart lines.
+// The money rows under the cart lines, the order instruction and the
+// served-by row, with the dialogs their actions open.
 ColumnLayout {
     id: section
     required property PricingSectionController pricing
@@ -43,6 +44,47 @@ ColumnLayout {
         label: "Subtotal"
         amount: section.pricing.subtotalText
     }
+    DiscountRow {
+        objectName: "discountRow"
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        pricing: section.pricing
+    }
+    Repeater {
+        model: section.pricing.offerRows
+        delegate: RowLayout {
+            id: offerRow
+            required property var modelData
+            required property int index
+            objectName: "offerRow_" + index
+            Layout.fillWidth: true
+            Layout.topMargin: index === 0 ? 4 : 0
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Label {
+                Layout.fillWidth: true
+                text: "\u{1F3F7} " + offerRow.modelData.name
+                elide: Text.ElideRight
+                font.pixelSize: 14
+                color: "#2E7D32"
+            }
+            Label {
+                text: offerRow.modelData.amount
+                font.pixelSize: 14
+                color: "#2E7D32"
+            }
+        }
+    }
+    LoyaltyRow {
+        objectName: "loyaltyRow"
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        visible: section.pricing.showLoyalty
+        pricing: section.pricing
+    }
     Repeater {
         model: section.pricing.taxRows
         delegate: MoneyRow {
@@ -77,6 +119,28 @@ ColumnLayout {
         fromCart: section.pricing.deliveryFeeField
         onEdited: text => section.pricing.setDeliveryFeeText(text)
     }
+    RowLayout {
+        objectName: "speedCards"
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        visible: section.pricing.showSpeedCards
+        spacing: 8
+        SpeedCard {
+            objectName: "surfaceCard"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            quote: section.pricing.surfaceCard
+            onPicked: key => section.pricing.selectDeliverySpeed(key)
+        }
+        SpeedCard {
+            objectName: "airCard"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            quote: section.pricing.airCard
+            onPicked: key => section.pricing.selectDeliverySpeed(key)
+        }
+    }
     ChargeRow {
         objectName: "packagingWeightRow"
         Layout.fillWidth: true
@@ -101,6 +165,14 @@ ColumnLayout {
         auto: section.pricing.packagingChargeAuto
         fromCart: section.pricing.packagingChargeField
         onEdited: text => section.pricing.setPackagingChargeText(text)
+    }
+    ServiceChargeRow {
+        objectName: "serviceChargeRow"
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        visible: section.pricing.showServiceCharge
+        pricing: section.pricing
     }
     // Dashed divider
     Row {
@@ -188,5 +260,148 @@ ColumnLayout {
         label: section.pricing.netLabel
         amount: section.pricing.netText
         tint: section.pricing.netLabel === "Net Refund" ? "#2E7D32" : "#FF6F00"
+    }
+    Rectangle {
+        objectName: "instructionsBox"
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        visible: section.pricing.showInstructions
+        implicitHeight: instructionsColumn.implicitHeight + 16
+        radius: 6
+        border.color: "#E0E0E0"
+        ColumnLayout {
+            id: instructionsColumn
+            anchors.fill: parent
+            anchors.margins: 8
+            spacing: 2
+            RowLayout {
+                spacing: 6
+                Label {
+                    text: "\u{1F4DD}"
+                    font.pixelSize: 13
+                    color: "#FF6F00"
+                }
+                Label {
+                    text: "Order Cooking Instructions"
+                    font.pixelSize: 13
+                    font.bold: true
+                    color: "#424242"
+                }
+                Label {
+                    text: "(Optional)"
+                    font.pixelSize: 11
+                    font.italic: true
+                    color: "#9E9E9E"
+                }
+            }
+            TextArea {
+                id: instructionField
+                objectName: "instructionField"
+                Layout.fillWidth: true
+                Layout.maximumHeight: instructionMetrics.height * 2 + topPadding + bottomPadding
+                placeholderText: "e.g., Make all items extra spicy..."
+                wrapMode: TextEdit.Wrap
+                font.pixelSize: 13
+                background: null
+                text: section.pricing.instruction
+                // Follows the cart with the caret at the end.
+                onTextChanged: {
+                    if (text !== section.pricing.instruction)
+                        section.pricing.setInstruction(text)
+                }
+                Keys.onReturnPressed: event => {
+                    if (event.modifiers & Qt.ShiftModifier)
+                        event.accepted = false
+                    else
+                        instructionField.focus = false
+                }
+                Connections {
+                    target: section.pricing
+                    function onChanged() {
+                        if (instructionField.text !== section.pricing.instruction) {
+                            instructionField.text = section.pricing.instruction
+                            instructionField.cursorPosition = instructionField.length
+                        }
+                    }
+                }
+                FontMetrics {
+                    id: instructionMetrics
+                    font: instructionField.font
+                }
+            }
+        }
+    }
+    Rectangle {
+        objectName: "servedByRow"
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        visible: section.pricing.showServedBy
+        implicitHeight: 44
+        radius: 6
+        border.color: "#E0E0E0"
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
+            spacing: 8
+            Label {
+                text: "\u{1F464}"
+                font.pixelSize: 14
+                color: "#FF6F00"
+            }
+            Label {
+                text: "Served By"
+                font.pixelSize: 14
+                color: "#424242"
+            }
+            Label {
+                objectName: "servedByName"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignRight
+                text: section.pricing.servedByName !== "" ? section.pricing.servedByName : "Not assigned"
+                elide: Text.ElideRight
+                font.pixelSize: 14
+                font.italic: section.pricing.servedByName === ""
+                color: section.pricing.servedByName !== "" ? "#212121" : "#9E9E9E"
+            }
+            Label {
+                text: "\u203A"
+                font.pixelSize: 20
+                color: "#9E9E9E"
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: section.pricing.openServedByPicker()
+        }
+    }
+
+    ServiceChargeReasonDialog {
+        pricing: section.pricing
+    }
+    DiscountOtpDialog {
+        pricing: section.pricing
+    }
+    ServedBySheet {
+        picker: section.pricing.servedByPicker
+    }
+    Popup {
+        objectName: "approvalProgress"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: section.pricing.approvalBusy
+        background: Rectangle {
+            radius: 8
+            color: "white"
+        }
+        contentItem: BusyIndicator {
+            running: true
+        }
     }
 }

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import Brelvo.CartPanel
+
+// The manager's 6-digit one-time password for a manual discount. Only a
+// verified password applies the discount; "Cancel" leaves it pending.
+Dialog {
+    id: dialog
+    required property PricingSectionController pricing
+    readonly property bool wanted: pricing.otpOpen
+
+    objectName: "discountOtpDialog"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 360
+    modal: true
+    title: "Manager approval"
+    closePolicy: Popup.NoAutoClose
+
+    onWantedChanged: {
+        if (wanted) {
+            otpField.text = ""
+            open()
+        } else {
+            close()
+        }
+    }
+    onOpened: otpField.forceActiveFocus()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 6
+        Label {
+            Layout.fillWidth: true
+            text: dialog.pricing.otpApprover !== ""
+                ? "Enter the OTP sent to " + dialog.pricing.otpApprover
+                : "Enter the manager's OTP"
+            wrapMode: Text.WordWrap
+            font.pixelSize: 13
+            color: "#424242"
+        }
+        TextField {
+            id: otpField
+            objectName: "otpField"
+            Layout.fillWidth: true
+            horizontalAlignment: TextInput.AlignHCenter
+            maximumLength: 6
+            inputMethodHints: Qt.ImhDigitsOnly
+            validator: RegularExpressionValidator {
+                regularExpression: /\d{0,6}/
+            }
+            font.pixelSize: 20
+            font.letterSpacing: 6
+            placeholderText: "000000"
+        }
+        Label {
+            objectName: "otpError"
+            Layout.fillWidth: true
+            visible: dialog.pricing.otpError !== ""
+            text: dialog.pricing.otpError
+            wrapMode: Text.WordWrap
+            font.pixelSize: 12
+            color: "#C62828"
+        }
+    }
+    footer: DialogButtonBox {
+        Button {
+            objectName: "otpCancel"
+            text: "Cancel"
+            flat: true
+            enabled: !dialog.pricing.otpBusy
+            onClicked: dialog.pricing.cancelOtp()
+        }
+        Button {
+            objectName: "otpVerify"
+            text: "Verify"
+            enabled: !dialog.pricing.otpBusy && otpField.text.length === 6
+            onClicked: dialog.pricing.submitOtp(otpField.text)
+        }
+    }
+}
