@@ -5,6 +5,7 @@
 #include "CartPeers.h"
 #include "CashDrawerManager.h"
 #include "DatabaseService.h"
+#include "KitchenWiring.h"
 #include "LocalOrderService.h"
 #include "LocalOrderStore.h"
 #include "NetworkConnectivityService.h"
@@ -272,6 +273,7 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
         adapter->setParent(payment);
     // The table binding writes and the success screen, added to whatever
     // the kitchen side set.
+    KitchenWiring::attach(*payment);
     KitchenServices kitchen = payment->kitchenServices();
     auto table = [] { return ServiceRegistry::instance().find<CartTableBinding>(); };
     if (!kitchen.updateBindingOrderId)
@@ -293,4 +295,5 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
         kitchen.openOrderSuccess = [] { navigate("push", QStringLiteral("/orderSuccess")); };
     payment->setKitchenServices(std::move(kitchen));
     payment->recoverInterruptedCheckout();
+    KitchenWiring::recover(*payment);
 }
