@@ -12,6 +12,7 @@
 #include "PrintTrackingService.h"
 #include "PricingSectionController.h"
 #include "PrinterManager.h"
+#include "PrinterProvider.h"
 #include "ReceiptRules.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
@@ -154,7 +155,7 @@ OrderSuccessPeers successPeers()
     p.selectedCustomer = [] { return std::optional<QVariantMap>(); };
     p.clearPaymentState = []() -> QCoro::Task<> {
         if (auto* payment = registry().find<PaymentController>())
-            payment->reset();
+            co_await payment->clearAllData();
         co_return;
     };
     p.goToMenu = [] {
@@ -173,7 +174,15 @@ OrderPrintServices printServices()
     OrderPrintServices s;
     s.resolveOrderData = &resolveOrderData;
     s.printBill = [](QVariantMap order) {
-        return printBillThroughManager(registry().find<PrinterManager>(), std::move(order));
+        auto* printers = registry().find<PrinterProvider>();
+        BillPrintCall print;
+        if (printers)
+            print = [printers = QPointer<PrinterProvider>(printers)](QVariantMap bill) -> QCoro::Task<void> {
+                if (!printers)
+                    throw std::runtime_error("No printer configured");
+                co_await printers->printOrderReceipt(std::move(bill), false);
+            };
+        return printBillThroughManager(printers ? printers->manager() : nullptr, print, std::move(order));
     };
     s.printKotsByKitchen = &printKots;
     s.context = &printContext;
@@ -193,6 +202,14 @@ CartPanelController* panelController()
     p.tableValue = [] { return QString(); };
     p.selectedService = &selectedService;
     p.orderTypeLabel = &orderTypeLabel;
+    p.deliveryAddress = [] {
+        auto* selection = registry().find<ServiceSelectionController>();
+        return selection ? selection->deliveryAddress().value_or(QString()) : QString();
+    };
+    p.deliveryAddressLabel = [] {
+        auto* selection = registry().find<ServiceSelectionController>();
+        return selection ? selection->deliveryAddressLabel().value_or(QString()) : QString();
+    };
     p.isQsrMode = [] { return StoreInfoManager::isQsrMode(); };
     p.outletType = [] { return StoreInfoManager::outletType(); };
     p.startCartMirror = [] { ++peripherals()->cartMirrorStarts; };

@@ -184,6 +184,18 @@ void navigate(const char* how, const QString& route)
 }
 }
 
+std::optional<qint64> TerminalCheckoutContext::deliveryAddressId() const
+{
+    auto* selection = ServiceRegistry::instance().find<ServiceSelectionController>();
+    return selection ? selection->deliveryAddressId() : std::nullopt;
+}
+
+QString TerminalCheckoutContext::deliveryAddress() const
+{
+    auto* selection = ServiceRegistry::instance().find<ServiceSelectionController>();
+    return selection ? selection->deliveryAddress().value_or(QString()) : QString();
+}
+
 TableBinding TerminalCheckoutContext::tableBinding() const
 {
     TableBinding b;

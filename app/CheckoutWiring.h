@@ -30,11 +30,14 @@ private:
     QPointer<CartController> m_cart;
 };
 
-// The order-type selection and the table binding as checkout reads them;
+// The order-type selection, its delivery address and the table binding as
+// checkout reads them;
 // customers and offers read as absent until their subsystems are built.
 class TerminalCheckoutContext : public CheckoutContext {
 public:
     QString selectedService() const override;
+    std::optional<qint64> deliveryAddressId() const override;
+    QString deliveryAddress() const override;
     TableBinding tableBinding() const override;
 };
 

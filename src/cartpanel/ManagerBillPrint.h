@@ -2,9 +2,15 @@
 
 #include "OrderPrintServices.h"
 
+#include <functional>
+
 class PrinterManager;
 
-// The bill of an order straight through the print manager's receipt job:
-// what the printer provider's order receipt call does for the cart screen
-// (no connected printer fails; no bill printer set up is no failure).
-QCoro::Task<BillPrintOutcome> printBillThroughManager(PrinterManager* manager, QVariantMap order);
+// Prints an order's bill (the printer provider's order receipt with KOTs
+// off); throws with the reason when the bill did not print.
+using BillPrintCall = std::function<QCoro::Task<void>(QVariantMap order)>;
+
+// The cart screen's bill: no connected printer fails; no bill printer set
+// up is no failure but leaves the bill unprinted; otherwise the call prints.
+QCoro::Task<BillPrintOutcome> printBillThroughManager(
+    PrinterManager* manager, BillPrintCall print, QVariantMap order);

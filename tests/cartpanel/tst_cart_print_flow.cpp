@@ -45,7 +45,16 @@ struct FlowRig {
     {
         OrderPrintServices s;
         s.resolveOrderData = [this]() -> QCoro::Task<std::optional<QJsonObject>> { co_return order; };
-        s.printBill = [this](QVariantMap data) { return printBillThroughManager(rig.manager.get(), std::move(data)); };
+        // The provider's order receipt as it prints a bill: the receipt job,
+        // a failure thrown with its reason.
+        BillPrintCall print = [this](QVariantMap data) -> QCoro::Task<void> {
+            const PrintJobResult result = co_await rig.manager->printCustomerReceipt(std::move(data));
+            if (!result.success && result.failureReason != PrintJobFailureReason::noPrinterConfigured)
+                throw std::runtime_error(("Receipt print failed: " + result.message).toStdString());
+        };
+        s.printBill = [this, print](QVariantMap data) {
+            return printBillThroughManager(rig.manager.get(), print, std::move(data));
+        };
         s.printKotsByKitchen = [this](QVariantMap map, bool full) {
             return rig.manager->printKOTsByKitchen(std::move(map), std::nullopt, full);
         };
