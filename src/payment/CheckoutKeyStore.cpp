@@ -31,8 +31,24 @@ QString CheckoutKeyStore::keyForCheckout()
     return key;
 }
 
+QString CheckoutKeyStore::transactionFor(qint64 orderId, const QString& prefix, qint64 epochMs)
+{
+    const QString owner = QString::number(orderId) + QLatin1Char(' ');
+    const QString stored = m_preferences.getString(PaymentPreferenceKey);
+    if (stored.startsWith(owner) && stored.mid(owner.size()).startsWith(prefix))
+        return stored.mid(owner.size());
+    const QString transactionNo = prefix + QString::number(epochMs);
+    if (!m_preferences.setString(PaymentPreferenceKey, owner + transactionNo))
+        qWarning().noquote() << QStringLiteral(
+            "[PaymentController] Could not keep the payment's transaction number with the cart: ")
+                + m_preferences.lastError();
+    return transactionNo;
+}
+
 void CheckoutKeyStore::clear()
 {
-    if (m_preferences.contains(PreferenceKey))
-        m_preferences.remove(PreferenceKey);
+    for (const QString& key : { PreferenceKey, PaymentPreferenceKey }) {
+        if (m_preferences.contains(key))
+            m_preferences.remove(key);
+    }
 }

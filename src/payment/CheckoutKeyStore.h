@@ -12,6 +12,7 @@ class Preferences;
 class CheckoutKeyStore {
 public:
     static inline const QString PreferenceKey = QStringLiteral("cart_client_order_key");
+    static inline const QString PaymentPreferenceKey = QStringLiteral("cart_bound_payment");
 
     explicit CheckoutKeyStore(Preferences& preferences);
 
@@ -19,6 +20,11 @@ public:
     // preferences store cannot be written.
     QString keyForCheckout();
     QString storedKey() const;
+    // The transaction number of the payment of a bound order, made once
+    // ("CASH_"/"CARD_" and the time) and kept with the cart: a retry after a
+    // lost answer or a crash records the same payment, not a second one.
+    QString transactionFor(qint64 orderId, const QString& prefix, qint64 epochMs);
+    // Both are dropped when the cart is cleared.
     void clear();
 
 private:

@@ -432,7 +432,10 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
     const QString method = !cash ? QStringLiteral("CARD")
         : split                  ? methodText(SplitPayment::dominant(m_confirmedSplitLines))
                                  : QStringLiteral("CASH");
-    const QString transactionNo = transactionNumber(cash);
+    const QString transactionNo = m_checkoutKeys
+        ? m_checkoutKeys->transactionFor(orderId, cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"),
+              Clock::instance().epochMs())
+        : transactionNumber(cash);
     const QJsonArray payments
         = split ? SplitPayment::paymentsJson(m_confirmedSplitLines, transactionNo) : QJsonArray();
     // The amount collected, not the lines less the discount.

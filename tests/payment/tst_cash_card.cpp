@@ -367,6 +367,34 @@ private slots:
             QCOMPARE(AppSnackbar::instance().message(), "Amount mismatch");
     }
 
+    // A retry of a bound order's payment (after a refusal, a lost answer or
+    // a restart with the cart) records the same transaction; a paid and
+    // cleared cart starts a new one.
+    void aRetriedBoundPaymentKeepsItsTransactionNumber()
+    {
+        PaymentFixture f;
+        f.office.on("POST", "/frontend/customer/order/payment-update",
+            FakeResponse::json(QJsonObject { { "message", "Try again" } }, 503));
+        f.context.table.orderId = "812";
+        auto& payment = f.makeController();
+        QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Failed);
+        f.clock.advance(1500);
+        f.controller.reset(); // the restart keeps the cart and its stored payment
+        auto& restarted = f.makeController();
+        f.office.on("POST", "/frontend/customer/order/payment-update",
+            FakeResponse::json(QJsonObject { { "success", true } }));
+        QCOMPARE(QCoro::waitFor(restarted.handleCashPayment()), PaymentController::Outcome::Placed);
+        f.cart.empty = false;
+        f.clock.advance(1500);
+        QCOMPARE(QCoro::waitFor(restarted.handleCashPayment()), PaymentController::Outcome::Placed);
+        QStringList numbers;
+        for (const auto& sent : f.office.requestsTo("/frontend/customer/order/payment-update"))
+            numbers << sent.json().value("transaction_no").toString();
+        QCOMPARE(numbers.size(), 3);
+        QCOMPARE(numbers.at(1), numbers.at(0));
+        QVERIFY(numbers.at(2) != numbers.at(0));
+    }
+
     void aRefusedBoundPaymentShowsTheBackOfficeMessage()
     {
         PaymentFixture f;
