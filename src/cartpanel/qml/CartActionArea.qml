@@ -1,0 +1,456 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import Brelvo.CartPanel
+
+// The cart panel's footer: payment cards and print modes, the running-order
+// row, a loaded order's buttons or the return buttons, and the dialogs the
+// actions ask for.
+ColumnLayout {
+    id: area
+    required property CartActionsController controller
+
+    objectName: "cartActionArea"
+    spacing: 8
+
+    component ActionButton: Button {
+        id: actionButton
+        property color tint: "#1976D2"
+        property bool loading: false
+        property string glyph: ""
+        Layout.fillWidth: true
+        implicitHeight: 64
+        contentItem: Column {
+            spacing: 2
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 22
+                height: 22
+                Label {
+                    anchors.centerIn: parent
+                    visible: !actionButton.loading
+                    text: actionButton.glyph
+                    color: "#FFFFFF"
+                    font.pixelSize: 18
+                }
+                BusyIndicator {
+                    anchors.fill: parent
+                    visible: actionButton.loading
+                    running: visible
+                }
+            }
+            Label {
+                width: parent.width
+                text: actionButton.text
+                color: "#FFFFFF"
+                font.pixelSize: 14
+                font.bold: true
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: actionButton.enabled || actionButton.loading ? actionButton.tint : "#BDBDBD"
+        }
+    }
+
+    component WideButton: Button {
+        id: wide
+        property color tint: "#1976D2"
+        property bool outlined: false
+        Layout.fillWidth: true
+        implicitHeight: 52
+        contentItem: Label {
+            text: wide.text
+            color: wide.outlined ? wide.tint : "#FFFFFF"
+            font.pixelSize: 15
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: 8
+            color: wide.outlined ? "transparent" : (wide.enabled ? wide.tint : "#BDBDBD")
+            border.color: wide.tint
+            border.width: wide.outlined ? 1 : 0
+        }
+    }
+
+    readonly property string shape: area.controller.layout
+    readonly property bool withCards: shape === "checkout" || shape === "running"
+    readonly property bool idle: area.controller.busyMode === ""
+
+    WideButton {
+        objectName: "processReturnButton"
+        visible: area.shape === "return"
+        text: "Process Return"
+        tint: "#C62828"
+        enabled: area.controller.returnEnabled
+        onClicked: area.controller.pressReturn(false)
+    }
+    WideButton {
+        objectName: "confirmExchangeButton"
+        visible: area.shape === "exchange"
+        text: "Confirm Exchange"
+        tint: "#6A1B9A"
+        onClicked: area.controller.pressReturn(true)
+    }
+    WideButton {
+        objectName: "completeOrderButton"
+        visible: area.shape === "complete"
+        text: "Complete Order"
+        tint: "#2E7D32"
+        onClicked: area.controller.pressCompleteOrder()
+    }
+    RowLayout {
+        objectName: "reprintRow"
+        Layout.fillWidth: true
+        spacing: 12
+        visible: (area.shape === "top" || area.shape === "checkout")
+            && (area.controller.showRePrint || area.controller.showEBill)
+        WideButton {
+            objectName: "rePrintButton"
+            visible: area.controller.showRePrint
+            text: "RePrint"
+            outlined: true
+            onClicked: area.controller.pressRePrint()
+        }
+        WideButton {
+            objectName: "eBillButton"
+            visible: area.controller.showEBill
+            text: "e-Bill"
+            onClicked: area.controller.pressEBill()
+        }
+    }
+
+    // Payment cards.
+    RowLayout {
+        objectName: "paymentCards"
+        Layout.fillWidth: true
+        visible: area.withCards
+        spacing: 8
+        Repeater {
+            model: area.controller.cards
+            delegate: Rectangle {
+                id: card
+                required property var modelData
+                objectName: "paymentCard_" + modelData.key
+                Layout.fillWidth: true
+                implicitHeight: 58
+                radius: 10
+                color: card.modelData.selected ? Qt.lighter(card.modelData.colour, 1.85) : "#FAFAFA"
+                border.width: card.modelData.selected ? 2 : 1
+                border.color: card.modelData.selected ? card.modelData.colour : "#E0E0E0"
+                Behavior on border.width { NumberAnimation { duration: 150 } }
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 2
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: card.modelData.label
+                        color: card.modelData.colour
+                        font.pixelSize: 15
+                        font.bold: true
+                    }
+                    Label {
+                        objectName: "paymentCardCaption_" + card.modelData.key
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: card.modelData.caption
+                        color: "#757575"
+                        font.pixelSize: 11
+                    }
+                }
+                Label {
+                    anchors.top: parent.top
+                    anchors.right: parent.right
+                    anchors.margins: 4
+                    visible: card.modelData.selected
+                    text: "\u{2714}"
+                    color: card.modelData.colour
+                    font.pixelSize: 12
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: (mouse) => area.controller.tapCard(card.modelData.key, mouse.modifiers)
+                    onPressAndHold: area.controller.longPressCard(card.modelData.key)
+                }
+            }
+        }
+    }
+
+    // Print modes.
+    RowLayout {
+        objectName: "printModes"
+        Layout.fillWidth: true
+        visible: area.shape === "checkout"
+        spacing: 8
+        ActionButton {
+            objectName: "billKotButton"
+            visible: area.controller.showKotModes
+            text: "Bill + KOT"
+            glyph: "\u{1F5B6}"
+            tint: "#7B1FA2"
+            enabled: area.idle
+            loading: area.controller.busyMode === "bill_kot"
+            onClicked: area.controller.pressPrintMode("bill_kot")
+        }
+        ActionButton {
+            objectName: "kotButton"
+            visible: area.controller.showKotModes
+            text: "KOT"
+            glyph: "\u{1F373}"
+            tint: "#EF6C00"
+            enabled: area.idle
+            loading: area.controller.busyMode === "kot"
+            onClicked: area.controller.pressPrintMode("kot")
+        }
+        ActionButton {
+            objectName: "billButton"
+            text: "Bill"
+            glyph: "\u{1F9FE}"
+            tint: "#1976D2"
+            enabled: area.idle
+            loading: area.controller.busyMode === "bill"
+            onClicked: area.controller.pressPrintMode("bill")
+        }
+        ActionButton {
+            objectName: "placeOrderButton"
+            visible: area.controller.showPlaceOrder
+            text: "Place Order"
+            glyph: "\u{2714}"
+            tint: "#2E7D32"
+            enabled: area.idle
+            loading: area.controller.busyMode === "none"
+            onClicked: area.controller.pressPrintMode("none")
+        }
+    }
+
+    // A running order reloaded from its table: Bill and Save.
+    RowLayout {
+        objectName: "runningOrderRow"
+        Layout.fillWidth: true
+        visible: area.shape === "running"
+        spacing: 8
+        ActionButton {
+            objectName: "runningBillButton"
+            Layout.preferredWidth: 1
+            text: "Bill"
+            glyph: "\u{1F9FE}"
+            tint: "#1976D2"
+            enabled: area.idle
+            loading: area.controller.busyMode === "bill"
+            onClicked: area.controller.pressPrintMode("bill")
+        }
+        ActionButton {
+            objectName: "saveButton"
+            Layout.preferredWidth: 2
+            text: "Save"
+            glyph: "\u{1F4BE}"
+            tint: "#2E7D32"
+            enabled: area.idle
+            loading: area.controller.busyMode === "save"
+            onClicked: area.controller.pressSave()
+        }
+    }
+
+    // ---- dialogs ----
+    Popup {
+        objectName: "questionPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        visible: area.controller.questionVisible
+        onClosed: area.controller.answerQuestion(false)
+        width: 380
+        background: Rectangle { radius: 12; color: "#FFFFFF" }
+        contentItem: ColumnLayout {
+            spacing: 12
+            Label {
+                text: area.controller.questionTitle
+                font.pixelSize: 18
+                font.bold: true
+            }
+            Label {
+                Layout.fillWidth: true
+                text: area.controller.questionMessage
+                wrapMode: Text.WordWrap
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                Button {
+                    text: area.controller.questionNo
+                    flat: true
+                    onClicked: area.controller.answerQuestion(false)
+                }
+                Button {
+                    objectName: "questionYes"
+                    text: area.controller.questionYes
+                    highlighted: true
+                    onClicked: area.controller.answerQuestion(true)
+                }
+            }
+        }
+    }
+
+    Popup {
+        id: refundPopup
+        property string chosen: "cash"
+        objectName: "refundPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        visible: area.controller.refundDialogOpen
+        onClosed: area.controller.answerRefund("")
+        width: 360
+        background: Rectangle { radius: 12; color: "#FFFFFF" }
+        onOpened: chosen = "cash"
+        contentItem: ColumnLayout {
+            Label {
+                text: "Refund Method"
+                font.pixelSize: 18
+                font.bold: true
+            }
+            Repeater {
+                model: [["cash", "Cash"], ["card", "Card / Bank Reversal"], ["upi", "UPI"], ["store_credit", "Store Credit"]]
+                delegate: RadioButton {
+                    required property var modelData
+                    text: modelData[1]
+                    checked: refundPopup.chosen === modelData[0]
+                    onClicked: refundPopup.chosen = modelData[0]
+                }
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                Button {
+                    text: "Cancel"
+                    flat: true
+                    onClicked: area.controller.answerRefund("")
+                }
+                Button {
+                    text: "Confirm"
+                    highlighted: true
+                    onClicked: area.controller.answerRefund(refundPopup.chosen)
+                }
+            }
+        }
+    }
+
+    Popup {
+        objectName: "clearCartPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        visible: area.controller.clearCartOpen
+        onClosed: area.controller.dismissClearCart()
+        width: Math.max(320, (parent ? parent.width : 1000) * 0.32)
+        background: Rectangle { radius: 12; color: "#FFFFFF" }
+        contentItem: ColumnLayout {
+            spacing: 12
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "\u{26A0}"
+                font.pixelSize: 44
+                color: "#E53935"
+            }
+            Label {
+                objectName: "clearCartTitle"
+                Layout.alignment: Qt.AlignHCenter
+                text: area.controller.clearCartTitle
+                font.pixelSize: 19
+                font.bold: true
+            }
+            Label {
+                Layout.fillWidth: true
+                text: area.controller.clearCartMessage
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                color: "#616161"
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Button {
+                    Layout.fillWidth: true
+                    text: "Cancel"
+                    enabled: !area.controller.clearCartBusy
+                    onClicked: area.controller.dismissClearCart()
+                }
+                Button {
+                    objectName: "clearCartConfirm"
+                    Layout.fillWidth: true
+                    text: area.controller.clearCartConfirmText
+                    enabled: !area.controller.clearCartBusy
+                    onClicked: area.controller.confirmClearCart()
+                    contentItem: Item {
+                        implicitHeight: 22
+                        Label {
+                            anchors.centerIn: parent
+                            visible: !area.controller.clearCartBusy
+                            text: area.controller.clearCartConfirmText
+                            color: "#FFFFFF"
+                            font.bold: true
+                        }
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            width: 20
+                            height: 20
+                            visible: area.controller.clearCartBusy
+                            running: visible
+                        }
+                    }
+                    background: Rectangle { radius: 6; color: "#E53935" }
+                }
+            }
+        }
+    }
+
+    Popup {
+        objectName: "splitPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        visible: area.controller.splitDialog !== null
+        background: Item { }
+        contentItem: Loader {
+            active: area.controller.splitDialog !== null
+            sourceComponent: SplitPaymentDialog {
+                controller: area.controller.splitDialog
+            }
+        }
+    }
+
+    Popup {
+        objectName: "linkPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        visible: area.controller.linkDialog !== null
+        background: Item { }
+        contentItem: Loader {
+            active: area.controller.linkDialog !== null
+            sourceComponent: PaymentLinkDialog {
+                controller: area.controller.linkDialog
+            }
+        }
+    }
+
+    Popup {
+        objectName: "progressPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: area.controller.progressVisible
+        background: Rectangle { radius: 12; color: "#FFFFFF" }
+        contentItem: BusyIndicator { running: true }
+    }
+}
