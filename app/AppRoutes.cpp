@@ -7,6 +7,7 @@
 #include "CartPanelWiring.h"
 #include "LoginController.h"
 #include "PrinterSettingsController.h"
+#include "SellingWiring.h"
 #include "ServiceRegistry.h"
 #include "SplashController.h"
 #include "SupportContacts.h"
@@ -123,7 +124,7 @@ const QList<RoutePage>& pages()
         QList<RoutePage> t {
             fade("/splash", screen("qrc:/Brelvo/App/qml/SplashScreen.qml", &splashProperties)),
             fade("/home", placeholder("HomeScreen")),
-            fade("/menu", placeholder("MenuScreen")),
+            fade("/menu", screen("qrc:/Brelvo/App/qml/AppMenuScreen.qml", &SellingWiring::sellingScreenProperties)),
             fade("/items", placeholder("PopularAndFeaturedItems")),
             fade("/cart", screen("qrc:/Brelvo/App/qml/AppCartPanel.qml", &CartPanelWiring::cartScreenProperties)),
             fade("/login", screen("qrc:/Brelvo/Auth/qml/LoginScreen.qml", &loginProperties)),

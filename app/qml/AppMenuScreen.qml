@@ -1,0 +1,214 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Brelvo.Menu
+import Brelvo.Customise
+
+// The selling route as the terminal assembles it: the selling screen with
+// the cart column beside it and the dialogs its cards, toolbar and keys ask
+// for. While one is open the selling keys rest.
+MenuScreen {
+    id: selling
+    property var cartProperties: ({})
+    readonly property bool anyDialog: sheetHost.visible || repeatDialog.visible || bundleDialog.visible
+    onAnyDialogChanged: controller.dialogOpen = anyDialog
+
+    cartPanel: Component {
+        AppCartPanel {
+            controller: selling.cartProperties.controller
+            pricing: selling.cartProperties.pricing
+            slotControllers: selling.cartProperties.slotControllers
+        }
+    }
+
+    function openDialog(kind: string, sheet: QtObject, data: var): void {
+        if (kind === "repeat") {
+            repeatDialog.productName = data.productName
+            repeatDialog.open()
+        } else if (kind === "bundle") {
+            bundleDialog.productName = data.productName
+            bundleDialog.components = data.components
+            bundleDialog.open()
+        } else if (kind === "customise" && sheet) {
+            sheetHost.show(customiseSheet, sheet, 0.4, 0.9, data)
+        } else if (kind === "combo" && sheet) {
+            sheetHost.show(comboSheet, sheet, 0.45, 0.85, data)
+        } else if (kind === "details" && sheet) {
+            sheetHost.show(detailsSheet, sheet, 0.4, 0.8, data)
+        } else if (kind === "sweetBox" && sheet) {
+            sheetHost.show(sweetBoxSheet, sheet, 1, 1, data)
+        } else if (kind === "preOrder") {
+            sheetHost.show(preOrderSheet, null, 0, 0, data)
+        } else if (kind === "weight") {
+            sheetHost.show(weightPanel, null, 0, 0, data)
+        } else {
+            console.info("[MenuScreen] " + kind + " is not available on this terminal yet")
+        }
+    }
+
+    Connections {
+        target: selling.controller
+        function onDialogRequested(kind: string, sheet: QtObject, data: var) {
+            selling.openDialog(kind, sheet, data)
+        }
+        function onPreOrderSaved() { sheetHost.close() }
+    }
+
+    // One sheet at a time, over the screen; a tap outside closes it except
+    // for the pre-order and weight panels.
+    Popup {
+        id: sheetHost
+        objectName: "sheetHost"
+        property Component content
+        property QtObject sheet
+        property var data: ({})
+        property real widthShare: 0.4
+        property real heightShare: 0.9
+        readonly property bool keepOpen: content === preOrderSheet || content === weightPanel
+
+        function show(component: Component, controller: QtObject, w: real, h: real, values: var): void {
+            sheet = controller
+            data = values
+            widthShare = w
+            heightShare = h
+            content = component
+            open()
+        }
+
+        parent: Overlay.overlay
+        modal: true
+        padding: 0
+        anchors.centerIn: parent
+        width: widthShare > 0 ? Math.min(selling.width * widthShare, selling.width - 40)
+                              : (loader.implicitWidth > 0 ? loader.implicitWidth : 400)
+        height: heightShare >= 1 ? Math.min(selling.height - 48, 820)
+              : heightShare > 0 ? selling.height * heightShare
+              : (loader.implicitHeight > 0 ? loader.implicitHeight : 300)
+        closePolicy: keepOpen ? Popup.NoAutoClose : Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        background: Item {}
+        onClosed: {
+            content = null
+            sheet = null
+        }
+        Loader {
+            id: loader
+            anchors.fill: parent
+            sourceComponent: sheetHost.content
+        }
+    }
+
+    Component {
+        id: customiseSheet
+        CustomizationSheet {
+            controller: sheetHost.sheet as CustomizationSheetController
+            onCloseRequested: sheetHost.close()
+            Connections {
+                target: sheetHost.sheet as CustomizationSheetController
+                function onAdded() { sheetHost.close() }
+            }
+        }
+    }
+    Component {
+        id: comboSheet
+        ComboGroupSheet {
+            controller: sheetHost.sheet as ComboSelectionController
+            onCloseRequested: sheetHost.close()
+            Connections {
+                target: sheetHost.sheet as ComboSelectionController
+                function onConfirmed(selections: var) {
+                    sheetHost.close()
+                    selling.controller.addCombo(selections)
+                }
+            }
+        }
+    }
+    Component {
+        id: detailsSheet
+        ProductDetailsSheet {
+            details: sheetHost.sheet as ProductDetails
+            onCloseRequested: sheetHost.close()
+        }
+    }
+    Component {
+        id: sweetBoxSheet
+        SweetBoxComposerDialog {
+            controller: sheetHost.sheet as SweetBoxComposerController
+            onCloseRequested: sheetHost.close()
+        }
+    }
+    Component {
+        id: preOrderSheet
+        PreOrderScheduleSheet {
+            grandTotal: sheetHost.data.grandTotal ?? 0
+            subtotal: sheetHost.data.subtotal ?? 0
+            totalTax: sheetHost.data.totalTax ?? 0
+            error: selling.controller.preOrderError
+            saving: selling.controller.preOrderSaving
+            onConfirmed: form => selling.controller.startConfirmPreOrder(form)
+            onCloseRequested: sheetHost.close()
+        }
+    }
+    Component {
+        id: weightPanel
+        Rectangle {
+            objectName: "weightPanel"
+            implicitWidth: 360
+            implicitHeight: 220
+            radius: 14
+            color: "white"
+            Column {
+                anchors.fill: parent
+                anchors.margins: 20
+                spacing: 10
+                Text {
+                    text: sheetHost.data.productName ?? ""
+                    font.pixelSize: 18
+                    font.bold: true
+                }
+                Row {
+                    spacing: 8
+                    TextField {
+                        id: weightField
+                        objectName: "weightInput"
+                        width: 160
+                        placeholderText: "Weight"
+                        validator: RegularExpressionValidator { regularExpression: /^\d*\.?\d{0,3}$/ }
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: sheetHost.data.unit ?? ""
+                    }
+                }
+                Text {
+                    text: "₹" + ((Number(weightField.text) || 0) * (sheetHost.data.unitPrice ?? 0)).toFixed(2)
+                    color: "#E65100"
+                    font.bold: true
+                }
+                Row {
+                    spacing: 8
+                    Button { text: "Cancel"; onClicked: sheetHost.close() }
+                    Button {
+                        text: "Add"
+                        highlighted: true
+                        onClicked: {
+                            if (selling.controller.addWeighed(weightField.text))
+                                sheetHost.close()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    CustomizationRepeatDialog {
+        id: repeatDialog
+        parent: Overlay.overlay
+        onRepeat: selling.controller.repeatSame()
+        onCreateNew: selling.controller.createNew()
+    }
+    BundleInfoSheet {
+        id: bundleDialog
+        parent: Overlay.overlay
+        onAddToCart: selling.controller.addBundle()
+    }
+}
