@@ -1,0 +1,223 @@
+#include "CategoryLayoutController.h"
+
+#include "CategoryLayoutSettings.h"
+#include "DatabaseService.h"
+#include "MenuViewModel.h"
+#include "Preferences.h"
+#include "ServiceRegistry.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+QStringList textsAt(const Preferences& preferences, const QString& key)
+{
+    QStringList out;
+    for (const QJsonValue& v : preferences.value(key).toArray()) {
+        if (v.isString())
+            out.append(v.toString());
+        else if (v.isDouble())
+            out.append(QString::number(v.toInteger()));
+    }
+    return out;
+}
+} // namespace
+
+CategoryLayoutController::CategoryLayoutController(CategoryLayoutSettings& layout,
+    Preferences& preferences, CategorySource source, QObject* parent)
+    : QObject(parent)
+    , m_layout(layout)
+    , m_preferences(preferences)
+    , m_source(std::move(source))
+{
+    const QString value = layout.layout();
+    m_auto = value == QLatin1String("auto");
+    m_horizontal = value == QLatin1String("horizontal") || value == QLatin1String("both");
+    m_vertical = value == QLatin1String("vertical") || value == QLatin1String("both");
+    const QStringList hidden = textsAt(preferences, kHiddenKey);
+    m_hidden = QSet<QString>(hidden.begin(), hidden.end());
+    load();
+}
+
+CategoryLayoutController* CategoryLayoutController::forApplication(QObject* parent)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    Preferences& preferences = Preferences::instance();
+    auto* layout = registry.find<CategoryLayoutSettings>();
+    if (!layout)
+        layout = registry.put(new CategoryLayoutSettings(preferences), { .permanent = true });
+    CategorySource source;
+    if (auto* db = registry.find<DatabaseService>()) {
+        source = [db]() -> BoxResult<QList<StoredCategory>> {
+            auto* catalogue = ServiceRegistry::instance().find<CatalogueStore>();
+            if (catalogue)
+                return catalogue->getCategories();
+            CatalogueStore own(db);
+            return own.getCategories();
+        };
+    }
+    return new CategoryLayoutController(*layout, preferences, std::move(source), parent);
+}
+
+void CategoryLayoutController::load()
+{
+    QList<StoredCategory> rows;
+    if (m_source) {
+        const auto read = m_source();
+        if (read)
+            rows = *read;
+        else
+            qWarning().noquote()
+                << QStringLiteral("CategoryLayoutScreen: could not read categories: ") + read.error;
+    }
+    m_categories = applyCategoryOrder(rows, storedOrder());
+    m_loading = false;
+    emit changed();
+}
+
+QStringList CategoryLayoutController::storedOrder() const
+{
+    return textsAt(m_preferences, kOrderKey);
+}
+
+QList<StoredCategory> CategoryLayoutController::applyCategoryOrder(
+    const QList<StoredCategory>& rows, const QStringList& order)
+{
+    if (order.isEmpty())
+        return rows;
+    QHash<QString, int> position;
+    for (int i = 0; i < order.size(); ++i)
+        position.insert(order[i], i); // a key listed twice takes its last position
+    QList<StoredCategory> named;
+    QList<StoredCategory> rest;
+    for (const StoredCategory& row : rows)
+        (position.contains(QString::number(row.id)) ? named : rest).append(row);
+    std::stable_sort(named.begin(), named.end(), [&position](const auto& a, const auto& b) {
+        return position.value(QString::number(a.id)) < position.value(QString::number(b.id));
+    });
+    return named + rest;
+}
+
+QVariantList CategoryLayoutController::categories() const
+{
+    QVariantList out;
+    for (const StoredCategory& row : m_categories) {
+        const QString key = QString::number(row.id);
+        out.append(QVariantMap { { QStringLiteral("key"), key },
+            { QStringLiteral("name"), row.name },
+            { QStringLiteral("hidden"), m_hidden.contains(key) } });
+    }
+    return out;
+}
+
+QStringList CategoryLayoutController::keys() const
+{
+    QStringList out;
+    for (const StoredCategory& row : m_categories)
+        out.append(QString::number(row.id));
+    return out;
+}
+
+bool CategoryLayoutController::showStrip() const
+{
+    if (m_auto)
+        return CategoryLayoutSettings::resolveCategoryLayout(
+            QStringLiteral("auto"), int(m_categories.size()), m_width)
+            .horizontal;
+    return m_horizontal;
+}
+
+bool CategoryLayoutController::showSideList() const
+{
+    if (m_auto)
+        return CategoryLayoutSettings::resolveCategoryLayout(
+            QStringLiteral("auto"), int(m_categories.size()), m_width)
+            .vertical;
+    return m_vertical;
+}
+
+void CategoryLayoutController::setWindowWidth(double width)
+{
+    if (width == m_width)
+        return;
+    m_width = width;
+    emit changed();
+}
+
+void CategoryLayoutController::toggleAuto()
+{
+    m_auto = !m_auto;
+    emit changed();
+}
+
+void CategoryLayoutController::toggleBar(bool& tapped, bool other)
+{
+    // At least one bar stays on: the only one shown cannot be switched off.
+    if (tapped && !other)
+        return;
+    tapped = !tapped;
+}
+
+void CategoryLayoutController::toggleHorizontal()
+{
+    if (m_auto) {
+        m_horizontal = showStrip();
+        m_vertical = showSideList();
+        m_auto = false;
+    }
+    toggleBar(m_horizontal, m_vertical);
+    emit changed();
+}
+
+void CategoryLayoutController::toggleVertical()
+{
+    if (m_auto) {
+        m_horizontal = showStrip();
+        m_vertical = showSideList();
+        m_auto = false;
+    }
+    toggleBar(m_vertical, m_horizontal);
+    emit changed();
+}
+
+void CategoryLayoutController::reorder(int from, int to)
+{
+    if (from < 0 || from >= m_categories.size() || to < 0 || to > m_categories.size())
+        return;
+    if (from < to)
+        --to;
+    m_categories.move(from, to);
+    emit changed();
+}
+
+void CategoryLayoutController::saveCategoryOrder(const QStringList& keys)
+{
+    if (!m_preferences.setValue(kOrderKey, QJsonArray::fromStringList(keys)))
+        qWarning().noquote() << QStringLiteral("Error saving pos_category_order setting: ")
+                + m_preferences.lastError();
+    if (ServiceRegistry::instance().isPrepared<MenuViewModel>())
+        ServiceRegistry::instance().find<MenuViewModel>()->refreshCategoryVisibility();
+}
+
+void CategoryLayoutController::save()
+{
+    QString value = QStringLiteral("vertical");
+    if (m_auto)
+        value = QStringLiteral("auto");
+    else if (m_horizontal && m_vertical)
+        value = QStringLiteral("both");
+    else if (m_horizontal)
+        value = QStringLiteral("horizontal");
+    m_layout.setCategoryLayout(value);
+    saveCategoryOrder(keys());
+    emit closeRequested();
+}
+
+void CategoryLayoutController::resetOrder()
+{
+    saveCategoryOrder({});
+    load();
+}
