@@ -5,6 +5,7 @@
 #include "CartPeers.h"
 #include "PricingSectionController.h"
 #include "ServiceRegistry.h"
+#include "TaxedCatalogue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,30 +13,6 @@
 #include <QJsonArray>
 
 namespace {
-Product product(int i)
-{
-    Product p;
-    p.id = QString::number(i);
-    p.name = QStringLiteral("Product %1").arg(i);
-    p.status = QStringLiteral("5");
-    p.flatPrice = QString::number(50 + i % 300, 'f', 2);
-    p.currencyPrice = QStringLiteral("₹") + p.flatPrice;
-    p.taxType = i % 2 ? QStringLiteral("inclusive") : QStringLiteral("exclusive");
-    p.taxGroup = QJsonObject { { QStringLiteral("taxes"),
-        QJsonArray { QJsonObject { { QStringLiteral("name"), QStringLiteral("CGST") },
-                         { QStringLiteral("tax_rate"), 2.5 }, { QStringLiteral("type"), 10 } },
-            QJsonObject { { QStringLiteral("name"), QStringLiteral("SGST") },
-                { QStringLiteral("tax_rate"), 2.5 }, { QStringLiteral("type"), 10 } } } } };
-    return p;
-}
-
-class Catalogue : public CartMenu {
-public:
-    QHash<QString, Product> products;
-    QHash<QString, Product> allLoadedProductsMap() const override { return products; }
-    qsizetype shownProductCount() const override { return 100; }
-};
-
 // Everything the section shows, read once.
 void readRows(const PricingSectionController& p)
 {
@@ -61,9 +38,7 @@ void readRows(const PricingSectionController& p)
 void BM_PricingRows(benchmark::State& state)
 {
     const bool change = state.range(0) != 0;
-    auto* menu = new Catalogue;
-    for (int i = 0; i < 100; ++i)
-        menu->products.insert(QString::number(i), product(i));
+    auto* menu = new TaxedCatalogue(100, 100);
     ServiceRegistry::instance().put<CartMenu>(menu);
     CartController cart;
     for (int i = 0; i < 100; ++i)

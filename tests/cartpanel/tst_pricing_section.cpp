@@ -109,6 +109,19 @@ QString text(QQuickItem* item)
 {
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
 }
+
+// The section alone, 420 wide on white.
+QQuickItem* showSection(QmlScreenHarness& harness, PricingSectionController& pricing, int height)
+{
+    return harness.loadInline(R"(
+        import QtQuick
+        import Brelvo.CartPanel
+        Rectangle {
+            required property PricingSectionController pricing
+            color: "white"
+            PricingSection { width: 420; pricing: parent.pricing }
+        })", { { "pricing", QVariant::fromValue(&pricing) } }, { 420, height });
+}
 }
 
 // The pricing rows under the cart lines: which rows show, their texts, and
@@ -779,14 +792,7 @@ private slots:
                 R"({"item_id":9,"order_item_id":2,"item_name":"Kurta","unit_price":500,"selected_qty":1})") });
         }
         QmlScreenHarness harness;
-        QVERIFY(harness.loadInline(R"(
-            import QtQuick
-            import Brelvo.CartPanel
-            Rectangle {
-                required property PricingSectionController pricing
-                color: "white"
-                PricingSection { width: 420; pricing: parent.pricing }
-            })", { { "pricing", QVariant::fromValue(&pricing) } }, { 420, 720 }));
+        QVERIFY(showSection(harness, pricing, 720));
         harness.settle();
         if (popup == "reason")
             QCoro::waitFor(pricing.toggleServiceChargeTask(true));
@@ -823,14 +829,7 @@ private slots:
         rig.cart->addToCart(CartRig::product("2", "Garlic Naan", "60.00"));
         rig.cart->setAutoDeliveryFee(45);
         QmlScreenHarness harness;
-        QVERIFY(harness.loadInline(R"(
-            import QtQuick
-            import Brelvo.CartPanel
-            Rectangle {
-                required property PricingSectionController pricing
-                color: "white"
-                PricingSection { width: 420; pricing: parent.pricing }
-            })", { { "pricing", QVariant::fromValue(&pricing) } }, { 420, 420 }));
+        QVERIFY(showSection(harness, pricing, 420));
         harness.settle();
         QQuickItem* content = harness.window()->contentItem();
         QVERIFY(findItem(content, "deliveryFeeRow")->isVisible());
