@@ -812,6 +812,17 @@ private slots:
             QVERIFY2(!item || !item->isVisible(), qPrintable(name));
         }
         savePng(harness, QStringLiteral("pricing-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        if (scenario == "dinein" && popup.isEmpty()) {
+            // Typed in the middle: the cart gets the text as typed, the caret goes to the end.
+            QQuickItem* field = inWindow(harness, "instructionField");
+            QVERIFY(QMetaObject::invokeMethod(field, "insert", Q_ARG(int, 2), Q_ARG(QString, QStringLiteral(" red"))));
+            QCOMPARE(rig.cart->orderCookingInstruction(), QStringLiteral("No red onion, please"));
+            QCOMPARE(field->property("cursorPosition").toInt(), 20);
+            QCoro::waitFor(rig.cart->clearCart());
+            harness.settle();
+            QCOMPARE(text(field), QString());
+            QCOMPARE(text(inWindow(harness, "servedByName")), QStringLiteral("Not assigned"));
+        }
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 

@@ -306,10 +306,12 @@ ColumnLayout {
                 font.pixelSize: 13
                 background: null
                 text: section.pricing.instruction
-                // Follows the cart with the caret at the end.
+                // Every change goes to the cart as typed and leaves the caret
+                // at the end, also after typing in the middle.
                 onTextChanged: {
                     if (text !== section.pricing.instruction)
                         section.pricing.setInstruction(text)
+                    cursorPosition = length
                 }
                 Keys.onReturnPressed: event => {
                     if (event.modifiers & Qt.ShiftModifier)
