@@ -366,6 +366,9 @@ QCoro::Task<bool> CartActionsController::doPaymentAndPrint(QString mode)
 {
     if (!m_busyMode.isEmpty() || !m_payment)
         co_return false;
+    // A tap that lands after the last payment emptied the cart pays nothing.
+    if (m_cart && m_cart->items().isEmpty())
+        co_return false;
     QPointer<CartActionsController> self(this);
     QPointer<PaymentController> payment(m_payment);
     const bool unpaidKot = PrintModes::kotPlacesUnpaidOrder(mode, service());

@@ -1,0 +1,524 @@
+// The cart panel's action area: the split gestures on the payment cards,
+// the payment run with its background print bound, the print modes per
+// outlet, the actions on a loaded order and the clear-cart confirmation.
+#include "ActionsRig.h"
+#include "AsyncWait.h"
+#include "CartPrintFlow.h"
+
+#include <QtTest>
+
+using Outcome = PaymentController::Outcome;
+
+namespace {
+// A bill print stuck on a printer that takes the connection and never reads.
+QCoro::Task<BillPrintOutcome> stuckBill(QVariantMap)
+{
+    auto never = std::make_shared<asyncwait::OneShot<int>>();
+    co_await asyncwait::awaitOneShot(never);
+    co_return BillPrintOutcome::printed();
+}
+
+QCoro::Task<BillPrintOutcome> countedBill(int* count)
+{
+    ++*count;
+    co_return BillPrintOutcome::printed();
+}
+}
+
+class TestCartActions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void splitGestures_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QStringList>("dialogMethods"); // empty: no dialog
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("notice");
+
+        const QString none;
+        QTest::newRow("cash then card at 349 ms") << "cash" << "card" << 349 << 0 << QStringList { "cash", "card" } << "cash" << none;
+        QTest::newRow("cash then card at 350 ms") << "cash" << "card" << 350 << 0 << QStringList() << "card" << none;
+        QTest::newRow("same card twice") << "card" << "card" << 40 << 0 << QStringList() << none << none;
+        QTest::newRow("ctrl on a second card") << "cash" << "online" << 2000 << int(Qt::ControlModifier) << QStringList { "cash", "online" } << "cash" << none;
+        QTest::newRow("shift on the chosen card alone") << "card" << "card" << 2000 << int(Qt::ShiftModifier) << QStringList() << "card" << none;
+        QTest::newRow("due then cash quickly") << "due" << "cash" << 100 << 0 << QStringList() << "due"
+                                                << "Due cannot be combined with other payment methods";
+        QTest::newRow("ctrl on cash after due") << "due" << "cash" << 2000 << int(Qt::ControlModifier) << QStringList() << "due"
+                                                 << "Due cannot be combined with other payment methods";
+    }
+    void splitGestures()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, gapMs);
+        QFETCH(int, modifiers);
+        QFETCH(QStringList, dialogMethods);
+        QFETCH(QString, selected);
+        QFETCH(QString, notice);
+
+        ActionsRig rig;
+        rig.addLine();
+        CartActionsController& actions = rig.make();
+        actions.tapCard(first);
+        rig.cartRig.clock.advance(gapMs);
+        actions.tapCard(second, modifiers);
+        if (dialogMethods.isEmpty()) {
+            QVERIFY(!actions.splitDialog());
+        } else {
+            QVERIFY(actions.splitDialog());
+            QCOMPARE(actions.splitDialog()->methods(), dialogMethods);
+        }
+        QCOMPARE(actions.selectedMethod(), selected);
+        if (!notice.isEmpty()) {
+            QCOMPARE(rig.noticeTitle(), QStringLiteral("Split Payment"));
+            QCOMPARE(rig.notice(), notice);
+        }
+    }
+
+    void confirmedSplitShowsOnTheCards()
+    {
+        ActionsRig rig;
+        rig.addLine();
+        CartActionsController& actions = rig.make();
+        const double bill = actions.bill();
+        actions.tapCard(QStringLiteral("cash"));
+        rig.cartRig.clock.advance(100);
+        actions.tapCard(QStringLiteral("card"));
+        QVERIFY(actions.splitDialog());
+        actions.splitDialog()->edit(QStringLiteral("cash"), QStringLiteral("60"));
+        QVERIFY(actions.splitDialog()->confirm());
+        QTRY_VERIFY(!actions.splitDialog());
+        QCOMPARE(rig.payment->splitLines().size(), 2);
+        QCOMPARE(actions.selectedMethod(), QString());
+        const QVariantList cards = actions.cards();
+        QCOMPARE(cards.at(0).toMap().value("caption").toString(), QStringLiteral("₹60.00"));
+        QCOMPARE(cards.at(2).toMap().value("caption").toString(), QStringLiteral("₹%1").arg(bill - 60, 0, 'f', 2));
+        QCOMPARE(cards.at(1).toMap().value("selected").toBool(), false);
+        // A plain tap on another card drops the split.
+        rig.cartRig.clock.advance(1000);
+        actions.tapCard(QStringLiteral("online"));
+        QVERIFY(rig.payment->splitLines().isEmpty());
+        QCOMPARE(actions.selectedMethod(), QStringLiteral("online"));
+    }
+
+    void staleSplit_data()
+    {
+        QTest::addColumn<double>("offBy");
+        QTest::addColumn<bool>("pays");
+        QTest::newRow("a line added since") << 100.0 << false;
+        QTest::newRow("one paisa off") << 0.01 << false;
+        QTest::newRow("half a paisa off") << 0.005 << true;
+    }
+    void staleSplit()
+    {
+        QFETCH(double, offBy);
+        QFETCH(bool, pays);
+        ActionsRig rig;
+        rig.addLine();
+        CartActionsController& actions = rig.make();
+        const double bill = actions.bill();
+        rig.payment->setSplitLines({ { "cash", bill - 40 - offBy }, { "card", 40 } });
+        const std::optional<bool> placed = finish(actions.doPaymentAndPrint(QStringLiteral("none")));
+        QVERIFY(placed);
+        QCOMPARE(*placed, pays);
+        QCOMPARE(rig.storedOrders(), pays ? 1 : 0);
+        if (!pays) {
+            QCOMPARE(rig.noticeTitle(), QStringLiteral("Bill total changed"));
+            QCOMPARE(rig.notice(), QStringLiteral("Please set the split payment again"));
+            QVERIFY(rig.payment->splitLines().isEmpty());
+            QCOMPARE(rig.cartRig.cart->lineCount(), 1);
+        } else {
+            QVERIFY(rig.payment->splitLines().isEmpty());
+            QVERIFY(rig.payment->confirmedSplitLines().isEmpty());
+        }
+    }
+
+    void silentPrinterWarnsAfterTheCartIsCleared()
+    {
+        ActionsRig rig;
+        rig.addLine();
+        OrderPrintServices print;
+        print.printBill = &stuckBill;
+        CartActionsController& actions = rig.make(print);
+        const std::optional<bool> placed = finish(actions.doPaymentAndPrint(QStringLiteral("bill")));
+        QVERIFY(placed && *placed);
+        QCOMPARE(rig.cartRig.cart->lineCount(), 0);
+        QCOMPARE(rig.storedOrders(), 1);
+        QCOMPARE(rig.confirmations, 1);
+        QCOMPARE(actions.busyMode(), QString());
+        const QString silent = QStringLiteral(
+            "The printer did not respond. The order is saved - please check the printer and reprint from Orders.");
+        rig.cartRig.clock.advance(CartActionsController::printBoundMs - 1);
+        QVERIFY(rig.notice() != silent);
+        rig.cartRig.clock.advance(1);
+        QCOMPARE(rig.notice(), silent);
+        QCOMPARE(AppSnackbar::instance().kind(), QStringLiteral("warning"));
+        QCOMPARE(rig.storedOrders(), 1);
+    }
+
+    void refusedPaymentLeavesEverything()
+    {
+        // The bound order is already paid: the payment is refused, and a
+        // serial number left from an earlier order must not print or clear.
+        ActionsRig rig;
+        rig.addLine();
+        int bills = 0;
+        OrderPrintServices print;
+        print.printBill = [&bills](QVariantMap) { return countedBill(&bills); };
+        CartActionsController& actions = rig.make(print);
+        rig.payment->setOrderSerialNo(QStringLiteral("OLD-1"));
+        rig.payment->setSplitLines({ { "cash", actions.bill() - 10 }, { "card", 10 } });
+        rig.bound = { "77", "77", 5, 4, false };
+        const std::optional<bool> placed = finish(actions.doPaymentAndPrint(QStringLiteral("bill")));
+        QVERIFY(placed);
+        QVERIFY(!*placed);
+        QCOMPARE(rig.notice(), QStringLiteral("This order has already been paid."));
+        QCOMPARE(rig.cartRig.cart->lineCount(), 1);
+        QCOMPARE(rig.confirmations, 0);
+        QCOMPARE(rig.clears, 0);
+        QCOMPARE(bills, 0);
+        QCOMPARE(rig.payment->splitLines().size(), 2);
+        QCOMPARE(actions.busyMode(), QString());
+        QVERIFY(!rig.payment->suppressSuccessNavigation());
+    }
+
+    void doubleTapRunsOnePayment_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("validationMs");
+        QTest::newRow("Bill while the first runs") << "bill" << "" << 40;
+        QTest::newRow("card and Bill while the first runs") << "bill" << "card" << 40;
+        QTest::newRow("Bill after the first emptied the cart") << "bill" << "" << 0;
+    }
+    void doubleTapRunsOnePayment()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, card);
+        QFETCH(int, validationMs);
+        ActionsRig rig;
+        rig.validationMs = validationMs;
+        rig.addLine();
+        int bills = 0;
+        OrderPrintServices print;
+        print.printBill = [&bills](QVariantMap) { return countedBill(&bills); };
+        CartActionsController& actions = rig.make(print);
+        if (!card.isEmpty())
+            actions.tapCard(card);
+        actions.pressPrintMode(mode);
+        const bool firstStillRunning = !actions.busyMode().isEmpty();
+        rig.cartRig.clock.advance(30);
+        actions.pressPrintMode(mode);
+        // The second tap lands while the first payment runs, or after it
+        // emptied the cart: either way it pays nothing.
+        QCOMPARE(firstStillRunning, validationMs > 30);
+        rig.cartRig.clock.advance(validationMs);
+        QVERIFY(QTest::qWaitFor([&] { return actions.busyMode().isEmpty(); }));
+        QCOMPARE(rig.storedOrders(), 1);
+        QVERIFY(finish(rig.sync->syncOfflineOrders()));
+        QCOMPARE(rig.office.requestsTo(QStringLiteral("/orders")).size(), 1);
+        QCOMPARE(bills, 1);
+        QCOMPARE(rig.confirmations, 1);
+    }
+
+    void printModesPerOutlet_data()
+    {
+        QTest::addColumn<QString>("outlet");
+        QTest::addColumn<bool>("placeOrderSetting");
+        QTest::addColumn<bool>("kotModes");
+        QTest::addColumn<bool>("placeOrder");
+        QTest::newRow("restaurant") << "restaurant" << false << true << false;
+        QTest::newRow("restaurant with place order") << "restaurant" << true << true << true;
+        QTest::newRow("grocery") << "grocery_store" << false << false << false;
+        QTest::newRow("salon with place order") << "salon" << true << false << true;
+    }
+    void printModesPerOutlet()
+    {
+        QFETCH(QString, outlet);
+        QFETCH(bool, placeOrderSetting);
+        QFETCH(bool, kotModes);
+        QFETCH(bool, placeOrder);
+        ActionsRig rig;
+        rig.addLine();
+        rig.outlet = outlet;
+        rig.settings.insert(QStringLiteral("show_place_order_button"), placeOrderSetting);
+        CartActionsController& actions = rig.make();
+        QCOMPARE(actions.layout(), QStringLiteral("checkout"));
+        QCOMPARE(actions.showKotModes(), kotModes);
+        QCOMPARE(actions.showPlaceOrder(), placeOrder);
+        QCOMPARE(CartActionsController::printModeFor(QStringLiteral("bill_kot"), outlet),
+            kotModes ? QStringLiteral("bill_kot") : QStringLiteral("bill"));
+        QCOMPARE(CartActionsController::printModeFor(QStringLiteral("none"), outlet), QStringLiteral("none"));
+    }
+
+    void placeOrderPrintsNothing()
+    {
+        ActionsRig rig;
+        rig.addLine();
+        rig.outlet = QStringLiteral("salon");
+        int bills = 0;
+        OrderPrintServices print;
+        print.printBill = [&bills](QVariantMap) { return countedBill(&bills); };
+        CartActionsController& actions = rig.make(print);
+        QVERIFY(finish(actions.doPaymentAndPrint(QStringLiteral("none"))).value_or(false));
+        QCOMPARE(rig.storedOrders(), 1);
+        QCOMPARE(bills, 0);
+    }
+
+    void buttonSetPerOrderState_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("orderId");
+        QTest::addColumn<int>("paymentStatus");
+        QTest::addColumn<int>("statusCode");
+        QTest::addColumn<bool>("delivered");
+        QTest::addColumn<bool>("lineIsOriginal");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("cards");
+        QTest::newRow("new cart") << "TAKEAWAY" << "" << 0 << 0 << false << false << "checkout" << 4;
+        QTest::newRow("delivered order") << "TAKEAWAY" << "55" << 5 << 13 << true << true << "top" << 0;
+        QTest::newRow("paid order") << "TAKEAWAY" << "55" << 5 << 2 << false << true << "complete" << 0;
+        QTest::newRow("running dine-in order") << "DINEIN" << "55" << 10 << 2 << false << true << "running" << 3;
+        QTest::newRow("running order with a new line") << "DINEIN" << "55" << 10 << 2 << false << false << "checkout" << 4;
+        QTest::newRow("held draft") << "DINEIN" << "55" << 10 << 34 << false << true << "checkout" << 4;
+    }
+    void buttonSetPerOrderState()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, orderId);
+        QFETCH(int, paymentStatus);
+        QFETCH(int, statusCode);
+        QFETCH(bool, delivered);
+        QFETCH(bool, lineIsOriginal);
+        QFETCH(QString, layout);
+        QFETCH(int, cards);
+        ActionsRig rig;
+        rig.addLine();
+        if (lineIsOriginal)
+            rig.cartRig.cart->setOriginalItems(
+                { { CartController::getItemKey(rig.cartRig.cart->items().first()), QJsonObject() } });
+        rig.service = service;
+        rig.bound = { orderId, orderId, paymentStatus, statusCode, delivered };
+        CartActionsController& actions = rig.make();
+        QCOMPARE(actions.layout(), layout);
+        if (layout == QLatin1String("top")) {
+            QVERIFY(actions.showRePrint());
+            QVERIFY(actions.showEBill());
+        }
+        if (cards)
+            QCOMPARE(actions.cards().size(), cards);
+    }
+
+    void saveNeedsAPaymentMethod_data()
+    {
+        QTest::addColumn<QString>("tapped");
+        QTest::newRow("nothing selected") << "";
+        QTest::newRow("due selected") << "due";
+    }
+    void saveNeedsAPaymentMethod()
+    {
+        QFETCH(QString, tapped);
+        ActionsRig rig;
+        rig.addLine();
+        rig.bound = { "55", "55", 10, 2, false };
+        int marks = 0;
+        CartActionPeers p = rig.peers();
+        p.markAsPaid = [&marks](QString) -> QCoro::Task<Outcome> {
+            ++marks;
+            co_return Outcome::Placed;
+        };
+        CartActionsController& actions = rig.make({}, p);
+        if (!tapped.isEmpty())
+            actions.tapCard(tapped);
+        QVERIFY(finish(actions.doMarkAsPaid()));
+        QCOMPARE(rig.noticeTitle(), QStringLiteral("Select Payment Method"));
+        QCOMPARE(rig.notice(), QStringLiteral("Please select Cash, Card or Online"));
+        QCOMPARE(marks, 0);
+        QCOMPARE(actions.busyMode(), QString());
+    }
+
+    void saveRecordsTheLargestSplitLine()
+    {
+        ActionsRig rig;
+        rig.addLine();
+        rig.bound = { "55", "55", 10, 2, false };
+        QStringList methods;
+        int menus = 0;
+        CartActionPeers p = rig.peers();
+        p.markAsPaid = [&methods](QString method) -> QCoro::Task<Outcome> {
+            methods << method;
+            co_return Outcome::Placed;
+        };
+        p.goToMenu = [&menus] { ++menus; };
+        CartActionsController& actions = rig.make({}, p);
+        const double half = actions.bill() / 2;
+        rig.payment->setSplitLines({ { "card", half }, { "cash", half } });
+        QVERIFY(finish(actions.doMarkAsPaid()));
+        QCOMPARE(methods, QStringList { "card" });
+        QCOMPARE(menus, 1);
+        QVERIFY(rig.payment->splitLines().isEmpty());
+    }
+
+    void completeOrderMarksDelivered()
+    {
+        ActionsRig rig;
+        rig.addLine();
+        rig.bound = { "812", "812", 5, 2, false };
+        rig.office.on("POST", "/admin/pos-order/change-status/812",
+            FakeResponse::json(QJsonObject { { "success", true }, { "message", "ok" } }));
+        CartActionsController& actions = rig.make();
+        bool done = false;
+        [](CartActionsController& a, bool& flag) -> QCoro::Task<> {
+            co_await a.handleCompleteOrder();
+            flag = true;
+        }(actions, done);
+        QCOMPARE(actions.question().value("title").toString(), QStringLiteral("Complete Order"));
+        QCOMPARE(actions.question().value("message").toString(),
+            QStringLiteral("Are you sure you want to mark this order as delivered?"));
+        actions.answerQuestion(true);
+        QVERIFY(QTest::qWaitFor([&] { return done; }));
+        const auto posted = rig.office.requestsTo(QStringLiteral("/admin/pos-order/change-status/812"));
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().json().value("status").toInt(), 13);
+        QCOMPARE(rig.noticeTitle(), QStringLiteral("Success"));
+        QCOMPARE(rig.notice(), QStringLiteral("Order marked as delivered successfully"));
+        QCOMPARE(rig.tableStatuses, QStringList { "Delivered" });
+        QVERIFY(!actions.progressVisible());
+    }
+
+    void cancellingALoadedOrder_data()
+    {
+        QTest::addColumn<QString>("orderId");
+        QTest::addColumn<QString>("orderNumber");
+        QTest::addColumn<bool>("canApprove");
+        QTest::addColumn<QString>("question"); // empty: none asked
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("no order number") << "55" << "" << true << "" << "No order to cancel";
+        QTest::newRow("local order") << "0" << "L-0007" << true << "Cancel Offline Order?" << "Cart cleared";
+        QTest::newRow("local order without the right") << "0" << "L-0007" << false << "Cancel Offline Order?"
+                                                        << "Cart cleared";
+    }
+    void cancellingALoadedOrder()
+    {
+        QFETCH(QString, orderId);
+        QFETCH(QString, orderNumber);
+        QFETCH(bool, canApprove);
+        QFETCH(QString, question);
+        QFETCH(QString, notice);
+        ActionsRig rig;
+        rig.addLine();
+        rig.bound = { orderId, orderNumber, 10, 2, false };
+        rig.canApprove = canApprove;
+        CartActionsController& actions = rig.make();
+        QStringList notices;
+        connect(&AppSnackbar::instance(), &AppSnackbar::noticeChanged, &actions,
+            [&notices] { if (AppSnackbar::instance().showing()) notices << AppSnackbar::instance().title(); });
+        bool done = false;
+        [](CartActionsController& a, bool& flag) -> QCoro::Task<> {
+            co_await a.handleCancelOrder();
+            flag = true;
+        }(actions, done);
+        if (!question.isEmpty()) {
+            QCOMPARE(actions.question().value("title").toString(), question);
+            QCOMPARE(notices.contains(QStringLiteral("Offline Mode")), !canApprove);
+            actions.answerQuestion(true);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return done; }));
+        QCOMPARE(rig.notice(), notice);
+        if (!question.isEmpty()) {
+            QCOMPARE(rig.storedCancels, QStringList { orderNumber });
+            QCOMPARE(rig.cartRig.cart->lineCount(), 0);
+            QCOMPARE(rig.tableResets, 1);
+        }
+    }
+
+    void offlineOrderAlreadySyncingIsNotCleared()
+    {
+        ActionsRig rig;
+        rig.addLine();
+        rig.bound = { "0", "L-0007", 10, 2, false };
+        rig.storedCancelRefusal = QStringLiteral("This order is already on its way to the server. Cancel it from Orders.");
+        CartActionsController& actions = rig.make();
+        bool done = false;
+        [](CartActionsController& a, bool& flag) -> QCoro::Task<> {
+            co_await a.handleCancelOrder();
+            flag = true;
+        }(actions, done);
+        actions.answerQuestion(true);
+        QVERIFY(QTest::qWaitFor([&] { return done; }));
+        QCOMPARE(rig.notice(), *rig.storedCancelRefusal);
+        QCOMPARE(rig.cartRig.cart->lineCount(), 1);
+        QCOMPARE(rig.tableResets, 0);
+    }
+
+    void clearCart_data()
+    {
+        QTest::addColumn<QString>("orderId");
+        QTest::addColumn<QString>("orderNumber");
+        QTest::addColumn<int>("approval"); // -1 cannot check, 0 not needed, 1 needed
+        QTest::addColumn<bool>("managerApproves");
+        QTest::addColumn<int>("cancelStatus"); // answer of the back office's cancel, 0: not asked
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("confirmText");
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("no order") << "" << "" << 0 << false << 0 << "Clear Cart" << "Clear All" << true
+                                  << "Cart cleared successfully";
+        QTest::newRow("local order") << "0" << "L-3" << 0 << false << 0 << "Cancel Order" << "Cancel Order" << true
+                                     << "Cart cleared successfully";
+        QTest::newRow("server cancels") << "900" << "900" << 0 << false << 200 << "Cancel Order" << "Cancel Order"
+                                        << true << "Order cancelled successfully";
+        QTest::newRow("server refuses the cancel") << "900" << "900" << 0 << false << 422 << "Cancel Order"
+                                                   << "Cancel Order" << true << "Cart cleared successfully";
+        QTest::newRow("check cannot be made") << "900" << "900" << -1 << false << 0 << "Cancel Order" << "Cancel Order"
+                                              << false
+                                              << "Could not check this order with the server. Please try again when online.";
+        QTest::newRow("manager approves") << "900" << "900" << 1 << true << 0 << "Cancel Order" << "Cancel Order"
+                                          << true << "Order cancelled successfully";
+        QTest::newRow("manager does not approve") << "900" << "900" << 1 << false << 0 << "Cancel Order"
+                                                  << "Cancel Order" << false << "";
+    }
+    void clearCart()
+    {
+        QFETCH(QString, orderId);
+        QFETCH(QString, orderNumber);
+        QFETCH(int, approval);
+        QFETCH(bool, managerApproves);
+        QFETCH(int, cancelStatus);
+        QFETCH(QString, title);
+        QFETCH(QString, confirmText);
+        QFETCH(bool, cleared);
+        QFETCH(QString, notice);
+        ActionsRig rig;
+        rig.addLine();
+        rig.bound = { orderId, orderNumber, 10, 2, false };
+        rig.approval.needed = approval < 0 ? std::nullopt : std::optional<bool>(approval == 1);
+        rig.approval.managerApproves = managerApproves;
+        rig.office.on("GET", "/admin/pos-order/show/900",
+            FakeResponse::envelope(QJsonObject { { "id", 900 }, { "status", 2 } }));
+        if (cancelStatus)
+            rig.office.on("POST", "/pos/orders/900/cancel",
+                cancelStatus == 200 ? FakeResponse::envelope(QJsonObject { { "id", 900 } })
+                                    : FakeResponse::failure(cancelStatus, QStringLiteral("Order already dispatched")));
+        CartActionsController& actions = rig.make();
+        actions.openClearCart();
+        QCOMPARE(actions.clearCartTitle(), title);
+        QCOMPARE(actions.clearCartConfirmText(), confirmText);
+        QVERIFY(finish(actions.handleClearCart()));
+        QCOMPARE(rig.cartRig.cart->lineCount(), cleared ? 0 : 1);
+        QCOMPARE(rig.tableResets, cleared ? 1 : 0);
+        if (!notice.isEmpty())
+            QCOMPARE(rig.notice(), notice);
+        QCOMPARE(rig.office.requestsTo(QStringLiteral("/pos/orders/900/cancel")).size(), cancelStatus ? 1 : 0);
+        QCOMPARE(rig.approval.requests, approval == 1 ? 1 : 0);
+        if (orderId == QLatin1String("0"))
+            QCOMPARE(rig.storedCancels, QStringList { orderNumber });
+    }
+};
+
+QTEST_MAIN(TestCartActions)
+#include "tst_cart_actions.moc"
