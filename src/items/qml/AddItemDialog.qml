@@ -153,26 +153,19 @@ Popup {
                 Layout.fillWidth: true
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "cancelButton"
                 text: "Cancel"
                 flat: true
                 enabled: !dialog.submitting
                 onClicked: dialog.close()
             }
-            Button {
+            PrimaryButton {
                 objectName: "createButton"
-                text: dialog.submitting ? "" : "Create"
+                text: "Create"
+                busy: dialog.submitting
                 enabled: !dialog.submitting
-                highlighted: true
-                palette.button: "#FF6F00"
-                palette.buttonText: "white"
                 onClicked: dialog.submit()
-                Spinner {
-                    anchors.centerIn: parent
-                    visible: dialog.submitting
-                    size: 16
-                    color: "white"
-                }
             }
         }
     }

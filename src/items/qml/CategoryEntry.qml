@@ -19,7 +19,7 @@ Rectangle {
     radius: 8
     color: TC.surface
     border.color: TC.border
-    opacity: entry.hidden ? 0.5 : 1
+    opacity: dragPage.dragFrom === entryIndex ? 0.35 : entry.hidden ? 0.5 : 1
 
     Row {
         id: content

@@ -79,6 +79,7 @@ Rectangle {
                 anchors.rightMargin: 16
                 spacing: 8
                 ToolButton {
+                    font.capitalization: Font.MixedCase
                     objectName: "backButton"
                     text: "←"
                     font.pixelSize: 22
@@ -94,19 +95,17 @@ Rectangle {
                     font.bold: true
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     objectName: "resetOrderButton"
                     text: "↺  Reset order"
                     flat: true
                     enabled: !page.controller.loading
                     onClicked: page.controller.resetOrder()
                 }
-                Button {
+                PrimaryButton {
                     objectName: "saveButton"
                     text: "Save"
                     enabled: !page.controller.loading
-                    highlighted: true
-                    palette.button: "#FF6F00"
-                    palette.buttonText: "white"
                     onClicked: page.controller.save()
                 }
             }

@@ -109,6 +109,7 @@ Item {
             Layout.preferredWidth: line.columnWidths[6]
             Layout.fillHeight: true
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "viewButton"
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.right: parent.right

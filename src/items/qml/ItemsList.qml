@@ -90,6 +90,8 @@ Rectangle {
             }
 
             Button {
+
+                font.capitalization: Font.MixedCase
                 objectName: "refreshButton"
                 text: "⟳  Refresh"
                 onClicked: {
@@ -98,13 +100,10 @@ Rectangle {
                     screen.controller.reload()
                 }
             }
-            Button {
+            PrimaryButton {
                 objectName: "addItemButton"
                 visible: screen.controller.canCreateItems
-                text: "＋  Add Item"
-                highlighted: true
-                palette.button: "#FF6F00"
-                palette.buttonText: "white"
+                text: "+  Add Item"
                 onClicked: addDialog.open()
             }
         }
@@ -184,6 +183,7 @@ Rectangle {
                             font.pixelSize: 16
                         }
                         Button {
+                            font.capitalization: Font.MixedCase
                             objectName: "tryAgainButton"
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: "Try Again"

@@ -72,6 +72,7 @@ Popup {
                 color: TC.text2
             }
             Button {
+                font.capitalization: Font.MixedCase
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Close"
                 flat: true
@@ -95,6 +96,7 @@ Popup {
                     font.bold: true
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     objectName: "closeDetailsButton"
                     text: "✕  Close"
                     flat: true
