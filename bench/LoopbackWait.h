@@ -11,8 +11,8 @@
 
 // Runs the event loop until each printer has seen its count of closed
 // connections (signal-driven: the loopback helper's own wait polls every
-// 10 ms, which would show in the figures). Gives up after 10 s.
-inline bool closedAll(const QList<QPair<LoopbackPrinter*, int>>& wanted)
+// 10 ms, which would show in the figures). Gives up after limitMs.
+inline bool closedAll(const QList<QPair<LoopbackPrinter*, int>>& wanted, int limitMs = 10000)
 {
     QElapsedTimer limit;
     limit.start();
@@ -20,7 +20,7 @@ inline bool closedAll(const QList<QPair<LoopbackPrinter*, int>>& wanted)
         return std::all_of(wanted.begin(), wanted.end(),
             [](const auto& w) { return w.first->closedCount() >= w.second; });
     };
-    while (!done() && limit.elapsed() < 10000)
+    while (!done() && limit.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return done();
 }
