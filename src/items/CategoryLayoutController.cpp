@@ -2,6 +2,7 @@
 
 #include "CategoryLayoutSettings.h"
 #include "DatabaseService.h"
+#include "MenuCategorySettings.h"
 #include "MenuViewModel.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
@@ -10,35 +11,18 @@
 #include <QHash>
 #include <QJsonArray>
 
-#include <algorithm>
-
-namespace {
-QStringList textsAt(const Preferences& preferences, const QString& key)
-{
-    QStringList out;
-    for (const QJsonValue& v : preferences.value(key).toArray()) {
-        if (v.isString())
-            out.append(v.toString());
-        else if (v.isDouble())
-            out.append(QString::number(v.toInteger()));
-    }
-    return out;
-}
-} // namespace
-
 CategoryLayoutController::CategoryLayoutController(CategoryLayoutSettings& layout,
     Preferences& preferences, CategorySource source, QObject* parent)
     : QObject(parent)
     , m_layout(layout)
     , m_preferences(preferences)
     , m_source(std::move(source))
+    , m_device(std::make_unique<PreferenceCategorySettings>(preferences))
 {
     const QString value = layout.layout();
     m_auto = value == QLatin1String("auto");
     m_horizontal = value == QLatin1String("horizontal") || value == QLatin1String("both");
     m_vertical = value == QLatin1String("vertical") || value == QLatin1String("both");
-    const QStringList hidden = textsAt(preferences, kHiddenKey);
-    m_hidden = QSet<QString>(hidden.begin(), hidden.end());
     load();
 }
 
@@ -73,32 +57,20 @@ void CategoryLayoutController::load()
             qWarning().noquote()
                 << QStringLiteral("CategoryLayoutScreen: could not read categories: ") + read.error;
     }
-    m_categories = applyCategoryOrder(rows, storedOrder());
+    // The menu's own ordering rule, over the page's rows.
+    QList<Category> keyed;
+    QHash<QString, StoredCategory> byKey;
+    for (const StoredCategory& row : rows) {
+        Category c;
+        c.id = QString::number(row.id);
+        keyed.append(c);
+        byKey.insert(c.id, row);
+    }
+    m_categories.clear();
+    for (const Category& c : m_device->applyCategoryOrder(keyed))
+        m_categories.append(byKey.value(c.id));
     m_loading = false;
     emit changed();
-}
-
-QStringList CategoryLayoutController::storedOrder() const
-{
-    return textsAt(m_preferences, kOrderKey);
-}
-
-QList<StoredCategory> CategoryLayoutController::applyCategoryOrder(
-    const QList<StoredCategory>& rows, const QStringList& order)
-{
-    if (order.isEmpty())
-        return rows;
-    QHash<QString, int> position;
-    for (int i = 0; i < order.size(); ++i)
-        position.insert(order[i], i); // a key listed twice takes its last position
-    QList<StoredCategory> named;
-    QList<StoredCategory> rest;
-    for (const StoredCategory& row : rows)
-        (position.contains(QString::number(row.id)) ? named : rest).append(row);
-    std::stable_sort(named.begin(), named.end(), [&position](const auto& a, const auto& b) {
-        return position.value(QString::number(a.id)) < position.value(QString::number(b.id));
-    });
-    return named + rest;
 }
 
 QVariantList CategoryLayoutController::categories() const
@@ -108,7 +80,7 @@ QVariantList CategoryLayoutController::categories() const
         const QString key = QString::number(row.id);
         out.append(QVariantMap { { QStringLiteral("key"), key },
             { QStringLiteral("name"), row.name },
-            { QStringLiteral("hidden"), m_hidden.contains(key) } });
+            { QStringLiteral("hidden"), m_device->hiddenCategoryIds().contains(key) } });
     }
     return out;
 }
@@ -195,7 +167,7 @@ void CategoryLayoutController::reorder(int from, int to)
 
 void CategoryLayoutController::saveCategoryOrder(const QStringList& keys)
 {
-    if (!m_preferences.setValue(kOrderKey, QJsonArray::fromStringList(keys)))
+    if (!m_preferences.setValue(PreferenceCategorySettings::kOrderKey, QJsonArray::fromStringList(keys)))
         qWarning().noquote() << QStringLiteral("Error saving pos_category_order setting: ")
                 + m_preferences.lastError();
     if (ServiceRegistry::instance().isPrepared<MenuViewModel>())
@@ -221,3 +193,5 @@ void CategoryLayoutController::resetOrder()
     saveCategoryOrder({});
     load();
 }
+
+CategoryLayoutController::~CategoryLayoutController() = default;

@@ -9,8 +9,10 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 
 class CategoryLayoutSettings;
+class PreferenceCategorySettings;
 class Preferences;
 
 // The device's category layout page: which category bars the selling
@@ -30,15 +32,13 @@ class CategoryLayoutController : public QObject {
     Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY changed)
 
 public:
-    static inline const QString kOrderKey = QStringLiteral("pos_category_order");
-    static inline const QString kHiddenKey = QStringLiteral("hidden_category_ids");
-
     // The stored categories (active ones, store order); a failure with a message.
     using CategorySource = std::function<BoxResult<QList<StoredCategory>>()>;
 
     // No source: nothing to read, the page lists no categories.
     CategoryLayoutController(CategoryLayoutSettings& layout, Preferences& preferences,
         CategorySource source, QObject* parent = nullptr);
+    ~CategoryLayoutController() override;
     // Over the registered settings (made and registered when missing), the
     // registered database and the device preferences.
     static CategoryLayoutController* forApplication(QObject* parent = nullptr);
@@ -64,18 +64,12 @@ public:
     double windowWidth() const { return m_width; }
     void setWindowWidth(double width);
 
-    // The stored order applied to rows: listed keys first by their (last)
-    // position, the rest as they came.
-    static QList<StoredCategory> applyCategoryOrder(
-        const QList<StoredCategory>& rows, const QStringList& order);
-
 signals:
     void changed();
     // Save ended: the page closes.
     void closeRequested();
 
 private:
-    QStringList storedOrder() const;
     void saveCategoryOrder(const QStringList& keys);
     void toggleBar(bool& tapped, bool other);
 
@@ -83,7 +77,7 @@ private:
     Preferences& m_preferences;
     CategorySource m_source;
     QList<StoredCategory> m_categories;
-    QSet<QString> m_hidden;
+    std::unique_ptr<PreferenceCategorySettings> m_device; // the stored order and hidden set
     bool m_loading = true;
     bool m_auto = false;
     bool m_horizontal = false;

@@ -1,5 +1,6 @@
 #include "CategoryLayoutController.h"
 #include "CategoryLayoutSettings.h"
+#include "MenuCategorySettings.h"
 #include "Preferences.h"
 #include "TestEnv.h"
 
@@ -48,7 +49,7 @@ class TestCategoryLayout : public QObject {
                 return BoxResult<QList<StoredCategory>>(stored);
             });
     }
-    QJsonValue storedOrder() const { return preferences->value(CategoryLayoutController::kOrderKey); }
+    QJsonValue storedOrder() const { return preferences->value(PreferenceCategorySettings::kOrderKey); }
 
 private slots:
     void init()
@@ -137,15 +138,15 @@ private slots:
         auto c = page();
         c->reorder(from, to);
         QTEST(c->keys(), "order");
-        QVERIFY(!preferences->contains(CategoryLayoutController::kOrderKey)); // nothing until Save
+        QVERIFY(!preferences->contains(PreferenceCategorySettings::kOrderKey)); // nothing until Save
     }
 
     // The stored order first, categories it does not name after, in store
     // order; hidden ones stay and keep their place.
     void storedOrderApplies()
     {
-        preferences->setValue(CategoryLayoutController::kOrderKey, QJsonArray { "4", "2", "9", "4" });
-        preferences->setValue(CategoryLayoutController::kHiddenKey, QJsonArray { "2" });
+        preferences->setValue(PreferenceCategorySettings::kOrderKey, QJsonArray { "4", "2", "9", "4" });
+        preferences->setValue(PreferenceCategorySettings::kHiddenKey, QJsonArray { "2" });
         auto c = page();
         QCOMPARE(c->keys(), (QStringList { "2", "4", "1", "3", "5" })); // "4" listed twice: its last place
         QCOMPARE(c->categories().first().toMap().value("hidden"), QVariant(true));
@@ -155,7 +156,7 @@ private slots:
 
     void resetStoresAtOnceAndBackStoresNothing()
     {
-        preferences->setValue(CategoryLayoutController::kOrderKey, QJsonArray { "3", "1" });
+        preferences->setValue(PreferenceCategorySettings::kOrderKey, QJsonArray { "3", "1" });
         {
             auto c = page("both");
             c->toggleHorizontal();

@@ -1,5 +1,6 @@
 #include "CategoryLayoutController.h"
 #include "CategoryLayoutSettings.h"
+#include "MenuCategorySettings.h"
 #include "ItemsController.h"
 #include "ItemsTestRig.h"
 #include "PopularItemsController.h"
@@ -354,7 +355,7 @@ private slots:
         QFETCH(QString, list);
         Preferences& preferences = Preferences::instance();
         preferences.setString(CategoryLayoutSettings::kLayoutKey, "both");
-        preferences.setValue(CategoryLayoutController::kHiddenKey, QJsonArray { "3" });
+        preferences.setValue(PreferenceCategorySettings::kHiddenKey, QJsonArray { "3" });
         CatalogueStore store(rig.db);
         QList<StoredCategory> categories;
         for (int id = 1; id <= 5; ++id) {
@@ -400,7 +401,7 @@ private slots:
         QSignalSpy closed(harness->root(), SIGNAL(closeRequested()));
         click(*harness, find("saveButton"));
         QCOMPARE(closed.size(), 1);
-        QCOMPARE(preferences.value(CategoryLayoutController::kOrderKey),
+        QCOMPARE(preferences.value(PreferenceCategorySettings::kOrderKey),
             QJsonValue(QJsonArray { "2", "3", "4", "5", "1" }));
         QCOMPARE(preferences.getString(CategoryLayoutSettings::kLayoutKey), QStringLiteral("both"));
     }
