@@ -91,7 +91,7 @@ Rectangle {
             font.pixelSize: 13
             font.bold: true
             maximumLineCount: 2
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
         }
         Flow {

@@ -101,7 +101,8 @@ Rectangle {
             id: field
             objectName: "productSearch"
             anchors.left: glass.right
-            anchors.right: clear.left
+            anchors.right: parent.right
+            anchors.rightMargin: text.length > 0 ? 36 : 8
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: bar.controller.searchHint
             text: bar.controller.searchText
@@ -117,7 +118,6 @@ Rectangle {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             visible: field.text.length > 0
-            width: visible ? implicitWidth : 0
             text: "\u2715"
             color: TC.text2
             TapHandler { onTapped: bar.controller.searchText = "" }
