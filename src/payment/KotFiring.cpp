@@ -194,8 +194,16 @@ QCoro::Task<bool> PaymentController::handleFireKOT()
     }
     CheckoutPayload payload = createOrderPayload({ false, PaymentMethod::Other, false });
 
-    const QString fingerprint = QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromVariantList(selection.items)).toJson(QJsonDocument::Compact));
+    // The journal belongs to these lines, whatever statuses a cut-short
+    // firing already wrote on them.
+    QJsonArray fingerprintItems = QJsonArray::fromVariantList(selection.items);
+    for (qsizetype i = 0; i < fingerprintItems.size(); ++i) {
+        QJsonObject item = fingerprintItems.at(i).toObject();
+        item.remove(QStringLiteral("kitchen_status"));
+        fingerprintItems.replace(i, item);
+    }
+    const QString fingerprint
+        = QString::fromUtf8(QJsonDocument(fingerprintItems).toJson(QJsonDocument::Compact));
     KitchenOps::Journal journal = KitchenOps::load(prefs, fingerprint);
     if (journal.key.isEmpty()) {
         journal.key = newClientOrderKey();

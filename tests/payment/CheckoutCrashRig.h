@@ -1,12 +1,13 @@
 #pragma once
 
-// The checkout killed and restarted: a child process sells in a loop over
-// one data folder against a fake back office on loopback, and is killed
-// with SIGKILL at seeded random moments and at each named gap of a
-// checkout; then it is restarted in recovery mode until nothing is
-// pending. Every marker printed as paid must be at the back office, and no
-// marker may be held by two orders (orders counted by their
-// "client_order_key", as the real back office counts them).
+// The checkout killed and restarted: a child process sells (or fires KOTs,
+// or bills dues) in a loop over one data folder against a fake back office
+// on loopback, and is killed with SIGKILL at seeded random moments and at
+// each named gap of a checkout; then it is restarted in recovery mode until
+// nothing is pending. Every marker printed as paid must be at the back
+// office, and no marker may be held by two orders (orders counted by their
+// "client_order_key", as the real back office counts them). Fired kitchen
+// lines must each have been printed, and never twice as a first copy.
 
 #include "FakeBackOffice.h"
 
@@ -23,16 +24,32 @@
 
 class CheckoutCrashRig {
 public:
-    // Named gaps: the child's checkout steps and the post whose answer is lost.
-    static QStringList namedGaps()
+    // What the child does in its loop: cash checkouts, KOT firings (F5) or
+    // offline dues.
+    enum class Mode { Pay, Fire, Due };
+
+    // Named gaps: the child's steps in the mode, and for sales the post whose
+    // answer is lost (firings and dues are made offline: nothing posts
+    // until the recovery runs).
+    static QStringList namedGaps(Mode mode = Mode::Pay)
     {
+        switch (mode) {
+        case Mode::Fire:
+            return { "fire-after-order", "fire-after-kitchen", "fire-after-print", "fire-after-cart-status",
+                "fire-after-status" };
+        case Mode::Due:
+            return { "due-after-save", "due-after-record" };
+        case Mode::Pay:
+            break;
+        }
         return { "after-save", "after-stamp", "after-token", "after-cart-clear", "post-answer-lost" };
     }
 
-    CheckoutCrashRig(QString childProgram, QStringList environment, quint32 seed)
+    CheckoutCrashRig(QString childProgram, QStringList environment, quint32 seed, Mode mode = Mode::Pay)
         : m_child(std::move(childProgram))
         , m_environment(std::move(environment))
         , m_random(seed)
+        , m_mode(mode)
     {
         m_office.listen();
         m_office.on("POST", "/orders", [this](const RecordedRequest& r) { return order(r); });
@@ -47,6 +64,13 @@ public:
         int ordersAtOffice = 0;
         bool clean = false;
         QStringList problems;
+        // Firing: kitchen lines never printed, lines printed as new (copy 1) twice.
+        int kitchenLines = 0;
+        int kitchenLost = 0;
+        int printedAsNewTwice = 0;
+        // Dues: the customer's cached total due and due count after recovery.
+        double dueTotal = -1;
+        int dueCount = -1;
     };
 
     // `kills` runs, each ended by SIGKILL: every fourth at the next named
@@ -55,8 +79,8 @@ public:
     {
         Result result;
         for (int i = 0; i < kills; ++i) {
-            const QString gap
-                = i % 4 == 0 ? namedGaps().at((i / 4) % namedGaps().size()) : QString();
+            const QStringList gaps = namedGaps(m_mode);
+            const QString gap = i % 4 == 0 ? gaps.at((i / 4) % gaps.size()) : QString();
             if (runOnce(gap, int(m_random.bounded(1, 40))))
                 ++result.kills;
         }
@@ -70,6 +94,23 @@ public:
                 result.problems << "lost " + marker;
             }
         }
+        result.kitchenLines = int(m_announced.size());
+        for (const QString& line : std::as_const(m_announced)) {
+            const QList<int> copies = m_kotCopies.value(line);
+            if (copies.isEmpty()) {
+                ++result.kitchenLost;
+                result.problems << "never printed " + line;
+            } else if (copies.count(1) > 1) {
+                ++result.printedAsNewTwice;
+                result.problems << "printed as new twice " + line;
+            }
+            if (!m_keysByMarker.contains(line)) {
+                ++result.lost;
+                result.problems << "not at the back office " + line;
+            }
+        }
+        result.dueTotal = m_dueTotal;
+        result.dueCount = m_dueCount;
         for (auto it = m_keysByMarker.cbegin(); it != m_keysByMarker.cend(); ++it) {
             if (it.value().size() > 1) {
                 ++result.duplicated;
@@ -91,7 +132,9 @@ private:
         const QString marker = items.isEmpty() ? QString() : items.first().toObject().value("item_name").toString();
         if (!m_markerByKey.contains(key)) {
             m_markerByKey.insert(key, marker);
-            m_keysByMarker[marker].insert(key);
+            // Every line of the order (a fired cart holds several).
+            for (const QJsonValue& item : items)
+                m_keysByMarker[item.toObject().value("item_name").toString()].insert(key);
         }
         const qint64 id = 7000 + std::distance(m_markerByKey.cbegin(), m_markerByKey.constFind(key));
         FakeResponse answer = FakeResponse::envelope(QJsonObject { { "id", id }, { "order_serial_no", QStringLiteral("SN-%1").arg(id) } });
@@ -122,6 +165,7 @@ private:
     bool runOnce(const QString& gap, int killAfterLines)
     {
         QStringList args { "--office", m_office.apiBase(), "--clock-offset", QString::number(400 * ++m_runs) };
+        args << modeArgs();
         if (!gap.isEmpty() && gap != "post-answer-lost")
             args << "--pause-at" << gap;
         m_killAtPost = gap == "post-answer-lost";
@@ -139,7 +183,9 @@ private:
     bool runRecovery()
     {
         bool clean = false;
-        drive({ "--office", m_office.apiBase(), "--clock-offset", QString::number(400 * ++m_runs), "--recover" },
+        drive(QStringList { "--office", m_office.apiBase(), "--clock-offset", QString::number(400 * ++m_runs),
+                  "--recover" }
+                + modeArgs(),
             [&](const QString& line) { clean = clean || line == "CLEAN"; });
         return clean;
     }
@@ -159,6 +205,7 @@ private:
                 // A line written before the kill still counts: the sale was made.
                 if (line.startsWith("paid "))
                     m_paid.insert(line.mid(5));
+                notePrintsAndDues(line);
                 if (!m_killed)
                     onLine(line);
             }
@@ -176,6 +223,33 @@ private:
         return m_killed;
     }
 
+    QStringList modeArgs() const
+    {
+        if (m_mode == Mode::Fire)
+            return { "--mode", "fire" };
+        if (m_mode == Mode::Due)
+            return { "--mode", "due" };
+        return {};
+    }
+
+    // "cart <line>...": lines put in a cart; "KOT <number> <copy> <line>...":
+    // a KOT the kitchen printer took; "DUE <total> <count>": the customer's
+    // cached due after a recovery run.
+    void notePrintsAndDues(const QString& line)
+    {
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        if (words.value(0) == "cart") {
+            for (const QString& name : words.mid(1))
+                m_announced.insert(name);
+        } else if (words.value(0) == "KOT" && words.size() >= 4) {
+            for (const QString& name : words.mid(3))
+                m_kotCopies[name] << words.at(2).toInt();
+        } else if (words.value(0) == "DUE" && words.size() == 3) {
+            m_dueTotal = words.at(1).toDouble();
+            m_dueCount = words.at(2).toInt();
+        }
+    }
+
     QString m_child;
     QStringList m_environment;
     QRandomGenerator m_random;
@@ -187,4 +261,9 @@ private:
     QSet<QString> m_paid;
     QHash<QString, QString> m_markerByKey; // client_order_key -> marker
     QHash<QString, QSet<QString>> m_keysByMarker;
+    Mode m_mode = Mode::Pay;
+    QSet<QString> m_announced;
+    QHash<QString, QList<int>> m_kotCopies;
+    double m_dueTotal = -1;
+    int m_dueCount = -1;
 };
