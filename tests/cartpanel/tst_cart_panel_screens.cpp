@@ -124,7 +124,7 @@ private slots:
         QVERIFY(first);
         QCOMPARE(textOf(findItem(first, "cartLineName")), QStringLiteral("Paneer Butter Masala"));
         QCOMPARE(textOf(findItem(first, "cartLineQuantity")), QStringLiteral("2"));
-        QCOMPARE(textOf(findItem(first, "cartLineAmount")), QStringLiteral("₹120.00"));
+        QCOMPARE(textOf(findItem(first, "cartLineAmount")), QStringLiteral("₹120"));
         QVERIFY(shown(inWindow(harness, "offersButton")));
         QVERIFY(shown(inWindow(harness, "offersDot")));
         QCOMPARE(textOf(inWindow(harness, "clearCartButton")), QStringLiteral("Empty Cart"));

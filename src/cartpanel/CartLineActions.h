@@ -1,0 +1,89 @@
+#pragma once
+
+#include "CartItem.h"
+#include "OpenItemController.h"
+#include "OrderDetails.h"
+#include "WeightEditController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ApiService;
+class CartController;
+class QQmlEngine;
+class QJSEngine;
+
+// What the line controls read of the session and the store.
+struct CartLineActionPeers {
+    std::function<bool()> canCancelOrders; // the staff member has "cancel-order"
+    std::function<QString()> outletType; // lower case
+    std::function<bool()> isQsrMode;
+};
+
+// The controls of every cart line: plus, minus and delete (with a manager's
+// approval for lines the kitchen has or of a paid order), the cooking
+// instruction, the served-by employee and the weight editor. Lines are
+// named by their item key; the cart is the registered one.
+class CartLineActions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    // Not default-constructible, so QML takes the registered one via create().
+    explicit CartLineActions(CartLineActionPeers peers, QObject* parent = nullptr);
+    ~CartLineActions() override;
+
+    // The registered instance (a bare one when none is), owned by C++.
+    static CartLineActions* create(QQmlEngine*, QJSEngine*);
+
+    // What the row draws for a line map of the panel (its "key").
+    Q_INVOKABLE QVariantMap view(const QVariant& line) const;
+
+    Q_INVOKABLE void increment(const QString& key);
+    Q_INVOKABLE void decrement(const QString& key);
+    Q_INVOKABLE void remove(const QString& key);
+    Q_INVOKABLE void saveInstruction(const QString& key, const QString& text);
+    Q_INVOKABLE void assignServedBy(const QString& key, int employeeId, const QString& name);
+    Q_INVOKABLE void clearServedBy(const QString& key);
+    Q_INVOKABLE void openServedByPicker(const QString& key);
+    Q_INVOKABLE void openSweetBoxComposer(const QString& key) { emit sweetBoxComposerRequested(key); }
+    // A weight editor for the line, owned by the caller (QML: the dialog).
+    Q_INVOKABLE WeightEditController* weightEditor(const QString& key);
+    // A fresh open item dialog state under the outlet's rules, owned by the caller.
+    Q_INVOKABLE OpenItemController* openItemController();
+
+    // Minus: one unit less; the last unit removes the line.
+    QCoro::Task<> decrementLine(QString key);
+    // Delete: the whole line.
+    QCoro::Task<> deleteLine(QString key);
+    QCoro::Task<> applyServedBy(
+        QString key, std::optional<int> employeeId, std::optional<QString> employeeName);
+
+    // Whether a change to the line needs a manager: never with "cancel-order";
+    // always on a paid order; else when the kitchen has the product.
+    bool itemRequiresApproval(const OrderDetails& details, const CartItem& line) const;
+
+signals:
+    void servedByPickerRequested(const QString& key, int currentEmployeeId);
+    void sweetBoxComposerRequested(const QString& key);
+
+private:
+    CartController* cart() const;
+    std::optional<CartItem> lineOf(const QString& key) const;
+    int indexOf(const QString& key) const;
+    QCoro::Task<> changeLine(QString key, bool wholeLine);
+    void performDecrement(const CartItem& line);
+    void performDelete(const CartItem& line);
+    static void refuse(const QString& message);
+
+    CartLineActionPeers m_peers;
+    std::unique_ptr<ApiService> m_api;
+};

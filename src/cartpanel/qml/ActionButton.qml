@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+
+// A dialog button: filled in the accent colour, or outlined; grey while
+// disabled.
+Button {
+    id: button
+    property bool filled: true
+    property color accent: "#FF6F00"
+
+    implicitHeight: 42
+    topInset: 0
+    bottomInset: 0
+    font.pixelSize: 14
+    font.weight: Font.DemiBold
+
+    background: Rectangle {
+        radius: 8
+        color: !button.filled ? "transparent"
+            : button.enabled ? (button.down ? Qt.darker(button.accent, 1.15) : button.accent) : "#E0E0E0"
+        border.color: button.filled ? "transparent" : (button.enabled ? "#BDBDBD" : "#E0E0E0")
+    }
+    contentItem: Label {
+        text: button.text
+        font: button.font
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: !button.enabled ? "#9E9E9E" : button.filled ? "#FFFFFF" : "#424242"
+    }
+}

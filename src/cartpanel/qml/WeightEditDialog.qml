@@ -1,0 +1,218 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import Brelvo.CartPanel
+
+// "Edit Weight" of a weighed line: the weight in the shown unit, typed or
+// from the scale, the price per stored unit and the new total.
+Popup {
+    id: dialog
+    property WeightEditController controller: null
+
+    function openFor(editor: WeightEditController) {
+        if (!editor)
+            return
+        dialog.controller = editor
+        dialog.open()
+    }
+
+    objectName: "weightEditDialog"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.max(360, (parent ? parent.width : 900) * 0.4)
+    modal: true
+    padding: 20
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    onOpened: if (dialog.controller) dialog.controller.opened()
+    onClosed: {
+        if (dialog.controller)
+            dialog.controller.close()
+        dialog.controller = null
+    }
+
+    Connections {
+        target: dialog.controller
+        function onClosed() { dialog.close() }
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: "#FFFFFF"
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 14
+
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                text: "\u2696"
+                font.pixelSize: 20
+                color: "#FF6F00"
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "Edit Weight"
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: "#212121"
+            }
+            Rectangle {
+                objectName: "weightCloseButton"
+                width: 30
+                height: 30
+                radius: 15
+                color: "#F5F5F5"
+                Label {
+                    anchors.centerIn: parent
+                    text: "\u2715"
+                    color: "#616161"
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: dialog.close()
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 44
+            radius: 8
+            color: "#FFF3E0"
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 10
+                Label {
+                    text: "\u{1F4E6}"
+                    color: "#FF6F00"
+                }
+                Label {
+                    objectName: "weightItemName"
+                    Layout.fillWidth: true
+                    text: dialog.controller ? dialog.controller.name : ""
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "scaleStatus"
+                    visible: dialog.controller !== null && dialog.controller.scaleConnected
+                    text: "Scale connected"
+                    font.pixelSize: 11
+                    color: "#2E7D32"
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Label {
+                text: "Weight"
+                font.pixelSize: 13
+                color: "#616161"
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                TextField {
+                    id: field
+                    objectName: "weightField"
+                    Layout.fillWidth: true
+                    text: dialog.controller ? dialog.controller.fieldText : ""
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    validator: RegularExpressionValidator { regularExpression: /[0-9.]*/ }
+                    font.pixelSize: 16
+                    onTextEdited: if (dialog.controller) dialog.controller.setFieldText(field.text)
+                }
+                Label {
+                    objectName: "weightUnit"
+                    text: dialog.controller ? dialog.controller.displayUnit : ""
+                    font.pixelSize: 14
+                    color: "#616161"
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: priceColumn.implicitHeight + 20
+            radius: 8
+            color: "#FAFAFA"
+            border.color: "#EEEEEE"
+            ColumnLayout {
+                id: priceColumn
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 6
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: "pricePerLabel"
+                        Layout.fillWidth: true
+                        text: "Price per " + (dialog.controller ? dialog.controller.storageUnit : "")
+                        color: "#616161"
+                    }
+                    Label {
+                        objectName: "pricePerAmount"
+                        text: dialog.controller ? dialog.controller.pricePerText : ""
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        Layout.fillWidth: true
+                        text: "Weight"
+                        color: "#616161"
+                    }
+                    Label {
+                        objectName: "weightLine"
+                        text: dialog.controller ? dialog.controller.weightLineText : ""
+                    }
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: "#E0E0E0"
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        Layout.fillWidth: true
+                        text: "Total Price"
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        objectName: "weightTotal"
+                        text: dialog.controller ? dialog.controller.totalText : ""
+                        font.pixelSize: 18
+                        font.weight: Font.Bold
+                        color: "#FF6F00"
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            ActionButton {
+                objectName: "weightCancel"
+                Layout.fillWidth: true
+                text: "Cancel"
+                filled: false
+                onClicked: dialog.close()
+            }
+            ActionButton {
+                objectName: "weightUpdate"
+                Layout.fillWidth: true
+                text: "Update"
+                enabled: dialog.controller !== null && dialog.controller.canUpdate
+                onClicked: dialog.controller.update()
+            }
+        }
+    }
+}

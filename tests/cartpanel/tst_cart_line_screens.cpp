@@ -1,0 +1,264 @@
+#include "CartLineActions.h"
+#include "CartPanelController.h"
+#include "CartRig.h"
+#include "OpenItemController.h"
+#include "Preferences.h"
+#include "QmlScreenHarness.h"
+#include "ScaleController.h"
+#include "ScreenItems.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
+
+namespace {
+const QUrl kPanel(QStringLiteral("qrc:/Brelvo/CartPanel/qml/CartPanel.qml"));
+
+QString textOf(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+bool shown(QQuickItem* item)
+{
+    return item && item->isVisible();
+}
+
+void click(QmlScreenHarness& harness, QQuickItem* item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+CartPanelPeers panelPeers(const QString& outlet)
+{
+    CartPanelPeers p;
+    p.selectedService = [] { return QStringLiteral("TAKEAWAY"); };
+    p.outletType = [outlet] { return outlet; };
+    p.isQsrMode = [] { return false; };
+    p.hasAnyOffer = [] { return false; };
+    return p;
+}
+
+// The cart column with its lines drawn by the full line row.
+struct Screen {
+    CartRig rig;
+    QString outlet;
+    std::unique_ptr<CartPanelController> panel;
+    QmlScreenHarness harness;
+
+    explicit Screen(const QString& outletType = QStringLiteral("restaurant"))
+        : outlet(outletType)
+    {
+        CartLineActionPeers peers;
+        peers.outletType = [this] { return outlet; };
+        peers.isQsrMode = [] { return false; };
+        ServiceRegistry::instance().put(new CartLineActions(peers));
+    }
+    CartController* cart() { return rig.cart; }
+    bool load(QSize size = { 460, 800 })
+    {
+        panel = std::make_unique<CartPanelController>(rig.cart, panelPeers(outlet));
+        if (!harness.load(kPanel, { { "controller", QVariant::fromValue(panel.get()) } }, size))
+            return false;
+        harness.settle();
+        return true;
+    }
+    QQuickItem* line(int index) { return inWindow(harness, QStringLiteral("cartLine_%1").arg(index)); }
+};
+
+void addBadgedLines(CartController* cart)
+{
+    // A returned sweet box that went to the kitchen, spicy: every badge.
+    CartItem box = CartItem::fromSweetBox(QStringLiteral("Festive Box"), false,
+        { { QStringLiteral("11"), QStringLiteral("Kaju Katli"), 0.5, QStringLiteral("kg"), 900 },
+            { QStringLiteral("12"), QStringLiteral("Motichoor Ladoo"), 6, QStringLiteral("pcs"), 20 } },
+        QStringLiteral("700"), 25, 595);
+    box.isReturn = true;
+    box.kitchenStatus = 1;
+    box.spiceLevel = 3;
+    cart->addSweetBoxToCart(box);
+    cart->addOpenItemToCart(CartItem::fromOpenItem(QStringLiteral("9001"), QStringLiteral("Gift Wrap"),
+        std::nullopt, std::nullopt, 40));
+    Product pizza = CartRig::product(QStringLiteral("21"), QStringLiteral("Farmhouse Pizza"), QStringLiteral("349.50"));
+    pizza.extras = QJsonDocument::fromJson(R"([{"name":"Cheese","convert_price":20}])").array();
+    cart->addToCartWithCustomizations(pizza,
+        QJsonDocument::fromJson(R"({"variations":[{"variation_name":"Size","name":"Large"}],
+            "extras":[{"name":"Toppings: Cheese"}],
+            "addons":[{"addon_item_name":"Garlic Dip","convert_price":30}],
+            "instruction":"Less spicy"})").object(),
+        QStringLiteral("349.50"));
+}
+
+void addWeighedLine(CartController* cart)
+{
+    Product rice = CartRig::product(QStringLiteral("31"), QStringLiteral("Basmati Rice"), QStringLiteral("120.00"));
+    cart->addToCartWithCustomizations(rice,
+        QJsonObject { { "weight", 0.5 }, { "unit", "kg" }, { "unitType", "Weight" } }, QStringLiteral("120.00"));
+    cart->updateLine(int(cart->items().size()) - 1, [](CartItem& l) {
+        l.quantity = 3;
+        l.weightedPrice = 120;
+        l.hsnSacCode = QStringLiteral("1006");
+        l.taxGroup = QJsonObject { { "name", "GST 5" }, { "tax_summary", QJsonObject { { "total_rate", 5 } } } };
+        l.taxType = QStringLiteral("exclusive");
+    });
+}
+}
+
+// The full cart line on the panel, and the weight and open item dialogs.
+class TestCartLineScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lineWithEveryBadge()
+    {
+        Screen s;
+        addBadgedLines(s.cart());
+        QVERIFY(s.load());
+        QQuickItem* box = s.line(0);
+        QVERIFY(box);
+        for (const char* badge : { "returnBadge", "boxBadge", "kitchenIcon" })
+            QVERIFY2(shown(findItem(box, badge)), badge);
+        QVERIFY(!shown(findItem(box, "openBadge")));
+        QVERIFY(shown(findItem(box, "sweetBoxPanel")));
+        QCOMPARE(textOf(findItem(box, "packagingText")), QStringLiteral("Packaging: ₹25"));
+        QVERIFY(shown(findItem(s.line(1), "openBadge")));
+        QQuickItem* pizza = s.line(2);
+        QCOMPARE(textOf(findItem(pizza, "cartLineAmount")), QStringLiteral("₹349.5"));
+        QCOMPARE(textOf(findItem(pizza, "instructionText")), QStringLiteral("Less spicy"));
+        QCOMPARE(textOf(findItem(findItem(pizza, "customRow_1"), "customRowText")), QStringLiteral("Cheese"));
+        QCOMPARE(textOf(findItem(findItem(pizza, "customRow_1"), "customRowPrice")), QStringLiteral("₹20"));
+
+        // The controls act on the cart: plus on the pizza, minus on the box.
+        click(s.harness, findItem(pizza, "plusButton"));
+        s.harness.settle();
+        QCOMPARE(s.cart()->items()[2].quantity, 2.0);
+        QCOMPARE(textOf(findItem(s.line(2), "cartLineQuantity")), QStringLiteral("2"));
+        QCOMPARE(textOf(findItem(s.line(2), "cartLineAmount")), QStringLiteral("₹699"));
+        savePng(s.harness, "line-every-badge");
+        QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
+    }
+
+    void salonLineWithChipsAndServedBy()
+    {
+        Screen s(QStringLiteral("salon"));
+        addWeighedLine(s.cart());
+        s.cart()->updateLine(0, [](CartItem& l) { l.servedByEmployeeName = QStringLiteral("Asha"); });
+        QVERIFY(s.load());
+        QQuickItem* line = s.line(0);
+        QCOMPARE(textOf(findItem(line, "weightText")), QStringLiteral("\u2696 1.5 kg \u270E"));
+        QCOMPARE(textOf(findItem(line, "retailChip_hsn")->childItems().value(0)), QStringLiteral("HSN 1006"));
+        QVERIFY(shown(findItem(line, "servedByChip")));
+        QCOMPARE(textOf(findItem(line, "servedByText")), QStringLiteral("Served by: Asha"));
+        QVERIFY(!shown(findItem(line, "instructionRow")));
+        savePng(s.harness, "line-weighed-salon");
+        QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
+    }
+
+    void weightDialogWithoutScale()
+    {
+        Screen s;
+        addWeighedLine(s.cart());
+        QVERIFY(s.load({ 1000, 760 }));
+        click(s.harness, findItem(s.line(0), "weightText"));
+        s.harness.settle(300);
+        QVERIFY(shown(inWindow(s.harness, "weightField")));
+        QCOMPARE(textOf(inWindow(s.harness, "weightField")), QStringLiteral("500"));
+        QCOMPARE(textOf(inWindow(s.harness, "pricePerLabel")), QStringLiteral("Price per kilograms"));
+        QCOMPARE(textOf(inWindow(s.harness, "pricePerAmount")), QStringLiteral("₹240"));
+        QVERIFY(!shown(inWindow(s.harness, "scaleStatus")));
+        savePng(s.harness, "weight-dialog-no-scale");
+
+        // Typing 750 and Update changes the line's weight.
+        QQuickItem* field = inWindow(s.harness, "weightField");
+        field->forceActiveFocus();
+        QMetaObject::invokeMethod(field, "selectAll");
+        for (const char digit : { '7', '5', '0' })
+            QTest::keyClick(s.harness.window(), digit);
+        s.harness.settle();
+        QCOMPARE(textOf(inWindow(s.harness, "weightTotal")), QStringLiteral("₹180"));
+        click(s.harness, inWindow(s.harness, "weightUpdate"));
+        s.harness.settle(300);
+        QCOMPARE(s.cart()->items().first().customizations.value("weight").toDouble(), 0.75);
+        QVERIFY(!shown(inWindow(s.harness, "weightField")));
+        QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
+    }
+
+    void weightDialogWithScale()
+    {
+        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+        if (socat.isEmpty())
+            QSKIP("socat is not installed (scripts/install-deps)");
+        Screen s;
+        QTemporaryDir dir;
+        QProcess pair;
+        pair.start(socat, { "pty,raw,echo=0,link=" + dir.filePath("scale"), "pty,raw,echo=0,link=" + dir.filePath("sim") });
+        QVERIFY(pair.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("scale")) && QFile::exists(dir.filePath("sim")), 10000);
+        auto* scale = ServiceRegistry::instance().put(new ScaleController);
+        QVERIFY(scale->connectDevice(dir.filePath("scale")));
+        QFile sim(dir.filePath("sim"));
+        QVERIFY(sim.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        sim.write("ST,GS,+0000.820kg\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(scale->weightText(), QStringLiteral("820"), 10000);
+
+        addWeighedLine(s.cart());
+        QVERIFY(s.load({ 1000, 760 }));
+        click(s.harness, findItem(s.line(0), "weightText"));
+        s.harness.settle(300);
+        QCOMPARE(textOf(inWindow(s.harness, "weightField")), QStringLiteral("820"));
+        QVERIFY(shown(inWindow(s.harness, "scaleStatus")));
+        savePng(s.harness, "weight-dialog-scale");
+        click(s.harness, inWindow(s.harness, "weightCancel"));
+        s.harness.settle(300);
+        QVERIFY(scale->isConnected()); // connected before the dialog opened
+        scale->disconnectDevice();
+        pair.terminate();
+        pair.waitForFinished();
+        QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
+    }
+
+    void openItemDialogWithPinHint()
+    {
+        Screen s;
+        OpenItemRules rules;
+        rules.maxPrice = 500;
+        OpenItemSources sources;
+        sources.taxGroups = [] {
+            return QVariantList { QVariantMap { { "id", 1 }, { "name", "GST" }, { "is_default", true },
+                                      { "taxes", QVariantList { QVariantMap { { "type", 10 }, { "tax_rate", 9 } },
+                                                     QVariantMap { { "type", 1 }, { "tax_rate", 9 } } } } },
+                QVariantMap { { "id", 2 }, { "name", "GST 5%" }, { "taxes", QVariantList {} } } };
+        };
+        sources.placeholderId = [] { return std::optional<qint64>(9001); };
+        OpenItemController controller(rules, sources);
+        QVERIFY(s.harness.loadInline(R"(
+            import QtQuick
+            import Brelvo.CartPanel
+            Item {
+                required property OpenItemController state
+                OpenItemDialog { id: dialog }
+                function show() { dialog.openWith(state) }
+            })", { { "state", QVariant::fromValue(&controller) } }, { 900, 760 }));
+        QMetaObject::invokeMethod(s.harness.root(), "show");
+        s.harness.settle(300);
+        QCOMPARE(textOf(inWindow(s.harness, "pinHintText")),
+            QStringLiteral("Manager OTP approval required for items above ₹500."));
+        QVERIFY(inWindow(s.harness, "taxChoice_1"));
+        QCOMPARE(textOf(inWindow(s.harness, "taxChoice_1")->childItems().value(0)), QStringLiteral("GST (18%)"));
+        click(s.harness, inWindow(s.harness, "openItemAdd"));
+        s.harness.settle();
+        QCOMPARE(textOf(inWindow(s.harness, "openItemNameError")), QStringLiteral("Please enter item name"));
+        savePng(s.harness, "open-item-dialog");
+        QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
+    }
+};
+
+QTEST_MAIN(TestCartLineScreens)
+#include "tst_cart_line_screens.moc"
