@@ -4,6 +4,7 @@
 #include "AuthController.h"
 #include "ConnectivityController.h"
 #include "ConnectivityService.h"
+#include "ItemsRoutes.h"
 #include "CartPanelWiring.h"
 #include "LoginController.h"
 #include "PrinterSettingsController.h"
@@ -125,7 +126,7 @@ const QList<RoutePage>& pages()
             fade("/splash", screen("qrc:/Brelvo/App/qml/SplashScreen.qml", &splashProperties)),
             fade("/home", placeholder("HomeScreen")),
             fade("/menu", screen("qrc:/Brelvo/App/qml/AppMenuScreen.qml", &SellingWiring::sellingScreenProperties)),
-            fade("/items", placeholder("PopularAndFeaturedItems")),
+            fade("/items", screen("qrc:/Brelvo/Items/qml/PopularAndFeaturedItems.qml", &ItemsRoutes::popularItemsProperties)),
             fade("/cart", screen("qrc:/Brelvo/App/qml/AppCartPanel.qml", &CartPanelWiring::cartScreenProperties)),
             fade("/login", screen("qrc:/Brelvo/Auth/qml/LoginScreen.qml", &loginProperties)),
             fade("/orders", placeholder("OrdersListScreen")),
@@ -149,7 +150,7 @@ const QList<RoutePage>& pages()
             fade("/customers", placeholder("CustomersListScreen")),
             fade("/internet-status", screen("qrc:/Brelvo/App/qml/InternetStatusScreen.qml", &internetStatusProperties)),
             slide("/branch-details", placeholder("BranchDetailsScreen")),
-            fade("/items-list", placeholder("ItemsList")),
+            fade("/items-list", screen("qrc:/Brelvo/Items/qml/ItemsList.qml", &ItemsRoutes::itemsListProperties)),
             fade("/people-screen", placeholder("PeoplesScreen")),
             fade("/weight-screen", placeholder("WeightScaleReaderView")),
             slide("/version-check", placeholder("VersionCheckScreen"), std::nullopt),
