@@ -120,7 +120,7 @@ QCoro::Task<QList<StoredProduct>> PullWiring::fetchProductsFromApi()
         if (rows.last().taxGroup)
             ++taxed;
     }
-    asyncwait::releaseElsewhere(std::move(products));
+    co_await asyncwait::releaseInSteps(std::move(*products.value), service);
     qInfo().noquote() << QStringLiteral("[DI] fetchProductsFromApi: %1 products, %2 with a tax group")
                              .arg(rows.size())
                              .arg(taxed);

@@ -1,3 +1,4 @@
+#include "AllocatorTuning.h"
 #include "AppPaths.h"
 #include "AppStartup.h"
 #include "CustomerDisplayEntry.h"
@@ -50,6 +51,7 @@ private:
 
 int main(int argc, char* argv[])
 {
+    AllocatorTuning::keepFramesSteady();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

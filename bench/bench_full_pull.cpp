@@ -4,6 +4,7 @@
 // longest stretch the GUI thread could not run its events. The fake back
 // office answers from a thread of its own so its work is not counted.
 
+#include "AllocatorTuning.h"
 #include "ApiService.h"
 #include "BackOfficeRig.h"
 #include "DatabaseService.h"
@@ -85,6 +86,7 @@ long peakKib()
 
 int main(int argc, char** argv)
 {
+    AllocatorTuning::keepFramesSteady(); // as the terminal runs
     QCoreApplication app(argc, argv);
     qSetMessagePattern(QStringLiteral("%{if-critical}%{message}%{endif}"));
 

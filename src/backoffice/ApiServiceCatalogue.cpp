@@ -149,8 +149,9 @@ QCoro::Task<ApiOutcome<QList<Product>>> ApiService::fetchProducts() const
     // a worker does it (JSON rows go, plain products come back) while the
     // screen goes on drawing.
     QFuture<Outcome> sorted = QtConcurrent::run([pull = std::move(pull)] { return pull.products(); });
-    Outcome products = co_await sorted;
-    co_return products;
+    co_await QFuture<void>(sorted);
+    // Taken, not copied: the caller frees the list as its only holder.
+    co_return sorted.takeResult();
 }
 
 QCoro::Task<ApiOutcome<QJsonArray>> ApiService::fetchTaxGroups() const

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Crypto.h"
 #include "VariantRead.h"
+#include "WalCheckpointer.h"
 
 #include <QCborValue>
 #include <QCoreApplication>
@@ -109,9 +110,11 @@ struct BoxFile {
     sqlite3_stmt* put = nullptr;
     sqlite3_stmt* del = nullptr;
     QString lockPath;
+    std::unique_ptr<WalCheckpointer> checkpointer;
 
     ~BoxFile()
     {
+        checkpointer.reset();
         sqlite3_finalize(put);
         sqlite3_finalize(del);
         if (db)
@@ -257,6 +260,12 @@ BoxStatus Box::setDiskWaitSkipped(bool skipped)
     if (!m_file->exec(skipped ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", &error))
         return BoxStatus::failure(QStringLiteral("Box \"%1\": %2").arg(m_name, error));
     return BoxStatus::success();
+}
+
+void Box::waitForCheckpoint()
+{
+    if (m_file && m_file->checkpointer)
+        m_file->checkpointer->waitIdle();
 }
 
 BoxStatus Box::write(bool clearFirst, const QList<BoxKey>& removals, const EntryList& puts)
@@ -520,6 +529,7 @@ BoxResult<Box*> BoxStore::openBox(
         file->lockPath = lock.fileName();
     }
 
+    file->checkpointer = std::make_unique<WalCheckpointer>(file->db, path);
     b->m_type = type;
     b->m_cipherKey = cipherKey;
     b->m_file = std::move(file);

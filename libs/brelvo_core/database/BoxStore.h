@@ -168,6 +168,9 @@ public:
     // power cut may lose the latest such writes, never part of one. They
     // reach the disk with the next synced write or checkpoint.
     BoxStatus setDiskWaitSkipped(bool skipped);
+    // Waits until the log copied into the database file on the checkpoint
+    // thread has caught up with this box's writes so far.
+    void waitForCheckpoint();
 
 private:
     friend class BoxStore;

@@ -254,28 +254,28 @@ Box::EntryList codeEntries(
     return entries;
 }
 
-// Makes the index hold exactly the entries (the last of a code wins).
-BoxStatus syncCodeIndex(Box* index, const Box::EntryList& entries)
+// Drops the index entries whose code no catalogue product carries any
+// more. The batches already wrote every code in catalogue order, so each
+// code already names its last holder; only the stale ones are left.
+BoxStatus dropStaleCodes(Box* index, const QList<StoredProduct>& catalogue,
+    std::optional<QString> StoredProduct::*code)
 {
     // Code entries are text keys: a hash of their texts is far quicker to
     // fill and ask than an ordered map of keys.
-    QHash<QString, QVariant> wanted;
-    wanted.reserve(entries.size());
-    for (const auto& [key, id] : entries)
-        wanted.insert(key.text(), id);
+    QSet<QString> current;
+    current.reserve(catalogue.size());
+    for (const StoredProduct& p : catalogue) {
+        if ((p.*code) && !(p.*code)->isEmpty())
+            current.insert(*(p.*code));
+    }
     QList<BoxKey> removals;
     for (const auto& [key, value] : index->entries()) {
-        if (!key.isText() || !wanted.contains(key.text()))
+        if (!key.isText() || !current.contains(key.text()))
             removals.append(key);
     }
-    Box::EntryList puts;
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        if (index->get(it.key()) != it.value())
-            puts.append({ it.key(), it.value() });
-    }
-    if (removals.isEmpty() && puts.isEmpty())
+    if (removals.isEmpty())
         return BoxStatus::success();
-    return index->update(removals, puts);
+    return index->update(removals, {});
 }
 
 // The child rows of those products, in one list.
@@ -892,11 +892,11 @@ BoxStatus CatalogueStore::finishProductReplace(
             status = addons->update(childKeysOf(addons, staleIds), {});
         return status;
     }
-    // Only what differs is written: a pull of an unchanged menu rewrites no code.
+    // A pull of an unchanged menu rewrites no code.
     case FinishStep::Barcodes:
-        return syncCodeIndex(barcodes, codeEntries(catalogue, &StoredProduct::barcode));
+        return dropStaleCodes(barcodes, catalogue, &StoredProduct::barcode);
     case FinishStep::PluCodes:
-        return syncCodeIndex(plus, codeEntries(catalogue, &StoredProduct::pluCode));
+        return dropStaleCodes(plus, catalogue, &StoredProduct::pluCode);
     case FinishStep::TellViews:
         // Nothing to flush: the boxes' next synced writes carry the batches.
         qInfo().noquote() << QStringLiteral("💾 [DatabaseService] Flushing products box to disk...");

@@ -120,8 +120,9 @@ public:
     BoxStatus saveProducts(const QList<StoredProduct>& products);
     // The same replace in steps, so events can run between them: each batch
     // writes its rows and children (a reader sees each product old or new,
-    // never half); the finish drops the products not in the catalogue,
-    // rebuilds the code indexes and tells the views.
+    // never half); the finish, given the catalogue whose batches were all
+    // written in order, drops the products and codes not in it and tells
+    // the views.
     BoxStatus writeProducts(const QList<StoredProduct>& batch);
     BoxStatus finishProductReplace(const QList<StoredProduct>& catalogue);
     // The finish one step at a time, in this order, for a caller that runs

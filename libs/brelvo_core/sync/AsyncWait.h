@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
+#include <QList>
+
+#include <QCoro/QCoroTask>
 
 #include <coroutine>
 #include <memory>
@@ -80,11 +82,23 @@ inline EventYield yieldToEvents(QObject* context)
     return EventYield { context };
 }
 
-// Frees a large value of plain data on a pool thread: freeing a pulled
-// catalogue takes tens of milliseconds the screen should not wait for.
-template <typename T> void releaseElsewhere(T value)
+// Frees a large list a slice at a time with the events run between. Freeing
+// a pulled catalogue at once holds the screen for tens of milliseconds, and
+// so does freeing it on a pool thread, which takes the allocator's lock from
+// under the GUI thread for as long.
+template <typename T>
+QCoro::Task<void> releaseInSteps(QList<T> list, QObject* context, qsizetype step = 500)
 {
-    QThreadPool::globalInstance()->start([held = std::move(value)]() mutable { T gone = std::move(held); });
+    // Shared with someone else: dropping this reference frees nothing.
+    if (!list.isDetached())
+        co_return;
+    QPointer<QObject> alive(context);
+    while (!list.isEmpty()) {
+        list.remove(0, qMin(step, list.size())); // from the front: no element moves
+        if (list.isEmpty() || !alive)
+            co_return;
+        co_await yieldToEvents(context);
+    }
 }
 
 } // namespace asyncwait

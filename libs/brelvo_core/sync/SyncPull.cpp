@@ -58,7 +58,7 @@ void SyncService::storeCategories(const QList<StoredCategory>& categories)
     throwIfFailed(m_catalogue->saveCategories(categories));
 }
 
-QCoro::Task<void> SyncService::storeProducts(QList<StoredProduct> products)
+QCoro::Task<void> SyncService::storeProducts(const QList<StoredProduct>& products)
 {
     // In batches with the events run between them: the cashier keeps
     // selling while a large menu is stored.
@@ -185,7 +185,7 @@ QCoro::Task<void> SyncService::syncProducts()
             co_return;
         markSynced(QStringLiteral("products"));
         info(QStringLiteral("SyncService: Synced %1 products").arg(products.size()));
-        asyncwait::releaseElsewhere(std::move(products));
+        co_await asyncwait::releaseInSteps(std::move(products), this);
     } catch (...) {
         if (self)
             warn(QStringLiteral("SyncService: Failed to sync products: ") + errorText());
@@ -506,7 +506,9 @@ QCoro::Task<PrefetchResult> SyncService::prefetchAttempt(
     if (!self)
         throw std::runtime_error("the sync engine was closed");
     const int productCount = int(products.size());
-    asyncwait::releaseElsewhere(std::move(products));
+    co_await asyncwait::releaseInSteps(std::move(products), this);
+    if (!self)
+        throw std::runtime_error("the sync engine was closed");
     if (m_database)
         throwIfFailed(m_database->setSyncMetadata(QStringLiteral("last_prefetch"),
             DatabaseService::isoLocal(Clock::instance().now())));

@@ -150,7 +150,8 @@ private:
     QCoro::Task<PrefetchResult> prefetchAttempt(
         std::function<void(const QString&)> progress);
     void storeCategories(const QList<StoredCategory>& categories);
-    QCoro::Task<void> storeProducts(QList<StoredProduct> products);
+    // The caller keeps the list alive until the task ends.
+    QCoro::Task<void> storeProducts(const QList<StoredProduct>& products);
     void markSynced(const QString& entity);
     QCoro::Task<void> onStableConnection();
     QCoro::Task<void> syncSingleOrder(QString localOrderNumber);

@@ -306,6 +306,36 @@ private slots:
         QVERIFY(!f.store.moveBoxAside(name));
     }
 
+    // Large writes are copied from the log into the database file away from
+    // the writing thread; the log must still be reused, not grow with every
+    // write, and a close while a copy is queued loses nothing.
+    void largeWritesKeepTheLogBounded()
+    {
+        Fixture f;
+        Box* box = f.open(QStringLiteral("products"));
+        QVERIFY(box);
+        QVERIFY(box->setDiskWaitSkipped(true));
+        const QString filler(1000, QLatin1Char('x'));
+        constexpr int kBatches = 40, kPerBatch = 100; // about 8 MB of entries
+        for (int b = 0; b < kBatches; ++b) {
+            Box::EntryList rows;
+            for (int i = 0; i < kPerBatch; ++i)
+                rows.append({ b * kPerBatch + i, QVariantMap { { "name", filler }, { "n", b * kPerBatch + i } } });
+            QVERIFY(box->update({}, rows));
+            box->waitForCheckpoint();
+        }
+        const QString path = f.env.root() + QStringLiteral("/boxes/products.sqlite");
+        QVERIFY(QFileInfo(path).size() > 4 * 1024 * 1024);
+        QVERIFY2(QFileInfo(path + QStringLiteral("-wal")).size() < 6 * 1024 * 1024,
+            qPrintable(QString::number(QFileInfo(path + QStringLiteral("-wal")).size())));
+        QVERIFY(box->setDiskWaitSkipped(false));
+        QVERIFY(box->put(QStringLiteral("last"), 1));
+        box = f.reopen(QStringLiteral("products"));
+        QVERIFY(box);
+        QCOMPARE(box->size(), kBatches * kPerBatch + 1);
+        QCOMPARE(box->get(kBatches * kPerBatch - 1).toMap().value("n").toInt(), kBatches * kPerBatch - 1);
+    }
+
     // A killed terminal loses no offline order it had reported as saved.
     void writesSurviveAKilledProcess()
     {
