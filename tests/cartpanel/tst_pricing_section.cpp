@@ -1,6 +1,7 @@
 #include "ApiService.h"
 #include "AppConfig.h"
 #include "CartRig.h"
+#include "DatabaseService.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "PricingSectionController.h"
@@ -660,6 +661,36 @@ private slots:
         }
         picker.dismiss();
         QCOMPARE(calls, 0);
+    }
+
+    void servedByOverTheRegisteredServices()
+    {
+        CartRig rig;
+        auto* db = ServiceRegistry::instance().put(new DatabaseService);
+        QVERIFY(db->saveEmployees({ QVariantMap { { "id", 7 }, { "name", "Zoya" } },
+                                      QVariantMap { { "id", 2 }, { "name", "Anil" } } })
+                    .ok());
+        ServedByPicker picker(EmployeeSource::fromRegistry());
+        auto names = [&picker] {
+            QStringList out;
+            for (const QVariant& e : picker.employees())
+                out << e.toMap().value("name").toString();
+            return out;
+        };
+        // No API client: the cached roster, by name.
+        QCoro::waitFor(picker.show(0, {}, {}));
+        QCOMPARE(names(), (QStringList { "Anil", "Zoya" }));
+        picker.dismiss();
+
+        auto fake = backOffice();
+        QVERIFY(fake);
+        fake->on("GET", "/pos/users",
+            FakeResponse::json(json(R"({"data":[{"id":5,"name":"Ravi"},{"id":9,"name":""}]})")));
+        ServiceRegistry::instance().put(new ApiService);
+        QCoro::waitFor(picker.show(0, {}, {}));
+        QCOMPARE(names(), QStringList { "Ravi" });
+        QCOMPARE(db->getCachedEmployees()->size(), 1);
+        QCOMPARE(db->getCachedEmployees()->first().toMap().value("name").toString(), QStringLiteral("Ravi"));
     }
 
     void servedByChoice()
