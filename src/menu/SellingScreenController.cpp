@@ -169,9 +169,10 @@ void SellingScreenController::setDialogOpen(bool open)
     emit dialogOpenChanged();
 }
 
+// The device's mode is read once for the screen's life (the read writes a
+// console line), so a rebuild of every card reads nothing more.
 void SellingScreenController::bumpCards()
 {
-    m_qsr = StoreInfoManager::isQsrMode();
     ++m_cardVersion;
     emit cardsChanged();
 }

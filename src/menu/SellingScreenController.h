@@ -153,7 +153,7 @@ private:
     QString m_searchText;
     bool m_suppressEcho = false;
     int m_cardVersion = 0;
-    bool m_qsr = false; // read once per card rebuild
+    bool m_qsr = false; // the device's mode, read once
     bool m_dialogOpen = false;
     bool m_keyBusy = false;
     QString m_preOrderError;
