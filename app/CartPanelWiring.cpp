@@ -1,10 +1,13 @@
 #include "CartPanelWiring.h"
 
+#include "AddressPanelController.h"
 #include "AppNavigator.h"
 #include "AuthController.h"
+#include "BackOfficeCustomers.h"
 #include "CartController.h"
 #include "CartPanelController.h"
 #include "CartPeers.h"
+#include "DeliveryStepController.h"
 #include "LocalOrderService.h"
 #include "ManagerBillPrint.h"
 #include "OrderSuccessController.h"
@@ -13,6 +16,7 @@
 #include "PricingSectionController.h"
 #include "PrinterManager.h"
 #include "PrinterProvider.h"
+#include "PullWiring.h"
 #include "ReceiptRules.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
@@ -54,6 +58,17 @@ PanelPeripheralsStandIn* peripherals()
     if (auto* found = registry().find<PanelPeripheralsStandIn>())
         return found;
     return registry().put(new PanelPeripheralsStandIn, { .permanent = true });
+}
+
+// The delivery screens' customers until the customers screens register theirs.
+DeliveryCustomers& deliveryCustomers()
+{
+    if (auto* found = registry().find<DeliveryCustomers>())
+        return *found;
+    auto* customers = registry().put<DeliveryCustomers>(
+        new BackOfficeCustomers(&PullWiring::fetchCustomersFromApi), { .permanent = true });
+    customers->fetchCustomers(); // the customer sheet lists what it brings
+    return *customers;
 }
 
 KotMapContext printContext()
@@ -278,9 +293,36 @@ PricingSectionController* pricingController()
     return pricing;
 }
 
+DeliveryStepController* deliveryStepController()
+{
+    if (auto* found = registry().find<DeliveryStepController>())
+        return found;
+    auto* selection = registry().find<ServiceSelectionController>();
+    if (!selection)
+        return nullptr;
+    return registry().put(new DeliveryStepController(*selection, deliveryCustomers()),
+        { .permanent = true });
+}
+
+AddressPanelController* addressPanelController()
+{
+    if (auto* found = registry().find<AddressPanelController>())
+        return found;
+    auto* selection = registry().find<ServiceSelectionController>();
+    auto* api = registry().find<ApiService>();
+    if (!selection || !api)
+        return nullptr;
+    return registry().put(new AddressPanelController(*api, *selection, deliveryCustomers()),
+        { .permanent = true });
+}
+
 QVariantMap slotControllers()
 {
     QVariantMap named;
+    if (auto* step = deliveryStepController())
+        named.insert(QStringLiteral("deliveryStep"), QVariant::fromValue(step));
+    if (auto* panel = addressPanelController())
+        named.insert(QStringLiteral("addressPanel"), QVariant::fromValue(panel));
     return named;
 }
 

@@ -5,7 +5,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class AddressPanelController;
 class CartPanelController;
+class DeliveryStepController;
 class PricingSectionController;
 
 // The cart column and the order success screen wired to the registered
@@ -19,6 +21,10 @@ OrderPrintServices printServices();
 CartPanelController* panelController();
 // The pricing rows under the panel's lines, made at first use.
 PricingSectionController* pricingController();
+// The order-type strip and its delivery address panel, made at first use;
+// none without the order-type controller (and, for the panel, the back office).
+DeliveryStepController* deliveryStepController();
+AddressPanelController* addressPanelController();
 // Controllers of the cart panel's slots, by name, for the screens that draw them.
 QVariantMap slotControllers();
 // Route properties of "/cart" and "/orderSuccess".

@@ -1,21 +1,21 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Brelvo.CartPanel
 
 // The cart column as the terminal assembles it: each slot is drawn by the
 // screen that owns it; their controllers arrive by name in slotControllers.
+// Not a bound component file: CartPanel's loaders create the slots.
 CartPanel {
     id: appCart
     property var slotControllers: ({})
 
     orderTypeSelector: Component {
         CartOrderTypeSlot {
-            controllers: appCart.slotControllers
+            controllers: appCart.slotControllers // qmllint disable unqualified
         }
     }
     footerContent: Component {
         CartActionSlot {
-            controllers: appCart.slotControllers
+            controllers: appCart.slotControllers // qmllint disable unqualified
         }
     }
 }

@@ -1,5 +1,27 @@
 import QtQuick
+import Brelvo.Cart
 
+// The cart panel's order-type strip, when the terminal gave its controllers;
+// inset like the panel's other rows.
 Item {
+    id: slot
     property var controllers: ({})
+    readonly property DeliveryStepController step: controllers.deliveryStep ?? null
+    readonly property AddressPanelController addressPanel: controllers.addressPanel ?? null
+
+    objectName: "cartOrderTypeSlot"
+    implicitWidth: loader.implicitWidth + 24
+    implicitHeight: loader.implicitHeight > 0 ? loader.implicitHeight + 8 : 0
+
+    Loader {
+        id: loader
+        x: 12
+        width: parent.width - 24
+        active: slot.step !== null && slot.addressPanel !== null
+        // Created by this loader, so not a bound component (see Main.qml).
+        sourceComponent: OrderTypeStrip {
+            controller: slot.step // qmllint disable unqualified
+            addressPanel: slot.addressPanel // qmllint disable unqualified
+        }
+    }
 }

@@ -142,36 +142,39 @@ Popup {
                 }
             }
         }
-        ColumnLayout {
+        Item {
             objectName: "customerEmpty"
             visible: list.count === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 6
-            Item { Layout.fillHeight: true }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: "\u{1F465}"
-                font.pixelSize: 56
-                color: "#BDBDBD"
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 32
+                spacing: 6
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "\u{1F465}"
+                    font.pixelSize: 56
+                    color: "#BDBDBD"
+                }
+                Label {
+                    objectName: "customerEmptyTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: sheet.controller.emptyTitle
+                    font.pixelSize: 16
+                    color: "#616161"
+                    elide: Text.ElideRight
+                }
+                Label {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    visible: text !== ""
+                    text: sheet.controller.emptyMessage
+                    font.pixelSize: 13
+                    color: "#9E9E9E"
+                }
             }
-            Label {
-                objectName: "customerEmptyTitle"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: sheet.width - 32
-                text: sheet.controller.emptyTitle
-                font.pixelSize: 16
-                color: "#616161"
-                elide: Text.ElideRight
-            }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                visible: text !== ""
-                text: sheet.controller.emptyMessage
-                font.pixelSize: 13
-                color: "#9E9E9E"
-            }
-            Item { Layout.fillHeight: true }
         }
     }
 }

@@ -1,0 +1,139 @@
+#include "AddressPanelController.h"
+#include "ApiService.h"
+#include "AppNavigator.h"
+#include "BackOfficeCustomers.h"
+#include "CartController.h"
+#include "CartPanelWiring.h"
+#include "DeliveryStepController.h"
+#include "Preferences.h"
+#include "QmlScreenHarness.h"
+#include "ServiceRegistry.h"
+#include "ServiceSelectionController.h"
+#include "SignedOutTerminal.h"
+#include "StoreInfoManager.h"
+#include "VisualItems.h"
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <QCoro/QCoroTask>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
+
+// The "/cart" route as the application root opens it, with the order-type
+// strip drawn in the cart panel; and the customer list the strip's delivery
+// step reads until the customers screens land.
+class TestCartRoute : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedOutTerminal> terminal;
+
+    static void offer(const QJsonObject& orderTypes)
+    {
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 1 }, { "outletType", "restaurant" } });
+        Preferences::instance().setString("store_info",
+            QString::fromUtf8(QJsonDocument(QJsonObject { { "orderTypes", orderTypes } })
+                                  .toJson(QJsonDocument::Compact)));
+    }
+
+private slots:
+    void init() { terminal = std::make_unique<SignedOutTerminal>(); }
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        terminal.reset();
+    }
+
+    void customersSortedWalkInSelectedFailureKeepsTheList()
+    {
+        QList<QVariantList> answers {
+            { QVariantMap { { "id", 9 }, { "name", "Zoe Park" }, { "phone", "07700900001" } },
+                QVariantMap { { "id", 7 }, { "first_name", "Asha" }, { "last_name", "Rao" } },
+                QVariantMap { { "id", 8 }, { "name", "asha bhat" } } },
+        };
+        BackOfficeCustomers customers([&answers]() -> QCoro::Task<QVariantList> {
+            if (answers.isEmpty())
+                throw std::runtime_error("No authentication token available");
+            co_return answers.takeFirst();
+        });
+        QVERIFY(customers.isDefaultCustomer(customers.selectedCustomer()));
+        QCOMPARE(customers.selectedCustomer()->name, QStringLiteral("Walk-in Customer"));
+        QVERIFY(!customers.isDefaultCustomer(std::nullopt));
+        QSignalSpy changed(&customers, &DeliveryCustomers::customersChanged);
+        QCoro::waitFor(customers.fetchCustomers());
+        const QList<Customer> expected { { 7, "Asha Rao", "" }, { 9, "Zoe Park", "07700900001" },
+            { 8, "asha bhat", "" } }; // code-unit order: capitals first
+        QCOMPARE(customers.customers(), expected);
+        QVERIFY(customers.errorText().isEmpty());
+        QCoro::waitFor(customers.fetchCustomers());
+        QCOMPARE(customers.customers(), expected);
+        QCOMPARE(customers.errorText(), QStringLiteral("No authentication token available"));
+        QCOMPARE(changed.size(), 2);
+        customers.setSelectedCustomer(expected.at(1));
+        QVERIFY(!customers.isDefaultCustomer(customers.selectedCustomer()));
+    }
+
+    void strip_data()
+    {
+        QTest::addColumn<QJsonObject>("orderTypes");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("delivery and takeaway")
+            << QJsonObject { { "delivery", true }, { "takeaway", true }, { "dine_in", false } }
+            << QStringList { "DELIVERY", "TAKEAWAY" };
+        QTest::newRow("takeaway only")
+            << QJsonObject { { "delivery", false }, { "takeaway", true }, { "dine_in", false } }
+            << QStringList();
+    }
+    void strip()
+    {
+        QFETCH(QJsonObject, orderTypes);
+        QFETCH(QStringList, buttons);
+        offer(orderTypes);
+        ServiceRegistry& r = ServiceRegistry::instance();
+        r.put(new CartController);
+        r.put(new ServiceSelectionController);
+        r.put(new ApiService);
+        auto* navigator = r.put(new AppNavigator, { .permanent = true });
+        const QVariantMap named = CartPanelWiring::slotControllers();
+        QVERIFY(named.value("deliveryStep").value<DeliveryStepController*>());
+        QVERIFY(named.value("addressPanel").value<AddressPanelController*>());
+        QCOMPARE(CartPanelWiring::slotControllers(), named); // made once
+
+        QmlScreenHarness h;
+        QVERIFY(h.load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/AppRoot.qml")),
+            { { "navigator", QVariant::fromValue(navigator) } }));
+        QVERIFY(navigator->push(QStringLiteral("/cart")));
+        QTRY_VERIFY(visualItem(h.root(), "cartPanel"));
+        h.settle(400);
+        QQuickItem* strip = visualItem(h.root(), "orderTypeStrip");
+        QCOMPARE(strip && strip->isVisible(), !buttons.isEmpty());
+        for (const QString& code : buttons) {
+            QQuickItem* button = visualItem(h.root(), "orderType_" + code);
+            QVERIFY2(button && button->isVisible() && button->width() > 100, qPrintable(code));
+        }
+        QVERIFY(!visualItem(h.root(), "orderType_DINEIN"));
+        h.grab().save(QDir::temp().filePath(
+            "brelvo_cart_route_" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png"));
+        if (buttons.contains("DELIVERY")) {
+            // The walk-in customer is selected: delivery asks for a customer first.
+            QQuickItem* delivery = visualItem(h.root(), "orderType_DELIVERY");
+            QTest::mouseClick(h.window(), Qt::LeftButton, {},
+                delivery->mapToScene(QPointF(delivery->width() / 2, delivery->height() / 2)).toPoint());
+            QTRY_VERIFY(h.findInWindow("customerSheetTitle") && h.findInWindow("customerSheetTitle")->isVisible());
+            QCOMPARE(h.findInWindow("customerSheetTitle")->property("text").toString(),
+                QStringLiteral("Select Customer for Delivery"));
+            h.settle(400);
+            h.grab().save(QDir::temp().filePath("brelvo_cart_route_customer_sheet.png"));
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
+    }
+};
+QTEST_MAIN(TestCartRoute)
+#include "tst_cart_route.moc"
