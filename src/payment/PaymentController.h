@@ -254,6 +254,13 @@ private:
         QString transactionNo;
         QJsonArray payments;
     };
+    // This payment's amount, method text and split entries.
+    PaymentRecord paymentRecord(bool cash, QString transactionNo) const;
+    // The payment recorded on the order ids; throws the back office's
+    // message when refused.
+    QCoro::Task<void> recordOnPlacedOrders(PaymentRecord record);
+    // The order's data for its token and the (logging) receipt print.
+    QCoro::Task<void> fetchOrderDataForPrint(qint64 orderId);
     // The back office made the order although the call failed: its id and
     // serial are taken from the failed answer, the order keeps its key, and
     // the payment (when given) is recorded on it.

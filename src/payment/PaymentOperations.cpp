@@ -32,6 +32,16 @@ void log(const QString& line)
     qInfo().noquote() << QStringLiteral("[PaymentController] ") + line;
 }
 
+// True when the back office recorded the payment; otherwise its refusal is shown.
+bool recordedOrShown(const QVariantMap& result)
+{
+    if (result.value(QStringLiteral("success")).toBool())
+        return true;
+    const QString message = result.value(QStringLiteral("message")).toString();
+    AppSnackbar::instance().error(message.isEmpty() ? QStringLiteral("Failed to record payment") : message);
+    return false;
+}
+
 QString transactionNumber(bool cash)
 {
     return (cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"))
@@ -127,6 +137,41 @@ void PaymentController::finishPaidCart()
     m_finalTotal = computeFinalTotal();
     if (m_services.cart)
         m_services.cart->clearCart();
+}
+
+PaymentController::PaymentRecord PaymentController::paymentRecord(bool cash, QString transactionNo) const
+{
+    // A split is paid in cash: its dominant line names the method.
+    const bool split = cash && m_confirmedSplitLines.size() >= 2;
+    PaymentRecord record;
+    // The amount collected, not the lines less the discount.
+    record.amount = OrderPayloadBuilder::totalText(computeFinalTotal());
+    record.method = !cash ? QStringLiteral("CARD")
+        : split           ? methodText(SplitPayment::dominant(m_confirmedSplitLines))
+                          : QStringLiteral("CASH");
+    record.payments = split ? SplitPayment::paymentsJson(m_confirmedSplitLines, transactionNo) : QJsonArray();
+    record.transactionNo = std::move(transactionNo);
+    return record;
+}
+
+QCoro::Task<void> PaymentController::recordOnPlacedOrders(PaymentRecord record)
+{
+    auto recording = m_services.api->updatePaymentStatus(record.amount, m_placedOrderIds, record.method,
+        QStringLiteral("success"), record.transactionNo, record.payments);
+    const QVariantMap recorded = co_await std::move(recording);
+    if (!recorded.value(QStringLiteral("success")).toBool())
+        throw std::runtime_error(recorded.value(QStringLiteral("message")).toString().toStdString());
+}
+
+QCoro::Task<void> PaymentController::fetchOrderDataForPrint(qint64 orderId)
+{
+    QPointer<PaymentController> self(this);
+    auto fetching = getOrderDataForPrint(orderId);
+    const std::optional<QJsonObject> orderData = co_await std::move(fetching);
+    if (!self || !orderData)
+        co_return;
+    syncTokenFromOrderData(*orderData);
+    co_await printOrderReceipt(*orderData);
 }
 
 void PaymentController::finishSuccess(const QString& successText)
@@ -260,13 +305,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::pay(bool cash)
     if (!self)
         co_return Outcome::Failed;
     if (failure.contains(QLatin1String("order_serial_no"))) {
-        const bool split = cash && m_confirmedSplitLines.size() >= 2;
-        const QString transactionNo = transactionNumber(cash);
-        PaymentRecord record { OrderPayloadBuilder::totalText(computeFinalTotal()),
-            !cash ? QStringLiteral("CARD")
-                  : split ? methodText(SplitPayment::dominant(m_confirmedSplitLines)) : QStringLiteral("CASH"),
-            transactionNo, split ? SplitPayment::paymentsJson(m_confirmedSplitLines, transactionNo) : QJsonArray() };
-        auto recovering = handleSuccessfulOrder(failure, record, cash);
+        auto recovering = handleSuccessfulOrder(failure, paymentRecord(cash, transactionNumber(cash)), cash);
         const Outcome outcome = co_await std::move(recovering);
         co_return outcome;
     }
@@ -277,12 +316,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::pay(bool cash)
 QCoro::Task<PaymentController::Outcome> PaymentController::placeDirectly()
 {
     QPointer<PaymentController> self(this);
-    const bool split = m_confirmedSplitLines.size() >= 2;
-    const QString transactionNo = transactionNumber(true);
-    PaymentRecord record { OrderPayloadBuilder::totalText(computeFinalTotal()),
-        split ? methodText(SplitPayment::dominant(m_confirmedSplitLines)) : QStringLiteral("CASH"),
-        transactionNo,
-        split ? SplitPayment::paymentsJson(m_confirmedSplitLines, transactionNo) : QJsonArray() };
+    const PaymentRecord record = paymentRecord(true, transactionNumber(true));
     if (!m_services.api)
         throw std::runtime_error("The back-office client is not available");
     CheckoutPayload payload = createOrderPayload({ true, PaymentMethod::Cash });
@@ -308,13 +342,10 @@ QCoro::Task<PaymentController::Outcome> PaymentController::placeDirectly()
         co_return Outcome::Failed;
     const qint64 orderId = *placed->id;
     addOrderId(orderId);
-    auto recording = m_services.api->updatePaymentStatus(record.amount, m_placedOrderIds, record.method,
-        QStringLiteral("success"), record.transactionNo, record.payments);
-    const QVariantMap recorded = co_await std::move(recording);
+    auto recording = recordOnPlacedOrders(record);
+    co_await std::move(recording);
     if (!self)
         co_return Outcome::Failed;
-    if (!recorded.value(QStringLiteral("success")).toBool())
-        throw std::runtime_error(recorded.value(QStringLiteral("message")).toString().toStdString());
     std::optional<QJsonObject> orderData;
     if (!placed->responseData.isEmpty())
         orderData = placed->responseData;
@@ -364,14 +395,8 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleSuccessfulOrder
             auto recording = recordExistingOrderPayment(
                 payment->amount, orderId, payment->method, payment->transactionNo, payment->payments);
             const QVariantMap recorded = co_await std::move(recording);
-            if (!self)
+            if (!self || !recordedOrShown(recorded))
                 co_return Outcome::Failed;
-            if (!recorded.value(QStringLiteral("success")).toBool()) {
-                const QString message = recorded.value(QStringLiteral("message")).toString();
-                AppSnackbar::instance().error(
-                    message.isEmpty() ? QStringLiteral("Failed to record payment") : message);
-                co_return Outcome::Failed;
-            }
             finishPaidCart();
             finishSuccess(QString());
             if (cash)
@@ -428,41 +453,24 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
         if (!self || !added)
             co_return Outcome::Failed;
     }
-    const bool split = cash && m_confirmedSplitLines.size() >= 2;
-    const QString method = !cash ? QStringLiteral("CARD")
-        : split                  ? methodText(SplitPayment::dominant(m_confirmedSplitLines))
-                                 : QStringLiteral("CASH");
-    const QString transactionNo = m_checkoutKeys
-        ? m_checkoutKeys->transactionFor(orderId, cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"),
-              Clock::instance().epochMs())
-        : transactionNumber(cash);
-    const QJsonArray payments
-        = split ? SplitPayment::paymentsJson(m_confirmedSplitLines, transactionNo) : QJsonArray();
-    // The amount collected, not the lines less the discount.
-    const QString amount = OrderPayloadBuilder::totalText(computeFinalTotal());
-    auto recording = recordExistingOrderPayment(amount, orderId, method, transactionNo, payments);
+    const PaymentRecord record = paymentRecord(cash,
+        m_checkoutKeys ? m_checkoutKeys->transactionFor(orderId,
+                             cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"), Clock::instance().epochMs())
+                       : transactionNumber(cash));
+    auto recording = recordExistingOrderPayment(
+        record.amount, orderId, record.method, record.transactionNo, record.payments);
     const QVariantMap result = co_await std::move(recording);
-    if (!self)
+    if (!self || !recordedOrShown(result))
         co_return Outcome::Failed;
-    if (!result.value(QStringLiteral("success")).toBool()) {
-        const QString message = result.value(QStringLiteral("message")).toString();
-        AppSnackbar::instance().error(
-            message.isEmpty() ? QStringLiteral("Failed to record payment") : message);
-        co_return Outcome::Failed;
-    }
     setOrderSerialNo(m_services.context->tableBinding().orderNumber);
     addOrderId(orderId);
     setSelectedPaymentMethod(cash ? QStringLiteral("cash") : QStringLiteral("card"));
     if (!m_printingHandledByCaller) {
         try {
-            auto fetching = getOrderDataForPrint(orderId);
-            const std::optional<QJsonObject> orderData = co_await std::move(fetching);
+            auto fetching = fetchOrderDataForPrint(orderId);
+            co_await std::move(fetching);
             if (!self)
                 co_return Outcome::Failed;
-            if (orderData) {
-                syncTokenFromOrderData(*orderData);
-                co_await printOrderReceipt(*orderData);
-            }
         } catch (const std::exception& e) {
             warn(QStringLiteral("Order data for printing failed: ") + QString::fromUtf8(e.what()));
         }
@@ -493,27 +501,16 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundDraft(bool ca
         throw std::runtime_error(updated.message.toStdString());
     setOrderSerialNo(updated->orderSerialNo);
     addOrderId(updated->id);
-    const bool split = cash && m_confirmedSplitLines.size() >= 2;
-    const QString method = !cash ? QStringLiteral("CARD")
-        : split                  ? methodText(SplitPayment::dominant(m_confirmedSplitLines))
-                                 : QStringLiteral("CASH");
-    auto recording = m_services.api->updatePaymentStatus(OrderPayloadBuilder::totalText(computeFinalTotal()),
-        m_placedOrderIds, method, QStringLiteral("success"), transactionNo,
-        split ? SplitPayment::paymentsJson(m_confirmedSplitLines, transactionNo) : QJsonArray());
-    const QVariantMap recorded = co_await std::move(recording);
+    const PaymentRecord record = paymentRecord(cash, transactionNo);
+    auto recording = recordOnPlacedOrders(record);
+    co_await std::move(recording);
     if (!self)
         co_return Outcome::Failed;
-    if (!recorded.value(QStringLiteral("success")).toBool())
-        throw std::runtime_error(recorded.value(QStringLiteral("message")).toString().toStdString());
     if (!m_printingHandledByCaller) {
-        auto fetching = getOrderDataForPrint(updated->id);
-        const std::optional<QJsonObject> orderData = co_await std::move(fetching);
+        auto fetching = fetchOrderDataForPrint(updated->id);
+        co_await std::move(fetching);
         if (!self)
             co_return Outcome::Failed;
-        if (orderData) {
-            syncTokenFromOrderData(*orderData);
-            co_await printOrderReceipt(*orderData);
-        }
     }
     finishPaidCart();
     finishSuccess(cash ? QStringLiteral("Cash Payment Recorded Successfully")
