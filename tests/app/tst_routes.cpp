@@ -1,6 +1,8 @@
 #include "AppNavigator.h"
 #include "AppRoutes.h"
 #include "AuthController.h"
+#include "ItemsController.h"
+#include "PopularItemsController.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
@@ -183,6 +185,29 @@ private slots:
         QTRY_VERIFY(profile.isNull());
         QVERIFY(!registry.isRegistered<UserProfileController>());
         QVERIFY(registry.isRegistered<AuthController>());
+    }
+
+    // The items screens come with a controller the route registers and
+    // deletes when it closes.
+    void itemsRoutesOpenTheirScreens()
+    {
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put(new AuthController);
+        navigator->push(QStringLiteral("/orders"));
+        QVERIFY(navigator->push(QStringLiteral("/items-list")));
+        QTRY_COMPARE(screens().size(), 2);
+        QPointer<ItemsController> items = registry.find<ItemsController>();
+        QVERIFY(items);
+        QCOMPARE(qvariant_cast<ItemsController*>(screens().last()->property("controller")), items.data());
+        // No local store registered here: the screen says so.
+        QCOMPARE(items->errorMessage(), QStringLiteral("Database not available."));
+        navigator->replace(QStringLiteral("/items"));
+        QTRY_VERIFY(items.isNull());
+        QTRY_COMPARE(screens().size(), 2);
+        auto* popular = qvariant_cast<PopularItemsController*>(screens().last()->property("controller"));
+        QVERIFY(popular);
+        QCOMPARE(registry.find<PopularItemsController>(), popular);
+        QTRY_VERIFY(!popular->isLoading());
     }
 
     void dashboardGuard_data()
