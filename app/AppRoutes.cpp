@@ -7,6 +7,7 @@
 #include "ItemsRoutes.h"
 #include "CartPanelWiring.h"
 #include "LoginController.h"
+#include "PinEntryController.h"
 #include "PrinterSettingsController.h"
 #include "SellingWiring.h"
 #include "ServiceRegistry.h"
@@ -69,6 +70,14 @@ QVariantMap internetStatusProperties(const QVariant& arguments)
     return p;
 }
 
+QVariantMap homeProperties(const QVariant& arguments)
+{
+    QVariantMap p = navigatorProperties(arguments);
+    p.insert(QStringLiteral("pin"),
+        QVariant::fromValue(ServiceRegistry::instance().find<PinEntryController>()));
+    return p;
+}
+
 QVariantMap profileProperties(const QVariant&)
 {
     ServiceRegistry& registry = ServiceRegistry::instance();
@@ -124,7 +133,7 @@ const QList<RoutePage>& pages()
     static const QList<RoutePage> table = [] {
         QList<RoutePage> t {
             fade("/splash", screen("qrc:/Brelvo/App/qml/SplashScreen.qml", &splashProperties)),
-            fade("/home", placeholder("HomeScreen")),
+            fade("/home", screen("qrc:/Brelvo/App/qml/HomeScreen.qml", &homeProperties)),
             fade("/menu", screen("qrc:/Brelvo/App/qml/AppMenuScreen.qml", &SellingWiring::sellingScreenProperties)),
             fade("/items", screen("qrc:/Brelvo/Items/qml/PopularAndFeaturedItems.qml", &ItemsRoutes::popularItemsProperties)),
             fade("/cart", screen("qrc:/Brelvo/App/qml/AppCartPanel.qml", &CartPanelWiring::cartScreenProperties)),

@@ -1,12 +1,14 @@
 #include "CompositionRoot.h"
 
 #include "ApiService.h"
+#include "AppBarSeats.h"
 #include "AppConfig.h"
 #include "AppLogger.h"
 #include "AppPaths.h"
 #include "AppStateController.h"
 #include "AuthController.h"
 #include "CartController.h"
+#include "CartPeers.h"
 #include "CheckoutWiring.h"
 #include "ConnectivityController.h"
 #include "ConnectivityService.h"
@@ -153,6 +155,38 @@ void wireLogin()
     if (registry().isPrepared<LoginController>())
         registry().find<LoginController>()->setServices(std::move(services));
 }
+
+// The app bar's "POS" rules read the order type and the cart's table
+// binding, each looked up at the call: the table service registers later.
+class SelectionSeats : public AppBarSeats {
+public:
+    bool hasTableService() const override { return registry().isRegistered<CartTableBinding>(); }
+    QString tableDisplay() const override
+    {
+        auto* table = registry().find<CartTableBinding>();
+        return table ? table->seatLabel() : QString();
+    }
+    bool hasServiceSelection() const override
+    {
+        return registry().isRegistered<ServiceSelectionController>();
+    }
+    QString selectedService() const override
+    {
+        auto* selection = registry().find<ServiceSelectionController>();
+        const QString type = selection ? selection->orderType() : QString();
+        return type == QLatin1String("DINE_IN") ? QStringLiteral("DINEIN") : type;
+    }
+    void selectService(const QString& service) override
+    {
+        if (auto* selection = registry().find<ServiceSelectionController>())
+            selection->selectService(service);
+    }
+    void clearTableBinding() override
+    {
+        if (auto* table = registry().find<CartTableBinding>())
+            table->resetAll();
+    }
+};
 
 void fillQueueFollowUps()
 {
@@ -365,6 +399,8 @@ QCoro::Task<void> CompositionRoot::setupDependencies(CoreWiringOptions core)
         if (row.registerIt)
             row.registerIt(preferences);
     }
+    registry().put<AppBarSeats>(new SelectionSeats, { .permanent = true });
+    // The drawer's "Petty Cash" reads the till's session; it joins with the till.
     wireLogin();
 }
 

@@ -16,6 +16,12 @@ Item {
         shown: chrome.shown
         onProfileToggled: profilePanel.toggle()
         onDrawerToggled: sideDrawer.visible ? sideDrawer.close() : sideDrawer.open()
+
+        AttentionIcons {
+            navigator: chrome.navigator
+            shown: chrome.shown
+            onIncomingOrdersRequested: appBar.incomingOrdersRequested()
+        }
     }
     Drawer {
         id: sideDrawer

@@ -35,6 +35,21 @@ void OrderMqttHandler::clearReservationCount()
     emit countsChanged();
 }
 
+void OrderMqttHandler::setPendingIncomingCount(int count)
+{
+    count = qMax(0, count);
+    if (m_pendingIncoming == count)
+        return;
+    m_pendingIncoming = count;
+    emit countsChanged();
+}
+
+void OrderMqttHandler::countNewReservation()
+{
+    ++m_newReservations;
+    emit countsChanged();
+}
+
 void OrderMqttHandler::markRestoredOrders()
 {
     if (m_restoredOrders)

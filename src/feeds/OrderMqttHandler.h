@@ -30,6 +30,10 @@ public:
     Q_INVOKABLE void clearRestoredOrders();
     // Pending incoming orders came back from the local store.
     void markRestoredOrders();
+    // The incoming-orders list's size after each change of it.
+    void setPendingIncomingCount(int count);
+    // One new reservation or appointment message.
+    void countNewReservation();
 
 signals:
     void countsChanged();

@@ -1,0 +1,387 @@
+#include "AppNavigator.h"
+#include "AppStateController.h"
+#include "AttentionIconsController.h"
+#include "AttentionSources.h"
+#include "Clock.h"
+#include "MqttService.h"
+#include "OrderMqttHandler.h"
+#include "QmlScreenHarness.h"
+#include "ServiceRegistry.h"
+#include "SignedOutTerminal.h"
+#include "StoreInfoManager.h"
+#include "VisualItems.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <QCoro/QCoroTask>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
+
+namespace {
+class FakeRelay : public RelayAttention {
+public:
+    int pending = 0;
+    int pendingCount() const override { return pending; }
+    void set(int n)
+    {
+        pending = n;
+        emit changed();
+    }
+};
+
+class FakeMissedCalls : public MissedCallsDialog {
+public:
+    int shows = 0;
+    void showMissedCalls() override { ++shows; }
+};
+
+class FakeLowStock : public LowStockNotifications {
+public:
+    int items = 0;
+    int shows = 0;
+    int count() const override { return items; }
+    void showPanel() override { ++shows; }
+};
+
+void useStore(const QString& outlet, bool qsr)
+{
+    StoreInfoManager::saveStoreInfo({ { "outletType", outlet },
+        { "device", QJsonObject { { "posMode", qsr ? "qsr" : "normal" } } } });
+}
+
+// The application state with the back office's reservation switch and
+// today's appointments as given.
+AppStateController* stateWith(bool reservations, int appointments)
+{
+    auto* state = ServiceRegistry::instance().put(new AppStateController);
+    AppStateServices s;
+    s.fetchFeatureFlags = [reservations]() -> QCoro::Task<AppStateServices::Flags> {
+        AppStateServices::Flags flags;
+        flags.values = { { "table_reservation", reservations } };
+        co_return flags;
+    };
+    s.fetchAppointments = [appointments](QString, QString) -> QCoro::Task<QVariantList> {
+        co_return QVariantList(appointments, QVariantMap { { "id", 1 } });
+    };
+    state->setServices(std::move(s));
+    QCoro::waitFor(state->loadFeatureFlags());
+    QCoro::waitFor(state->checkTodayAppointments());
+    return state;
+}
+
+// The text shown inside a badge.
+QString textIn(QQuickItem* item)
+{
+    if (!item)
+        return {};
+    for (QQuickItem* child : item->childItems()) {
+        if (child->metaObject()->indexOfProperty("text") >= 0)
+            return child->property("text").toString();
+    }
+    return {};
+}
+
+QVariantList calls(int n)
+{
+    QVariantList out;
+    for (int i = 0; i < n; ++i)
+        out << QVariantMap { { "phone", QStringLiteral("98450%1").arg(i) } };
+    return out;
+}
+} // namespace
+
+// The reservations and missed-calls icons and the notification bell.
+class TestAttentionIcons : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedOutTerminal> terminal;
+    ManualClock clock;
+
+    OrderMqttHandler* feed() { return ServiceRegistry::instance().put(new OrderMqttHandler(nullptr)); }
+
+private slots:
+    void init()
+    {
+        terminal = std::make_unique<SignedOutTerminal>();
+        Clock::setInstance(&clock);
+        useStore("restaurant", false);
+    }
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        Clock::setInstance(nullptr);
+        terminal.reset();
+    }
+
+    void badges_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << 9 << "";
+        QTest::newRow("nine") << 9 << 9 << "9";
+        QTest::newRow("ten calls") << 10 << 9 << "9+";
+        QTest::newRow("99 orders") << 99 << 99 << "99";
+        QTest::newRow("100 orders") << 100 << 99 << "99+";
+    }
+    void badges()
+    {
+        QFETCH(int, count);
+        QFETCH(int, max);
+        QFETCH(QString, text);
+        QCOMPARE(AttentionIconsController::badgeText(count, max), text);
+    }
+
+    void reservationsIconShown_data()
+    {
+        QTest::addColumn<QString>("outlet");
+        QTest::addColumn<bool>("qsr");
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<bool>("feed");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("restaurant, switch on") << "restaurant" << false << true << true << true;
+        QTest::newRow("restaurant, switch off") << "restaurant" << false << false << true << false;
+        QTest::newRow("salon, switch off") << "salon" << false << false << true << true;
+        QTest::newRow("quick service") << "restaurant" << true << true << true << false;
+        QTest::newRow("apparel") << "apparel" << false << true << true << false;
+        QTest::newRow("electronics") << "electronics_store" << false << true << true << false;
+        QTest::newRow("dry fruit") << "dry_fruit_shop" << false << true << true << false;
+        QTest::newRow("sweets") << "sweet_shop" << false << true << true << false;
+        QTest::newRow("no order feed") << "restaurant" << false << true << false << false;
+    }
+    void reservationsIconShown()
+    {
+        QFETCH(QString, outlet);
+        QFETCH(bool, qsr);
+        QFETCH(bool, switchOn);
+        QFETCH(bool, feed);
+        QFETCH(bool, shown);
+        useStore(outlet, qsr);
+        stateWith(switchOn, 4);
+        if (feed)
+            this->feed();
+        AttentionIconsController icons;
+        QCOMPARE(icons.reservationsShown(), shown);
+    }
+
+    void reservationSwitchIsFollowedLive()
+    {
+        feed();
+        AppStateController* state = stateWith(false, 0);
+        AttentionIconsController icons;
+        QSignalSpy changed(&icons, &AttentionIconsController::changed);
+        QVERIFY(!icons.reservationsShown());
+        stateWith(true, 0); // the same registered state loads again
+        QCOMPARE(ServiceRegistry::instance().find<AppStateController>(), state);
+        QVERIFY(icons.reservationsShown());
+        QVERIFY(!changed.isEmpty());
+    }
+
+    void newReservationThenTapReturnsToAppointments()
+    {
+        OrderMqttHandler* orders = feed();
+        stateWith(true, 4);
+        AppNavigator nav;
+        nav.replaceAll("/menu");
+        AttentionIconsController icons;
+        icons.setNavigator(&nav);
+        QCOMPARE(icons.reservationCount(), 4);
+        QVERIFY(!icons.newReservations());
+        orders->countNewReservation();
+        QCOMPARE(icons.reservationCount(), 1);
+        QCOMPARE(icons.reservationBadge(), QStringLiteral("1"));
+        QVERIFY(icons.newReservations());
+        icons.tapReservations();
+        QCOMPARE(orders->newReservationCount(), 0);
+        QCOMPARE(icons.reservationCount(), 4);
+        QVERIFY(!icons.newReservations());
+        QCOMPARE(nav.history(), (QStringList { "/menu", "/appointments" }));
+    }
+
+    void missedCalls()
+    {
+        AppStateController* state = stateWith(false, 0);
+        AttentionIconsController icons;
+        state->setMissedCalls(calls(10));
+        QVERIFY(!icons.missedCallsShown()); // no caller identification
+        auto* dialog = ServiceRegistry::instance().put<MissedCallsDialog>(new FakeMissedCalls);
+        QVERIFY(icons.missedCallsShown());
+        QCOMPARE(icons.missedCallsBadge(), QStringLiteral("9+"));
+        icons.tapMissedCalls();
+        QCOMPARE(static_cast<FakeMissedCalls*>(dialog)->shows, 1);
+        state->setMissedCalls({});
+        QVERIFY(!icons.missedCallsShown());
+    }
+
+    void bellTapGoesWhereSomethingWaits_data()
+    {
+        QTest::addColumn<int>("incoming");
+        QTest::addColumn<int>("relayed");
+        QTest::addColumn<int>("lowStock");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("orders and relayed, low stock too") << 2 << 3 << 2 << "5" << "orders";
+        QTest::newRow("100 waiting") << 100 << 0 << 0 << "99+" << "orders";
+        QTest::newRow("only low stock") << 0 << 0 << 2 << "" << "low stock";
+        QTest::newRow("nothing") << 0 << 0 << 0 << "" << "nothing";
+    }
+    void bellTapGoesWhereSomethingWaits()
+    {
+        QFETCH(int, incoming);
+        QFETCH(int, relayed);
+        QFETCH(int, lowStock);
+        QFETCH(QString, badge);
+        QFETCH(QString, opens);
+        feed()->setPendingIncomingCount(incoming);
+        auto* relay = new FakeRelay;
+        relay->pending = relayed;
+        ServiceRegistry::instance().put<RelayAttention>(relay);
+        auto* stock = static_cast<FakeLowStock*>(
+            ServiceRegistry::instance().put<LowStockNotifications>(new FakeLowStock));
+        stock->items = lowStock;
+        AttentionIconsController icons;
+        QVERIFY(icons.bellLive());
+        QCOMPARE(icons.bellTotal(), incoming + relayed);
+        QCOMPARE(icons.bellBadge(), badge);
+        QSignalSpy panel(&icons, &AttentionIconsController::incomingOrdersPanelRequested);
+        icons.tapBell();
+        QCOMPARE(panel.size(), opens == "orders" ? 1 : 0);
+        QCOMPARE(stock->shows, opens == "low stock" ? 1 : 0);
+    }
+
+    void bellWithoutFeedsIsPlain()
+    {
+        AttentionIconsController icons;
+        QVERIFY(!icons.bellLive());
+        QSignalSpy shakes(&icons, &AttentionIconsController::shakeRequested);
+        icons.firstFrame();
+        QVERIFY(!icons.animating());
+        QVERIFY(shakes.isEmpty());
+    }
+
+    // Pulse while orders wait; a shake at once and every 3 s, the rhythm
+    // restarted by each change of the waiting orders; none once they are gone.
+    void bellRhythm()
+    {
+        OrderMqttHandler* orders = feed();
+        auto* relay = static_cast<FakeRelay*>(
+            ServiceRegistry::instance().put<RelayAttention>(new FakeRelay));
+        AttentionIconsController icons;
+        QSignalSpy shakes(&icons, &AttentionIconsController::shakeRequested);
+        icons.firstFrame();
+        QVERIFY(!icons.animating());
+
+        orders->setPendingIncomingCount(1);
+        QVERIFY(icons.animating());
+        QCOMPARE(shakes.size(), 1);
+        clock.advance(2999);
+        QCOMPARE(shakes.size(), 1);
+        clock.advance(1);
+        QCOMPARE(shakes.size(), 2);
+        clock.advance(1500);
+        relay->set(2); // an immediate shake, the 3 s counted from here
+        QCOMPARE(shakes.size(), 3);
+        clock.advance(1500);
+        QCOMPARE(shakes.size(), 3);
+        clock.advance(1500);
+        QCOMPARE(shakes.size(), 4);
+        orders->countNewReservation(); // not a waiting order
+        QCOMPARE(shakes.size(), 4);
+
+        relay->set(0);
+        orders->setPendingIncomingCount(0);
+        QVERIFY(!icons.animating());
+        clock.advance(10000);
+        QCOMPARE(shakes.size(), 5); // the relay's change still had one waiting
+    }
+
+    void bellStartsOnFirstFrameAndOnlyOnScreen()
+    {
+        OrderMqttHandler* orders = feed();
+        orders->setPendingIncomingCount(2);
+        AttentionIconsController icons;
+        QSignalSpy shakes(&icons, &AttentionIconsController::shakeRequested);
+        QVERIFY(!icons.animating());
+        icons.firstFrame();
+        QVERIFY(icons.animating());
+        QCOMPARE(shakes.size(), 1);
+
+        AttentionIconsController below; // a bar under another screen
+        below.setShown(false);
+        orders->setPendingIncomingCount(3);
+        QVERIFY(!below.animating());
+        clock.advance(3000);
+        QCOMPARE(shakes.size(), 3); // the change and the rhythm of the bar on screen
+    }
+
+    void screens_data()
+    {
+        QTest::addColumn<int>("incoming");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("bell idle") << 0 << "";
+        QTest::newRow("bell active") << 3 << "3";
+        QTest::newRow("bell 99+") << 120 << "99+";
+    }
+    void screens()
+    {
+        QFETCH(int, incoming);
+        QFETCH(QString, badge);
+        OrderMqttHandler* orders = feed();
+        AppStateController* state = stateWith(true, 4);
+        orders->countNewReservation();
+        state->setMissedCalls(calls(10));
+        ServiceRegistry::instance().put<MissedCallsDialog>(new FakeMissedCalls);
+        orders->setPendingIncomingCount(incoming);
+        AppNavigator nav;
+        nav.replaceAll("/orders");
+        QmlScreenHarness h;
+        QQuickItem* root = h.loadInline("import QtQuick\nimport Brelvo.App\n"
+                                        "Rectangle { id: page; color: \"#F5F5F5\"\n"
+                                        "  required property AppNavigator nav\n"
+                                        "  CustomAppBar { width: parent.width; navigator: page.nav\n"
+                                        "    AttentionIcons { navigator: page.nav } } }",
+            { { "nav", QVariant::fromValue(&nav) } }, { 1280, 120 });
+        QVERIFY2(root, qPrintable(h.warningReport()));
+        h.settle(100);
+        QQuickItem* icons = visualItem(root, "attentionIcons");
+        QVERIFY(icons->isVisible());
+        QCOMPARE(visualItem(root, "reservationsIconGlyph")->property("color").value<QColor>(),
+            QColor("#9C27B0"));
+        QCOMPARE(visualItem(root, "reservationsIconBadge")->property("color").value<QColor>(),
+            QColor("#E53935"));
+        QCOMPARE(visualItem(root, "missedCallsIconGlyph")->property("color").value<QColor>(),
+            QColor("#C62828"));
+        QCOMPARE(textIn(visualItem(root, "missedCallsIconBadge")), QStringLiteral("9+"));
+        QQuickItem* bell = visualItem(root, "notificationBell");
+        const bool active = incoming > 0;
+        QCOMPARE(visualItem(root, "bellHalo")->isVisible(), active);
+        QCOMPARE(visualItem(root, "bellBadge")->isVisible(), active);
+        if (active)
+            QCOMPARE(textIn(visualItem(root, "bellBadge")), badge);
+        QCOMPARE(visualItem(root, "bellGlyph")->property("color").value<QColor>() == QColor("#FF6F00"),
+            active);
+        h.grab().save(QDir::temp().filePath(
+            "brelvo_attention_" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png"));
+        if (!active) {
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
+            return;
+        }
+        // The last order accepted mid-shake: upright, unscaled, no halo, at once.
+        QMetaObject::invokeMethod(
+            visualItem(root, "attentionIcons")->property("controller").value<QObject*>(),
+            "shakeRequested");
+        h.settle(150);
+        QVERIFY(visualItem(root, "bellGroup")->rotation() != 0.0);
+        orders->setPendingIncomingCount(0);
+        QCOMPARE(visualItem(root, "bellGroup")->rotation(), 0.0);
+        QCOMPARE(bell->property("pulse").toReal(), 1.0);
+        QVERIFY(!visualItem(root, "bellHalo")->isVisible());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
+    }
+};
+QTEST_MAIN(TestAttentionIcons)
+#include "tst_attention_icons.moc"
