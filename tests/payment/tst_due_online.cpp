@@ -149,6 +149,52 @@ private slots:
         QVERIFY(f.office.requests().isEmpty());
     }
 
+    // Online payments: a new or accepted bound order is saved paid and
+    // pushed (the bound id kept in the payload); offline the cashier is told.
+    void onlinePaymentIsSavedAndPushed_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("boundId");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new order") << false << "" << "";
+        QTest::newRow("bound accepted order") << false << "812" << "";
+        QTest::newRow("offline") << true << "" << "Online payment order %1 created offline - will sync when online";
+    }
+    void onlinePaymentIsSavedAndPushed()
+    {
+        QFETCH(bool, offline);
+        QFETCH(QString, boundId);
+        QFETCH(QString, message);
+        KitchenFixture f;
+        f.context.table.orderId = boundId;
+        f.context.table.statusCode = 4;
+        int pushes = 0;
+        int successScreens = 0;
+        auto s = offline ? f.offlineServices() : f.onlineServices();
+        s.syncOfflineOrders = [&]() -> QCoro::Task<void> {
+            ++pushes;
+            co_return;
+        };
+        auto& payment = f.makeKitchenController(s);
+        KitchenServices k = payment.kitchenServices();
+        k.openOrderSuccess = [&] { ++successScreens; };
+        payment.setKitchenServices(k);
+        QCOMPARE(QCoro::waitFor(payment.handleOnlinePayment()), PaymentController::Outcome::Placed);
+        const QJsonObject stored = f.storedPayload(payment.orderSerialNo());
+        QCOMPARE(stored.value("payment_status").toInt(), 5);
+        QCOMPARE(stored.value("pos_payment_method").toInt(), 3);
+        if (!boundId.isEmpty())
+            QCOMPARE(stored.value("order_id").toVariant().toString(), boundId);
+        QVERIFY(f.office.requests().isEmpty());
+        QCOMPARE(payment.selectedPaymentMethod(), "online");
+        QCOMPARE(successScreens, 1);
+        QCOMPARE(f.cart.clears, 1);
+        if (!message.isEmpty())
+            QCOMPARE(AppSnackbar::instance().message(), message.arg(payment.orderSerialNo()));
+        if (!offline)
+            QTRY_VERIFY(pushes > 0);
+    }
+
     void gatewayAvailability_data()
     {
         QTest::addColumn<bool>("offline");

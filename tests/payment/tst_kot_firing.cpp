@@ -346,6 +346,57 @@ private slots:
         QCOMPARE(f.cart.clears, 1);
         QCOMPARE(AppSnackbar::instance().message(), "Order SN-812 for Table T4 — 1 item(s) sent to kitchen");
     }
+
+    // The cart panel's dine-in KOT: a bound order gets the new lines (an
+    // empty list included); offline nothing is sent and the panel goes on;
+    // a refused add stops the panel before it prints and clears.
+    void dineInKotOfABoundOrder_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("adds");
+        QTest::newRow("online") << false << true << true << 1;
+        QTest::newRow("offline") << true << true << true << 0;
+        QTest::newRow("refused") << false << false << false << 1;
+    }
+    void dineInKotOfABoundOrder()
+    {
+        QFETCH(bool, offline);
+        QFETCH(bool, accepted);
+        QFETCH(bool, result);
+        QFETCH(int, adds);
+        KitchenFixture f;
+        f.context.service = "DINEIN";
+        f.context.table.orderId = "812";
+        f.cart.itemsJson = "[]";
+        f.office.on("POST", "/pos/orders/812/add-items",
+            accepted ? FakeResponse::envelope(QJsonObject { { "id", 812 }, { "order_serial_no", "SN-812" } })
+                     : FakeResponse::failure(500, "down"));
+        auto& payment = f.makeKitchenController(offline ? f.offlineServices() : f.onlineServices());
+        QCOMPARE(QCoro::waitFor(payment.handleDineInProgressiveKOT()), result);
+        const auto sent = f.office.requestsTo("/pos/orders/812/add-items");
+        QCOMPARE(sent.size(), adds);
+        if (adds)
+            QCOMPARE(sent.first().json().value("items").toString(), "[]");
+        if (accepted && !offline)
+            QCOMPARE(payment.orderIds(), QList<qint64> { 812 });
+        QCOMPARE(f.orders->getAllOfflineOrders()->size(), 0);
+    }
+
+    // A new dine-in order the back office refuses is saved locally and bound.
+    void dineInKotOfANewOrderFallsBackToTheLocalStore()
+    {
+        KitchenFixture f;
+        f.context.service = "DINEIN";
+        f.office.on("POST", "/pos/orders", FakeResponse::failure(500, "down"));
+        auto& payment = f.makeKitchenController(f.onlineServices());
+        QVERIFY(QCoro::waitFor(payment.handleDineInProgressiveKOT()));
+        QVERIFY(payment.orderSerialNo().startsWith("POS-9-"));
+        QCOMPARE(f.bindingCalls, QStringList { "number " + payment.orderSerialNo() });
+        QCOMPARE(f.storedPayload(payment.orderSerialNo()).value("client_order_key").toString(),
+            f.office.requestsTo("/pos/orders").first().json().value("client_order_key").toString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKotFiring)
