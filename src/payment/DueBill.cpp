@@ -131,6 +131,21 @@ QCoro::Task<bool> KitchenOps::syncBoundOrderItems(PaymentController& c, qint64 o
     co_return false;
 }
 
+QCoro::Task<bool> KitchenOps::finishOnBoundOrder(PaymentController& c, TableBinding table, qint64 orderId)
+{
+    QPointer<PaymentController> self(&c);
+    c.setOrderSerialNo(table.orderNumber);
+    c.addOrderId(orderId);
+    auto reading = c.getOrderDataForPrint(orderId);
+    const std::optional<QJsonObject> data = co_await std::move(reading);
+    if (!self)
+        co_return false;
+    if (data)
+        c.syncTokenFromOrderData(*data);
+    c.finishPaidCart();
+    co_return true;
+}
+
 bool KitchenOps::newLinesOfBoundOrder(const PaymentController& c)
 {
     if (!c.m_kitchen.cart)
@@ -169,15 +184,9 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleDueBill()
             if (!self || !synced)
                 co_return Outcome::Failed;
             // Already unpaid at the back office: nothing is sent to make it a due.
-            setOrderSerialNo(table.orderNumber);
-            addOrderId(orderId);
-            auto reading = getOrderDataForPrint(orderId);
-            const std::optional<QJsonObject> data = co_await std::move(reading);
-            if (!self)
+            auto finishing = KitchenOps::finishOnBoundOrder(*this, table, orderId);
+            if (!co_await std::move(finishing))
                 co_return Outcome::Failed;
-            if (data)
-                syncTokenFromOrderData(*data);
-            finishPaidCart();
             setSuppressSuccessNavigation(false);
             setPrintingHandledByCaller(false);
             co_return Outcome::Placed;
@@ -324,16 +333,10 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleMarkAsPaid(QStr
             throw std::runtime_error(
                 (message.isEmpty() ? QStringLiteral("Failed to update payment") : message).toStdString());
         }
-        setOrderSerialNo(table.orderNumber);
-        addOrderId(orderId);
-        auto reading = getOrderDataForPrint(orderId);
-        const std::optional<QJsonObject> data = co_await std::move(reading);
-        if (!self)
-            co_return Outcome::Failed;
-        if (data)
-            syncTokenFromOrderData(*data);
         const bool split = m_confirmedSplitLines.size() >= 2;
-        finishPaidCart();
+        auto finishing = KitchenOps::finishOnBoundOrder(*this, table, orderId);
+        if (!co_await std::move(finishing))
+            co_return Outcome::Failed;
         if (split ? SplitPayment::hasCash(m_confirmedSplitLines) : method == QLatin1String("cash"))
             scheduleCashDrawerOpen(MarkPaidDrawerDelayMs);
         co_return Outcome::Placed;

@@ -33,7 +33,7 @@ public:
     static bool pending(Preferences* prefs);
     static QList<KitchenCartLine> lines(const PaymentController& c);
     static QCoro::Task<QSet<QString>> printKitchenGroups(PaymentController& c, QJsonObject orderData,
-        QJsonObject payload, QString orderNumber, std::optional<qint64> serverId, bool offline,
+        QJsonObject payload, QString orderNumber, std::optional<qint64> serverId,
         QVariantList groups, Journal& journal);
     // "kitchen_status" 1 on the stored order's items that went out.
     static void markStoredItemsSent(PaymentController& c, const QString& orderNumber, const QSet<qint64>& ids);
@@ -46,6 +46,9 @@ public:
     // order's discount sent first; false (error shown) when refused.
     static QCoro::Task<bool> syncBoundOrderItems(PaymentController& c, qint64 orderId, bool paid);
     static bool newLinesOfBoundOrder(const PaymentController& c);
+    // The bound order is the last order: its number, id and token, the
+    // receipt snapshot, the collected total and the cart cleared.
+    static QCoro::Task<bool> finishOnBoundOrder(PaymentController& c, TableBinding table, qint64 orderId);
     // A firing journal is left and its cart is still there.
     static bool firingToResume(PaymentController& c);
     // An offline due whose order is stored is added to the customer once.

@@ -106,7 +106,6 @@ KitchenOps::Journal KitchenOps::load(Preferences* prefs, const QString& fingerpr
     return j;
 }
 
-
 void KitchenOps::store(Preferences* prefs, const Journal& j)
 {
     if (!prefs)
@@ -122,19 +121,16 @@ void KitchenOps::store(Preferences* prefs, const Journal& j)
         warn(QStringLiteral("Could not write the KOT firing journal"));
 }
 
-
 void KitchenOps::drop(Preferences* prefs)
 {
     if (prefs)
         prefs->remove(JournalKey);
 }
 
-
 bool KitchenOps::pending(Preferences* prefs)
 {
     return prefs && !prefs->getObject(JournalKey).isEmpty();
 }
-
 
 QList<KitchenCartLine> KitchenOps::lines(const PaymentController& c)
 {
@@ -150,8 +146,6 @@ QList<KitchenCartLine> KitchenOps::lines(const PaymentController& c)
     }
     return out;
 }
-
-
 
 QCoro::Task<bool> PaymentController::handleFireKOT()
 {
@@ -402,7 +396,7 @@ QCoro::Task<bool> PaymentController::handleFireKOT()
 
     // ---- print, one KOT per kitchen ----
     auto printOutcome = KitchenOps::printKitchenGroups(*this, orderData, payloadObject, orderNumber, serverId,
-        offline, groups, journal);
+        groups, journal);
     const QSet<QString> printed = co_await std::move(printOutcome);
     if (!self)
         co_return false;
@@ -488,7 +482,7 @@ QCoro::Task<bool> PaymentController::handleFireKOT()
 
 
 QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, QJsonObject orderData,
-    QJsonObject payload, QString orderNumber, std::optional<qint64> serverId, bool offline,
+    QJsonObject payload, QString orderNumber, std::optional<qint64> serverId,
     QVariantList groups, Journal& journal)
 {
     QPointer<PaymentController> self(&c);
@@ -499,7 +493,6 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
             printed.insert(group.toMap().value(QStringLiteral("kot_number")).toString());
         co_return printed;
     }
-    Q_UNUSED(offline)
     Preferences* prefs = c.m_services.preferences;
     const bool tracking = c.m_kitchen.printTrackingEnabled ? c.m_kitchen.printTrackingEnabled()
                                                          : PrintTrackingHelper::isPrintTrackingEnabled();

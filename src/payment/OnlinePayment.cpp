@@ -48,6 +48,8 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleOnlinePayment()
         if (m_kitchen.openOrderSuccess)
             m_kitchen.openOrderSuccess();
     };
+    const QString transactionNo = QStringLiteral("ONLINE_") + QString::number(Clock::instance().epochMs());
+    QString error;
     try {
         if (!m_services.cart)
             throw std::runtime_error("the cart is not available");
@@ -61,7 +63,6 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleOnlinePayment()
         }
         clearOrderIds();
         setSelectedPaymentMethod(QStringLiteral("online"));
-        const QString transactionNo = QStringLiteral("ONLINE_") + QString::number(Clock::instance().epochMs());
         const bool offline = m_services.isOffline && m_services.isOffline();
         const bool boundDraft = table.hasServerOrder() && table.statusCode == 34;
         if (!offline && boundDraft) {
@@ -134,11 +135,22 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleOnlinePayment()
         finishFlags();
         co_return Outcome::Placed;
     } catch (const std::exception& e) {
-        const QString error = QString::fromUtf8(e.what());
-        warn(QStringLiteral("Error handling online payment: ") + error);
-        if (self)
-            AppSnackbar::instance().error(friendlyApiError(error));
+        error = QString::fromUtf8(e.what());
     }
+    warn(QStringLiteral("Error handling online payment: ") + error);
+    if (!self)
+        co_return Outcome::Failed;
+    // The back office made the order although the call failed: adopted and
+    // paid once, never placed again.
+    if (error.contains(QLatin1String("order_serial_no"))) {
+        auto adopting = handleSuccessfulOrder(error,
+            PaymentRecord { OrderPayloadBuilder::totalText(computeFinalTotal()), QStringLiteral("UPI"),
+                transactionNo, QJsonArray() },
+            false);
+        const Outcome adopted = co_await std::move(adopting);
+        co_return adopted;
+    }
+    AppSnackbar::instance().error(friendlyApiError(error));
     co_return Outcome::Failed;
 }
 
