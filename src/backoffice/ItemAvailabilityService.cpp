@@ -104,10 +104,10 @@ QCoro::Task<ApiOutcome<QJsonArray>> ItemAvailabilityService::fetchUnavailableIte
         const OrderCalls::Decoded p = OrderCalls::decode(pageAnswer);
         if (!p.object)
             co_return Outcome::failure(p.error.text, pageAnswer.status);
-        const QJsonValue rowsValue = p.object->value(QLatin1String("data"));
-        const QJsonArray rows = rowsValue.toArray();
-        if (!rowsValue.isArray() && !rowsValue.isNull() && !rowsValue.isUndefined())
-            co_return Outcome::failure(QStringLiteral("\"data\" is not a list"), 200);
+        // A page without a list of items ends the search with what was found.
+        const QJsonArray rows = p.object->value(QLatin1String("data")).toArray();
+        if (rows.isEmpty())
+            break;
         for (const QJsonValue& value : rows) {
             QJsonObject row = value.toObject();
             const auto id = JsonRead::integer(row.value(QLatin1String("id")));

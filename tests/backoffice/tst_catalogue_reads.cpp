@@ -428,6 +428,24 @@ private slots:
         QCOMPARE(items.httpStatus, overrideStatus == 200 ? pageStatus : overrideStatus);
     }
 
+    // A page without a list ends the search with what was found; an
+    // override id that does not read is left out.
+    void branchUnavailablePageWithoutAList()
+    {
+        fake().on("GET", "/admin/item/branch-override",
+            FakeResponse::json({ { "data", QJsonArray { 12, "x", 150 } } }));
+        fake().on("GET", "/admin/item", [](const RecordedRequest& r) {
+            return r.query.queryItemValue("page") == "1"
+                ? FakeResponse::json({ { "data", itemRows(1, 100) } })
+                : FakeResponse::json({ { "data", QJsonObject() } });
+        });
+        const auto items = run(api.fetchBranchUnavailableItemsForManagement());
+        QVERIFY2(items, qPrintable(items.message));
+        QCOMPARE(items->size(), 1);
+        QCOMPARE(items->first()["id"].toInt(), 12);
+        QCOMPARE(fake().requestsTo("/admin/item").size(), 2);
+    }
+
     void noBranchReadsNothing()
     {
         configureStore(0, 7);
