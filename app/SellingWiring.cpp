@@ -10,6 +10,7 @@
 #include "ComboSelectionController.h"
 #include "CustomizationSheetController.h"
 #include "DatabaseService.h"
+#include "DeliveryCustomers.h"
 #include "ItemAvailabilityCheck.h"
 #include "MenuViewModel.h"
 #include "PaymentController.h"
@@ -438,7 +439,9 @@ namespace SellingWiring {
 
 int selectedCustomerId()
 {
-    return 0;
+    const auto* customers = registry().find<DeliveryCustomers>();
+    const std::optional<Customer> selected = customers ? customers->selectedCustomer() : std::nullopt;
+    return selected ? int(selected->id) : 0;
 }
 
 QVariantMap sellingScreenProperties(const QVariant& arguments)

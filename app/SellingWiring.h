@@ -10,7 +10,6 @@ namespace SellingWiring {
 // The route's properties: the screen controller (scoped to the route) and
 // the cart column's properties.
 QVariantMap sellingScreenProperties(const QVariant& arguments);
-// The customer selected for the cart; 0 (walk-in) until the customers
-// subsystem is on this terminal.
+// The customer selected for the cart; 0 when none is.
 int selectedCustomerId();
 }

@@ -1,0 +1,141 @@
+// The selling route as the terminal wires it: "/menu" opens the selling
+// screen beside the cart column; a card's tap opens the customisation sheet
+// whose add asks the back office about the item for the selected customer
+// and puts the line in the terminal's cart; a plain card and the combo's
+// answer reach the same cart.
+
+#include "AppRoutes.h"
+#include "ApiService.h"
+#include "BackOfficeRig.h"
+#include "CartController.h"
+#include "ComboSelectionController.h"
+#include "CustomizationSheetController.h"
+#include "DeliveryCustomers.h"
+#include "SellingScreenController.h"
+#include "SellingWiring.h"
+#include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+using ProductPtr = std::shared_ptr<const Product>;
+
+class OneCustomer : public DeliveryCustomers {
+public:
+    QList<Customer> customers() const override { return {}; }
+    QCoro::Task<> fetchCustomers() override { co_return; }
+    std::optional<Customer> selectedCustomer() const override { return Customer { 42, "Asha Rao", "" }; }
+    bool isDefaultCustomer(const std::optional<Customer>&) const override { return false; }
+    void setSelectedCustomer(const Customer&) override { }
+};
+
+ProductPtr pizza()
+{
+    Product p;
+    p.id = QStringLiteral("9");
+    p.name = QStringLiteral("Farmhouse");
+    p.status = QStringLiteral("5");
+    p.flatPrice = QStringLiteral("0.00"); // priced by its size
+    const QJsonObject attribute { { "id", 1 }, { "name", "Size" }, { "status", 5 } };
+    p.variations.insert(QStringLiteral("Size"),
+        QJsonArray { QJsonObject { { "id", 31 }, { "name", "Regular" }, { "price", "300" }, { "item_attribute", attribute } },
+            QJsonObject { { "id", 32 }, { "name", "Large" }, { "price", "400" }, { "item_attribute", attribute } } });
+    p.itemAttributes = { ItemAttribute { "1", QStringLiteral("Size"), "5" } };
+    return std::make_shared<const Product>(p);
+}
+}
+
+class TestSellingRoute : public QObject {
+    Q_OBJECT
+    BackOfficeRig rig;
+    CartController* cart = nullptr;
+    SellingScreenController* screen = nullptr;
+
+private slots:
+    void init()
+    {
+        QVERIFY(rig.start(QStringLiteral("k")));
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 3 }, { "outletType", "restaurant" } });
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put<ApiService>(new ApiService);
+        cart = registry.put<CartController>(new CartController);
+        registry.put<DeliveryCustomers>(static_cast<DeliveryCustomers*>(new OneCustomer));
+        const QVariantMap properties = SellingWiring::sellingScreenProperties(QVariant());
+        screen = properties.value("controller").value<SellingScreenController*>();
+        QVERIFY(screen);
+        QVERIFY(properties.value("cartProperties").toMap().contains("controller"));
+    }
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        rig.stop();
+    }
+
+    void menuRouteOpensTheSellingScreen()
+    {
+        const RoutePage* page = AppRoutes::find(QStringLiteral("/menu"));
+        QVERIFY(page);
+        QCOMPARE(page->screen.url, QStringLiteral("qrc:/Brelvo/App/qml/AppMenuScreen.qml"));
+    }
+
+    void customisedLineReachesTheCart_data()
+    {
+        QTest::addColumn<bool>("canAdd");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("the back office agrees") << true << 1;
+        QTest::newRow("the back office refuses") << false << 0;
+    }
+    void customisedLineReachesTheCart()
+    {
+        QFETCH(bool, canAdd);
+        rig.fake->on("POST", "/cart/check-item",
+            FakeResponse::json({ { "status", true }, { "message", canAdd ? "ok" : "Sold out today" },
+                { "data", QJsonObject { { "can_add", canAdd } } } }));
+        QSignalSpy dialogs(screen, &SellingScreenController::dialogRequested);
+        QCOMPARE(screen->tap(pizza()), SellingScreenController::TapRoute::Sheet);
+        QCOMPARE(dialogs.first().first().toString(), QStringLiteral("customise"));
+        auto* sheet = qobject_cast<CustomizationSheetController*>(dialogs.first().at(1).value<QObject*>());
+        QVERIFY(sheet);
+        sheet->chooseOption(QStringLiteral("Size"), QStringLiteral("Large"));
+        QCoro::waitFor(sheet->addToCart());
+        const QJsonObject body = rig.fake->requestsTo("/cart/check-item").first().json();
+        QCOMPARE(body, (QJsonObject { { "item_id", 9 }, { "quantity", 1 }, { "branch_id", 3 },
+                           { "variation_id", 32 }, { "customer_id", 42 } }));
+        QFETCH(int, lines);
+        QCOMPARE(cart->lineCount(), lines);
+        if (lines) {
+            QCOMPARE(cart->items().first().customizations.value("size").toString(), QStringLiteral("Large"));
+            QCOMPARE(cart->items().first().flatPrice, QStringLiteral("400.00"));
+        }
+        delete sheet;
+    }
+
+    void comboAnswerReachesTheCart()
+    {
+        Product combo;
+        combo.id = QStringLiteral("12");
+        combo.name = QStringLiteral("Meal Deal");
+        combo.status = QStringLiteral("5");
+        combo.flatPrice = QStringLiteral("250.00");
+        combo.isCombo = true;
+        combo.comboGroups = QJsonArray { QJsonObject { { "id", 1 }, { "name", "Drink" }, { "min_select", 1 },
+            { "max_select", 1 },
+            { "options", QJsonArray { QJsonObject { { "item_id", 5 }, { "item_name", "Cola" } } } } } };
+        QSignalSpy dialogs(screen, &SellingScreenController::dialogRequested);
+        QCOMPARE(screen->tap(std::make_shared<const Product>(combo)), SellingScreenController::TapRoute::Combo);
+        auto* sheet = qobject_cast<ComboSelectionController*>(dialogs.first().at(1).value<QObject*>());
+        QVERIFY(sheet);
+        screen->addCombo({ QVariantMap { { "group_id", 1 }, { "group_name", "Drink" } } });
+        QCOMPARE(cart->lineCount(), 1);
+        QCOMPARE(cart->items().first().customizations.value("combo_groups").toArray().size(), 1);
+        delete sheet;
+    }
+};
+
+QTEST_MAIN(TestSellingRoute)
+#include "tst_selling_route.moc"
