@@ -2,10 +2,17 @@
 // and pieces, unit changes, pricing modes, confirming and editing a box.
 
 #include "AppSnackbar.h"
+#include "QmlScreenHarness.h"
 #include "SweetBoxComposerController.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CustomisePlugin)
 
 namespace {
 class FakeSource : public SweetBoxSource {
@@ -174,6 +181,54 @@ private slots:
         QCOMPARE(source.removed.first().first, QStringLiteral("900"));
         QCOMPARE(source.boxes.first().flatPrice, QStringLiteral("549.50"));
         QCOMPARE(source.boxes.first().name, QStringLiteral("Diwali Box"));
+    }
+
+    void composerScreen_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("new box") << false;
+        QTest::newRow("editing a fixed-price box") << true;
+    }
+    void composerScreen()
+    {
+        QFETCH(bool, editing);
+        FakeSource source;
+        source.categories = { { 1, "Snacks" }, { 2, "Kaju Sweets" }, { 3, "Bakery Items" } };
+        source.catalogue = { sweet(10, "Kaju Katli", 900, true, "kg"), sweet(11, "Motichoor Ladoo", 25, false),
+            sweet(12, "Rasgulla", 30, false) };
+        SweetBoxItem ladoo;
+        ladoo.itemId = QStringLiteral("11");
+        ladoo.name = QStringLiteral("Motichoor Ladoo");
+        ladoo.qty = 6;
+        ladoo.unitPrice = 25;
+        SweetBoxComposerController box(&source,
+            editing ? std::optional<CartItem>(CartItem::fromSweetBox("Diwali Box", true, { ladoo }, "900", 20, 170))
+                    : std::nullopt);
+        QmlScreenHarness harness;
+        QVERIFY2(harness.loadInline(R"(
+import QtQuick
+import Brelvo.Customise
+SweetBoxComposerDialog {
+}
+)", { { "controller", QVariant::fromValue(&box) } }, { 1100, 820 }),
+            qPrintable(harness.warningReport()));
+        QTRY_VERIFY(!box.isLoading());
+        if (!editing) {
+            box.addProduct(0);
+            box.addProduct(0);
+            box.addProduct(1);
+        }
+        harness.settle(100);
+        QCOMPARE(harness.find("sweetBoxTitle")->property("text").toString(),
+            editing ? QStringLiteral("Edit Assorted Sweet Box") : QStringLiteral("Create Assorted Sweet Box"));
+        QCOMPARE(harness.find("sweetBoxConfirm")->property("text").toString(),
+            editing ? QStringLiteral("Update Box") : QStringLiteral("Add Box to Cart"));
+        QCOMPARE(harness.find("sweetBoxTotal")->property("text").toString(),
+            editing ? QStringLiteral("₹170") : QStringLiteral("₹205"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + "/screens/customise";
+        QDir().mkpath(dir);
+        QVERIFY(harness.grab().save(dir + (editing ? "/sweet-box-edit.png" : "/sweet-box-new.png")));
     }
 
     void formats_data()
