@@ -7,6 +7,7 @@
 #include "ItemsRoutes.h"
 #include "CartPanelWiring.h"
 #include "LoginController.h"
+#include "PaymentRoutes.h"
 #include "PinEntryController.h"
 #include "PrinterSettingsController.h"
 #include "SellingWiring.h"
@@ -149,12 +150,12 @@ const QList<RoutePage>& pages()
             fade("/tables-list", placeholder("TablesView")),
             fade("/about-application", placeholder("AboutApplicationScreen")),
             fade("/printer-settings", screen("qrc:/Brelvo/OrderPrint/qml/PrinterSettingsScreen.qml", &printerSettingsProperties)),
-            fade("/payment-settings", placeholder("PaymentSettingsScreen")),
+            fade("/payment-settings", screen("qrc:/Brelvo/PaymentScreen/qml/PaymentSettingsScreen.qml", &PaymentRoutes::paymentSettingsProperties)),
             fade("/branch-information", placeholder("BranchInformationScreen")),
             fade("/language", screen("qrc:/Brelvo/App/qml/LanguageScreen.qml", &navigatorProperties)),
             fade("/dashboard", placeholder("DashboardScreen")),
             fade("/support", screen("qrc:/Brelvo/App/qml/SupportScreen.qml", &supportProperties)),
-            fade("/payment", placeholder("PaymentScreen")),
+            fade("/payment", screen("qrc:/Brelvo/PaymentScreen/qml/PaymentScreen.qml", &PaymentRoutes::paymentScreenProperties)),
             fade("/device-information", placeholder("DeviceInformationScreen")),
             fade("/customers", placeholder("CustomersListScreen")),
             fade("/internet-status", screen("qrc:/Brelvo/App/qml/InternetStatusScreen.qml", &internetStatusProperties)),

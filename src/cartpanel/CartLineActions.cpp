@@ -3,6 +3,7 @@
 #include "ApiService.h"
 #include "AppConfig.h"
 #include "AppSnackbar.h"
+#include "AuthController.h"
 #include "CartController.h"
 #include "CartLineView.h"
 #include "CartPeers.h"
@@ -10,6 +11,7 @@
 #include "ManagerApproval.h"
 #include "OpenItemController.h"
 #include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
 #include "WeightEditController.h"
 
 #include <QQmlEngine>
@@ -42,10 +44,28 @@ const orderdetails::OrderItem* matchOf(const OrderDetails& details, const CartIt
 }
 }
 
+CartLineActionPeers CartLineActionPeers::fromStore()
+{
+    CartLineActionPeers peers;
+    peers.canCancelOrders = [] {
+        auto* auth = ServiceRegistry::instance().find<AuthController>();
+        return auth && auth->hasPermission(QStringLiteral("cancel-order"));
+    };
+    peers.outletType = [] { return StoreInfoManager::outletType(); };
+    peers.isQsrMode = [] { return StoreInfoManager::isQsrMode(); };
+    return peers;
+}
+
 CartLineActions::CartLineActions(CartLineActionPeers peers, QObject* parent)
+    : CartLineActions(std::move(peers), EmployeeSource::fromRegistry(), parent)
+{
+}
+
+CartLineActions::CartLineActions(CartLineActionPeers peers, EmployeeSource employees, QObject* parent)
     : QObject(parent)
     , m_peers(std::move(peers))
     , m_api(std::make_unique<ApiService>())
+    , m_picker(new ServedByPicker(std::move(employees), this))
 {
 }
 
@@ -55,7 +75,8 @@ CartLineActions* CartLineActions::create(QQmlEngine*, QJSEngine*)
 {
     auto* actions = ServiceRegistry::instance().find<CartLineActions>();
     if (!actions)
-        actions = ServiceRegistry::instance().put(new CartLineActions(CartLineActionPeers {}));
+        actions = ServiceRegistry::instance().put(
+            new CartLineActions(CartLineActionPeers::fromStore()), { .permanent = true });
     QQmlEngine::setObjectOwnership(actions, QQmlEngine::CppOwnership);
     return actions;
 }
@@ -289,8 +310,14 @@ void CartLineActions::clearServedBy(const QString& key)
 
 void CartLineActions::openServedByPicker(const QString& key)
 {
-    if (const auto line = lineOf(key))
-        emit servedByPickerRequested(key, line->servedByEmployeeId.value_or(0));
+    const auto line = lineOf(key);
+    if (!line)
+        return;
+    [](ServedByPicker* picker, int current, ServedByPicker::ClearHandler clear,
+        ServedByPicker::SelectHandler select) -> QCoro::Task<> {
+        co_await picker->show(current, std::move(clear), std::move(select));
+    }(m_picker, line->servedByEmployeeId.value_or(0), [this, key] { clearServedBy(key); },
+        [this, key](int id, const QString& name) { assignServedBy(key, id, name); });
 }
 
 QCoro::Task<> CartLineActions::applyServedBy(

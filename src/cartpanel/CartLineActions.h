@@ -3,6 +3,7 @@
 #include "CartItem.h"
 #include "OpenItemController.h"
 #include "OrderDetails.h"
+#include "ServedByPicker.h"
 #include "WeightEditController.h"
 
 #include <QObject>
@@ -26,6 +27,8 @@ struct CartLineActionPeers {
     std::function<bool()> canCancelOrders; // the staff member has "cancel-order"
     std::function<QString()> outletType; // lower case
     std::function<bool()> isQsrMode;
+    // The store configuration and the logged-in staff member.
+    static CartLineActionPeers fromStore();
 };
 
 // The controls of every cart line: plus, minus and delete (with a manager's
@@ -36,13 +39,18 @@ class CartLineActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(ServedByPicker* servedByPicker READ servedByPicker CONSTANT)
 public:
     // Not default-constructible, so QML takes the registered one via create().
     explicit CartLineActions(CartLineActionPeers peers, QObject* parent = nullptr);
+    CartLineActions(CartLineActionPeers peers, EmployeeSource employees, QObject* parent = nullptr);
     ~CartLineActions() override;
 
     // The registered instance (a bare one when none is), owned by C++.
     static CartLineActions* create(QQmlEngine*, QJSEngine*);
+
+    // The "Assign Served By" sheet of the lines.
+    ServedByPicker* servedByPicker() const { return m_picker; }
 
     // What the row draws for a line map of the panel (its "key").
     Q_INVOKABLE QVariantMap view(const QVariant& line) const;
@@ -53,6 +61,7 @@ public:
     Q_INVOKABLE void saveInstruction(const QString& key, const QString& text);
     Q_INVOKABLE void assignServedBy(const QString& key, int employeeId, const QString& name);
     Q_INVOKABLE void clearServedBy(const QString& key);
+    // Opens the sheet for the line; its choice or "Clear" applies to it.
     Q_INVOKABLE void openServedByPicker(const QString& key);
     Q_INVOKABLE void openSweetBoxComposer(const QString& key) { emit sweetBoxComposerRequested(key); }
     // A weight editor for the line, owned by the caller (QML: the dialog).
@@ -72,7 +81,6 @@ public:
     bool itemRequiresApproval(const OrderDetails& details, const CartItem& line) const;
 
 signals:
-    void servedByPickerRequested(const QString& key, int currentEmployeeId);
     void sweetBoxComposerRequested(const QString& key);
 
 private:
@@ -86,4 +94,5 @@ private:
 
     CartLineActionPeers m_peers;
     std::unique_ptr<ApiService> m_api;
+    ServedByPicker* m_picker = nullptr;
 };

@@ -59,7 +59,13 @@ struct Screen {
         CartLineActionPeers peers;
         peers.outletType = [this] { return outlet; };
         peers.isQsrMode = [] { return false; };
-        ServiceRegistry::instance().put(new CartLineActions(peers));
+        // The staff list the served-by sheet offers.
+        EmployeeSource staff;
+        staff.cached = [] {
+            return std::optional<QVariantList>(QVariantList { QVariantMap { { "id", 9 }, { "name", "Asha" } },
+                QVariantMap { { "id", 3 }, { "name", "Ravi" } } });
+        };
+        ServiceRegistry::instance().put(new CartLineActions(peers, staff));
     }
     CartController* cart() { return rig.cart; }
     bool load(QSize size = { 460, 800 })
@@ -158,6 +164,16 @@ private slots:
         QCOMPARE(textOf(findItem(line, "servedByText")), QStringLiteral("Served by: Asha"));
         QVERIFY(!shown(findItem(line, "instructionRow")));
         savePng(s.harness, "line-weighed-salon");
+
+        // The chip opens the one served-by sheet; a choice lands on the line.
+        click(s.harness, findItem(line, "servedByText"));
+        s.harness.settle(300);
+        QVERIFY(shown(inWindow(s.harness, "servedBy_3")));
+        savePng(s.harness, "line-served-by-sheet");
+        click(s.harness, inWindow(s.harness, "servedBy_3"));
+        s.harness.settle(300);
+        QCOMPARE(s.cart()->items().first().servedByEmployeeName, std::optional<QString>("Ravi"));
+        QCOMPARE(textOf(findItem(s.line(0), "servedByText")), QStringLiteral("Served by: Ravi"));
         QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
     }
 

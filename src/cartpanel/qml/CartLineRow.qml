@@ -16,6 +16,9 @@ Rectangle {
     readonly property var view: CartLineActions.view(row.line)
     readonly property string key: row.line.key || ""
     readonly property color accent: "#FF6F00"
+    // This row asked for the served-by sheet and it has not closed yet.
+    property bool pickingServedBy: false
+    property bool servedBySheetOpened: false
 
     objectName: "cartLine_" + index
     width: parent ? parent.width : implicitWidth
@@ -391,7 +394,12 @@ Rectangle {
                 color: "#9E9E9E"
             }
             TapHandler {
-                onTapped: CartLineActions.openServedByPicker(row.key)
+                onTapped: {
+                    row.pickingServedBy = true
+                    if (servedBySheet.status === Loader.Null)
+                        servedBySheet.setSource("ServedBySheet.qml", { picker: CartLineActions.servedByPicker })
+                    CartLineActions.openServedByPicker(row.key)
+                }
             }
         }
     }
@@ -403,5 +411,25 @@ Rectangle {
 
     WeightEditDialog {
         id: weightDialog
+    }
+
+    // The shared sheet, made only for the row that asked.
+    Loader {
+        id: servedBySheet
+    }
+
+    Connections {
+        target: CartLineActions.servedByPicker
+        function onChanged() {
+            if (!row.pickingServedBy)
+                return
+            if (CartLineActions.servedByPicker.open) {
+                row.servedBySheetOpened = true
+            } else if (row.servedBySheetOpened) {
+                row.servedBySheetOpened = false
+                row.pickingServedBy = false
+                servedBySheet.source = ""
+            }
+        }
     }
 }
