@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Brelvo.Menu
@@ -7,18 +6,21 @@ import Brelvo.Customise
 // The selling route as the terminal assembles it: the selling screen with
 // the cart column beside it and the dialogs its cards, toolbar and keys ask
 // for. While one is open the selling keys rest.
+// Not a bound component file: the sheet host's loader, inside a popup,
+// creates the sheets, so they reach the screen's ids by name.
+// qmllint disable unqualified
 MenuScreen {
     id: selling
     property var cartProperties: ({})
     readonly property bool anyDialog: sheetHost.visible || repeatDialog.visible || bundleDialog.visible
     onAnyDialogChanged: controller.dialogOpen = anyDialog
 
-    cartPanel: Component {
-        AppCartPanel {
-            controller: selling.cartProperties.controller
-            pricing: selling.cartProperties.pricing
-            slotControllers: selling.cartProperties.slotControllers
-        }
+    AppCartPanel {
+        parent: selling.cartArea
+        anchors.fill: parent
+        controller: selling.cartProperties.controller
+        pricing: selling.cartProperties.pricing
+        slotControllers: selling.cartProperties.slotControllers
     }
 
     function openDialog(kind: string, sheet: QtObject, data: var): void {

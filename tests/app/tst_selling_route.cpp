@@ -11,16 +11,28 @@
 #include "ComboSelectionController.h"
 #include "CustomizationSheetController.h"
 #include "DeliveryCustomers.h"
+#include "MenuWiring.h"
+#include "Preferences.h"
+#include "QmlScreenHarness.h"
 #include "SellingScreenController.h"
 #include "SellingWiring.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QQuickItem>
 #include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 namespace {
 using ProductPtr = std::shared_ptr<const Product>;
@@ -55,6 +67,7 @@ class TestSellingRoute : public QObject {
     BackOfficeRig rig;
     CartController* cart = nullptr;
     SellingScreenController* screen = nullptr;
+    QVariantMap properties;
 
 private slots:
     void init()
@@ -65,7 +78,8 @@ private slots:
         registry.put<ApiService>(new ApiService);
         cart = registry.put<CartController>(new CartController);
         registry.put<DeliveryCustomers>(static_cast<DeliveryCustomers*>(new OneCustomer));
-        const QVariantMap properties = SellingWiring::sellingScreenProperties(QVariant());
+        MenuWiring::registerMenu(Preferences::instance());
+        properties = SellingWiring::sellingScreenProperties(QVariant());
         screen = properties.value("controller").value<SellingScreenController*>();
         QVERIFY(screen);
         QVERIFY(properties.value("cartProperties").toMap().contains("controller"));
@@ -81,6 +95,29 @@ private slots:
         const RoutePage* page = AppRoutes::find(QStringLiteral("/menu"));
         QVERIFY(page);
         QCOMPARE(page->screen.url, QStringLiteral("qrc:/Brelvo/App/qml/AppMenuScreen.qml"));
+    }
+
+    // The route's screen as the application shows it: the cart column
+    // beside the grid, the customisation sheet over it after a tap.
+    void routeScreenWithItsSheet()
+    {
+        QmlScreenHarness harness;
+        QVERIFY2(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/AppMenuScreen.qml")), properties, { 1280, 800 }),
+            qPrintable(harness.warningReport()));
+        harness.settle(100);
+        QVERIFY(harness.findInWindow("cartSide"));
+        QVERIFY(harness.findInWindow("searchToolbar"));
+        screen->tap(pizza());
+        harness.settle(100);
+        QVERIFY(harness.findInWindow("customizationSheet"));
+        QVERIFY(screen->dialogOpen());
+        // The selling keys rest while a sheet is open.
+        cart->addToCart(*pizza());
+        QVERIFY(screen->handleKey(Qt::Key_F5, true, false));
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + "/screens/app";
+        QDir().mkpath(dir);
+        QVERIFY(harness.grab().save(dir + "/selling-route-sheet.png"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void customisedLineReachesTheCart_data()

@@ -27,12 +27,13 @@ const QByteArray kScreen = R"(
 import QtQuick
 import Brelvo.Menu
 MenuScreen {
-    cartPanel: Component {
-        Rectangle {
-            objectName: "cartColumn"
-            color: "#FAFAFA"
-            Text { anchors.centerIn: parent; text: "Cart" }
-        }
+    id: screen
+    Rectangle {
+        parent: screen.cartArea
+        anchors.fill: parent
+        objectName: "cartColumn"
+        color: "#FAFAFA"
+        Text { anchors.centerIn: parent; text: "Cart" }
     }
 }
 )";

@@ -4,12 +4,13 @@ import Brelvo.Menu
 import Brelvo.Shell
 
 // The selling page: the toolbar, the category bars and the products grid
-// on the left, the cart column (filled by the application) on the right.
+// on the left, the cart column on the right: the application puts its cart
+// panel into cartArea.
 Rectangle {
     id: screen
     objectName: "menuScreen"
     required property SellingScreenController controller
-    property Component cartPanel
+    readonly property Item cartArea: cartHolder
     property alias toolbar: toolbar
     color: TC.page
 
@@ -78,10 +79,10 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        Loader {
+        Item {
+            id: cartHolder
             anchors.fill: parent
             anchors.leftMargin: 1
-            sourceComponent: screen.cartPanel
         }
         Rectangle {
             width: 1
