@@ -275,10 +275,15 @@ public:
         const bool reported = AppSnackbar::instance().serial() != before;
         co_return std::make_pair(reported ? KotFire::Failed : KotFire::NothingNew, QString());
     }
-    QCoro::Task<> holdOrder() override
+    QCoro::Task<> holdOrder(bool keepCartOpen) override
     {
         if (auto* p = payment())
-            co_await p->handlePayLater();
+            co_await p->handlePayLater(keepCartOpen);
+    }
+    void setServedBy(int id, const QString& name) override
+    {
+        if (auto* c = cart())
+            c->setServedByEmployee(id, name);
     }
     QCoro::Task<bool> quickBill(const Product& product) override
     {
@@ -449,6 +454,7 @@ QVariantMap sellingScreenProperties(const QVariant& arguments)
     // Scoped to the route: the registry deletes it when the screen closes.
     auto* controller = registry().put(new SellingScreenController(
         services(), registry().find<MenuViewModel>(), areaSettings()));
+    controller->setRouteArguments(arguments);
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) },
         { QStringLiteral("cartProperties"), CartPanelWiring::cartScreenProperties(arguments) } };
 }

@@ -5,6 +5,7 @@
 #include "MenuViewModel.h"
 #include "ProductCardText.h"
 #include "ProductListModel.h"
+#include "PictureFailureLog.h"
 #include "ProductsAreaSettings.h"
 #include "StoreInfoManager.h"
 
@@ -634,13 +635,52 @@ void SellingScreenController::startConfirmPreOrder(const QVariantMap& form)
     confirmPreOrder(form);
 }
 
+void SellingScreenController::setRouteArguments(const QVariant& arguments)
+{
+    const QVariant appointment = arguments.toMap().value(QStringLiteral("appointment"));
+    m_appointment = appointment.typeId() == QMetaType::QVariantMap ? appointment.toMap() : QVariantMap();
+}
+
 void SellingScreenController::start()
 {
     // After the first frame.
     QMetaObject::invokeMethod(
-        this, [this] {
-            if (m_services)
-                m_services->syncTable();
-        },
-        Qt::QueuedConnection);
+        this, [this] { startAfterFirstFrame(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> SellingScreenController::startAfterFirstFrame()
+{
+    QPointer<SellingServices> services = m_services;
+    QPointer<MenuViewModel> menu = m_menu;
+    if (!services)
+        co_return;
+    co_await services->syncTable();
+    if (!services || m_appointment.isEmpty())
+        co_return;
+    const QVariantMap stylist = m_appointment.value(QStringLiteral("stylist")).toMap();
+    if (!stylist.isEmpty())
+        services->setServedBy(stylist.value(QStringLiteral("id")).toInt(),
+            stylist.value(QStringLiteral("name")).toString());
+    for (const QVariant& entry : m_appointment.value(QStringLiteral("services")).toList()) {
+        const QVariantMap service = entry.toMap();
+        ProductPtr product;
+        if (menu)
+            product = co_await menu->findProductById(service.value(QStringLiteral("id")).toLongLong());
+        if (!services)
+            co_return;
+        if (product)
+            services->addToCart(*product);
+        else
+            qInfo().noquote() << "[MenuScreen] Appointment service not in the menu:"
+                              << service.value(QStringLiteral("id")).toString()
+                              << service.value(QStringLiteral("name")).toString();
+    }
+    if (services->cartLineCount() > 0)
+        co_await services->holdOrder(true);
+}
+
+void SellingScreenController::pictureFailed(const QString& address, const QString& error)
+{
+    if (const auto line = PictureFailureLog::messageFor(address, QStringLiteral("load"), error))
+        qWarning().noquote() << *line;
 }

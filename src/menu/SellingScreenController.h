@@ -115,8 +115,15 @@ public:
     QCoro::Task<bool> confirmPreOrder(QVariantMap form);
     Q_INVOKABLE void startConfirmPreOrder(const QVariantMap& form);
 
-    // After the first frame: the cart follows the table binding.
+    // The route's arguments: a map whose "appointment" holds "stylist"
+    // ({id, name}, optional) and "services" ([{id, name}]).
+    void setRouteArguments(const QVariant& arguments);
+    // After the first frame: the cart follows the table binding, then an
+    // appointment's services become an unpaid order kept in the cart.
     Q_INVOKABLE void start();
+    QCoro::Task<> startAfterFirstFrame();
+    // A picture that did not load; logged once per host and kind.
+    Q_INVOKABLE void pictureFailed(const QString& address, const QString& error);
 
     static constexpr qint64 kPrintFailedMs = 6000;
 
@@ -159,6 +166,7 @@ private:
     QString m_preOrderError;
     bool m_preOrderSaving = false;
     ProductPtr m_dialogProduct;
+    QVariantMap m_appointment;
 };
 
 // Tells every card that the set of products being quick-billed changed.

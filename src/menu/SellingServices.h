@@ -55,6 +55,7 @@ public:
     virtual QCoro::Task<> resetTable() = 0;
     // Brings the cart in line with the table binding.
     virtual QCoro::Task<> syncTable() = 0;
+    virtual void setServedBy(int employeeId, const QString& name) = 0;
     virtual double grandTotal() const = 0;
     virtual double subtotal() const = 0;
     virtual double totalTax() const = 0;
@@ -76,7 +77,8 @@ public:
     virtual QCoro::Task<> pay(Payment payment) = 0;
     // Reports its own failures; the message is for the screen's notice.
     virtual QCoro::Task<std::pair<KotFire, QString>> fireKot() = 0;
-    virtual QCoro::Task<> holdOrder() = 0;
+    // keepCartOpen: an appointment's order, held unpaid with the cart kept.
+    virtual QCoro::Task<> holdOrder(bool keepCartOpen = false) = 0;
     virtual QCoro::Task<bool> quickBill(const Product& product) = 0;
 
     // ---- pre-orders and their bill

@@ -33,6 +33,8 @@ public:
     QString kotMessage;
     int kotFires = 0;
     int holds = 0;
+    bool keptOpen = false;
+    std::pair<int, QString> servedBy;
     int quickBills = 0;
     bool holdPayments = false; // a payment or quick bill waits for release()
     bool running = false;
@@ -128,11 +130,13 @@ public:
         ++kotFires;
         co_return std::make_pair(outcome, kotMessage);
     }
-    QCoro::Task<> holdOrder() override
+    QCoro::Task<> holdOrder(bool keepCartOpen) override
     {
         ++holds;
+        keptOpen = keepCartOpen;
         co_return;
     }
+    void setServedBy(int id, const QString& name) override { servedBy = { id, name }; }
     QCoro::Task<bool> quickBill(const Product&) override
     {
         ++quickBills;

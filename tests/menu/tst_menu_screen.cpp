@@ -259,6 +259,31 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
+    void appointmentBecomesAHeldOrder_data()
+    {
+        QTest::addColumn<QVariantList>("serviceIds");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<int>("holds");
+        QTest::newRow("one service missing") << QVariantList { 5, 9999 } << QStringList { "5" } << 1;
+        QTest::newRow("every service missing") << QVariantList { 9998, 9999 } << QStringList() << 0;
+    }
+    void appointmentBecomesAHeldOrder()
+    {
+        QFETCH(QVariantList, serviceIds);
+        QVERIFY(open(QStringLiteral("salon")));
+        QVariantList list;
+        for (const QVariant& id : serviceIds)
+            list << QVariantMap { { "id", id }, { "name", QStringLiteral("Service %1").arg(id.toInt()) } };
+        controller->setRouteArguments(QVariantMap { { "appointment",
+            QVariantMap { { "stylist", QVariantMap { { "id", 3 }, { "name", "Riya" } } }, { "services", list } } } });
+        QCoro::waitFor(controller->startAfterFirstFrame());
+        QCOMPARE(services->tableSyncs, 1);
+        QCOMPARE(services->servedBy, std::make_pair(3, QStringLiteral("Riya")));
+        QTEST(services->added, "added");
+        QTEST(services->holds, "holds");
+        QCOMPARE(services->keptOpen, services->holds > 0);
+    }
+
     void keysWithTheSearchFieldFocused()
     {
         QVERIFY(open(QStringLiteral("restaurant")));

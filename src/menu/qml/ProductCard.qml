@@ -53,8 +53,12 @@ Rectangle {
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             onStatusChanged: {
-                if (status === Image.Error && String(source) !== card.view.thumb)
+                if (status !== Image.Error)
+                    return
+                if (String(source) !== card.view.thumb)
                     source = card.view.thumb
+                else
+                    card.controller.pictureFailed(String(source), "picture could not be loaded")
             }
         }
         Text {
