@@ -203,6 +203,7 @@ Rectangle {
                                 text: itemRow.modelData.qtyText
                                 color: TC.text1
                                 font.bold: true
+                                TapHandler { onTapped: qtyDialog.openFor(itemRow.index, itemRow.modelData) }
                             }
                             ToolButton { text: "+"; onClicked: composer.controller.increase(itemRow.index) }
                             ComboBox {
@@ -306,6 +307,57 @@ Rectangle {
                             highlighted: true
                             onClicked: composer.controller.confirm()
                         }
+                    }
+                }
+            }
+        }
+    }
+
+    // "Set" takes a number above 0; anything else changes nothing.
+    Popup {
+        id: qtyDialog
+        objectName: "sweetBoxQtyDialog"
+        property int row: -1
+        property string itemName
+        property string unit
+        function openFor(index: int, entry: var): void {
+            row = index
+            itemName = entry.name
+            unit = entry.unit
+            qtyField.text = composer.controller.quantityTextOf(index)
+            open()
+            qtyField.forceActiveFocus()
+        }
+        anchors.centerIn: parent
+        modal: true
+        padding: 20
+        background: Rectangle { radius: 12; color: TC.card }
+        Column {
+            spacing: 12
+            Text {
+                text: "Set Quantity \u2014 " + qtyDialog.itemName
+                color: TC.text1
+                font.bold: true
+            }
+            Row {
+                spacing: 8
+                TextField {
+                    id: qtyField
+                    width: 140
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    validator: RegularExpressionValidator { regularExpression: /^\d*\.?\d*$/ }
+                }
+                Text { anchors.verticalCenter: parent.verticalCenter; text: qtyDialog.unit; color: TC.text2 }
+            }
+            Row {
+                spacing: 8
+                Button { text: "Cancel"; onClicked: qtyDialog.close() }
+                Button {
+                    text: "Set"
+                    highlighted: true
+                    onClicked: {
+                        composer.controller.setQuantityText(qtyDialog.row, qtyField.text)
+                        qtyDialog.close()
                     }
                 }
             }
