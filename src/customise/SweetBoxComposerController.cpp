@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "AppSnackbar.h"
+#include "MoneyRounding.h"
 
 #include <QDebug>
 
@@ -51,14 +52,7 @@ QString SweetBoxComposerController::formatQty(double qty)
 
 QString SweetBoxComposerController::formatPrice(double amount)
 {
-    if (whole(amount))
-        return QString::number(qint64(std::round(amount)));
-    QString text = QString::number(amount, 'f', 2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return MoneyRounding::shortText(amount);
 }
 
 double SweetBoxComposerController::step(const QString& unit)

@@ -1,5 +1,7 @@
 #include "ProductCardText.h"
 
+#include "MoneyRounding.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -8,18 +10,6 @@ namespace {
 bool whole(double v)
 {
     return std::abs(v - std::round(v)) < 1e-9;
-}
-
-QString trimmedDecimals(double v, int decimals)
-{
-    QString text = QString::number(v, 'f', decimals);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
 }
 }
 
@@ -79,7 +69,5 @@ QString ProductCardText::duration(std::optional<int> itemNature, std::optional<i
 
 QString ProductCardText::quantity(double value)
 {
-    if (whole(value))
-        return QString::number(qint64(std::round(value)));
-    return trimmedDecimals(value, 2);
+    return MoneyRounding::shortText(value);
 }

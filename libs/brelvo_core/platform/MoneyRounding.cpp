@@ -47,3 +47,13 @@ double MoneyRounding::roundDownToNearest(double value, double unit)
 {
     return toMultiple(value, unit, [](double q) { return std::floor(q); });
 }
+
+QString MoneyRounding::shortText(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}

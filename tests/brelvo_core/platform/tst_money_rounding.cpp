@@ -68,6 +68,23 @@ private slots:
             }
         }
     }
+
+    void shortText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 12.0 << "12";
+        QTest::newRow("one decimal") << 12.5 << "12.5";
+        QTest::newRow("two decimals") << 12.05 << "12.05";
+        QTest::newRow("rounds to whole") << 9.999 << "10";
+        QTest::newRow("quarter") << 0.25 << "0.25";
+        QTest::newRow("zero") << 0.0 << "0";
+    }
+    void shortText()
+    {
+        QFETCH(double, value);
+        QTEST(MoneyRounding::shortText(value), "text");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMoneyRounding)
