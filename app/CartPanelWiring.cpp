@@ -3,6 +3,7 @@
 #include "AddressPanelController.h"
 #include "AppNavigator.h"
 #include "AuthController.h"
+#include "CartActionsWiring.h"
 #include "BackOfficeCustomers.h"
 #include "CartController.h"
 #include "CartPanelController.h"
@@ -319,6 +320,7 @@ AddressPanelController* addressPanelController()
 QVariantMap slotControllers()
 {
     QVariantMap named;
+    named.insert(QStringLiteral("cartActions"), QVariant::fromValue(CartActionsWiring::actionsController()));
     if (auto* step = deliveryStepController())
         named.insert(QStringLiteral("deliveryStep"), QVariant::fromValue(step));
     if (auto* panel = addressPanelController())

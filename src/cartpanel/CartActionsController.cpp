@@ -208,7 +208,9 @@ QVariantList CartActionsController::cards() const
             || (m_selectedMethod.isEmpty() ? split.isEmpty() && key == defaultPaymentMethod()
                                            : key == m_selectedMethod);
         out << QVariantMap { { QStringLiteral("key"), key }, { QStringLiteral("label"), QLatin1String(card.label) },
-            { QStringLiteral("colour"), QLatin1String(card.colour) }, { QStringLiteral("selected"), selected },
+            { QStringLiteral("colour"), QLatin1String(card.colour) },
+            { QStringLiteral("tint"), QStringLiteral("#24") + QLatin1String(card.colour + 1) },
+            { QStringLiteral("selected"), selected },
             { QStringLiteral("caption"),
                 line ? currency + QString::number(line->amount, 'f', 2) : QString::fromLatin1(card.hint) } };
     }
@@ -297,18 +299,19 @@ QCoro::Task<> CartActionsController::startSplit(QStringList methods)
         co_return;
     }
     const double total = bill();
-    if (total <= 0 || !m_payment || m_split)
+    if (total <= 0 || !m_payment || splitOpen())
         co_return;
     QPointer<CartActionsController> self(this);
     auto* dialog = new SplitPaymentController(methods, total, m_payment->splitLines(), {},
         m_peers.currency ? m_peers.currency() : QStringLiteral("₹"), this);
+    if (m_retiredSplit)
+        m_retiredSplit->deleteLater();
+    m_retiredSplit = m_split.data();
     m_split = dialog;
     emit dialogsChanged();
     const bool confirmed = co_await qCoro(dialog, &SplitPaymentController::finished);
     if (!self)
         co_return;
-    m_split = nullptr;
-    dialog->deleteLater();
     emit dialogsChanged();
     if (confirmed && m_payment) {
         m_payment->setSplitLines(dialog->result());
@@ -535,6 +538,9 @@ QCoro::Task<Outcome> CartActionsController::collectOnlineThroughGateway()
         co_return co_await std::move(marking);
     };
     auto* dialog = new PaymentLinkController(m_api, std::move(setup), m_peers.display, this);
+    if (m_retiredLink)
+        m_retiredLink->deleteLater();
+    m_retiredLink = m_link.data();
     m_link = dialog;
     emit dialogsChanged();
     dialog->start();
@@ -542,8 +548,6 @@ QCoro::Task<Outcome> CartActionsController::collectOnlineThroughGateway()
     const bool paid = co_await std::move(waiting);
     if (!self)
         co_return outcome;
-    m_link = nullptr;
-    dialog->deleteLater();
     emit dialogsChanged();
     if (paid && m_payment)
         m_payment->setSelectedPaymentMethod(QStringLiteral("online"));

@@ -123,7 +123,9 @@ class CartActionsController : public QObject {
     Q_PROPERTY(bool refundDialogOpen READ refundDialogOpen NOTIFY dialogsChanged)
     Q_PROPERTY(bool progressVisible READ progressVisible NOTIFY dialogsChanged)
     Q_PROPERTY(SplitPaymentController* splitDialog READ splitDialog NOTIFY dialogsChanged)
+    Q_PROPERTY(bool splitOpen READ splitOpen NOTIFY dialogsChanged)
     Q_PROPERTY(PaymentLinkController* linkDialog READ linkDialog NOTIFY dialogsChanged)
+    Q_PROPERTY(bool linkOpen READ linkOpen NOTIFY dialogsChanged)
     Q_PROPERTY(bool clearCartOpen READ clearCartOpen NOTIFY dialogsChanged)
     Q_PROPERTY(bool clearCartBusy READ clearCartBusy NOTIFY dialogsChanged)
     Q_PROPERTY(QString clearCartTitle READ clearCartTitle NOTIFY dialogsChanged)
@@ -186,8 +188,12 @@ public:
     QString questionNo() const { return m_question.value(QStringLiteral("no")).toString(); }
     bool refundDialogOpen() const { return m_refundOpen; }
     bool progressVisible() const { return m_progress; }
+    // The last dialog stays alive after it closed, so the screen never reads
+    // a vanished one; it goes when the next one opens.
     SplitPaymentController* splitDialog() const { return m_split; }
+    bool splitOpen() const { return m_split && m_split->isOpen(); }
     PaymentLinkController* linkDialog() const { return m_link; }
+    bool linkOpen() const { return m_link && m_link->isOpen(); }
     bool clearCartOpen() const { return m_clearCartOpen; }
     bool clearCartBusy() const { return m_clearCartBusy; }
     QString clearCartTitle() const;
@@ -258,6 +264,9 @@ private:
     bool m_progress = false;
     QPointer<SplitPaymentController> m_split;
     QPointer<PaymentLinkController> m_link;
+    // Replaced dialogs, deleted once the screen has let go of them.
+    QPointer<QObject> m_retiredSplit;
+    QPointer<QObject> m_retiredLink;
     bool m_clearCartOpen = false;
     bool m_clearCartBusy = false;
     bool m_clearCartBound = false;

@@ -4,12 +4,26 @@
 #include "ActionsRig.h"
 #include "AsyncWait.h"
 #include "CartPrintFlow.h"
+#include "QmlScreenHarness.h"
+#include "ScreenItems.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 using Outcome = PaymentController::Outcome;
 
 namespace {
+const QUrl kArea(QStringLiteral("qrc:/Brelvo/CartPanel/qml/CartActionArea.qml"));
+
+void click(QmlScreenHarness& harness, QQuickItem* item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
 // A bill print stuck on a printer that takes the connection and never reads.
 QCoro::Task<BillPrintOutcome> stuckBill(QVariantMap)
 {
@@ -67,9 +81,9 @@ private slots:
         rig.cartRig.clock.advance(gapMs);
         actions.tapCard(second, modifiers);
         if (dialogMethods.isEmpty()) {
-            QVERIFY(!actions.splitDialog());
+            QVERIFY(!actions.splitOpen());
         } else {
-            QVERIFY(actions.splitDialog());
+            QVERIFY(actions.splitOpen());
             QCOMPARE(actions.splitDialog()->methods(), dialogMethods);
         }
         QCOMPARE(actions.selectedMethod(), selected);
@@ -77,6 +91,90 @@ private slots:
             QCOMPARE(rig.noticeTitle(), QStringLiteral("Split Payment"));
             QCOMPARE(rig.notice(), notice);
         }
+    }
+
+    void actionAreaScreens_data()
+    {
+        QTest::addColumn<QString>("png");
+        QTest::addColumn<QString>("outlet");
+        QTest::addColumn<QString>("orderId");
+        QTest::addColumn<int>("paymentStatus");
+        QTest::addColumn<bool>("split");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("new order") << "actions-new-order" << "restaurant" << "" << 0 << false
+                                   << QStringList { "paymentCard_due", "billKotButton", "kotButton", "billButton" }
+                                   << QStringList { "placeOrderButton", "runningOrderRow", "completeOrderButton" };
+        QTest::newRow("split set") << "actions-split" << "restaurant" << "" << 0 << true
+                                   << QStringList { "paymentCardCaption_cash", "billButton" } << QStringList();
+        QTest::newRow("running order") << "actions-running" << "restaurant" << "55" << 10 << false
+                                       << QStringList { "runningBillButton", "saveButton" }
+                                       << QStringList { "paymentCard_due", "printModes" };
+        QTest::newRow("paid order") << "actions-paid" << "restaurant" << "55" << 5 << false
+                                    << QStringList { "completeOrderButton" } << QStringList { "paymentCards" };
+        QTest::newRow("grocery with place order") << "actions-retail" << "grocery_store" << "" << 0 << false
+                                                  << QStringList { "billButton", "placeOrderButton" }
+                                                  << QStringList { "billKotButton", "kotButton" };
+    }
+    void actionAreaScreens()
+    {
+        QFETCH(QString, png);
+        QFETCH(QString, outlet);
+        QFETCH(QString, orderId);
+        QFETCH(int, paymentStatus);
+        QFETCH(bool, split);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        ActionsRig rig;
+        rig.addLine();
+        rig.outlet = outlet;
+        rig.service = QStringLiteral("DINEIN");
+        rig.settings.insert(QStringLiteral("show_due_button"), true);
+        rig.settings.insert(QStringLiteral("show_place_order_button"), outlet != QLatin1String("restaurant"));
+        if (!orderId.isEmpty()) {
+            rig.cartRig.cart->setOriginalItems(
+                { { CartController::getItemKey(rig.cartRig.cart->items().first()), QJsonObject() } });
+            rig.bound = { orderId, orderId, paymentStatus, 2, false };
+        }
+        CartActionsController& actions = rig.make();
+        if (split)
+            rig.payment->setSplitLines({ { "cash", actions.bill() - 40 }, { "card", 40 } });
+        actions.refresh();
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(kArea, { { "controller", QVariant::fromValue(&actions) }, { "width", 404 }, { "x", 8 }, { "y", 8 } },
+            { 420, 180 }));
+        harness.settle();
+        for (const QString& name : shown)
+            QVERIFY2(inWindow(harness, name) && inWindow(harness, name)->isVisible(), qPrintable(name));
+        for (const QString& name : hidden) {
+            QQuickItem* item = inWindow(harness, name);
+            QVERIFY2(!item || !item->isVisible(), qPrintable(name));
+        }
+        savePng(harness, png);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void cardTapsOnScreenOpenTheSplitDialog()
+    {
+        ActionsRig rig;
+        rig.addLine();
+        CartActionsController& actions = rig.make();
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(kArea, { { "controller", QVariant::fromValue(&actions) }, { "width", 444 } }, { 460, 560 }));
+        harness.settle();
+        click(harness, inWindow(harness, QStringLiteral("paymentCard_cash")));
+        rig.cartRig.clock.advance(120);
+        click(harness, inWindow(harness, QStringLiteral("paymentCard_card")));
+        harness.settle();
+        QVERIFY(actions.splitOpen());
+        savePng(harness, QStringLiteral("actions-split-dialog"));
+        QVERIFY(harness.findInWindow(QStringLiteral("splitPaymentDialog")));
+        click(harness, harness.findInWindow(QStringLiteral("splitCancel")));
+        harness.settle();
+        QVERIFY(!actions.splitOpen());
+        QVERIFY(!inWindow(harness, QStringLiteral("splitPaymentDialog"))->isVisible());
+        QVERIFY(rig.payment->splitLines().isEmpty());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void confirmedSplitShowsOnTheCards()
@@ -88,11 +186,11 @@ private slots:
         actions.tapCard(QStringLiteral("cash"));
         rig.cartRig.clock.advance(100);
         actions.tapCard(QStringLiteral("card"));
-        QVERIFY(actions.splitDialog());
+        QVERIFY(actions.splitOpen());
         actions.splitDialog()->edit(QStringLiteral("cash"), QStringLiteral("60"));
         QVERIFY(actions.splitDialog()->confirm());
-        QTRY_VERIFY(!actions.splitDialog());
-        QCOMPARE(rig.payment->splitLines().size(), 2);
+        QVERIFY(!actions.splitOpen());
+        QVERIFY(QTest::qWaitFor([&] { return rig.payment->splitLines().size() == 2; }));
         QCOMPARE(actions.selectedMethod(), QString());
         const QVariantList cards = actions.cards();
         QCOMPARE(cards.at(0).toMap().value("caption").toString(), QStringLiteral("₹60.00"));

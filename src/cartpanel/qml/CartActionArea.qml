@@ -7,12 +7,12 @@ import Brelvo.CartPanel
 // The cart panel's footer: payment cards and print modes, the running-order
 // row, a loaded order's buttons or the return buttons, and the dialogs the
 // actions ask for.
-ColumnLayout {
+Item {
     id: area
     required property CartActionsController controller
 
     objectName: "cartActionArea"
-    spacing: 8
+    implicitHeight: column.implicitHeight
 
     component ActionButton: Button {
         id: actionButton
@@ -20,11 +20,13 @@ ColumnLayout {
         property bool loading: false
         property string glyph: ""
         Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        implicitWidth: 60
         implicitHeight: 64
         contentItem: Column {
             spacing: 2
             Item {
-                anchors.horizontalCenter: parent.horizontalCenter
+                x: (actionButton.availableWidth - width) / 2
                 width: 22
                 height: 22
                 Label {
@@ -41,7 +43,7 @@ ColumnLayout {
                 }
             }
             Label {
-                width: parent.width
+                width: actionButton.availableWidth
                 text: actionButton.text
                 color: "#FFFFFF"
                 font.pixelSize: 14
@@ -81,6 +83,11 @@ ColumnLayout {
     readonly property string shape: area.controller.layout
     readonly property bool withCards: shape === "checkout" || shape === "running"
     readonly property bool idle: area.controller.busyMode === ""
+
+    ColumnLayout {
+    id: column
+    width: area.width
+    spacing: 8
 
     WideButton {
         objectName: "processReturnButton"
@@ -140,7 +147,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 implicitHeight: 58
                 radius: 10
-                color: card.modelData.selected ? Qt.lighter(card.modelData.colour, 1.85) : "#FAFAFA"
+                color: card.modelData.selected ? card.modelData.tint : "#FAFAFA"
                 border.width: card.modelData.selected ? 2 : 1
                 border.color: card.modelData.selected ? card.modelData.colour : "#E0E0E0"
                 Behavior on border.width { NumberAnimation { duration: 150 } }
@@ -255,202 +262,233 @@ ColumnLayout {
         }
     }
 
-    // ---- dialogs ----
-    Popup {
+    }
+
+    // ---- dialogs: modal layers over the whole window ----
+    component Modal: Rectangle {
+        id: modal
+        default property alias content: holder.data
+        property bool open: false
+        property Item host: null
+        parent: modal.host && modal.host.Window.window ? modal.host.Window.window.contentItem : modal.host
+        anchors.fill: parent
+        visible: open
+        z: 1000
+        color: "#66000000"
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+        Item {
+            id: holder
+            anchors.centerIn: parent
+            width: childrenRect.width
+            height: childrenRect.height
+        }
+    }
+
+    component Card: Rectangle {
+        radius: 12
+        color: "#FFFFFF"
+    }
+
+    Modal {
+        host: area
         objectName: "questionPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        visible: area.controller.questionVisible
-        onClosed: area.controller.answerQuestion(false)
-        width: 380
-        background: Rectangle { radius: 12; color: "#FFFFFF" }
-        contentItem: ColumnLayout {
-            spacing: 12
-            Label {
-                text: area.controller.questionTitle
-                font.pixelSize: 18
-                font.bold: true
-            }
-            Label {
-                Layout.fillWidth: true
-                text: area.controller.questionMessage
-                wrapMode: Text.WordWrap
-            }
-            RowLayout {
-                Layout.alignment: Qt.AlignRight
-                Button {
-                    text: area.controller.questionNo
-                    flat: true
-                    onClicked: area.controller.answerQuestion(false)
+        open: area.controller.questionVisible
+        Card {
+            width: 380
+            height: questionColumn.implicitHeight + 40
+            ColumnLayout {
+                id: questionColumn
+                anchors.fill: parent
+                anchors.margins: 20
+                spacing: 12
+                Label {
+                    text: area.controller.questionTitle
+                    font.pixelSize: 18
+                    font.bold: true
                 }
-                Button {
-                    objectName: "questionYes"
-                    text: area.controller.questionYes
-                    highlighted: true
-                    onClicked: area.controller.answerQuestion(true)
+                Label {
+                    Layout.fillWidth: true
+                    text: area.controller.questionMessage
+                    wrapMode: Text.WordWrap
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    Button {
+                        text: area.controller.questionNo
+                        flat: true
+                        onClicked: area.controller.answerQuestion(false)
+                    }
+                    Button {
+                        objectName: "questionYes"
+                        text: area.controller.questionYes
+                        highlighted: true
+                        onClicked: area.controller.answerQuestion(true)
+                    }
                 }
             }
         }
     }
 
-    Popup {
-        id: refundPopup
+    Modal {
+        host: area
+        id: refundModal
         property string chosen: "cash"
         objectName: "refundPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        visible: area.controller.refundDialogOpen
-        onClosed: area.controller.answerRefund("")
-        width: 360
-        background: Rectangle { radius: 12; color: "#FFFFFF" }
-        onOpened: chosen = "cash"
-        contentItem: ColumnLayout {
-            Label {
-                text: "Refund Method"
-                font.pixelSize: 18
-                font.bold: true
-            }
-            Repeater {
-                model: [["cash", "Cash"], ["card", "Card / Bank Reversal"], ["upi", "UPI"], ["store_credit", "Store Credit"]]
-                delegate: RadioButton {
-                    required property var modelData
-                    text: modelData[1]
-                    checked: refundPopup.chosen === modelData[0]
-                    onClicked: refundPopup.chosen = modelData[0]
+        open: area.controller.refundDialogOpen
+        onOpenChanged: chosen = "cash"
+        Card {
+            width: 360
+            height: refundColumn.implicitHeight + 40
+            ColumnLayout {
+                id: refundColumn
+                anchors.fill: parent
+                anchors.margins: 20
+                Label {
+                    text: "Refund Method"
+                    font.pixelSize: 18
+                    font.bold: true
                 }
-            }
-            RowLayout {
-                Layout.alignment: Qt.AlignRight
-                Button {
-                    text: "Cancel"
-                    flat: true
-                    onClicked: area.controller.answerRefund("")
+                Repeater {
+                    model: [["cash", "Cash"], ["card", "Card / Bank Reversal"], ["upi", "UPI"], ["store_credit", "Store Credit"]]
+                    delegate: RadioButton {
+                        required property var modelData
+                        text: modelData[1]
+                        checked: refundModal.chosen === modelData[0]
+                        onClicked: refundModal.chosen = modelData[0]
+                    }
                 }
-                Button {
-                    text: "Confirm"
-                    highlighted: true
-                    onClicked: area.controller.answerRefund(refundPopup.chosen)
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    Button {
+                        text: "Cancel"
+                        flat: true
+                        onClicked: area.controller.answerRefund("")
+                    }
+                    Button {
+                        text: "Confirm"
+                        highlighted: true
+                        onClicked: area.controller.answerRefund(refundModal.chosen)
+                    }
                 }
             }
         }
     }
 
-    Popup {
+    Modal {
+        host: area
+        id: clearModal
         objectName: "clearCartPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        visible: area.controller.clearCartOpen
-        onClosed: area.controller.dismissClearCart()
-        width: Math.max(320, (parent ? parent.width : 1000) * 0.32)
-        background: Rectangle { radius: 12; color: "#FFFFFF" }
-        contentItem: ColumnLayout {
-            spacing: 12
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: "\u{26A0}"
-                font.pixelSize: 44
-                color: "#E53935"
-            }
-            Label {
-                objectName: "clearCartTitle"
-                Layout.alignment: Qt.AlignHCenter
-                text: area.controller.clearCartTitle
-                font.pixelSize: 19
-                font.bold: true
-            }
-            Label {
-                Layout.fillWidth: true
-                text: area.controller.clearCartMessage
-                wrapMode: Text.WordWrap
-                horizontalAlignment: Text.AlignHCenter
-                color: "#616161"
-            }
-            RowLayout {
-                Layout.fillWidth: true
+        open: area.controller.clearCartOpen
+        Card {
+            width: Math.max(320, clearModal.width * 0.32)
+            height: clearColumn.implicitHeight + 40
+            ColumnLayout {
+                id: clearColumn
+                anchors.fill: parent
+                anchors.margins: 20
                 spacing: 12
-                Button {
-                    Layout.fillWidth: true
-                    text: "Cancel"
-                    enabled: !area.controller.clearCartBusy
-                    onClicked: area.controller.dismissClearCart()
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "\u{26A0}"
+                    font.pixelSize: 44
+                    color: "#E53935"
                 }
-                Button {
-                    objectName: "clearCartConfirm"
+                Label {
+                    objectName: "clearCartTitle"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: area.controller.clearCartTitle
+                    font.pixelSize: 19
+                    font.bold: true
+                }
+                Label {
                     Layout.fillWidth: true
-                    text: area.controller.clearCartConfirmText
-                    enabled: !area.controller.clearCartBusy
-                    onClicked: area.controller.confirmClearCart()
-                    contentItem: Item {
-                        implicitHeight: 22
-                        Label {
-                            anchors.centerIn: parent
-                            visible: !area.controller.clearCartBusy
-                            text: area.controller.clearCartConfirmText
-                            color: "#FFFFFF"
-                            font.bold: true
+                    text: area.controller.clearCartMessage
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: "#616161"
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    Button {
+                        Layout.fillWidth: true
+                        text: "Cancel"
+                        enabled: !area.controller.clearCartBusy
+                        onClicked: area.controller.dismissClearCart()
+                    }
+                    Button {
+                        objectName: "clearCartConfirm"
+                        Layout.fillWidth: true
+                        text: area.controller.clearCartConfirmText
+                        enabled: !area.controller.clearCartBusy
+                        onClicked: area.controller.confirmClearCart()
+                        contentItem: Item {
+                            implicitHeight: 22
+                            Label {
+                                anchors.centerIn: parent
+                                visible: !area.controller.clearCartBusy
+                                text: area.controller.clearCartConfirmText
+                                color: "#FFFFFF"
+                                font.bold: true
+                            }
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                width: 20
+                                height: 20
+                                visible: area.controller.clearCartBusy
+                                running: visible
+                            }
                         }
-                        BusyIndicator {
-                            anchors.centerIn: parent
-                            width: 20
-                            height: 20
-                            visible: area.controller.clearCartBusy
-                            running: visible
+                        background: Rectangle {
+                            radius: 6
+                            color: "#E53935"
                         }
                     }
-                    background: Rectangle { radius: 6; color: "#E53935" }
                 }
             }
         }
     }
 
-    Popup {
+    Modal {
+        host: area
         objectName: "splitPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        padding: 0
-        visible: area.controller.splitDialog !== null
-        background: Item { }
-        contentItem: Loader {
-            active: area.controller.splitDialog !== null
-            sourceComponent: SplitPaymentDialog {
-                controller: area.controller.splitDialog
+        open: area.controller.splitOpen
+        Repeater {
+            model: area.controller.splitDialog ? [area.controller.splitDialog] : []
+            delegate: SplitPaymentDialog {
+                required property var modelData
+                controller: modelData
             }
         }
     }
 
-    Popup {
+    Modal {
+        host: area
         objectName: "linkPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        padding: 0
-        visible: area.controller.linkDialog !== null
-        background: Item { }
-        contentItem: Loader {
-            active: area.controller.linkDialog !== null
-            sourceComponent: PaymentLinkDialog {
-                controller: area.controller.linkDialog
+        open: area.controller.linkOpen
+        Repeater {
+            model: area.controller.linkDialog ? [area.controller.linkDialog] : []
+            delegate: PaymentLinkDialog {
+                required property var modelData
+                controller: modelData
             }
         }
     }
 
-    Popup {
+    Modal {
+        host: area
         objectName: "progressPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        visible: area.controller.progressVisible
-        background: Rectangle { radius: 12; color: "#FFFFFF" }
-        contentItem: BusyIndicator { running: true }
+        open: area.controller.progressVisible
+        Card {
+            width: 96
+            height: 96
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: true
+            }
+        }
     }
 }
