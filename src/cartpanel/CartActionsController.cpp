@@ -125,9 +125,7 @@ QString CartActionsController::layout() const
         return QStringLiteral("return");
     }
     const LoadedOrderState order = bound();
-    const CartButtonConfig config = CartButtonService::getButtonConfig(order.delivered,
-        order.paymentStatus == 5,
-        order.statusCode >= 1 ? std::optional<int>(order.statusCode) : std::nullopt, service());
+    const CartButtonConfig config = buttonConfig(order);
     if (config.complete)
         return QStringLiteral("complete");
     if (!config.checkout)
@@ -138,20 +136,20 @@ QString CartActionsController::layout() const
     return QStringLiteral("checkout");
 }
 
+CartButtonConfig CartActionsController::buttonConfig(const LoadedOrderState& order) const
+{
+    return CartButtonService::getButtonConfig(order.delivered, order.paymentStatus == 5,
+        order.statusCode >= 1 ? std::optional<int>(order.statusCode) : std::nullopt, service());
+}
+
 bool CartActionsController::showRePrint() const
 {
-    const LoadedOrderState order = bound();
-    return CartButtonService::getButtonConfig(order.delivered, order.paymentStatus == 5,
-        order.statusCode >= 1 ? std::optional<int>(order.statusCode) : std::nullopt, service())
-        .rePrint;
+    return buttonConfig(bound()).rePrint;
 }
 
 bool CartActionsController::showEBill() const
 {
-    const LoadedOrderState order = bound();
-    return CartButtonService::getButtonConfig(order.delivered, order.paymentStatus == 5,
-        order.statusCode >= 1 ? std::optional<int>(order.statusCode) : std::nullopt, service())
-        .eBill;
+    return buttonConfig(bound()).eBill;
 }
 
 bool CartActionsController::returnEnabled() const

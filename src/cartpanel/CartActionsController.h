@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CartButtonService.h"
 #include "OrderPrintServices.h"
 #include "PaymentController.h"
 #include "PaymentLinkController.h"
@@ -229,6 +230,7 @@ signals:
 
 private:
     LoadedOrderState bound() const;
+    CartButtonConfig buttonConfig(const LoadedOrderState& order) const;
     QString service() const;
     bool isRetail() const;
     bool anyNewLine() const;

@@ -323,6 +323,78 @@ private slots:
         QCOMPARE(rig.confirmations, 1);
     }
 
+    void onlineThroughTheGateway_data()
+    {
+        QTest::addColumn<bool>("customerPays");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("kept as due") << false << "Order saved as unpaid. Collect the payment later from Orders.";
+        QTest::newRow("marked paid by hand") << true << "";
+    }
+    void onlineThroughTheGateway()
+    {
+        QFETCH(bool, customerPays);
+        QFETCH(QString, notice);
+        ActionsRig rig;
+        rig.addLine();
+        QList<QPair<qint64, QString>> manual;
+        int markedPaid = 0;
+        CartActionPeers p = rig.peers();
+        p.gatewayCollectionAvailable = []() -> QCoro::Task<bool> { co_return true; };
+        p.payDue = [&rig]() -> QCoro::Task<Outcome> {
+            rig.payment->setSelectedPaymentMethod(QStringLiteral("due"));
+            rig.payment->setOrderSerialNo(QStringLiteral("D-31"));
+            rig.payment->addOrderId(4242);
+            co_await rig.cartRig.cart->clearCart();
+            co_return Outcome::Placed;
+        };
+        p.fetchPlacedOrderForCollection = []() -> QCoro::Task<std::optional<QJsonObject>> {
+            co_return QJsonObject { { "total_currency_price", "₹100.00" }, { "total", "100.00" },
+                { "display_order_number", "B-31" },
+                { "user", QJsonObject { { "name", "Asha" }, { "phone", "9845012345" } } } };
+        };
+        p.markOrderPaidOnlineManually = [&manual](qint64 id, QString amount) -> QCoro::Task<bool> {
+            manual << qMakePair(id, amount);
+            co_return true;
+        };
+        p.markPlacedOrderPaid = [&markedPaid] { ++markedPaid; };
+        rig.office.on("GET", "/waiter/payment/options",
+            FakeResponse::json(QJsonObject { { "success", true }, { "payment_link", true } }));
+        rig.office.on("POST", "/waiter/payment/link/4242",
+            FakeResponse::json(QJsonObject { { "success", true }, { "link", QJsonObject { { "short_url", "https://rzp.io/i/x" } } } }));
+        CartActionsController& actions = rig.make({}, p);
+        actions.tapCard(QStringLiteral("online"));
+        std::optional<bool> placed;
+        bool done = false;
+        [](CartActionsController& a, std::optional<bool>& out, bool& flag) -> QCoro::Task<> {
+            out = co_await a.doPaymentAndPrint(QStringLiteral("none"));
+            flag = true;
+        }(actions, placed, done);
+        QVERIFY(QTest::qWaitFor([&] { return actions.linkOpen() && !actions.linkDialog()->loading(); }));
+        QCOMPARE(actions.linkDialog()->title(), QStringLiteral("Collect payment · Order B-31"));
+        QCOMPARE(actions.linkDialog()->amountText(), QStringLiteral("₹100.00"));
+        QCOMPARE(actions.linkDialog()->phone(), QStringLiteral("9845012345"));
+        QCOMPARE(actions.linkDialog()->actionLabels(), QStringList({ "Print Bill", "Print KOT" }));
+        if (customerPays) {
+            actions.linkDialog()->markAsPaid();
+            actions.linkDialog()->answerMarkPaid(true);
+            QVERIFY(QTest::qWaitFor([&] { return actions.linkDialog()->paid(); }));
+            rig.cartRig.clock.advance(PaymentLinkController::closeAfterPaidMs);
+        } else {
+            actions.linkDialog()->keepAsDue();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return done; }));
+        QVERIFY(placed && *placed);
+        QVERIFY(!actions.linkOpen());
+        if (!notice.isEmpty())
+            QCOMPARE(rig.notice(), notice);
+        QCOMPARE(markedPaid, customerPays ? 1 : 0);
+        QCOMPARE(manual.size(), customerPays ? 1 : 0);
+        if (customerPays)
+            QCOMPARE(manual.first(), qMakePair(qint64(4242), QStringLiteral("100.0")));
+        QCOMPARE(rig.payment->selectedPaymentMethod(), customerPays ? QStringLiteral("online") : QStringLiteral("due"));
+        QCOMPARE(rig.clears, 1);
+    }
+
     void printModesPerOutlet_data()
     {
         QTest::addColumn<QString>("outlet");
