@@ -1,9 +1,14 @@
+#include "ApiService.h"
 #include "CartLineActions.h"
 #include "CartRig.h"
 #include "DatabaseTestSupport.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
+#include "CoreWiring.h"
 #include "ManagerApproval.h"
+#include "NetworkChangeSource.h"
+#include "NetworkConnectivityService.h"
+#include "SyncService.h"
 #include "StoreInfoManager.h"
 
 #include <QJsonArray>
@@ -349,6 +354,49 @@ private slots:
         }
         if (answer == "refused")
             QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Employee not on shift"));
+        ServiceRegistry::instance().remove<DatabaseService>({}, true);
+    }
+
+    // The queued change goes out with the sync engine's next push, once.
+    void queuedServedByIsReplayedOnce()
+    {
+        Rig rig;
+        DbFixture db;
+        QVERIFY(db.open());
+        ServiceRegistry::instance().put<DatabaseService>(new DatabaseService);
+        ServiceRegistry::instance().put<ApiService>(new ApiService);
+        rig.office.on("PUT", "/waiter/orders/update-item-served-by",
+            FakeResponse::json({ { "success", true }, { "message", "Served by updated" } }));
+        const QString key = rig.add("7", 1);
+        rig.cart.cart->updateLine(0, [](CartItem& l) { l.orderItemId = 507; });
+        {
+            FakeBackOffice gone;
+            QVERIFY(gone.listen());
+            DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(gone.apiBase()));
+        }
+        QCoro::waitFor(rig.actions->applyServedBy(key, 9, QStringLiteral("Asha")));
+        QCOMPARE(db.db.getPendingServedByUpdates()->size(), 1);
+
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(rig.office.apiBase()));
+        ProbeTargets probe;
+        probe.tcp = { { QStringLiteral("127.0.0.1"), rig.office.port() } };
+        probe.hostName.clear();
+        NetworkConnectivityService net(new ManualNetworkChangeSource({ ConnectionKind::Ethernet }), probe);
+        net.onInit();
+        QTRY_VERIFY(net.isConnected());
+        SyncService sync(&net, &db.db);
+        sync.updateServedByOnServer = &CoreWiring::updateServedByOnServer;
+        auto pushing = sync.syncPendingServedByUpdates();
+        QTRY_VERIFY(db.db.getPendingServedByUpdates()->isEmpty());
+        rig.cart.clock.advance(1000); // the spacing after each entry
+        QCoro::waitFor(std::move(pushing));
+        QCoro::waitFor(sync.syncPendingServedByUpdates());
+        const auto sent = rig.office.requestsTo("/waiter/orders/update-item-served-by");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().json(),
+            (QJsonObject { { "order_id", "812" }, { "order_item_id", "507" }, { "served_by_employee_id", 9 } }));
+        QVERIFY(db.db.getPendingServedByUpdates()->isEmpty());
+        ServiceRegistry::instance().remove<ApiService>({}, true);
         ServiceRegistry::instance().remove<DatabaseService>({}, true);
     }
 
