@@ -85,11 +85,16 @@ QString PaymentLinkController::hint() const
 
 QString PaymentLinkController::codeImage() const
 {
+    QString text;
     if (m_method == QLatin1String("link") && !m_shortUrl.isEmpty())
-        return qrAddress(m_shortUrl);
-    if (!m_qrData.isEmpty())
-        return qrAddress(m_qrData);
-    return m_qrImageUrl;
+        text = m_shortUrl;
+    else if (!m_qrData.isEmpty())
+        text = m_qrData;
+    else
+        return m_qrImageUrl;
+    if (m_drawnCode.first != text)
+        m_drawnCode = { text, qrAddress(text) };
+    return m_drawnCode.second;
 }
 
 void PaymentLinkController::setPhone(const QString& phone)

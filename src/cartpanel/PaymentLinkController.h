@@ -157,6 +157,8 @@ private:
     QString m_status;
     QString m_phone;
     std::optional<bool> m_closedWith;
+    // The drawn code of the last text, so a refresh does not draw it again.
+    mutable QPair<QString, QString> m_drawnCode;
 };
 
 // Watches an unpaid order's payment link every 8 s and tells its host
