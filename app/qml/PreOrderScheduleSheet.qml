@@ -23,7 +23,7 @@ Rectangle {
     readonly property real advance: Number(advanceField.text || "0")
     readonly property bool advanceValid: !isNaN(advance) && advance >= 0 && advance <= grandTotal
 
-    width: 520
+    implicitWidth: 520
     implicitHeight: column.implicitHeight + 40
     radius: 14
     color: "white"

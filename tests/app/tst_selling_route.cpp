@@ -120,6 +120,37 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
+    // The stand-in panels of the weight entry and the pre-order schedule.
+    void weightAndPreOrderPanels()
+    {
+        QmlScreenHarness harness;
+        QVERIFY2(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/AppMenuScreen.qml")), properties, { 1280, 800 }),
+            qPrintable(harness.warningReport()));
+        harness.settle(50);
+        Product rice;
+        rice.id = QStringLiteral("21");
+        rice.name = QStringLiteral("Basmati Rice");
+        rice.status = QStringLiteral("5");
+        rice.flatPrice = QStringLiteral("120.00");
+        rice.unit = QStringLiteral("kg");
+        QCOMPARE(screen->tap(std::make_shared<const Product>(rice)), SellingScreenController::TapRoute::Weight);
+        harness.settle(50);
+        QVERIFY(harness.findInWindow("weightPanel"));
+        QVERIFY(screen->addWeighed(QStringLiteral("1.5")));
+        QCOMPARE(cart->lineCount(), 1);
+        QCOMPARE(cart->items().first().flatPrice, QStringLiteral("180.00"));
+        // As F4 asks for it once pre-orders are on.
+        emit screen->dialogRequested(QStringLiteral("preOrder"), nullptr,
+            { { "grandTotal", 180.0 }, { "subtotal", 171.43 }, { "totalTax", 8.57 } });
+        harness.settle(50);
+        QVERIFY(harness.findInWindow("preOrderSheet"));
+        QVERIFY(!harness.findInWindow("preOrderConfirm")->isEnabled()); // no time yet
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + "/screens/app";
+        QDir().mkpath(dir);
+        QVERIFY(harness.grab().save(dir + "/selling-route-preorder.png"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void customisedLineReachesTheCart_data()
     {
         QTest::addColumn<bool>("canAdd");
