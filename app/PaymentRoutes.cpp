@@ -2,6 +2,7 @@
 
 #include "AppNavigator.h"
 #include "CartController.h"
+#include "CartPanelWiring.h"
 #include "PaymentController.h"
 #include "PaymentScreenController.h"
 #include "ServiceRegistry.h"
@@ -28,7 +29,8 @@ QVariantMap paymentScreenProperties(const QVariant&)
     peers.isFnB = [] { return StoreInfoManager::isFnB(); };
     auto* controller = registry.put(new PaymentScreenController(
         registry.find<CartController>(), registry.find<PaymentController>(), std::move(peers)));
-    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) },
+        { QStringLiteral("orderTypeControllers"), CartPanelWiring::slotControllers() } };
 }
 
 QVariantMap paymentSettingsProperties(const QVariant&)

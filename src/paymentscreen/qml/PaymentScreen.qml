@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Brelvo.Cart
 import Brelvo.CartPanel
 import Brelvo.PaymentScreen
 
@@ -10,8 +11,11 @@ import Brelvo.PaymentScreen
 Rectangle {
     id: screen
     required property PaymentScreenController controller
-    // The order-type selector of food-and-beverage outlets, when given.
-    property Component orderTypeSelector: null
+    // The order-type selector's controllers ("deliveryStep", "addressPanel")
+    // for food-and-beverage outlets; none, no selector.
+    property var orderTypeControllers: ({})
+    readonly property DeliveryStepController orderTypeStep: orderTypeControllers.deliveryStep ?? null
+    readonly property AddressPanelController addressPanel: orderTypeControllers.addressPanel ?? null
     readonly property color accent: "#FF6F00"
 
     objectName: "paymentScreen"
@@ -135,10 +139,15 @@ Rectangle {
         spacing: 12
 
         Loader {
+            objectName: "orderTypeSelector"
             Layout.fillWidth: true
-            active: screen.controller.showOrderType && screen.orderTypeSelector !== null
+            active: screen.controller.showOrderType && screen.orderTypeStep !== null && screen.addressPanel !== null
             visible: active
-            sourceComponent: screen.orderTypeSelector
+            // Created by this loader, so not a bound component.
+            sourceComponent: OrderTypeStrip {
+                controller: screen.orderTypeStep // qmllint disable unqualified
+                addressPanel: screen.addressPanel // qmllint disable unqualified
+            }
         }
 
         RowLayout {
