@@ -232,6 +232,32 @@ private slots:
         savePng(harness, QStringLiteral("grid-empty-veg"));
     }
 
+    // A retail outlet starts without item cards: the scan prompt until a
+    // search shows, and the toolbar's toggle brings the cards back.
+    void retailScanPromptAndCardsToggle()
+    {
+        QVERIFY(open(QStringLiteral("apparel")));
+        rig.preferences->setValue(QStringLiteral("show_menu_cards"), QJsonValue());
+        QVERIFY(!settings->showMenuCards());
+        QmlScreenHarness harness;
+        QVERIFY2(load(harness, 1000), qPrintable(harness.warningReport()));
+        harness.settle(50);
+        QVERIFY(harness.findInWindow("scanPrompt")->isVisible());
+        QVERIFY(!harness.findInWindow("productsGrid")->isVisible());
+        const QString name = menu->filteredProducts().first()->name;
+        menu->setSearchQuery(name);
+        rig.clock.advance(300);
+        QTRY_COMPARE(menu->activeSearchQuery(), name);
+        QTRY_VERIFY(harness.findInWindow("productsGrid")->isVisible());
+        menu->clearSearch();
+        QTRY_VERIFY(harness.findInWindow("scanPrompt")->isVisible());
+        controller->runAction(QStringLiteral("cards"));
+        QVERIFY(settings->showMenuCards());
+        QCOMPARE(rig.preferences->value(QStringLiteral("show_menu_cards")), QJsonValue(true));
+        QTRY_VERIFY(harness.findInWindow("productsGrid")->isVisible());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void scannerAddsOnEnter()
     {
         QVERIFY(open(QStringLiteral("grocery_store"), 300));
