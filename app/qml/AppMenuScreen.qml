@@ -12,7 +12,9 @@ import Brelvo.Customise
 MenuScreen {
     id: selling
     property var cartProperties: ({})
+    // Any popup over the window counts: the cart column's and the drawer's too.
     readonly property bool anyDialog: sheetHost.visible || repeatDialog.visible || bundleDialog.visible
+                                      || (Overlay.overlay !== null && Overlay.overlay.visibleChildren.length > 0)
     onAnyDialogChanged: controller.dialogOpen = anyDialog
 
     AppCartPanel {

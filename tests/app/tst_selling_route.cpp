@@ -107,6 +107,7 @@ private slots:
         harness.settle(100);
         QVERIFY(harness.findInWindow("cartSide"));
         QVERIFY(harness.findInWindow("searchToolbar"));
+        QVERIFY(!screen->dialogOpen());
         screen->tap(pizza());
         harness.settle(100);
         QVERIFY(harness.findInWindow("customizationSheet"));
@@ -145,6 +146,7 @@ private slots:
         harness.settle(50);
         QVERIFY(harness.findInWindow("preOrderSheet"));
         QVERIFY(!harness.findInWindow("preOrderConfirm")->isEnabled()); // no time yet
+        QVERIFY(screen->dialogOpen());
         const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + "/screens/app";
         QDir().mkpath(dir);
         QVERIFY(harness.grab().save(dir + "/selling-route-preorder.png"));
