@@ -54,6 +54,12 @@ public:
         m_office.listen();
         m_office.on("POST", "/orders", [this](const RecordedRequest& r) { return order(r); });
         m_office.on("POST", "/transactions", FakeResponse::envelope(QJsonObject { { "success", true } }));
+        if (mode == Mode::Pay) {
+            // Bound orders and holds are placed online; bound orders are paid there.
+            m_office.on("POST", "/admin/pos", [this](const RecordedRequest& r) { return order(r); });
+            m_office.on("POST", "/frontend/customer/order/payment-update",
+                [this](const RecordedRequest& r) { return payment(r); });
+        }
     }
 
     struct Result {
@@ -71,6 +77,13 @@ public:
         // Dues: the customer's cached total due and due count after recovery.
         double dueTotal = -1;
         int dueCount = -1;
+        // Sales: holds, paid bound orders, orders paid under two transaction
+        // numbers, and second presses of Pay refused or run.
+        int held = 0;
+        int boundPaid = 0;
+        int paidTwice = 0;
+        int secondRefused = 0;
+        int secondRan = 0;
     };
 
     // `kills` runs, each ended by SIGKILL: every fourth at the next named
@@ -111,6 +124,7 @@ public:
         }
         result.dueTotal = m_dueTotal;
         result.dueCount = m_dueCount;
+        notePaymentProblems(result);
         for (auto it = m_keysByMarker.cbegin(); it != m_keysByMarker.cend(); ++it) {
             if (it.value().size() > 1) {
                 ++result.duplicated;
@@ -128,7 +142,10 @@ private:
     {
         const QJsonObject body = request.json();
         const QString key = body.value("client_order_key").toString();
-        const QJsonArray items = QJsonDocument::fromJson(body.value("items").toString().toUtf8()).array();
+        // The sync engine sends the items as JSON text, the order calls as a list.
+        const QJsonValue sent = body.value("items");
+        const QJsonArray items
+            = sent.isArray() ? sent.toArray() : QJsonDocument::fromJson(sent.toString().toUtf8()).array();
         const QString marker = items.isEmpty() ? QString() : items.first().toObject().value("item_name").toString();
         if (!m_markerByKey.contains(key)) {
             m_markerByKey.insert(key, marker);
@@ -136,12 +153,19 @@ private:
             for (const QJsonValue& item : items)
                 m_keysByMarker[item.toObject().value("item_name").toString()].insert(key);
         }
-        const qint64 id = 7000 + std::distance(m_markerByKey.cbegin(), m_markerByKey.constFind(key));
+        // One id per key for good (a bound cart pays its order by it).
+        const qint64 id = m_idByKey.contains(key) ? m_idByKey.value(key) : 7000 + m_idByKey.size();
+        m_idByKey.insert(key, id);
         FakeResponse answer = FakeResponse::envelope(QJsonObject { { "id", id }, { "order_serial_no", QStringLiteral("SN-%1").arg(id) } });
         if (m_killAtPost) {
             m_killAtPost = false;
             answer.neverAnswer = true;
             QTimer::singleShot(0, [this] { kill(); });
+            return answer;
+        }
+        // A third of the holds is answered after 6 s, past the 5 s limit.
+        if (body.value("order_status").toInt() == 34 && m_random.bounded(3) == 0) {
+            answer.delayMs = 6000;
             return answer;
         }
         const quint32 dice = m_random.bounded(10);
@@ -150,6 +174,66 @@ private:
         else if (dice < 3)
             answer.delayMs = int(m_random.bounded(1, 200));
         return answer;
+    }
+
+    // A payment on an order the back office holds, counted by its
+    // transaction number; a quarter of the answers are lost after the
+    // payment was recorded.
+    FakeResponse payment(const RecordedRequest& request)
+    {
+        const QJsonObject body = request.json();
+        for (const QJsonValue& id : body.value("order_ids").toArray())
+            m_transactionsByOrder[id.toInteger()].insert(body.value("transaction_no").toString());
+        FakeResponse answer = FakeResponse::json(QJsonObject { { "success", true } });
+        answer.dropConnection = m_random.bounded(4) == 0;
+        return answer;
+    }
+
+    // "bound <marker> <id>", "held <marker>", "SECOND-REFUSED", "SECOND-RAN".
+    void noteSales(const QString& line)
+    {
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        if (words.value(0) == "bound" && words.size() == 3)
+            m_boundOrder.insert(words.at(1), words.at(2).toLongLong());
+        else if (words.value(0) == "held" && words.size() == 2)
+            m_held.insert(words.at(1));
+        else if (line == "SECOND-REFUSED")
+            ++m_secondRefused;
+        else if (line == "SECOND-RAN")
+            ++m_secondRan;
+    }
+
+    // Every held cart and every paid bound order reached the back office,
+    // each bound payment under one transaction number.
+    void notePaymentProblems(Result& result) const
+    {
+        result.held = int(m_held.size());
+        for (const QString& marker : m_held) {
+            if (!m_keysByMarker.contains(marker)) {
+                ++result.lost;
+                result.problems << "held cart lost " + marker;
+            }
+        }
+        for (const QString& marker : m_paid) {
+            if (!m_boundOrder.contains(marker))
+                continue;
+            ++result.boundPaid;
+            if (m_transactionsByOrder.value(m_boundOrder.value(marker)).isEmpty()) {
+                ++result.lost;
+                result.problems << "payment lost " + marker;
+            }
+        }
+        for (auto it = m_transactionsByOrder.cbegin(); it != m_transactionsByOrder.cend(); ++it) {
+            if (it.value().size() > 1) {
+                ++result.paidTwice;
+                result.problems << QStringLiteral("order %1 paid as ").arg(it.key())
+                        + QStringList(it.value().values()).join(", ");
+            }
+        }
+        result.secondRefused = m_secondRefused;
+        result.secondRan = m_secondRan;
+        if (m_secondRan > 0)
+            result.problems << QStringLiteral("a second press of Pay ran %1 times").arg(m_secondRan);
     }
 
     void kill()
@@ -206,6 +290,7 @@ private:
                 if (line.startsWith("paid "))
                     m_paid.insert(line.mid(5));
                 notePrintsAndDues(line);
+                noteSales(line);
                 if (!m_killed)
                     onLine(line);
             }
@@ -262,6 +347,12 @@ private:
     QHash<QString, QString> m_markerByKey; // client_order_key -> marker
     QHash<QString, QSet<QString>> m_keysByMarker;
     Mode m_mode = Mode::Pay;
+    QHash<QString, qint64> m_idByKey;
+    QHash<qint64, QSet<QString>> m_transactionsByOrder;
+    QHash<QString, qint64> m_boundOrder; // marker -> order id
+    QSet<QString> m_held;
+    int m_secondRefused = 0;
+    int m_secondRan = 0;
     QSet<QString> m_announced;
     QHash<QString, QList<int>> m_kotCopies;
     double m_dueTotal = -1;

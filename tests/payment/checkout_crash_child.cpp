@@ -11,14 +11,23 @@
 // "due" bills offline dues to customer 41 and, when recovering, prints the
 // customer's cached due as "DUE <total> <count>".
 //
-// Each cart holds one marker (its only item). A checkout that returns
-// success prints "paid <marker>". Every checkout step prints
+// Each cart holds one marker (its only item). In "pay" mode a cart is sold
+// one of three ways, kept with the cart across a restart: a new cash sale
+// (Pay pressed a second time while the first still runs now and then,
+// which must be refused: "SECOND-REFUSED", else "SECOND-RAN"), the payment of an order
+// the back office already holds (placed under a key kept with the cart and
+// bound to it, told as "bound <marker> <order id>"), or a hold ("held
+// <marker>"). A checkout or bound payment that returns success prints
+// "paid <marker>". Every checkout step prints
 // "GAP <step>"; with --pause-at the child waits for a line on stdin at that
 // step, so the parent can kill it there. With --recover it runs the
 // start-up recovery, pushes until nothing is pending and prints "CLEAN"
 // (or "PENDING <n>" when a pass left some).
+#include "ApiService.h"
 #include "AppPaths.h"
 #include "CheckoutCart.h"
+#include "ClientOrderKey.h"
+#include "DotEnv.h"
 #include "Clock.h"
 #include "DatabaseService.h"
 #include "LocalOrderResponseService.h"
@@ -81,9 +90,16 @@ public:
     }
     void clearCart() override
     {
-        m_preferences.remove(QStringLiteral("crash_cart"));
+        for (const char* key : { "crash_cart", "crash_kind", "crash_bound_id", "crash_bound_key" }) {
+            if (m_preferences.contains(QString::fromLatin1(key)))
+                m_preferences.remove(QString::fromLatin1(key));
+        }
         emit cleared();
     }
+
+    // How this cart is sold: "sale", "bound" or "hold".
+    QString kind() const { return m_preferences.getString(QStringLiteral("crash_kind")); }
+    QString boundId() const { return m_preferences.getString(QStringLiteral("crash_bound_id")); }
 
 private:
     Preferences& m_preferences;
@@ -201,6 +217,46 @@ public:
     SelectedCustomer customer() const override { return { 41, QStringLiteral("Ravi"), QStringLiteral("98"), false }; }
 };
 
+// The table binding kept with the cart: the order the back office holds.
+class StoredBinding : public CheckoutContext {
+public:
+    explicit StoredBinding(const StoredCart& cart)
+        : m_cart(cart)
+    {
+    }
+    TableBinding tableBinding() const override
+    {
+        TableBinding b;
+        b.orderId = m_cart.boundId();
+        if (b.hasServerOrder())
+            b.orderNumber = QStringLiteral("SN-") + b.orderId;
+        return b;
+    }
+
+private:
+    const StoredCart& m_cart;
+};
+
+// The order a bound cart pays: placed at the back office under a key kept
+// with the cart, so a restart finds the same order. False when not placed.
+QCoro::Task<bool> bindToBackOfficeOrder(ApiService& api, StoredCart& cart, Preferences& preferences, QTextStream& out)
+{
+    QString key = preferences.getString(QStringLiteral("crash_bound_key"));
+    if (key.isEmpty()) {
+        key = newClientOrderKey();
+        preferences.setString(QStringLiteral("crash_bound_key"), key);
+    }
+    QVariantMap payload { { QStringLiteral("client_order_key"), key },
+        { QStringLiteral("items"), QString::fromUtf8(cart.orderPayloadItemsJson(true)) },
+        { QStringLiteral("order_status"), 4 } };
+    const ApiOutcome<DiningOrderResponse> placed = co_await api.placeDeliveryAndTakeAwayOrder(payload);
+    if (!placed || !placed->id)
+        co_return false;
+    preferences.setString(QStringLiteral("crash_bound_id"), QString::number(*placed->id));
+    out << "bound " << cart.marker() << ' ' << *placed->id << Qt::endl;
+    co_return true;
+}
+
 QCoro::Task<int> fire(PaymentController& payment, StoredKitchenCart& cart, QTextStream& out)
 {
     for (int i = 0;; ++i) {
@@ -233,30 +289,69 @@ QCoro::Task<int> due(PaymentController& payment, StoredCart& cart, QTextStream& 
     }
 }
 
-QCoro::Task<int> sell(PaymentController& payment, StoredCart& cart, QTextStream& out)
+QCoro::Task<int> sell(PaymentController& payment, StoredCart& cart, Preferences& preferences,
+    ApiService& api, QTextStream& out)
 {
+    QRandomGenerator* dice = QRandomGenerator::system();
     for (int i = 0;; ++i) {
-        if (cart.isEmpty())
+        if (cart.isEmpty()) {
             cart.fill(QStringLiteral("M-%1-%2-%3")
                           .arg(QCoreApplication::applicationPid())
                           .arg(i)
-                          .arg(QRandomGenerator::system()->generate(), 0, 36));
+                          .arg(dice->generate(), 0, 36));
+            // Holds are few: an online one keeps the cart 3 s before clearing it.
+            const quint32 roll = dice->bounded(20);
+            preferences.setString(QStringLiteral("crash_kind"),
+                roll < 14 ? QStringLiteral("sale") : roll < 19 ? QStringLiteral("bound") : QStringLiteral("hold"));
+        }
         const QString marker = cart.marker();
-        bool paid = false;
+        const QString kind = cart.kind();
+        if (kind == QLatin1String("bound") && cart.boundId().isEmpty()) {
+            auto binding = bindToBackOfficeOrder(api, cart, preferences, out);
+            const bool bound = co_await std::move(binding);
+            if (!bound) {
+                co_await Clock::instance().sleep(20);
+                continue;
+            }
+        }
+        PaymentController::Outcome outcome = PaymentController::Outcome::Failed;
         try {
-            auto checkout = payment.checkoutNewOrder({ true, PaymentMethod::Cash }, QStringLiteral("cash"));
-            paid = co_await std::move(checkout);
+            if (kind == QLatin1String("hold")) {
+                auto holding = payment.handlePayLater();
+                outcome = co_await std::move(holding);
+                if (outcome == PaymentController::Outcome::Placed)
+                    out << "held " << marker << Qt::endl;
+                // An online hold clears the cart after its pause.
+                while (outcome == PaymentController::Outcome::Placed && !cart.isEmpty())
+                    co_await Clock::instance().sleep(50);
+            } else {
+                auto first = payment.handleCashPayment();
+                // Now and then a second press within a few milliseconds; only
+                // one made while the first still runs is a double tap (the
+                // button of an emptied cart is not there to press).
+                if (dice->bounded(3) == 0) {
+                    co_await Clock::instance().sleep(int(dice->bounded(5)));
+                    if (payment.paymentRunning()) {
+                        auto again = payment.handleCashPayment();
+                        const auto second = co_await std::move(again);
+                        out << (second == PaymentController::Outcome::Refused ? "SECOND-REFUSED" : "SECOND-RAN")
+                            << Qt::endl;
+                    }
+                }
+                outcome = co_await std::move(first);
+                if (outcome == PaymentController::Outcome::Placed)
+                    out << "paid " << marker << Qt::endl;
+            }
         } catch (const std::exception& e) {
             out << "FAILED " << e.what() << Qt::endl;
         }
-        if (paid)
-            out << "paid " << marker << Qt::endl;
         // Let the sync pump and the network run between two sales.
         co_await Clock::instance().sleep(5);
     }
 }
 
-QCoro::Task<int> recover(SyncService& sync, LocalOrderService& orders, QTextStream& out, DatabaseService* dues)
+QCoro::Task<int> recover(
+    SyncService& sync, LocalOrderService& orders, QTextStream& out, DatabaseService& db, DatabaseService* dues)
 {
     if (dues) {
         const auto rows = dues->getCachedCustomers();
@@ -266,12 +361,16 @@ QCoro::Task<int> recover(SyncService& sync, LocalOrderService& orders, QTextStre
     for (int pass = 0; pass < 5; ++pass) {
         auto push = sync.syncOfflineOrders();
         co_await std::move(push);
+        // Payments queued while their answer was lost.
+        co_await sync.syncPendingPaymentUpdates();
         const auto left = orders.getPendingOrdersCount();
-        if (left && *left == 0) {
+        const auto payments = db.getPendingPaymentUpdates();
+        const qsizetype owed = (left ? *left : 1) + (payments ? payments->size() : 1);
+        if (owed == 0) {
             out << "CLEAN" << Qt::endl;
             co_return 0;
         }
-        out << "PENDING " << (left ? *left : -1) << Qt::endl;
+        out << "PENDING " << owed << Qt::endl;
         co_await Clock::instance().sleep(100);
     }
     co_return 0;
@@ -312,6 +411,17 @@ int main(int argc, char* argv[])
     sync.setTiming(timing);
     QNetworkAccessManager nam;
     postOrdersAndTransactionsTo(sync, nam, office);
+    // Queued payments go back to the payment update they missed.
+    sync.updatePaymentStatusOnServer = [&nam, office](QVariantMap body) -> QCoro::Task<bool> {
+        try {
+            co_await postOrderAsJson(nam, office + QStringLiteral("/frontend/customer/order/payment-update"), body);
+            co_return true;
+        } catch (const std::exception&) {
+            co_return false;
+        }
+    };
+    DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(office));
+    ApiService api;
 
     Preferences preferences(QDir(DatabaseService::folderPath()).filePath(QStringLiteral("crash_prefs.json")));
     preferences.load();
@@ -329,8 +439,16 @@ int main(int argc, char* argv[])
 
     PaymentController::Services services;
     services.cart = mode == QLatin1String("fire") ? static_cast<CheckoutCart*>(&kitchenCart) : &cart;
+    StoredBinding binding(cart);
     if (mode == QLatin1String("due"))
         services.context = &dueCustomer;
+    if (mode == QLatin1String("pay")) {
+        services.context = &binding;
+        services.api = &api;
+        services.queuePaymentUpdate = [&db](const QCborMap& update) {
+            return db.savePendingPaymentRecord(update).ok();
+        };
+    }
     services.localOrders = new LocalOrderStore(&orders);
     services.preferences = &preferences;
     services.syncOfflineOrders = [&sync] { return sync.syncOfflineOrders(); };
@@ -370,10 +488,10 @@ int main(int argc, char* argv[])
     QCoro::waitFor(payment.recoverInterruptedKitchenWork());
     payment.recoverInterruptedCheckout();
     if (options.isSet(QStringLiteral("recover")))
-        return QCoro::waitFor(recover(sync, orders, out, mode == QLatin1String("due") ? &db : nullptr));
+        return QCoro::waitFor(recover(sync, orders, out, db, mode == QLatin1String("due") ? &db : nullptr));
     if (mode == QLatin1String("fire"))
         return QCoro::waitFor(fire(payment, kitchenCart, out));
     if (mode == QLatin1String("due"))
         return QCoro::waitFor(due(payment, cart, out));
-    return QCoro::waitFor(sell(payment, cart, out));
+    return QCoro::waitFor(sell(payment, cart, preferences, api, out));
 }

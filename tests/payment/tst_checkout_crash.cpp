@@ -1,6 +1,9 @@
 // The checkout killed 200 times: at seeded random moments and at each
-// named gap of a checkout, then restarted until nothing is pending. No
-// sale reported as paid is lost, and none reaches the back office twice.
+// named gap of a checkout, then restarted until nothing is pending. The
+// child also pays orders the back office holds (answers lost after the
+// payment was recorded, queued and replayed), holds carts (some answered
+// after 6 s) and presses Pay twice. No sale reported as paid or held is
+// lost, none reaches the back office twice, and no order is paid twice.
 // Likewise KOT firings and offline dues.
 #include "CheckoutCrashRig.h"
 #include "TestEnv.h"
@@ -21,11 +24,15 @@ private slots:
         qInfo() << "seed" << seed;
         CheckoutCrashRig rig(QStringLiteral(CHECKOUT_CRASH_CHILD), env.processEnvironment(), seed);
         const CheckoutCrashRig::Result result = rig.run(200);
-        qInfo() << "paid" << result.paid << "orders at the back office" << result.ordersAtOffice;
-        QVERIFY2(result.clean, "the store still had pending orders after the recovery runs");
+        qInfo() << "paid" << result.paid << "of which bound orders" << result.boundPaid << "held" << result.held
+                << "second presses refused" << result.secondRefused << "orders at the back office"
+                << result.ordersAtOffice;
+        QVERIFY2(result.clean, "the store still had pending orders or payments after the recovery runs");
         QCOMPARE(result.kills, 200);
         QVERIFY(result.paid > 0);
-        QVERIFY2(result.lost == 0 && result.duplicated == 0,
+        // Each payment recorded once, each held or paid cart one order, a
+        // second press of Pay while one runs refused.
+        QVERIFY2(result.lost == 0 && result.duplicated == 0 && result.paidTwice == 0 && result.secondRan == 0,
             qPrintable(QStringLiteral("seed %1: ").arg(seed) + result.problems.join("; ")));
     }
 
