@@ -422,6 +422,17 @@ public:
     {
         return forQml(new SweetBoxComposerController(sweetBoxSource()));
     }
+    QObject* sweetBoxEditor(const QString& key) override
+    {
+        const auto* c = cart();
+        if (!c)
+            return nullptr;
+        for (const CartItem& line : c->items()) {
+            if (CartController::getItemKey(line) == key)
+                return forQml(new SweetBoxComposerController(sweetBoxSource(), line));
+        }
+        return nullptr;
+    }
 };
 
 SellingServices* services()

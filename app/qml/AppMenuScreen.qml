@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Brelvo.Menu
 import Brelvo.Customise
+import Brelvo.CartPanel
 
 // The selling route as the terminal assembles it: the selling screen with
 // the cart column beside it and the dialogs its cards, toolbar and keys ask
@@ -48,6 +49,12 @@ MenuScreen {
         } else {
             console.info("[MenuScreen] " + kind + " is not available on this terminal yet")
         }
+    }
+
+    // A sweet-box line's "tap to edit" in the cart column.
+    Connections {
+        target: CartLineActions
+        function onSweetBoxComposerRequested(key: string) { selling.controller.editSweetBox(key) }
     }
 
     Connections {

@@ -449,6 +449,12 @@ void SellingScreenController::runAction(const QString& key)
     }
 }
 
+void SellingScreenController::editSweetBox(const QString& lineKey)
+{
+    if (QObject* composer = m_services ? m_services->sweetBoxEditor(lineKey) : nullptr)
+        emit dialogRequested(QStringLiteral("sweetBox"), composer, {});
+}
+
 // ---------------------------------------------------------------- keys
 
 bool SellingScreenController::eventFilter(QObject* watched, QEvent* event)

@@ -101,6 +101,8 @@ public:
     QCoro::Task<> newOrder();
     Q_INVOKABLE void startNewOrder();
     Q_INVOKABLE void runAction(const QString& key);
+    // A sweet-box cart line's "tap to edit".
+    Q_INVOKABLE void editSweetBox(const QString& lineKey);
 
     // ---- keys; true when the key is consumed
     bool handleKey(int key, bool pressed, bool autoRepeat);

@@ -102,6 +102,9 @@ public:
     virtual QObject* comboSheet(const Product& product) = 0;
     virtual QObject* productDetails(const Product& product) = 0;
     virtual QObject* sweetBoxComposer() = 0;
+    // The composer editing the cart's sweet-box line of that key; null when
+    // there is no such line.
+    virtual QObject* sweetBoxEditor(const QString& lineKey) = 0;
 
 signals:
     void cartChanged();

@@ -18,6 +18,7 @@
 #include "SellingWiring.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
+#include "SweetBoxComposerController.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -183,6 +184,26 @@ private slots:
             QCOMPARE(cart->items().first().flatPrice, QStringLiteral("400.00"));
         }
         delete sheet;
+    }
+
+    void sweetBoxLineOpensTheComposerToEdit()
+    {
+        SweetBoxItem ladoo;
+        ladoo.itemId = QStringLiteral("11");
+        ladoo.name = QStringLiteral("Ladoo");
+        ladoo.qty = 4;
+        ladoo.unitPrice = 25;
+        cart->addSweetBoxToCart(CartItem::fromSweetBox("Gift Box", false, { ladoo }, "900", 0, 100));
+        QSignalSpy dialogs(screen, &SellingScreenController::dialogRequested);
+        screen->editSweetBox(QStringLiteral("no-such-line"));
+        QCOMPARE(dialogs.size(), 0);
+        screen->editSweetBox(CartController::getItemKey(cart->items().first()));
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first().first().toString(), QStringLiteral("sweetBox"));
+        auto* composer = qobject_cast<SweetBoxComposerController*>(dialogs.first().at(1).value<QObject*>());
+        QVERIFY(composer);
+        QCOMPARE(composer->title(), QStringLiteral("Edit Assorted Sweet Box"));
+        delete composer;
     }
 
     void comboAnswerReachesTheCart()

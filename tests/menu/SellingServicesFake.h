@@ -189,6 +189,11 @@ public:
         sheets << QStringLiteral("sweetBox");
         return nullptr;
     }
+    QObject* sweetBoxEditor(const QString& key) override
+    {
+        sheets << QStringLiteral("sweetBox:") + key;
+        return nullptr;
+    }
 
 signals:
     void released();
