@@ -15,6 +15,7 @@ MenuScreen {
     property var cartProperties: ({})
     // Any popup over the window counts: the cart column's and the drawer's too.
     readonly property bool anyDialog: sheetHost.visible || repeatDialog.visible || bundleDialog.visible
+                                      || openItemDialog.visible
                                       || (Overlay.overlay !== null && Overlay.overlay.visibleChildren.length > 0)
     onAnyDialogChanged: controller.dialogOpen = anyDialog
 
@@ -46,6 +47,8 @@ MenuScreen {
             sheetHost.show(preOrderSheet, null, 0, 0, data)
         } else if (kind === "weight") {
             sheetHost.show(weightPanel, null, 0, 0, data)
+        } else if (kind === "openItem") {
+            openItemDialog.openNew()
         } else {
             console.info("[MenuScreen] " + kind + " is not available on this terminal yet")
         }
@@ -216,6 +219,9 @@ MenuScreen {
         parent: Overlay.overlay
         onRepeat: selling.controller.repeatSame()
         onCreateNew: selling.controller.createNew()
+    }
+    OpenItemDialog {
+        id: openItemDialog
     }
     BundleInfoSheet {
         id: bundleDialog

@@ -141,6 +141,11 @@ private slots:
         QVERIFY(screen->addWeighed(QStringLiteral("1.5")));
         QCOMPARE(cart->lineCount(), 1);
         QCOMPARE(cart->items().first().flatPrice, QStringLiteral("180.00"));
+        screen->runAction(QStringLiteral("openItem"));
+        harness.settle(50);
+        QVERIFY(harness.findInWindow("openItemDialog"));
+        QTRY_VERIFY(harness.findInWindow("openItemDialog")->isVisible());
+        QMetaObject::invokeMethod(harness.findInWindow("openItemDialog"), "close");
         // As F4 asks for it once pre-orders are on.
         emit screen->dialogRequested(QStringLiteral("preOrder"), nullptr,
             { { "grandTotal", 180.0 }, { "subtotal", 171.43 }, { "totalTax", 8.57 } });
