@@ -5,6 +5,7 @@
 #include "CartController.h"
 #include "CartPanelController.h"
 #include "KotPrintMap.h"
+#include "MedianMs.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
@@ -28,19 +29,6 @@ Product dish(int i)
     p.flatPrice = QString::number(80 + i % 9 * 10) + QStringLiteral(".00");
     p.currencyPrice = QStringLiteral("₹") + p.flatPrice;
     return p;
-}
-
-template <typename F> double medianMs(int runs, F&& work)
-{
-    QList<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        ms << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms.at(ms.size() / 2);
 }
 }
 

@@ -4,6 +4,7 @@
 // counted (none expected: the device mode is read once per screen).
 
 #include "ProductListModel.h"
+#include "MedianMs.h"
 #include "QmlScreenHarness.h"
 #include "SellingScreenController.h"
 #include "SellingServicesFake.h"
@@ -48,19 +49,6 @@ int consoleLines = 0;
 void countLines(QtMsgType, const QMessageLogContext&, const QString&)
 {
     ++consoleLines;
-}
-
-template <typename F> double medianMs(int runs, F&& work)
-{
-    QList<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        ms << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms.at(ms.size() / 2);
 }
 }
 
