@@ -8,8 +8,12 @@
 // office, and no marker may be held by two orders (orders counted by their
 // "client_order_key", as the real back office counts them). Fired kitchen
 // lines must each have been printed, and never twice as a first copy.
+// Paid through the cart panel, a bill is marked printed in the print
+// records exactly when the printer took it, so an unfinished one stays
+// reprintable.
 
 #include "FakeBackOffice.h"
+#include "LoopbackPrinter.h"
 
 #include <QEventLoop>
 #include <QHash>
@@ -20,13 +24,14 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 class CheckoutCrashRig {
 public:
-    // What the child does in its loop: cash checkouts, KOT firings (F5) or
-    // offline dues.
-    enum class Mode { Pay, Fire, Due };
+    // What the child does in its loop: cash checkouts, KOT firings (F5),
+    // offline dues or payments through the cart panel's action.
+    enum class Mode { Pay, Fire, Due, Panel };
 
     // Named gaps: the child's steps in the mode, and for sales the post whose
     // answer is lost (firings and dues are made offline: nothing posts
@@ -39,6 +44,9 @@ public:
                 "fire-after-status" };
         case Mode::Due:
             return { "due-after-save", "due-after-record" };
+        case Mode::Panel:
+            return { "panel-cart-cleared", "bill-print-started", "bill-bytes-sent", "after-save",
+                "post-answer-lost" };
         case Mode::Pay:
             break;
         }
@@ -52,6 +60,8 @@ public:
         , m_mode(mode)
     {
         m_office.listen();
+        if (mode == Mode::Panel)
+            m_printer.start();
         m_office.on("POST", "/orders", [this](const RecordedRequest& r) { return order(r); });
         m_office.on("POST", "/transactions", FakeResponse::envelope(QJsonObject { { "success", true } }));
         if (mode == Mode::Pay) {
@@ -84,6 +94,11 @@ public:
         int paidTwice = 0;
         int secondRefused = 0;
         int secondRan = 0;
+        // Panel: second taps made, bills marked printed in the print records
+        // and stored orders left unmarked (reprintable).
+        int secondTaps = 0;
+        int billsMarked = 0;
+        int billsUnmarked = 0;
     };
 
     // `kills` runs, each ended by SIGKILL: every fourth at the next named
@@ -125,6 +140,7 @@ public:
         result.dueTotal = m_dueTotal;
         result.dueCount = m_dueCount;
         notePaymentProblems(result);
+        noteBillProblems(result);
         for (auto it = m_keysByMarker.cbegin(); it != m_keysByMarker.cend(); ++it) {
             if (it.value().size() > 1) {
                 ++result.duplicated;
@@ -236,6 +252,40 @@ private:
             result.problems << QStringLiteral("a second press of Pay ran %1 times").arg(m_secondRan);
     }
 
+    // Each stored order once; a bill marked printed only when the printer
+    // took it, and marked when the child saw it printed.
+    void noteBillProblems(Result& result) const
+    {
+        if (m_mode != Mode::Panel)
+            return;
+        result.secondTaps = m_secondTaps;
+        QHash<QString, QStringList> serialsByMarker;
+        const QList<QByteArray> captures = m_printer.captures();
+        for (auto it = m_receipts.cbegin(); it != m_receipts.cend(); ++it) {
+            const auto& [marker, marked] = it.value();
+            serialsByMarker[marker] << it.key();
+            if (marked == 0) {
+                ++result.billsUnmarked;
+                continue;
+            }
+            ++result.billsMarked;
+            const bool atPrinter = std::any_of(captures.cbegin(), captures.cend(),
+                [&](const QByteArray& bytes) { return bytes.contains(marker.toLatin1()); });
+            if (!atPrinter)
+                result.problems << "marked printed, never at the printer " + it.key();
+        }
+        for (const QString& serial : m_billed) {
+            if (m_receipts.value(serial).second == 0)
+                result.problems << "printed, not marked printed " + serial;
+        }
+        for (auto it = serialsByMarker.cbegin(); it != serialsByMarker.cend(); ++it) {
+            if (it.value().size() > 1) {
+                ++result.duplicated;
+                result.problems << "stored twice " + it.key() + " as " + it.value().join(", ");
+            }
+        }
+    }
+
     void kill()
     {
         if (m_process && m_process->state() != QProcess::NotRunning) {
@@ -291,6 +341,7 @@ private:
                     m_paid.insert(line.mid(5));
                 notePrintsAndDues(line);
                 noteSales(line);
+                noteBills(line);
                 if (!m_killed)
                     onLine(line);
             }
@@ -314,7 +365,22 @@ private:
             return { "--mode", "fire" };
         if (m_mode == Mode::Due)
             return { "--mode", "due" };
+        if (m_mode == Mode::Panel)
+            return { "--mode", "panel", "--printer-port", QString::number(m_printer.port()) };
         return {};
+    }
+
+    // "billed <serial>", "RECEIPT <marker> <serial> <marked>" (each
+    // recovery run tells them all again), "SECOND-TAP".
+    void noteBills(const QString& line)
+    {
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        if (words.value(0) == "billed" && words.size() == 2)
+            m_billed.insert(words.at(1));
+        else if (words.value(0) == "RECEIPT" && words.size() == 4)
+            m_receipts.insert(words.at(2), { words.at(1), words.at(3).toInt() });
+        else if (line == "SECOND-TAP")
+            ++m_secondTaps;
     }
 
     // "cart <line>...": lines put in a cart; "KOT <number> <copy> <line>...":
@@ -357,4 +423,8 @@ private:
     QHash<QString, QList<int>> m_kotCopies;
     double m_dueTotal = -1;
     int m_dueCount = -1;
+    LoopbackPrinter m_printer;
+    QSet<QString> m_billed;
+    QHash<QString, std::pair<QString, int>> m_receipts; // serial -> marker, bills marked printed
+    int m_secondTaps = 0;
 };

@@ -3,13 +3,20 @@
 // the fake back office named on the command line.
 //
 //   checkout_crash_child --office <api base URL> [--clock-offset <seconds>]
-//                        [--pause-at <step>] [--recover] [--mode pay|fire|due]
+//                        [--pause-at <step>] [--recover] [--mode pay|fire|due|panel]
+//                        [--printer-port <port>]
 //
 // Modes: "pay" checks out cash; "fire" sends carts of several kitchen lines
 // to the kitchen with F5 while offline, each KOT "printed" as a line
 // "KOT <number> <copy> <line>..." (each new cart is told as "cart <line>...");
 // "due" bills offline dues to customer 41 and, when recovering, prints the
-// customer's cached due as "DUE <total> <count>".
+// customer's cached due as "DUE <total> <count>"; "panel" pays through the
+// cart panel's action (a card tapped now and then, Bill pressed, and now
+// and then pressed again within 50 ms while the cart still shows:
+// "SECOND-TAP") with the bill printer on the loopback port given. A bill
+// the printer took and print tracking recorded prints "billed <serial>";
+// recovering prints each stored order as "RECEIPT <marker> <serial> <n>",
+// n its bills marked printed in the print records.
 //
 // Each cart holds one marker (its only item). In "pay" mode a cart is sold
 // one of three ways, kept with the cart across a restart: a new cash sale
@@ -37,7 +44,14 @@
 #include "NetworkConnectivityService.h"
 #include "OffsetClock.h"
 #include "OrderPostCallback.h"
+#include "CartActionsController.h"
 #include "CheckoutContext.h"
+#include "ManagerBillPrint.h"
+#include "PrintOrderData.h"
+#include "PrintTrackingService.h"
+#include "PrinterManager.h"
+#include "PrinterStorage.h"
+#include "PrintingRig.h"
 #include "KotService.h"
 #include "PaymentController.h"
 #include "Preferences.h"
@@ -350,6 +364,66 @@ QCoro::Task<int> sell(PaymentController& payment, StoredCart& cart, Preferences&
     }
 }
 
+// The cart panel's payment action, as a cashier uses it.
+QCoro::Task<int> payAtPanel(CartActionsController& actions, StoredCart& cart, QTextStream& out)
+{
+    QRandomGenerator* dice = QRandomGenerator::system();
+    for (;;) {
+        // Short: the bill prints it on one line.
+        if (cart.isEmpty())
+            cart.fill(QStringLiteral("P%1").arg(dice->generate(), 0, 36));
+        const QString marker = cart.marker();
+        if (dice->bounded(2) == 0)
+            actions.tapCard(QStringLiteral("card"));
+        auto first = actions.doPaymentAndPrint(QStringLiteral("bill"));
+        if (dice->bounded(3) == 0) {
+            // Half of them at once, the others within 50 ms.
+            co_await Clock::instance().sleep(dice->bounded(2) ? 0 : int(dice->bounded(50)));
+            // The button shows only while the cart has lines.
+            if (!cart.isEmpty()) {
+                actions.pressPrintMode(QStringLiteral("bill"));
+                out << "SECOND-TAP" << Qt::endl;
+            }
+        }
+        if (co_await std::move(first))
+            out << "paid " << marker << Qt::endl;
+        co_await Clock::instance().sleep(5);
+    }
+}
+
+// The bill through the print manager's receipt job; told once the printer
+// took it and its print record was written.
+QCoro::Task<BillPrintOutcome> printBill(PrinterManager* printers, QTextStream* out, QVariantMap order)
+{
+    const QString serial = PrintOrderData::orderIdentifier(order);
+    BillPrintCall print = [printers](QVariantMap bill) -> QCoro::Task<void> {
+        const PrintJobResult result = co_await printers->printCustomerReceipt(std::move(bill));
+        if (!result.success)
+            throw std::runtime_error(("Receipt print failed: " + result.message).toStdString());
+    };
+    const BillPrintOutcome outcome = co_await printBillThroughManager(printers, print, std::move(order));
+    if (outcome.kind == BillPrintOutcome::Kind::printed)
+        *out << "billed " << serial << Qt::endl;
+    co_return outcome;
+}
+
+// Each stored order's marker, serial and bills marked printed.
+void tellReceipts(LocalOrderService& orders, PrintTrackingService& tracking, QTextStream& out)
+{
+    const auto all = orders.getAllOfflineOrders();
+    for (const OfflineOrder& order : all ? *all : QList<OfflineOrder>()) {
+        const QJsonValue items = QJsonDocument::fromJson(order.orderPayload.toUtf8()).object().value("items");
+        const QJsonArray lines
+            = items.isArray() ? items.toArray() : QJsonDocument::fromJson(items.toString().toUtf8()).array();
+        const auto history = tracking.getPrintHistory(order.localOrderNumber);
+        int printed = 0;
+        for (const PrintRecord& record : history ? *history : QList<PrintRecord>())
+            printed += record.isReceipt() && record.isSuccess() ? 1 : 0;
+        out << "RECEIPT " << lines.at(0).toObject().value("item_name").toString() << ' '
+            << order.localOrderNumber << ' ' << printed << Qt::endl;
+    }
+}
+
 QCoro::Task<int> recover(
     SyncService& sync, LocalOrderService& orders, QTextStream& out, DatabaseService& db, DatabaseService* dues)
 {
@@ -389,8 +463,9 @@ int main(int argc, char* argv[])
         QStringLiteral("seconds"), QStringLiteral("0") });
     options.addOption({ QStringLiteral("pause-at"), QStringLiteral("step"), QStringLiteral("step") });
     options.addOption({ QStringLiteral("recover"), QStringLiteral("push what is left and stop") });
-    options.addOption({ QStringLiteral("mode"), QStringLiteral("pay, fire or due"), QStringLiteral("mode"),
+    options.addOption({ QStringLiteral("mode"), QStringLiteral("pay, fire, due or panel"), QStringLiteral("mode"),
         QStringLiteral("pay") });
+    options.addOption({ QStringLiteral("printer-port"), QStringLiteral("bill printer"), QStringLiteral("port") });
     options.process(app);
     const QString office = options.value(QStringLiteral("office"));
     const QString pauseAt = options.value(QStringLiteral("pause-at"));
@@ -442,7 +517,16 @@ int main(int argc, char* argv[])
     StoredBinding binding(cart);
     if (mode == QLatin1String("due"))
         services.context = &dueCustomer;
-    if (mode == QLatin1String("pay")) {
+    const bool panel = mode == QLatin1String("panel");
+    if (panel) {
+        // The offers check before a payment takes a few milliseconds, as
+        // it does at the till: time for a second tap to land.
+        services.validateCheckout = []() -> QCoro::Task<bool> {
+            co_await Clock::instance().sleep(int(QRandomGenerator::system()->bounded(1, 30)));
+            co_return true;
+        };
+    }
+    if (mode == QLatin1String("pay") || panel) {
         services.context = &binding;
         services.api = &api;
         services.queuePaymentUpdate = [&db](const QCborMap& update) {
@@ -453,7 +537,7 @@ int main(int argc, char* argv[])
     services.preferences = &preferences;
     services.syncOfflineOrders = [&sync] { return sync.syncOfflineOrders(); };
     services.isOffline = [&net] { return !net.isConnected(); };
-    if (mode != QLatin1String("pay"))
+    if (mode != QLatin1String("pay") && !panel)
         services.isOffline = [] { return true; }; // fired and billed offline; the sync engine still pushes
     PaymentController payment(std::move(services));
     QTextStream out(stdout);
@@ -476,19 +560,78 @@ int main(int argc, char* argv[])
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return 3;
-    QObject::connect(&payment, &PaymentController::checkoutStep, [&](const QString& step) {
+    auto gap = [&](const QString& step) {
         out << "GAP " << step << Qt::endl;
         if (step == pauseAt)
             in.readLine();
-    });
+    };
+    QObject::connect(&payment, &PaymentController::checkoutStep, gap);
+
+    // The bill printer on loopback, with print tracking, as an earlier run set it up.
+    auto platform = std::make_unique<PrinterPlatform>();
+    platform->connector = std::make_unique<ScanConnector>();
+    platform->bluetooth = std::make_unique<SwitchBridge>();
+    platform->queue = std::make_unique<NoPrinterQueue>();
+    PrinterManager printers(std::move(platform));
+    PrintTrackingService tracking(&db);
+    printers.setTrackingServices([&tracking] { return &tracking; }, [] { return static_cast<SyncService*>(nullptr); });
+    std::unique_ptr<CartActionsController> actions;
+    if (panel) {
+        PrinterStorage::create()->saveConnectedPrinters({ ThermalPrinter { .id = QStringLiteral("bill"),
+            .deviceName = QStringLiteral("Bill printer"),
+            .address = QStringLiteral("127.0.0.1"),
+            .connectionType = PrinterConnectionType::network,
+            .port = options.value(QStringLiteral("printer-port")),
+            .purpose = PrinterPurpose::receipt,
+            .isDefault = true } });
+        QCoro::waitFor(printers.initialize());
+        // Before its bytes go out, and once the printer took them but
+        // before the print is recorded.
+        QObject::connect(&printers, &PrinterManager::printerEvent, [&](const PrinterEvent& e) {
+            if (e.type == PrinterEventType::printStarted)
+                gap(QStringLiteral("bill-print-started"));
+            else if (e.type == PrinterEventType::printCompleted)
+                gap(QStringLiteral("bill-bytes-sent"));
+        });
+        CartActionPeers peers;
+        peers.selectedService = [] { return QStringLiteral("TAKEAWAY"); };
+        peers.outletType = [] { return QStringLiteral("restaurant"); };
+        peers.clearAllData = [&payment, &cart, gap]() -> QCoro::Task<> {
+            payment.clearOrderIds();
+            cart.clearCart();
+            gap(QStringLiteral("panel-cart-cleared"));
+            co_return;
+        };
+        OrderPrintServices print;
+        print.resolveOrderData = [&payment] { return payment.resolveOrderDataForPrint(); };
+        print.printBill = [&printers, &out](QVariantMap order) { return printBill(&printers, &out, std::move(order)); };
+        print.context = [] {
+            KotMapContext c;
+            c.deviceId = 9;
+            c.branchId = 3;
+            c.userName = QStringLiteral("Crash");
+            return c;
+        };
+        print.showError = [](const QString& title, const QString& message) {
+            qWarning().noquote() << title + QStringLiteral(": ") + message;
+        };
+        actions = std::make_unique<CartActionsController>(
+            nullptr, &payment, &api, nullptr, std::move(peers), std::move(print));
+    }
     QObject::connect(&sync, &SyncService::orderStepStored,
         [&](const QString& order, const QString& step) { out << "STEP " << order << ' ' << step << Qt::endl; });
 
     // A due or firing cut short is finished before the cart is recovered.
     QCoro::waitFor(payment.recoverInterruptedKitchenWork());
     payment.recoverInterruptedCheckout();
-    if (options.isSet(QStringLiteral("recover")))
-        return QCoro::waitFor(recover(sync, orders, out, db, mode == QLatin1String("due") ? &db : nullptr));
+    if (options.isSet(QStringLiteral("recover"))) {
+        const int code = QCoro::waitFor(recover(sync, orders, out, db, mode == QLatin1String("due") ? &db : nullptr));
+        if (panel)
+            tellReceipts(orders, tracking, out);
+        return code;
+    }
+    if (panel)
+        return QCoro::waitFor(payAtPanel(*actions, cart, out));
     if (mode == QLatin1String("fire"))
         return QCoro::waitFor(fire(payment, kitchenCart, out));
     if (mode == QLatin1String("due"))

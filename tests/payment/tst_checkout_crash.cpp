@@ -4,7 +4,8 @@
 // payment was recorded, queued and replayed), holds carts (some answered
 // after 6 s) and presses Pay twice. No sale reported as paid or held is
 // lost, none reaches the back office twice, and no order is paid twice.
-// Likewise KOT firings and offline dues.
+// Likewise KOT firings, offline dues, and payments through the cart
+// panel's action with the bill printed on a loopback printer.
 #include "CheckoutCrashRig.h"
 #include "TestEnv.h"
 
@@ -70,6 +71,29 @@ private slots:
             qPrintable(QStringLiteral("seed %1: ").arg(seed) + result.problems.join("; ")));
         QCOMPARE(result.dueCount, result.ordersAtOffice);
         QCOMPARE(result.dueTotal, 100.0 * result.ordersAtOffice);
+    }
+
+    // Bill (after a card now and then) pressed at the cart panel, at times
+    // twice within 50 ms, killed between the cart clear and the bill's
+    // print and while it prints: each paid cart is one order, stored once
+    // and never run twice, and a bill is marked printed in the print
+    // records when, and only when, the printer took it.
+    void killedPanelPaymentsLeaveUnfinishedBillsReprintable()
+    {
+        TestEnv env;
+        const quint32 seed = crashSeed();
+        CheckoutCrashRig rig(QStringLiteral(CHECKOUT_CRASH_CHILD), env.processEnvironment(), seed,
+            CheckoutCrashRig::Mode::Panel);
+        const CheckoutCrashRig::Result result = rig.run(72);
+        qInfo() << "paid" << result.paid << "second taps" << result.secondTaps << "bills marked printed"
+                << result.billsMarked << "left to reprint" << result.billsUnmarked << "orders at the back office"
+                << result.ordersAtOffice;
+        QVERIFY2(result.clean, "the store still had pending orders after the recovery runs");
+        QVERIFY(result.paid > 0);
+        // The kills before and during the print left bills to reprint.
+        QVERIFY(result.billsMarked > 0 && result.billsUnmarked > 0);
+        QVERIFY2(result.lost == 0 && result.duplicated == 0 && result.problems.isEmpty(),
+            qPrintable(QStringLiteral("seed %1: ").arg(seed) + result.problems.join("; ")));
     }
 
 private:
