@@ -4,6 +4,7 @@
 #include "AppConfig.h"
 #include "AppNavigator.h"
 #include "AppSnackbar.h"
+#include "ApprovalFlow.h"
 #include "AuthController.h"
 #include "CartActionsController.h"
 #include "CartController.h"
@@ -30,9 +31,8 @@ PaymentController* payment()
     return registry().find<PaymentController>();
 }
 
-// Cancelling an order the back office holds. The manager's approval
-// dialog is not built yet: when a manager must approve, the cancellation
-// is refused, never let through.
+// Cancelling an order the back office holds; when a manager must approve,
+// only a verified approval lets it through.
 class TerminalCancelApproval : public OrderCancelApproval {
 public:
     std::optional<bool> requiresApproval(const QJsonObject& json) override
@@ -52,10 +52,18 @@ public:
         const qint64 status = details->status.value_or(0);
         return status >= 2 && status != 34;
     }
-    QCoro::Task<bool> requestCancellation(QJsonObject) override
+    QCoro::Task<bool> requestCancellation(QJsonObject json) override
     {
-        AppSnackbar::instance().error(QStringLiteral("A manager's approval is needed to cancel this order"));
-        co_return false;
+        const std::optional<OrderDetails> details = OrderDetails::fromJson(json);
+        if (!details)
+            co_return false;
+        auto* flow = CartPanelWiring::approvalFlow();
+        if (!flow) {
+            AppSnackbar::instance().error(QStringLiteral("A manager's approval is needed to cancel this order"));
+            co_return false;
+        }
+        auto approving = flow->approveOrderCancellation(*details);
+        co_return co_await std::move(approving);
     }
 };
 

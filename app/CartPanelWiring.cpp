@@ -1,6 +1,7 @@
 #include "CartPanelWiring.h"
 
 #include "AddressPanelController.h"
+#include "ApprovalFlow.h"
 #include "AppNavigator.h"
 #include "AuthController.h"
 #include "CartActionsWiring.h"
@@ -70,6 +71,14 @@ DeliveryCustomers& deliveryCustomers()
         new BackOfficeCustomers(&PullWiring::fetchCustomersFromApi), { .permanent = true });
     customers->fetchCustomers(); // the customer sheet lists what it brings
     return *customers;
+}
+
+// The back office's approval endpoints, shared by the discount and the
+// order and line approvals.
+BackOfficeOtpApprovals& otpApprovals()
+{
+    static BackOfficeOtpApprovals approvals([] { return registry().find<ApiService>(); });
+    return approvals;
 }
 
 KotMapContext printContext()
@@ -184,6 +193,14 @@ OrderSuccessPeers successPeers()
 }
 
 namespace CartPanelWiring {
+ApprovalFlow* approvalFlow()
+{
+    if (auto* flow = dynamic_cast<ApprovalFlow*>(registry().find<ManagerApproval>()))
+        return flow;
+    // An approval registered by someone else stays; it has no dialogs here.
+    return dynamic_cast<ApprovalFlow*>(registry().put<ManagerApproval>(
+        new ApprovalFlow([] { return &otpApprovals(); }), { .permanent = true }));
+}
 
 OrderPrintServices printServices()
 {
@@ -230,6 +247,7 @@ CartPanelController* panelController()
     p.outletType = [] { return StoreInfoManager::outletType(); };
     p.startCartMirror = [] { ++peripherals()->cartMirrorStarts; };
     p.setScannerListening = [](bool on) { peripherals()->scannerListening = on; };
+    approvalFlow(); // the lines' changes of a held order ask it
     auto* controller = registry().put(new CartPanelController(registry().find<CartController>(), p),
         { .permanent = true, .qmlName = QStringLiteral("cartPanelController") });
     if (auto* selection = registry().find<ServiceSelectionController>())
@@ -283,8 +301,7 @@ PricingSectionController* pricingController()
     p.isQsrMode = [] { return StoreInfoManager::isQsrMode(); };
     p.outletType = [] { return StoreInfoManager::outletType(); };
     p.branchId = [] { return StoreInfoManager::branchId(); };
-    static BackOfficeDiscountApprovals approvals([] { return registry().find<ApiService>(); });
-    p.approvals = [] { return static_cast<DiscountApprovals*>(&approvals); };
+    p.approvals = [] { return &otpApprovals(); };
     p.employees = EmployeeSource::fromRegistry();
     auto* pricing = registry().put(new PricingSectionController(registry().find<CartController>(), p),
         { .permanent = true, .qmlName = QStringLiteral("pricingSectionController") });
@@ -321,6 +338,8 @@ QVariantMap slotControllers()
 {
     QVariantMap named;
     named.insert(QStringLiteral("cartActions"), QVariant::fromValue(CartActionsWiring::actionsController()));
+    if (auto* flow = approvalFlow())
+        named.insert(QStringLiteral("approvals"), QVariant::fromValue(flow));
     if (auto* step = deliveryStepController())
         named.insert(QStringLiteral("deliveryStep"), QVariant::fromValue(step));
     if (auto* panel = addressPanelController())

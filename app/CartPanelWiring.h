@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 class AddressPanelController;
+class ApprovalFlow;
 class CartPanelController;
 class DeliveryStepController;
 class PricingSectionController;
@@ -19,6 +20,9 @@ OrderPrintServices printServices();
 // The one panel controller of the terminal, made at first use; QML sees it
 // as "cartPanelController". The selling screen places CartPanel with it.
 CartPanelController* panelController();
+// The manager approval of order and line changes and open items, made and
+// registered at first use.
+ApprovalFlow* approvalFlow();
 // The pricing rows under the panel's lines, made at first use.
 PricingSectionController* pricingController();
 // The order-type strip and its delivery address panel, made at first use;

@@ -18,4 +18,11 @@ CartPanel {
             controllers: appCart.slotControllers // qmllint disable unqualified
         }
     }
+
+    Loader {
+        active: appCart.slotControllers.approvals !== undefined
+        sourceComponent: ApprovalDialogs {
+            flow: appCart.slotControllers.approvals // qmllint disable unqualified
+        }
+    }
 }

@@ -19,4 +19,10 @@ public:
         = 0;
     // An open item the outlet's rules put above the cashier's limit.
     virtual QCoro::Task<bool> approveOpenItem(int branchId, QString name, double price) = 0;
+    // Cancelling a whole order; true once approved, when the back office
+    // has cancelled it itself.
+    virtual QCoro::Task<bool> approveOrderCancellation(OrderDetails)
+    {
+        co_return false;
+    }
 };

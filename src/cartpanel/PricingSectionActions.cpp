@@ -122,7 +122,7 @@ QCoro::Task<> PricingSectionController::applyDiscountTask()
         m_cart->applyApprovedDiscount();
         co_return;
     }
-    DiscountApprovals* approvals = m_peers.approvals ? m_peers.approvals() : nullptr;
+    OtpApprovals* approvals = m_peers.approvals ? m_peers.approvals() : nullptr;
     if (!approvals) {
         notice(QStringLiteral("error"), QStringLiteral("Error"),
             QStringLiteral("Failed to request discount approval: no approval service"));
@@ -157,53 +157,9 @@ QCoro::Task<> PricingSectionController::applyDiscountTask()
     if (!self)
         co_return;
     m_approvalBusy = false;
-    m_otpRequest = request;
     m_approvedFor = { m_cart->discountType(), m_cart->discountValue() };
-    m_otpError.clear();
     emit changed();
+    if (request)
+        m_otp->start(*request);
 }
 
-QCoro::Task<> PricingSectionController::submitOtpTask(QString code)
-{
-    DiscountApprovals* approvals = m_peers.approvals ? m_peers.approvals() : nullptr;
-    if (!m_otpRequest || m_otpBusy || !approvals)
-        co_return;
-    static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
-    if (!sixDigits.match(code).hasMatch()) {
-        m_otpError = QStringLiteral("Enter the 6-digit OTP");
-        emit changed();
-        co_return;
-    }
-    QPointer<PricingSectionController> self(this);
-    m_otpBusy = true;
-    m_otpError.clear();
-    emit changed();
-    OtpCheck check;
-    try {
-        auto verifying = approvals->verifyOtp(*m_otpRequest, code);
-        check = co_await std::move(verifying);
-    } catch (const std::exception& e) {
-        check = OtpCheck { false, QString::fromUtf8(e.what()) };
-    }
-    if (!self)
-        co_return;
-    m_otpBusy = false;
-    if (check.verified) {
-        m_otpRequest.reset();
-        // The manager approved this type and value, not one typed since.
-        if (m_cart && m_approvedFor == qMakePair(m_cart->discountType(), m_cart->discountValue()))
-            m_cart->applyApprovedDiscount();
-    } else {
-        m_otpError = check.message;
-    }
-    emit changed();
-}
-
-void PricingSectionController::cancelOtp()
-{
-    if (m_otpBusy)
-        return;
-    m_otpRequest.reset();
-    m_otpError.clear();
-    emit changed();
-}

@@ -26,7 +26,14 @@ PricingSectionController::PricingSectionController(CartController* cart, Pricing
     , m_cart(cart)
     , m_peers(std::move(peers))
     , m_picker(new ServedByPicker(m_peers.employees, this))
+    , m_otp(new OtpPrompt(m_peers.approvals, this))
 {
+    connect(m_otp, &OtpPrompt::changed, this, &PricingSectionController::changed);
+    connect(m_otp, &OtpPrompt::finished, this, [this](bool verified) {
+        // The manager approved this type and value, not one typed since.
+        if (verified && m_cart && m_approvedFor == qMakePair(m_cart->discountType(), m_cart->discountValue()))
+            m_cart->applyApprovedDiscount();
+    });
     if (m_cart)
         connect(m_cart, &CartController::cartChanged, this, &PricingSectionController::changed);
 }
@@ -355,11 +362,6 @@ QString PricingSectionController::discountAmountText() const
 QString PricingSectionController::pendingDiscountText() const
 {
     return QStringLiteral("\u2248 ") + money(m_cart ? m_cart->pendingDiscountAmount() : 0);
-}
-
-QString PricingSectionController::otpApprover() const
-{
-    return m_otpRequest ? m_otpRequest->approverName : QString();
 }
 
 std::optional<LoyaltyFigures> PricingSectionController::loyalty() const

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "CartController.h"
-#include "DiscountApprovals.h"
+#include "OtpApprovals.h"
+#include "OtpPrompt.h"
 #include "ServedByPicker.h"
 #include "ShippingInfo.h"
 
@@ -49,7 +50,7 @@ struct PricingPeers {
     std::function<bool()> isQsrMode;
     std::function<QString()> outletType;
     std::function<int()> branchId;
-    std::function<DiscountApprovals*()> approvals;
+    std::function<OtpApprovals*()> approvals;
     EmployeeSource employees;
 };
 
@@ -108,6 +109,7 @@ class PricingSectionController : public QObject {
     Q_PROPERTY(QString otpApprover READ otpApprover NOTIFY changed)
     Q_PROPERTY(QString otpError READ otpError NOTIFY changed)
     Q_PROPERTY(bool otpBusy READ otpBusy NOTIFY changed)
+    Q_PROPERTY(OtpPrompt* otp READ otp CONSTANT)
     Q_PROPERTY(bool showLoyalty READ showLoyalty NOTIFY changed)
     Q_PROPERTY(QString loyaltyLabel READ loyaltyLabel NOTIFY changed)
     Q_PROPERTY(bool loyaltyApplied READ loyaltyApplied NOTIFY changed)
@@ -170,10 +172,11 @@ public:
     QString discountAmountText() const; // "- ₹45.00"
     QString pendingDiscountText() const; // "≈ ₹45.00"
     bool approvalBusy() const { return m_approvalBusy; }
-    bool otpOpen() const { return m_otpRequest.has_value(); }
-    QString otpApprover() const;
-    QString otpError() const { return m_otpError; }
-    bool otpBusy() const { return m_otpBusy; }
+    OtpPrompt* otp() const { return m_otp; }
+    bool otpOpen() const { return m_otp->isOpen(); }
+    QString otpApprover() const { return m_otp->approver(); }
+    QString otpError() const { return m_otp->error(); }
+    bool otpBusy() const { return m_otp->isBusy(); }
 
     bool showLoyalty() const;
     QString loyaltyLabel() const;
@@ -218,10 +221,9 @@ public:
     // At once with "apply-discount", otherwise after a manager's OTP.
     Q_INVOKABLE void applyDiscount() { applyDiscountTask(); }
     QCoro::Task<> applyDiscountTask();
-    Q_INVOKABLE void submitOtp(const QString& code) { submitOtpTask(code); }
-    QCoro::Task<> submitOtpTask(QString code);
-    Q_INVOKABLE void cancelOtp();
-    static constexpr int kOtpLength = 6;
+    Q_INVOKABLE void submitOtp(const QString& code) { m_otp->submit(code); }
+    QCoro::Task<> submitOtpTask(QString code) { return m_otp->submitTask(std::move(code)); }
+    Q_INVOKABLE void cancelOtp() { m_otp->cancel(); }
 
     Q_INVOKABLE void setLoyaltyText(const QString& text);
     Q_INVOKABLE void clearLoyalty();
@@ -255,8 +257,6 @@ private:
     ServedByPicker* m_picker = nullptr;
     bool m_reasonDialogOpen = false;
     bool m_approvalBusy = false;
-    std::optional<ApprovalRequest> m_otpRequest;
+    OtpPrompt* m_otp = nullptr;
     QPair<QString, double> m_approvedFor;
-    QString m_otpError;
-    bool m_otpBusy = false;
 };

@@ -38,7 +38,7 @@ struct PricingState {
     std::optional<LoyaltyFigures> loyalty;
     bool qsr = false;
     QString outlet = QStringLiteral("restaurant");
-    DiscountApprovals* approvals = nullptr;
+    OtpApprovals* approvals = nullptr;
     EmployeeSource employees;
     PricingPeers peers()
     {
@@ -470,7 +470,7 @@ private slots:
             otpVerified ? FakeResponse::json(json(R"({"success":true})"))
                         : FakeResponse::json(json(R"({"success":false,"message":"Invalid OTP, 2 attempts left"})"), 422));
         ApiService api;
-        BackOfficeDiscountApprovals approvals([&api] { return &api; });
+        BackOfficeOtpApprovals approvals([&api] { return &api; });
         PricingState state;
         state.mayDiscount = permitted;
         state.approvals = &approvals;
@@ -524,7 +524,7 @@ private slots:
     void approvalForAnEditedValue()
     {
         CartRig rig;
-        struct Yes : DiscountApprovals {
+        struct Yes : OtpApprovals {
             QCoro::Task<std::optional<ApprovalRequest>> requestDiscountApproval(DiscountApprovalAsk) override
             {
                 co_return ApprovalRequest {};
@@ -783,7 +783,7 @@ private slots:
             r.data = QJsonDocument::fromJson(R"([{"id":3,"name":"Ravi"},{"id":6,"name":"Meera"}])").array();
             co_return r;
         };
-        struct Pending : DiscountApprovals {
+        struct Pending : OtpApprovals {
             QCoro::Task<std::optional<ApprovalRequest>> requestDiscountApproval(DiscountApprovalAsk) override
             {
                 ApprovalRequest r;

@@ -385,8 +385,8 @@ ColumnLayout {
     ServiceChargeReasonDialog {
         pricing: section.pricing
     }
-    DiscountOtpDialog {
-        pricing: section.pricing
+    OtpDialog {
+        prompt: section.pricing.otp
     }
     ServedBySheet {
         picker: section.pricing.servedByPicker

@@ -3,14 +3,14 @@ import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.CartPanel
 
-// The manager's 6-digit one-time password for a manual discount. Only a
-// verified password applies the discount; "Cancel" leaves it pending.
+// The manager's 6-digit one-time password for an approval request. Only a
+// verified password approves; "Cancel" leaves the change undone.
 Dialog {
     id: dialog
-    required property PricingSectionController pricing
-    readonly property bool wanted: pricing.otpOpen
+    required property OtpPrompt prompt
+    readonly property bool wanted: prompt.open
 
-    objectName: "discountOtpDialog"
+    objectName: "otpDialog"
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 360
@@ -33,8 +33,8 @@ Dialog {
         spacing: 6
         Label {
             Layout.fillWidth: true
-            text: dialog.pricing.otpApprover !== ""
-                ? "Enter the OTP sent to " + dialog.pricing.otpApprover
+            text: dialog.prompt.approver !== ""
+                ? "Enter the OTP sent to " + dialog.prompt.approver
                 : "Enter the manager's OTP"
             wrapMode: Text.WordWrap
             font.pixelSize: 13
@@ -57,8 +57,8 @@ Dialog {
         Label {
             objectName: "otpError"
             Layout.fillWidth: true
-            visible: dialog.pricing.otpError !== ""
-            text: dialog.pricing.otpError
+            visible: dialog.prompt.error !== ""
+            text: dialog.prompt.error
             wrapMode: Text.WordWrap
             font.pixelSize: 12
             color: "#C62828"
@@ -69,14 +69,14 @@ Dialog {
             objectName: "otpCancel"
             text: "Cancel"
             flat: true
-            enabled: !dialog.pricing.otpBusy
-            onClicked: dialog.pricing.cancelOtp()
+            enabled: !dialog.prompt.busy
+            onClicked: dialog.prompt.cancel()
         }
         Button {
             objectName: "otpVerify"
             text: "Verify"
-            enabled: !dialog.pricing.otpBusy && otpField.text.length === 6
-            onClicked: dialog.pricing.submitOtp(otpField.text)
+            enabled: !dialog.prompt.busy && otpField.text.length === 6
+            onClicked: dialog.prompt.submit(otpField.text)
         }
     }
 }
