@@ -143,9 +143,11 @@ private slots:
         QCOMPARE(cart->items().first().flatPrice, QStringLiteral("180.00"));
         screen->runAction(QStringLiteral("openItem"));
         harness.settle(50);
-        QVERIFY(harness.findInWindow("openItemDialog"));
-        QTRY_VERIFY(harness.findInWindow("openItemDialog")->isVisible());
-        QMetaObject::invokeMethod(harness.findInWindow("openItemDialog"), "close");
+        QTRY_VERIFY(screen->dialogOpen());
+        QObject* openItem = harness.root()->findChild<QObject*>(QStringLiteral("openItemDialog"));
+        QVERIFY(openItem);
+        QVERIFY(openItem->property("visible").toBool());
+        QMetaObject::invokeMethod(openItem, "close");
         // As F4 asks for it once pre-orders are on.
         emit screen->dialogRequested(QStringLiteral("preOrder"), nullptr,
             { { "grandTotal", 180.0 }, { "subtotal", 171.43 }, { "totalTax", 8.57 } });
