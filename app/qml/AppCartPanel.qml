@@ -19,10 +19,7 @@ CartPanel {
         }
     }
 
-    Loader {
-        active: appCart.slotControllers.approvals !== undefined
-        sourceComponent: ApprovalDialogs {
-            flow: appCart.slotControllers.approvals // qmllint disable unqualified
-        }
+    ApprovalDialogs {
+        flow: appCart.slotControllers.approvals
     }
 }
