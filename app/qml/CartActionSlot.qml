@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Brelvo.CartPanel
 
@@ -16,7 +15,7 @@ Item {
         anchors.right: parent.right
         active: slot.actions !== null
         sourceComponent: CartActionArea {
-            controller: slot.actions
+            controller: slot.actions // qmllint disable unqualified
         }
     }
 }

@@ -3,6 +3,8 @@
 #include "ConnectivityService.h"
 #include "DotEnv.h"
 #include "EnvironmentConfig.h"
+#include "MenuWiring.h"
+#include "Preferences.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
@@ -150,6 +152,7 @@ private slots:
 
     void languageBackLeadsToTheSellingScreen()
     {
+        MenuWiring::registerMenu(Preferences::instance()); // as the terminal does at start
         navigator->push(QStringLiteral("/orders"));
         navigator->push(QStringLiteral("/language"));
         harness->settle(400);

@@ -2,7 +2,9 @@
 #include "AppRoutes.h"
 #include "AuthController.h"
 #include "ItemsController.h"
+#include "MenuWiring.h"
 #include "PopularItemsController.h"
+#include "Preferences.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
@@ -55,6 +57,8 @@ private slots:
     {
         terminal = std::make_unique<SignedOutTerminal>();
         navigator = AppRootWiringForTests();
+        // The selling screen reads the menu the terminal registers at start.
+        MenuWiring::registerMenu(Preferences::instance());
         harness = std::make_unique<QmlScreenHarness>();
         QVERIFY(harness->load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/AppRoot.qml")),
             { { "navigator", QVariant::fromValue(navigator) } }));
@@ -255,7 +259,7 @@ private slots:
     void placeholderNamesItsScreen()
     {
         navigator->push(QStringLiteral("/menu"));
-        navigator->push(QStringLiteral("/printer-settings"));
+        navigator->push(QStringLiteral("/orders"));
         QTRY_COMPARE(screens().size(), 2);
         harness->settle(400);
         auto* title = harness->find(QStringLiteral("placeholderTitle"));

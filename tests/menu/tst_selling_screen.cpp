@@ -42,14 +42,6 @@ void outlet(const QString& type, bool qsr = false)
         { "device", QJsonObject { { "id", 7 }, { "posMode", qsr ? "qsr" : "pos" } } } });
 }
 
-QList<double> widths(const QVariant& list)
-{
-    QList<double> out;
-    for (const QVariant& v : list.toList())
-        out << v.toDouble();
-    return out;
-}
-
 void runEvents()
 {
     QCoreApplication::processEvents();
