@@ -149,7 +149,7 @@ private slots:
     {
         FlowRig f(true, true);
         f.run(f.flow->printKOT());
-        QCOMPARE(f.grill.closedCount(), 1);
+        QVERIFY(f.grill.waitForClosed(1)); // the peer close arrives as its own event
         QCOMPARE(f.notices.size(), 1);
         QVERIFY2(f.notices.first().startsWith("Error|Failed to print KOT: Exception: Bar: "),
             qPrintable(f.notices.first()));
@@ -166,7 +166,7 @@ private slots:
         line.kitchenName = QStringLiteral("Grill");
         f.run(f.flow->printKOT({ line }));
         QCOMPARE(f.notices, QStringList());
-        QCOMPARE(f.grill.closedCount(), 1);
+        QVERIFY(f.grill.waitForClosed(1));
         QVERIFY(f.grill.captures().first().contains("Chicken Wings"));
         QVERIFY(!f.grill.captures().first().contains("Paneer Tikka"));
         QCOMPARE(f.bar.connectionCount(), 0);
