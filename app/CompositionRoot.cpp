@@ -6,6 +6,7 @@
 #include "AppLogger.h"
 #include "AppPaths.h"
 #include "AppStateController.h"
+#include "HomeController.h"
 #include "AuthController.h"
 #include "CartController.h"
 #include "CartPeers.h"
@@ -226,7 +227,20 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "PrinterProvider", {} },
         { "InventoryController", {} },
         { "ContactController", {} },
-        { "HomeController", {} },
+        { "HomeController",
+            [](Preferences&) {
+                // No tables controller yet: the sync engine's dining pull
+                // stands in as the created source.
+                auto* home = registry().put(new HomeController({}, [] {
+                    auto* sync = registry().find<SyncService>();
+                    if (!sync)
+                        return false;
+                    sync->syncDiningData(); // runs on by itself
+                    return true;
+                }),
+                    { .permanent = true });
+                home->start();
+            } },
         { "CartController", plain<CartController>() },
         { "ServiceSelectionController", plain<ServiceSelectionController>() },
         { "MenuViewModel", &MenuWiring::registerMenu, true },

@@ -10,6 +10,7 @@
 #include "Preferences.h"
 #include "Clock.h"
 #include "CompositionRoot.h"
+#include "HomeController.h"
 #include "ConnectivityController.h"
 #include "ConnectivityService.h"
 #include "CoreWiring.h"
@@ -212,6 +213,7 @@ private slots:
     {
         const QHash<QByteArray, std::function<QObject*()>> instanceOf {
             { "AppStateController", prepared<AppStateController> },
+            { "HomeController", prepared<HomeController> },
             { "CartController", prepared<CartController> },
             { "ServiceSelectionController", prepared<ServiceSelectionController> },
             { "AuthController", prepared<AuthController> },
@@ -242,7 +244,7 @@ private slots:
             started.append(QString::fromLatin1(type));
         }
         QCOMPARE(started,
-            QStringList({ "AppStateController", "CartController", "ServiceSelectionController",
+            QStringList({ "AppStateController", "HomeController", "CartController", "ServiceSelectionController",
                 "AuthController", "PaymentController", "DeviceController", "PinEntryController",
                 "ScaleController" }));
     }
