@@ -625,6 +625,13 @@ int main(int argc, char* argv[])
     QCoro::waitFor(payment.recoverInterruptedKitchenWork());
     payment.recoverInterruptedCheckout();
     if (options.isSet(QStringLiteral("recover"))) {
+        // A cart filled but not yet fired when the terminal died is still on
+        // screen after the restart: the cashier presses F5 for it again.
+        if (mode == QLatin1String("fire") && !kitchenCart.isEmpty()) {
+            auto firing = payment.handleFireKOT();
+            if (QCoro::waitFor(std::move(firing)))
+                out << "fired" << Qt::endl;
+        }
         const int code = QCoro::waitFor(recover(sync, orders, out, db, mode == QLatin1String("due") ? &db : nullptr));
         if (panel)
             tellReceipts(orders, tracking, out);

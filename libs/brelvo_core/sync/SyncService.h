@@ -50,8 +50,9 @@ public:
         int transientErrorLimit = 30;
         int printRecordLimit = 10;
         qint64 stuckSyncingMs = 300 * 1000;
-        // Products stored per step of a pulled catalogue, events running between.
-        int productBatchSize = 100;
+        // Products stored per step of a pulled catalogue, events running between;
+        // a step of 40 stays near one frame on a busy disk.
+        int productBatchSize = 40;
     };
 
     SyncService(NetworkConnectivityService* connectivity, DatabaseService* database,
