@@ -10,32 +10,32 @@
 
 #include <memory>
 
-// A special product group active now, shown as a menu pseudo-category.
+// A promoted group that is on right now; the menu lists it like a category.
 struct SpecialGroup {
     QString id;
     QString name;
     QString description;
     QString image;
-    QList<std::shared_ptr<const Product>> products; // evaluated for now
+    QList<std::shared_ptr<const Product>> products; // those on sale at this moment
 };
 
-// The special groups the menu places among its categories. An interface
-// because the groups are evaluated with the offers, which sit above the menu;
-// the application fills it, and the menu works without it.
+// Where the menu gets its promoted groups. Working them out needs the offers
+// code, which depends on the menu, so the app supplies this; without it the
+// menu shows only its categories.
 class MenuSpecialGroups : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // Active groups in display order.
+    // The groups that are on, in the order to show them.
     virtual QList<SpecialGroup> groups() const = 0;
     // "top", "after", or anything else (after all categories).
     virtual QString placement() const = 0;
     // How many categories come before the groups when the placement is "after".
     virtual int afterCount() const = 0;
-    // Evaluates the stored groups for now, syncing them when stale.
+    // Works the stored groups out again, fetching them first when old.
     virtual QCoro::Task<> refresh() = 0;
-    // Evaluates the stored groups for now again.
+    // Works the stored groups out again from what is stored.
     virtual void reevaluate() = 0;
 
 signals:

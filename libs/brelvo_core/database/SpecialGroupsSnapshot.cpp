@@ -23,7 +23,7 @@ std::optional<QString> textOf(const QVariant& v)
     return text;
 }
 
-// Ids and counts arrive as numbers or as text, depending on the back office's version.
+// Ids and counts may come quoted; both forms are read.
 std::optional<qint64> integerOf(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -182,7 +182,7 @@ std::optional<SpecialGroupsSnapshot> SpecialGroupsSnapshot::tryFromJson(
         }
         return s;
     } catch (...) {
-        // A damaged snapshot must not keep the menu from loading.
+        // Treated as absent so the menu still opens.
         return std::nullopt;
     }
 }

@@ -8,13 +8,13 @@
 
 #include <optional>
 
-// When a special group shows. Kept in the back office's field form so a
-// stored snapshot reads back exactly as it was fetched.
+// When a special group is on. The fields keep the back office's own texts
+// (dates, times) so that saving and reloading a snapshot changes nothing.
 struct SpecialGroupSchedule {
     bool isActive = true;
-    std::optional<QString> startDate; // YYYY-MM-DD
+    std::optional<QString> startDate; // e.g. "2026-12-17"
     std::optional<QString> endDate;
-    QList<int> daysOfWeek; // 0 Sunday .. 6 Saturday
+    QList<int> daysOfWeek; // Sunday is 0
     std::optional<QString> startTime;
     std::optional<QString> endTime;
 
@@ -22,24 +22,24 @@ struct SpecialGroupSchedule {
     QVariantMap toJson() const;
 };
 
-// One special product group of the menu.
+// A group of products the outlet promotes on the menu.
 struct SpecialGroupRecord {
     QString id;
     QString name;
     std::optional<QString> description;
     std::optional<QString> image;
     qint64 sortOrder = 0;
-    QVariantList items; // matched against the catalogue only when the group is shown
+    QVariantList items; // raw: the catalogue may change before the group is shown
     std::optional<SpecialGroupSchedule> schedule;
 
-    // Nothing when the value is no map or has no non-empty "id": a group
-    // without an id could never be found again.
+    // None without a map or a non-empty "id": the id is what the menu and
+    // the stored copy use to tell groups apart.
     static std::optional<SpecialGroupRecord> tryFromJson(const QVariant& value);
     QVariantMap toJson() const;
 };
 
-// The special product groups of one branch, kept so the menu can show them
-// offline.
+// One branch's groups as last fetched; stored so an offline terminal still
+// shows them.
 struct SpecialGroupsSnapshot {
     qint64 branchId = 0;
     QDateTime fetchedAt;
@@ -50,8 +50,8 @@ struct SpecialGroupsSnapshot {
     std::optional<QDateTime> serverNow; // UTC
     QList<SpecialGroupRecord> data;
 
-    // Nothing when no branch id can be found or "data" is not a list: a damaged
-    // stored snapshot reads as none instead of stopping the menu from loading.
+    // None without a branch id or a "data" list. A broken stored copy is
+    // treated as absent so the menu still opens.
     static std::optional<SpecialGroupsSnapshot> tryFromJson(const QVariantMap& map,
         std::optional<qint64> branchId = std::nullopt,
         std::optional<QDateTime> fetchedAt = std::nullopt);
