@@ -18,11 +18,7 @@ private slots:
     void killedCheckoutsLoseNothingAndDoubleNothing()
     {
         TestEnv env;
-        bool fixed = false;
-        quint32 seed = qEnvironmentVariableIntValue("CHECKOUT_CRASH_SEED", &fixed);
-        if (!fixed)
-            seed = QRandomGenerator::system()->generate();
-        qInfo() << "seed" << seed;
+        const quint32 seed = crashSeed();
         CheckoutCrashRig rig(QStringLiteral(CHECKOUT_CRASH_CHILD), env.processEnvironment(), seed);
         const CheckoutCrashRig::Result result = rig.run(200);
         qInfo() << "paid" << result.paid << "of which bound orders" << result.boundPaid << "held" << result.held
