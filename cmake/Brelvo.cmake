@@ -1,4 +1,5 @@
 # Shared build helpers.
+include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
 
 # Warnings for our own targets; -Werror only when BRELVO_WERROR is on (CI).
 function(brelvo_warnings target)
@@ -63,12 +64,65 @@ function(brelvo_cpp_source_count target out)
   set(${out} ${n} PARENT_SCOPE)
 endfunction()
 
+# Our own sources of a library compiled a few to a unit: the Qt and
+# template code they share is then compiled once per unit, not per source.
+# Generated sources stay alone; a source whose file-local names clash with
+# another's is marked SKIP_UNITY_BUILD_INCLUSION where it is listed.
+function(brelvo_unity_build target units_out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH dir_rel ${CMAKE_SOURCE_DIR} ${dir})
+  set(alone ${BRELVO_UNITY_ALONE})
+  list(FILTER alone INCLUDE REGEX "^${dir_rel}/")
+  set(merged 0)
+  set(units 0)
+  foreach(s IN LISTS sources)
+    if(NOT s MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${s}")
+      set(s ${dir}/${s})
+    endif()
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${s})
+    if(NOT rel MATCHES "^(src|libs|app|tests)/" OR rel IN_LIST alone)
+      set_source_files_properties(${s} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      math(EXPR units "${units} + 1")
+    else()
+      math(EXPR merged "${merged} + 1")
+    endif()
+  endforeach()
+  math(EXPR units "${units} + (${merged} + ${BRELVO_UNITY_BATCH} - 1) / ${BRELVO_UNITY_BATCH}")
+  set(${units_out} ${units} PARENT_SCOPE)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRELVO_UNITY_BATCH})
+  # GCC takes coroutine frames holding file-local types for types leaking
+  # out of a header once the source is included by the unit.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # Called once at the end of the top-level CMakeLists.txt.
 function(brelvo_precompile_headers)
   brelvo_collect_targets(${CMAKE_SOURCE_DIR} targets)
   set(tests)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
+    if(type STREQUAL "UTILITY" OR type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    # Test code drives the optimised product code; it needs no optimising
+    # of its own, and generated QML and resource code needs no debug
+    # information (both set by the ci preset).
+    get_target_property(dir ${t} SOURCE_DIR)
+    if(BRELVO_TEST_CXX_FLAGS AND dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+      separate_arguments(flags UNIX_COMMAND "${BRELVO_TEST_CXX_FLAGS}")
+      target_compile_options(${t} PRIVATE ${flags})
+    endif()
+    if(BRELVO_GENERATED_CXX_FLAGS)
+      get_target_property(sources ${t} SOURCES)
+      list(FILTER sources INCLUDE REGEX "/\\.rcc/(qmlcache/|qrc_)|_qmlcache_loader\\.cpp$")
+      if(sources)
+        set_source_files_properties(${sources} TARGET_DIRECTORY ${t} PROPERTIES COMPILE_OPTIONS "${BRELVO_GENERATED_CXX_FLAGS}")
+      endif()
+    endif()
     # The moc collection file is often empty: loading a large precompiled
     # header for it costs more than it saves.
     get_target_property(bin ${t} BINARY_DIR)
@@ -78,6 +132,11 @@ function(brelvo_precompile_headers)
       list(APPEND tests ${t})
     elseif(type STREQUAL "STATIC_LIBRARY" AND t MATCHES "^brelvo_" AND NOT t MATCHES "plugin$")
       brelvo_cpp_source_count(${t} n)
+      if(BRELVO_UNITY_BUILD AND n GREATER_EQUAL 3)
+        # The precompiled header pays for itself only when several units share it.
+        brelvo_unity_build(${t} n)
+        math(EXPR n "${n} - 1")
+      endif()
       if(n GREATER_EQUAL 3)
         target_precompile_headers(${t} PRIVATE ${BRELVO_LIB_PCH_HEADERS}
           $<$<IN_LIST:QCoro6::Core,$<TARGET_PROPERTY:LINK_LIBRARIES>>:<QCoro/QCoroTask$<ANGLE-R>>)
@@ -90,6 +149,10 @@ function(brelvo_precompile_headers)
   # One precompiled header for every test: same libraries, same definitions.
   file(WRITE ${CMAKE_BINARY_DIR}/brelvo_test_pch.cpp "// precompiled header host\n")
   add_library(brelvo_test_pch OBJECT ${CMAKE_BINARY_DIR}/brelvo_test_pch.cpp)
+  if(BRELVO_TEST_CXX_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${BRELVO_TEST_CXX_FLAGS}")
+    target_compile_options(brelvo_test_pch PRIVATE ${flags})
+  endif()
   target_link_libraries(brelvo_test_pch PRIVATE Qt6::Test brelvo_test_support QCoro6::Network)
   target_precompile_headers(brelvo_test_pch PRIVATE ${BRELVO_TEST_PCH_HEADERS})
   brelvo_test_flags(brelvo_test_pch)

@@ -1,5 +1,6 @@
-// The checkout killed 200 times: at seeded random moments and at each
-// named gap of a checkout, then restarted until nothing is pending. The
+// The checkout killed 40 times (200 with CHECKOUT_CRASH_FULL=1, as the soak
+// script in bench/ runs it): at seeded random moments and at each named gap
+// of a checkout, twice over, then restarted until nothing is pending. The
 // child also pays orders the back office holds (answers lost after the
 // payment was recorded, queued and replayed), holds carts (some answered
 // after 6 s) and presses Pay twice. No sale reported as paid or held is
@@ -20,12 +21,12 @@ private slots:
         TestEnv env;
         const quint32 seed = crashSeed();
         CheckoutCrashRig rig(QStringLiteral(CHECKOUT_CRASH_CHILD), env.processEnvironment(), seed);
-        const CheckoutCrashRig::Result result = rig.run(200);
+        const CheckoutCrashRig::Result result = rig.run(kills(200, 40));
         qInfo() << "paid" << result.paid << "of which bound orders" << result.boundPaid << "held" << result.held
                 << "second presses refused" << result.secondRefused << "orders at the back office"
                 << result.ordersAtOffice;
         QVERIFY2(result.clean, "the store still had pending orders or payments after the recovery runs");
-        QCOMPARE(result.kills, 200);
+        QCOMPARE(result.kills, kills(200, 40));
         QVERIFY(result.paid > 0);
         // Each payment recorded once, each held or paid cart one order, a
         // second press of Pay while one runs refused.
@@ -42,7 +43,7 @@ private slots:
         const quint32 seed = crashSeed();
         CheckoutCrashRig rig(QStringLiteral(CHECKOUT_CRASH_CHILD), env.processEnvironment(), seed,
             CheckoutCrashRig::Mode::Fire);
-        const CheckoutCrashRig::Result result = rig.run(120);
+        const CheckoutCrashRig::Result result = rig.run(kills(120, 40));
         qInfo() << "kitchen lines" << result.kitchenLines << "orders at the back office" << result.ordersAtOffice;
         QVERIFY2(result.clean, "the store still had pending orders after the recovery runs");
         QVERIFY(result.kitchenLines > 0);
@@ -59,7 +60,7 @@ private slots:
         const quint32 seed = crashSeed();
         CheckoutCrashRig rig(QStringLiteral(CHECKOUT_CRASH_CHILD), env.processEnvironment(), seed,
             CheckoutCrashRig::Mode::Due);
-        const CheckoutCrashRig::Result result = rig.run(80);
+        const CheckoutCrashRig::Result result = rig.run(kills(80, 16));
         qInfo() << "dues" << result.paid << "orders at the back office" << result.ordersAtOffice;
         QVERIFY2(result.clean, "the store still had pending orders after the recovery runs");
         QVERIFY(result.paid > 0);
@@ -80,7 +81,7 @@ private slots:
         const quint32 seed = crashSeed();
         CheckoutCrashRig rig(QStringLiteral(CHECKOUT_CRASH_CHILD), env.processEnvironment(), seed,
             CheckoutCrashRig::Mode::Panel);
-        const CheckoutCrashRig::Result result = rig.run(72);
+        const CheckoutCrashRig::Result result = rig.run(kills(72, 40));
         qInfo() << "paid" << result.paid << "second taps" << result.secondTaps << "bills marked printed"
                 << result.billsMarked << "left to reprint" << result.billsUnmarked << "orders at the back office"
                 << result.ordersAtOffice;
@@ -93,6 +94,13 @@ private slots:
     }
 
 private:
+    // Every named gap is hit at every fourth kill, so each count covers
+    // each gap at least twice; the soak run takes the full count.
+    static int kills(int full, int quick)
+    {
+        return qEnvironmentVariableIntValue("CHECKOUT_CRASH_FULL") ? full : quick;
+    }
+
     static quint32 crashSeed()
     {
         bool fixed = false;
