@@ -16,11 +16,44 @@ function(brelvo_test_flags target)
   target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 endfunction()
 
+# moc for a test's own sources, run on each file alone: a test's classes
+# need nothing from its includes, and following the include path cost moc
+# seconds per test where the file alone takes milliseconds.
+function(brelvo_test_moc target)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(path ${src} ABSOLUTE)
+    file(STRINGS ${path} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+    if(NOT meta)
+      continue()
+    endif()
+    get_filename_component(name ${src} NAME_WE)
+    if(src MATCHES "\\.cpp$")
+      set(out ${out_dir}/${name}.moc)
+    else()
+      set(out ${out_dir}/moc_${name}.cpp)
+      target_sources(${target} PRIVATE ${out})
+    endif()
+    add_custom_command(OUTPUT ${out}
+      COMMAND Qt6::moc ${path} -o ${out}
+      DEPENDS ${path} Qt6::moc
+      COMMENT "moc ${src} for ${target}" VERBATIM)
+    list(APPEND outputs ${out})
+  endforeach()
+  if(outputs)
+    target_include_directories(${target} PRIVATE ${out_dir})
+    add_custom_target(${target}_moc DEPENDS ${outputs})
+    add_dependencies(${target} ${target}_moc)
+  endif()
+endfunction()
+
 # brelvo_add_test(NAME <name> SOURCES <files...> LIBS <libs...>)
 # One Qt Test executable registered with CTest; runs offscreen with its own HOME.
 function(brelvo_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  brelvo_test_moc(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test brelvo_test_support ${T_LIBS})
   brelvo_test_flags(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
