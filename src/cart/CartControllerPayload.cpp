@@ -68,7 +68,7 @@ QCborMap taxEntry(const QCborValue& name, double rate, const QCborValue& type, d
     entry.insert(QStringLiteral("tax_name"), name);
     entry.insert(QStringLiteral("tax_rate"), rate);
     entry.insert(QStringLiteral("tax_type"), type);
-    entry.insert(QStringLiteral("tax_amount"), amount);
+    entry.insert(QStringLiteral("tax_amount"), MoneyRounding::round(amount));
     return entry;
 }
 }
@@ -212,7 +212,7 @@ OrderPayloadItems CartController::getOrderPayloadItems(bool includeAllItems) con
         record.insert(QStringLiteral("item_id"), itemId);
         record.insert(QStringLiteral("item_name"), name);
         record.insert(QStringLiteral("product_name"), name);
-        record.insert(QStringLiteral("item_price"), itemPrice);
+        record.insert(QStringLiteral("item_price"), MoneyRounding::round(itemPrice));
         record.insert(QStringLiteral("branch_id"), branchId);
         record.insert(QStringLiteral("instruction"),
             sweetBox ? line.sweetBoxInstruction()
@@ -235,12 +235,12 @@ OrderPayloadItems CartController::getOrderPayloadItems(bool includeAllItems) con
                     ? c.value(QLatin1String("combo_components"))
                     : QJsonArray()));
         record.insert(QStringLiteral("tax_type"), taxType);
-        record.insert(QStringLiteral("tax_amount"), taxAmount);
+        record.insert(QStringLiteral("tax_amount"), MoneyRounding::round(taxAmount));
         record.insert(QStringLiteral("item_taxes"), itemTaxes);
         if (line.isRewardItem())
             record.insert(QStringLiteral("is_free_item"), true);
         if (sweetBox || openItem)
-            record.insert(QStringLiteral("custom_price"), itemPrice);
+            record.insert(QStringLiteral("custom_price"), MoneyRounding::round(itemPrice));
         if (openItem) {
             record.insert(QStringLiteral("is_open_item"), true);
             if (present(c.value(QLatin1String("custom_item_name"))))
@@ -255,7 +255,8 @@ OrderPayloadItems CartController::getOrderPayloadItems(bool includeAllItems) con
                 components.append(QCborValue::fromJsonValue(item.toMap()));
             record.insert(QStringLiteral("sweet_box_items"), components);
             if (line.sweetBoxPackagingCost() > 0)
-                record.insert(QStringLiteral("sweet_box_packaging_cost"), line.sweetBoxPackagingCost());
+                record.insert(QStringLiteral("sweet_box_packaging_cost"),
+                    MoneyRounding::round(line.sweetBoxPackagingCost()));
         }
         if (line.servedByEmployeeId)
             record.insert(QStringLiteral("served_by_employee_id"), *line.servedByEmployeeId);

@@ -1,6 +1,7 @@
 #include "PayloadEntries.h"
 
 #include "JsonRead.h"
+#include "MoneyRounding.h"
 #include "OrderedJson.h"
 #include "PriceByChoice.h"
 
@@ -158,14 +159,16 @@ void PayloadEntries::processCustomizationsExcludingWeight(const QJsonObject& cus
                 entry.insert(QStringLiteral("item_id"), id);
                 entry.insert(QStringLiteral("name"), afterLastColon(name));
                 if (!option && price > 0)
-                    entry.insert(QStringLiteral("price"), price);
+                    entry.insert(QStringLiteral("price"), MoneyRounding::round(price));
                 if (option) {
                     const QJsonValue optionId = option->value(QLatin1String("id"));
                     if (present(optionId))
                         entry.insert(QStringLiteral("id"), QCborValue::fromJsonValue(optionId));
-                    entry.insert(QStringLiteral("price"), option->value(QLatin1String("price")).toDouble());
+                    entry.insert(QStringLiteral("price"),
+                        MoneyRounding::round(option->value(QLatin1String("price")).toDouble()));
                     entry.insert(QStringLiteral("extra_price"),
-                        option->value(QLatin1String("extra_price")).toDouble());
+                        MoneyRounding::round(
+                            option->value(QLatin1String("extra_price")).toDouble()));
                     const QJsonValue group = option->value(QLatin1String("modifier_group_id"));
                     if (present(group))
                         entry.insert(QStringLiteral("modifier_group_id"), QCborValue::fromJsonValue(group));
@@ -193,7 +196,7 @@ void PayloadEntries::processCustomizationsExcludingWeight(const QJsonObject& cus
                         entry.insert(QStringLiteral("variation_names"), QCborValue::fromJsonValue(names));
                     const double price = addonBillPrice(addon);
                     if (price > 0)
-                        entry.insert(QStringLiteral("price"), price);
+                        entry.insert(QStringLiteral("price"), MoneyRounding::round(price));
                     extras.append(entry);
                 } else if (present(element) && !element.isObject() && !textOf(element).isEmpty()) {
                     QCborMap entry;

@@ -4,6 +4,7 @@
 #include "CheckoutCart.h"
 #include "CheckoutContext.h"
 #include "Clock.h"
+#include "MoneyRounding.h"
 #include "StoreInfoManager.h"
 
 #include <QDebug>
@@ -97,17 +98,20 @@ CheckoutPayload OrderPayloadBuilder::build(
         p.insert(QStringLiteral("branch_id"), StoreInfoManager::branchId());
         p.insert(QStringLiteral("customer_id"), customer.id);
         p.insert(QStringLiteral("device_id"), StoreInfoManager::deviceId());
-        p.insert(QStringLiteral("delivery_charge"), delivery ? cart.deliveryFee : 0.0);
+        p.insert(QStringLiteral("delivery_charge"),
+            delivery ? MoneyRounding::round(cart.deliveryFee) : 0.0);
         if (delivery) {
             p.insert(QStringLiteral("delivery_classification"), cart.deliveryClassification);
             if (cart.deliverySpeed && !cart.deliverySpeed->isEmpty())
                 p.insert(QStringLiteral("delivery_speed"), *cart.deliverySpeed);
         }
-        p.insert(QStringLiteral("packing_charges"), cart.packagingCharge);
+        p.insert(QStringLiteral("packing_charges"), MoneyRounding::round(cart.packagingCharge));
         if (cart.serviceCharge) {
             p.insert(QStringLiteral("service_charge_apply"), true);
-            p.insert(QStringLiteral("service_charge_amount"), cart.serviceCharge->amount);
-            p.insert(QStringLiteral("service_charge_tax"), cart.serviceCharge->tax);
+            p.insert(QStringLiteral("service_charge_amount"),
+                MoneyRounding::round(cart.serviceCharge->amount));
+            p.insert(QStringLiteral("service_charge_tax"),
+                MoneyRounding::round(cart.serviceCharge->tax));
             p.insert(QStringLiteral("service_charge_label"), cart.serviceCharge->label);
         }
         p.insert(QStringLiteral("delivery_time"),
@@ -120,16 +124,20 @@ CheckoutPayload OrderPayloadBuilder::build(
         }
         p.insert(QStringLiteral("table_name"),
             service == QLatin1String("DINEIN") ? QJsonValue(table.tableValue) : QJsonValue());
-        p.insert(QStringLiteral("discount"), cart.discountAmount);
+        p.insert(QStringLiteral("discount"), MoneyRounding::round(cart.discountAmount));
         p.insert(QStringLiteral("is_advance_order"), 0);
         p.insert(QStringLiteral("items"), QString::fromUtf8(items));
         p.insert(QStringLiteral("order_type"), CheckoutContext::orderTypeCode(service));
         p.insert(QStringLiteral("source"), 15);
-        p.insert(QStringLiteral("subtotal"), cart.subtotal);
-        p.insert(QStringLiteral("total_tax"), cart.grandTotal - cart.subtotal);
-        p.insert(QStringLiteral("round_off"), cart.roundOff());
-        p.insert(QStringLiteral("total"), totalText(cart.grandTotalWithOffers));
-        p.insert(QStringLiteral("original_total"), cart.grandTotal);
+        // Sums of doubles carry binary dust (12.100000000000001): the back
+        // office and the stored order get every amount in whole cents.
+        p.insert(QStringLiteral("subtotal"), MoneyRounding::round(cart.subtotal));
+        p.insert(
+            QStringLiteral("total_tax"), MoneyRounding::round(cart.grandTotal - cart.subtotal));
+        p.insert(QStringLiteral("round_off"), MoneyRounding::round(cart.roundOff()));
+        p.insert(
+            QStringLiteral("total"), totalText(MoneyRounding::round(cart.grandTotalWithOffers)));
+        p.insert(QStringLiteral("original_total"), MoneyRounding::round(cart.grandTotal));
         p.insert(QStringLiteral("order_datetime"),
             moment.toString(DateFormat + QLatin1Char(' ') + TimeFormat));
         p.insert(QStringLiteral("order_date"), moment.toString(DateFormat));
@@ -174,7 +182,8 @@ CheckoutPayload OrderPayloadBuilder::build(
                 p.insert(QStringLiteral("offer_ids"), ids);
             }
             if (offers->totalOfferDiscount > 0)
-                p.insert(QStringLiteral("total_offer_discount"), offers->totalOfferDiscount);
+                p.insert(QStringLiteral("total_offer_discount"),
+                    MoneyRounding::round(offers->totalOfferDiscount));
         }
         if (cart.loyaltyRedeemPoints > 0 && cart.loyaltyRedeemError.isEmpty())
             p.insert(QStringLiteral("loyalty_points_used"), cart.loyaltyRedeemPoints);

@@ -41,6 +41,18 @@ double packagingForOneItem()
         return MoneyRounding::round(StoreInfoManager::packagingChargeValue());
     return 0;
 }
+
+// An exclusive tax share is the bare product of price and rate.
+QJsonArray roundedTaxAmounts(QJsonArray breakdown)
+{
+    for (QJsonValueRef entry : breakdown) {
+        QJsonObject share = entry.toObject();
+        share.insert(QStringLiteral("tax_amount"),
+            MoneyRounding::round(share.value(QStringLiteral("tax_amount")).toDouble()));
+        entry = share;
+    }
+    return breakdown;
+}
 }
 
 QCoro::Task<bool> PaymentController::quickBillItem(Product product)
@@ -81,19 +93,19 @@ QCoro::Task<bool> PaymentController::quickBillItem(Product product)
         item.insert(QStringLiteral("item_id"), itemId);
         item.insert(QStringLiteral("item_name"), product.name);
         item.insert(QStringLiteral("product_name"), product.name);
-        item.insert(QStringLiteral("item_price"), price);
+        item.insert(QStringLiteral("item_price"), MoneyRounding::round(price));
         item.insert(QStringLiteral("branch_id"), StoreInfoManager::branchId());
         item.insert(QStringLiteral("instruction"), QString());
         item.insert(QStringLiteral("quantity"), 1.0);
         item.insert(QStringLiteral("discount"), 0);
-        item.insert(QStringLiteral("total_price"), price);
+        item.insert(QStringLiteral("total_price"), MoneyRounding::round(price));
         item.insert(QStringLiteral("item_variation_total"), 0);
         item.insert(QStringLiteral("item_extra_total"), 0);
         for (const char* list : { "item_variations", "item_extras", "combo_groups", "combo_components" })
             item.insert(QLatin1String(list), QJsonArray());
         item.insert(QStringLiteral("tax_type"), taxType);
-        item.insert(QStringLiteral("tax_amount"), tax);
-        item.insert(QStringLiteral("item_taxes"), breakdown);
+        item.insert(QStringLiteral("tax_amount"), MoneyRounding::round(tax));
+        item.insert(QStringLiteral("item_taxes"), roundedTaxAmounts(breakdown));
 
         const QDateTime now = Clock::instance().now();
         CheckoutPayload p;
@@ -102,7 +114,7 @@ QCoro::Task<bool> PaymentController::quickBillItem(Product product)
         p.insert(QStringLiteral("customer_id"), 0);
         p.insert(QStringLiteral("device_id"), StoreInfoManager::deviceId());
         p.insert(QStringLiteral("delivery_charge"), 0.0);
-        p.insert(QStringLiteral("packing_charges"), packaging);
+        p.insert(QStringLiteral("packing_charges"), MoneyRounding::round(packaging));
         p.insert(QStringLiteral("delivery_time"), QJsonValue());
         p.insert(QStringLiteral("dining_table_id"), QJsonValue());
         p.insert(QStringLiteral("table_name"), QJsonValue());
@@ -111,11 +123,13 @@ QCoro::Task<bool> PaymentController::quickBillItem(Product product)
         p.insert(QStringLiteral("items"), QString::fromUtf8("[" + item.toJson() + "]"));
         p.insert(QStringLiteral("order_type"), 10);
         p.insert(QStringLiteral("source"), 15);
-        p.insert(QStringLiteral("subtotal"), taxType == QLatin1String("inclusive") ? price - tax : price);
-        p.insert(QStringLiteral("total_tax"), tax);
+        p.insert(QStringLiteral("subtotal"),
+            MoneyRounding::round(taxType == QLatin1String("inclusive") ? price - tax : price));
+        p.insert(QStringLiteral("total_tax"), MoneyRounding::round(tax));
         p.insert(QStringLiteral("round_off"), MoneyRounding::round(rounded - unrounded));
-        p.insert(QStringLiteral("total"), OrderPayloadBuilder::totalText(unrounded));
-        p.insert(QStringLiteral("original_total"), unrounded);
+        p.insert(QStringLiteral("total"),
+            OrderPayloadBuilder::totalText(MoneyRounding::round(unrounded)));
+        p.insert(QStringLiteral("original_total"), MoneyRounding::round(unrounded));
         p.insert(QStringLiteral("order_datetime"), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         p.insert(QStringLiteral("order_date"), now.toString(QStringLiteral("yyyy-MM-dd")));
         p.insert(QStringLiteral("order_time"), now.toString(QStringLiteral("HH:mm:ss")));
@@ -154,7 +168,8 @@ QCoro::Task<bool> PaymentController::quickBillItem(Product product)
             print.insert(QStringLiteral("order_serial_no"), saved->localOrderNumber);
             print.insert(QStringLiteral("token"), token);
             print.insert(QStringLiteral("token_number"), token);
-            print.insert(QStringLiteral("packaging_charge_currency_price"), QString::number(packaging, 'f', 2));
+            print.insert(QStringLiteral("packaging_charge_currency_price"),
+                QString::number(MoneyRounding::round(packaging), 'f', 2));
             try {
                 auto printing = m_services.printOrderReceipt(print);
                 co_await std::move(printing);

@@ -13,7 +13,7 @@
 namespace {
 QString money(double value)
 {
-    return QString::number(value, 'f', 2);
+    return QString::number(MoneyRounding::round(value), 'f', 2);
 }
 
 QJsonArray listOr(const QJsonValue& value)
@@ -86,7 +86,8 @@ QJsonObject itemOf(const CheckoutCartLine& line)
         const double packaging
             = JsonRead::toReal(c.value(QStringLiteral("sweet_box_packaging_cost")));
         if (packaging > 0)
-            item.insert(QStringLiteral("sweet_box_packaging_cost"), packaging);
+            item.insert(
+                QStringLiteral("sweet_box_packaging_cost"), MoneyRounding::round(packaging));
     }
     return item;
 }
@@ -123,7 +124,7 @@ QJsonObject ReceiptSnapshot::fromCart(const Input& in)
         QJsonArray lines;
         for (const SplitPaymentLine& line : in.confirmedSplit)
             lines.append(QJsonObject { { QStringLiteral("method"), SplitPayment::methodCode(line) },
-                { QStringLiteral("amount"), line.amount } });
+                { QStringLiteral("amount"), MoneyRounding::round(line.amount) } });
         s.insert(QStringLiteral("payment_lines"), lines);
     }
     s.insert(QStringLiteral("customer_name"), walkIn ? QString() : in.customer->name);
