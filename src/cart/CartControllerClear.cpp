@@ -76,6 +76,7 @@ QCoro::Task<> CartController::clearCart()
     for (const char* key : { "cart_data", "cart_order_number", "cart_order_id", "cart_kot_tracking" })
         preferences.remove(QLatin1String(key));
     m_kotTracking.clear();
+    QPointer<CartController> self(this);
     if (auto* table = registry().find<CartTableBinding>()) {
         try {
             co_await table->updateOrderNumber(QString());
@@ -87,6 +88,8 @@ QCoro::Task<> CartController::clearCart()
     } else {
         qDebug().noquote() << QStringLiteral("clearCart: TableService not available");
     }
+    if (!self)
+        co_return;
     emit cartChanged();
 }
 

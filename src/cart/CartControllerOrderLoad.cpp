@@ -219,6 +219,7 @@ void CartController::mergeLocalKotStatuses(const QString& orderKey, bool rebuild
 QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
 {
     qDebug().noquote() << QStringLiteral("Loading order %1 into the cart").arg(orderId);
+    QPointer<CartController> self(this);
     const quint64 load = ++m_loadSerial;
     m_isLoading = true;
     m_errorMessage.clear();
@@ -236,6 +237,8 @@ QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
             m_api = std::make_unique<ApiService>();
         auto request = m_api->fetchOrderDetails(orderId);
         const ApiOutcome<OrderDetailsResponse> answer = co_await request;
+        if (!self)
+            co_return;
         if (load != m_loadSerial) {
             qDebug().noquote() << QStringLiteral("Order %1 answered after a newer load; ignored").arg(orderId);
             co_return;
@@ -264,6 +267,8 @@ QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
                 } catch (const std::exception&) {
                 }
             }
+            if (!self)
+                co_return;
             m_lastLoadedOrderId.clear();
             finish();
             co_return;
@@ -301,7 +306,7 @@ QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
             co_await table->updateLoadedOrder(order.orderSerialNo.value_or(QString()),
                 int(order.paymentStatus.value_or(0)), order.statusName.value_or(QString()),
                 int(order.status.value_or(0)));
-        if (load != m_loadSerial)
+        if (!self || load != m_loadSerial)
             co_return;
         m_originalItems = loaded.original;
         m_items = loaded.items;
@@ -358,7 +363,7 @@ QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
         saveCartToStorage();
         finish();
     } catch (const std::exception& e) {
-        if (load != m_loadSerial)
+        if (!self || load != m_loadSerial)
             co_return;
         m_errorMessage = QStringLiteral("Failed to load order details: ") + QString::fromUtf8(e.what());
         qWarning().noquote() << m_errorMessage;
@@ -369,6 +374,7 @@ QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
 QCoro::Task<> CartController::fetchOrderDetailsOffline(QString localOrderNumber)
 {
     qDebug().noquote() << QStringLiteral("Loading local order ") + localOrderNumber;
+    QPointer<CartController> self(this);
     const quint64 load = ++m_loadSerial;
     try {
         auto* local = registry().find<LocalOrderService>();
@@ -474,7 +480,7 @@ QCoro::Task<> CartController::fetchOrderDetailsOffline(QString localOrderNumber)
         if (!table)
             throw std::runtime_error("TableService not available");
         co_await table->updateLoadedOrder(order.localOrderNumber, 0, order.syncStatus, 0);
-        if (load != m_loadSerial)
+        if (!self || load != m_loadSerial)
             co_return;
         for (const QString& key : kStoredKeys)
             Preferences::instance().remove(key);
@@ -517,9 +523,12 @@ QCoro::Task<> CartController::setTableInfo()
         bool whole = false;
         const qint64 id = orderId.toLongLong(&whole);
         m_isLoadingOrder = true;
+        QPointer<CartController> self(this);
         if (whole) {
             m_lastLoadedOrderId = orderId;
             co_await fetchOrderDetails(id);
+            if (!self)
+                co_return;
             if (!m_errorMessage.isEmpty())
                 m_lastLoadedOrderId.clear();
         } else {
@@ -540,13 +549,18 @@ QCoro::Task<> CartController::setTableInfo()
         m_isLoadingOrder = true;
         m_suppressAutoSave = true;
         m_lastLoadedOrderId = orderNumber;
+        QPointer<CartController> self(this);
         try {
             co_await fetchOrderDetailsOffline(orderNumber);
         } catch (const std::exception& e) {
             qDebug().noquote() << QString::fromUtf8(e.what());
+            if (!self)
+                co_return;
             m_errorMessage = QString::fromUtf8(e.what());
             m_lastLoadedOrderId.clear();
         }
+        if (!self)
+            co_return;
         m_suppressAutoSave = false;
         m_isLoadingOrder = false;
         emit cartChanged();

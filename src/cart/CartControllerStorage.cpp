@@ -140,6 +140,7 @@ QCoro::Task<> CartController::loadCartFromStorage()
     emit cartChanged();
 
     auto* table = registry().find<CartTableBinding>();
+    QPointer<CartController> self(this);
     if (!m_items.isEmpty()) {
         const QString number = preferences.getString(kOrderNumber);
         const QString id = preferences.getString(kOrderId);
@@ -158,6 +159,8 @@ QCoro::Task<> CartController::loadCartFromStorage()
         } else {
             qDebug().noquote() << QStringLiteral("No order context to restore");
         }
+        if (!self)
+            co_return;
         m_kotTracking.clear();
         if (preferences.contains(kKotTracking)) {
             try {
@@ -200,6 +203,7 @@ QCoro::Task<> CartController::loadCartAfterLogin()
         offers->setSuppressOfferNotifications(true);
     else
         qDebug().noquote() << QStringLiteral("OffersController not available, offer notices not suppressed");
+    QPointer<CartController> self(this);
     co_await loadCartFromStorage();
     if (auto* table = registry().find<CartTableBinding>()) {
         if (table->isDelivered()) {
@@ -209,6 +213,8 @@ QCoro::Task<> CartController::loadCartAfterLogin()
     } else {
         qDebug().noquote() << QStringLiteral("TableService not available after login");
     }
+    if (!self)
+        co_return;
     Clock::instance().schedule(kOfferNoticeSuppressMs, this, [] {
         if (auto* offers = registry().find<CartOffers>())
             offers->setSuppressOfferNotifications(false);

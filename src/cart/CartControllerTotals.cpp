@@ -334,15 +334,20 @@ QCoro::Task<std::optional<QString>> CartController::changeServiceChargeOnOrder(
     emit cartChanged();
     if (!m_api)
         m_api = std::make_unique<ApiService>();
+    QPointer<CartController> self(this);
     ApiResponse response;
     try {
         auto request = m_api->setOrderServiceChargeWaived(orderId, reason.value_or(QString()), waived);
         response = co_await request;
     } catch (...) {
-        m_isUpdatingServiceCharge = false;
-        emit cartChanged();
+        if (self) {
+            m_isUpdatingServiceCharge = false;
+            emit cartChanged();
+        }
         throw;
     }
+    if (!self)
+        co_return std::nullopt;
     m_isUpdatingServiceCharge = false;
     if (!response.success) {
         emit cartChanged();

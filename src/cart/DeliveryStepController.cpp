@@ -135,8 +135,11 @@ void DeliveryStepController::addCustomer()
 QCoro::Task<> DeliveryStepController::customerSaved(QVariantMap record)
 {
     const qint64 id = record.value(QStringLiteral("id")).toLongLong();
+    QPointer<DeliveryStepController> self(this);
     auto fetching = m_customers.fetchCustomers();
     co_await std::move(fetching);
+    if (!self)
+        co_return;
     for (const Customer& c : m_customers.customers()) {
         if (c.id == id) {
             if (c.id != DeliveryCustomers::kWalkInId)

@@ -314,6 +314,7 @@ QCoro::Task<> ServiceSelectionController::fetchDeliveryFeeQuote(qint64 addressId
         || addressId > std::numeric_limits<int>::max())
         co_return;
     const quint64 sequence = ++m_quoteSequence;
+    QPointer<ServiceSelectionController> self(this);
     std::optional<QJsonObject> answer;
     try {
         auto request = offers->fetchDeliveryFeeQuote(
@@ -324,6 +325,8 @@ QCoro::Task<> ServiceSelectionController::fetchDeliveryFeeQuote(qint64 addressId
                 + QString::fromUtf8(e.what());
         co_return;
     }
+    if (!self)
+        co_return;
     // A later request owns the fee now.
     if (sequence != m_quoteSequence) {
         qDebug().noquote() << QStringLiteral("[ServiceSelection] stale delivery quote dropped");

@@ -454,10 +454,13 @@ QCoro::Task<Outcome> CartActionsController::pay(QString method, bool split)
         co_return co_await std::move(paying);
     }
     if (method == QLatin1String("online")) {
+        QPointer<CartActionsController> self(this);
         bool gateway = false;
         if (!split && m_peers.gatewayCollectionAvailable) {
             auto asking = m_peers.gatewayCollectionAvailable();
             gateway = co_await std::move(asking);
+            if (!self)
+                co_return Outcome::Failed;
         }
         if (gateway) {
             auto collecting = collectOnlineThroughGateway();

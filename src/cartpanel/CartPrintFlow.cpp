@@ -90,6 +90,7 @@ QCoro::Task<std::optional<QVariantMap>> CartPrintFlow::getOrderData(QString logP
 {
     if (logPrefix.isEmpty())
         logPrefix = QStringLiteral("Error fetching order data for print: ");
+    QPointer<CartPrintFlow> self(this);
     std::optional<QJsonObject> data;
     if (m_services.resolveOrderData) {
         try {
@@ -99,6 +100,8 @@ QCoro::Task<std::optional<QVariantMap>> CartPrintFlow::getOrderData(QString logP
             qWarning().noquote() << logPrefix + exceptionText(QString::fromUtf8(e.what()));
             co_return std::nullopt;
         }
+        if (!self)
+            co_return std::nullopt;
     }
     if (!data) {
         qWarning().noquote() << logPrefix + exceptionText(QStringLiteral("No order data available"));

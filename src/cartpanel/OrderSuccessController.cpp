@@ -123,8 +123,11 @@ void OrderSuccessController::showFetching()
 
 QCoro::Task<std::optional<QVariantMap>> OrderSuccessController::orderDataOrFail(QString prefix)
 {
+    QPointer<OrderSuccessController> self(this);
     showFetching();
     std::optional<QVariantMap> order = co_await m_flow.getOrderData(QStringLiteral("Error fetching order data: "));
+    if (!self)
+        co_return std::nullopt;
     if (!order) {
         m_flow.showError(QStringLiteral("Error"),
             prefix + CartPrintFlow::exceptionText(QStringLiteral("Failed to fetch order details")));
@@ -312,13 +315,14 @@ void OrderSuccessController::close()
 
 QCoro::Task<> OrderSuccessController::closeScreen()
 {
+    // The peers outlive the screen; copy what is still needed before the
+    // screen may go during the wait.
+    const auto goToMenu = m_peers.goToMenu;
+    const auto refreshOrders = m_peers.refreshOrders;
     if (m_peers.clearPaymentState) {
         QCoro::Task<> clearing = m_peers.clearPaymentState();
         co_await std::move(clearing);
     }
-    // The peers outlive the screen; copy what is still needed.
-    const auto goToMenu = m_peers.goToMenu;
-    const auto refreshOrders = m_peers.refreshOrders;
     if (goToMenu)
         goToMenu();
     if (refreshOrders)

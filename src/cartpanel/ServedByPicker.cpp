@@ -61,10 +61,13 @@ ServedByPicker::ServedByPicker(EmployeeSource source, QObject* parent)
 
 QCoro::Task<std::optional<QList<QPair<int, QString>>>> ServedByPicker::load()
 {
+    QPointer<ServedByPicker> self(this);
     ApiResponse answer;
     if (m_source.fetch) {
         auto request = m_source.fetch();
         answer = co_await std::move(request);
+        if (!self)
+            co_return std::nullopt;
     }
     if (answer.success && answer.data && answer.data->isArray()) {
         // Only named employees are offered, in the order received; the

@@ -424,11 +424,12 @@ bool SellingScreenController::submitSearch(const QString& text)
 
 QCoro::Task<> SellingScreenController::newOrder()
 {
-    if (!m_services)
+    QPointer<SellingServices> services = m_services;
+    if (!services)
         co_return;
-    co_await m_services->clearCart();
-    if (m_services)
-        co_await m_services->resetTable();
+    co_await services->clearCart();
+    if (services)
+        co_await services->resetTable();
 }
 
 void SellingScreenController::startNewOrder()
@@ -590,6 +591,7 @@ bool SellingScreenController::requestPreOrder()
 
 QCoro::Task<bool> SellingScreenController::confirmPreOrder(QVariantMap form)
 {
+    QPointer<SellingScreenController> self(this);
     QPointer<SellingServices> services = m_services;
     if (!services || m_preOrderSaving)
         co_return false;
@@ -608,17 +610,24 @@ QCoro::Task<bool> SellingScreenController::confirmPreOrder(QVariantMap form)
     } catch (const std::exception& e) {
         result.message = QString::fromUtf8(e.what());
     }
-    m_preOrderSaving = false;
+    // A sheet closed meanwhile gets no answer, but a saved pre-order still
+    // leaves the cart, as it would with the sheet open.
+    if (self)
+        m_preOrderSaving = false;
     // Only a saved pre-order clears the cart and prints; otherwise the sheet
     // stays open with the reason.
     if (!result.saved || !services) {
-        m_preOrderError = result.message.isEmpty() ? QStringLiteral("Pre-order was not saved")
-                                                   : result.message;
-        emit preOrderChanged();
+        if (self) {
+            m_preOrderError = result.message.isEmpty() ? QStringLiteral("Pre-order was not saved")
+                                                       : result.message;
+            emit preOrderChanged();
+        }
         co_return false;
     }
-    emit preOrderChanged();
-    emit preOrderSaved();
+    if (self) {
+        emit preOrderChanged();
+        emit preOrderSaved();
+    }
     co_await services->clearCart();
     if (result.localOrderNumber.isEmpty() || !services)
         co_return true;
@@ -656,12 +665,13 @@ void SellingScreenController::start()
 
 QCoro::Task<> SellingScreenController::startAfterFirstFrame()
 {
+    QPointer<SellingScreenController> self(this);
     QPointer<SellingServices> services = m_services;
     QPointer<MenuViewModel> menu = m_menu;
     if (!services)
         co_return;
     co_await services->syncTable();
-    if (!services || m_appointment.isEmpty())
+    if (!self || !services || m_appointment.isEmpty())
         co_return;
     const QVariantMap stylist = m_appointment.value(QStringLiteral("stylist")).toMap();
     if (!stylist.isEmpty())

@@ -361,6 +361,44 @@ private slots:
         QVERIFY(rig->cart->errorMessage().startsWith("Failed to load order details: "));
     }
 
+    // Leaving the screen while the order loads: the answer that comes after
+    // the cart is gone changes nothing, stored or shown.
+    void cartGoneBeforeTheOrderArrives_data()
+    {
+        QTest::addColumn<bool>("throughTable");
+        QTest::newRow("order asked for") << false;
+        QTest::newRow("order bound to the table") << true;
+    }
+    void cartGoneBeforeTheOrderArrives()
+    {
+        QFETCH(bool, throughTable);
+        auto fake = std::make_unique<FakeBackOffice>();
+        QVERIFY(fake->listen());
+        FakeResponse late = FakeResponse::json(json(fixtureText("order_1234.json")));
+        late.delayMs = 20;
+        fake->on("GET", "/admin/pos-order/show/1234", late);
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
+        FakeTable* table = rig->table();
+        table->id = "1234";
+        table->number = "A-77";
+        rig->cart->addToCart(CartRig::product("1", "Unsent tea"));
+        rig->cart->saveCartToStorage();
+        const QString stored = rig->stored("cart_data");
+        const QString orderType = selection->orderType();
+        QSignalSpy selectionChanged(selection, &ServiceSelectionController::changed);
+        QPointer<CartController> cart(rig->cart);
+        connect(fake.get(), &FakeBackOffice::requestReceived, this,
+            [] { ServiceRegistry::instance().remove<CartController>(); });
+        auto task = throughTable ? rig->cart->setTableInfo() : rig->cart->fetchOrderDetails(1234);
+        QVERIFY(QTest::qWaitFor([&task] { return task.isReady(); }, 5000));
+        QVERIFY(!cart);
+        QCOMPARE(fake->requestsTo("/admin/pos-order/show/1234").size(), 1);
+        QCOMPARE(rig->stored("cart_data"), stored);
+        QCOMPARE(selection->orderType(), orderType);
+        QCOMPARE(selectionChanged.count(), 0);
+        QCOMPARE(table->number, QStringLiteral("A-77"));
+    }
+
     void loadingALocalOrder_data()
     {
         QTest::addColumn<QByteArray>("payload");
