@@ -1,5 +1,6 @@
 // The payment link dialog and the unpaid-payment watcher against a fake
 // back office, on a hand-moved clock.
+#include "ApiHttpOverrides.h"
 #include "ApiService.h"
 #include "Clock.h"
 #include "DotEnv.h"
@@ -9,6 +10,7 @@
 #include "ScreenItems.h"
 #include "SignedOutTerminal.h"
 
+#include <QNetworkAccessManager>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -34,6 +36,7 @@ struct LinkRig {
     ManualClock clock { QDateTime(QDate(2026, 3, 1), QTime(12, 0)) };
     FakeBackOffice office;
     ApiService api;
+    QSignalSpy answered { ApiHttpOverrides::client(), &QNetworkAccessManager::finished };
     int paidCalls = 0;
     int shownPaid = 0;
     int holds = 0;
@@ -65,6 +68,12 @@ struct LinkRig {
         auto dialog = std::make_unique<PaymentLinkController>(&api, std::move(setup), display);
         dialog->start();
         return dialog;
+    }
+    // Every request the fake took has its answer read, so none is left for
+    // a later test.
+    bool settled()
+    {
+        return QTest::qWaitFor([this] { return answered.count() == office.requests().size(); });
     }
     int statusChecks() const { return int(office.requestsTo(QStringLiteral("/waiter/payment/link-status/4242")).size()); }
 };
@@ -171,6 +180,7 @@ private slots:
         dialog->keepAsDue();
         QCOMPARE(closes, QList<bool> { false });
         QVERIFY(!dialog->polling());
+        QVERIFY(rig.settled());
         QCOMPARE(rig.paidCalls, 0);
     }
 

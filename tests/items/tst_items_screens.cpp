@@ -106,6 +106,18 @@ class TestItemsScreens : public QObject {
         return c;
     }
     QQuickItem* lineOf(const QString& id) const { return find(QStringLiteral("itemLine_") + id); }
+    static bool loadsEnded()
+    {
+        ServiceRegistry& registry = ItemsRig::registry();
+        if (registry.isPrepared<ItemsController>()) {
+            const ItemsController* c = registry.find<ItemsController>();
+            if (c->isLoading() || c->backgroundLoadsRunning() || c->isLoadingDetails()
+                || c->isLoadingTaxGroups())
+                return false;
+        }
+        return !registry.isPrepared<PopularItemsController>()
+            || !registry.find<PopularItemsController>()->isLoading();
+    }
 
 private slots:
     void init()
@@ -116,9 +128,13 @@ private slots:
     }
     void cleanup()
     {
+        // The screen goes only once its answers are in, so no answer of one
+        // test lands in the next.
+        const bool settled = QTest::qWaitFor([] { return loadsEnded(); }, 10000);
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
         harness.reset();
         rig.stop();
+        QVERIFY2(settled, "a load still waited when the screen went");
     }
 
     // ------------------------------------------------------------ items table

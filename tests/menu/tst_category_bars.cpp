@@ -414,6 +414,11 @@ private slots:
         }
         savePng(harness, QStringLiteral("bars_") + state);
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+        // The answer that never comes is dropped, and every answer is taken
+        // before the menu goes, so none lands in the next row.
+        if (state == QLatin1String("loading"))
+            rig.backOffice.closePort();
+        QTRY_VERIFY(!menu->isCategoriesLoading() && !menu->isProductsLoading() && menu->windowsReady());
     }
 
     void filterSheetAndAllDialog()
