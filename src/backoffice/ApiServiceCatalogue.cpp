@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
+#include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -113,6 +114,7 @@ QCoro::Task<ApiOutcome<QList<Product>>> ApiService::fetchProducts() const
         { QStringLiteral("all_menus"), QStringLiteral("1") } };
     addBranchAndDevice(fixed);
 
+    QPointer<const ApiService> self(this);
     ProductPull pull;
     for (int page = 1; page <= kMaxPages; ++page) {
         ApiRequest r;
@@ -121,6 +123,8 @@ QCoro::Task<ApiOutcome<QList<Product>>> ApiService::fetchProducts() const
         r.headers = HeaderForm::Standard;
         r.tag = QStringLiteral("[fetchProducts]");
         const HttpAnswer answer = co_await send(std::move(r));
+        if (!self)
+            co_return {};
         if (answer.failed())
             co_return Outcome::failure(*answer.error);
         if (answer.status != 200) {
@@ -218,6 +222,7 @@ QCoro::Task<ApiOutcome<QList<Category>>> ApiService::fetchCategories(SubCategory
     addBranchAndDevice(r.query);
     r.headers = HeaderForm::Standard;
     r.tag = QStringLiteral("[fetchCategories]");
+    const QPointer<SubCategoryCache> given(cache);
     const HttpAnswer answer = co_await send(std::move(r));
     if (answer.failed())
         co_return Outcome::failure(*answer.error);
@@ -244,7 +249,11 @@ QCoro::Task<ApiOutcome<QList<Category>>> ApiService::fetchCategories(SubCategory
         categories.append(*category);
         names << category->name;
     }
-    (cache ? *cache : SubCategoryCache::instance()).updateFromCategoriesJson(*rows);
+    // A cache the caller gave may have gone while the answer was awaited.
+    if (!cache)
+        SubCategoryCache::instance().updateFromCategoriesJson(*rows);
+    else if (given)
+        given->updateFromCategoriesJson(*rows);
     qInfo().noquote() << kTag
             + QStringLiteral("[fetchCategories] %1 categories: ").arg(categories.size())
             + names.join(QStringLiteral(", "));

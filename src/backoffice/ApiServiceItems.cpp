@@ -9,6 +9,7 @@
 #include "StoreInfoManager.h"
 
 #include <QDebug>
+#include <QPointer>
 
 using namespace OrderCalls;
 
@@ -191,8 +192,11 @@ QCoro::Task<ItemStatusChange> ApiService::switchItemStatus(
     const int branch = StoreInfoManager::branchId();
     if (branch <= 0)
         co_return co_await _switchWholeBusiness(itemId, status, item);
+    QPointer<const ApiService> self(this);
     const ItemAvailabilityService availability(*this, branch);
     const ItemStatusChange toggled = co_await availability.setAvailable(itemId, status == kAvailable);
+    if (!self)
+        co_return toggled;
     if (toggled.result == ItemStatusChange::Result::Unreachable)
         qWarning().noquote() << kTag
                 + QStringLiteral("Error switching item %1 for branch %2: ").arg(itemId).arg(branch)
@@ -224,7 +228,11 @@ QCoro::Task<ItemStatusChange> ApiService::_switchWholeBusiness(
     // left out: what the row lacks comes from the stored item.
     QJsonObject stored;
     if (lacksStoredFields(item)) {
+        QPointer<const ApiService> self(this);
         stored = co_await fetchProductDetails(itemId);
+        // Not sent: the change stays unconfirmed, as when unreachable.
+        if (!self)
+            co_return ItemStatusChange {};
         if (stored.isEmpty()) {
             // The details read hides why it failed; a later replay reads them again.
             const QString why

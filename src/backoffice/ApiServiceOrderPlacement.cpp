@@ -8,6 +8,7 @@
 #include "OrderPayload.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <exception>
 
@@ -27,6 +28,7 @@ QCoro::Task<Sent> sendPayload(const ApiService& api, QByteArray method, QString 
     QVariantMap payload, bool resolvePending, QString tag)
 {
     Sent sent;
+    QPointer<const ApiService> alive(&api);
     if (resolvePending) {
         try {
             payload = co_await OrderPayload::resolve(payload);
@@ -35,6 +37,8 @@ QCoro::Task<Sent> sendPayload(const ApiService& api, QByteArray method, QString 
         } catch (...) {
             sent.unsendable = QStringLiteral("A payload value could not be computed");
         }
+        if (!alive)
+            co_return sent;
     }
     std::optional<QJsonObject> body;
     if (sent.unsendable.isEmpty())
@@ -74,9 +78,12 @@ QCoro::Task<ApiOutcome<DiningOrderResponse>> mergeIntoRunningOrder(
 
     // The lines go into the table's running order with the payload's own
     // key, so a retry after a lost answer is recognised there too.
+    QPointer<const ApiService> alive(&api);
     const ApiOutcome<OrderResponse> added = co_await api.addItemToDiningOrder(*orderId, payload);
     if (!added)
         co_return Outcome::from(added);
+    if (!alive)
+        co_return Outcome {};
 
     DiningOrderResponse merged;
     merged.id = *orderId;
@@ -106,9 +113,12 @@ QCoro::Task<ApiOutcome<DiningOrderResponse>> placeOrder(
     using Outcome = ApiOutcome<DiningOrderResponse>;
     const QString tag = mergeOnConflict ? QStringLiteral("placeDiningOrder")
                                         : QStringLiteral("placeDeliveryAndTakeAwayOrder");
+    QPointer<const ApiService> alive(&api);
     const Sent sent = co_await sendPayload(api, "POST", path, payload, false, tag);
     if (!sent.answer)
         co_return Outcome::failure(sent.unsendable);
+    if (!alive)
+        co_return Outcome {};
     const HttpAnswer& answer = *sent.answer;
     if (answer.failed())
         co_return Outcome::failure(*answer.error);

@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QPointer>
 
 namespace {
 const QString kTag = QStringLiteral("[ApiService] ");
@@ -169,7 +170,10 @@ QCoro::Task<QMap<QString, bool>> ApiService::fetchFeatureFlags()
     request.path = QStringLiteral("/pos/feature-flags");
     request.headers = HeaderForm::Standard;
     request.tag = QStringLiteral("Feature flags");
+    QPointer<ApiService> self(this);
     const HttpAnswer answer = co_await send(std::move(request));
+    if (!self)
+        co_return defaultFeatureFlags();
     if (answer.failed()) {
         qWarning().noquote() << QStringLiteral("[FeatureFlags] could not load: ")
                 + answer.error->text;

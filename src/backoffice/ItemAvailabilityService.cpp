@@ -5,6 +5,7 @@
 #include "OrderCalls.h"
 #include "PagedPull.h"
 
+#include <QPointer>
 #include <QSet>
 
 ItemAvailabilityService::ItemAvailabilityService(const ApiService& api, int branchId)
@@ -62,7 +63,10 @@ QCoro::Task<ApiOutcome<QJsonArray>> ItemAvailabilityService::fetchUnavailableIte
         { QStringLiteral("entity_type"), QStringLiteral("item") } };
     overrides.timeoutMs = ApiService::kStandardTimeoutMs;
     overrides.tag = QStringLiteral("Branch availability");
+    QPointer<const ApiService> alive(&m_api);
     const HttpAnswer answer = co_await m_api.send(std::move(overrides));
+    if (!alive)
+        co_return Outcome {};
     if (answer.failed())
         co_return Outcome::failure(*answer.error);
     if (answer.status != 200)
@@ -94,6 +98,8 @@ QCoro::Task<ApiOutcome<QJsonArray>> ItemAvailabilityService::fetchUnavailableIte
         items.timeoutMs = ApiService::kStandardTimeoutMs;
         items.tag = QStringLiteral("Branch availability");
         const HttpAnswer pageAnswer = co_await m_api.send(std::move(items));
+        if (!alive)
+            co_return Outcome {};
         if (pageAnswer.failed())
             co_return Outcome::failure(*pageAnswer.error);
         if (pageAnswer.status != 200)

@@ -7,6 +7,7 @@
 #include "StoredJsonList.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QSet>
 
 namespace {
@@ -112,7 +113,11 @@ QCoro::Task<QMap<qint64, qint64>> PendingAddressQueue::flush(const ApiService& a
     // Entries are removed afterwards by their exact text, so one replaced
     // while it was being sent stays for the next flush.
     QSet<QString> sent;
+    QPointer<const ApiService> alive(&api);
     for (const QJsonValue& value : snapshot) {
+        // A client gone meanwhile: the rest waits for the next flush.
+        if (!alive)
+            break;
         const QJsonObject entry = value.toObject();
         const std::optional<qint64> tempId = idOf(entry, "temp_id");
         const std::optional<qint64> customerId = idOf(entry, "customer_id");

@@ -5,6 +5,7 @@
 #include "StoredJsonList.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QSet>
 
 #include <cmath>
@@ -77,7 +78,11 @@ QCoro::Task<> PendingItemStatusQueue::flush(const ApiService& api)
         co_return;
     QJsonArray kept;
     QSet<QString> sent;
+    QPointer<const ApiService> alive(&api);
     for (const QJsonValue& value : snapshot) {
+        // A client gone meanwhile: the rest waits for the next flush.
+        if (!alive)
+            break;
         const QJsonObject entry = value.toObject();
         sent.insert(StoredJsonList::compact(entry));
         const auto itemId = integerOf(entry.value(QLatin1String("item_id")));

@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 
 #include <cmath>
@@ -260,7 +261,11 @@ QCoro::Task<> PendingPreOrderUpdateQueue::_flush(const ApiService& api)
     QSet<QString> snapshotKeys;
     int conflicts = 0;
     int rejected = 0;
+    QPointer<const ApiService> alive(&api);
     for (const QJsonValue& value : snapshot) {
+        // A client gone meanwhile: the rest waits for the next flush.
+        if (!alive)
+            break;
         const QJsonObject entry = value.toObject();
         snapshotKeys.insert(_keyOf(entry));
         if (!integerOf(entry.value(QLatin1String("order_id")))) {
