@@ -7,6 +7,7 @@
 #include "StoreInfoManager.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 
@@ -101,6 +102,7 @@ QCoro::Task<> MqttService::initializeMqtt()
         co_return;
     ++m_attempts;
     m_connecting = true;
+    QPointer<MqttService> self(this);
     QString failure;
     try {
         const QString host = EnvironmentConfig::mqttBrokerHost();
@@ -117,6 +119,8 @@ QCoro::Task<> MqttService::initializeMqtt()
         startSocketNotifiers();
         auto task = waiter->wait();
         const bool ended = co_await std::move(task);
+        if (!self)
+            co_return;
         waiter->deleteLater();
         if (!isReady())
             failure = ended ? QStringLiteral("connection failed")
@@ -132,14 +136,20 @@ QCoro::Task<> MqttService::initializeMqtt()
     stopSocketNotifiers();
     auto task2 = asyncSleep(retryPauseMs);
     co_await std::move(task2);
+    if (!self)
+        co_return;
     retryLater();
 }
 
 QCoro::Task<> MqttService::asyncSleep(qint64 ms)
 {
+    QPointer<MqttService> self(this);
     auto* waiter = new CompletionWaiter(ms, this);
     auto task3 = waiter->wait();
     co_await std::move(task3);
+    // The waiter is a child: it went with a service destroyed meanwhile.
+    if (!self)
+        co_return;
     waiter->deleteLater();
 }
 

@@ -14,6 +14,7 @@ TableMqttHandler::TableMqttHandler(MqttService* mqtt, QObject* parent)
 
 QCoro::Task<> TableMqttHandler::initialize()
 {
+    QPointer<TableMqttHandler> self(this);
     try {
         if (StoreInfoManager::branchId() == 0)
             co_return;
@@ -21,6 +22,8 @@ QCoro::Task<> TableMqttHandler::initialize()
             auto* pause = new CompletionWaiter(readyCheckMs, this);
             auto task = pause->wait();
             co_await std::move(task);
+            if (!self)
+                co_return;
             pause->deleteLater();
         }
         if (!m_mqtt || !m_mqtt->isReady()) {

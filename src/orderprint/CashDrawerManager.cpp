@@ -5,6 +5,7 @@
 #include "ServiceRegistry.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace {
 void log(const QString& text)
@@ -67,8 +68,12 @@ QCoro::Task<bool> CashDrawerManager::openCashDrawer()
         log(QStringLiteral("No printer connected, cannot open cash drawer"));
         co_return false;
     }
+    QPointer<CashDrawerManager> self(this);
     try {
         const PrintResult result = co_await m_provider->openCashDrawer(*printer);
+        // The kick went out either way; a manager gone meanwhile shows nothing.
+        if (!self)
+            co_return result.success;
         if (!result.success) {
             log(QStringLiteral("Drawer kick failed: ") + result.message);
             co_return false;
@@ -78,7 +83,6 @@ QCoro::Task<bool> CashDrawerManager::openCashDrawer()
         co_return false;
     }
     setDrawerOpened(true);
-    QPointer<CashDrawerManager> self(this);
     Clock::instance().schedule(openedShownMs, this, [self] {
         if (self)
             self->setDrawerOpened(false);

@@ -5,6 +5,7 @@
 #include "Preferences.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -74,8 +75,11 @@ QCoro::Task<> PrinterProvider::init()
 QCoro::Task<> PrinterProvider::startSequence()
 {
     m_started = true;
+    QPointer<PrinterProvider> self(this);
     try {
         co_await m_manager->initialize();
+        if (!self)
+            co_return;
         connect(m_manager, &PrinterManager::printerEvent, this, &PrinterProvider::handlePrinterEvent,
             Qt::UniqueConnection);
         m_discovered.clear();
@@ -83,12 +87,18 @@ QCoro::Task<> PrinterProvider::startSequence()
         setConnected({});
         m_enableKitchenPrints = m_kotWithQr = true;
         co_await loadSavedSettings();
+        if (!self)
+            co_return;
         setConnected(m_manager->connectedPrinters());
         co_await loadPrintersByPurpose();
+        if (!self)
+            co_return;
         logPrinterStatus();
     } catch (const std::exception& e) {
         log(QStringLiteral("Printer start failed: ") + what(e));
     }
+    if (!self)
+        co_return;
     m_startDone = true;
     for (const auto& waiter : std::exchange(m_startWaiters, {}))
         waiter->set(true);
@@ -96,6 +106,7 @@ QCoro::Task<> PrinterProvider::startSequence()
 
 QCoro::Task<> PrinterProvider::loadSavedSettings()
 {
+    QPointer<PrinterProvider> self(this);
     try {
         if (PrinterStorage* storage = m_manager->storage()) {
             m_paperSize = storage->getPaperSize();
@@ -106,6 +117,8 @@ QCoro::Task<> PrinterProvider::loadSavedSettings()
         m_kotWithQr = prefs.getBool(keyKotWithQr, true);
         emit kotSwitchesChanged();
         co_await m_manager->setEnableKot(m_enableKitchenPrints);
+        if (!self)
+            co_return;
         co_await m_manager->setKotWithQr(m_kotWithQr);
     } catch (const std::exception& e) {
         log(QStringLiteral("Error loading saved settings: ") + what(e));
@@ -114,12 +127,15 @@ QCoro::Task<> PrinterProvider::loadSavedSettings()
 
 QCoro::Task<> PrinterProvider::loadKotPrintSettings()
 {
+    QPointer<PrinterProvider> self(this);
     try {
         m_enableKitchenPrints = Preferences::instance().getBool(keyKotEnabled, true);
         emit kotSwitchesChanged();
         co_await m_manager->setEnableKot(m_enableKitchenPrints);
     } catch (const std::exception& e) {
         log(QStringLiteral("Error loading KOT print settings: ") + what(e));
+        if (!self)
+            co_return;
         m_enableKitchenPrints = true;
         emit kotSwitchesChanged();
     }
@@ -185,7 +201,10 @@ QCoro::Task<> PrinterProvider::discoverPrinters(PrinterConnectionType type, bool
 
 QCoro::Task<> PrinterProvider::stopDiscovery()
 {
+    QPointer<PrinterProvider> self(this);
     co_await m_manager->stopDiscovery();
+    if (!self)
+        co_return;
     setDiscovering(false);
 }
 
@@ -229,6 +248,7 @@ std::optional<ThermalPrinter> PrinterProvider::getDefaultPrinter(PrinterPurpose 
 
 QCoro::Task<bool> PrinterProvider::updatePrinterConfig(ThermalPrinter printer)
 {
+    QPointer<PrinterProvider> self(this);
     try {
         const BoxStatus stored = PrinterStorage::create()->addConnectedPrinter(printer);
         if (!stored) {
@@ -236,6 +256,9 @@ QCoro::Task<bool> PrinterProvider::updatePrinterConfig(ThermalPrinter printer)
             co_return false;
         }
         co_await loadPrintersByPurpose();
+        // Stored already: only the lists of a provider gone meanwhile are left.
+        if (!self)
+            co_return true;
         for (ThermalPrinter& existing : m_connected) {
             if (existing.id == printer.id)
                 existing = printer;
@@ -276,21 +299,23 @@ QCoro::Task<bool> PrinterProvider::savePrinterSettings(ThermalPrinter printer)
 QCoro::Task<PrintResult> PrinterProvider::printTestReceipt(ThermalPrinter printer)
 {
     const bool wasListed = listed(m_connected, printer.id);
+    // The manager outlives this provider: the steps after a wait use only it.
+    PrinterManager* const manager = m_manager;
     try {
         if (!wasListed) {
-            const PrintResult connected = co_await m_manager->connectPrinter(printer);
+            const PrintResult connected = co_await manager->connectPrinter(printer);
             if (!connected.success)
                 co_return PrintResult::failure(QStringLiteral("Connection failed: ") + connected.message);
         }
-        const PrintResult printed = co_await m_manager->printTestReceipt(printer);
+        const PrintResult printed = co_await manager->printTestReceipt(printer);
         if (!wasListed)
-            co_await m_manager->disconnectPrinter(printer);
+            co_await manager->disconnectPrinter(printer);
         co_return printed;
     } catch (const std::exception& e) {
         const QString error = what(e);
         if (!wasListed) {
             // A last try; its own failure changes nothing.
-            QCoro::Task<PrintResult> undo = m_manager->disconnectPrinter(printer);
+            QCoro::Task<PrintResult> undo = manager->disconnectPrinter(printer);
             Q_UNUSED(undo);
         }
         co_return PrintResult::failure(QStringLiteral("Test print failed: ") + error, error);

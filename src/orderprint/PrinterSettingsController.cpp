@@ -252,7 +252,10 @@ QCoro::Task<bool> PrinterSettingsController::change(
     const std::optional<ThermalPrinter> current = printer(id);
     if (!current || !m_provider)
         co_return false;
+    QPointer<PrinterSettingsController> self(this);
     const bool stored = co_await m_provider->updatePrinterConfig(edit(*current));
+    if (!self)
+        co_return stored;
     if (!stored)
         m_notice.show(false, QStringLiteral("Failed to save printer settings"));
     emit printersChanged();

@@ -357,8 +357,11 @@ QCoro::Task<PaymentController::Outcome> PaymentController::placeDirectly()
     }
     if (orderData) {
         syncTokenFromOrderData(*orderData);
-        if (!m_printingHandledByCaller)
+        if (!m_printingHandledByCaller) {
             co_await printOrderReceipt(*orderData);
+            if (!self)
+                co_return Outcome::Failed;
+        }
     }
     finishPaidCart();
     finishSuccess(QStringLiteral("Cash Payment Recorded Successfully"));
@@ -403,6 +406,8 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleSuccessfulOrder
                 scheduleCashDrawerOpen();
         }
         co_await printOrderReceipt(data);
+        if (!self)
+            co_return Outcome::Failed;
         if (m_services.neighbours.resetCustomer)
             m_services.neighbours.resetCustomer();
         co_return Outcome::Placed;
@@ -527,12 +532,14 @@ QCoro::Task<QVariantMap> PaymentController::recordExistingOrderPayment(
 {
     QVariantMap answer { { QStringLiteral("success"), false },
         { QStringLiteral("message"), QStringLiteral("The back-office client is not available") } };
+    QPointer<PaymentController> self(this);
     if (m_services.api) {
         auto updating = m_services.api->updatePaymentStatus(
             amount, { orderId }, method, QStringLiteral("success"), transactionNo, payments);
         answer = co_await std::move(updating);
+        if (!self)
+            co_return answer;
     }
-    QPointer<PaymentController> self(this);
     if (answer.value(QStringLiteral("success")).toBool()) {
         auto closing = closeDineInOrderIfApplicable(orderId);
         co_await std::move(closing);

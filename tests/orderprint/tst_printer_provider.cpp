@@ -176,6 +176,29 @@ private slots:
         rig.time.clock.advance(1);
         QVERIFY(!drawer.drawerOpened());
     }
+
+    // The manager gone while its kick waits on the printer: the kick still
+    // goes out, and nothing is shown or timed for the manager.
+    void drawerManagerGoneWhileTheKickWaits()
+    {
+        PrintingRig rig;
+        LoopbackPrinter till;
+        QVERIFY(till.start());
+        rig.save({ loopbackPrinter(QStringLiteral("till"), till, PrinterPurpose::receipt) });
+        PrinterProvider provider(rig.manager.get());
+        QCoro::waitFor(provider.init());
+        auto drawer = std::make_unique<CashDrawerManager>();
+        QCoro::waitFor(drawer->bind(&provider));
+        QSignalSpy opened(drawer.get(), &CashDrawerManager::drawerOpenedChanged);
+        const int timers = rig.time.clock.pendingTimers();
+        QCoro::Task<bool> kick = drawer->openCashDrawer();
+        drawer.reset();
+        QVERIFY(QCoro::waitFor(std::move(kick)));
+        QVERIFY(till.waitForClosed(1));
+        QCOMPARE(till.captures(), QList<QByteArray> { QByteArray::fromHex("1b401b700019fa") });
+        QCOMPARE(opened.size(), 0);
+        QCOMPARE(rig.time.clock.pendingTimers(), timers);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPrinterProvider)

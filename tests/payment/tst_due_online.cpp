@@ -140,6 +140,37 @@ private slots:
         QTRY_COMPARE(drawer.kicks, kicks);
     }
 
+    // The screen left while the back office records the payment: its answer
+    // is dropped - the dine-in order is not closed, nothing is cleared, no
+    // drawer opens and no message shows.
+    void markAsPaidLeftWhileTheBackOfficeAnswers()
+    {
+        KitchenFixture f;
+        f.context.service = "DINEIN";
+        f.context.table.orderId = "812";
+        f.context.table.orderNumber = "SN-812";
+        f.cart.money.collectedTotal = 150;
+        DrawerKicks drawer;
+        auto s = f.onlineServices();
+        s.openCashDrawer = drawer.hook();
+        auto& payment = f.makeKitchenController(s);
+        QSignalSpy changed(&payment, &PaymentController::orderChanged);
+        f.office.on("POST", PaymentUpdate, [&f, &changed](const RecordedRequest&) {
+            changed.clear();
+            f.controller.reset();
+            return FakeResponse::json(QJsonObject { { "success", true }, { "message", "ok" } });
+        });
+        QCOMPARE(QCoro::waitFor(payment.handleMarkAsPaid("cash")), PaymentController::Outcome::Failed);
+        QVERIFY(!f.controller);
+        QCOMPARE(f.office.requests().size(), 1);
+        QCOMPARE(f.office.requestsTo(PaymentUpdate).size(), 1);
+        QCOMPARE(f.cart.clears, 0);
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(AppSnackbar::instance().message().isEmpty());
+        f.clock.advance(PaymentController::MarkPaidDrawerDelayMs);
+        QCOMPARE(drawer.kicks, 0);
+    }
+
     void markAsPaidWithoutALoadedOrder()
     {
         KitchenFixture f;
