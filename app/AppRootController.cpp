@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 
 namespace {
 ServiceRegistry& registry()
@@ -183,6 +184,7 @@ QCoro::Task<> AppRootController::handleLifecycle(QString state)
 
 QCoro::Task<> AppRootController::closeWindow()
 {
+    QPointer<AppRootController> self(this);
     if (m_services.isDemoBuild && m_services.isDemoBuild() && m_services.clearDemoData) {
         print(QStringLiteral("Demo build - clearing local data and login before exit"));
         try {
@@ -191,6 +193,8 @@ QCoro::Task<> AppRootController::closeWindow()
         } catch (...) {
             print(QStringLiteral("Demo exit cleanup error: ") + describeError(std::current_exception()));
         }
+        if (!self)
+            co_return;
     }
     try {
         if (m_services.killScaleHelpers)
@@ -208,6 +212,8 @@ QCoro::Task<> AppRootController::closeWindow()
         print(QStringLiteral("Error pushing pending orders on close: ")
             + describeError(std::current_exception()));
     }
+    if (!self)
+        co_return;
     try {
         if (m_services.closeDatabase)
             m_services.closeDatabase();

@@ -134,6 +134,7 @@ void AppStartup::setStatus(const QString& status)
 
 QCoro::Task<void> AppStartup::steps()
 {
+    QPointer<AppStartup> self(this);
     // 1. Stopwatch, image cache, HTTP client.
     m_boot.start();
     LowEndTuning::limitImageCache();
@@ -170,6 +171,8 @@ QCoro::Task<void> AppStartup::steps()
 
     // 7. Window.
     co_await prepareWindow();
+    if (!self)
+        co_return;
     m_boot.mark(QStringLiteral("window ready"));
     grabForTests(QStringLiteral("boot_screen.png"));
 
@@ -183,6 +186,8 @@ QCoro::Task<void> AppStartup::steps()
     setStatus(QStringLiteral("Preparing receipts..."));
     failPoint("receipts");
     co_await prepareReceipts();
+    if (!self)
+        co_return;
     m_boot.mark(QStringLiteral("receipt logo prepared"));
 
     // 10.
@@ -194,11 +199,15 @@ QCoro::Task<void> AppStartup::steps()
     setStatus(QStringLiteral("Connecting to printer..."));
     failPoint("printer");
     co_await connectPrinter();
+    if (!self)
+        co_return;
 
     // 12.
     setStatus(QStringLiteral("Preparing your workspace..."));
     failPoint("workspace");
     co_await prepareWorkspace();
+    if (!self)
+        co_return;
     m_boot.mark(QStringLiteral("dependencies set up"));
 
     // 13.
@@ -405,11 +414,14 @@ void AppStartup::loadConfiguration()
 
 QCoro::Task<void> AppStartup::connectPrinter()
 {
+    QPointer<AppStartup> self(this);
     if (!m_hooks->initPrinterProvider) {
         skipped("PrinterProvider");
         m_boot.mark(QStringLiteral("printer provider initialised"));
     } else {
         co_await m_hooks->initPrinterProvider();
+        if (!self)
+            co_return;
         m_boot.mark(QStringLiteral("printer provider initialised"));
         const QString name
             = m_hooks->firstConnectedPrinterName ? m_hooks->firstConnectedPrinterName() : QString();
@@ -430,9 +442,12 @@ QCoro::Task<void> AppStartup::reconnectPrinterInBackground(QString name)
     auto result = std::make_shared<PrinterReconnectResult>(
         PrinterReconnectResult { false, QStringLiteral("Printer connection timed out") });
     auto error = std::make_shared<QString>();
+    QPointer<AppStartup> self(this);
     auto* waiter = new CompletionWaiter(15000, this);
     runReconnect(m_hooks->reconnectFirstPrinter, result, error, waiter);
     co_await waiter->wait();
+    if (!self)
+        co_return;
     waiter->deleteLater();
     if (!error->isEmpty())
         qWarning().noquote() << "Auto-reconnect error:" << *error;

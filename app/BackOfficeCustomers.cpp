@@ -49,9 +49,12 @@ QCoro::Task<> BackOfficeCustomers::fetchCustomers()
 {
     if (!m_fetch)
         co_return;
+    QPointer<BackOfficeCustomers> self(this);
     try {
         auto task = m_fetch();
         const QVariantList records = co_await std::move(task);
+        if (!self)
+            co_return;
         QList<Customer> loaded;
         loaded.reserve(records.size());
         for (const QVariant& record : records)
@@ -61,6 +64,8 @@ QCoro::Task<> BackOfficeCustomers::fetchCustomers()
         m_customers = loaded;
         m_error.clear();
     } catch (const std::exception& e) {
+        if (!self)
+            co_return;
         m_error = QString::fromUtf8(e.what());
         qWarning().noquote() << QStringLiteral("Could not load customers: ") + m_error;
     }

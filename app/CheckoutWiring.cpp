@@ -125,13 +125,15 @@ void CartCheckout::clearCart()
 
 QCoro::Task<void> CartCheckout::clearAllData()
 {
+    QPointer<CartCheckout> self(this);
     QPointer<CartController> cart = m_cart;
     if (cart) {
         co_await cart->clearAllData();
         if (cart)
             co_await cart->clearCart();
     }
-    emit cleared();
+    if (self)
+        emit cleared();
 }
 
 bool CartCheckout::hasLinesBeyondOriginal() const

@@ -142,11 +142,13 @@ void wireLogin()
     };
     services.syncOffers = []() -> QCoro::Task<int> {
         auto* sync = registry().find<SyncService>();
-        auto* database = registry().find<DatabaseService>();
+        QPointer<DatabaseService> database = registry().find<DatabaseService>();
         if (!sync || !database)
             co_return 0;
         auto task = sync->syncOffers();
         co_await std::move(task);
+        if (!database)
+            co_return 0;
         const auto offers = database->getOffers();
         co_return offers ? int(offers->size()) : 0;
     };

@@ -30,10 +30,11 @@ AppStateServices appStateServices()
     AppStateServices services;
     services.hasBackOffice = [] { return registry().isRegistered<ApiService>(); };
     services.fetchFeatureFlags = []() -> QCoro::Task<AppStateServices::Flags> {
-        ApiService* api = registry().find<ApiService>();
+        QPointer<ApiService> api = registry().find<ApiService>();
         AppStateServices::Flags flags;
         flags.values = co_await api->fetchFeatureFlags();
-        flags.failed = api->featureFlagsFromDefaults;
+        if (api)
+            flags.failed = api->featureFlagsFromDefaults;
         co_return flags;
     };
     services.getProductionPlans = [](qint64 branchId) {

@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace {
 const QString kTag = QStringLiteral("[AuthController] ");
@@ -175,6 +176,7 @@ void AuthController::clearTenantDataIfChanged(const LoginUser&, const QJsonObjec
 QCoro::Task<QVariantMap> AuthController::loginWithVerifiedOtp(
     QString phone, QString token, QJsonObject userData)
 {
+    QPointer<AuthController> self(this);
     std::optional<QString> failure;
     try {
         QString error;
@@ -213,6 +215,8 @@ QCoro::Task<QVariantMap> AuthController::loginWithVerifiedOtp(
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
+        if (!self)
+            co_return {};
     }
     if (failure) {
         qWarning().noquote() << kTag + QStringLiteral("Login failed: ") + *failure;
@@ -341,15 +345,24 @@ QCoro::Task<> AuthController::afterTillClosed(bool hasSalesReport)
 
 QCoro::Task<> AuthController::clockOut()
 {
+    QPointer<AuthController> self(this);
     const bool hasSalesReport = hasPermission(QStringLiteral("sales-report"));
     const bool tillOpen = StoreInfoManager::tillManagementEnabled()
         && m_services.hasActiveTillSession && m_services.showTillClosingSheet
         && m_services.hasActiveTillSession();
     if (tillOpen) {
-        if (m_services.checkCurrentTillSession)
+        if (m_services.checkCurrentTillSession) {
             co_await m_services.checkCurrentTillSession();
-        co_await m_services.showTillClosingSheet(
-            [this, hasSalesReport] { afterTillClosed(hasSalesReport); });
+            if (!self)
+                co_return;
+        }
+        // Made before the wait: GCC 12 destroys a temporary of a co_await
+        // expression twice.
+        auto sheet = m_services.showTillClosingSheet([self, hasSalesReport] {
+            if (self)
+                self->afterTillClosed(hasSalesReport);
+        });
+        co_await std::move(sheet);
         co_return;
     }
     co_await afterTillClosed(hasSalesReport);

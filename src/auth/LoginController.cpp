@@ -121,12 +121,15 @@ void LoginController::reloadUsers()
 
 QCoro::Task<> LoginController::fetchUsers()
 {
+    QPointer<LoginController> self(this);
     qInfo().noquote() << kTag + QStringLiteral("Fetching users...");
     setLoading(true);
     try {
         if (!m_api)
             throw LoginFailure("no back-office client");
         const ApiResponse response = co_await m_api->fetchEmployees();
+        if (!self)
+            co_return;
         if (response.success) {
             const QJsonArray list = response.data.value_or(QJsonValue()).toArray();
             QList<UserModel> active;
@@ -148,6 +151,8 @@ QCoro::Task<> LoginController::fetchUsers()
             qInfo().noquote() << kTag
                     + QStringLiteral("Back office unreachable - using cached employees");
             co_await _loadCachedEmployeesForOfflineLogin();
+            if (!self)
+                co_return;
         }
         m_allUsers = m_employees;
         m_filteredUsers = m_allUsers;
@@ -157,7 +162,8 @@ QCoro::Task<> LoginController::fetchUsers()
         qWarning().noquote() << QStringLiteral("Error fetching users: ")
                 + QString::fromUtf8(e.what());
     }
-    setLoading(false);
+    if (self)
+        setLoading(false);
 }
 
 QCoro::Task<> LoginController::_loadCachedEmployeesForOfflineLogin()
@@ -253,6 +259,7 @@ void LoginController::clearSelectedUser()
 
 QCoro::Task<> LoginController::login(QString email, QString pin)
 {
+    QPointer<LoginController> self(this);
     const std::optional<UserModel> selected = m_selectedUser;
     const std::optional<qint64> employeeId
         = selected ? std::optional<qint64>(selected->id) : std::nullopt;
@@ -266,12 +273,16 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
             { QStringLiteral("device_type"), StoreInfoManager::deviceType() },
             { QStringLiteral("device_id"), QString::number(StoreInfoManager::deviceId()) } };
         const ApiResponse response = co_await m_api->login(body);
+        if (!self)
+            co_return;
         if (!response.success && response.isConnectivityError) {
             if (!employeeId)
                 setErrorMessage(QStringLiteral("No internet connection. Please select an employee "
                                                "from the list and try again."));
             else
                 co_await _attemptOfflineLogin(*employeeId, pin);
+            if (!self)
+                co_return;
         } else if (response.success) {
             // The process token is the session's to set: a rejected answer
             // below must leave none live.
@@ -291,6 +302,8 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
                     userMap.insert(
                         QStringLiteral("permission"), answer.value(QLatin1String("permission")));
                 co_await m_auth->loginWithVerifiedOtp(phoneOf(userMap), token, userMap);
+                if (!self)
+                    co_return;
                 if (employeeId) {
                     _clearOfflineLoginFailures(*employeeId);
                     _cacheCredentialForOfflineLogin(*employeeId, pin, token, userMap, selected);
@@ -310,9 +323,11 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
         }
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Login error: ") + QString::fromUtf8(e.what());
-        setErrorMessage(QStringLiteral("An unexpected error occurred"));
+        if (self)
+            setErrorMessage(QStringLiteral("An unexpected error occurred"));
     }
-    setLoading(false);
+    if (self)
+        setLoading(false);
 }
 
 QCoro::Task<> LoginController::backgroundRefresh(QJsonObject answer)
@@ -349,6 +364,7 @@ void LoginController::openFirstScreen()
 
 QCoro::Task<> LoginController::_attemptOfflineLogin(qint64 employeeId, QString pin)
 {
+    QPointer<LoginController> self(this);
     DatabaseService* db = database();
     if (!db) {
         setErrorMessage(QStringLiteral("Offline login is not available on this device."));
@@ -372,6 +388,8 @@ QCoro::Task<> LoginController::_attemptOfflineLogin(qint64 employeeId, QString p
     _clearOfflineLoginFailures(employeeId);
     const QJsonObject userMap = QJsonObject::fromVariantMap(credential.userData());
     co_await m_auth->loginWithVerifiedOtp(phoneOf(userMap), credential.authToken, userMap);
+    if (!self)
+        co_return;
     qInfo().noquote() << kTag
             + QStringLiteral("Offline login succeeded for employee %1 (last online login %2)")
                   .arg(employeeId)

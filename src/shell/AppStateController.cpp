@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDebug>
+#include <QPointer>
 #include <QScopeGuard>
 
 namespace {
@@ -36,12 +37,18 @@ QCoro::Task<> AppStateController::loadFeatureFlags()
     if (m_loadingFlags)
         co_return;
     m_loadingFlags = true;
-    const auto done = qScopeGuard([this] { m_loadingFlags = false; });
+    QPointer<AppStateController> self(this);
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_loadingFlags = false;
+    });
     try {
         if (!m_services.fetchFeatureFlags
             || (m_services.hasBackOffice && !m_services.hasBackOffice()))
             co_return;
         const AppStateServices::Flags flags = co_await m_services.fetchFeatureFlags();
+        if (!self)
+            co_return;
         set(m_inventoryAdvancedEnabled, flags.values.value(QStringLiteral("inventory_advanced")));
         set(m_tableReservationEnabled, flags.values.value(QStringLiteral("table_reservation")));
         if (flags.failed) {
@@ -72,7 +79,11 @@ QCoro::Task<> AppStateController::startCallerId()
     if (m_startingCallerId)
         co_return;
     m_startingCallerId = true;
-    const auto done = qScopeGuard([this] { m_startingCallerId = false; });
+    QPointer<AppStateController> self(this);
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_startingCallerId = false;
+    });
     try {
         const bool registered = m_services.callerIdRegistered && m_services.callerIdRegistered();
         if (!m_callerIdEnabled) {
@@ -107,10 +118,13 @@ QCoro::Task<> AppStateController::checkProductionPlans()
     if (!m_services.getProductionPlans || (m_services.hasBackOffice && !m_services.hasBackOffice()))
         co_return;
     const qint64 branch = m_services.loginBranchId ? m_services.loginBranchId() : 0;
+    QPointer<AppStateController> self(this);
     if (branch == 0)
         co_return;
     try {
         const QVariantMap result = co_await m_services.getProductionPlans(branch);
+        if (!self)
+            co_return;
         if (result.value(QStringLiteral("success")) != QVariant(true))
             co_return;
         const QVariant data = result.value(QStringLiteral("data"));
@@ -131,8 +145,11 @@ QCoro::Task<> AppStateController::checkTodayAppointments()
     if (!m_services.fetchAppointments || (m_services.hasBackOffice && !m_services.hasBackOffice()))
         co_return;
     const QString today = Clock::instance().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    QPointer<AppStateController> self(this);
     try {
         const QVariantList appointments = co_await m_services.fetchAppointments(today, today);
+        if (!self)
+            co_return;
         set(m_todayAppointmentsCount, int(appointments.size()));
     } catch (const std::exception&) {
         // the count stays as it was

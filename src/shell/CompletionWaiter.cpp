@@ -1,5 +1,7 @@
 #include "CompletionWaiter.h"
 
+#include <QPointer>
+
 #include <qcoro/qcorosignal.h>
 
 CompletionWaiter::CompletionWaiter(qint64 limitMs, QObject* parent)
@@ -38,7 +40,11 @@ void CompletionWaiter::finish(bool timedOut)
 
 QCoro::Task<bool> CompletionWaiter::wait()
 {
-    if (!m_done)
+    if (!m_done) {
+        QPointer<CompletionWaiter> self(this);
         co_await qCoro(this, &CompletionWaiter::finished);
+        if (!self)
+            co_return false;
+    }
     co_return !m_timedOut;
 }

@@ -3,6 +3,7 @@
 #include "NetworkConnectivityService.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace {
 QString tick(bool connected, const char* offText)
@@ -57,15 +58,19 @@ void ConnectivityService::onClose()
 
 QCoro::Task<> ConnectivityService::initInternetChecking()
 {
+    QPointer<ConnectivityService> self(this);
     try {
         const bool connected = co_await m_checker->hasInternetAccess();
+        if (!self)
+            co_return;
         setHasInternet(connected);
         qInfo().noquote() << QStringLiteral("🌐 Initial internet status: ")
                 + tick(connected, "NO CONNECTION ❌");
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Failed to check initial internet status: ")
                 + QString::fromUtf8(e.what());
-        setHasInternet(false);
+        if (self)
+            setHasInternet(false);
     }
 }
 
@@ -83,8 +88,11 @@ QCoro::Task<bool> ConnectivityService::checkInternetConnection()
     if (m_isChecking)
         co_return m_hasInternet;
     setChecking(true);
+    QPointer<ConnectivityService> self(this);
     try {
         const bool connected = co_await m_checker->hasInternetAccess();
+        if (!self)
+            co_return false;
         setHasInternet(connected);
         qInfo().noquote() << QStringLiteral("🔍 Manual internet check: ")
                 + tick(connected, "NO CONNECTION ❌");
@@ -94,6 +102,8 @@ QCoro::Task<bool> ConnectivityService::checkInternetConnection()
         qWarning().noquote() << QStringLiteral("❌ Error checking internet connection: ")
                 + QString::fromUtf8(e.what());
     }
+    if (!self)
+        co_return false;
     setHasInternet(false);
     setChecking(false);
     co_return false;

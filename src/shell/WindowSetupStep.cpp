@@ -21,6 +21,9 @@ QCoro::Task<bool> WindowSetupStep::run(
             guard->complete();
     });
     const bool completed = co_await waiter->wait();
+    // The waiter goes with its context.
+    if (!guard)
+        co_return false;
     if (!completed)
         qWarning().noquote() << timeoutLine();
     waiter->deleteLater();
