@@ -69,6 +69,15 @@ private slots:
     }
     void cleanup()
     {
+        // A request still out ends on its own time limit while the selector
+        // and the fake are both still there.
+        const auto settled = [this] {
+            return selector->loadingType().isEmpty() || !navigator->history().isEmpty();
+        };
+        if (!settled()) {
+            clock->advance(DemoSelectorController::requestLimitMs);
+            QTRY_VERIFY(settled());
+        }
         selector.reset();
         navigator.reset();
         ServiceRegistry::instance().reset();

@@ -28,7 +28,7 @@ struct LoginFixture {
     std::unique_ptr<FakeBackOffice> fake;
     AuthController* auth = nullptr;
     ApiService* api = nullptr;
-    LoginController* login = nullptr;
+    LoginController* login = nullptr; // a test may delete it and clear this
     DatabaseService* db = nullptr;
     QSignalSpy* background = nullptr;
     bool offline = false;
@@ -71,6 +71,10 @@ struct LoginFixture {
         // An online login's background work ends before the terminal goes.
         if (loginsCompleted > 0 && !offline && background->isEmpty())
             background->wait(10000);
+        // A roster or login still coming in is settled while the
+        // controller, its registry and the fake are all still there.
+        if (login && !QTest::qWaitFor([this] { return !login->isLoading(); }, 10000))
+            qWarning("LoginFixture: a request of the login controller is still unanswered");
         delete background;
         delete login;
         ServiceRegistry::instance().reset();

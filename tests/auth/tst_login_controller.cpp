@@ -335,6 +335,54 @@ private slots:
 
     // ---------------------------------------------------------- offline
 
+    // The page left while its controller waits: when the answer (or, for
+    // the silent login, the clock's time-out) comes, nothing is written,
+    // nobody is logged in and no screen opens.
+    void controllerGoneBeforeTheAnswer_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("employee list answered") << "roster" << false;
+        QTest::newRow("login answered") << "login" << false;
+        QTest::newRow("login timed out on the clock") << "login" << true;
+    }
+    void controllerGoneBeforeTheAnswer()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, silent);
+        LoginFixture f;
+        f.serveRoster({ LoginFixture::employee(41, "Asha Rao") });
+        FakeResponse answer = FakeResponse::json(LoginFixture::loginAnswer(41));
+        answer.neverAnswer = silent;
+        f.fake->on("POST", "/auth/pin-login", answer);
+        // With the back office silent, the cached credential is what an
+        // offline login would use.
+        f.db->cacheEmployeeCredential("tok-cached", 3, 41, "Asha Rao", kPin, "Chef",
+            QJsonObject { { "id", 41 }, { "name", "Asha Rao" }, { "branch_id", 3 } }
+                .toVariantMap());
+        f.login->setSelectedUser(UserModel::fromJson(LoginFixture::employee(41, "Asha Rao")));
+
+        QCoro::Task<> task = call == "roster"
+            ? f.login->fetchUsers()
+            : f.login->login(QStringLiteral("asha.rao@outlet.test"), kPin);
+        const QString path = call == "roster" ? "/pos/users" : "/auth/pin-login";
+        // An answer is read only once the events run: the controller goes
+        // first. A silent back office is waited for until the request is in.
+        if (silent)
+            QTRY_COMPARE(f.fake->requestsTo(path).size(), 1);
+        delete f.login;
+        f.login = nullptr;
+        if (silent)
+            f.clock->advance(8000);
+        QCoro::waitFor(std::move(task));
+
+        QCOMPARE(f.fake->requestsTo(path).size(), 1);
+        QCOMPARE(f.db->getCachedEmployees().value, QVariantList {});
+        QVERIFY(!f.auth->isLoggedIn());
+        QCOMPARE(f.loginsCompleted, 0);
+        QCOMPARE(f.navigations, QStringList {});
+    }
+
     void offlineLockout()
     {
         LoginFixture f;

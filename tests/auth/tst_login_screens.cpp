@@ -1,3 +1,4 @@
+#include "ApiHttpOverrides.h"
 #include "DeviceController.h"
 #include "LoginFixture.h"
 #include "LoginScreenState.h"
@@ -9,6 +10,8 @@
 #include "UserProfileController.h"
 
 #include <QFont>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -121,6 +124,40 @@ private slots:
             inWindow(harness, "welcomeTitle")->property("font").value<QFont>().pixelSize(), welcomeFont);
         QCOMPARE(stateOf(harness)->compact(), compact);
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // The page goes, and its controller with it, while "Fetching users..."
+    // waits on the back office: the answer that comes afterwards finds no
+    // one to fill and caches nothing.
+    void leftWhileFetchingUsers()
+    {
+        bool answered = false;
+        LoginFixture f;
+        f.serveRoster(roster());
+        auto harness = std::make_unique<QmlScreenHarness>();
+        QVERIFY2(openLogin(*harness, f), qPrintable(harness->warningReport()));
+        QTRY_VERIFY(!f.login->isLoading());
+        QCOMPARE(f.login->allUsers().size(), 3);
+
+        f.fake->on("GET", "/pos/users", [&](const RecordedRequest&) {
+            harness.reset();
+            delete f.login;
+            f.login = nullptr;
+            return FakeResponse::envelope(QJsonArray { LoginFixture::employee(44, "Dev Patel") });
+        });
+        QObject::connect(ApiHttpOverrides::client(), &QNetworkAccessManager::finished,
+            f.fake.get(), [&answered](QNetworkReply* reply) {
+                if (reply->url().path().endsWith(QLatin1String("/pos/users")))
+                    answered = true;
+            });
+        f.login->reloadUsers();
+        QTRY_VERIFY(answered);
+        QVERIFY(!harness);
+
+        QStringList cached;
+        for (const QVariant& e : f.db->getCachedEmployees().value)
+            cached << e.toMap().value("name").toString();
+        QCOMPARE(cached, (QStringList { "Asha Rao", "Ben Ode", "Cleo Dunn" }));
     }
 
     void logo_data()
