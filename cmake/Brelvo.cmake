@@ -18,9 +18,10 @@ endfunction()
 
 # moc for a test's own sources, run on each file alone: a test's classes
 # need nothing from its includes, and following the include path cost moc
-# seconds per test where the file alone takes milliseconds.
+# seconds per test where the file alone takes milliseconds. Tests have no
+# forms, so they need no autogen step at all.
 function(brelvo_test_moc target)
-  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
   foreach(src IN LISTS ARGN)
     get_filename_component(path ${src} ABSOLUTE)
