@@ -65,8 +65,8 @@ class TestCustomisationScreen : public QObject {
 private slots:
     void pizzaSheet()
     {
-        QmlScreenHarness harness;
         CustomizationSheetController sheet(farmhouse(), pricing());
+        QmlScreenHarness harness;
         QVERIFY2(harness.load(kSheet, { { "controller", QVariant::fromValue(&sheet) } }, { 720, 1000 }),
             qPrintable(harness.warningReport()));
         harness.settle();
@@ -107,8 +107,8 @@ private slots:
         second.categoryId = QStringLiteral("4");
         const auto other = std::make_shared<const Product>(second);
         first.modifierGroups = {};
-        QmlScreenHarness harness;
         CustomizationSheetController sheet(first, pricing());
+        QmlScreenHarness harness;
         SheetServices services;
         services.menuLists = [other] { return QList<QList<std::shared_ptr<const Product>>> { { other } }; };
         sheet.setServices(services);
@@ -287,8 +287,8 @@ private slots:
             { "modifiers",
                 QJsonArray { QJsonObject { { "name", "Brown Rice" }, { "convert_price", 120 } },
                     QJsonObject { { "name", "Quinoa" }, { "convert_price", 150 } } } } } };
-        QmlScreenHarness harness;
         CustomizationSheetController sheet(p, pricing());
+        QmlScreenHarness harness;
         QVERIFY2(harness.load(kSheet, { { "controller", QVariant::fromValue(&sheet) } }, { 720, 700 }),
             qPrintable(harness.warningReport()));
         harness.settle();

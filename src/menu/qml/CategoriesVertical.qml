@@ -92,7 +92,6 @@ Rectangle {
                 readonly property bool selected: categoryId === panel.menu.selectedCategoryId
                 width: list.width
                 spacing: 0
-                Component.onCompleted: console.info("[CategoriesVertical] tile", index, categoryId)
 
                 Rectangle {
                     id: tile
@@ -127,9 +126,6 @@ Rectangle {
                     active: entry.selected
                 }
             }
-            Component.onCompleted: console.info("[CategoriesVertical] loading:",
-                panel.menu.isCategoriesLoading, "error:", panel.menu.errorMessage,
-                "count:", panel.menu.displayCategories.count)
         }
     }
 

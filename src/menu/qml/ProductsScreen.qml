@@ -126,22 +126,25 @@ Item {
             products: area.shown
             showImage: area.pictures
         }
-        footer: Item {
-            width: grid.width
-            height: area.menu.isLoadingMore ? 40 : 0
-            BusyIndicator {
-                anchors.centerIn: parent
-                width: 28
-                height: 28
-                visible: area.menu.isLoadingMore
-                running: visible
-            }
-        }
+        // Room under the last row for the next page's spinner. Not a list
+        // footer: the compiled component of one is never ready in this Qt.
+        bottomMargin: area.menu.isLoadingMore ? 40 : 0
         onContentYChanged: {
             if (contentY >= contentHeight - height - 300)
                 area.menu.requestMoreProducts()
             area.checkScrollFill()
         }
         onCountChanged: fillCheck.restart()
+    }
+
+    BusyIndicator {
+        objectName: "loadingMoreIndicator"
+        anchors.horizontalCenter: grid.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 6
+        width: 28
+        height: 28
+        visible: grid.visible && area.menu.isLoadingMore
+        running: visible
     }
 }
