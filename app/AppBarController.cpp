@@ -17,7 +17,6 @@
 #include <QUrl>
 
 namespace {
-ServiceRegistry& registry() { return ServiceRegistry::instance(); }
 
 // The one selection of every bar in the navigation history.
 class SharedSelection : public QObject {

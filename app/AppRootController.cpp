@@ -18,10 +18,6 @@
 #include <QPointer>
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 void print(const QString& line)
 {

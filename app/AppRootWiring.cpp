@@ -15,10 +15,6 @@
 #include <QQuickWindow>
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 OrderFeedServices feedServices()
 {

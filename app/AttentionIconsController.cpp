@@ -8,10 +8,6 @@
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
 
-namespace {
-ServiceRegistry& registry() { return ServiceRegistry::instance(); }
-}
-
 AttentionIconsController::AttentionIconsController(QObject* parent)
     : QObject(parent)
     , m_shakeTimer(new ClockTimer(this))

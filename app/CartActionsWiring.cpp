@@ -21,10 +21,6 @@
 #include "StoreInfoManager.h"
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 PaymentController* payment()
 {

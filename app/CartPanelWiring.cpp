@@ -26,10 +26,6 @@
 #include "ApiService.h"
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 // "DINE_IN" of the selector is the cart screen's "DINEIN".
 QString selectedService()

@@ -40,10 +40,6 @@
 #include <QFileInfo>
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 template <class T> std::function<void(Preferences&)> plain()
 {

@@ -17,7 +17,6 @@
 #include <QUrl>
 
 namespace {
-ServiceRegistry& registry() { return ServiceRegistry::instance(); }
 
 const QString kReactive = QStringLiteral("reactive");
 

@@ -23,10 +23,6 @@
 #include <memory>
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 // The cart controller's kitchen side.
 class CartKitchen : public KitchenCart {

@@ -18,10 +18,6 @@
 #include <algorithm>
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 // An offline order as a row of the orders list.
 QJsonObject orderRow(const OfflineOrder& order)

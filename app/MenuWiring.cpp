@@ -13,10 +13,6 @@
 #include <QPointer>
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 // The order type of the registered order-type controller.
 class SelectedOrderType : public MenuOrderType {

@@ -38,17 +38,13 @@ Q_IMPORT_QML_PLUGIN(Brelvo_MenuPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_CustomisePlugin)
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 CartController* cart()
 {
     return registry().find<CartController>();
 }
 
-PaymentController* payment()
+PaymentController* paymentController()
 {
     return registry().find<PaymentController>();
 }
@@ -239,10 +235,10 @@ public:
         return PriceByChoice::choiceListUnavailable(product, base);
     }
 
-    bool paymentRunning() const override { return payment() && payment()->paymentRunning(); }
+    bool paymentRunning() const override { return paymentController() && paymentController()->paymentRunning(); }
     QCoro::Task<bool> payConfirmedSplitIfAny() override
     {
-        auto* p = payment();
+        auto* p = paymentController();
         if (!p)
             co_return false;
         const bool paid = co_await p->payConfirmedSplitIfAny();
@@ -250,7 +246,7 @@ public:
     }
     QCoro::Task<> pay(Payment kind) override
     {
-        auto* p = payment();
+        auto* p = paymentController();
         if (!p)
             co_return;
         if (kind == Payment::Cash)
@@ -264,7 +260,7 @@ public:
     // a false answer means there was nothing new for the kitchen.
     QCoro::Task<std::pair<KotFire, QString>> fireKot() override
     {
-        auto* p = payment();
+        auto* p = paymentController();
         if (!p)
             co_return std::make_pair(KotFire::Failed,
                 QStringLiteral("KOT Service not available. Please restart the app."));
@@ -277,7 +273,7 @@ public:
     }
     QCoro::Task<> holdOrder(bool keepCartOpen) override
     {
-        if (auto* p = payment())
+        if (auto* p = paymentController())
             co_await p->handlePayLater(keepCartOpen);
     }
     void setServedBy(int id, const QString& name) override
@@ -287,7 +283,7 @@ public:
     }
     QCoro::Task<bool> quickBill(const Product& product) override
     {
-        auto* p = payment();
+        auto* p = paymentController();
         if (!p)
             co_return false;
         const bool billed = co_await p->quickBillItem(product);
@@ -297,7 +293,7 @@ public:
     bool preOrderEnabled() const override { return StoreInfoManager::preOrderEnabled(); }
     QJsonObject baseOrderPayload() const override
     {
-        return payment() ? payment()->buildBaseOrderPayload().object() : QJsonObject();
+        return paymentController() ? paymentController()->buildBaseOrderPayload().object() : QJsonObject();
     }
     // The least a pre-order needs until the pre-orders subsystem is here:
     // a future time, the payload saved through the local order queue with
@@ -313,7 +309,7 @@ public:
             result.message = QStringLiteral("Scheduled time must be in the future");
             co_return result;
         }
-        auto* p = payment();
+        auto* p = paymentController();
         if (!p) {
             result.message = QStringLiteral("Offline order storage unavailable");
             co_return result;

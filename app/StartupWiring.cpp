@@ -18,10 +18,6 @@
 #include "SyncService.h"
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 // The application state reaches the back office through the client
 // registered at the time of each call.

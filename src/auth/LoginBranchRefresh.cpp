@@ -15,11 +15,11 @@
 #include <stdexcept>
 
 namespace {
-struct WrongKind : std::runtime_error {
+struct BranchWrongKind : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-bool present(const QJsonValue& v)
+bool branchPresent(const QJsonValue& v)
 {
     return !v.isUndefined() && !v.isNull();
 }
@@ -37,7 +37,7 @@ QString compact(const QJsonObject& object)
 QJsonObject objectOrThrow(const QJsonValue& value, const char* what)
 {
     if (!value.isObject())
-        throw WrongKind(std::string(what) + " is not an object");
+        throw BranchWrongKind(std::string(what) + " is not an object");
     return value.toObject();
 }
 
@@ -46,22 +46,22 @@ QJsonObject objectOrThrow(const QJsonValue& value, const char* what)
 std::optional<QJsonObject> answerOrderTypes(const QJsonObject& answer)
 {
     const QJsonValue branchValue = answer.value(QLatin1String("branch"));
-    if (!present(branchValue))
+    if (!branchPresent(branchValue))
         return std::nullopt;
     const QJsonObject branch = objectOrThrow(branchValue, "\"branch\"");
     const QJsonValue tenantValue = branch.value(QLatin1String("tenant"));
     const QJsonObject tenant
-        = present(tenantValue) ? objectOrThrow(tenantValue, "\"tenant\"") : QJsonObject {};
+        = branchPresent(tenantValue) ? objectOrThrow(tenantValue, "\"tenant\"") : QJsonObject {};
     const QJsonValue tenantTypes = tenant.value(QLatin1String("order_types"));
     const QJsonValue branchTypes = branch.value(QLatin1String("order_types"));
     QJsonObject merged;
-    if (present(branchTypes)) {
+    if (branchPresent(branchTypes)) {
         if (tenantTypes.isObject())
             merged = tenantTypes.toObject();
         const QJsonObject own = objectOrThrow(branchTypes, "branch \"order_types\"");
         for (auto it = own.begin(); it != own.end(); ++it)
             merged.insert(it.key(), it.value());
-    } else if (present(tenantTypes)) {
+    } else if (branchPresent(tenantTypes)) {
         merged = objectOrThrow(tenantTypes, "tenant \"order_types\"");
     } else {
         return std::nullopt;
@@ -153,7 +153,7 @@ QCoro::Task<> LoginController::_refreshBranchInfo(QJsonObject answer)
         const QJsonObject answerBranch = answer.value(QLatin1String("branch")).toObject();
         const auto fromAnswer = [&](const char* key) -> std::optional<QJsonValue> {
             const QJsonValue v = answerBranch.value(QLatin1String(key));
-            return present(v) ? std::optional<QJsonValue>(v) : std::nullopt;
+            return branchPresent(v) ? std::optional<QJsonValue>(v) : std::nullopt;
         };
         const std::optional<QJsonValue> licenses
             = record && record->licenses ? record->licenses : fromAnswer("licenses");

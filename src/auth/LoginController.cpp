@@ -17,9 +17,9 @@
 #include <stdexcept>
 
 namespace {
-const QString kTag = QStringLiteral("[LoginController] ");
+const QString kLoginTag = QStringLiteral("[LoginController] ");
 
-struct LoginFailure : std::runtime_error {
+struct LoginAttemptFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -31,11 +31,11 @@ DatabaseService* database()
 UserModel parseEmployee(const QJsonValue& value)
 {
     if (!value.isObject())
-        throw LoginFailure("an employee entry is not an object");
+        throw LoginAttemptFailure("an employee entry is not an object");
     QString why;
     const auto user = UserModel::fromJson(value.toObject(), &why);
     if (!user)
-        throw LoginFailure(why.toStdString());
+        throw LoginAttemptFailure(why.toStdString());
     return *user;
 }
 
@@ -122,11 +122,11 @@ void LoginController::reloadUsers()
 QCoro::Task<> LoginController::fetchUsers()
 {
     QPointer<LoginController> self(this);
-    qInfo().noquote() << kTag + QStringLiteral("Fetching users...");
+    qInfo().noquote() << kLoginTag + QStringLiteral("Fetching users...");
     setLoading(true);
     try {
         if (!m_api)
-            throw LoginFailure("no back-office client");
+            throw LoginAttemptFailure("no back-office client");
         const ApiResponse response = co_await m_api->fetchEmployees();
         if (!self)
             co_return;
@@ -139,16 +139,16 @@ QCoro::Task<> LoginController::fetchUsers()
                     active.append(user);
             }
             m_employees = active;
-            qInfo().noquote() << kTag
+            qInfo().noquote() << kLoginTag
                     + QStringLiteral("Fetched %1 active employees").arg(active.size());
             if (auto* db = database()) {
                 // The whole roster, inactive staff too, for the offline list.
                 if (const BoxStatus st = db->saveEmployees(list.toVariantList()); !st)
                     qWarning().noquote()
-                        << kTag + QStringLiteral("Could not cache employees: ") + st.error;
+                        << kLoginTag + QStringLiteral("Could not cache employees: ") + st.error;
             }
         } else if (response.isConnectivityError) {
-            qInfo().noquote() << kTag
+            qInfo().noquote() << kLoginTag
                     + QStringLiteral("Back office unreachable - using cached employees");
             co_await _loadCachedEmployeesForOfflineLogin();
             if (!self)
@@ -156,7 +156,7 @@ QCoro::Task<> LoginController::fetchUsers()
         }
         m_allUsers = m_employees;
         m_filteredUsers = m_allUsers;
-        qInfo().noquote() << kTag + QStringLiteral("%1 employees offered").arg(m_allUsers.size());
+        qInfo().noquote() << kLoginTag + QStringLiteral("%1 employees offered").arg(m_allUsers.size());
         emit listsChanged();
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Error fetching users: ")
@@ -175,10 +175,10 @@ QCoro::Task<> LoginController::_loadCachedEmployeesForOfflineLogin()
         const auto credentials
             = db->getCachedEmployeesForOfflineLogin(StoreInfoManager::branchId());
         if (!credentials.error.isEmpty())
-            throw LoginFailure(credentials.error.toStdString());
+            throw LoginAttemptFailure(credentials.error.toStdString());
         const auto roster = db->getCachedEmployees();
         if (!roster.error.isEmpty())
-            throw LoginFailure(roster.error.toStdString());
+            throw LoginAttemptFailure(roster.error.toStdString());
         QList<UserModel> list;
         QSet<qint64> withCredential;
         for (const CachedEmployeeCredential& c : credentials.value) {
@@ -197,7 +197,7 @@ QCoro::Task<> LoginController::_loadCachedEmployeesForOfflineLogin()
             list.append(parseEmployee(map));
         }
         m_employees = list;
-        qInfo().noquote() << kTag
+        qInfo().noquote() << kLoginTag
                 + QStringLiteral("Offline list: %1 employees, %2 with a cached credential")
                       .arg(list.size())
                       .arg(withCredential.size());
@@ -265,10 +265,10 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
         = selected ? std::optional<qint64>(selected->id) : std::nullopt;
     setErrorMessage(QString());
     setLoading(true);
-    qInfo().noquote() << kTag + QStringLiteral("Login attempt for ") + email;
+    qInfo().noquote() << kLoginTag + QStringLiteral("Login attempt for ") + email;
     try {
         if (!m_api || !m_auth)
-            throw LoginFailure("no back-office client or session");
+            throw LoginAttemptFailure("no back-office client or session");
         const QJsonObject body { { QStringLiteral("email"), email }, { QStringLiteral("pin"), pin },
             { QStringLiteral("device_type"), StoreInfoManager::deviceType() },
             { QStringLiteral("device_id"), QString::number(StoreInfoManager::deviceId()) } };
@@ -293,7 +293,7 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
             } else {
                 const QJsonValue user = answer.value(QLatin1String("user"));
                 if (!user.isObject())
-                    throw LoginFailure("\"user\" is not an object");
+                    throw LoginAttemptFailure("\"user\" is not an object");
                 QJsonObject userMap = user.toObject();
                 if (answer.contains(QLatin1String("branch_id")))
                     userMap.insert(
@@ -377,7 +377,7 @@ QCoro::Task<> LoginController::_attemptOfflineLogin(qint64 employeeId, QString p
     }
     const auto verified = db->verifyOfflinePin(employeeId, pin);
     if (!verified.error.isEmpty())
-        throw LoginFailure(verified.error.toStdString());
+        throw LoginAttemptFailure(verified.error.toStdString());
     if (!verified.value) {
         _recordFailedOfflineLoginAttempt(employeeId);
         setErrorMessage(
@@ -390,7 +390,7 @@ QCoro::Task<> LoginController::_attemptOfflineLogin(qint64 employeeId, QString p
     co_await m_auth->loginWithVerifiedOtp(phoneOf(userMap), credential.authToken, userMap);
     if (!self)
         co_return;
-    qInfo().noquote() << kTag
+    qInfo().noquote() << kLoginTag
             + QStringLiteral("Offline login succeeded for employee %1 (last online login %2)")
                   .arg(employeeId)
                   .arg(DatabaseService::isoLocal(credential.lastOnlineLoginAt));
@@ -421,7 +421,7 @@ void LoginController::_recordFailedOfflineLoginAttempt(qint64 employeeId)
     prefs.setString(kLockoutPrefix + QString::number(employeeId),
         DatabaseService::isoLocal(Clock::instance().now().addSecs(kLockoutSeconds)));
     prefs.remove(countKey);
-    qWarning().noquote() << kTag
+    qWarning().noquote() << kLoginTag
             + QStringLiteral("Offline login of employee %1 locked for %2 s")
                   .arg(employeeId)
                   .arg(kLockoutSeconds);
@@ -445,7 +445,7 @@ void LoginController::_cacheCredentialForOfflineLogin(qint64 employeeId, const Q
         // that is not the employee picked on the page, nothing is cached.
         const QJsonValue userId = userMap.value(QLatin1String("id"));
         if (!userId.isDouble() || qint64(userId.toDouble()) != employeeId) {
-            qWarning().noquote() << kTag
+            qWarning().noquote() << kLoginTag
                     + QStringLiteral("Offline-login credential not cached: the login answer is "
                                      "not for employee %1")
                           .arg(employeeId);
@@ -456,7 +456,7 @@ void LoginController::_cacheCredentialForOfflineLogin(qint64 employeeId, const Q
             if (v.isUndefined() || v.isNull())
                 return fallback;
             if (!v.isString())
-                throw LoginFailure(
+                throw LoginAttemptFailure(
                     QStringLiteral("\"%1\" is not text").arg(QLatin1String(key)).toStdString());
             return v.toString();
         };
@@ -467,12 +467,12 @@ void LoginController::_cacheCredentialForOfflineLogin(qint64 employeeId, const Q
         if (branch.isDouble() && branch.toDouble() == double(qint64(branch.toDouble())))
             branchId = qint64(branch.toDouble());
         else if (!branch.isUndefined() && !branch.isNull())
-            throw LoginFailure("\"branch_id\" is not an integer");
+            throw LoginAttemptFailure("\"branch_id\" is not an integer");
         const BoxStatus st = db->cacheEmployeeCredential(
             token, branchId, employeeId, name, pin, role, userMap.toVariantMap());
         if (!st)
-            throw LoginFailure(st.error.toStdString());
-        qInfo().noquote() << kTag
+            throw LoginAttemptFailure(st.error.toStdString());
+        qInfo().noquote() << kLoginTag
                 + QStringLiteral("Cached offline-login credential for employee %1").arg(employeeId);
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Could not cache offline-login credential: ")
@@ -489,14 +489,14 @@ QCoro::Task<> LoginController::_prefetchMenuAfterLogin()
     if (!services.prefetchMenuData)
         co_return;
     try {
-        qInfo().noquote() << kTag + QStringLiteral("Post-login menu prefetch started");
+        qInfo().noquote() << kLoginTag + QStringLiteral("Post-login menu prefetch started");
         const MenuPrefetchResult result = co_await services.prefetchMenuData(2);
         StoreInfoManager::refreshBranchSettingsFromStore();
         if (!result.success) {
-            qWarning().noquote() << kTag + QStringLiteral("Post-login menu prefetch failed: ")
+            qWarning().noquote() << kLoginTag + QStringLiteral("Post-login menu prefetch failed: ")
                     + result.error;
         } else {
-            qInfo().noquote() << kTag
+            qInfo().noquote() << kLoginTag
                     + QStringLiteral("Post-login menu prefetch: %1 categories, %2 products, %3 "
                                      "offers")
                           .arg(result.categories)
@@ -505,11 +505,11 @@ QCoro::Task<> LoginController::_prefetchMenuAfterLogin()
             if (result.offers == 0 && services.syncOffers) {
                 co_await Clock::instance().sleep(3000);
                 const int offers = co_await services.syncOffers();
-                qInfo().noquote() << kTag + QStringLiteral("Offers after retry: %1").arg(offers);
+                qInfo().noquote() << kLoginTag + QStringLiteral("Offers after retry: %1").arg(offers);
             }
         }
     } catch (const std::exception& e) {
-        qWarning().noquote() << kTag + QStringLiteral("Post-login menu prefetch error: ")
+        qWarning().noquote() << kLoginTag + QStringLiteral("Post-login menu prefetch error: ")
                 + QString::fromUtf8(e.what());
     }
     if (self)

@@ -6,41 +6,41 @@
 #include <QJsonDocument>
 
 namespace {
-struct WrongKind {
+struct UserWrongKind {
     QString key;
 };
 
-bool present(const QJsonValue& v)
+bool userPresent(const QJsonValue& v)
 {
     return !v.isUndefined() && !v.isNull();
 }
 
-std::optional<QString> optText(const QJsonObject& json, const char* key)
+std::optional<QString> userOptText(const QJsonObject& json, const char* key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    if (!present(v))
+    if (!userPresent(v))
         return std::nullopt;
     if (!v.isString())
-        throw WrongKind { QLatin1String(key) };
+        throw UserWrongKind { QLatin1String(key) };
     return v.toString();
 }
 
 std::optional<qint64> optInteger(const QJsonObject& json, const char* key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    if (!present(v))
+    if (!userPresent(v))
         return std::nullopt;
     if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
-        throw WrongKind { QLatin1String(key) };
+        throw UserWrongKind { QLatin1String(key) };
     return qint64(v.toDouble());
 }
 
-QJsonValue orNull(const std::optional<QString>& v)
+QJsonValue userOrNull(const std::optional<QString>& v)
 {
     return v ? QJsonValue(*v) : QJsonValue();
 }
 
-QJsonValue orNull(const std::optional<qint64>& v)
+QJsonValue userOrNull(const std::optional<qint64>& v)
 {
     return v ? QJsonValue(double(*v)) : QJsonValue();
 }
@@ -49,7 +49,7 @@ QJsonValue orNull(const std::optional<qint64>& v)
 QString UserModel::roleText(const QJsonObject& json)
 {
     for (const char* key : { "role", "role_name" }) {
-        if (const auto text = optText(json, key); text && !text->isEmpty())
+        if (const auto text = userOptText(json, key); text && !text->isEmpty())
             return *text;
     }
     const auto roleId = optInteger(json, "role_id");
@@ -63,22 +63,22 @@ std::optional<UserModel> UserModel::fromJson(const QJsonObject& json, QString* e
     try {
         UserModel u;
         u.id = optInteger(json, "id").value_or(0);
-        u.name = optText(json, "name").value_or(QStringLiteral("Unknown"));
-        u.email = optText(json, "email").value_or(QString());
-        u.username = optText(json, "username").value_or(QString());
+        u.name = userOptText(json, "name").value_or(QStringLiteral("Unknown"));
+        u.email = userOptText(json, "email").value_or(QString());
+        u.username = userOptText(json, "username").value_or(QString());
         u.role = roleText(json);
-        u.image = optText(json, "image");
-        u.phone = optText(json, "phone");
-        u.countryCode = optText(json, "country_code");
+        u.image = userOptText(json, "image");
+        u.phone = userOptText(json, "phone");
+        u.countryCode = userOptText(json, "country_code");
         u.roleId = optInteger(json, "role_id");
         u.branchId = optInteger(json, "branch_id");
         const QJsonValue status = json.value(QLatin1String("status"));
         if (status.isDouble())
             u.status = qint64(status.toDouble());
-        else if (present(status))
-            throw WrongKind { QStringLiteral("status") };
+        else if (userPresent(status))
+            throw UserWrongKind { QStringLiteral("status") };
         return u;
-    } catch (const WrongKind& wrong) {
+    } catch (const UserWrongKind& wrong) {
         const QString why = QStringLiteral("employee \"%1\" has the wrong kind").arg(wrong.key);
         qWarning().noquote() << QStringLiteral("Error parsing employee: ") + why
                 + QStringLiteral(": ")
@@ -93,11 +93,11 @@ QJsonObject UserModel::toJson() const
 {
     return QJsonObject { { QStringLiteral("id"), double(id) }, { QStringLiteral("name"), name },
         { QStringLiteral("email"), email }, { QStringLiteral("username"), username },
-        { QStringLiteral("role"), role }, { QStringLiteral("image"), orNull(image) },
-        { QStringLiteral("phone"), orNull(phone) },
-        { QStringLiteral("country_code"), orNull(countryCode) },
-        { QStringLiteral("role_id"), orNull(roleId) },
-        { QStringLiteral("branch_id"), orNull(branchId) },
+        { QStringLiteral("role"), role }, { QStringLiteral("image"), userOrNull(image) },
+        { QStringLiteral("phone"), userOrNull(phone) },
+        { QStringLiteral("country_code"), userOrNull(countryCode) },
+        { QStringLiteral("role_id"), userOrNull(roleId) },
+        { QStringLiteral("branch_id"), userOrNull(branchId) },
         { QStringLiteral("status"), double(status) } };
 }
 

@@ -1,4 +1,5 @@
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "ApiHttpOverrides.h"
 #include "Clock.h"
@@ -19,7 +20,7 @@
 #include <stdexcept>
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 
 // Resumes on the reply's end or when the time-out passes, whichever comes
 // first; a reply still running after the time-out is aborted by the caller.

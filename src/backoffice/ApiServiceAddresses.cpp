@@ -2,6 +2,7 @@
 // lookup.
 
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "OrderCalls.h"
 #include "StoreInfoManager.h"
@@ -11,7 +12,7 @@
 using namespace OrderCalls;
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 constexpr qint64 kValidateTimeoutMs = 8000;
 constexpr qint64 kLookupTimeoutMs = 10000;
 const QString kLookupUnavailable

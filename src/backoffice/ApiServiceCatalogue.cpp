@@ -3,6 +3,7 @@
 // inventory list, featured and popular items and kitchens for their screens.
 
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "Category.h"
 #include "ItemModel.h"
@@ -29,7 +30,7 @@ using namespace OrderCalls;
 using namespace PagedPull;
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 
 QString rowKey(const QJsonObject& row)
 {

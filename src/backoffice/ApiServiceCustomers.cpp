@@ -2,6 +2,7 @@
 // loyalty and membership, marketing consent and caller lookup.
 
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "JsonScan.h"
 #include "OrderCalls.h"
@@ -12,7 +13,7 @@
 using namespace OrderCalls;
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 constexpr qint64 kCustomerTimeoutMs = 8000;
 const QString kNetworkError = QStringLiteral("Network error occurred");
 

@@ -2,6 +2,7 @@
 // switch.
 
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "OrderCalls.h"
 #include "RequestDates.h"
@@ -12,7 +13,7 @@
 using namespace OrderCalls;
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 
 // The range goes only with both ends, appended as it is.
 QString withRange(QString path, const ApiService::DateRange& range)

@@ -2,6 +2,7 @@
 // off, creation, price changes and switching items on and off.
 
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "ItemAvailabilityService.h"
 #include "JsonRead.h"
@@ -14,7 +15,7 @@
 using namespace OrderCalls;
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 constexpr qint64 kDetailsTimeoutMs = 8000;
 constexpr qint64 kCreateTimeoutMs = 15000;
 constexpr qint64 kInactiveTimeoutMs = 20000;

@@ -2,6 +2,7 @@
 // complete description the offline engine reads back.
 
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "JsonRead.h"
 #include "Offer.h"
@@ -16,7 +17,7 @@
 using namespace OrderCalls;
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 
 QJsonValue orDefault(const QJsonValue& value, const QJsonValue& fallback)
 {

@@ -2,6 +2,7 @@
 // draft updates.
 
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "ClientOrderKey.h"
 #include "OrderCalls.h"
@@ -15,7 +16,7 @@
 using namespace OrderCalls;
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 
 // Sends a payload, its pending values resolved first when asked. Nothing is
 // sent, and the reason given, when the payload has no JSON form.

@@ -2,6 +2,7 @@
 // tracking.
 
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "AppLogger.h"
 #include "DatabaseService.h"
@@ -21,7 +22,7 @@
 using namespace OrderCalls;
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 constexpr qint64 kOrderReadTimeoutMs = 8000;
 constexpr qint64 kSplitTimeoutMs = 30000;
 constexpr qint64 kPrintCountTimeoutMs = 4000;

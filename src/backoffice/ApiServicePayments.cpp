@@ -1,6 +1,7 @@
 // Online payment collection, manager approvals and sale returns.
 
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "OrderCalls.h"
 
@@ -9,7 +10,7 @@
 using namespace OrderCalls;
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 
 struct PaymentCall {
     QString name;

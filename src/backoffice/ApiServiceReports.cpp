@@ -2,6 +2,7 @@
 // local calendar dates but the sales report's, which goes as UTC instants.
 
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "OrderCalls.h"
 #include "RequestDates.h"
@@ -12,7 +13,7 @@
 using namespace OrderCalls;
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 constexpr qint64 kShiftTimeoutMs = 30000;
 constexpr qint64 kStockTimeoutMs = 60000;
 const QString kPdf = QStringLiteral("application/pdf");

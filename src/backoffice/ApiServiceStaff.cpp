@@ -1,6 +1,7 @@
 // The staff operations of the back-office client: PIN login, default access,
 // the employee roster, the branch record and the feature flags.
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "Clock.h"
 #include "StoreInfoManager.h"
@@ -10,7 +11,7 @@
 #include <QPointer>
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 constexpr qint64 kLoginTimeoutMs = 8000;
 
 bool present(const QJsonValue& v)

@@ -1,6 +1,7 @@
 // Dining sections and tables, table merges and swaps, and bookings.
 
 #include "ApiService.h"
+#include "ApiServiceTag.h"
 
 #include "OrderCalls.h"
 #include "StoreInfoManager.h"
@@ -10,7 +11,7 @@
 using namespace OrderCalls;
 
 namespace {
-const QString kTag = QStringLiteral("[ApiService] ");
+using ApiServiceTag::kTag;
 
 // Reads a floor answer with the model's reader; any failure gives the
 // user text, a missing "data" the read's own text.

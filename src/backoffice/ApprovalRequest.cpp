@@ -6,17 +6,17 @@
 #include <stdexcept>
 
 namespace {
-struct ReadError : std::runtime_error {
+struct ApprovalReadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 [[noreturn]] void fail(const QString& key, const char* expected)
 {
-    throw ReadError(
+    throw ApprovalReadError(
         QStringLiteral("\"%1\" is not %2").arg(key, QLatin1String(expected)).toStdString());
 }
 
-bool isInteger(const QJsonValue& value)
+bool approvalInteger(const QJsonValue& value)
 {
     return value.isDouble() && std::trunc(value.toDouble()) == value.toDouble();
 }
@@ -24,7 +24,7 @@ bool isInteger(const QJsonValue& value)
 qint64 requiredInteger(const QJsonObject& data, const QString& key)
 {
     const QJsonValue value = data.value(key);
-    if (!isInteger(value))
+    if (!approvalInteger(value))
         fail(key, "an integer");
     return value.toInteger();
 }
@@ -43,7 +43,7 @@ QString elementText(const QJsonValue& value)
         return value.toString();
     if (value.isBool())
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (isInteger(value))
+    if (approvalInteger(value))
         return QString::number(value.toInteger());
     if (value.isDouble())
         return QString::number(value.toDouble());
@@ -75,7 +75,7 @@ std::optional<ApprovalRequest> ApprovalRequest::fromJson(const QJsonObject& data
         for (const QJsonValue& channel : via.toArray())
             r.otpSentVia << elementText(channel);
         return r;
-    } catch (const ReadError& e) {
+    } catch (const ApprovalReadError& e) {
         if (error)
             *error = QString::fromStdString(e.what());
         return std::nullopt;

@@ -11,8 +11,8 @@
 #include <QSet>
 
 namespace {
-const QString kTag = QStringLiteral("[PendingAddressQueue] ");
-bool s_flushing = false;
+const QString kAddressQueueTag = QStringLiteral("[PendingAddressQueue] ");
+bool s_addressFlushing = false;
 
 std::optional<qint64> idOf(const QJsonObject& entry, const char* key)
 {
@@ -104,9 +104,9 @@ QList<CustomerAddress> PendingAddressQueue::pendingFor(qint64 customerId) const
 QCoro::Task<QMap<qint64, qint64>> PendingAddressQueue::flush(const ApiService& api)
 {
     QMap<qint64, qint64> created;
-    if (s_flushing)
+    if (s_addressFlushing)
         co_return created;
-    const StoredJsonList::FlagGuard guard(s_flushing);
+    const StoredJsonList::FlagGuard guard(s_addressFlushing);
     const QJsonArray snapshot = _readAll();
     if (snapshot.isEmpty())
         co_return created;
@@ -124,13 +124,13 @@ QCoro::Task<QMap<qint64, qint64>> PendingAddressQueue::flush(const ApiService& a
         QString error;
         const std::optional<CreateAddressRequest> request = requestOf(entry, &error);
         if (!tempId || !customerId || !request) {
-            qWarning().noquote() << kTag + QStringLiteral("kept an unreadable entry: ") + error;
+            qWarning().noquote() << kAddressQueueTag + QStringLiteral("kept an unreadable entry: ") + error;
             continue;
         }
         auto sending = api.createCustomerAddress(*customerId, *request);
         const ApiResponse response = co_await std::move(sending);
         if (!response.success) {
-            qWarning().noquote() << kTag
+            qWarning().noquote() << kAddressQueueTag
                     + QStringLiteral("address %1 kept: ").arg(*tempId) + response.message;
             continue;
         }

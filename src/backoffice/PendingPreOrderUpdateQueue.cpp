@@ -15,9 +15,9 @@
 #include <stdexcept>
 
 namespace {
-const QString kTag = QStringLiteral("[PendingPreOrderUpdateQueue] ");
+const QString kPreOrderQueueTag = QStringLiteral("[PendingPreOrderUpdateQueue] ");
 const QString kCollect = QStringLiteral("collect_balance");
-bool s_flushing = false;
+bool s_preOrderFlushing = false;
 quint64 s_sequence = 1;
 
 std::optional<qint64> integerOf(const QJsonValue& value)
@@ -246,9 +246,9 @@ QCoro::Task<QString> PendingPreOrderUpdateQueue::_apply(
 
 QCoro::Task<> PendingPreOrderUpdateQueue::flush(const ApiService& api)
 {
-    if (s_flushing)
+    if (s_preOrderFlushing)
         co_return;
-    const StoredJsonList::FlagGuard guard(s_flushing);
+    const StoredJsonList::FlagGuard guard(s_preOrderFlushing);
     co_await _flush(api);
 }
 
@@ -276,7 +276,7 @@ QCoro::Task<> PendingPreOrderUpdateQueue::_flush(const ApiService& api)
         try {
             outcome = co_await _apply(api, entry);
         } catch (const std::exception& e) {
-            qWarning().noquote() << kTag + QStringLiteral("unreadable entry kept (")
+            qWarning().noquote() << kPreOrderQueueTag + QStringLiteral("unreadable entry kept (")
                     + QString::fromUtf8(e.what()) + QLatin1Char(')');
         }
         if (outcome == QLatin1String("retry")) {
@@ -285,7 +285,7 @@ QCoro::Task<> PendingPreOrderUpdateQueue::_flush(const ApiService& api)
             ++conflicts;
         } else if (outcome == QLatin1String("rejected")) {
             ++rejected;
-            qCritical().noquote() << kTag
+            qCritical().noquote() << kPreOrderQueueTag
                     + QStringLiteral("change refused by the server and dropped: order %1, %2")
                           .arg(entry.value(QLatin1String("order_id")).toInteger())
                           .arg(entry.value(QLatin1String("action")).toString());

@@ -10,13 +10,6 @@
 
 #include <QDebug>
 
-namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
-}
-
 CartController::CartController(QObject* parent)
     : QObject(parent)
 {

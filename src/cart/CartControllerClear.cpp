@@ -9,10 +9,6 @@
 #include <QDebug>
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 // Runs one step on a peer that may be absent or fail; the operation goes on.
 template <class Peer, class Step>

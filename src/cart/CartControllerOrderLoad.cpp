@@ -20,10 +20,6 @@
 #include <stdexcept>
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 const QStringList kStoredKeys { "cart_data", "cart_timestamp", "cart_order_number", "cart_order_id",
     "cart_kot_tracking" };

@@ -20,11 +20,6 @@ const QString kOrderNumber = QStringLiteral("cart_order_number");
 const QString kOrderId = QStringLiteral("cart_order_id");
 const QString kKotTracking = QStringLiteral("cart_kot_tracking");
 
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
-
 QString minutes(qint64 ms)
 {
     return QString::number(double(ms) / 60000.0, 'f', 1);

@@ -6,7 +6,7 @@
 #include <cmath>
 
 namespace {
-QString textOf(const QJsonValue& v)
+QString choiceText(const QJsonValue& v)
 {
     if (v.isString())
         return v.toString();
@@ -22,7 +22,7 @@ std::optional<double> decimalOf(const QJsonValue& v)
     if (v.isDouble())
         return v.toDouble();
     bool ok = false;
-    const double d = textOf(v).trimmed().toDouble(&ok);
+    const double d = choiceText(v).trimmed().toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
@@ -34,7 +34,7 @@ std::optional<int> integerOf(const QJsonValue& v)
         return d == std::floor(d) ? std::optional<int>(int(d)) : std::nullopt;
     }
     bool ok = false;
-    const int i = textOf(v).trimmed().toInt(&ok);
+    const int i = choiceText(v).trimmed().toInt(&ok);
     return ok ? std::optional<int>(i) : std::nullopt;
 }
 }
@@ -198,7 +198,7 @@ QJsonObject PriceByChoice::optionDetails(
     const double price = optionPrice(option);
     return QJsonObject {
         { QStringLiteral("id"), option.value(QLatin1String("id")) },
-        { QStringLiteral("name"), textOf(option.value(QLatin1String("name"))) },
+        { QStringLiteral("name"), choiceText(option.value(QLatin1String("name"))) },
         { QStringLiteral("price"), price },
         { QStringLiteral("extra_price"), price },
         { QStringLiteral("modifier_group_id"),
@@ -214,13 +214,13 @@ std::optional<QJsonObject> PriceByChoice::resolveSelectedOption(
             continue;
         const QJsonObject group = value.toObject();
         const QString prefix
-            = QStringLiteral("modifier_") + textOf(group.value(QLatin1String("name"))) + u':';
+            = QStringLiteral("modifier_") + choiceText(group.value(QLatin1String("name"))) + u':';
         if (!chosen.startsWith(prefix))
             continue;
         const QString optionName = chosen.mid(prefix.size()).trimmed();
         for (const QJsonValue& option : group.value(QLatin1String("modifiers")).toArray()) {
             if (option.isObject()
-                && textOf(option.toObject().value(QLatin1String("name"))).trimmed() == optionName)
+                && choiceText(option.toObject().value(QLatin1String("name"))).trimmed() == optionName)
                 return optionDetails(option.toObject(), group.value(QLatin1String("id")));
         }
     }
@@ -229,7 +229,7 @@ std::optional<QJsonObject> PriceByChoice::resolveSelectedOption(
     int matches = 0;
     for (const QJsonValue& extra : extrasCatalogue) {
         if (extra.isObject()
-            && textOf(extra.toObject().value(QLatin1String("name"))).trimmed() == name) {
+            && choiceText(extra.toObject().value(QLatin1String("name"))).trimmed() == name) {
             ++matches;
             match = extra.toObject();
         }

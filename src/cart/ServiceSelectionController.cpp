@@ -14,10 +14,6 @@
 #include <limits>
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 const QStringList kAllTypes { QStringLiteral("DELIVERY"), QStringLiteral("TAKEAWAY"),
     QStringLiteral("DINEIN") };

@@ -20,11 +20,6 @@ using namespace ItemRows;
 namespace {
 const QString kTag = QStringLiteral("[ItemsController] ");
 
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
-
 void tell(const QString& kind, const QString& title, const QString& message)
 {
     AppSnackbar::instance().showTitled(kind, title, message, AppSnackbar::displayMs);

@@ -29,10 +29,6 @@
 #include <type_traits>
 
 namespace {
-ServiceRegistry& registry()
-{
-    return ServiceRegistry::instance();
-}
 
 void info(const QString& text)
 {

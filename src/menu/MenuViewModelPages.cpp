@@ -16,7 +16,7 @@
 
 namespace {
 const QString kAllKey = QStringLiteral("all");
-const QString kGroupPrefix = QStringLiteral("sg:");
+const QString kSubGroupPrefix = QStringLiteral("sg:");
 }
 
 bool MenuViewModel::selectionMeansAll() const
@@ -61,7 +61,7 @@ QCoro::Task<> MenuViewModel::filterProductsByCategory()
     QPointer<MenuViewModel> self(this);
     const quint64 view = ++m_viewGeneration;
     const QString selected = m_selectedCategoryId;
-    if (selected.startsWith(kGroupPrefix)) {
+    if (selected.startsWith(kSubGroupPrefix)) {
         if (_fallbackFromMissingSpecialGroup())
             co_return;
         m_currentPageKey = selected;

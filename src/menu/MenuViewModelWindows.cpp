@@ -14,12 +14,12 @@
 #include <QPointer>
 
 namespace {
-void info(const QString& text)
+void infoLine(const QString& text)
 {
     qInfo().noquote() << text;
 }
 
-void warn(const QString& text)
+void warnLine(const QString& text)
 {
     qWarning().noquote() << text;
 }
@@ -62,10 +62,10 @@ QCoro::Task<> MenuViewModel::fetchEligibleOutletMenus()
         }
         if (problem.isEmpty()) {
             m_menuWindows = windows;
-            info(QStringLiteral("🕐 [MenuViewModel] Loaded %1 cached eligible menu(s)")
+            infoLine(QStringLiteral("🕐 [MenuViewModel] Loaded %1 cached eligible menu(s)")
                      .arg(windows.size()));
         } else {
-            warn(QStringLiteral("⚠️ [MenuViewModel] Failed to parse cached eligible menus: ")
+            warnLine(QStringLiteral("⚠️ [MenuViewModel] Failed to parse cached eligible menus: ")
                 + problem);
         }
     }
@@ -74,22 +74,22 @@ QCoro::Task<> MenuViewModel::fetchEligibleOutletMenus()
     if (!self)
         co_return;
     if (!fetched) {
-        warn(QStringLiteral(
+        warnLine(QStringLiteral(
             "⚠️ [MenuViewModel] Could not refresh eligible menus — keeping the cached ones"));
     } else if (knownOffline()) {
-        info(QStringLiteral("📴 [MenuViewModel] Offline — keeping cached eligible menus"));
+        infoLine(QStringLiteral("📴 [MenuViewModel] Offline — keeping cached eligible menus"));
     } else {
         m_menuWindows = *fetched;
         bool written = true;
         writeWindowsCache(*fetched, &written);
         if (written)
-            info(QStringLiteral("🕐 [MenuViewModel] Refreshed %1 eligible menu(s) from API")
+            infoLine(QStringLiteral("🕐 [MenuViewModel] Refreshed %1 eligible menu(s) from API")
                      .arg(fetched->size()));
         else
             failure = m_preferences.lastError();
     }
     if (!failure.isEmpty()) {
-        warn(QStringLiteral("[MenuViewModel] fetchEligibleOutletMenus failed: ") + failure);
+        warnLine(QStringLiteral("[MenuViewModel] fetchEligibleOutletMenus failed: ") + failure);
         if (!m_windowsReady) {
             m_activeWindow = _resolveWindowNow();
             m_windowsReady = true;
@@ -256,11 +256,11 @@ QCoro::Task<> MenuViewModel::_backgroundRefreshMenu()
             if (windows && !windows->isEmpty())
                 m_pendingWindows = *windows;
             m_hasPendingMenuChange = true;
-            info(QStringLiteral(
+            infoLine(QStringLiteral(
                 "🕐 [MenuViewModel] Menu changed on the server — will show it when the user is idle"));
         }
     } else {
-        warn(QStringLiteral(
+        warnLine(QStringLiteral(
                  "⚠️ [MenuViewModel] Background menu refresh failed (keeping the current menu): ")
             + failure);
     }
@@ -303,7 +303,7 @@ QCoro::Task<> MenuViewModel::_applyPendingMenuChanges()
     }
     m_activeWindow = _resolveWindowNow();
     m_pendingSince.reset();
-    info(QStringLiteral("🕐 [MenuViewModel] Applied menu change: ")
+    infoLine(QStringLiteral("🕐 [MenuViewModel] Applied menu change: ")
         + (m_activeWindow ? m_activeWindow->name : QStringLiteral("master menu")));
     clearPageCache();
     auto view = filterProductsByCategory();

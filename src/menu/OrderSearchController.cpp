@@ -13,16 +13,16 @@
 #include <QPointer>
 
 namespace {
-const QString kTag = QStringLiteral("[OrderSearch] ");
+const QString kOrderSearchTag = QStringLiteral("[OrderSearch] ");
 
-template <class T> T* registered()
+template <class T> T* registeredService()
 {
     return ServiceRegistry::instance().find<T>();
 }
 
 ApiService& api()
 {
-    if (auto* client = registered<ApiService>())
+    if (auto* client = registeredService<ApiService>())
         return *client;
     static ApiService* own = new ApiService;
     return *own;
@@ -69,7 +69,7 @@ void OrderSearchController::setText(const QString& text)
 
 QVariantList OrderSearchController::resultRows() const
 {
-    auto* peers = registered<MenuSellingPeers>();
+    auto* peers = registeredService<MenuSellingPeers>();
     const auto displayForm = [peers](const QString& number) {
         return peers ? peers->displayOrderNumber(number) : number;
     };
@@ -131,14 +131,14 @@ QCoro::Task<> OrderSearchController::doSearch(QString query)
         co_return;
     if (answer.ok()) {
         found = answer->rows.mid(0, kPageSize);
-    } else if (auto* peers = registered<MenuSellingPeers>()) {
+    } else if (auto* peers = registeredService<MenuSellingPeers>()) {
         auto offline = peers->searchOfflineOrders(query);
         found = co_await std::move(offline);
         if (!self)
             co_return;
         found = found.mid(0, kPageSize);
     } else {
-        qInfo().noquote() << kTag + QStringLiteral("No search on the terminal: ") + answer.message;
+        qInfo().noquote() << kOrderSearchTag + QStringLiteral("No search on the terminal: ") + answer.message;
     }
     // Only the latest query's answer is shown.
     if (serial != m_searchSerial)
@@ -158,7 +158,7 @@ void OrderSearchController::tapRow(int index)
     emit releaseFocus();
     if (OrderSearchRow::isOpenable(order)) {
         runLoad(order);
-    } else if (auto* peers = registered<MenuSellingPeers>()) {
+    } else if (auto* peers = registeredService<MenuSellingPeers>()) {
         peers->viewOrderDetails(order);
     }
 }
@@ -193,11 +193,11 @@ QCoro::Task<> OrderSearchController::runLoad(QJsonObject order)
 
 QCoro::Task<QString> OrderSearchController::loadOrderToCart(QJsonObject order)
 {
-    auto* peers = registered<MenuSellingPeers>();
+    auto* peers = registeredService<MenuSellingPeers>();
     if (!peers)
         co_return QStringLiteral("Exception: Orders cannot be loaded on this terminal");
     QPointer<MenuSellingPeers> guard(peers);
-    QPointer<MenuTableBinding> binding(registered<MenuTableBinding>());
+    QPointer<MenuTableBinding> binding(registeredService<MenuTableBinding>());
     const QString earlierService = peers->selectedService();
     const QVariantMap earlierTable = binding ? binding->snapshot() : QVariantMap();
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct WrongKind {
+struct ProductWrongKind {
     QString key;
 };
 
@@ -93,7 +93,7 @@ private:
     std::array<int, kItemKeys.size()> m_at;
 };
 
-WrongKind wrongKind(ItemKey key)
+ProductWrongKind wrongKind(ItemKey key)
 {
     return { QLatin1String(kItemKeys[key.index]) };
 }
@@ -360,7 +360,7 @@ std::optional<Product> Product::fromJson(const QJsonObject& json, QString* error
         p.comboGroups = row.value("combo_groups").toArray();
         p.comboComponents = row.value("combo_components").toArray();
         return p;
-    } catch (const WrongKind& wrong) {
+    } catch (const ProductWrongKind& wrong) {
         if (error)
             *error = QStringLiteral("item \"%1\" has the wrong kind of value").arg(wrong.key);
         return std::nullopt;

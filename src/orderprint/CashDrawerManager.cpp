@@ -8,7 +8,7 @@
 #include <QPointer>
 
 namespace {
-void log(const QString& text)
+void drawerLog(const QString& text)
 {
     qInfo().noquote() << QStringLiteral("[CashDrawerManager] ") + text;
 }
@@ -26,15 +26,15 @@ void CashDrawerManager::onInit()
 
 QCoro::Task<> CashDrawerManager::bind(PrinterProvider* provider)
 {
-    log(QStringLiteral("CashDrawerManager initializing"));
+    drawerLog(QStringLiteral("CashDrawerManager initializing"));
     m_provider = provider;
     try {
         if (!provider)
             throw std::runtime_error("no printer provider registered");
         co_await provider->configureCashDrawer(m_enabled, m_cashOnly);
-        log(QStringLiteral("CashDrawerManager successfully initialized"));
+        drawerLog(QStringLiteral("CashDrawerManager successfully initialized"));
     } catch (const std::exception& e) {
-        log(QStringLiteral("Error initializing CashDrawerManager: ") + QString::fromUtf8(e.what()));
+        drawerLog(QStringLiteral("Error initializing CashDrawerManager: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -56,16 +56,16 @@ std::optional<ThermalPrinter> CashDrawerManager::drawerPrinter() const
 QCoro::Task<bool> CashDrawerManager::openCashDrawer()
 {
     if (!m_enabled) {
-        log(QStringLiteral("Cash drawer is disabled"));
+        drawerLog(QStringLiteral("Cash drawer is disabled"));
         co_return false;
     }
     if (!m_provider) {
-        log(QStringLiteral("Error in CashDrawerManager.openCashDrawer: no printer provider"));
+        drawerLog(QStringLiteral("Error in CashDrawerManager.openCashDrawer: no printer provider"));
         co_return false;
     }
     const std::optional<ThermalPrinter> printer = drawerPrinter();
     if (!printer) {
-        log(QStringLiteral("No printer connected, cannot open cash drawer"));
+        drawerLog(QStringLiteral("No printer connected, cannot open cash drawer"));
         co_return false;
     }
     QPointer<CashDrawerManager> self(this);
@@ -75,11 +75,11 @@ QCoro::Task<bool> CashDrawerManager::openCashDrawer()
         if (!self)
             co_return result.success;
         if (!result.success) {
-            log(QStringLiteral("Drawer kick failed: ") + result.message);
+            drawerLog(QStringLiteral("Drawer kick failed: ") + result.message);
             co_return false;
         }
     } catch (const std::exception& e) {
-        log(QStringLiteral("Error calling printer service openCashDrawer: ") + QString::fromUtf8(e.what()));
+        drawerLog(QStringLiteral("Error calling printer service openCashDrawer: ") + QString::fromUtf8(e.what()));
         co_return false;
     }
     setDrawerOpened(true);

@@ -11,7 +11,7 @@
 
 namespace {
 
-void log(const QString& text)
+void providerLog(const QString& text)
 {
     qInfo().noquote() << QStringLiteral("[PrinterProvider] ") + text;
 }
@@ -56,7 +56,7 @@ void PrinterProvider::onInit()
 
 void PrinterProvider::onClose()
 {
-    log(QStringLiteral("PrinterProvider disposing"));
+    providerLog(QStringLiteral("PrinterProvider disposing"));
 }
 
 QCoro::Task<> PrinterProvider::init()
@@ -95,7 +95,7 @@ QCoro::Task<> PrinterProvider::startSequence()
             co_return;
         logPrinterStatus();
     } catch (const std::exception& e) {
-        log(QStringLiteral("Printer start failed: ") + what(e));
+        providerLog(QStringLiteral("Printer start failed: ") + what(e));
     }
     if (!self)
         co_return;
@@ -121,7 +121,7 @@ QCoro::Task<> PrinterProvider::loadSavedSettings()
             co_return;
         co_await m_manager->setKotWithQr(m_kotWithQr);
     } catch (const std::exception& e) {
-        log(QStringLiteral("Error loading saved settings: ") + what(e));
+        providerLog(QStringLiteral("Error loading saved settings: ") + what(e));
     }
 }
 
@@ -133,7 +133,7 @@ QCoro::Task<> PrinterProvider::loadKotPrintSettings()
         emit kotSwitchesChanged();
         co_await m_manager->setEnableKot(m_enableKitchenPrints);
     } catch (const std::exception& e) {
-        log(QStringLiteral("Error loading KOT print settings: ") + what(e));
+        providerLog(QStringLiteral("Error loading KOT print settings: ") + what(e));
         if (!self)
             co_return;
         m_enableKitchenPrints = true;
@@ -155,24 +155,24 @@ QCoro::Task<> PrinterProvider::loadPrintersByPurpose()
                 if (printer.purpose == purpose)
                     list.append(printer);
             }
-            log(QStringLiteral("%1: %2 printer(s)").arg(printerPurposeName(purpose)).arg(list.size()));
+            providerLog(QStringLiteral("%1: %2 printer(s)").arg(printerPurposeName(purpose)).arg(list.size()));
         }
         setConnected(saved);
         for (const ThermalPrinter& p : saved)
-            log(QStringLiteral("  %1 purpose=%2 default=%3 priority=%4 %5")
+            providerLog(QStringLiteral("  %1 purpose=%2 default=%3 priority=%4 %5")
                     .arg(p.id, printerPurposeName(p.purpose),
                         p.isDefault ? QStringLiteral("true") : QStringLiteral("false"))
                     .arg(p.priority)
                     .arg(connectionTypeName(p.connectionType)));
     } catch (const std::exception& e) {
-        log(QStringLiteral("❌ Error loading printers by purpose: ") + what(e));
+        providerLog(QStringLiteral("❌ Error loading printers by purpose: ") + what(e));
     }
     co_return;
 }
 
 void PrinterProvider::logPrinterStatus() const
 {
-    log(QStringLiteral("Status: %1 configured, %2 discovered, discovering %3, paper %4, KOT %5, "
+    providerLog(QStringLiteral("Status: %1 configured, %2 discovered, discovering %3, paper %4, KOT %5, "
                        "KOT QR %6")
             .arg(m_connected.size())
             .arg(m_discovered.size())
@@ -242,7 +242,7 @@ std::optional<ThermalPrinter> PrinterProvider::getDefaultPrinter(PrinterPurpose 
             [](const ThermalPrinter& a, const ThermalPrinter& b) { return a.priority < b.priority; });
         return list.first();
     }
-    log(QStringLiteral("No %1 printer configured").arg(printerPurposeName(purpose)));
+    providerLog(QStringLiteral("No %1 printer configured").arg(printerPurposeName(purpose)));
     return std::nullopt;
 }
 
@@ -252,7 +252,7 @@ QCoro::Task<bool> PrinterProvider::updatePrinterConfig(ThermalPrinter printer)
     try {
         const BoxStatus stored = PrinterStorage::create()->addConnectedPrinter(printer);
         if (!stored) {
-            log(QStringLiteral("❌ Error updating printer config: ") + stored.error);
+            providerLog(QStringLiteral("❌ Error updating printer config: ") + stored.error);
             co_return false;
         }
         co_await loadPrintersByPurpose();
@@ -264,14 +264,14 @@ QCoro::Task<bool> PrinterProvider::updatePrinterConfig(ThermalPrinter printer)
                 existing = printer;
         }
         emit connectedPrintersChanged();
-        log(QStringLiteral("%1 is %2 the %3 list")
+        providerLog(QStringLiteral("%1 is %2 the %3 list")
                 .arg(printer.id,
                     listed(m_byPurpose.value(printer.purpose), printer.id) ? QStringLiteral("in")
                                                                           : QStringLiteral("not in"),
                     printerPurposeName(printer.purpose)));
         co_return true;
     } catch (const std::exception& e) {
-        log(QStringLiteral("❌ Error updating printer config: ") + what(e));
+        providerLog(QStringLiteral("❌ Error updating printer config: ") + what(e));
         co_return false;
     }
 }
@@ -281,7 +281,7 @@ QCoro::Task<bool> PrinterProvider::savePrinterSettings(ThermalPrinter printer)
     PrinterStorage* storage = m_manager->storage();
     if (!storage) {
         // Reported: the screen must not say the settings were saved.
-        log(QStringLiteral("Error saving printer settings: the print manager is not initialised"));
+        providerLog(QStringLiteral("Error saving printer settings: the print manager is not initialised"));
         co_return false;
     }
     QList<ThermalPrinter> all = m_connected;
@@ -292,7 +292,7 @@ QCoro::Task<bool> PrinterProvider::savePrinterSettings(ThermalPrinter printer)
         all.append(printer);
     const BoxStatus saved = storage->saveConnectedPrinters(all);
     if (!saved)
-        log(QStringLiteral("Error saving printer settings: ") + saved.error);
+        providerLog(QStringLiteral("Error saving printer settings: ") + saved.error);
     co_return saved.ok();
 }
 
@@ -357,7 +357,7 @@ void PrinterProvider::handlePrinterEvent(const PrinterEvent& event)
             addConnectedPrinter(*event.printer);
         break;
     case PrinterEventType::disconnected:
-        log(QStringLiteral("Disconnected: ") + event.message);
+        providerLog(QStringLiteral("Disconnected: ") + event.message);
         break;
     case PrinterEventType::printCompleted:
         setStatusMessage(QStringLiteral("Print completed successfully"));
@@ -367,7 +367,7 @@ void PrinterProvider::handlePrinterEvent(const PrinterEvent& event)
         break;
     case PrinterEventType::error:
         setStatusMessage(QStringLiteral("Error: ") + event.message);
-        log(QStringLiteral("Printer error: ") + event.message);
+        providerLog(QStringLiteral("Printer error: ") + event.message);
         break;
     default:
         break;

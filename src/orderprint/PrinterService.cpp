@@ -19,7 +19,7 @@
 
 namespace {
 
-void log(const QString& text)
+void serviceLog(const QString& text)
 {
     qInfo().noquote() << QStringLiteral("[PrinterService] ") + text;
 }
@@ -163,9 +163,9 @@ QCoro::Task<> PrinterService::printOrderReceipt(QVariantMap order, bool printKot
     const PrintJobResult bill = co_await std::move(billing);
     std::optional<QString> billFailure;
     if (bill.success) {
-        log(QStringLiteral("Bill printed on ") + (bill.printer ? bill.printer->deviceName : QString()));
+        serviceLog(QStringLiteral("Bill printed on ") + (bill.printer ? bill.printer->deviceName : QString()));
     } else {
-        log(QStringLiteral("Bill failed: ") + bill.message);
+        serviceLog(QStringLiteral("Bill failed: ") + bill.message);
         billFailure = QStringLiteral("Receipt print failed: ") + bill.message;
         if (bill.failureReason != PrintJobFailureReason::noPrinterConfigured)
             throw PrintServiceError(*billFailure);
@@ -180,7 +180,7 @@ QCoro::Task<> PrinterService::printOrderReceipt(QVariantMap order, bool printKot
         QCoro::Task<QList<PrintJobResult>> kots = manager->printKOTsByKitchen(data);
         const QList<PrintJobResult> results = co_await std::move(kots);
         for (const PrintJobResult& r : results)
-            log(QStringLiteral("KOT %1: %2")
+            serviceLog(QStringLiteral("KOT %1: %2")
                     .arg(r.kitchenName.value_or(QStringLiteral("General")),
                         r.success ? (r.printer ? r.printer->deviceName : QString()) : r.message));
     }

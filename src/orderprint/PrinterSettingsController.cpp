@@ -15,7 +15,7 @@
 
 namespace {
 
-void log(const QString& text)
+void settingsLog(const QString& text)
 {
     qInfo().noquote() << QStringLiteral("[PrinterSettings] ") + text;
 }
@@ -179,13 +179,13 @@ void PrinterSettingsController::openTray()
     m_trayPresses = connect(m_tray, &SystemTray::leftPressed, this, [this] {
         const QString error = m_showWindow ? m_showWindow() : QStringLiteral("no window to show");
         if (!error.isEmpty())
-            log(QStringLiteral("Tray: could not show the window: ") + error);
+            settingsLog(QStringLiteral("Tray: could not show the window: ") + error);
     });
     QString error = m_tray->setIcon(QStringLiteral("assets/images/icons/app_icon.ico"));
     if (error.isEmpty())
         error = m_tray->setToolTip(QStringLiteral("POS Agent"));
     if (!error.isEmpty())
-        log(QStringLiteral("Tray: ") + error);
+        settingsLog(QStringLiteral("Tray: ") + error);
 }
 
 void PrinterSettingsController::close()
@@ -204,7 +204,7 @@ QCoro::Task<> PrinterSettingsController::refresh()
         co_await provider->loadPrintersByPurpose();
     if (provider)
         co_await provider->loadKotPrintSettings();
-    log(QStringLiteral("%1 printer(s) configured").arg(provider ? provider->connectedPrinters().size() : 0));
+    settingsLog(QStringLiteral("%1 printer(s) configured").arg(provider ? provider->connectedPrinters().size() : 0));
 }
 
 QCoro::Task<> PrinterSettingsController::loadKitchens()
@@ -220,7 +220,7 @@ QCoro::Task<> PrinterSettingsController::loadKitchens()
         co_return;
     const bool hasData = answer.data && !answer.data->isNull() && !answer.data->isUndefined();
     if (!answer.success || !hasData) {
-        log(QStringLiteral("Kitchens not loaded: ") + answer.message);
+        settingsLog(QStringLiteral("Kitchens not loaded: ") + answer.message);
     } else {
         QJsonValue list = *answer.data;
         if (list.isObject()) {
@@ -240,7 +240,7 @@ QCoro::Task<> PrinterSettingsController::loadKitchens()
         if (readable)
             m_kitchens = kitchens;
         else
-            log(QStringLiteral("Kitchens in an unexpected format"));
+            settingsLog(QStringLiteral("Kitchens in an unexpected format"));
     }
     m_loadingKitchens = false;
     emit kitchensChanged();

@@ -13,19 +13,19 @@ bool present(const QVariantMap& map, const QString& key)
     return VariantRead::present(map.value(key));
 }
 
-QString textOf(const QVariant& value)
+QString relayText(const QVariant& value)
 {
     return VariantRead::present(value) ? value.toString() : QString();
 }
 
-bool blank(const QVariantMap& map, const QString& key)
+bool relayBlank(const QVariantMap& map, const QString& key)
 {
-    return textOf(map.value(key)).isEmpty();
+    return relayText(map.value(key)).isEmpty();
 }
 
-void fill(QVariantMap& map, const QString& key, const QVariant& value)
+void relayFill(QVariantMap& map, const QString& key, const QVariant& value)
 {
-    if (blank(map, key))
+    if (relayBlank(map, key))
         map.insert(key, value);
 }
 
@@ -34,11 +34,11 @@ std::optional<qint64> integerText(const QVariant& value)
     if (VariantRead::isInteger(value))
         return value.toLongLong();
     bool ok = false;
-    const qint64 number = textOf(value).trimmed().toLongLong(&ok);
+    const qint64 number = relayText(value).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
-QVariantMap mapOf(const QVariant& value)
+QVariantMap relayMap(const QVariant& value)
 {
     return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
 }
@@ -51,19 +51,19 @@ QString cleanCurrency(const QVariant& value)
 
 QString taxLabel(const QVariantMap& item)
 {
-    const QString name = textOf(item.value(QStringLiteral("tax_name")));
+    const QString name = relayText(item.value(QStringLiteral("tax_name")));
     const QVariant rateValue = item.value(QStringLiteral("tax_rate"));
     double rate = 0;
     if (VariantRead::isNumber(rateValue)) {
         rate = rateValue.toDouble();
     } else {
         bool ok = false;
-        rate = textOf(rateValue).trimmed().toDouble(&ok);
+        rate = relayText(rateValue).trimmed().toDouble(&ok);
         if (!ok)
             rate = 0;
     }
     const bool inclusive = item.value(QStringLiteral("is_inclusive_tax")).toBool()
-        || textOf(item.value(QStringLiteral("tax_pricing_type"))).toLower() == QLatin1String("inclusive");
+        || relayText(item.value(QStringLiteral("tax_pricing_type"))).toLower() == QLatin1String("inclusive");
     if (name.isEmpty() || !(rate > 0))
         return name;
     // The rate as given (2.5 stays 2.5), like the order print service's labels.
@@ -83,9 +83,9 @@ std::optional<QVariantMap> RelayOrderDetail::branch() const
 QString RelayOrderDetail::branchName() const
 {
     if (present(m_order, QStringLiteral("branch_name")))
-        return textOf(m_order.value(QStringLiteral("branch_name")));
+        return relayText(m_order.value(QStringLiteral("branch_name")));
     const QVariantMap b = branch().value_or(QVariantMap());
-    return textOf(b.value(QStringLiteral("name")));
+    return relayText(b.value(QStringLiteral("name")));
 }
 
 static std::optional<QString> optionalText(const QVariantMap& map, const QString& key)
@@ -127,12 +127,12 @@ QVariantList RelayOrderDetail::items() const
 
 QString RelayOrderDetail::orderSerialNo() const
 {
-    return textOf(m_order.value(QStringLiteral("order_serial_no")));
+    return relayText(m_order.value(QStringLiteral("order_serial_no")));
 }
 
 QString RelayOrderDetail::sourceText() const
 {
-    return textOf(m_order.value(QStringLiteral("source_text")));
+    return relayText(m_order.value(QStringLiteral("source_text")));
 }
 
 std::optional<qint64> RelayOrderDetail::source() const
@@ -152,15 +152,15 @@ QVariant RelayOrderDetail::total() const
 QString RelayOrderDetail::customerName() const
 {
     if (present(m_order, QStringLiteral("customer_name")))
-        return textOf(m_order.value(QStringLiteral("customer_name")));
-    return textOf(mapOf(m_order.value(QStringLiteral("user"))).value(QStringLiteral("name")));
+        return relayText(m_order.value(QStringLiteral("customer_name")));
+    return relayText(relayMap(m_order.value(QStringLiteral("user"))).value(QStringLiteral("name")));
 }
 
 QString RelayOrderDetail::customerPhone() const
 {
     if (present(m_order, QStringLiteral("customer_phone")))
-        return textOf(m_order.value(QStringLiteral("customer_phone")));
-    return textOf(mapOf(m_order.value(QStringLiteral("user"))).value(QStringLiteral("phone")));
+        return relayText(m_order.value(QStringLiteral("customer_phone")));
+    return relayText(relayMap(m_order.value(QStringLiteral("user"))).value(QStringLiteral("phone")));
 }
 
 std::optional<QVariantMap> RelayOrderDetail::orderAddress() const
@@ -204,7 +204,7 @@ QString RelayReceiptDataBuilder::_formatOrderType(const QVariant& value)
 
 QString RelayReceiptDataBuilder::_paymentStatusText(const QVariant& value)
 {
-    const QString text = textOf(value).toLower().trimmed();
+    const QString text = relayText(value).toLower().trimmed();
     if (text.contains(QLatin1String("unpaid")))
         return QStringLiteral("Unpaid");
     if (text.contains(QLatin1String("partial")))
@@ -225,7 +225,7 @@ QString RelayReceiptDataBuilder::_paymentStatusText(const QVariant& value)
 
 QString RelayReceiptDataBuilder::_paymentMethodText(const QVariant& value)
 {
-    const QString text = textOf(value).toLower().trimmed();
+    const QString text = relayText(value).toLower().trimmed();
     if (text.contains(QLatin1String("cash on delivery")) || text == QLatin1String("cod"))
         return QStringLiteral("Cash on Delivery");
     if (text.contains(QLatin1String("cash")))
@@ -246,7 +246,7 @@ QString RelayReceiptDataBuilder::_paymentMethodText(const QVariant& value)
     case 5:
         return QStringLiteral("Cash on Delivery");
     default:
-        return textOf(value);
+        return relayText(value);
     }
 }
 
@@ -256,7 +256,7 @@ QString RelayReceiptDataBuilder::_formatDeliveryAddress(const std::optional<QVar
         return QString();
     QStringList parts;
     for (const char* key : { "apartment", "address", "city", "post_code" }) {
-        const QString part = textOf(address->value(QLatin1String(key))).trimmed();
+        const QString part = relayText(address->value(QLatin1String(key))).trimmed();
         if (!part.isEmpty())
             parts << part;
     }
@@ -266,7 +266,7 @@ QString RelayReceiptDataBuilder::_formatDeliveryAddress(const std::optional<QVar
 QVariantMap RelayReceiptDataBuilder::_normalizeItem(const QVariantMap& source)
 {
     QVariantMap item = source;
-    if (blank(item, QStringLiteral("total_currency_price"))) {
+    if (relayBlank(item, QStringLiteral("total_currency_price"))) {
         for (const char* key : { "total_price", "item_price" }) {
             const QVariant value = item.value(QLatin1String(key));
             if (!VariantRead::present(value))
@@ -279,13 +279,13 @@ QVariantMap RelayReceiptDataBuilder::_normalizeItem(const QVariantMap& source)
             break;
         }
     }
-    const QString displayName = textOf(item.value(QStringLiteral("display_name")));
+    const QString displayName = relayText(item.value(QStringLiteral("display_name")));
     if (!displayName.isEmpty())
         item.insert(QStringLiteral("item_name"), displayName);
     if (!present(item, QStringLiteral("kitchen_name"))) {
         const QVariant kitchen = item.value(QStringLiteral("kitchen"));
         if (kitchen.typeId() == QMetaType::QVariantMap)
-            item.insert(QStringLiteral("kitchen_name"), textOf(kitchen.toMap().value(QStringLiteral("name"))));
+            item.insert(QStringLiteral("kitchen_name"), relayText(kitchen.toMap().value(QStringLiteral("name"))));
     }
     const auto entries = [](const QVariant& list, bool extras) {
         QVariantList out;
@@ -293,14 +293,14 @@ QVariantMap RelayReceiptDataBuilder::_normalizeItem(const QVariantMap& source)
             QVariantMap row;
             if (entry.typeId() == QMetaType::QVariantMap) {
                 const QVariantMap m = entry.toMap();
-                QString name = textOf(m.value(QStringLiteral("name")));
+                QString name = relayText(m.value(QStringLiteral("name")));
                 if (extras && name.isEmpty())
-                    name = textOf(m.value(QStringLiteral("addon_item_name")));
+                    name = relayText(m.value(QStringLiteral("addon_item_name")));
                 row.insert(QStringLiteral("name"), name);
                 if (VariantRead::present(m.value(QStringLiteral("price"))))
                     row.insert(QStringLiteral("price"), m.value(QStringLiteral("price")));
             } else {
-                row.insert(QStringLiteral("name"), textOf(entry));
+                row.insert(QStringLiteral("name"), relayText(entry));
             }
             if (extras && row.value(QStringLiteral("name")).toString().isEmpty())
                 continue;
@@ -325,20 +325,20 @@ QVariantMap RelayReceiptDataBuilder::build(const RelayOrderDetail& detail)
     QVariantMap data = order;
 
     const QVariantMap branch = detail.branch().value_or(QVariantMap());
-    const QVariantMap restaurant = mapOf(branch.value(QStringLiteral("restaurant")));
-    QString brand = textOf(restaurant.value(QStringLiteral("name")));
+    const QVariantMap restaurant = relayMap(branch.value(QStringLiteral("restaurant")));
+    QString brand = relayText(restaurant.value(QStringLiteral("name")));
     if (brand.isEmpty())
-        brand = textOf(branch.value(QStringLiteral("name")));
+        brand = relayText(branch.value(QStringLiteral("name")));
     if (brand.isEmpty())
         brand = detail.branchName();
-    fill(data, QStringLiteral("tenant_name"), brand);
-    fill(data, QStringLiteral("branch_name"), detail.branchName());
-    fill(data, QStringLiteral("logo_url"), textOf(restaurant.value(QStringLiteral("logo_url"))));
-    fill(data, QStringLiteral("branch_address"), textOf(branch.value(QStringLiteral("address"))));
-    fill(data, QStringLiteral("branch_phone"), textOf(branch.value(QStringLiteral("phone"))));
-    fill(data, QStringLiteral("food_license"), detail.foodLicenseNumber().value_or(QString()));
-    fill(data, QStringLiteral("tax_registration"), detail.gstNumber().value_or(QString()));
-    fill(data, QStringLiteral("business_license"), detail.businessLicenseNumber().value_or(QString()));
+    relayFill(data, QStringLiteral("tenant_name"), brand);
+    relayFill(data, QStringLiteral("branch_name"), detail.branchName());
+    relayFill(data, QStringLiteral("logo_url"), relayText(restaurant.value(QStringLiteral("logo_url"))));
+    relayFill(data, QStringLiteral("branch_address"), relayText(branch.value(QStringLiteral("address"))));
+    relayFill(data, QStringLiteral("branch_phone"), relayText(branch.value(QStringLiteral("phone"))));
+    relayFill(data, QStringLiteral("food_license"), detail.foodLicenseNumber().value_or(QString()));
+    relayFill(data, QStringLiteral("tax_registration"), detail.gstNumber().value_or(QString()));
+    relayFill(data, QStringLiteral("business_license"), detail.businessLicenseNumber().value_or(QString()));
 
     QVariantList items;
     for (const QVariant& item : detail.items())
@@ -346,34 +346,34 @@ QVariantMap RelayReceiptDataBuilder::build(const RelayOrderDetail& detail)
     data.insert(QStringLiteral("items"), items);
     data.insert(QStringLiteral("order_items"), items);
 
-    fill(data, QStringLiteral("order_number"), detail.orderSerialNo());
+    relayFill(data, QStringLiteral("order_number"), detail.orderSerialNo());
     data.insert(QStringLiteral("token_number"), QString());
     data.insert(QStringLiteral("token"), QString());
-    const QString aggregator = textOf(order.value(QStringLiteral("aggregator_name")));
-    fill(data, QStringLiteral("order_source"), aggregator.isEmpty() ? detail.sourceText() : aggregator);
+    const QString aggregator = relayText(order.value(QStringLiteral("aggregator_name")));
+    relayFill(data, QStringLiteral("order_source"), aggregator.isEmpty() ? detail.sourceText() : aggregator);
 
-    const QString typeText = textOf(order.value(QStringLiteral("order_type_text")));
+    const QString typeText = relayText(order.value(QStringLiteral("order_type_text")));
     const QVariant typeValue = order.value(QStringLiteral("order_type"));
     QString orderType;
     if (!typeText.isEmpty())
         orderType = typeText;
     else if (VariantRead::isInteger(typeValue) || integerText(typeValue))
         orderType = _formatOrderType(typeValue);
-    else if (textOf(typeValue).isEmpty())
+    else if (relayText(typeValue).isEmpty())
         orderType = QStringLiteral("Take Away");
     else
-        orderType = textOf(typeValue);
+        orderType = relayText(typeValue);
     data.insert(QStringLiteral("order_type"), orderType);
     const bool delivery = orderType == QLatin1String("Delivery");
 
     const std::optional<QVariantMap> address = detail.orderAddress();
-    const QString recipient = address ? textOf(address->value(QStringLiteral("recipient_name"))) : QString();
+    const QString recipient = address ? relayText(address->value(QStringLiteral("recipient_name"))) : QString();
     if (delivery && !recipient.trimmed().isEmpty()) {
         data.insert(QStringLiteral("customer_name"), recipient);
-        data.insert(QStringLiteral("customer_phone"), textOf(address->value(QStringLiteral("phone"))));
+        data.insert(QStringLiteral("customer_phone"), relayText(address->value(QStringLiteral("phone"))));
     } else {
-        fill(data, QStringLiteral("customer_name"), detail.customerName());
-        fill(data, QStringLiteral("customer_phone"), detail.customerPhone());
+        relayFill(data, QStringLiteral("customer_name"), detail.customerName());
+        relayFill(data, QStringLiteral("customer_phone"), detail.customerPhone());
     }
 
     const auto money = [&](const QString& key, const QVariant& value) {
@@ -414,11 +414,11 @@ QVariantMap RelayReceiptDataBuilder::build(const RelayOrderDetail& detail)
         data.insert(QStringLiteral("payment_status_only"), QStringLiteral("Cash On Delivery"));
     }
 
-    fill(data, QStringLiteral("delivery_address"), _formatDeliveryAddress(address));
-    fill(data, QStringLiteral("delivery_fee_show"), delivery ? QStringLiteral("yes") : QString());
+    relayFill(data, QStringLiteral("delivery_address"), _formatDeliveryAddress(address));
+    relayFill(data, QStringLiteral("delivery_fee_show"), delivery ? QStringLiteral("yes") : QString());
 
-    const QString date = textOf(order.value(QStringLiteral("order_date"))).trimmed();
-    const QString time = textOf(order.value(QStringLiteral("order_time"))).trimmed();
+    const QString date = relayText(order.value(QStringLiteral("order_date"))).trimmed();
+    const QString time = relayText(order.value(QStringLiteral("order_time"))).trimmed();
     QString when;
     if (date.isEmpty()) {
         QDateTime placed = detail.placedAt().value_or(Clock::instance().now());

@@ -4,7 +4,7 @@
 #include "VariantRead.h"
 
 namespace {
-QString textOf(const QVariant& value)
+QString reprintText(const QVariant& value)
 {
     return VariantRead::present(value) ? value.toString() : QString();
 }
@@ -69,7 +69,7 @@ QVariantMap ReprintReceiptBuilder::orderFields(const QVariantMap& order)
         out.insert(QStringLiteral("service_charge_currency_price"), twoDecimals(serviceCharge));
         out.insert(QStringLiteral("service_charge_tax_currency_price"),
             twoDecimals(numberOf(order.value(QStringLiteral("service_charge_tax")))));
-        const QString label = textOf(order.value(QStringLiteral("service_charge_label")));
+        const QString label = reprintText(order.value(QStringLiteral("service_charge_label")));
         if (!label.trimmed().isEmpty())
             out.insert(QStringLiteral("service_charge_label"), label);
     }
@@ -103,10 +103,10 @@ bool ReprintReceiptBuilder::_isGenericName(const QString& name)
 
 QString ReprintReceiptBuilder::cashierName(const QVariant& creatorName, const QVariant& firstPrinterName)
 {
-    const QString printer = textOf(firstPrinterName).trimmed();
+    const QString printer = reprintText(firstPrinterName).trimmed();
     if (!printer.isEmpty() && !_isGenericName(printer))
         return printer;
-    const QString creator = textOf(creatorName).trimmed();
+    const QString creator = reprintText(creatorName).trimmed();
     if (!creator.isEmpty())
         return creator;
     return QStringLiteral("Staff");
@@ -114,21 +114,21 @@ QString ReprintReceiptBuilder::cashierName(const QVariant& creatorName, const QV
 
 bool ReprintReceiptBuilder::isExclusive(const QVariantMap& item)
 {
-    return textOf(item.value(QStringLiteral("tax_pricing_type"))).toLower() == QLatin1String("exclusive");
+    return reprintText(item.value(QStringLiteral("tax_pricing_type"))).toLower() == QLatin1String("exclusive");
 }
 
 QString ReprintReceiptBuilder::lineAmountText(const QVariantMap& item)
 {
-    const QString beforeTax = textOf(item.value(QStringLiteral("total_without_tax_currency_price")));
+    const QString beforeTax = reprintText(item.value(QStringLiteral("total_without_tax_currency_price")));
     if (isExclusive(item) && !beforeTax.isEmpty())
         return beforeTax;
-    return textOf(item.value(QStringLiteral("total_currency_price")));
+    return reprintText(item.value(QStringLiteral("total_currency_price")));
 }
 
 QString ReprintReceiptBuilder::lineAmount(const QVariantMap& item)
 {
     const QVariant beforeTax = item.value(QStringLiteral("total_without_tax_currency_price"));
-    if (isExclusive(item) && !textOf(beforeTax).isEmpty())
+    if (isExclusive(item) && !reprintText(beforeTax).isEmpty())
         return cleanAmount(beforeTax);
     return cleanAmount(item.value(QStringLiteral("total_currency_price")));
 }
@@ -136,13 +136,13 @@ QString ReprintReceiptBuilder::lineAmount(const QVariantMap& item)
 QVariantMap ReprintReceiptBuilder::itemTaxFields(const QVariantMap& item)
 {
     QVariantMap out;
-    const QString pricing = textOf(item.value(QStringLiteral("tax_pricing_type")));
+    const QString pricing = reprintText(item.value(QStringLiteral("tax_pricing_type")));
     if (!pricing.isEmpty())
         out.insert(QStringLiteral("tax_pricing_type"), pricing.toLower());
     const QVariant inclusive = item.value(QStringLiteral("is_inclusive_tax"));
     if (VariantRead::present(inclusive))
         out.insert(QStringLiteral("is_inclusive_tax"), inclusive.toBool());
-    const QString name = textOf(item.value(QStringLiteral("tax_name")));
+    const QString name = reprintText(item.value(QStringLiteral("tax_name")));
     if (!name.isEmpty())
         out.insert(QStringLiteral("tax_name"), name);
     const QVariant rate = item.value(QStringLiteral("tax_rate"));

@@ -3,6 +3,7 @@
 // customer row with the amount, in the same write, and a due cut short by a
 // restart is finished from its journal before the cart is recovered.
 #include "PaymentController.h"
+#include "PaymentLog.h"
 
 #include "ApiService.h"
 #include "AppSnackbar.h"
@@ -23,10 +24,7 @@ namespace {
 const QString DueJournalKey = QStringLiteral("offline_due_journal");
 const QString DueOrdersField = QStringLiteral("offline_due_orders");
 
-void warn(const QString& line)
-{
-    qWarning().noquote() << QStringLiteral("[PaymentController] ") + line;
-}
+using PaymentLog::warn;
 
 // "CASH", "CARD", "UPI" for "online", "CASH" for anything else.
 QString markPaidPrefix(const QString& method)

@@ -1,6 +1,7 @@
 // Held orders of PaymentController: the cart parked as a draft (status 34),
 // online within 5 s or in the local order store, or a bound draft updated.
 #include "PaymentController.h"
+#include "PaymentLog.h"
 
 #include "ApiService.h"
 #include "AppSnackbar.h"
@@ -17,15 +18,8 @@
 #include <memory>
 
 namespace {
-void warn(const QString& line)
-{
-    qWarning().noquote() << QStringLiteral("[PaymentController] ") + line;
-}
-
-void log(const QString& line)
-{
-    qInfo().noquote() << QStringLiteral("[PaymentController] ") + line;
-}
+using PaymentLog::warn;
+using PaymentLog::log;
 
 const OrderPayloadRequest DraftRequest { false, PaymentMethod::Other, true };
 }

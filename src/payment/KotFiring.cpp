@@ -7,6 +7,7 @@
 // and the same KOT numbers, and a KOT that may have printed goes out again
 // as a copy, never as new.
 #include "PaymentController.h"
+#include "PaymentLog.h"
 
 #include "ApiService.h"
 #include "AppSnackbar.h"
@@ -35,15 +36,8 @@
 namespace {
 const QString JournalKey = QStringLiteral("kot_firing_journal");
 
-void log(const QString& line)
-{
-    qInfo().noquote() << QStringLiteral("[PaymentController] ") + line;
-}
-
-void warn(const QString& line)
-{
-    qWarning().noquote() << QStringLiteral("[PaymentController] ") + line;
-}
+using PaymentLog::log;
+using PaymentLog::warn;
 
 QString jsonText(const QJsonValue& value)
 {
@@ -476,10 +470,6 @@ QCoro::Task<bool> PaymentController::handleFireKOT()
     }
     co_return true;
 }
-
-
-
-
 
 QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, QJsonObject orderData,
     QJsonObject payload, QString orderNumber, std::optional<qint64> serverId,

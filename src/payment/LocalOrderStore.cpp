@@ -1,4 +1,5 @@
 #include "LocalOrderStore.h"
+#include "PaymentLog.h"
 
 #include "LocalOrderService.h"
 
@@ -6,7 +7,7 @@
 #include <QJsonObject>
 
 namespace {
-const QString KeyField = QStringLiteral("client_order_key");
+using PaymentLog::KeyField;
 
 QString unavailable()
 {

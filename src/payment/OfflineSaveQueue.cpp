@@ -1,4 +1,5 @@
 #include "OfflineSaveQueue.h"
+#include "PaymentLog.h"
 
 #include "AsyncWait.h"
 #include "BoundedWait.h"
@@ -22,7 +23,7 @@ struct OfflineSaveQueue::Slot {
 };
 
 namespace {
-const QString KeyField = QStringLiteral("client_order_key");
+using PaymentLog::KeyField;
 }
 
 OfflineSaveQueue::OfflineSaveQueue(LocalOrderStore* store, QObject* parent)

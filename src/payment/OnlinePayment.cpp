@@ -1,5 +1,6 @@
 // Online payments of PaymentController and the gateway collection around them.
 #include "PaymentController.h"
+#include "PaymentLog.h"
 
 #include "ApiService.h"
 #include "AppSnackbar.h"
@@ -14,15 +15,8 @@
 #include <QDebug>
 
 namespace {
-void log(const QString& line)
-{
-    qInfo().noquote() << QStringLiteral("[PaymentController] ") + line;
-}
-
-void warn(const QString& line)
-{
-    qWarning().noquote() << QStringLiteral("[PaymentController] ") + line;
-}
+using PaymentLog::log;
+using PaymentLog::warn;
 }
 
 QCoro::Task<PaymentController::Outcome> PaymentController::initiatePayment()

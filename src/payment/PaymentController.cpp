@@ -1,4 +1,5 @@
 #include "PaymentController.h"
+#include "PaymentLog.h"
 
 #include "ApiService.h"
 #include "BoundedWait.h"
@@ -21,17 +22,9 @@
 #include <exception>
 
 namespace {
-const QString KeyField = QStringLiteral("client_order_key");
-
-void log(const QString& line)
-{
-    qInfo().noquote() << QStringLiteral("[PaymentController] ") + line;
-}
-
-void warn(const QString& line)
-{
-    qWarning().noquote() << QStringLiteral("[PaymentController] ") + line;
-}
+using PaymentLog::KeyField;
+using PaymentLog::log;
+using PaymentLog::warn;
 
 // The one context checkout reads when none was given: every neighbour absent.
 const CheckoutContext& absentNeighbours()

@@ -2,6 +2,7 @@
 // local save, payments on orders the back office holds (queued when the
 // network fails), the split, the cash drawer and the staff's error text.
 #include "PaymentController.h"
+#include "PaymentLog.h"
 
 #include "ApiService.h"
 #include "AppSnackbar.h"
@@ -22,15 +23,8 @@
 #include <cmath>
 
 namespace {
-void warn(const QString& line)
-{
-    qWarning().noquote() << QStringLiteral("[PaymentController] ") + line;
-}
-
-void log(const QString& line)
-{
-    qInfo().noquote() << QStringLiteral("[PaymentController] ") + line;
-}
+using PaymentLog::warn;
+using PaymentLog::log;
 
 // True when the back office recorded the payment; otherwise its refusal is shown.
 bool recordedOrShown(const QVariantMap& result)

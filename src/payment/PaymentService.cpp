@@ -11,7 +11,7 @@
 #include <QDebug>
 
 namespace {
-void log(const QString& line)
+void serviceLog(const QString& line)
 {
     qInfo().noquote() << QStringLiteral("[PaymentService] ") + line;
 }
@@ -81,10 +81,10 @@ QCoro::Task<void> PaymentService::handlePaymentSuccess(QVariantMap response)
 {
     const QString paymentId = textOf(response.value(QStringLiteral("paymentId")));
     if (!m_pending) {
-        log(QStringLiteral("Payment success ignored: no gateway payment is pending"));
+        serviceLog(QStringLiteral("Payment success ignored: no gateway payment is pending"));
         co_return;
     }
-    log(QStringLiteral("Payment Success: ") + paymentId);
+    serviceLog(QStringLiteral("Payment Success: ") + paymentId);
     QPointer<PaymentService> self(this);
     const Pending payment = *m_pending;
     try {
@@ -107,7 +107,7 @@ QCoro::Task<void> PaymentService::handlePaymentSuccess(QVariantMap response)
         if (m_payment)
             m_payment->reset();
     } catch (const std::exception& e) {
-        log(QStringLiteral("Error handling payment success: ") + QString::fromUtf8(e.what()));
+        serviceLog(QStringLiteral("Error handling payment success: ") + QString::fromUtf8(e.what()));
         if (self)
             AppSnackbar::instance().showSolid(QStringLiteral("warning"), QStringLiteral("Error"),
                 QStringLiteral("Payment recorded but status update failed. Please contact support."), WarningMs);
@@ -117,14 +117,14 @@ QCoro::Task<void> PaymentService::handlePaymentSuccess(QVariantMap response)
 void PaymentService::handlePaymentError(const QVariantMap& response)
 {
     if (!m_pending) {
-        log(QStringLiteral("Payment error ignored: no gateway payment is pending"));
+        serviceLog(QStringLiteral("Payment error ignored: no gateway payment is pending"));
         return;
     }
     QString message = textOf(response.value(QStringLiteral("message")));
     if (message.isEmpty())
         message = QStringLiteral("Unknown error occurred");
     const QString code = textOf(response.value(QStringLiteral("code")));
-    log(QStringLiteral("Payment Error: ") + message
+    serviceLog(QStringLiteral("Payment Error: ") + message
         + (code.isEmpty() ? QString() : QStringLiteral(" (code ") + code + QLatin1Char(')')));
     AppSnackbar::instance().showSolid(
         QStringLiteral("error"), QStringLiteral("Error"), QStringLiteral("Payment Failed: ") + message, NoticeMs);
@@ -141,14 +141,14 @@ QCoro::Task<void> PaymentService::updateFailedPayment(Pending payment)
             QStringLiteral("ONLINE"), QStringLiteral("failed"), payment.transactionNo);
         co_await std::move(updating);
     } catch (const std::exception& e) {
-        log(QStringLiteral("Error updating failed payment status: ") + QString::fromUtf8(e.what()));
+        serviceLog(QStringLiteral("Error updating failed payment status: ") + QString::fromUtf8(e.what()));
     }
 }
 
 void PaymentService::handleExternalWallet(const QVariantMap& response)
 {
     if (!m_pending) {
-        log(QStringLiteral("External wallet event ignored: no gateway payment is pending"));
+        serviceLog(QStringLiteral("External wallet event ignored: no gateway payment is pending"));
         return;
     }
     QString wallet = textOf(response.value(QStringLiteral("walletName")));

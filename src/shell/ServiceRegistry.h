@@ -181,3 +181,9 @@ private:
     quint64 m_scope = 0;
     QPointer<QQmlEngine> m_engine;
 };
+
+// The process's registry, as the wiring and controllers read it.
+inline ServiceRegistry& registry()
+{
+    return ServiceRegistry::instance();
+}

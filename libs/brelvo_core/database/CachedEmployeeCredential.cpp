@@ -1,5 +1,6 @@
 #include "CachedEmployeeCredential.h"
 
+#include "DatabaseServicePrivate.h"
 #include "VariantRead.h"
 
 #include "Clock.h"
@@ -10,16 +11,8 @@
 #include <QPasswordDigestor>
 
 namespace {
-
-bool isText(const QVariant& v)
-{
-    return v.typeId() == QMetaType::QString;
-}
-
-bool isAbsent(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
+using VariantRead::isText;
+using DatabaseDetail::isAbsent;
 
 } // namespace
 

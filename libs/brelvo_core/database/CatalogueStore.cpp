@@ -30,10 +30,7 @@ bool present(const QVariant& v)
     return VariantRead::present(v);
 }
 
-bool isText(const QVariant& v)
-{
-    return v.typeId() == QMetaType::QString;
-}
+using VariantRead::isText;
 
 qint64 reqInt(const QVariantMap& row, const char* key)
 {

@@ -7,8 +7,7 @@
 #include <QDebug>
 
 namespace {
-
-const QVariant Null = QVariant::fromValue(nullptr);
+using VariantRead::Null;
 
 QString today()
 {

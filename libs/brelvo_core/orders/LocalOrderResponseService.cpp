@@ -48,7 +48,7 @@ BoxResult<Box*> countersBox()
     return fallback.openBox(LocalOrderResponseService::CountersBox);
 }
 
-QString today()
+QString counterDay()
 {
     return OrderClock::today(QStringLiteral("yyyyMMdd"));
 }
@@ -145,7 +145,7 @@ void LocalOrderResponseService::loadCounters()
                                  .arg(box.error);
         return;
     }
-    const QString day = today();
+    const QString day = counterDay();
     const QVariant mode = (*box)->get(ModeKey);
     if (mode.typeId() == QMetaType::QVariantMap
         && mode.toMap().value(QStringLiteral("mode")).toString() == Random)
@@ -184,7 +184,7 @@ void LocalOrderResponseService::configureTokenMode(const QString& mode)
 QString LocalOrderResponseService::generateOfflineTokenNumber(qint64 branchId, int terminalIndex)
 {
     TokenState& s = state();
-    const QString day = today();
+    const QString day = counterDay();
     if (s.mode == Random) {
         if (s.randomDay != day) {
             s.randomTokens.clear();

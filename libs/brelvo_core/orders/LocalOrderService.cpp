@@ -12,14 +12,14 @@
 
 namespace {
 
-const QString Random = QStringLiteral("random");
-const QString Sequence = QStringLiteral("sequence");
+const QString RandomMode = QStringLiteral("random");
+const QString SequenceMode = QStringLiteral("sequence");
 
-constexpr int RandomTries = 40;
+constexpr int RandomNumberTries = 40;
 constexpr int ShortSuffixTries = 30;
 
 // Class-level numbering state, shared by every instance.
-QString s_numberMode = Sequence;
+QString s_numberMode = SequenceMode;
 QHash<QString, int> s_lastSequence; // prefix -> last sequence handed out by this process
 
 void info(const QString& line)
@@ -50,7 +50,7 @@ LocalOrderService::LocalOrderService(
 
 void LocalOrderService::configureNumberMode(const QString& mode)
 {
-    s_numberMode = mode == Random ? Random : Sequence;
+    s_numberMode = mode == RandomMode ? RandomMode : SequenceMode;
 }
 
 QString LocalOrderService::numberMode()
@@ -60,7 +60,7 @@ QString LocalOrderService::numberMode()
 
 void LocalOrderService::resetNumbering()
 {
-    s_numberMode = Sequence;
+    s_numberMode = SequenceMode;
     s_lastSequence.clear();
 }
 
@@ -146,7 +146,7 @@ void LocalOrderService::markDiningTableOccupied(const OfflineOrder& order)
 
 BoxResult<QString> LocalOrderService::generateLocalOrderNumber()
 {
-    return s_numberMode == Random ? nextRandomNumber() : nextSequenceNumber();
+    return s_numberMode == RandomMode ? nextRandomNumber() : nextSequenceNumber();
 }
 
 BoxResult<QString> LocalOrderService::nextSequenceNumber()
@@ -178,7 +178,7 @@ BoxResult<QString> LocalOrderService::nextRandomNumber()
 {
     const QString base = QStringLiteral("POS-%1-%2")
                              .arg(m_deviceId, OrderClock::today(QStringLiteral("yyyyMMdd")));
-    for (int attempt = 0; attempt < RandomTries; ++attempt) {
+    for (int attempt = 0; attempt < RandomNumberTries; ++attempt) {
         const int length = attempt < ShortSuffixTries ? 3 : 4;
         QString suffix;
         for (int i = 0; i < length; ++i)

@@ -5,8 +5,7 @@
 #include "VariantRead.h"
 
 namespace {
-
-const QVariant Null = QVariant::fromValue(nullptr);
+using VariantRead::Null;
 
 QVariant textOrNull(const std::optional<QString>& text)
 {

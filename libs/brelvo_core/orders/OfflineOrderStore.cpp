@@ -10,8 +10,7 @@
 #include <algorithm>
 
 namespace {
-
-const QVariant Null = QVariant::fromValue(nullptr);
+using VariantRead::Null;
 
 std::optional<QVariantMap> storedMap(const QVariant& value)
 {

@@ -12,14 +12,14 @@
 #include <memory>
 
 namespace {
-SecureStore* g_installed = nullptr;
+SecureStore* g_installedStore = nullptr;
 const QByteArray kMagic = QByteArrayLiteral("BSS1");
 }
 
 SecureStore& SecureStore::instance()
 {
-    if (g_installed)
-        return *g_installed;
+    if (g_installedStore)
+        return *g_installedStore;
     // Re-created when the support folder changes (tests move HOME).
     static std::unique_ptr<FileSecureStore> store;
     static QString dir;
@@ -33,7 +33,7 @@ SecureStore& SecureStore::instance()
 
 void SecureStore::setInstance(SecureStore* store)
 {
-    g_installed = store;
+    g_installedStore = store;
 }
 
 FileSecureStore::FileSecureStore(const QString& directory)

@@ -24,4 +24,11 @@ std::optional<qint64> integer(const QVariant& value);
 std::optional<qint64> looseInteger(const QVariant& value);
 // Present and not null.
 bool present(const QVariant& value);
+// A JSON null as a stored map holds it.
+inline const QVariant Null = QVariant::fromValue(nullptr);
+// Held as text (numbers and booleans are not).
+inline bool isText(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString;
+}
 }

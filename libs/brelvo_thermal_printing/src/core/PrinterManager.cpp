@@ -1,4 +1,5 @@
 #include "PrinterManager.h"
+#include "PrinterManagerLog.h"
 
 #include "BluetoothPrinterAdapter.h"
 #include "Clock.h"
@@ -12,10 +13,7 @@
 #include <QPointer>
 
 namespace {
-void log(const QString& text)
-{
-    qInfo().noquote() << QStringLiteral("[PrinterManager] ") + text;
-}
+using PrinterManagerLog::log;
 }
 
 PrinterManager::PrinterManager(std::unique_ptr<PrinterPlatform> platform, QObject* parent)

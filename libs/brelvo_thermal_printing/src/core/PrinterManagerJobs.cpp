@@ -1,5 +1,6 @@
 // Bills, raw bytes, the test page, the drawer kick and print tracking.
 #include "PrinterManager.h"
+#include "PrinterManagerLog.h"
 
 #include "PrintCounts.h"
 #include "PrintOrderData.h"
@@ -14,16 +15,8 @@
 #include <cmath>
 
 namespace {
-
-void log(const QString& text)
-{
-    qInfo().noquote() << QStringLiteral("[PrinterManager] ") + text;
-}
-
-QString what(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
+using PrinterManagerLog::log;
+using PrinterManagerLog::what;
 
 // A whole number as the back office sends it (an integer, or a number with
 // nothing after the point); nothing when absent; throws on any other kind.

@@ -1,5 +1,6 @@
 // KOT jobs: one KOT on a kitchen's printer, and one KOT per kitchen.
 #include "PrinterManager.h"
+#include "PrinterManagerLog.h"
 
 #include "PrintCounts.h"
 #include "PrintOrderData.h"
@@ -10,16 +11,8 @@
 #include <QDebug>
 
 namespace {
-
-void log(const QString& text)
-{
-    qInfo().noquote() << QStringLiteral("[PrinterManager] ") + text;
-}
-
-QString what(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
+using PrinterManagerLog::log;
+using PrinterManagerLog::what;
 
 const QString kGeneralKitchen = QStringLiteral("General Kitchen");
 

@@ -1,4 +1,5 @@
 #include "OrderDataStandardizer.h"
+#include "TemplateValues.h"
 
 #include "VariantRead.h"
 
@@ -8,16 +9,8 @@
 #include <cmath>
 
 namespace {
-
-bool isNull(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
-
-QString textOf(const QVariant& value)
-{
-    return isNull(value) ? QString() : value.toString();
-}
+using TemplateValues::isNull;
+using TemplateValues::textOf;
 
 bool isTrue(const QVariant& value)
 {

@@ -1,6 +1,7 @@
 #include "ReceiptDataHelper.h"
 
 #include "MoneyRounding.h"
+#include "TemplateValues.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -14,10 +15,7 @@ bool absent(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
-QString textOf(const QVariant& v)
-{
-    return absent(v) ? QString() : v.toString();
-}
+using TemplateValues::textOf;
 
 // Text read as a number; anything unreadable is 0.
 double parsed(const QVariant& v)

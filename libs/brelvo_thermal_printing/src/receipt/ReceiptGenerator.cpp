@@ -1,4 +1,5 @@
 #include "ReceiptGenerator.h"
+#include "TemplateValues.h"
 
 #include "VariantRead.h"
 
@@ -12,16 +13,8 @@
 Q_LOGGING_CATEGORY(lcReceipt, "brelvo.receipt", QtInfoMsg)
 
 namespace {
-
-bool isNull(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
-
-QString textOf(const QVariant& value)
-{
-    return isNull(value) ? QString() : value.toString();
-}
+using TemplateValues::isNull;
+using TemplateValues::textOf;
 
 // Style flags must be booleans: anything else stops the printout rather
 // than guessing.

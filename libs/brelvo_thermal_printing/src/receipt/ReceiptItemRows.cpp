@@ -62,7 +62,7 @@ int bounded(int width)
     return std::clamp(width, 8, 1000);
 }
 
-QString money(double value)
+QString twoDecimals(double value)
 {
     return QString::number(value, 'f', 2);
 }
@@ -153,7 +153,7 @@ void appendExtras(
             label = QString::number(count) + QStringLiteral(" x ") + label;
         const QStringList lines = ReceiptTemplateParser::_wrapTextToLines(
             label, bounded(format.nameArea() - prefixWidth - 1));
-        const QString amount = money(count > 1 ? price * count : price);
+        const QString amount = twoDecimals(count > 1 ? price * count : price);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i == 0)
                 out << (prefix + lines[i]).leftJustified(format.nameArea())
@@ -382,7 +382,7 @@ QString ReceiptTemplateParser::_unitPriceText(
     if (!number)
         return amount;
     const double count = weighed ? 1 : decimal(textOf(quantity)).value_or(1);
-    return _trimWholeDecimals(money(count > 0 ? *number / count : *number));
+    return _trimWholeDecimals(twoDecimals(count > 0 ? *number / count : *number));
 }
 
 QString ReceiptTemplateParser::_trimWholeDecimals(const QString& text)

@@ -28,7 +28,7 @@ struct Work {
     bool wantsLogo = false;
 };
 
-QVariantMap stylesOf(const QVariantMap& entry)
+QVariantMap entryStyles(const QVariantMap& entry)
 {
     const QVariant value = entry.value(stylesKey);
     if (isNull(value))
@@ -101,7 +101,7 @@ void parseText(Work& work, const QVariantMap& data, int chars)
 {
     QVariantMap& entry = work.entry;
     QString filled = ReceiptTemplateParser::_replacePlaceholders(textValue(entry, textKey), data);
-    QVariantMap styles = stylesOf(entry);
+    QVariantMap styles = entryStyles(entry);
     const bool split = textOf(styles.value(QStringLiteral("align"))) == QLatin1String("split");
 
     int width = wrapWidthFor(styles, chars);

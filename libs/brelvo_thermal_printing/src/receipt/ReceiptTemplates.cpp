@@ -16,7 +16,7 @@ namespace {
 const QString columnsKey = QStringLiteral("columns");
 const QString itemsKey = QStringLiteral("items");
 const QString itemFormatKey = QStringLiteral("item_format");
-const QString stylesKey = QStringLiteral("styles");
+const QString stylesField = QStringLiteral("styles");
 const QString tenantTitle = QStringLiteral("{tenant_name}");
 
 int widthFor(std::optional<int> charsPerLine)
@@ -188,13 +188,13 @@ QVariantList ReceiptTemplates::getKotTemplate(PaperSize paperSize,
         entry.insert(QStringLiteral("text"), QStringLiteral("{branch_name_or_tenant}"));
         base[at] = entry;
     } else {
-        const QVariant styles = entry.contains(stylesKey)
-            ? entry.value(stylesKey)
+        const QVariant styles = entry.contains(stylesField)
+            ? entry.value(stylesField)
             : QVariant(QVariantMap { { QStringLiteral("align"), QStringLiteral("center") },
                 { QStringLiteral("bold"), true } });
         base.insert(at + 1,
             QVariantMap { { QStringLiteral("text"), QStringLiteral("{branch_name}") },
-                { stylesKey, styles },
+                { stylesField, styles },
                 { QStringLiteral("condition"), QStringLiteral("{branch_name}") } });
     }
     return base;

@@ -3,7 +3,7 @@
 #include <QDebug>
 
 namespace {
-const QString kTag = QStringLiteral("SecureBluetoothService: ");
+const QString kBluetoothTag = QStringLiteral("SecureBluetoothService: ");
 }
 
 SecureBluetoothService::SecureBluetoothService(BluetoothBridge* bridge)
@@ -25,9 +25,9 @@ QCoro::Task<bool> SecureBluetoothService::flag(QString method, QVariantMap argum
 {
     const BridgeReply reply = co_await call(method, arguments);
     if (reply.failure == BridgeReply::Failure::platform)
-        qWarning().noquote() << kTag + method + QStringLiteral(" error - ") + reply.error;
+        qWarning().noquote() << kBluetoothTag + method + QStringLiteral(" error - ") + reply.error;
     else if (reply.failure == BridgeReply::Failure::other)
-        qWarning().noquote() << kTag + method + QStringLiteral(" unexpected error - ")
+        qWarning().noquote() << kBluetoothTag + method + QStringLiteral(" unexpected error - ")
                 + reply.error;
     if (reply.failure != BridgeReply::Failure::none)
         co_return false;
@@ -38,7 +38,7 @@ QCoro::Task<bool> SecureBluetoothService::isBluetoothEnabled()
 {
     const BridgeReply reply = co_await call(QStringLiteral("isBluetoothEnabled"), {});
     if (reply.failure != BridgeReply::Failure::none) {
-        qWarning().noquote() << kTag + QStringLiteral("isBluetoothEnabled error - ") + reply.error;
+        qWarning().noquote() << kBluetoothTag + QStringLiteral("isBluetoothEnabled error - ") + reply.error;
         co_return false;
     }
     co_return reply.value.isValid() && reply.value.toBool();
