@@ -9,6 +9,7 @@
 #include "SessionToken.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
+#include "TaxCalculatorService.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -136,6 +137,21 @@ private slots:
             QVERIFY(p.isAvailable);
             QVERIFY(p.basePrice > 0);
             QVERIFY(p.taxGroup);
+        }
+    }
+
+    // Every demo item is sold under the outlet's VAT 5%, price inclusive.
+    void theDemoMenuIsTaxed()
+    {
+        DemoOutlet::seed(*fake);
+        const QVariantList groups = run(PullWiring::fetchTaxGroupsFromApi());
+        QCOMPARE(groups.size(), 1);
+        const QJsonObject vat = QJsonObject::fromVariantMap(groups.first().toMap());
+        QCOMPARE(TaxCalculatorService::itemTax(vat, QStringLiteral("inclusive"), 2.10), 0.10);
+        for (const StoredProduct& p : run(PullWiring::fetchProductsFromApi())) {
+            QVERIFY(p.taxGroup);
+            QCOMPARE(QJsonObject::fromVariantMap(*p.taxGroup), vat);
+            QCOMPARE(p.taxType.value_or(QString()), QStringLiteral("inclusive"));
         }
     }
 

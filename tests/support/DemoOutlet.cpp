@@ -51,8 +51,13 @@ FakeResponse pinLogin(const RecordedRequest& request)
 // A small menu for the demo: three categories and a few items in each.
 void seedCatalogue(FakeBackOffice& backOffice)
 {
+    // A tax group as the back office sends it: its entries under "taxes",
+    // type 10 a percentage.
     const QJsonObject vat { { QStringLiteral("id"), 1 }, { QStringLiteral("name"), QStringLiteral("VAT 5%") },
-        { QStringLiteral("rate"), 5 } };
+        { QStringLiteral("is_default"), true },
+        { QStringLiteral("taxes"),
+            QJsonArray { QJsonObject { { QStringLiteral("name"), QStringLiteral("VAT") },
+                { QStringLiteral("tax_rate"), 5 }, { QStringLiteral("type"), 10 } } } } };
     const struct {
         int id;
         const char* name;
