@@ -195,7 +195,11 @@ OrderPayloadItems CartController::getOrderPayloadItems(bool includeAllItems) con
                        resolved && resolved->taxGroup && resolved->taxType) {
                 taxType = *resolved->taxType;
                 QList<TaxCalculatorService::Share> shares;
-                taxAmount = TaxCalculatorService::itemTax(resolved->taxGroup, resolved->taxType, total, &shares);
+                // Exclusive shares are fractions of a cent; rounded one by one
+                // they could add up to more than the line's written tax.
+                taxAmount = TaxCalculatorService::settleForOrder(
+                    TaxCalculatorService::itemTax(resolved->taxGroup, resolved->taxType, total, &shares),
+                    shares);
                 for (const auto& share : std::as_const(shares))
                     itemTaxes.append(taxEntry(QCborValue::fromJsonValue(share.name),
                         share.rate.toDouble(), QCborValue::fromJsonValue(share.type), share.amount));

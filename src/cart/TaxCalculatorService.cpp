@@ -89,6 +89,18 @@ double TaxCalculatorService::itemTax(const std::optional<QJsonObject>& taxGroup,
     return total;
 }
 
+double TaxCalculatorService::settleForOrder(double lineTax, QList<Share>& shares)
+{
+    const double rounded = MoneyRounding::round(lineTax);
+    double allocated = 0;
+    for (qsizetype i = 0; i < shares.size(); ++i) {
+        double& amount = shares[i].amount;
+        amount = MoneyRounding::round(i == shares.size() - 1 ? rounded - allocated : amount);
+        allocated += amount;
+    }
+    return rounded;
+}
+
 QJsonObject TaxCalculatorService::calculateItemTaxForGroup(
     const std::optional<QJsonObject>& taxGroup, const std::optional<QString>& taxType, double amount)
 {

@@ -27,6 +27,10 @@ public:
     // calculateItemTaxForGroup without building its maps.
     static double itemTax(const std::optional<QJsonObject>& taxGroup,
         const std::optional<QString>& taxType, double amount, QList<Share>* shares = nullptr);
+    // A line's tax as written on an order: the tax rounded to whole cents
+    // and each share rounded, the last taking what is left, so the written
+    // shares add up to the written tax. Returns the rounded tax.
+    static double settleForOrder(double lineTax, QList<Share>& shares);
 
     // Throws std::invalid_argument on a "tax_rate" or "type" that is not a number.
     static QJsonObject calculateItemTaxForGroup(const std::optional<QJsonObject>& taxGroup,

@@ -232,6 +232,8 @@ private slots:
         QTest::newRow("percent exclusive") << "exclusive" << 10 << 5.25;
         QTest::newRow("fixed inclusive") << "inclusive" << 5 << 5.0;
         QTest::newRow("fixed exclusive") << "exclusive" << 5 << 5.0;
+        // "none" on an open item still taxes on top of its price here.
+        QTest::newRow("percent none") << "none" << 10 << 5.25;
     }
     void openItemsAndSweetBoxes()
     {
