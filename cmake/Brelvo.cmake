@@ -157,6 +157,12 @@ function(brelvo_precompile_headers)
         set_source_files_properties(${sources} TARGET_DIRECTORY ${t} PROPERTIES COMPILE_OPTIONS "${BRELVO_GENERATED_CXX_FLAGS}")
       endif()
     endif()
+    # QML compiled to byte code alone: the engine's JIT runs the bindings,
+    # and the compiler skips a C++ unit per QML file.
+    get_target_property(uri ${t} QT_QML_MODULE_URI)
+    if(BRELVO_QML_BYTECODE_ONLY AND uri)
+      set_property(TARGET ${t} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+    endif()
     # The moc collection file is often empty: loading a large precompiled
     # header for it costs more than it saves.
     get_target_property(bin ${t} BINARY_DIR)
