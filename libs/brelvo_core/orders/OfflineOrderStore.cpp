@@ -243,8 +243,19 @@ BoxResult<QList<BoxKey>> OfflineOrderStore::rewriteEach(
 
 BoxResult<int> OfflineOrderStore::resetStuckSyncingOrders()
 {
-    const BoxResult<QList<BoxKey>> reset = rewriteEach([](QVariantMap& map) {
-        if (!isStuckSyncing(map))
+    return resetSyncing(true);
+}
+
+BoxResult<int> OfflineOrderStore::resetAllSyncingOrders()
+{
+    return resetSyncing(false);
+}
+
+BoxResult<int> OfflineOrderStore::resetSyncing(bool onlyStuck)
+{
+    const BoxResult<QList<BoxKey>> reset = rewriteEach([onlyStuck](QVariantMap& map) {
+        if (onlyStuck ? !isStuckSyncing(map)
+                      : map.value(OfflineOrder::KeySyncStatus).toString() != OfflineOrder::Syncing)
             return false;
         map.insert(OfflineOrder::KeySyncStatus, OfflineOrder::Failed);
         map.insert(OfflineOrder::KeySyncError, StuckError);

@@ -74,6 +74,10 @@ public:
     BoxStatus clearPendingPayment(const QString& localOrderNumber);
     // Stuck "syncing" records -> "failed" with StuckError; gives the count.
     BoxResult<int> resetStuckSyncingOrders();
+    // Every "syncing" record, whatever its age -> "failed" with StuckError;
+    // at start-up no push of this process is running, so any such record
+    // was left by one that died. Gives the count.
+    BoxResult<int> resetAllSyncingOrders();
     // Not "synced" and 10 or more attempts -> "pending", 0 attempts, no
     // error; gives the count.
     BoxResult<int> resetExhaustedOrderAttempts();
@@ -102,6 +106,7 @@ private:
     // (returns true for); gives their keys.
     BoxResult<QList<BoxKey>> rewriteEach(const std::function<bool(QVariantMap&)>& change);
     static bool isStuckSyncing(const QVariantMap& map);
+    BoxResult<int> resetSyncing(bool onlyStuck);
 
     QPointer<DatabaseService> m_database;
 };

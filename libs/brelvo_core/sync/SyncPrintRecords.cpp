@@ -16,12 +16,14 @@ using syncconsole::warn;
 
 const QString kPrintRecords = QStringLiteral("print_records");
 
-// Left "syncing" by an upload that never finished, as orders are.
-bool isStuck(const QVariantMap& map, qint64 limitMs)
+// Left "syncing" by an upload that never finished, as orders are; without
+// a limit every "syncing" record counts.
+bool isStuck(const QVariantMap& map, std::optional<qint64> limitMs)
 {
     return map.value(QStringLiteral("sync_status")).toString() == PrintRecord::Syncing
-        && StoredTime::isStuckAttempt(
-            map.value(QStringLiteral("last_sync_attempt_at")), Clock::instance().now(), limitMs);
+        && (!limitMs
+            || StoredTime::isStuckAttempt(map.value(QStringLiteral("last_sync_attempt_at")),
+                Clock::instance().now(), *limitMs));
 }
 
 void writeEach(DatabaseService* database, const QList<QString>& ids, const QString& state,
@@ -58,7 +60,7 @@ QCoro::Task<void> SyncService::syncPrintRecords()
     if (!m_database)
         co_return;
     QPointer<SyncService> self(this);
-    resetStuckPrintRecords();
+    resetStuckPrintRecords(m_timing.stuckSyncingMs);
     const BoxResult<QList<QVariantMap>> pending = m_database->getPendingPrintRecords();
     if (!pending) {
         warn(QStringLiteral("SyncService: Error syncing print records: ") + pending.error);
@@ -144,7 +146,7 @@ QCoro::Task<void> SyncService::uploadPrintRecord(QString localId)
                  .arg(localId, st.error));
 }
 
-void SyncService::resetStuckPrintRecords()
+void SyncService::resetStuckPrintRecords(std::optional<qint64> limitMs)
 {
     const BoxResult<Box*> box = m_database->box(kPrintRecords);
     if (!box) {
@@ -153,7 +155,7 @@ void SyncService::resetStuckPrintRecords()
     }
     QList<QString> stuck;
     for (const auto& [key, value] : (*box)->entries()) {
-        if (isStuck(value.toMap(), m_timing.stuckSyncingMs))
+        if (isStuck(value.toMap(), limitMs))
             stuck.append(key.toString());
     }
     writeEach(m_database, stuck, PrintRecord::Failed, stuckFailure());

@@ -34,6 +34,7 @@ void SyncService::onInit()
 {
     if (m_periodicSyncTimer)
         return;
+    resetLeftSyncing();
     // Orders that gave up before this start are listed at once.
     refreshGaveUpOrders();
     m_periodicSyncTimer = new ClockTimer(this);
@@ -64,6 +65,19 @@ void SyncService::onInit()
                     m_stableConnectionTimer->start();
             });
     }
+}
+
+void SyncService::resetLeftSyncing()
+{
+    if (!m_database)
+        return;
+    const BoxResult<int> orders = OfflineOrderStore(m_database).resetAllSyncingOrders();
+    if (!orders)
+        warn(QStringLiteral("SyncService: Error resetting orders left syncing: ") + orders.error);
+    else if (*orders > 0)
+        info(QStringLiteral("SyncService: Reset %1 order(s) left syncing by the last run → failed")
+                 .arg(*orders));
+    resetStuckPrintRecords(std::nullopt);
 }
 
 void SyncService::onClose()

@@ -62,7 +62,8 @@ public:
     void setTiming(const Timing& timing) { m_timing = timing; }
     const Timing& timing() const { return m_timing; }
 
-    // Registry hooks: start the timers and the reachability listener; stop all.
+    // Registry hooks: reset what an earlier run left "syncing", start the
+    // timers and the reachability listener; stop all.
     void onInit();
     void onClose();
 
@@ -168,7 +169,11 @@ private:
     void scheduleRetry(const QString& localOrderNumber, int seconds);
     void cancelRetry(const QString& localOrderNumber);
     void resetStuckSyncingOrders();
-    void resetStuckPrintRecords();
+    // Without a limit: every "syncing" record.
+    void resetStuckPrintRecords(std::optional<qint64> limitMs);
+    // At start-up: what a process that died left "syncing" goes back to the
+    // next pass at once, not after the stuck limit.
+    void resetLeftSyncing();
     void freshStartForPrintRecords();
     void setAwaitingLogin(bool waiting);
     bool tenantAllows(const QString& what, const QString& id, const QString& recordTenant) const;

@@ -1,7 +1,8 @@
 // Child process of the restart tests: the real sync engine over the real
 // local database in the HOME it is given, its back-office slots posting JSON
-// to the fake back office named on the command line. It runs one push (the
-// order pass, then the payment queue) and exits.
+// to the fake back office named on the command line. It starts the engine as
+// the terminal does, runs one push (the order pass, the payment queue, then
+// the print records) and exits.
 //
 //   sync_push_child --office <api base URL> [--clock-offset <seconds>] [--pause]
 //
@@ -15,6 +16,7 @@
 #include "NetworkConnectivityService.h"
 #include "OffsetClock.h"
 #include "OrderPostCallback.h"
+#include "PrintRecord.h"
 #include "SyncService.h"
 
 #include <QCommandLineParser>
@@ -30,6 +32,7 @@ QCoro::Task<void> pushOnce(SyncService& sync)
 {
     co_await sync.syncOfflineOrders();
     co_await sync.syncPendingPaymentUpdates();
+    co_await sync.syncPrintRecords();
 }
 
 } // namespace
@@ -66,6 +69,11 @@ int main(int argc, char* argv[])
             nam, office + QStringLiteral("/payment-status"), std::move(update));
         co_return answer.value(QStringLiteral("success")).toBool();
     };
+    sync.syncPrintRecordToServer = [&](PrintRecord record) -> QCoro::Task<QVariantMap> {
+        QVariantMap answer = co_await postOrderAsJson(
+            nam, office + QStringLiteral("/print-records"), record.toJson().toVariantMap());
+        co_return answer;
+    };
 
     QTextStream out(stdout);
     QFile in;
@@ -78,6 +86,9 @@ int main(int argc, char* argv[])
                 in.readLine();
         });
 
+    // Started as the terminal starts it: timers that never fire in so short
+    // a run, and the reset of what a killed run left behind.
+    sync.onInit();
     QCoro::waitFor(pushOnce(sync));
     out << "DONE" << Qt::endl;
     return 0;

@@ -9,6 +9,7 @@
 #include "FakeBackOffice.h"
 #include "LocalOrderService.h"
 #include "OfflineOrderStore.h"
+#include "PrintTrackingService.h"
 #include "TestEnv.h"
 
 #include <QEventLoop>
@@ -50,6 +51,13 @@ public:
             return answerOrKill(
                 "transaction", noteOfTransaction.value(txn), [&] { return recordPayment(body); });
         });
+        http.on("POST", "/print-records", [this](const RecordedRequest& r) {
+            const QJsonObject body = r.json();
+            ++printUploads[body.value("local_id").toString()];
+            return answerOrKill("print", body.value("order_serial_no").toString(), [] {
+                return FakeResponse::envelope(QJsonObject { { "server_print_record_id", 9 } });
+            });
+        });
         http.on("POST", "/payment-status", [this](const RecordedRequest& r) {
             const QJsonObject body = r.json();
             ++sends[body.value("transaction_no").toString()];
@@ -63,6 +71,7 @@ public:
     QHash<QString, QJsonObject> payments; // transaction_no -> first recorded body
     QHash<QString, int> sends; // transaction_no -> payment requests of any kind
     QHash<QString, QString> noteOfTransaction;
+    QHash<QString, int> printUploads; // local_id -> uploads
     int refuseTransactions = 0;
     // Kills the child when a request is at the kill point: (what, note).
     std::function<bool(const QString&, const QString&)> killHere;
@@ -291,7 +300,90 @@ private slots:
         QVERIFY(db.getPendingPaymentUpdates()->isEmpty());
     }
 
+    // A push cut short by the kill leaves its order, or an upload its print
+    // record, "syncing". The next start sends it at its first pass, though
+    // its clock is only seconds on: the 300 s stuck limit is for pushes of
+    // a running process, not for those of one that died.
+    void leftSyncingIsSentAtTheFirstPassAfterARestart_data()
+    {
+        QTest::addColumn<QString>("killAt");
+        QTest::newRow("order post in flight") << "post";
+        QTest::newRow("print record upload in flight") << "print";
+    }
+    void leftSyncingIsSentAtTheFirstPassAfterARestart()
+    {
+        QFETCH(QString, killAt);
+        TestEnv env;
+        const QHash<QString, QString> local
+            = saveOrders({ { "A", QJsonObject { { "payment_status", 10 }, { "total", 40 } } } });
+        const QString print = saveKotPrint(local["A"]);
+        QVERIFY(!print.isEmpty());
+
+        DedupingOffice office;
+        QVERIFY(office.http.listen());
+        office.handleInFlight = false;
+        Child first;
+        office.killHere = [&](const QString& what, const QString&) {
+            if (what != killAt || first.killed())
+                return false;
+            first.kill();
+            return true;
+        };
+        first.start(office.http.apiBase(), 0);
+        QVERIFY(first.waitForEnd());
+        QVERIFY2(first.killed(), first.errorOutput().constData());
+        QCOMPARE(states(local["A"], print),
+            killAt == "post" ? QStringList({ "syncing", "pending" }) : QStringList({ "synced", "syncing" }));
+
+        office.killHere = {};
+        Child second;
+        second.start(office.http.apiBase(), 0);
+        QVERIFY(second.waitForEnd());
+        QVERIFY2(second.finishedCleanly(), second.errorOutput().constData());
+        QCOMPARE(states(local["A"], print), QStringList({ "synced", "synced" }));
+        // Sent again by the second run only when the kill cut it off.
+        QCOMPARE(office.keysByNote.value("A").size(), killAt == "post" ? 2 : 1);
+        QCOMPARE(office.printUploads.value(print), killAt == "print" ? 2 : 1);
+        QCOMPARE(office.orderIds.size(), 1);
+    }
+
 private:
+    // The sync states of the order and of the print record, as stored.
+    static QStringList states(const QString& order, const QString& print)
+    {
+        DatabaseService db;
+        if (!db.initialize())
+            return {};
+        const auto closeLater = qScopeGuard([&db] { db.closeDatabase(); });
+        const auto stored = OfflineOrderStore(&db).getOfflineOrderByLocalNumber(order);
+        const BoxResult<Box*> records = db.box("print_records");
+        if (!stored || !stored->has_value() || !records)
+            return {};
+        return { (*stored)->syncStatus, (*records)->get(print).toMap().value("sync_status").toString() };
+    }
+
+    // A KOT print of the order, recorded in the test's data folder; gives its local id.
+    static QString saveKotPrint(const QString& order)
+    {
+        ManualClock clock(QDateTime(QDate(2025, 3, 14), QTime(10, 5)));
+        Clock::setInstance(&clock);
+        DatabaseService db;
+        QString id;
+        if (db.initialize()) {
+            PrintRecordRequest request;
+            request.branchId = 7;
+            request.deviceId = QStringLiteral("DEV1");
+            request.orderNumber = order;
+            request.printStatus = QStringLiteral("success");
+            request.printType = QStringLiteral("kot");
+            if (const auto recorded = PrintTrackingService(&db).recordPrint(request))
+                id = recorded->localId;
+        }
+        db.closeDatabase();
+        Clock::setInstance(nullptr);
+        return id;
+    }
+
     // Saves the orders in the test's data folder, in this order, on a clock
     // the test sets; gives note -> local order number.
     static QHash<QString, QString> saveOrders(const QList<std::pair<QString, QJsonObject>>& orders)

@@ -439,6 +439,49 @@ private slots:
         QCOMPARE(after.value("sync_attempts").toInt(), pushable ? 2 : 1);
     }
 
+    // What is "syncing" when the engine starts was left by a process that
+    // died: the first pass sends it at once. What a push of the running
+    // engine marks "syncing" keeps the 300 s rule, as that push may still
+    // be waiting for its answer.
+    void syncingLeftBeforeTheStartIsSentAtTheFirstPass()
+    {
+        Fixture f;
+        const QString before = f.addOrder("A");
+        const QString after = f.addOrder("B");
+        PrintTrackingService tracking(&f.db);
+        const QString printBefore = tracking.recordPrint(kotPrint("P"))->localId;
+        const QString printAfter = tracking.recordPrint(kotPrint("P"))->localId;
+        auto markSyncing = [&](const QString& order, const QString& print) {
+            OfflineOrderUpdate o;
+            o.syncAttempts = 1;
+            o.lastSyncAttemptAt = f.clock.now().addSecs(-10);
+            QVERIFY(OfflineOrderStore(&f.db).updateOfflineOrder(order, "syncing", o).ok());
+            PrintRecordUpdate p;
+            p.syncAttempts = 1;
+            p.lastSyncAttemptAt = f.clock.now().addSecs(-10);
+            QVERIFY(f.db.updatePrintRecord(print, "syncing", p).ok());
+        };
+        markSyncing(before, printBefore);
+        QTest::ignoreMessage(
+            QtInfoMsg, "SyncService: Reset 1 order(s) left syncing by the last run → failed");
+        f.sync->onInit();
+        markSyncing(after, printAfter);
+
+        QStringList uploaded;
+        f.sync->syncPrintRecordToServer = [&](PrintRecord r) -> QCoro::Task<QVariantMap> {
+            uploaded << r.localId;
+            co_return QVariantMap { { "server_print_record_id", 3 } };
+        };
+        f.drive(f.sync->syncOfflineOrders());
+        f.drive(f.sync->syncPrintRecords());
+        QCOMPARE(f.server.postsFor("A"), 1);
+        QCOMPARE(f.order("A").syncStatus, QStringLiteral("synced"));
+        QCOMPARE(f.order("A").syncAttempts, 2);
+        QCOMPARE(f.server.postsFor("B"), 0);
+        QCOMPARE(f.order("B").syncStatus, QStringLiteral("syncing"));
+        QCOMPARE(uploaded, QStringList { printBefore });
+    }
+
     void unreadableOrderIsSkipped()
     {
         Fixture f;
