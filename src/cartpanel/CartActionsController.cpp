@@ -399,7 +399,8 @@ QCoro::Task<bool> CartActionsController::doPaymentAndPrint(QString mode)
     bool placed = false;
     try {
         payflow(started, QStringLiteral("payment handler starting (method=%1)").arg(method));
-        auto paying = pay(method, isSplit);
+        auto paying = unpaidKot ? m_payment->handleDueBill(PaymentController::DueRoute::SaveFirst)
+                                : pay(method, isSplit);
         const Outcome outcome = co_await std::move(paying);
         payflow(started, QStringLiteral("payment handler returned"));
         // Only this payment's own result counts: a serial number left from

@@ -156,7 +156,7 @@ bool KitchenOps::newLinesOfBoundOrder(const PaymentController& c)
     return false;
 }
 
-QCoro::Task<PaymentController::Outcome> PaymentController::handleDueBill()
+QCoro::Task<PaymentController::Outcome> PaymentController::handleDueBill(DueRoute route)
 {
     const std::shared_ptr<void> running = startPayment(QStringLiteral("due bill"));
     if (!running)
@@ -201,7 +201,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleDueBill()
         if (m_checkoutKeys)
             payload.insert(QStringLiteral("client_order_key"), m_checkoutKeys->keyForCheckout());
         const bool offline = m_services.isOffline && m_services.isOffline();
-        if (offline) {
+        if (offline || (route == DueRoute::SaveFirst && !table.hasServerOrder())) {
             if (!m_ownedStore || !m_ownedStore->available()) {
                 AppSnackbar::instance().error(QStringLiteral("Offline order service not available"));
                 co_return Outcome::Failed;
@@ -233,8 +233,11 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleDueBill()
             if (!self)
                 co_return Outcome::Failed;
             finishPaidCart();
-            AppSnackbar::instance().warning(QStringLiteral("Due order %1 saved offline - will sync when online")
-                                                .arg(saved->localOrderNumber));
+            if (offline)
+                AppSnackbar::instance().warning(QStringLiteral("Due order %1 saved offline - will sync when online")
+                                                    .arg(saved->localOrderNumber));
+            else
+                requestOrderSync(true);
             setSuppressSuccessNavigation(false);
             setPrintingHandledByCaller(false);
             co_return Outcome::Placed;

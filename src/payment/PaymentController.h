@@ -203,8 +203,13 @@ public:
     // The cart panel's dine-in KOT: the order carries the new lines (the
     // panel prints). False only when a needed local save cannot be made.
     QCoro::Task<bool> handleDineInProgressiveKOT();
-    // The cart as an unpaid order on the customer's account.
-    QCoro::Task<Outcome> handleDueBill();
+    // The cart as an unpaid order on the customer's account. A new order is
+    // placed at the back office, or saved locally while offline. SaveFirst
+    // (the KOT button) saves it locally either way and the sync engine posts
+    // it: its ticket prints the local number and token at once, and the
+    // order waits out a back office that does not answer.
+    enum class DueRoute { Place, SaveFirst };
+    QCoro::Task<Outcome> handleDueBill(DueRoute route = DueRoute::Place);
     // Records the bound order's payment by "cash", "card", "online" or another method.
     QCoro::Task<Outcome> handleMarkAsPaid(QString method);
     QCoro::Task<Outcome> initiatePayment();

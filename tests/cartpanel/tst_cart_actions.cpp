@@ -4,6 +4,10 @@
 #include "ActionsRig.h"
 #include "AsyncWait.h"
 #include "CartPrintFlow.h"
+#include "EscPosDecoder.h"
+#include "KotPrintMap.h"
+#include "PrintingRig.h"
+#include "ReceiptRules.h"
 #include "QmlScreenHarness.h"
 #include "ScreenItems.h"
 
@@ -38,6 +42,43 @@ QCoro::Task<BillPrintOutcome> countedBill(int* count)
     co_return BillPrintOutcome::printed();
 }
 }
+
+// A KOT printer on loopback behind the real print manager, wired as the
+// cart panel prints; every notice recorded.
+struct KitchenPrinter {
+    LoopbackPrinter printer;
+    std::unique_ptr<PrinterManager> manager;
+    QStringList notices;
+    int kotRuns = 0; // KOT runs the print manager finished
+
+    bool start()
+    {
+        if (!printer.start())
+            return false;
+        PrinterStorage::create()->saveConnectedPrinters(
+            { loopbackPrinter(QStringLiteral("kitchen"), printer, PrinterPurpose::kot) });
+        auto platform = std::make_unique<PrinterPlatform>();
+        platform->connector = std::make_unique<ScanConnector>();
+        platform->bluetooth = std::make_unique<SwitchBridge>();
+        platform->queue = std::make_unique<NoPrinterQueue>();
+        manager = std::make_unique<PrinterManager>(std::move(platform));
+        QCoro::waitFor(manager->initialize());
+        return manager->isInitialized();
+    }
+    OrderPrintServices services()
+    {
+        OrderPrintServices s;
+        s.printKotsByKitchen = [this](QVariantMap map, bool full) { return printCounted(this, std::move(map), full); };
+        s.showError = [this](const QString& title, const QString& message) { notices << title + '|' + message; };
+        return s;
+    }
+    static QCoro::Task<QList<PrintJobResult>> printCounted(KitchenPrinter* self, QVariantMap map, bool full)
+    {
+        QList<PrintJobResult> results = co_await self->manager->printKOTsByKitchen(std::move(map), std::nullopt, full);
+        ++self->kotRuns;
+        co_return results;
+    }
+};
 
 class TestCartActions : public QObject {
     Q_OBJECT
@@ -393,6 +434,85 @@ private slots:
             QCOMPARE(manual.first(), qMakePair(qint64(4242), QStringLiteral("100.0")));
         QCOMPARE(rig.payment->selectedPaymentMethod(), customerPays ? QStringLiteral("online") : QStringLiteral("due"));
         QCOMPARE(rig.clears, 1);
+    }
+
+    // "KOT" on a takeaway order is saved locally first, like every new
+    // order: its ticket prints the local order number and token at once, and
+    // the sync engine posts it once, with both, when the back office answers
+    // (at once, or only after it was gone).
+    void kotButtonSavesFirstAndPrintsTheNumberAndToken_data()
+    {
+        QTest::addColumn<bool>("officeGone");
+        QTest::newRow("back office answering") << false;
+        QTest::newRow("back office gone until after the KOT") << true;
+    }
+    void kotButtonSavesFirstAndPrintsTheNumberAndToken()
+    {
+        QFETCH(bool, officeGone);
+        // Outlives the rig: a print still running when the test ends stops with the panel.
+        KitchenPrinter kitchen;
+        ActionsRig rig;
+        bool down = officeGone;
+        FakeResponse dropped;
+        dropped.dropConnection = true;
+        rig.office.setFallback([&](const RecordedRequest&) {
+            return down ? dropped : FakeResponse::failure(404, QStringLiteral("Not found"));
+        });
+        rig.office.on("POST", "/orders", [&](const RecordedRequest&) {
+            return down ? dropped : FakeResponse::envelope(QJsonObject { { "id", 5001 }, { "order_serial_no", "5001" } });
+        });
+        // The order call a due places directly.
+        rig.office.on("POST", "/admin/pos", [&](const RecordedRequest&) {
+            return down ? dropped : FakeResponse::envelope(QJsonObject { { "id", 6001 }, { "order_serial_no", "6001" } });
+        });
+        QVERIFY(kitchen.start());
+        rig.addLine();
+        CartActionPeers peers = rig.peers();
+        peers.payDue = [&rig] { return rig.payment->handleDueBill(); };
+        CartActionsController& actions = rig.make(kitchen.services(), peers);
+
+        const std::optional<bool> placed = finish(actions.doPaymentAndPrint(QStringLiteral("kot")));
+        // The ticket prints in the background; it is waited for before anything can end the test.
+        QTRY_COMPARE(kitchen.kotRuns, 1);
+        QVERIFY(placed && *placed);
+        QCOMPARE(rig.notice(), QString());
+        QCOMPARE(rig.cartRig.cart->lineCount(), 0);
+        const auto stored = rig.orders->getAllOfflineOrders();
+        QVERIFY(stored && stored->size() == 1);
+        const OfflineOrder order = stored->first();
+        QVERIFY(order.tokenNumber && !order.tokenNumber->isEmpty());
+        const QJsonObject savedPayload = QJsonDocument::fromJson(order.orderPayload.toUtf8()).object();
+        QCOMPARE(savedPayload.value("payment_status").toInt(), 10);
+
+        // Written is not yet read: the printer's side closes once it has every byte.
+        QVERIFY(kitchen.printer.waitForClosed(1));
+        QCOMPARE(kitchen.printer.connectionCount(), 1);
+        const QStringList ticket = EscPosDecoder::describe(kitchen.printer.captures().first());
+        auto hasLine = [&ticket](const QString& text) {
+            return std::any_of(ticket.cbegin(), ticket.cend(), [&](const QString& line) { return line.endsWith("|" + text); });
+        };
+        QVERIFY2(hasLine("Order #: " + ReceiptRules::displayOrderNumber(order.localOrderNumber)), qPrintable(ticket.join('\n')));
+        QVERIFY2(hasLine("Token: " + KotPrintMap::displayToken(*order.tokenNumber)), qPrintable(ticket.join('\n')));
+        QVERIFY(ticket.join('\n').contains("Dish 101"));
+        QCOMPARE(kitchen.notices, QStringList());
+        QCOMPARE(rig.office.requestsTo(QStringLiteral("/admin/pos")).size(), 0);
+
+        if (officeGone) {
+            QVERIFY(finish(rig.sync->syncOfflineOrders()));
+            QCOMPARE(rig.storedOrders(), 1);
+            QCOMPARE((**rig.orders->getOfflineOrder(order.localOrderNumber)).syncStatus, QStringLiteral("failed"));
+            down = false;
+            rig.office.clearRequests();
+        }
+        QVERIFY(finish(rig.sync->syncOfflineOrders()));
+        QVERIFY(finish(rig.sync->syncOfflineOrders()));
+        const QList<RecordedRequest> posts = rig.office.requestsTo(QStringLiteral("/orders"));
+        QCOMPARE(posts.size(), 1);
+        const QJsonObject sent = posts.first().json();
+        QCOMPARE(sent.value("local_order_number").toString(), order.localOrderNumber);
+        QCOMPARE(sent.value("token").toString(), *order.tokenNumber);
+        QCOMPARE(sent.value("client_order_key").toString(), savedPayload.value("client_order_key").toString());
+        QCOMPARE((**rig.orders->getOfflineOrder(order.localOrderNumber)).syncStatus, QStringLiteral("synced"));
     }
 
     void printModesPerOutlet_data()
