@@ -181,6 +181,8 @@ private slots:
         AppNavigator nav;
         nav.replaceAll("/home");
         QmlScreenHarness h;
+        // The image reader's own complaint about the file that is no picture.
+        h.expectWarning(QStringLiteral("broken.png: Unsupported image format"));
         QQuickItem* root = h.load(QUrl("qrc:/Brelvo/App/qml/HomeScreen.qml"),
             { { "navigator", QVariant::fromValue(&nav) }, { "pin", QVariant::fromValue(&pin) } },
             { 1280, 800 });
@@ -220,10 +222,7 @@ private slots:
         QCOMPARE(nav.history(), (QStringList { "/home", "/menu" }));
         if (type == "none")
             h.grab().save(QDir::temp().filePath("brelvo_home_pin.png"));
-        // The image reader's own complaint about the file that is no picture.
-        QStringList warnings = h.warnings();
-        warnings.removeIf([](const QString& w) { return w.contains("broken.png: Unsupported image format"); });
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
     }
 };
 QTEST_MAIN(TestHomeScreen)

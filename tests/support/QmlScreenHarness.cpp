@@ -9,6 +9,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 namespace {
 QmlScreenHarness*& current()
@@ -19,9 +20,20 @@ QmlScreenHarness*& current()
 bool isQmlMessage(const QMessageLogContext& context, const QString& message)
 {
     const QLatin1String category(context.category ? context.category : "");
-    return category.startsWith(QLatin1String("qml")) || category.startsWith(QLatin1String("js"))
-        || category.startsWith(QLatin1String("qt.qml")) || message.contains(QLatin1String(".qml:"))
-        || message.contains(QLatin1String("qrc:/"));
+    // Some come without a file or a QML category ("QQmlComponent: Component
+    // is not ready", a binding loop of a C++ property).
+    static const QLatin1String texts[] = { QLatin1String(".qml:"), QLatin1String("qrc:/"),
+        QLatin1String("TypeError"), QLatin1String("ReferenceError"),
+        QLatin1String("Binding loop"), QLatin1String("binding loop"),
+        QLatin1String("Component is not ready") };
+    if (category.startsWith(QLatin1String("qml")) || category.startsWith(QLatin1String("js"))
+        || category.startsWith(QLatin1String("qt.qml")))
+        return true;
+    for (const QLatin1String& text : texts) {
+        if (message.contains(text))
+            return true;
+    }
+    return false;
 }
 }
 
@@ -34,20 +46,42 @@ QmlScreenHarness::QmlScreenHarness(QObject* parent)
     m_engine->setOutputWarningsToStandardError(false);
     connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError>& errors) {
         for (const QQmlError& e : errors) {
-            m_warnings << e.toString();
+            record(e.toString());
             qInfo().noquote() << "QML warning:" << e.toString();
         }
     });
+    m_outer = current();
     current() = this;
     m_previousHandler = qInstallMessageHandler(&QmlScreenHarness::handleMessage);
 }
 
 QmlScreenHarness::~QmlScreenHarness()
 {
+    // The screen's teardown may still warn (bindings reading a controller
+    // already gone): everything goes before the record is judged.
     delete m_root.data();
     m_window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_engine.reset();
     qInstallMessageHandler(m_previousHandler);
-    current() = nullptr;
+    current() = m_outer;
+    if (!m_warnings.isEmpty() && QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("QML warnings:\n") + warningReport()), __FILE__, __LINE__);
+}
+
+void QmlScreenHarness::expectWarning(const QString& text)
+{
+    m_expected << text;
+    m_warnings.removeIf([&text](const QString& w) { return w.contains(text); });
+}
+
+void QmlScreenHarness::record(const QString& message)
+{
+    for (const QString& text : std::as_const(m_expected)) {
+        if (message.contains(text))
+            return;
+    }
+    m_warnings << message;
 }
 
 void QmlScreenHarness::handleMessage(
@@ -55,7 +89,7 @@ void QmlScreenHarness::handleMessage(
 {
     QmlScreenHarness* h = current();
     if (h && type != QtDebugMsg && type != QtInfoMsg && isQmlMessage(context, message))
-        h->m_warnings << message;
+        h->record(message);
     if (h && h->m_previousHandler)
         h->m_previousHandler(type, context, message);
 }

@@ -14,9 +14,12 @@
 class QQuickWindow;
 
 // Loads a QML screen offscreen into its own window, with fake controllers
-// set as context properties, and records every QML warning; a test fails
-// when warnings() is not empty. The QML modules of the screen must be linked
-// into the test (Q_IMPORT_QML_PLUGIN in the test file).
+// set as context properties, and records every QML warning, TypeError,
+// ReferenceError, binding loop and "Component is not ready". The test fails
+// when warnings() is not empty, and at the latest when the harness goes (the
+// end of the test function, or cleanup() for a harness kept by the test
+// object) with the recorded texts in the failure. The QML modules of the
+// screen must be linked into the test (Q_IMPORT_QML_PLUGIN in the test file).
 class QmlScreenHarness : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +47,10 @@ public:
     void settle(int ms = 50);
     QImage grab();
 
+    // A warning the test provokes on purpose (a file that is no picture):
+    // recorded warnings containing the text do not count.
+    void expectWarning(const QString& text);
+
     QStringList warnings() const { return m_warnings; }
     QString warningReport() const { return m_warnings.join(QLatin1Char('\n')); }
 
@@ -56,6 +63,10 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QPointer<QQuickItem> m_root;
+    void record(const QString& message);
+
     QStringList m_warnings;
+    QStringList m_expected;
     QtMessageHandler m_previousHandler = nullptr;
+    QmlScreenHarness* m_outer = nullptr;
 };

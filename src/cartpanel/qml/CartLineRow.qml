@@ -123,8 +123,11 @@ Rectangle {
                         color: "#2E7D32"
                     }
                     Label {
+                        id: lineName
                         objectName: "cartLineName"
-                        width: Math.min(implicitWidth, parent.width)
+                        // The text's own width, not implicitWidth: a wrapped
+                        // label's implicitWidth follows its width.
+                        width: Math.min(Math.ceil(nameMetrics.advanceWidth), parent.width)
                         text: row.view.name || row.line.name || ""
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
@@ -132,6 +135,11 @@ Rectangle {
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
+                        TextMetrics {
+                            id: nameMetrics
+                            font: lineName.font
+                            text: lineName.text
+                        }
                     }
                     SpiceLevelIndicator {
                         level: row.view.spiceLevel || 0
