@@ -67,8 +67,10 @@ int ServiceRegistry::removeScope(quint64 scope)
     if (scope == 0)
         return 0;
     std::vector<Key> keys;
-    for (const auto& [key, entry] : m_entries) {
-        if (entry.scope == scope && !entry.permanent)
+    for (auto& [key, entry] : m_entries) {
+        if (entry.permanent || !entry.scopes.removeOne(scope))
+            continue;
+        if (entry.scopes.isEmpty())
             keys.push_back(key);
     }
     int removed = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -37,12 +38,13 @@ public:
         const Key key { std::type_index(typeid(T)), options.tag };
         if (auto it = m_entries.find(key); it != m_entries.end()) {
             destroyHolder(makeHolder(object));
+            shareWithScope(it->second);
             return resolve<T>(it->second);
         }
         Entry entry;
         entry.permanent = options.permanent;
         entry.qmlName = options.qmlName;
-        entry.scope = m_scope;
+        entry.scopes = ownScopes();
         entry.holder = makeHolder(object);
         auto& stored = m_entries.emplace(key, std::move(entry)).first->second;
         start(stored);
@@ -57,12 +59,14 @@ public:
     template <class T> void lazyPut(std::function<T*()> factory, const Options& options = {})
     {
         const Key key { std::type_index(typeid(T)), options.tag };
-        if (m_entries.count(key))
+        if (auto it = m_entries.find(key); it != m_entries.end()) {
+            shareWithScope(it->second);
             return;
+        }
         Entry entry;
         entry.permanent = options.permanent;
         entry.qmlName = options.qmlName;
-        entry.scope = m_scope;
+        entry.scopes = ownScopes();
         entry.factory = [factory = std::move(factory), this]() { return makeHolder(factory()); };
         m_entries.emplace(key, std::move(entry));
     }
@@ -99,10 +103,14 @@ public:
     void reset();
 
     // Registrations made while a scope is set belong to it (a route sets its
-    // own while its screen is built); 0 is no scope.
+    // own while its screen is built); 0 is no scope. A scope registering a
+    // key another scope holds shares that instance: it goes when the last
+    // of them is removed, so a route opened again while its old page is
+    // still leaving keeps the instance its screen reads.
     void setScope(quint64 scope) { m_scope = scope; }
     quint64 scope() const { return m_scope; }
-    // Deletes the non-permanent registrations of a scope; how many went.
+    // Deletes the non-permanent registrations of a scope that no other scope
+    // shares; how many went.
     int removeScope(quint64 scope);
 
     // QML: registered controllers with a qmlName become context properties
@@ -138,7 +146,7 @@ private:
         bool permanent = false;
         QString qmlName;
         quint64 order = 0;
-        quint64 scope = 0;
+        QList<quint64> scopes; // empty: not a route's
     };
 
     template <class T> static Holder makeHolder(T* object)
@@ -173,6 +181,12 @@ private:
             h.destroy();
     }
     void start(Entry& entry);
+    QList<quint64> ownScopes() const { return m_scope ? QList<quint64> { m_scope } : QList<quint64> {}; }
+    void shareWithScope(Entry& entry) const
+    {
+        if (m_scope && !entry.scopes.isEmpty() && !entry.scopes.contains(m_scope))
+            entry.scopes.append(m_scope);
+    }
     bool removeKey(const Key& key, bool force);
     void exposeToQml(const Entry& entry);
 

@@ -69,6 +69,39 @@ private slots:
         QVERIFY(registry.isRegistered<Plain>());
     }
 
+    // A route opened again while its old page is still leaving (Close on
+    // the success screen back to the selling screen) shares the old page's
+    // instance, which stays until both pages are gone, whichever goes first.
+    void aSharedRegistrationGoesWithTheLastScope_data()
+    {
+        QTest::addColumn<bool>("oldLeavesFirst");
+        QTest::newRow("old page replaced") << true;
+        QTest::newRow("newer page popped") << false;
+    }
+    void aSharedRegistrationGoesWithTheLastScope()
+    {
+        QFETCH(bool, oldLeavesFirst);
+        registry.put(new Plain(QStringLiteral("kept")), { .permanent = true });
+        registry.put(new Plain(QStringLiteral("global")), { .tag = QStringLiteral("global") });
+        registry.setScope(7);
+        auto* first = registry.put(new Controller);
+        registry.setScope(8);
+        QCOMPARE(registry.put(new Controller), first);
+        registry.put(new Plain(QStringLiteral("again")));
+        registry.put(new Plain(QStringLiteral("again")), { .tag = QStringLiteral("global") });
+        registry.setScope(0);
+        QPointer<Controller> alive(first);
+        QCOMPARE(registry.removeScope(oldLeavesFirst ? 7 : 8), 0);
+        QVERIFY(alive);
+        QCOMPARE(registry.find<Controller>(), first);
+        QCOMPARE(registry.removeScope(oldLeavesFirst ? 8 : 7), 1);
+        QVERIFY(!alive);
+        QVERIFY(!registry.isRegistered<Controller>());
+        // Neither the permanent nor the global registration became a route's.
+        QCOMPARE(registry.find<Plain>()->name, QStringLiteral("kept"));
+        QCOMPARE(registry.find<Plain>(QStringLiteral("global"))->name, QStringLiteral("global"));
+    }
+
     void firstRegistrationWinsAndTheSecondIsNeverStarted()
     {
         auto* first = registry.put(new Plain(QStringLiteral("first")));

@@ -1,0 +1,160 @@
+// A sale through the application root as the terminal wires it: the
+// selling screen over the demo outlet's menu, a payment key that opens the
+// success screen, Close back to the selling screen, the app bar's tabs and
+// the logout after it, all without a QML warning.
+
+#include "ApiService.h"
+#include "AppNavigator.h"
+#include "AppRootWiring.h"
+#include "CartController.h"
+#include "CatalogueMenuStore.h"
+#include "CatalogueStore.h"
+#include "CheckoutWiring.h"
+#include "DemoOutlet.h"
+#include "FakeReachability.h"
+#include "LocalOrderService.h"
+#include "MenuWiring.h"
+#include "PaymentTestKit.h"
+#include "QmlScreenHarness.h"
+#include "SellingScreenController.h"
+#include "ServiceRegistry.h"
+#include "VisualItems.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
+
+class TestSaleRoute : public QObject {
+    Q_OBJECT
+    std::unique_ptr<PaymentFixture> fixture;
+    std::unique_ptr<QmlScreenHarness> harness;
+    AppNavigator* navigator = nullptr;
+    CartController* cart = nullptr;
+
+    QQuickItem* shown(const QString& name) const
+    {
+        QQuickItem* item = harness->findInWindow(name);
+        return item && item->isVisible() ? item : nullptr;
+    }
+    // The pages on the route stack; a closed page stays while it leaves.
+    int pages() const
+    {
+        int count = 0;
+        for (QQuickItem* page : harness->root()->findChildren<QQuickItem*>()) {
+            if (page->objectName().startsWith(QLatin1String("route:")))
+                ++count;
+        }
+        return count;
+    }
+    void click(QQuickItem* item)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    // The selling screen of the one open page reads a live controller, the
+    // one the registry holds, and shows its grid, toolbar and cart.
+    void verifySellingScreen()
+    {
+        QTRY_COMPARE(pages(), 1);
+        harness->settle(50); // the closed page's registrations go after it
+        auto* screen = ServiceRegistry::instance().find<SellingScreenController>();
+        QVERIFY(screen);
+        QQuickItem* menu = harness->findInWindow(QStringLiteral("menuScreen"));
+        QVERIFY(menu);
+        QCOMPARE(menu->property("controller").value<QObject*>(), screen);
+        QTRY_VERIFY(shown(QStringLiteral("productCard")));
+        QVERIFY(shown(QStringLiteral("productsGrid")));
+        QVERIFY(shown(QStringLiteral("searchToolbar")));
+        QVERIFY(shown(QStringLiteral("cartSide")));
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<PaymentFixture>();
+        DemoOutlet::seed(fixture->office);
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put(new ApiService);
+        // The menu reads the outlet's categories while the back office answers.
+        auto* network = registry.put<NetworkConnectivityService>(probesTo(fixture->office.port()));
+        QTRY_VERIFY(network->isConnected());
+        cart = registry.put(new CartController);
+        auto* catalogue = registry.put(new CatalogueStore(&fixture->db));
+        registry.put<MenuLocalStore>(static_cast<MenuLocalStore*>(new CatalogueMenuStore(catalogue)));
+        registry.put(new LocalOrderService(&fixture->db, QStringLiteral("9")));
+        CheckoutWiring::registerPaymentController(*fixture->preferences);
+        MenuWiring::registerMenu(*fixture->preferences);
+        navigator = AppRootWiring::registerNavigator();
+        harness = std::make_unique<QmlScreenHarness>();
+        QVERIFY2(harness->load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/AppRoot.qml")),
+                     { { "navigator", QVariant::fromValue(navigator) } }),
+            qPrintable(harness->warningReport()));
+    }
+    void cleanup()
+    {
+        harness.reset(); // fails the test on any QML warning it recorded
+        ServiceRegistry::instance().reset();
+        fixture.reset();
+    }
+
+    void closingTheSuccessScreenLeavesAWorkingSellingScreen_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("success"); // a due goes out without the success screen
+        QTest::newRow("F7 cash") << int(Qt::Key_F7) << true;
+        QTest::newRow("F9 card") << int(Qt::Key_F9) << true;
+        QTest::newRow("F10 due") << int(Qt::Key_F10) << false;
+    }
+    void closingTheSuccessScreenLeavesAWorkingSellingScreen()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, success);
+        navigator->replaceAll(QStringLiteral("/menu"));
+        verifySellingScreen();
+        QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));
+        QVERIFY(ServiceRegistry::instance().find<SellingScreenController>()->handleKey(key, true, false));
+        if (success) {
+            QTRY_COMPARE(navigator->history(), (QStringList { "/menu", "/orderSuccess" }));
+            QTRY_VERIFY(shown(QStringLiteral("closeButton")));
+            QVERIFY(cart->items().isEmpty());
+            harness->settle(400); // the page's entrance
+            click(harness->findInWindow(QStringLiteral("closeButton")));
+        } else {
+            QTRY_VERIFY(cart->items().isEmpty());
+            const QList<RecordedRequest> posted = fixture->office.requestsTo("/admin/pos");
+            QCOMPARE(posted.size(), 1);
+            QCOMPARE(posted.first().json().value("payment_status").toInt(), 10); // unpaid
+        }
+        QTRY_COMPARE(navigator->history(), QStringList { "/menu" });
+        verifySellingScreen();
+
+        // The app bar's tabs: away to the orders and back to the POS.
+        QTRY_VERIFY(shown(QStringLiteral("appBarItem:Orders")));
+        click(harness->findInWindow(QStringLiteral("appBarItem:Orders")));
+        QTRY_COMPARE(navigator->history(), (QStringList { "/menu", "/orders" }));
+        harness->settle(400);
+        click(harness->findInWindow(QStringLiteral("appBarItem:POS")));
+        QTRY_COMPARE(navigator->history(), QStringList { "/menu" });
+        verifySellingScreen();
+        QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("901", "Soup", std::nullopt, std::nullopt, 60)));
+        QTRY_COMPARE(cart->lineCount(), 1);
+
+        // Logging out takes the selling screen down.
+        navigator->replaceAll(QStringLiteral("/login"));
+        QTRY_COMPARE(pages(), 1);
+        harness->settle(50);
+        QVERIFY(!ServiceRegistry::instance().find<SellingScreenController>());
+        QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
+    }
+};
+
+QTEST_MAIN(TestSaleRoute)
+#include "tst_sale_route.moc"
