@@ -3,6 +3,8 @@
 #include "ApiService.h"
 #include "AppNavigator.h"
 #include "AppSnackbar.h"
+#include "CartActionsController.h"
+#include "CartActionsWiring.h"
 #include "CartController.h"
 #include "CartPanelWiring.h"
 #include "CartPeers.h"
@@ -236,6 +238,17 @@ public:
     }
 
     bool paymentRunning() const override { return paymentController() && paymentController()->paymentRunning(); }
+    bool dueShown() const override
+    {
+        auto* actions = CartActionsWiring::actionsController();
+        if (!actions)
+            return false;
+        for (const QVariant& card : actions->cards()) {
+            if (card.toMap().value(QStringLiteral("key")).toString() == QLatin1String("due"))
+                return true;
+        }
+        return false;
+    }
     QCoro::Task<bool> payConfirmedSplitIfAny() override
     {
         auto* p = paymentController();
@@ -253,6 +266,8 @@ public:
             co_await p->handleCashPayment();
         else if (kind == Payment::Card)
             co_await p->handleCardPayment();
+        else if (kind == Payment::Due)
+            co_await p->handleDueBill();
         else
             co_await p->initiatePayment();
     }

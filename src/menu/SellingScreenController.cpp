@@ -490,7 +490,7 @@ void SellingScreenController::runKey(QCoro::Task<> action)
 
 bool SellingScreenController::handleKey(int key, bool pressed, bool autoRepeat)
 {
-    if (key < Qt::Key_F4 || key > Qt::Key_F9 || !pressed || autoRepeat)
+    if (key < Qt::Key_F4 || key > Qt::Key_F10 || !pressed || autoRepeat)
         return false;
     // Consumed whether or not it acts; it never reaches a text field.
     if (!keysAllowed())
@@ -510,6 +510,11 @@ bool SellingScreenController::handleKey(int key, bool pressed, bool autoRepeat)
         break;
     case Qt::Key_F8:
         runKey(shortcutPayment(SellingServices::Payment::Online));
+        break;
+    case Qt::Key_F10:
+        // The hint on the Due card; no card, no due.
+        if (m_services->dueShown())
+            runKey(shortcutPayment(SellingServices::Payment::Due));
         break;
     default:
         runKey(shortcutPayment(SellingServices::Payment::Card));
@@ -533,9 +538,12 @@ QCoro::Task<> SellingScreenController::shortcutPayment(SellingServices::Payment 
             AppSnackbar::displayMs);
         co_return;
     }
-    const bool splitPaid = co_await services->payConfirmedSplitIfAny();
-    if (splitPaid || !services)
-        co_return;
+    // A due is never part of a split.
+    if (payment != SellingServices::Payment::Due) {
+        const bool splitPaid = co_await services->payConfirmedSplitIfAny();
+        if (splitPaid || !services)
+            co_return;
+    }
     co_await services->pay(payment);
 }
 

@@ -20,7 +20,7 @@
 
 // The selling screen's behaviour: the toolbar's actions and search field,
 // what each product card shows and what its tap opens, quick bill, New
-// Order, the pre-order flow and the function keys F4 to F9. QML draws it
+// Order, the pre-order flow and the function keys F4 to F10. QML draws it
 // and shows the dialogs it asks for; the neighbours come through
 // SellingServices.
 class SellingScreenController : public QObject {

@@ -20,7 +20,7 @@ class SellingServices : public QObject {
 public:
     using QObject::QObject;
 
-    enum class Payment { Cash, Online, Card };
+    enum class Payment { Cash, Online, Card, Due };
     enum class KotFire { Fired, NothingNew, Failed };
 
     struct PreOrderForm {
@@ -73,6 +73,8 @@ public:
 
     // ---- payment
     virtual bool paymentRunning() const = 0;
+    // The cart panel shows its Due card (F10).
+    virtual bool dueShown() const = 0;
     virtual QCoro::Task<bool> payConfirmedSplitIfAny() = 0;
     virtual QCoro::Task<> pay(Payment payment) = 0;
     // Reports its own failures; the message is for the screen's notice.

@@ -28,7 +28,8 @@ public:
     bool tableReady = true;
     int tableChecks = 0;
     bool splitConfirmed = false;
-    QStringList payments; // "cash", "online", "card"
+    bool due = true; // the Due card shows
+    QStringList payments; // "cash", "online", "card", "due"
     QList<KotFire> kotOutcomes { KotFire::Fired };
     QString kotMessage;
     int kotFires = 0;
@@ -113,11 +114,13 @@ public:
         return !p.priceByChoiceFlag.value_or(true);
     }
     bool paymentRunning() const override { return running; }
+    bool dueShown() const override { return due; }
     QCoro::Task<bool> payConfirmedSplitIfAny() override { co_return splitConfirmed; }
     QCoro::Task<> pay(Payment payment) override
     {
         payments << (payment == Payment::Cash ? QStringLiteral("cash")
                 : payment == Payment::Online ? QStringLiteral("online")
+                : payment == Payment::Due    ? QStringLiteral("due")
                                              : QStringLiteral("card"));
         if (holdPayments) {
             auto wait = qCoro(this, &FakeSellingServices::released);

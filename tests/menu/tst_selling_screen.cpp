@@ -430,6 +430,33 @@ private slots:
         QCOMPARE(services->kotFires, key == Qt::Key_F5 && lines > 0 ? 1 : 0);
     }
 
+    // F10, the Due card's hint, places the order as a due, never a split.
+    void dueKey_data()
+    {
+        QTest::addColumn<bool>("dueShown");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("split");
+        QTest::addColumn<QStringList>("payments");
+        QTest::newRow("due card shown") << true << 2 << false << QStringList { "due" };
+        QTest::newRow("a confirmed split stays unpaid") << true << 2 << true << QStringList { "due" };
+        QTest::newRow("no due card") << false << 2 << false << QStringList();
+        QTest::newRow("empty cart") << true << 0 << false << QStringList();
+    }
+    void dueKey()
+    {
+        QFETCH(bool, dueShown);
+        QFETCH(int, lines);
+        QFETCH(bool, split);
+        make();
+        services->due = dueShown;
+        services->lines = lines;
+        services->splitConfirmed = split;
+        QVERIFY(screen->handleKey(Qt::Key_F10, true, false));
+        runEvents();
+        QTEST(services->payments, "payments");
+        QVERIFY(!screen->handleKey(Qt::Key_F11, true, false));
+    }
+
     void keysActOnlyWhenFree_data()
     {
         QTest::addColumn<int>("blocker");
