@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
+
 LoopbackPrinter::LoopbackPrinter(QObject* parent)
     : QObject(parent)
 {
@@ -52,6 +54,11 @@ void LoopbackPrinter::accept()
             connect(socket, &QTcpSocket::disconnected, this, closed);
             socket->setReadBufferSize(1); // leaves the rest in the kernel
             continue;
+        }
+        if (m_mode == Mode::closeEarly) {
+            // The rest stays unread in the kernel, so the close resets the
+            // connection as a printer dropping a job does.
+            socket->setReadBufferSize(std::max<qsizetype>(m_closeAfter, 1));
         }
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, index, closed] {
             if (m_mode == Mode::closeEarly) {

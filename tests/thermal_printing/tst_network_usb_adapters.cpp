@@ -145,17 +145,37 @@ private slots:
             QStringLiteral("Failed to connect: Network printer requires IP address"));
     }
 
-    void aPeerThatNeverReadsStillTakesAReceipt()
+    void jobsThePrinterDidNotTakeFail_data()
     {
-        // The bytes land in the socket buffers; the job closes its connection.
+        QTest::addColumn<LoopbackPrinter::Mode>("mode");
+        QTest::addColumn<int>("size");
+        QTest::newRow("never reads 20 KB") << LoopbackPrinter::Mode::neverRead << 20000;
+        QTest::newRow("never reads 300 KB") << LoopbackPrinter::Mode::neverRead << 300000;
+        QTest::newRow("never reads 8 MB") << LoopbackPrinter::Mode::neverRead << 8 * 1024 * 1024;
+        QTest::newRow("closes after 1000 of 20 KB") << LoopbackPrinter::Mode::closeEarly << 20000;
+        QTest::newRow("closes after 1000 of 1001") << LoopbackPrinter::Mode::closeEarly << 1001;
+    }
+    void jobsThePrinterDidNotTakeFail()
+    {
+        QFETCH(LoopbackPrinter::Mode, mode);
+        QFETCH(int, size);
         LoopbackPrinter peer;
-        QVERIFY(peer.start(LoopbackPrinter::Mode::neverRead));
+        QVERIFY(peer.start(mode));
+        peer.setCloseAfter(1000);
         QtPrinterConnector connector;
         NetworkPrinterAdapter adapter(connector);
-        const PrintResult printed
-            = QCoro::waitFor(adapter.print(networkPrinter(peer.port()), receiptBytes(2000)));
-        QCOMPARE(printed.message, QStringLiteral("Network print completed"));
-        QTRY_COMPARE(peer.connectionCount(), 1);
+        auto result = startTask(adapter.print(networkPrinter(peer.port()), receiptBytes(size)));
+        if (mode == LoopbackPrinter::Mode::closeEarly) {
+            // A reset needs no time limit to be noticed.
+            QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 20000);
+        } else {
+            // The bytes sit in the socket buffers; the job gives up once the
+            // printer makes no progress, on the clock.
+            QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(500), result->has_value()), 20000);
+        }
+        QCOMPARE((*result)->message, QStringLiteral("Network print failed"));
+        QVERIFY(!(*result)->success);
+        QVERIFY(!QCoro::waitFor(adapter.isConnected(networkPrinter(peer.port()))));
     }
 
     void usbOpensByAdvertisedName()

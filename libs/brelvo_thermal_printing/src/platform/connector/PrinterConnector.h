@@ -31,8 +31,9 @@ signals:
 class PrinterLink {
 public:
     virtual ~PrinterLink() = default;
-    // Writes every byte and flushes; true when the printer took them all.
-    // A network link closes the connection after the send.
+    // Writes every byte; true only when the printer took them all. A
+    // network link half-closes after the last byte and answers true once
+    // the printer closes its end; a reset or a stall answers false.
     virtual QCoro::Task<bool> send(QByteArray bytes) = 0;
 };
 

@@ -5,54 +5,118 @@
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QCoro/QCoroFuture>
-#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
+// Raw TCP over the connected descriptor itself: Qt reports a reset as an
+// ordinary close, and a job must tell the two apart.
 class TcpLink : public PrinterLink {
 public:
-    explicit TcpLink(QTcpSocket* socket)
-        : m_socket(socket)
+    explicit TcpLink(int fd)
+        : m_fd(fd)
     {
     }
-    ~TcpLink() override
-    {
-        if (m_socket) {
-            m_socket->abort();
-            m_socket->deleteLater();
-        }
-    }
+    ~TcpLink() override { ::close(m_fd); }
 
     QCoro::Task<bool> send(QByteArray bytes) override
     {
-        QPointer<QTcpSocket> socket = m_socket;
-        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-            co_return false;
-        auto flushed = std::make_shared<Settle<bool>>();
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, flushed] {
-            if (socket->bytesToWrite() == 0)
-                flushed->set(true);
-        });
-        QObject::connect(
-            socket, &QTcpSocket::errorOccurred, socket, [flushed] { flushed->set(false); });
-        QObject::connect(socket, &QObject::destroyed, [flushed] { flushed->set(false); });
-        if (socket->write(bytes) != bytes.size())
-            co_return false;
-        if (bytes.isEmpty())
-            flushed->set(true);
-        const bool ok = co_await *flushed;
-        if (socket) {
-            socket->disconnect();
-            socket->disconnectFromHost();
-        }
+        auto outcome = std::make_shared<Settle<bool>>();
+        QObject context;
+        QTimer poll(&context);
+        bool finished = false;
+        // Answers from the event loop, never from inside the poll or a
+        // clock callback that the answer would destroy.
+        auto finish = [&](bool ok) {
+            if (std::exchange(finished, true))
+                return;
+            poll.stop();
+            QMetaObject::invokeMethod(
+                &context, [outcome, ok] { outcome->set(ok); }, Qt::QueuedConnection);
+        };
+        Clock::TimerId limit = 0;
+        auto arm = [&](qint64 ms) {
+            Clock::instance().cancel(limit);
+            limit = Clock::instance().schedule(ms, &context, [&finish] { finish(false); });
+        };
+        qsizetype offset = 0;
+        qint64 lastRemaining = -1;
+        bool halfClosed = false;
+        // The bytes count as taken once none wait here or in the kernel's
+        // send queue; the peer closing after our half-close shows it read
+        // them, a reset shows it did not.
+        auto step = [&] {
+            if (finished)
+                return;
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+                finish(false);
+                return;
+            }
+            if (!halfClosed) {
+                while (offset < bytes.size()) {
+                    const ssize_t n = ::send(m_fd, bytes.constData() + offset,
+                        size_t(bytes.size() - offset), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (n > 0) {
+                        offset += n;
+                        continue;
+                    }
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                        break;
+                    finish(false);
+                    return;
+                }
+                int queued = 0;
+                if (::ioctl(m_fd, SIOCOUTQ, &queued) != 0) {
+                    finish(false);
+                    return;
+                }
+                const qint64 remaining = (bytes.size() - offset) + queued;
+                if (remaining == 0) {
+                    if (::shutdown(m_fd, SHUT_WR) != 0) {
+                        finish(false);
+                        return;
+                    }
+                    halfClosed = true;
+                    arm(QtPrinterConnector::closeWaitMs);
+                } else if (lastRemaining < 0 || remaining < lastRemaining) {
+                    arm(QtPrinterConnector::sendStallMs);
+                }
+                lastRemaining = remaining;
+            }
+            char sink[4096];
+            for (;;) {
+                const ssize_t n = ::recv(m_fd, sink, sizeof sink, MSG_DONTWAIT);
+                if (n > 0)
+                    continue; // status bytes the printer volunteers
+                if (n == 0)
+                    finish(halfClosed);
+                else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                    finish(false);
+                return;
+            }
+        };
+        QObject::connect(&poll, &QTimer::timeout, &context, step);
+        poll.start(pollIntervalMs);
+        step();
+        const bool ok = co_await *outcome;
+        Clock::instance().cancel(limit);
         co_return ok;
     }
 
 private:
-    QPointer<QTcpSocket> m_socket;
+    static constexpr int pollIntervalMs = 5;
+    int m_fd;
 };
 
 class UsbLink : public PrinterLink {
@@ -92,12 +156,12 @@ QCoro::Task<std::unique_ptr<PrinterLink>> QtPrinterConnector::openNetwork(
     const bool ok = co_await *connected;
     Clock::instance().cancel(timer);
     socket->disconnect();
-    if (!ok) {
-        socket->abort();
-        socket->deleteLater();
+    const int fd = ok ? ::dup(int(socket->socketDescriptor())) : -1;
+    socket->abort();
+    socket->deleteLater();
+    if (fd < 0)
         co_return std::unique_ptr<PrinterLink> {};
-    }
-    co_return std::make_unique<TcpLink>(socket);
+    co_return std::make_unique<TcpLink>(fd);
 }
 
 QCoro::Task<std::unique_ptr<PrinterLink>> QtPrinterConnector::openUsb(QString deviceName)

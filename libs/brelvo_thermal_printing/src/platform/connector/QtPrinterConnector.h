@@ -8,6 +8,11 @@
 // by hand with their address.
 class QtPrinterConnector : public PrinterConnector {
 public:
+    // A network send fails when the printer takes no byte for sendStallMs,
+    // or does not close its end within closeWaitMs of taking the last one.
+    static constexpr qint64 sendStallMs = 5000;
+    static constexpr qint64 closeWaitMs = 2000;
+
     QtPrinterConnector();
     ~QtPrinterConnector() override;
 
