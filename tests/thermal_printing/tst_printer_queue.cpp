@@ -1,14 +1,20 @@
+#include "Clock.h"
 #include "CupsPrinterQueue.h"
 #include "LoopbackPrinter.h"
+#include "PrintingTestSupport.h"
 #include "WindowsSystemPrinterAdapter.h"
 
 #include <QProcess>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +24,8 @@ class FakePrinterQueue : public PrinterQueue {
 public:
     QList<Entry> entries;
     QStringList steps;
+    QSemaphore* writeGate = nullptr; // set: each write waits for one release
+    std::atomic<bool> writing = false;
 
     std::optional<QList<Entry>> enumerate() override { return entries; }
     Handle open(const QString& name) override
@@ -38,11 +46,30 @@ public:
     bool startPage(Handle) override { return steps << "page", true; }
     qint64 write(Handle, const QByteArray& bytes) override
     {
-        return steps << "write " + bytes, bytes.size();
+        steps << "write " + bytes;
+        writing = true;
+        if (writeGate)
+            writeGate->acquire();
+        writing = false;
+        return bytes.size();
     }
     bool endPage(Handle) override { return steps << "end page", true; }
     bool endDocument(Handle) override { return steps << "end document", true; }
     void close(Handle) override { steps << "close"; }
+};
+
+// The CUPS queue, counting the calls in progress.
+class WatchedCupsQueue : public CupsPrinterQueue {
+public:
+    using CupsPrinterQueue::CupsPrinterQueue;
+    std::atomic<int> calls = 0;
+    Handle open(const QString& name) override
+    {
+        ++calls;
+        const Handle handle = CupsPrinterQueue::open(name);
+        --calls;
+        return handle;
+    }
 };
 
 quint16 freePort()
@@ -64,6 +91,9 @@ bool writeFile(const QString& path, const QByteArray& text, QFile::Permissions p
 // the device URI ("loopback://127.0.0.1:port").
 class PrivateScheduler {
 public:
+    // The scheduler refuses requests larger than this (413).
+    static constexpr int requestLimit = 100000;
+
     ~PrivateScheduler()
     {
         if (m_cupsd.state() != QProcess::NotRunning) {
@@ -106,10 +136,12 @@ public:
                   .toUtf8();
         const QByteArray conf
             = QStringLiteral("Listen 127.0.0.1:%1\nWebInterface No\nBrowsing No\n"
+                             "LimitRequestBody %2\n"
                              "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"
                              "<Policy default>\n  <Limit All>\n    Order allow,deny\n"
                              "    Allow 127.0.0.1\n  </Limit>\n</Policy>\n")
                   .arg(m_port)
+                  .arg(requestLimit)
                   .toUtf8();
         const auto owner = QFile::ReadOwner | QFile::WriteOwner;
         if (!writeFile(root + "/bin/backend/loopback", backend, owner | QFile::ExeOwner)
@@ -139,6 +171,9 @@ public:
             return "cupsd did not come up: " + QString::fromUtf8(m_cupsd.readAll());
         return {};
     }
+
+    // Stops or resumes the scheduler process, as a hung spooler would.
+    void pause(bool paused) { ::kill(pid_t(m_cupsd.processId()), paused ? SIGSTOP : SIGCONT); }
 
     bool lpadmin(const QStringList& arguments)
     {
@@ -312,6 +347,90 @@ private slots:
             QStringLiteral("Cannot access Windows printer Gone"));
     }
 
+    void aJobPastItsLimitFailsAndKeepsItsTurn()
+    {
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        QSemaphore gate;
+        FakePrinterQueue queue;
+        queue.entries = { { "Receipt", "COM3", "Generic / Text Only" } };
+        queue.writeGate = &gate;
+        WindowsPrinterHelper helper(queue);
+        std::optional<WindowsSystemPrinterAdapter> adapter(helper);
+        auto first = startTask(adapter->print(queuePrinter("Receipt"), "first"));
+        auto second = startTask(adapter->print(queuePrinter("Receipt"), "second"));
+        QTRY_VERIFY(queue.writing); // the spooler call blocks, the event loop does not
+        QTest::ignoreMessage(QtWarningMsg, "⚠️ Windows print timed out after 20s");
+        clock.advance(WindowsSystemPrinterAdapter::printTimeoutMs - 1);
+        QVERIFY(!first->has_value());
+        clock.advance(1);
+        QVERIFY(first->has_value());
+        QCOMPARE((*first)->message, QStringLiteral("Windows print failed"));
+        // The next job starts only when the late call has ended.
+        QVERIFY(!second->has_value());
+        QVERIFY(!queue.steps.contains("write second"));
+        gate.release(2);
+        QTRY_VERIFY(second->has_value());
+        QCOMPARE((*second)->message, QStringLiteral("Windows print completed"));
+        adapter.reset();
+        Clock::setInstance(nullptr);
+        QCOMPARE(queue.steps.indexOf("write first") < queue.steps.indexOf("write second"), true);
+    }
+
+    void cupsRefusalFailsWithTheSchedulersWords()
+    {
+        if (!m_schedulerGap.isEmpty())
+            QSKIP(qPrintable("no private CUPS scheduler: " + m_schedulerGap));
+        CupsPrinterQueue queue;
+        WindowsPrinterHelper helper(queue);
+        WindowsSystemPrinterAdapter adapter(helper);
+        const int taken = m_device.connectionCount();
+        const QByteArray oversized(PrivateScheduler::requestLimit * 2, '\x1b');
+        const PrintResult refused
+            = QCoro::waitFor(adapter.print(queuePrinter("BrelvoRaw"), oversized));
+        QCOMPARE(refused.message, QStringLiteral("Windows print failed"));
+        QVERIFY(!refused.success);
+        QVERIFY2(!refused.error.toString().isEmpty(), "the scheduler's words are kept");
+        // A small job right after still goes through, and only it reaches the printer.
+        QCOMPARE(QCoro::waitFor(adapter.print(queuePrinter("BrelvoRaw"), "\x1b@after")).message,
+            QStringLiteral("Windows print completed"));
+        QVERIFY(m_device.waitForClosed(taken + 1, 60000));
+        QCOMPARE(m_device.captures().mid(taken), QList<QByteArray> { "\x1b@after" });
+    }
+
+    void aStoppedSchedulerNeverHoldsTheEventLoop()
+    {
+        if (!m_schedulerGap.isEmpty())
+            QSKIP(qPrintable("no private CUPS scheduler: " + m_schedulerGap));
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        WatchedCupsQueue queue(0.2);
+        WindowsPrinterHelper helper(queue);
+        auto adapter = std::make_unique<WindowsSystemPrinterAdapter>(helper);
+        m_scheduler->pause(true);
+        int ticks = 0;
+        ClockTimer tick;
+        tick.setInterval(1000);
+        connect(&tick, &ClockTimer::timeout, this, [&] { ++ticks; });
+        tick.start();
+        auto result = startTask(adapter->print(queuePrinter("BrelvoRaw"), "\x1b@stuck"));
+        QTRY_COMPARE(queue.calls.load(), 1); // waiting on the silent scheduler
+        QVERIFY(!result->has_value());
+        for (int second = 0; second < WindowsSystemPrinterAdapter::accessTimeoutMs / 1000;
+             ++second) {
+            QTest::qWait(0);
+            clock.advance(1000);
+        }
+        QCOMPARE(ticks, int(WindowsSystemPrinterAdapter::accessTimeoutMs / 1000));
+        QVERIFY(result->has_value());
+        QCOMPARE((*result)->message, QStringLiteral("Windows printer not accessible"));
+        // The blocked call gives up on its own while the scheduler is still stopped.
+        QTRY_COMPARE_WITH_TIMEOUT(queue.calls.load(), 0, 30000);
+        adapter.reset();
+        m_scheduler->pause(false);
+        Clock::setInstance(nullptr);
+    }
+
     void cupsQueueTakesRawJobsUnchanged()
     {
         if (!m_schedulerGap.isEmpty())
@@ -319,6 +438,7 @@ private slots:
         CupsPrinterQueue queue;
         WindowsPrinterHelper helper(queue);
         WindowsSystemPrinterAdapter adapter(helper);
+        const int taken = m_device.connectionCount();
 
         const QList<ThermalPrinter> found = discoverAll(adapter);
         QCOMPARE(found.size(), 1);
@@ -334,8 +454,8 @@ private slots:
             QStringLiteral("Windows print completed"));
         QCOMPARE(QCoro::waitFor(adapter.print(found[0], kot)).message,
             QStringLiteral("Windows print completed"));
-        QVERIFY(m_device.waitForClosed(2, 60000));
-        QCOMPARE(m_device.captures(), (QList<QByteArray> { bill, kot }));
+        QVERIFY(m_device.waitForClosed(taken + 2, 60000));
+        QCOMPARE(m_device.captures().mid(taken), (QList<QByteArray> { bill, kot }));
     }
 
     void removedCupsQueueIsNotAccessible()

@@ -30,4 +30,7 @@ public:
     virtual bool endPage(Handle handle) = 0;
     virtual bool endDocument(Handle handle) = 0;
     virtual void close(Handle handle) = 0;
+    // The spooler's own words for the last step it refused; empty when
+    // it gave none.
+    virtual QString refusal(Handle) const { return {}; }
 };

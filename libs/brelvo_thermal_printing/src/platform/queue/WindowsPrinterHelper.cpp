@@ -116,7 +116,8 @@ bool WindowsPrinterHelper::testPrinterAccess(const QString& queueName)
     }
 }
 
-bool WindowsPrinterHelper::printRawBytes(const QString& queueName, const QByteArray& bytes)
+bool WindowsPrinterHelper::printRawBytes(
+    const QString& queueName, const QByteArray& bytes, QString* refusal)
 {
     PrinterQueue::Handle handle = 0;
     try {
@@ -140,15 +141,22 @@ bool WindowsPrinterHelper::printRawBytes(const QString& queueName, const QByteAr
         }
         log(kTag + QStringLiteral("Page started"));
         const qint64 written = m_queue.write(handle, bytes);
-        const bool outcome = written >= 0;
-        if (outcome)
+        if (written >= 0)
             log(kTag + QStringLiteral("Successfully wrote %1 bytes").arg(written));
         else
             log(kTag + QStringLiteral("Failed to write data"));
         m_queue.endPage(handle);
         log(kTag + QStringLiteral("Page ended"));
-        m_queue.endDocument(handle);
+        // A queue may still refuse the document when it ends.
+        const bool accepted = m_queue.endDocument(handle);
         log(kTag + QStringLiteral("Document ended"));
+        const QString words = m_queue.refusal(handle);
+        if (!words.isEmpty()) {
+            log(kTag + QStringLiteral("Document refused: ") + words);
+            if (refusal)
+                *refusal = words;
+        }
+        const bool outcome = written >= 0 && accepted;
         m_queue.close(handle);
         log(kTag + QStringLiteral("Printer closed"));
         return outcome;

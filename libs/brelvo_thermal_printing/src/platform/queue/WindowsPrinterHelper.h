@@ -24,8 +24,11 @@ public:
 
     QList<WindowsPrinterInfo> getInstalledPrinters();
     bool testPrinterAccess(const QString& queueName);
-    // Runs to its answer without yielding, so two jobs never interleave.
-    bool printRawBytes(const QString& queueName, const QByteArray& bytes);
+    // Blocks until the spooler answered, so it runs off the user-interface
+    // thread. True only when the spooler accepted the whole document;
+    // refusal, when given, receives the spooler's words for a refusal.
+    bool printRawBytes(
+        const QString& queueName, const QByteArray& bytes, QString* refusal = nullptr);
 
     static bool _isVirtualPrinter(const QString& name, const QString& port, const QString& driver);
     static bool _isThermalPrinter(const QString& driver, const QString& port);
