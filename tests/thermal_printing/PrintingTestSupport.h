@@ -33,6 +33,7 @@ public:
     bool sendAnswer = true;
     std::shared_ptr<ManualGate> openGate; // set: open waits for it
     std::shared_ptr<ManualGate> sendGate; // set: send waits for it
+    int cancelled = 0; // sends cancelled; a cancel opens the gate with false
     QList<FoundDevice> usbDevices;
 
     std::unique_ptr<DeviceScan> scanNetwork() override { return std::make_unique<DeviceScan>(); }
@@ -69,11 +70,19 @@ private:
         }
         QCoro::Task<bool> send(QByteArray bytes) override
         {
-            auto gate = owner->sendGate;
-            if (gate)
-                co_await *gate;
+            if (auto gate = owner->sendGate) {
+                const bool goOn = co_await *gate;
+                if (!goOn)
+                    co_return false; // cancelled: nothing reaches the printer
+            }
             owner->sent << bytes;
             co_return owner->sendAnswer;
+        }
+        void cancel() override
+        {
+            ++owner->cancelled;
+            if (auto gate = owner->sendGate)
+                gate->set(false);
         }
         FakePrinterConnector* owner;
     };

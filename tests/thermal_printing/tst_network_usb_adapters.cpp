@@ -231,7 +231,10 @@ private slots:
         QVERIFY(sending->has_value());
         QCOMPARE((*sending)->message, QStringLiteral("USB print failed"));
         QVERIFY(!QCoro::waitFor(adapter.isConnected(usbPrinter())));
+        // The late transfer was stopped before the failure was reported.
+        QCOMPARE(connector.cancelled, 1);
         connector.sendGate->set(true);
+        QVERIFY(connector.sent.isEmpty());
     }
 
     void usbDiscoveryFeedsOneStream()

@@ -57,16 +57,26 @@ QCoro::Task<PrintResult> UsbPrinterAdapter::print(ThermalPrinter printer, QByteA
         // The link outlives a send that passes its limit, so the late
         // transfer never writes through a released handle.
         std::shared_ptr<PrinterLink> link = std::move(opened->link);
+        auto ended = std::make_shared<Settle<bool>>();
         bool sent = false;
         std::optional<QString> sendError;
         try {
-            const std::optional<bool> answer = co_await AsyncWaits::withDeadline(
-                [](std::shared_ptr<PrinterLink> link, QByteArray bytes) -> QCoro::Task<bool> {
-                    co_return co_await link->send(bytes);
-                }(link, bytes),
-                sendTimeoutMs);
-            if (!answer)
+            QCoro::Task<bool> sending = [](std::shared_ptr<PrinterLink> link, QByteArray bytes,
+                                            std::shared_ptr<Settle<bool>> ended)
+                -> QCoro::Task<bool> {
+                const bool sent = co_await link->send(bytes);
+                ended->set(true);
+                co_return sent;
+            }(link, bytes, ended);
+            QCoro::Task<std::optional<bool>> bounded
+                = AsyncWaits::withDeadline(std::move(sending), sendTimeoutMs);
+            const std::optional<bool> answer = co_await std::move(bounded);
+            if (!answer) {
                 qWarning().noquote() << QStringLiteral("⚠️ USB send timed out after 20s");
+                // Failure is reported only once nothing more can reach the printer.
+                link->cancel();
+                co_await *ended;
+            }
             sent = answer.value_or(false);
         } catch (const std::exception& e) {
             sendError = QString::fromUtf8(e.what());

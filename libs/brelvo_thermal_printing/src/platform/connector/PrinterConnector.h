@@ -35,6 +35,9 @@ public:
     // network link half-closes after the last byte and answers true once
     // the printer closes its end; a reset or a stall answers false.
     virtual QCoro::Task<bool> send(QByteArray bytes) = 0;
+    // Stops a send in progress: it answers false soon after and no
+    // further byte goes out.
+    virtual void cancel() { }
 };
 
 // Reaches raw TCP and USB printers and scans for them and for Bluetooth

@@ -132,6 +132,7 @@ public:
         co_return co_await QtConcurrent::run(
             [printer = m_printer, bytes] { return UsbPrinters::write(*printer, bytes); });
     }
+    void cancel() override { UsbPrinters::cancel(*m_printer); }
 
 private:
     std::shared_ptr<UsbPrinters::OpenPrinter> m_printer;

@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 
+#include <atomic>
 #include <functional>
 
 namespace UsbPrinters {
@@ -11,6 +12,7 @@ struct OpenPrinter {
     libusb_device_handle* handle = nullptr;
     int interfaceNumber = -1;
     unsigned char endpoint = 0;
+    std::atomic<bool> cancelled = false;
 
     ~OpenPrinter()
     {
@@ -139,17 +141,26 @@ std::shared_ptr<OpenPrinter> open(const QString& name)
 
 bool write(OpenPrinter& printer, const QByteArray& bytes)
 {
+    // Short transfers, so a cancel takes effect within one of them.
+    constexpr unsigned int transferTimeoutMs = 250;
     qsizetype sent = 0;
     while (sent < bytes.size()) {
+        if (printer.cancelled)
+            return false;
         int transferred = 0;
         const int rc = libusb_bulk_transfer(printer.handle, printer.endpoint,
             reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.constData() + sent)),
-            int(bytes.size() - sent), &transferred, 20000);
-        if (rc != LIBUSB_SUCCESS && !(rc == LIBUSB_ERROR_TIMEOUT && transferred > 0))
-            return false;
+            int(bytes.size() - sent), &transferred, transferTimeoutMs);
         sent += transferred;
+        if (rc != LIBUSB_SUCCESS && rc != LIBUSB_ERROR_TIMEOUT)
+            return false;
     }
     return true;
+}
+
+void cancel(OpenPrinter& printer)
+{
+    printer.cancelled = true;
 }
 
 } // namespace UsbPrinters

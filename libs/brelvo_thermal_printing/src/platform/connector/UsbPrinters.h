@@ -17,6 +17,10 @@ QStringList names();
 // nothing when no such printer can be opened. Released when the last
 // holder lets go.
 std::shared_ptr<OpenPrinter> open(const QString& name);
+// Sends the bytes; false when the printer refused them or cancel() was
+// called, after which no further byte goes out.
 bool write(OpenPrinter& printer, const QByteArray& bytes);
+// Safe from any thread while write() runs.
+void cancel(OpenPrinter& printer);
 
 } // namespace UsbPrinters
