@@ -310,6 +310,31 @@ private slots:
                     .contains(QStringLiteral("B21,84,0,1,3,3,84,B,\"ABC-12\"")));
     }
 
+    void labelTextEscapes_data()
+    {
+        QTest::addColumn<PrinterProtocol>("protocol");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("zpl tilde alone") << PrinterProtocol::zpl << "Tea ~JA_1"
+                                         << "^FO10,20^A0N,30,30^FH^FDTea _7EJA_5F1^FS\n";
+        QTest::newRow("zpl caret alone") << PrinterProtocol::zpl << "Tea ^XZ"
+                                         << "^FO10,20^A0N,30,30^FH^FDTea _5EXZ^FS\n";
+        QTest::newRow("zpl underscore only") << PrinterProtocol::zpl << "Tea_1"
+                                             << "^FO10,20^A0N,30,30^FDTea_1^FS\n";
+        QTest::newRow("epl backslash") << PrinterProtocol::epl << "Tea\\Masala\\"
+                                       << "Tea Masala ";
+        QTest::newRow("epl quote") << PrinterProtocol::epl << "12\" Tea" << "12' Tea";
+    }
+    void labelTextEscapes()
+    {
+        QFETCH(PrinterProtocol, protocol);
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QCOMPARE(protocol == PrinterProtocol::zpl ? ZplGenerator::generateText(30, text, 10, 20)
+                                                  : EplGenerator::_escapeEplText(text),
+            written);
+    }
+
     void fieldsNeverBecomeCommands()
     {
         LabelData label = tea();
