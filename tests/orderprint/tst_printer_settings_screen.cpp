@@ -7,6 +7,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 Q_IMPORT_QML_PLUGIN(Brelvo_OrderPrintPlugin)
 
 namespace {
@@ -75,6 +77,23 @@ QList<ThermalPrinter> threePrinters(quint16 port = 1)
     return { printer("counter", PrinterPurpose::receipt, std::nullopt, port),
         printer("kitchen", PrinterPurpose::kot, QStringLiteral("Bar"), port),
         printer("any", PrinterPurpose::custom, std::nullopt, port) };
+}
+
+// The printer box's file refuses every write from now on, as a full or
+// failing disk would.
+bool refusePrinterWrites()
+{
+    const QByteArray path
+        = BoxStore::instance().boxFilePath(PrinterStorage::boxName).toUtf8();
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path.constData(), &db) == SQLITE_OK;
+    for (const char* event : { "INSERT", "UPDATE", "DELETE" }) {
+        const QByteArray sql = QByteArray("CREATE TRIGGER refuse_") + event + " BEFORE " + event
+            + " ON entries BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END";
+        ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(db);
+    return ok;
 }
 
 } // namespace
@@ -194,6 +213,35 @@ private slots:
         QVERIFY(s.controller->notice()->shown());
         s.rig.time.clock.advance(1);
         QVERIFY(!s.controller->notice()->shown());
+    }
+
+    void failedSavesSayNothingWasSaved_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("fieldChange");
+        QTest::addColumn<bool>("refuseWrites");
+        QTest::newRow("save, write refused") << "counter" << false << true;
+        QTest::newRow("save, printer gone") << "gone" << false << false;
+        QTest::newRow("paper size, write refused") << "counter" << true << true;
+    }
+    void failedSavesSayNothingWasSaved()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, fieldChange);
+        QFETCH(bool, refuseWrites);
+        ScreenRig s(threePrinters());
+        if (refuseWrites)
+            QVERIFY(refusePrinterWrites());
+        if (fieldChange) {
+            s.controller->setPaperSize(id, 58);
+            QTRY_VERIFY(s.controller->notice()->shown());
+        } else {
+            QCoro::waitFor(s.controller->saveTask(id));
+        }
+        QVERIFY(s.controller->notice()->shown());
+        QVERIFY(!s.controller->notice()->success());
+        QCOMPARE(s.controller->notice()->text(), QStringLiteral("Failed to save printer settings"));
+        QCOMPARE(s.card(QStringLiteral("counter")).value("paperMm").toInt(), 80);
     }
 
     void testPrintRunningAndDone()
