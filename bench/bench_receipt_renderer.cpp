@@ -28,26 +28,29 @@ void BM_Receipt30LinesWithQrAndLogo(benchmark::State& state)
 }
 BENCHMARK(BM_Receipt30LinesWithQrAndLogo)->Unit(benchmark::kMicrosecond);
 
-// Every receipt with a QR not seen lately: its bands are packed anew.
+// Every receipt as a new order prints it: the QR code of its own order
+// number is drawn, then packed into bands and rendered with the rest.
 void BM_Receipt30LinesWithNewQr(benchmark::State& state)
 {
     const QString qrKey = QStringLiteral("qr_code_image");
-    QList<QVariantList> receipts;
-    for (int order = 0; order < 16; ++order) {
-        QVariantList lines = SampleReceipts::receipt30Lines();
-        for (QVariant& line : lines) {
-            QVariantMap map = line.toMap();
-            if (map.contains(qrKey)) {
-                map.insert(qrKey,
-                    ReceiptTemplateParser::generateQRImage(
-                        QStringLiteral("ORD-%1").arg(2000 + order))
-                        .value_or(QImage()));
-                line = map;
-            }
-        }
-        receipts << lines;
+    QVariantList lines = SampleReceipts::receipt30Lines();
+    qsizetype qrLine = 0;
+    while (qrLine < lines.size() && !lines[qrLine].toMap().contains(qrKey))
+        ++qrLine;
+    int order = 2000;
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        QVariantMap line = lines[qrLine].toMap();
+        line.insert(qrKey,
+            ReceiptTemplateParser::generateQRImage(QStringLiteral("ORD-%1").arg(order++))
+                .value_or(QImage()));
+        lines[qrLine] = line;
+        const RenderedReceipt receipt
+            = ReceiptGenerator::generateReceiptBytes(lines, 48, PaperSize::mm80);
+        bytes = receipt.bytes.size();
+        benchmark::DoNotOptimize(receipt.bytes.constData());
     }
-    renderEach(state, receipts);
+    state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_Receipt30LinesWithNewQr)->Unit(benchmark::kMicrosecond);
 
