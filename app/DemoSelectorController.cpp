@@ -1,14 +1,19 @@
 #include "DemoSelectorController.h"
 
+#include "AppConfig.h"
 #include "AppNavigator.h"
 #include "Clock.h"
+#include "CompositionRoot.h"
 #include "DatabaseService.h"
 #include "DemoModeService.h"
 #include "EnvironmentConfig.h"
+#include "LocalOrderService.h"
 #include "Preferences.h"
 #include "SecureAppStorage.h"
 #include "ServiceRegistry.h"
 #include "SessionToken.h"
+#include "SettingsFetch.h"
+#include "SplashController.h"
 #include "StoreInfoManager.h"
 
 #include <QDebug>
@@ -234,7 +239,23 @@ QCoro::Task<> DemoSelectorController::selectOutlet(QString outletType)
                 throw DemoFailure(cleared.error);
         }
         forgetLogin();
-        if (self && m_navigator)
+        // A demo build skips the splash's settings fetch: the demo tenant's
+        // currency and rules come from here, or stay as cached.
+        try {
+            auto fetch = fetchCompanySettings(SplashController::settingsBranchId(), settingsLimitMs);
+            AppConfig::initializeSettings(co_await std::move(fetch));
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("[Demo] Could not fetch settings: ")
+                    + QString::fromUtf8(e.what()) + QStringLiteral(" — using cached settings");
+        }
+        if (!self)
+            co_return;
+        // The order service was made before this terminal had a device id;
+        // its next orders carry the demo device's.
+        const QString orderDeviceId = CompositionRoot::getDeviceId();
+        if (auto* orders = ServiceRegistry::instance().find<LocalOrderService>())
+            orders->setDeviceId(orderDeviceId);
+        if (m_navigator)
             m_navigator->replaceAll(QStringLiteral("/login"));
         co_return;
     } catch (const DemoFailure& failure) {

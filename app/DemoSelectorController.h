@@ -31,6 +31,7 @@ class DemoSelectorController : public QObject {
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
 public:
     static constexpr qint64 requestLimitMs = 15000;
+    static constexpr qint64 settingsLimitMs = 8000;
 
     explicit DemoSelectorController(AppNavigator* navigator, QObject* parent = nullptr);
     ~DemoSelectorController() override;

@@ -4,13 +4,14 @@
 
 #include <stdexcept>
 
-QCoro::Task<Settings> fetchCompanySettings(std::optional<int> branchId)
+QCoro::Task<Settings> fetchCompanySettings(std::optional<int> branchId, qint64 limitMs)
 {
     ApiRequest request;
     request.path = QStringLiteral("/frontend/setting");
     if (branchId)
         request.query.append({ QStringLiteral("branch_id"), QString::number(*branchId) });
     request.tag = QStringLiteral("Settings");
+    request.timeoutMs = limitMs;
     ApiService api;
     const HttpAnswer answer = co_await api.send(std::move(request));
     if (answer.failed())

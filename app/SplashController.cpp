@@ -77,7 +77,7 @@ SplashServices SplashController::defaultServices()
             throw std::runtime_error(status.error.toStdString());
     };
     s.loadCachedSettings = [] { AppConfig::loadSettings(); };
-    s.fetchSettings = &fetchCompanySettings;
+    s.fetchSettings = [](std::optional<int> branchId) { return fetchCompanySettings(branchId); };
     s.applySettings = [](const Settings& settings) { AppConfig::initializeSettings(settings); };
     s.hasLocalMenu = [] {
         auto* db = ServiceRegistry::instance().find<DatabaseService>();

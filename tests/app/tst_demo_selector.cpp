@@ -116,7 +116,7 @@ private slots:
             { "device_id", deviceId } });
         selectAndWait("bakery");
         QCOMPARE(navigator->history(), QStringList({ "/login" }));
-        const RecordedRequest request = fake->requests().last();
+        const RecordedRequest request = fake->requestsTo("/demo/session").last();
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.path, QStringLiteral("/demo/session"));
         QCOMPARE(request.query.queryItemValue("outlet_type"), QStringLiteral("bakery"));

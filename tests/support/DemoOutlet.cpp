@@ -48,6 +48,66 @@ FakeResponse pinLogin(const RecordedRequest& request)
         { QStringLiteral("permission"), permissions } });
 }
 
+// The demo branch as the back office describes it: contact, tenant, taxes,
+// kiosk and POS settings.
+QJsonObject demoBranch()
+{
+    return QJsonObject { { QStringLiteral("id"), 1 }, { QStringLiteral("status"), 5 },
+        { QStringLiteral("name"), QStringLiteral("Brelvo Demo Kitchen - Harbour St") },
+        { QStringLiteral("email"), QStringLiteral("harbour@demo.brelvo.app") },
+        { QStringLiteral("phone"), QStringLiteral("5550100") },
+        { QStringLiteral("address"), QStringLiteral("12 Harbour Street") },
+        { QStringLiteral("city"), QStringLiteral("Portsmouth") },
+        { QStringLiteral("state"), QStringLiteral("NH") },
+        { QStringLiteral("zip_code"), QStringLiteral("03801") }, { QStringLiteral("tenant_id"), 1 },
+        { QStringLiteral("tenant"),
+            QJsonObject { { QStringLiteral("id"), 1 },
+                { QStringLiteral("name"), QStringLiteral("Brelvo Demo Kitchen") },
+                { QStringLiteral("subdomain"), QStringLiteral("demo") } } },
+        { QStringLiteral("order_types"),
+            QJsonObject { { QStringLiteral("dine_in"), true }, { QStringLiteral("takeaway"), true },
+                { QStringLiteral("delivery"), true } } },
+        { QStringLiteral("licenses"),
+            QJsonObject { { QStringLiteral("food_license_number"), QStringLiteral("FL-1001") } } },
+        { QStringLiteral("taxes"),
+            QJsonObject { { QStringLiteral("tax_reg_number"), QStringLiteral("VAT-DEMO-0001") },
+                { QStringLiteral("applied_taxes"),
+                    QJsonArray { QJsonObject { { QStringLiteral("tax_name"), QStringLiteral("VAT") },
+                        { QStringLiteral("rate"), 5 }, { QStringLiteral("amount"), 0 } } } } } },
+        { QStringLiteral("kiosk_settings"),
+            QJsonObject { { QStringLiteral("payment_modes"),
+                              QJsonArray { QStringLiteral("cash"), QStringLiteral("card") } },
+                { QStringLiteral("kot_print"), true }, { QStringLiteral("kot_print_with_qr"), false } } },
+        { QStringLiteral("pos_settings"),
+            QJsonObject { { QStringLiteral("open_item_enabled"), true },
+                { QStringLiteral("till_management_enabled"), false } } } };
+}
+
+// A demo session of any outlet type the selector offers: terminal 1 of
+// branch 1 of the demo tenant. The demo server expects no headers.
+FakeResponse demoSession(const RecordedRequest& request)
+{
+    const QString outletType = request.query.queryItemValue(QStringLiteral("outlet_type"));
+    if (outletType.isEmpty() || request.query.queryItemValue(QStringLiteral("device_type")) != QLatin1String("pos"))
+        return FakeResponse::json(QJsonObject { { QStringLiteral("status"), false },
+                                      { QStringLiteral("message"), QStringLiteral("Unknown outlet type") } },
+            422);
+    return FakeResponse::json(QJsonObject { { QStringLiteral("status"), true },
+        { QStringLiteral("message"), QStringLiteral("Demo session ready") },
+        { QStringLiteral("data"),
+            QJsonObject { { QStringLiteral("tenant_id"), 1 }, { QStringLiteral("subdomain"), QStringLiteral("demo") },
+                { QStringLiteral("branch_id"), 1 }, { QStringLiteral("device_id"), 1 },
+                { QStringLiteral("device_type"), QStringLiteral("POS") } } } });
+}
+
+// The demo session and the branch record the login refreshes.
+void seedTerminal(FakeBackOffice& backOffice)
+{
+    backOffice.on("GET", QStringLiteral("/demo/session"), &demoSession);
+    backOffice.on("GET", QStringLiteral("/admin/setting/branch/show/1"),
+        FakeResponse::envelope(demoBranch()));
+}
+
 // A small menu for the demo: three categories and a few items in each.
 void seedCatalogue(FakeBackOffice& backOffice)
 {
@@ -101,9 +161,10 @@ void seedCatalogue(FakeBackOffice& backOffice)
 void DemoOutlet::seed(FakeBackOffice& backOffice)
 {
     seedCatalogue(backOffice);
+    seedTerminal(backOffice);
     const QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
-        { QStringLiteral("currency_symbol"), QStringLiteral("$") },
+        { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },
         { QStringLiteral("phone_verification"), 10 },
     };
     backOffice.on("GET", QStringLiteral("/frontend/setting"), FakeResponse::envelope(settings));

@@ -42,6 +42,8 @@ public:
     static inline const QString RandomAlphabet = QStringLiteral("ABCDEFGHJKMNPQRSTUVWXYZ23456789");
 
     QString deviceId() const { return m_deviceId; }
+    // A device id learnt after start-up (a demo session) numbers the next orders.
+    void setDeviceId(const QString& deviceId) { m_deviceId = deviceId; }
     // The offline order box operations (also used directly by the sync engine).
     OfflineOrderStore& store() { return m_store; }
 

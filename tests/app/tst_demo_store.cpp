@@ -1,0 +1,170 @@
+#include "AppConfig.h"
+#include "AppNavigator.h"
+#include "Clock.h"
+#include "CompositionRoot.h"
+#include "CoreWiring.h"
+#include "DatabaseService.h"
+#include "DemoModeService.h"
+#include "DemoOutlet.h"
+#include "DotEnv.h"
+#include "FakeBackOffice.h"
+#include "FakeReachability.h"
+#include "LocalOrderService.h"
+#include "LoginController.h"
+#include "NetworkConnectivityService.h"
+#include "PaymentController.h"
+#include "ServiceRegistry.h"
+#include "SignedOutTerminal.h"
+#include "SplashController.h"
+#include "StoreInfoManager.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+void run(QCoro::Task<>&& task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+// The local order number a cash sale gets now.
+QString offlineOrderNumber()
+{
+    auto& registry = ServiceRegistry::instance();
+    const CheckoutPayload payload
+        = registry.find<PaymentController>()->createOrderPayload({ true, PaymentMethod::Cash });
+    const auto saved = registry.find<LocalOrderService>()->saveOfflineOrder(
+        QString::fromUtf8(payload.toJson()), QStringLiteral("takeaway"), 0);
+    return saved.ok() ? saved->localOrderNumber : QString();
+}
+
+// The selector the splash opened (its header's DemoOutlet would clash with
+// the fake back office's).
+QObject* openedSelector(const QObject* navigator)
+{
+    for (QObject* child : navigator->children())
+        if (child->inherits("DemoSelectorController"))
+            return child;
+    return nullptr;
+}
+
+const QRegularExpression kRealForm(QStringLiteral("^POS-1-\\d{6}-\\d{2}$"));
+}
+
+// A fresh terminal started against the fake back office's demo outlet as
+// scripts/run starts it, a demo build: the splash resets and shows the
+// outlet selector, the visitor picks an outlet, staff log in, and the
+// orders carry the demo branch and device.
+class TestDemoStore : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedOutTerminal> terminal;
+    std::unique_ptr<FakeBackOffice> fake;
+    std::unique_ptr<AppNavigator> navigator;
+    std::unique_ptr<ManualClock> clock;
+
+    // Start-up, the splash and the choice of the café outlet; ends on "/login".
+    void startDemoAndPickTheCafe()
+    {
+        CoreWiringOptions options;
+        const quint16 port = fake->port();
+        options.makeConnectivity = [port] { return probesTo(port); };
+        run(CompositionRoot::setupDependencies(options));
+        // What the order service was made with: no device id yet.
+        QCOMPARE(ServiceRegistry::instance().find<LocalOrderService>()->deviceId(),
+            QStringLiteral("TEMP"));
+        auto* splash = new SplashController(
+            SplashController::defaultServices(), navigator.get(), navigator.get());
+        splash->screenShown();
+        QObject* selector = nullptr;
+        QTRY_VERIFY((selector = openedSelector(navigator.get())));
+        QVERIFY(navigator->currentRoute().isEmpty()); // shown without a route name
+        QVERIFY(QMetaObject::invokeMethod(
+            selector, "select", Q_ARG(QString, QStringLiteral("cafe_coffee_shop"))));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), QStringLiteral("/login"), 20000);
+    }
+
+private slots:
+    void init()
+    {
+        clock = std::make_unique<ManualClock>();
+        Clock::setInstance(clock.get());
+        terminal = std::make_unique<SignedOutTerminal>();
+        AppConfig::resetCompanySettings();
+        fake = std::make_unique<FakeBackOffice>();
+        QVERIFY(fake->listen());
+        DemoOutlet::seed(*fake);
+        // The environment file scripts/run writes for its demo outlet.
+        DotEnv::loadFromText(
+            QStringLiteral("API_BASE_URL=%1\nBRANCH_ID=1\nDEVICE_TYPE=pos\nDEMO_MODE=true\n")
+                .arg(fake->apiBase()));
+        navigator = std::make_unique<AppNavigator>();
+    }
+    void cleanup()
+    {
+        navigator.reset();
+        ServiceRegistry::instance().reset();
+        WriteBehindQueues::shared() = {};
+        DatabaseService::setTenantProvider({});
+        fake.reset();
+        terminal.reset();
+        Clock::setInstance(nullptr);
+    }
+
+    void demoStartToAnOrderOfTheDemoBranch()
+    {
+        QVERIFY(DemoModeService::isDemoBuild());
+        startDemoAndPickTheCafe();
+        const auto sessions = fake->requestsTo("/demo/session");
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(sessions.first().query.queryItemValue("outlet_type"), QStringLiteral("cafe_coffee_shop"));
+        QCOMPARE(StoreInfoManager::tenantId(), 1);
+        QCOMPARE(StoreInfoManager::branchId(), 1);
+        QCOMPARE(StoreInfoManager::deviceId(), 1);
+        QCOMPARE(StoreInfoManager::outletType(), QStringLiteral("cafe_coffee_shop"));
+        // The demo tenant's settings, asked for as that tenant.
+        const auto settings = fake->requestsTo("/frontend/setting");
+        QCOMPARE(settings.size(), 1);
+        QCOMPARE(settings.last().header("X-Tenant"), QByteArray("1"));
+        QCOMPARE(AppConfig::currencySymbol(), QStringLiteral("$"));
+
+        // The login refreshes the branch: its taxes and POS settings.
+        LoginController* login = LoginController::obtain();
+        QSignalSpy refreshed(login, &LoginController::backgroundRefreshFinished);
+        QSignalSpy prefetched(login, &LoginController::menuPrefetchFinished);
+        run(login->login(QStringLiteral("maya.fernandes@demo.brelvo.app"), QStringLiteral("246810")));
+        QVERIFY(refreshed.count() > 0 || refreshed.wait(10000));
+        // The menu pull after the login retries the offers a while later.
+        QTRY_VERIFY_WITH_TIMEOUT((clock->advance(500), prefetched.count() > 0), 20000);
+        QVERIFY(!fake->requestsTo("/admin/setting/branch/show/1").isEmpty());
+        QCOMPARE(StoreInfoManager::taxRegNumber(), QStringLiteral("VAT-DEMO-0001"));
+        QCOMPARE(StoreInfoManager::totalTaxRate(), 5.0);
+        QVERIFY(StoreInfoManager::posSettings().contains(QLatin1String("open_item_enabled")));
+        QCOMPARE(StoreInfoManager::deviceId(), 1);
+
+        const CheckoutPayload payload = ServiceRegistry::instance().find<PaymentController>()->createOrderPayload(
+            { true, PaymentMethod::Cash });
+        QCOMPARE(payload.object().value("branch_id").toInt(), 1);
+        QCOMPARE(payload.object().value("device_id").toInt(), 1);
+        const QString number = offlineOrderNumber();
+        QVERIFY2(kRealForm.match(number).hasMatch(), qPrintable(number));
+        QCOMPARE(AppConfig::currencySymbol(), QStringLiteral("$"));
+    }
+
+    // Settings the demo server cannot give: the login still opens, with the
+    // cached symbol, and orders still carry the demo device.
+    void settingsUnavailableKeepsTheCachedOnes()
+    {
+        fake->on("GET", QStringLiteral("/frontend/setting"),
+            FakeResponse::failure(500, QStringLiteral("Server error")));
+        startDemoAndPickTheCafe();
+        QCOMPARE(AppConfig::currencySymbol(), QStringLiteral("₹"));
+        QCOMPARE(ServiceRegistry::instance().find<LocalOrderService>()->deviceId(), QStringLiteral("1"));
+        const QString number = offlineOrderNumber();
+        QVERIFY2(kRealForm.match(number).hasMatch(), qPrintable(number));
+    }
+};
+
+QTEST_MAIN(TestDemoStore)
+#include "tst_demo_store.moc"
