@@ -209,7 +209,8 @@ OrderPrintServices printServices()
             print = [printers = QPointer<PrinterProvider>(printers)](QVariantMap bill) -> QCoro::Task<void> {
                 if (!printers)
                     throw std::runtime_error("No printer configured");
-                co_await printers->printOrderReceipt(std::move(bill), false);
+                // The payment opened the drawer already.
+                co_await printers->printOrderReceipt(std::move(bill), false, BillDrawer::OpenedByCheckout);
             };
         return printBillThroughManager(printers ? printers->manager() : nullptr, print, std::move(order));
     };

@@ -248,7 +248,9 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
         auto* printers = ServiceRegistry::instance().find<PrinterProvider>();
         if (!printers)
             throw std::runtime_error("No printer configured");
-        auto printing = printers->printOrderReceipt(order.toVariantMap());
+        // The quick bill opens the drawer itself, 500 ms after the payment.
+        auto printing
+            = printers->printOrderReceipt(order.toVariantMap(), true, BillDrawer::OpenedByCheckout);
         co_await std::move(printing);
     };
     if (auto* database = registry.find<DatabaseService>()) {

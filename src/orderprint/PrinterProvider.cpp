@@ -328,9 +328,9 @@ QCoro::Task<PrintResult> PrinterProvider::openCashDrawer(ThermalPrinter printer)
     co_return result;
 }
 
-QCoro::Task<> PrinterProvider::printOrderReceipt(QVariantMap order, bool printKot)
+QCoro::Task<> PrinterProvider::printOrderReceipt(QVariantMap order, bool printKot, BillDrawer drawer)
 {
-    co_await m_printerService->printOrderReceipt(std::move(order), printKot);
+    co_await m_printerService->printOrderReceipt(std::move(order), printKot, drawer);
 }
 
 QCoro::Task<> PrinterProvider::configureCashDrawer(bool enabled, bool cashOnly)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AsyncWaits.h"
+#include "BillDrawer.h"
 #include "PrintResults.h"
 #include "ThermalPrinter.h"
 
@@ -82,7 +83,8 @@ public:
     QCoro::Task<PrintResult> openCashDrawer(ThermalPrinter printer);
     QCoro::Task<> configureCashDrawer(bool enabled, bool cashOnly);
     // The order's bill, then its KOTs; throws PrintServiceError when the bill fails.
-    QCoro::Task<> printOrderReceipt(QVariantMap order, bool printKot = true);
+    QCoro::Task<> printOrderReceipt(
+        QVariantMap order, bool printKot = true, BillDrawer drawer = BillDrawer::KickForCash);
     PrinterService* printerService() const { return m_printerService.get(); }
 
 signals:

@@ -133,13 +133,13 @@ QString PrinterService::_cleanCurrencyValue(const QVariant& value)
     return QString::number(MoneyRounding::round(ok ? amount : 0), 'f', 2);
 }
 
-QCoro::Task<> PrinterService::printOrderReceipt(QVariantMap order, bool printKot)
+QCoro::Task<> PrinterService::printOrderReceipt(QVariantMap order, bool printKot, BillDrawer drawer)
 {
     QPointer<PrinterProvider> provider = m_provider;
     if (!provider || provider->connectedPrinters().isEmpty())
         throw PrintServiceError(QStringLiteral("No printer configured"));
     PrinterManager* manager = provider->manager();
-    const bool openDrawer = drawerFlag(order);
+    const bool openDrawer = drawer == BillDrawer::KickForCash && drawerFlag(order);
     const std::optional<PrintingUser> staff = m_user ? m_user() : std::nullopt;
     QVariantMap data = prepareReceiptData(ReceiptFields::enrichForTracking(order, m_user), staff ? staff->name : QString());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BillDrawer.h"
 #include "DuesSlips.h"
 #include "ReceiptFields.h"
 #include "ThermalPrinter.h"
@@ -31,7 +32,8 @@ public:
     // Who is logged in, for print tracking (set by the application).
     void setUserSource(ReceiptFields::UserSource user) { m_user = std::move(user); }
     // Throws PrintServiceError when the bill does not print.
-    QCoro::Task<> printOrderReceipt(QVariantMap order, bool printKot = true);
+    QCoro::Task<> printOrderReceipt(
+        QVariantMap order, bool printKot = true, BillDrawer drawer = BillDrawer::KickForCash);
 
     // The customer dues slips on the given printer; a failed print throws
     // PrintServiceError with the printer's message.
