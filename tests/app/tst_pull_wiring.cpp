@@ -4,6 +4,7 @@
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "LocalOrderService.h"
+#include "MenuStore.h"
 #include "PullWiring.h"
 #include "ServiceRegistry.h"
 #include "SessionToken.h"
@@ -132,12 +133,28 @@ private slots:
         DemoOutlet::seed(*fake);
         QCOMPARE(run(PullWiring::fetchCategoriesFromApi()).size(), 3);
         const QList<StoredProduct> products = run(PullWiring::fetchProductsFromApi());
-        QCOMPARE(products.size(), 10);
+        QCOMPARE(products.size(), 14);
+        // Each dialog of a tap is reached by one item, read back as the menu reads it.
+        QMap<QString, QString> dialogs;
         for (const StoredProduct& p : products) {
             QVERIFY(p.isAvailable);
             QVERIFY(p.basePrice > 0);
             QVERIFY(p.taxGroup);
+            const Product item = MenuStore::productFromStoredRow(p);
+            if (item.needsWeightCapture())
+                dialogs.insert(item.name, QStringLiteral("weight"));
+            else if (item.isCombo && !item.comboGroups.isEmpty())
+                dialogs.insert(item.name, QStringLiteral("combo"));
+            else if (!item.variations.isEmpty() && !item.itemAttributes.isEmpty())
+                dialogs.insert(item.name, QStringLiteral("sizes"));
+            else if (!item.addons.isEmpty())
+                dialogs.insert(item.name, QStringLiteral("add-ons"));
+            else
+                QVERIFY2(!item.isCustomizable(), qPrintable(item.name));
         }
+        QCOMPARE(dialogs,
+            (QMap<QString, QString> { { "House Coffee Beans", "weight" }, { "Breakfast Combo", "combo" },
+                { "Caffe Latte", "sizes" }, { "Toasted Bagel", "add-ons" } }));
     }
 
     // Every demo item is sold under the outlet's VAT 5%, price inclusive.

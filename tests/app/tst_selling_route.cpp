@@ -11,6 +11,7 @@
 #include "ComboSelectionController.h"
 #include "CustomizationSheetController.h"
 #include "DeliveryCustomers.h"
+#include "DemoOutlet.h"
 #include "MenuWiring.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
@@ -232,6 +233,27 @@ private slots:
         QCOMPARE(cart->lineCount(), 1);
         QCOMPARE(cart->items().first().customizations.value("combo_groups").toArray().size(), 1);
         delete sheet;
+    }
+
+    // The demo outlet's menu reaches every dialog a tap opens.
+    void demoItemsOpenTheirDialogs()
+    {
+        DemoOutlet::seed(*rig.fake);
+        const auto products = QCoro::waitFor(ApiService().fetchProducts());
+        QVERIFY(products);
+        QMap<QString, QString> opened;
+        for (const Product& product : *products) {
+            QSignalSpy dialogs(screen, &SellingScreenController::dialogRequested);
+            const auto route = screen->tap(std::make_shared<const Product>(product));
+            if (route == SellingScreenController::TapRoute::Added)
+                continue;
+            QCOMPARE(dialogs.size(), 1);
+            opened.insert(product.name, dialogs.first().first().toString());
+            delete dialogs.first().at(1).value<QObject*>();
+        }
+        QCOMPARE(opened,
+            (QMap<QString, QString> { { "Caffe Latte", "customise" }, { "Toasted Bagel", "customise" },
+                { "Breakfast Combo", "combo" }, { "House Coffee Beans", "weight" } }));
     }
 };
 

@@ -108,6 +108,57 @@ void seedTerminal(FakeBackOffice& backOffice)
         FakeResponse::envelope(demoBranch()));
 }
 
+// One item for each dialog a tap can open: sizes, add-ons, a combo and a
+// weighed item.
+QJsonArray dialogItems()
+{
+    const auto item = [](int id, int category, const char* name, const char* price) {
+        return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("name"), QLatin1String(name) },
+            { QStringLiteral("flat_price"), QLatin1String(price) }, { QStringLiteral("status"), QStringLiteral("5") },
+            { QStringLiteral("is_available"), true }, { QStringLiteral("item_type"), QStringLiteral("5") },
+            { QStringLiteral("item_category_id"), QString::number(category) }, { QStringLiteral("unit_type"), 1 } };
+    };
+    const QJsonObject size { { QStringLiteral("id"), 1 }, { QStringLiteral("name"), QStringLiteral("Size") },
+        { QStringLiteral("status"), 5 } };
+    QJsonObject latte = item(205, 1, "Caffe Latte", "3.50");
+    latte.insert(QStringLiteral("itemAttributes"), QJsonArray { size });
+    latte.insert(QStringLiteral("variations"),
+        QJsonObject { { QStringLiteral("Size"),
+            QJsonArray { QJsonObject { { QStringLiteral("id"), 31 }, { QStringLiteral("name"), QStringLiteral("Regular") },
+                             { QStringLiteral("price"), QStringLiteral("0") }, { QStringLiteral("item_attribute"), size } },
+                QJsonObject { { QStringLiteral("id"), 32 }, { QStringLiteral("name"), QStringLiteral("Large") },
+                    { QStringLiteral("price"), QStringLiteral("0.80") }, { QStringLiteral("item_attribute"), size } } } } });
+
+    QJsonObject bagel = item(214, 2, "Toasted Bagel", "2.60");
+    const auto addon = [](int id, const char* name, const char* price) {
+        return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("addon_item_id"), 900 + id },
+            { QStringLiteral("addon_item_name"), QLatin1String(name) },
+            { QStringLiteral("addon_item_convert_price"), QLatin1String(price) } };
+    };
+    bagel.insert(QStringLiteral("addons"),
+        QJsonArray { addon(1, "Cream Cheese", "0.80"), addon(2, "Smoked Salmon", "2.50") });
+
+    const auto option = [](int itemId, const char* name, double extra) {
+        return QJsonObject { { QStringLiteral("item_id"), itemId }, { QStringLiteral("item_name"), QLatin1String(name) },
+            { QStringLiteral("quantity"), 1 }, { QStringLiteral("extra_price"), extra } };
+    };
+    const auto group = [](int id, const char* name, QJsonArray options) {
+        return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("name"), QLatin1String(name) },
+            { QStringLiteral("min_select"), 1 }, { QStringLiteral("max_select"), 1 },
+            { QStringLiteral("is_required"), true }, { QStringLiteral("options"), options } };
+    };
+    QJsonObject combo = item(224, 3, "Breakfast Combo", "5.90");
+    combo.insert(QStringLiteral("is_combo"), true);
+    combo.insert(QStringLiteral("combo_groups"),
+        QJsonArray { group(1, "Drink", { option(201, "Espresso", 0), option(202, "Cappuccino", 0.5) }),
+            group(2, "Pastry", { option(211, "Butter Croissant", 0), option(212, "Blueberry Muffin", 0) }) });
+
+    QJsonObject beans = item(206, 1, "House Coffee Beans", "24.00");
+    beans.insert(QStringLiteral("unit_type"), 2);
+    beans.insert(QStringLiteral("unit"), QStringLiteral("kg"));
+    return { latte, bagel, combo, beans };
+}
+
 // A small menu for the demo: three categories and a few items in each.
 void seedCatalogue(FakeBackOffice& backOffice)
 {
@@ -148,6 +199,8 @@ void seedCatalogue(FakeBackOffice& backOffice)
             { QStringLiteral("item_type"), i.veg ? QStringLiteral("5") : QStringLiteral("10") },
             { QStringLiteral("item_category_id"), QString::number(i.category) },
             { QStringLiteral("unit_type"), 1 } });
+    for (const QJsonValue& row : dialogItems())
+        itemRows.append(row);
     backOffice.on("GET", QStringLiteral("/admin/pos-category"),
         FakeResponse::json(QJsonObject { { QStringLiteral("data"), categoryRows } }));
     backOffice.on("GET", QStringLiteral("/frontend/item"),
