@@ -11,6 +11,7 @@
 #include "PinEntryController.h"
 #include "PrinterSettingsController.h"
 #include "SellingWiring.h"
+#include "SettingsHubController.h"
 #include "ServiceRegistry.h"
 #include "SplashController.h"
 #include "SupportContacts.h"
@@ -46,6 +47,14 @@ QVariantMap printerSettingsProperties(const QVariant&)
 {
     auto* controller = ServiceRegistry::instance().put(PrinterSettingsController::forApplication());
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+}
+
+QVariantMap settingsProperties(const QVariant&)
+{
+    auto* hub = ServiceRegistry::instance().put(new SettingsHubController);
+    return { { QStringLiteral("controller"), QVariant::fromValue(hub) },
+        { QStringLiteral("navigator"),
+            QVariant::fromValue(ServiceRegistry::instance().find<AppNavigator>()) } };
 }
 
 QVariantMap navigatorProperties(const QVariant&)
@@ -144,7 +153,7 @@ const QList<RoutePage>& pages()
             slide("/order-details", placeholder("OrderDetailsScreen")),
             fade("/orderSuccess", screen("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml", &CartPanelWiring::orderSuccessProperties)),
             fade("/banner-settings", placeholder("BannerSettings")),
-            fade("/settings", placeholder("SettingsScreen")),
+            fade("/settings", screen("qrc:/Brelvo/App/qml/SettingsHubScreen.qml", &settingsProperties)),
             fade("/reports", placeholder("ReportsScreen")),
             fade("/item-reports", placeholder("ItemReportScreen")),
             fade("/tables-list", placeholder("TablesView")),

@@ -1,5 +1,6 @@
 #include "ItemsRoutes.h"
 
+#include "CategoryLayoutController.h"
 #include "ItemsController.h"
 #include "PopularItemsController.h"
 #include "ServiceRegistry.h"
@@ -20,6 +21,13 @@ QVariantMap itemsListProperties(const QVariant&)
 QVariantMap popularItemsProperties(const QVariant&)
 {
     auto* controller = ServiceRegistry::instance().put(new PopularItemsController);
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+}
+
+QVariantMap categoryLayoutProperties(const QVariant&)
+{
+    auto* controller = ServiceRegistry::instance().put(CategoryLayoutController::forApplication());
+    controller->load();
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
 }
 

@@ -9,4 +9,5 @@
 namespace ItemsRoutes {
 QVariantMap itemsListProperties(const QVariant& arguments);
 QVariantMap popularItemsProperties(const QVariant& arguments);
+QVariantMap categoryLayoutProperties(const QVariant& arguments);
 }

@@ -7,10 +7,13 @@
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
+#include "SettingsHubController.h"
 #include "SignedOutTerminal.h"
 #include "UserProfileController.h"
 
+#include <QDir>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -254,6 +257,53 @@ private slots:
         QCOMPARE(navigator->history(), QStringList({ "/menu", "/customers" }));
         auth->requestNavigation(QStringLiteral("/reports"), {}, true);
         QCOMPARE(navigator->history(), QStringList({ "/reports" }));
+    }
+
+    // Until the settings shell: "/settings" lists the settings screens this
+    // build has, and a tap opens each beside the list.
+    void settingsOpensEachBuiltScreen_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("controllerType");
+        QTest::newRow("printers") << 0 << "PrinterSettingsController";
+        QTest::newRow("payment integrations") << 1 << "";
+        QTest::newRow("category layout") << 2 << "CategoryLayoutController";
+    }
+    void settingsOpensEachBuiltScreen()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, controllerType);
+        navigator->push(QStringLiteral("/home"));
+        QVERIFY(navigator->push(QStringLiteral("/settings")));
+        QTRY_COMPARE(screens().size(), 2);
+        harness->settle(400);
+        QQuickItem* row = harness->findInWindow(QStringLiteral("settingsEntry:%1").arg(entry));
+        QVERIFY(row);
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {},
+            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        auto* opened = harness->findInWindow(QStringLiteral("settingsScreen"));
+        QVERIFY(opened);
+        QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")));
+        auto* shown = qvariant_cast<QQuickItem*>(opened->property("item"));
+        const QString expected = QStringList { "PrinterSettingsScreen", "PaymentSettingsScreen",
+            "CategoryLayoutScreen" }.at(entry);
+        QVERIFY2(QString::fromLatin1(shown->metaObject()->className()).startsWith(expected),
+            shown->metaObject()->className());
+        if (!controllerType.isEmpty()) {
+            auto* controller = qvariant_cast<QObject*>(shown->property("controller"));
+            QVERIFY(controller);
+            QCOMPARE(QString::fromLatin1(controller->metaObject()->className()), controllerType);
+        }
+        harness->settle(200);
+        harness->grab().save(QDir::temp().filePath(QStringLiteral("brelvo_settings_%1.png").arg(entry)));
+        if (entry == 2) { // its Back or Save closes it: the list stays
+            QVERIFY(QMetaObject::invokeMethod(shown, "closeRequested"));
+            QTRY_VERIFY(!qvariant_cast<QQuickItem*>(opened->property("item")));
+        }
+        // Back leaves the page and what its screens registered.
+        navigator->pop();
+        QTRY_COMPARE(screens().size(), 1);
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<SettingsHubController>());
     }
 
     void placeholderNamesItsScreen()
