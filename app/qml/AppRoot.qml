@@ -12,6 +12,7 @@ Item {
     // The transition of the page being entered.
     property string enterKind: "fade"
     property int enterDuration: 300
+    property bool opening: false
 
     Rectangle {
         anchors.fill: parent
@@ -59,6 +60,13 @@ Item {
     Connections {
         target: root.navigator
         function onOpenRequested(page, mode) {
+            // A screen that navigates while it is being created (the demo
+            // build's splash) would hit a stack still in its push.
+            if (root.opening) {
+                Qt.callLater(onOpenRequested, page, mode)
+                return
+            }
+            root.opening = true
             root.enterKind = page.transition
             root.enterDuration = page.duration
             const props = {
@@ -74,6 +82,7 @@ Item {
                 stack.replace(stack.currentItem, routePage, props)
             else
                 stack.replace(null, routePage, props)
+            root.opening = false
         }
         function onPopRequested(count) {
             stack.pop(stack.get(Math.max(0, stack.depth - 1 - count)))

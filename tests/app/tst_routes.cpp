@@ -1,5 +1,7 @@
 #include "AppNavigator.h"
+#include "AppRootWiring.h"
 #include "AppRoutes.h"
+#include "DotEnv.h"
 #include "AuthController.h"
 #include "ItemsController.h"
 #include "MenuWiring.h"
@@ -100,6 +102,16 @@ private slots:
         QVERIFY(AppRoutes::find(QStringLiteral("/orderSuccess")));
         QVERIFY(!AppRoutes::find(QStringLiteral("/ordersuccess")));
         QVERIFY(!AppRoutes::find(QStringLiteral("/order-success")));
+    }
+
+    // The demo build's splash opens the outlet selector while the stack is
+    // still pushing the splash itself.
+    void demoSplashShowsTheOutletSelector()
+    {
+        DotEnv::loadFromText(QStringLiteral("DEMO_MODE=true\n"));
+        AppRootWiring::showSplash(navigator);
+        QTRY_VERIFY(!screens().isEmpty() && screens().constLast()
+            && screens().constLast()->findChild<QObject*>(QStringLiteral("demoBadge")));
     }
 
     void transitions_data()
