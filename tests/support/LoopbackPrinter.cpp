@@ -6,13 +6,21 @@
 
 #include <algorithm>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 LoopbackPrinter::LoopbackPrinter(QObject* parent)
     : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackPrinter::accept);
 }
 
-LoopbackPrinter::~LoopbackPrinter() = default;
+LoopbackPrinter::~LoopbackPrinter()
+{
+    if (m_reservedFd >= 0)
+        ::close(m_reservedFd);
+}
 
 bool LoopbackPrinter::start(Mode mode)
 {
@@ -28,6 +36,21 @@ bool LoopbackPrinter::start(Mode mode)
 void LoopbackPrinter::refuse()
 {
     m_server.close();
+    if (m_reservedFd >= 0)
+        return;
+    // Bound without listening, and without SO_REUSEADDR: connects are
+    // refused, and a server of a parallel test cannot bind the freed port.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        m_reservedFd = fd;
+    } else if (fd >= 0) {
+        ::close(fd);
+        qWarning("LoopbackPrinter: port %u could not be kept after refusing", unsigned(m_port));
+    }
 }
 
 bool LoopbackPrinter::stall()

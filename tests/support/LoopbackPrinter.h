@@ -24,7 +24,8 @@ public:
     bool start(Mode mode = Mode::capture);
     quint16 port() const { return m_port; }
 
-    // Stops listening; the port then refuses connections.
+    // Stops listening; the port then refuses connections. It stays bound,
+    // so no other test process running beside this one can take it over.
     void refuse();
     // Fills the listen queue and stops accepting: a new connect hangs
     // until the client gives up. False when the queue could not be filled.
@@ -52,4 +53,5 @@ private:
     QList<QByteArray> m_captures;
     int m_closed = 0;
     std::unique_ptr<QTcpSocket> m_filler;
+    int m_reservedFd = -1;
 };
