@@ -5,6 +5,7 @@
 #include "CheckoutKeyStore.h"
 #include "CheckoutWiring.h"
 #include "PaymentTestKit.h"
+#include "RealCheckout.h"
 #include "ServiceRegistry.h"
 
 class TestCheckoutWiring : public QObject {
@@ -16,11 +17,9 @@ private slots:
     void cashPaysTheRealCart()
     {
         PaymentFixture f;
-        ServiceRegistry& registry = ServiceRegistry::instance();
-        auto* cart = registry.put(new CartController);
-        registry.put(new LocalOrderService(&f.db, QStringLiteral("9")));
-        CheckoutWiring::registerPaymentController(*f.preferences);
-        auto* payment = registry.find<PaymentController>();
+        const RealCheckout checkout = registerRealCheckout(f);
+        auto* cart = checkout.cart;
+        auto* payment = checkout.payment;
         QVERIFY(payment);
         QVERIFY(cart->addOpenItemToCart(
             CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));

@@ -5,6 +5,7 @@
 #include "CheckoutWiring.h"
 #include "EscPosDecoder.h"
 #include "PaymentTestKit.h"
+#include "RealCheckout.h"
 #include "PrinterProvider.h"
 #include "PrintingRig.h"
 #include "Product.h"
@@ -179,11 +180,9 @@ private slots:
         PaymentFixture f;
         BillPrinter bill;
         QVERIFY(bill.start());
-        ServiceRegistry& registry = ServiceRegistry::instance();
-        auto* cart = registry.put(new CartController);
-        registry.put(new LocalOrderService(&f.db, QStringLiteral("9")));
-        CheckoutWiring::registerPaymentController(*f.preferences);
-        auto* payment = registry.find<PaymentController>();
+        const RealCheckout checkout = registerRealCheckout(f);
+        auto* cart = checkout.cart;
+        auto* payment = checkout.payment;
         QVERIFY(payment);
         for (qsizetype i = 0; i < sales.size(); ++i) {
             for (int n = 0; n < sales[i].quantity; ++n)

@@ -4,6 +4,7 @@
 #include "CartController.h"
 #include "CheckoutWiring.h"
 #include "PaymentTestKit.h"
+#include "RealCheckout.h"
 #include "Product.h"
 #include "ServiceRegistry.h"
 #include "Settings.h"
@@ -147,11 +148,9 @@ private slots:
         QFETCH(double, roundOff);
         PaymentFixture f;
         useRoundingMethod(rounding);
-        ServiceRegistry& registry = ServiceRegistry::instance();
-        auto* cart = registry.put(new CartController);
-        registry.put(new LocalOrderService(&f.db, QStringLiteral("9")));
-        CheckoutWiring::registerPaymentController(*f.preferences);
-        auto* payment = registry.find<PaymentController>();
+        const RealCheckout checkout = registerRealCheckout(f);
+        auto* cart = checkout.cart;
+        auto* payment = checkout.payment;
         QVERIFY(payment);
         for (const QString& price : std::as_const(prices))
             cart->addToCart(productAt(price, taxType));
