@@ -56,6 +56,15 @@ class TestSaleRoute : public QObject {
     void click(QQuickItem* item)
     {
         QVERIFY(item);
+        // A page still sliding in would take the click elsewhere: wait until
+        // the item stands still between two polls.
+        QPointF last(-1, -1);
+        QTRY_VERIFY([&] {
+            const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            const bool still = now == last;
+            last = now;
+            return still;
+        }());
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre.toPoint());
     }

@@ -286,8 +286,10 @@ private slots:
         QCOMPARE(response.success, success);
         QCOMPARE(response.message, message);
         QCOMPARE(response.data.value_or(QJsonValue()), data);
-        QCOMPARE(queryOf(fake().requests().first()), QStringList { "status=5" });
-        QCOMPARE(fake().requests().first().header("Authorization"),
+        // By path: a request of an earlier row may still come in first.
+        const RecordedRequest sent = fake().requestsTo("/pos/kitchens").first();
+        QCOMPARE(queryOf(sent), QStringList { "status=5" });
+        QCOMPARE(sent.header("Authorization"),
             QByteArray("Bearer")); // "Bearer " as the wire trims it
     }
 
