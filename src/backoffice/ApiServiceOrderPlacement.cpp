@@ -26,7 +26,7 @@ struct Sent {
 };
 
 QCoro::Task<Sent> sendPayload(const ApiService& api, QByteArray method, QString path,
-    QVariantMap payload, bool resolvePending, QString tag)
+    QVariantMap payload, bool resolvePending, QString tag, qint64 timeoutMs = 0)
 {
     Sent sent;
     QPointer<const ApiService> alive(&api);
@@ -54,6 +54,7 @@ QCoro::Task<Sent> sendPayload(const ApiService& api, QByteArray method, QString 
     request.path = path;
     request.body = *body;
     request.tag = tag;
+    request.timeoutMs = timeoutMs;
     sent.answer = co_await api.send(request);
     co_return sent;
 }
@@ -136,7 +137,10 @@ QCoro::Task<ApiOutcome<OrderResponse>> changeOrder(const ApiService& api, QByteA
     OrderResponse (*reader)(const QJsonObject&))
 {
     using Outcome = ApiOutcome<OrderResponse>;
-    const Sent sent = co_await sendPayload(api, method, path, payload, true, tag);
+    // Bounded: a payment waits on these calls, and one that never answers
+    // would hold the payment guard until a restart.
+    const Sent sent = co_await sendPayload(
+        api, method, path, payload, true, tag, ApiService::kStandardTimeoutMs);
     if (!sent.answer)
         co_return Outcome::failure(sent.unsendable);
     const HttpAnswer& answer = *sent.answer;

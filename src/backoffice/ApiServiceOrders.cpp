@@ -203,12 +203,19 @@ QCoro::Task<QVariantMap> ApiService::updatePaymentStatus(QString amount, QList<q
         { QStringLiteral("payment_method"), paymentMethod } };
     if (!payments.isEmpty())
         body.insert(QStringLiteral("payments"), payments);
-    ApiRequest r = request("POST", QStringLiteral("/frontend/customer/order/payment-update"), body);
+    // Bounded: the payment guard waits on this call. A time-out comes back
+    // as a connectivity failure, so the caller queues the payment.
+    ApiRequest r = request("POST", QStringLiteral("/frontend/customer/order/payment-update"), body,
+        kStandardTimeoutMs);
     r.tag = QStringLiteral("updatePaymentStatus");
     const HttpAnswer answer = co_await send(r);
     const Decoded d = decode(answer);
-    if (!d.object)
-        co_return resultMap(false, d.error.text);
+    if (!d.object) {
+        // A transport failure keeps its text (the queueing reads it); an
+        // unreadable answer, such as a server error page, is told as such.
+        co_return resultMap(false,
+            answer.failed() ? d.error.text : _getUserFriendlyErrorMessage(d.error));
+    }
     const std::optional<QString> message = answerMessage(*d.object);
     if (!answer.statusIn({ 200, 201 }))
         co_return resultMap(

@@ -35,7 +35,10 @@ QString CheckoutKeyStore::transactionFor(qint64 orderId, const QString& prefix, 
 {
     const QString owner = QString::number(orderId) + QLatin1Char(' ');
     const QString stored = m_preferences.getString(PaymentPreferenceKey);
-    if (stored.startsWith(owner) && stored.mid(owner.size()).startsWith(prefix))
+    // Kept whatever the method of the retry: after an unclear failure the
+    // back office may hold the first attempt, and a second number would
+    // record the same order twice.
+    if (stored.startsWith(owner) && stored.size() > owner.size())
         return stored.mid(owner.size());
     const QString transactionNo = prefix + QString::number(epochMs);
     if (!m_preferences.setString(PaymentPreferenceKey, owner + transactionNo))

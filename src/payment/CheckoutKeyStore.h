@@ -21,8 +21,9 @@ public:
     QString keyForCheckout();
     QString storedKey() const;
     // The transaction number of the payment of a bound order, made once
-    // ("CASH_"/"CARD_" and the time) and kept with the cart: a retry after a
-    // lost answer or a crash records the same payment, not a second one.
+    // (prefix and the time) and kept with the cart: a retry after a lost
+    // answer or a crash, by any method, records the same payment, not a
+    // second one.
     QString transactionFor(qint64 orderId, const QString& prefix, qint64 epochMs);
     // Both are dropped when the cart is cleared.
     void clear();

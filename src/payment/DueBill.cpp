@@ -168,8 +168,8 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleDueBill(DueRout
             AppSnackbar::instance().warning(QStringLiteral("This order has already been paid."));
             co_return Outcome::Refused;
         }
-        if (!m_services.cart)
-            throw std::runtime_error("the cart is not available");
+        if (!cartHasLines(EmptyCartPaymentWarning))
+            co_return Outcome::Refused;
         clearOrderIds();
         setSelectedPaymentMethod(QStringLiteral("due"));
         if (table.hasServerOrder() && table.statusCode != 34) {

@@ -77,16 +77,14 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handlePayLater(bool k
         AppSnackbar::instance().warning(QStringLiteral("This order has already been paid."));
         co_return Outcome::Refused;
     }
+    // A bound order is updated even when the cart holds nothing new.
     if (table.hasServerOrder()) {
         auto updating = handlePayLater2();
         const Outcome outcome = co_await std::move(updating);
         co_return outcome;
     }
-    if (!m_services.cart || m_services.cart->isEmpty()) {
-        AppSnackbar::instance().warning(
-            QStringLiteral("Please add items to cart before holding the order"));
+    if (!cartHasLines(QStringLiteral("Please add items to cart before holding the order")))
         co_return Outcome::Refused;
-    }
     QPointer<PaymentController> self(this);
     clearOrderIds();
     CheckoutPayload payload = createOrderPayload(DraftRequest);

@@ -196,6 +196,15 @@ std::shared_ptr<void> PaymentController::startPayment(const QString& what)
     });
 }
 
+bool PaymentController::cartHasLines(const QString& warning) const
+{
+    // An emptied cart would otherwise be stored as a paid order of no lines.
+    if (m_services.cart && !m_services.cart->isEmpty())
+        return true;
+    AppSnackbar::instance().warning(warning);
+    return false;
+}
+
 void PaymentController::stampLocalOrderNumber(const OfflineOrder& order, CheckoutPayload payload)
 {
     try {

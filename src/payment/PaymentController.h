@@ -156,6 +156,9 @@ public:
 
     static constexpr qint64 EarnedLoyaltyLimitMs = 3000;
     static constexpr qint64 CashDrawerDelayMs = 500;
+    // Pay and due bill on a cart with no line.
+    static inline const QString EmptyCartPaymentWarning
+        = QStringLiteral("Please add items to cart before payment");
 
     // ---- cash and card ----
     // What one payment operation did: this payment's own result, so a
@@ -245,6 +248,8 @@ signals:
 private:
     void deductCartItemsFromLocalStock();
     QCoro::Task<Outcome> pay(bool cash);
+    // One number per bound order until its cart is cleared, whatever the method.
+    QString boundTransactionNumber(bool cash, qint64 orderId);
     QCoro::Task<Outcome> payBoundOrder(bool cash, qint64 orderId);
     QCoro::Task<Outcome> payBoundDraft(bool cash, qint64 orderId);
     // The cart's new lines sent to the bound order first; false (and the
@@ -282,6 +287,8 @@ private:
     // Marks a payment as running until the returned handle goes; none (and
     // a log line) while another runs.
     std::shared_ptr<void> startPayment(const QString& what);
+    // False, with the warning shown, when the cart has no line.
+    bool cartHasLines(const QString& warning) const;
     QCoro::Task<Outcome> holdLocally(CheckoutPayload payload, bool keepCartOpen);
     // Print data of a stored order with its token; throws when its payload
     // is not a JSON object.

@@ -243,6 +243,8 @@ QCoro::Task<PaymentController::Outcome> PaymentController::pay(bool cash)
             AppSnackbar::instance().warning(QStringLiteral("This order has already been paid."));
             co_return Outcome::Refused;
         }
+        if (!cartHasLines(EmptyCartPaymentWarning))
+            co_return Outcome::Refused;
         if (table.hasServerOrder() && table.statusCode != 34) {
             bool ok = false;
             const qint64 orderId = table.orderId.trimmed().toLongLong(&ok);
@@ -438,6 +440,14 @@ QCoro::Task<bool> PaymentController::addNewLinesToBoundOrder(qint64 orderId)
     co_return false;
 }
 
+QString PaymentController::boundTransactionNumber(bool cash, qint64 orderId)
+{
+    if (!m_checkoutKeys)
+        return transactionNumber(cash);
+    return m_checkoutKeys->transactionFor(orderId,
+        cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"), Clock::instance().epochMs());
+}
+
 QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool cash, qint64 orderId)
 {
     QPointer<PaymentController> self(this);
@@ -452,10 +462,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
         if (!self || !added)
             co_return Outcome::Failed;
     }
-    const PaymentRecord record = paymentRecord(cash,
-        m_checkoutKeys ? m_checkoutKeys->transactionFor(orderId,
-                             cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"), Clock::instance().epochMs())
-                       : transactionNumber(cash));
+    const PaymentRecord record = paymentRecord(cash, boundTransactionNumber(cash, orderId));
     auto recording = recordExistingOrderPayment(
         record.amount, orderId, record.method, record.transactionNo, record.payments);
     const QVariantMap result = co_await std::move(recording);
@@ -487,7 +494,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
 QCoro::Task<PaymentController::Outcome> PaymentController::payBoundDraft(bool cash, qint64 orderId)
 {
     QPointer<PaymentController> self(this);
-    const QString transactionNo = transactionNumber(cash);
+    const QString transactionNo = boundTransactionNumber(cash, orderId);
     if (!m_services.api)
         throw std::runtime_error("The back-office client is not available");
     const CheckoutPayload payload

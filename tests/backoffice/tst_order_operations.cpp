@@ -401,8 +401,12 @@ private slots:
                                  << false << "Order closed";
         QTest::newRow("refused without message")
             << "12.5" << 500 << QByteArray("{}") << false << "Failed to update payment status";
+        // The cashier reads a plain text, never the reader's error.
         QTest::newRow("not JSON") << "12.5" << 200 << QByteArray("<html>") << false
-                                  << readerError("<html>");
+                                  << "Invalid server response. Please try again.";
+        QTest::newRow("server error page")
+            << "12.5" << 500 << QByteArray("500 Internal Server Error") << false
+            << "Invalid server response. Please try again.";
     }
     void paymentStatus()
     {

@@ -395,6 +395,156 @@ private slots:
         QVERIFY(numbers.at(2) != numbers.at(0));
     }
 
+    // An unclear failure (a server error page after the back office may
+    // have recorded the payment): the cashier reads a plain text, and the
+    // retry by the other method records the same transaction.
+    void aRetryByAnotherMethodKeepsTheTransactionNumber_data()
+    {
+        QTest::addColumn<bool>("firstCash");
+        QTest::newRow("cash, then card") << true;
+        QTest::newRow("card, then cash") << false;
+    }
+    void aRetryByAnotherMethodKeepsTheTransactionNumber()
+    {
+        QFETCH(bool, firstCash);
+        PaymentFixture f;
+        FakeResponse serverPage;
+        serverPage.status = 500;
+        serverPage.body = "500 Internal Server Error";
+        serverPage.contentType = "text/html";
+        f.office.on("POST", "/frontend/customer/order/payment-update", serverPage);
+        f.context.table.orderId = "812";
+        auto& payment = f.makeController();
+        auto first = firstCash ? payment.handleCashPayment() : payment.handleCardPayment();
+        QCOMPARE(QCoro::waitFor(std::move(first)), PaymentController::Outcome::Failed);
+        QCOMPARE(AppSnackbar::instance().message(), "Invalid server response. Please try again.");
+        QCOMPARE(f.cart.clears, 0);
+        f.clock.advance(2000);
+        f.office.on("POST", "/frontend/customer/order/payment-update",
+            FakeResponse::json(QJsonObject { { "success", true } }));
+        auto retry = firstCash ? payment.handleCardPayment() : payment.handleCashPayment();
+        QCOMPARE(QCoro::waitFor(std::move(retry)), PaymentController::Outcome::Placed);
+        const auto sent = f.office.requestsTo("/frontend/customer/order/payment-update");
+        QCOMPARE(sent.size(), 2);
+        const QString number = sent.at(0).json().value("transaction_no").toString();
+        QVERIFY(number.startsWith(firstCash ? "CASH_" : "CARD_"));
+        QCOMPARE(sent.at(1).json().value("transaction_no").toString(), number);
+        QCOMPARE(sent.at(1).json().value("payment_method").toString(), firstCash ? "CARD" : "CASH");
+    }
+
+    // A call that never answers times out on the clock like a lost network:
+    // the payment ends (queued, or failed with its text) and the guard is
+    // free, so the next sale is not refused.
+    void anUnansweredCallEndsThePaymentAndFreesTheGuard_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("statusCode");
+        QTest::addColumn<bool>("newLines");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("payment update: queued")
+            << QByteArray("POST") << "/frontend/customer/order/payment-update" << 4 << false
+            << int(PaymentController::Outcome::Placed) << "Cash payment completed successfully!";
+        QTest::newRow("add items")
+            << QByteArray("POST") << "/pos/orders/812/add-items" << 4 << true
+            << int(PaymentController::Outcome::Failed) << "Failed to add new items to order";
+        QTest::newRow("draft update")
+            << QByteArray("PUT") << "/pos/orders/812/update-draft" << 34 << false
+            << int(PaymentController::Outcome::Failed) << "Something went wrong. Please try again.";
+    }
+    void anUnansweredCallEndsThePaymentAndFreesTheGuard()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, statusCode);
+        QFETCH(bool, newLines);
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        PaymentFixture f;
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        f.office.on(method, path, silent);
+        f.context.table.orderId = "812";
+        f.context.table.statusCode = statusCode;
+        f.cart.newLines = newLines;
+        int queued = 0;
+        auto s = f.services();
+        s.queuePaymentUpdate = [&](const QCborMap&) {
+            ++queued;
+            return true;
+        };
+        auto& payment = f.makeController(s);
+        auto paying = payment.handleCashPayment();
+        QTRY_COMPARE(f.office.requestsTo(path).size(), 1);
+        QVERIFY(payment.paymentRunning());
+        f.clock.advance(ApiService::kStandardTimeoutMs - 1);
+        QVERIFY(payment.paymentRunning());
+        f.clock.advance(1);
+        QTRY_VERIFY(!payment.paymentRunning());
+        QCOMPARE(int(QCoro::waitFor(std::move(paying))), outcome);
+        QCOMPARE(AppSnackbar::instance().message(), message);
+        QCOMPARE(queued, outcome == int(PaymentController::Outcome::Placed) ? 1 : 0);
+
+        // The next sale, a new order, goes through.
+        f.context.table = TableBinding();
+        f.cart.empty = false;
+        QCOMPARE(QCoro::waitFor(payment.handleCardPayment()), PaymentController::Outcome::Placed);
+        QCOMPARE(f.orders->getAllOfflineOrders()->size(), 1);
+    }
+
+    // Nothing is placed or paid for a cart with no line, also right after a
+    // sale emptied it; nothing new is held.
+    void anEmptyCartIsRefused_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("boundOrder");
+        QTest::addColumn<QString>("warning");
+        const QString pay = PaymentController::EmptyCartPaymentWarning;
+        const QString hold = "Please add items to cart before holding the order";
+        for (const QString& bound : { QString(), QStringLiteral("812") }) {
+            const QString suffix = bound.isEmpty() ? " (new order)" : " (bound order)";
+            QTest::newRow(qPrintable("cash" + suffix)) << "cash" << bound << pay;
+            QTest::newRow(qPrintable("card" + suffix)) << "card" << bound << pay;
+            QTest::newRow(qPrintable("due bill" + suffix)) << "due" << bound << pay;
+        }
+        // A bound order is held (its draft updated) with nothing new on the cart.
+        QTest::newRow("hold (new order)") << "hold" << QString() << hold;
+    }
+    void anEmptyCartIsRefused()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, boundOrder);
+        QFETCH(QString, warning);
+        PaymentFixture f;
+        f.context.table.orderId = boundOrder;
+        auto& payment = f.makeController();
+        if (boundOrder.isEmpty()) {
+            // A sale first: its end empties the cart.
+            QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Placed);
+        } else {
+            f.cart.empty = true;
+        }
+        QVERIFY(f.cart.isEmpty());
+        const int stored = int(f.orders->getAllOfflineOrders()->size());
+        AppSnackbar::instance().reset();
+        auto run = [&]() -> QCoro::Task<PaymentController::Outcome> {
+            if (operation == "cash")
+                return payment.handleCashPayment();
+            if (operation == "card")
+                return payment.handleCardPayment();
+            if (operation == "due")
+                return payment.handleDueBill();
+            return payment.handlePayLater();
+        };
+        QCOMPARE(QCoro::waitFor(run()), PaymentController::Outcome::Refused);
+        QCOMPARE(AppSnackbar::instance().message(), warning);
+        QCOMPARE(int(f.orders->getAllOfflineOrders()->size()), stored);
+        if (!boundOrder.isEmpty())
+            QVERIFY(f.office.requests().isEmpty());
+        QVERIFY(!payment.paymentRunning());
+    }
+
     void aRefusedBoundPaymentShowsTheBackOfficeMessage()
     {
         PaymentFixture f;
