@@ -2,16 +2,19 @@
 #include "CartController.h"
 
 #include "AppConfig.h"
+#include "JsonRead.h"
 
 #include <QDebug>
+#include <QJsonValue>
 #include <QLocale>
 
 namespace {
+// Only a finite amount of zero or more counts: "nan" would blank the
+// totals and a negative one would raise the bill. Anything else reads 0.
 double readNumber(const QString& text)
 {
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    return ok ? d : 0;
+    const double value = JsonRead::real(QJsonValue(text)).value_or(0);
+    return value > 0 ? value : 0;
 }
 
 // The shortest text of a double, always with a fraction: 120 reads "120.0".

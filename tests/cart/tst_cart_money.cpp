@@ -484,6 +484,45 @@ private slots:
         QCOMPARE(rig->cart->loyaltyDiscountAmount(), error.isEmpty() ? text.toDouble() : 0.0);
     }
 
+    // The discount and loyalty fields count only a finite amount of zero or
+    // more; anything else reads 0 and leaves the bill as it is.
+    void amountsReadFromText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("read");
+        QTest::newRow("nan") << "nan" << 0.0;
+        QTest::newRow("inf") << "inf" << 0.0;
+        QTest::newRow("-inf") << "-inf" << 0.0;
+        QTest::newRow("negative") << "-50" << 0.0;
+        QTest::newRow("overflow") << "1e309" << 0.0;
+        QTest::newRow("decimal comma") << "12,5" << 0.0;
+        QTest::newRow("spaces around") << " 7 " << 7.0;
+        QTest::newRow("decimal point") << "12.5" << 12.5;
+    }
+    void amountsReadFromText()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, read);
+        const Product tea = CartRig::product("1", "Tea");
+        rig->cart->addToCart(tea);
+        rig->cart->addToCart(tea);
+
+        rig->cart->setDiscountType("fixed");
+        rig->cart->validateAndSetDiscount(text);
+        rig->cart->applyApprovedDiscount();
+        QCOMPARE(rig->cart->discountError(), QString());
+        QCOMPARE(rig->cart->discountValue(), read);
+        QCOMPARE(rig->cart->discountAmount(), read);
+        QCOMPARE(rig->cart->grandTotalWithOffers(), 200.0 - read);
+        rig->cart->clearDiscount();
+
+        rig->cart->validateAndSetLoyaltyRedeem(text, std::nullopt, 500, 0);
+        QCOMPARE(rig->cart->loyaltyError(), QString());
+        QCOMPARE(rig->cart->loyaltyRedeemPoints(), read);
+        QCOMPARE(rig->cart->loyaltyDiscountAmount(), read);
+        QCOMPARE(rig->cart->grandTotalWithOffers(), 200.0 - read);
+    }
+
     void packaging_data()
     {
         QTest::addColumn<QByteArray>("settings");

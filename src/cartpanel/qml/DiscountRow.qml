@@ -87,6 +87,8 @@ ColumnLayout {
             horizontalAlignment: TextInput.AlignHCenter
             placeholderText: "0.00"
             inputMethodHints: Qt.ImhFormattedNumbersOnly
+            // Plain amounts only: no sign, exponent or "nan".
+            validator: RegularExpressionValidator { regularExpression: /\d{0,9}(\.\d{0,2})?/ }
             color: row.pricing.discountError !== "" ? "#C62828" : "#212121"
             background: Rectangle {
                 radius: 4

@@ -55,6 +55,8 @@ ColumnLayout {
             horizontalAlignment: TextInput.AlignHCenter
             placeholderText: "Points"
             inputMethodHints: Qt.ImhFormattedNumbersOnly
+            // Plain amounts only: no sign, exponent or "nan".
+            validator: RegularExpressionValidator { regularExpression: /\d{0,9}(\.\d{0,2})?/ }
             text: row.pricing.loyaltyField
             color: row.pricing.loyaltyError !== "" ? "#C62828" : "#212121"
             background: Rectangle {
