@@ -69,6 +69,9 @@ private:
         if (menu && menu != m_followed) {
             m_followed = menu;
             connect(menu, &MenuViewModel::productsChanged, this, &CartMenu::productsChanged);
+            // The cart's map is built from the loaded pages: a page read
+            // after it was built must renew it, or its taxes go missing.
+            connect(menu, &MenuViewModel::loadedPagesChanged, this, &CartMenu::productsChanged);
         }
         return menu;
     }

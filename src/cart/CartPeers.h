@@ -90,7 +90,8 @@ public:
     virtual void resetDebounce() = 0;
 };
 
-// The menu's loaded products; productsChanged when its shown list changes.
+// The menu's loaded products; productsChanged when they change (a page loaded,
+// the menu reloaded).
 class CartMenu : public QObject {
     Q_OBJECT
 public:

@@ -191,6 +191,8 @@ signals:
     void searchQueryChanged();
     void searchResultsChanged();
     void productsChanged();
+    // A page of products joined allLoadedProductsMap.
+    void loadedPagesChanged();
     void loadingChanged();
     void errorMessageChanged();
     void filtersChanged();

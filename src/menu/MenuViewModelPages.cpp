@@ -104,6 +104,7 @@ QCoro::Task<> MenuViewModel::filterProductsByCategory()
                 m_pageCache.insert(key, page.value);
                 m_pageOffsets.insert(key, int(page.value.size()));
                 m_pageHasMore.insert(key, page.value.size() == kPageSize);
+                emit loadedPagesChanged();
             }
             // A later run of the view owns what is shown now.
             if (view != m_viewGeneration)
@@ -159,6 +160,7 @@ QCoro::Task<> MenuViewModel::loadMoreProducts()
         m_pageCache[key].append(page.value);
         m_pageOffsets[key] = offset + rows;
         m_pageHasMore[key] = rows == kPageSize;
+        emit loadedPagesChanged();
         // A page that completes after the selection changed is kept for its
         // key but never shown under another one.
         if (m_currentPageKey == key) {

@@ -210,6 +210,27 @@ private slots:
         QCOMPARE(reset.size(), 0);
     }
 
+    // The cart keeps a map of the loaded products for its taxes: each page
+    // that joins it is announced, so the map is built again.
+    void eachLoadedPageIsAnnounced()
+    {
+        rig.seedCategories({ categoryRow(1, "Big", 1) });
+        rig.seedProducts(range(1, 70, 1));
+        rig.reachable(false);
+        MenuViewModel* menu = rig.menu();
+        QSignalSpy pages(menu, &MenuViewModel::loadedPagesChanged);
+        menu->selectCategory(QStringLiteral("1"));
+        QTRY_COMPARE(menu->filteredProducts().size(), 50);
+        QTRY_VERIFY(pages.size() >= 1);
+        QCOMPARE(menu->allLoadedProductsMap().size(), 50);
+        const qsizetype before = pages.size();
+        QCoro::waitFor(menu->loadMoreProducts());
+        QCOMPARE(pages.size(), before + 1);
+        QCOMPARE(menu->allLoadedProductsMap().size(), 70);
+        QCoro::waitFor(menu->loadMoreProducts()); // complete: nothing joins
+        QCOMPARE(pages.size(), before + 1);
+    }
+
     void subCategoryFillsWithoutScrolling()
     {
         rig.seedCategories({ categoryRow(3, "Deep", 1) });

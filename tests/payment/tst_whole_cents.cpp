@@ -131,6 +131,11 @@ private slots:
                                          << 0.0 << 1.21 << "10.89" << 0.0;
         QTest::newRow("12.10 to the nearest 0.50") << twelveTen << "none" << 0.0 << "nearest_0.50"
                                                    << 0.0 << 12.1 << 0.0 << 0.0 << "12.1" << -0.1;
+        QTest::newRow("12.10 rounded up to 1") << twelveTen << "none" << 0.0 << "round_up_1"
+                                               << 0.0 << 12.1 << 0.0 << 0.0 << "12.1" << 0.9;
+        QTest::newRow("3 × 3.40 inclusive to the nearest 1")
+            << QStringList { "3.40", "3.40", "3.40" } << "inclusive" << 0.0 << "nearest_1" << 0.0
+            << 9.71 << 0.49 << 0.0 << "10.2" << -0.2;
         QTest::newRow("12.10 as 4.40 cash + the rest by card")
             << twelveTen << "none" << 0.0 << "none" << 4.4 << 12.1 << 0.0 << 0.0 << "12.1" << 0.0;
     }
@@ -160,6 +165,9 @@ private slots:
             cart->applyApprovedDiscount();
         }
 
+        // The figure the cart shows is the one sent and printed.
+        const double cartRoundOff = cart->roundOff();
+        QCOMPARE(cartRoundOff, roundOff);
         if (cash > 0) {
             const double collected = cart->roundedGrandTotal();
             payment->setSplitLines({ { "cash", cash }, { "card", collected - cash } });
@@ -178,7 +186,7 @@ private slots:
         QCOMPARE(stored.value("total_tax").toDouble(), totalTax);
         QCOMPARE(stored.value("discount").toDouble(), discount);
         QCOMPARE(stored.value("total").toString(), total);
-        QCOMPARE(stored.value("round_off").toDouble(), roundOff);
+        QCOMPARE(stored.value("round_off").toDouble(), cartRoundOff);
         QCOMPARE(stored.value("payments").toArray().size(), cash > 0 ? 2 : 0);
 
         const auto order = f.orders->getOfflineOrder(payment->orderSerialNo());
