@@ -3,7 +3,7 @@
 #include "AppNavigator.h"
 #include "AppRootController.h"
 #include "AuthController.h"
-#include "CartController.h"
+#include "CheckoutWiring.h"
 #include "OrderFeedStartup.h"
 #include "PinEntryController.h"
 #include "ServiceRegistry.h"
@@ -93,18 +93,7 @@ AppNavigator* AppRootWiring::registerNavigator()
         navigator->follow(auth);
         AuthSessionServices services;
         services.initializeOrderMqttHandler = &startFeedsAfterLogin;
-        services.loadCartAfterLogin = []() -> QCoro::Task<> {
-            if (auto* cart = registry().find<CartController>())
-                co_await cart->loadCartAfterLogin();
-        };
-        services.clearCart = [] {
-            if (auto* cart = registry().find<CartController>())
-                cart->startClearCart();
-        };
-        services.saveCartToStorage = [] {
-            if (auto* cart = registry().find<CartController>())
-                cart->saveCartToStorage();
-        };
+        CheckoutWiring::wireCartSession(services);
         auth->setServices(std::move(services));
     }
     if (auto* pin = registry().find<PinEntryController>())

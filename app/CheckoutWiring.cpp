@@ -1,6 +1,7 @@
 #include "CheckoutWiring.h"
 
 #include "ApiService.h"
+#include "AuthController.h"
 #include "CartController.h"
 #include "CartPeers.h"
 #include "CashDrawerManager.h"
@@ -310,6 +311,30 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
     if (!kitchen.openOrderSuccess)
         kitchen.openOrderSuccess = [] { navigate("push", QStringLiteral("/orderSuccess")); };
     payment->setKitchenServices(std::move(kitchen));
-    payment->recoverInterruptedCheckout();
-    KitchenWiring::recover(*payment);
+}
+
+QCoro::Task<> CheckoutWiring::loadCartAfterLogin()
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    if (auto* cart = registry.find<CartController>())
+        co_await cart->loadCartAfterLogin();
+    // Only now: before the restore the cart reads as empty, and the
+    // recoveries would drop the checkout key and the firing journal.
+    if (auto* payment = registry.find<PaymentController>()) {
+        payment->recoverInterruptedCheckout();
+        KitchenWiring::recover(*payment);
+    }
+}
+
+void CheckoutWiring::wireCartSession(AuthSessionServices& services)
+{
+    services.loadCartAfterLogin = &CheckoutWiring::loadCartAfterLogin;
+    services.clearCart = [] {
+        if (auto* cart = ServiceRegistry::instance().find<CartController>())
+            cart->startClearCart();
+    };
+    services.saveCartToStorage = [] {
+        if (auto* cart = ServiceRegistry::instance().find<CartController>())
+            cart->saveCartToStorage();
+    };
 }

@@ -5,6 +5,9 @@
 
 #include <QPointer>
 
+#include <QCoro/QCoroTask>
+
+struct AuthSessionServices;
 class CartController;
 class Preferences;
 class ServiceSelectionController;
@@ -43,7 +46,12 @@ public:
 
 namespace CheckoutWiring {
 // Registers the one PaymentController over the registered cart, local
-// order service, back-office client and sync engine, and recovers a
-// checkout cut short by a restart.
+// order service, back-office client and sync engine.
 void registerPaymentController(Preferences& preferences);
+// A login's cart restore, then the recovery of a checkout or a KOT firing
+// cut short by a restart, over the restored cart.
+QCoro::Task<> loadCartAfterLogin();
+// The staff session's cart: restored (then recovered) at a login, saved
+// and cleared at a logout.
+void wireCartSession(AuthSessionServices& services);
 }

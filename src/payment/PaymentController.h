@@ -141,8 +141,9 @@ public:
     // stored; false (the cart untouched) when the save failed.
     QCoro::Task<bool> checkoutNewOrder(OrderPayloadRequest request, QString methodText);
 
-    // Start-up: a cart restored while its checkout's order is already
-    // stored is cleared, so it cannot be charged twice.
+    // After the cart's restore at a login: a cart restored while its
+    // checkout's order is already stored is cleared, so it cannot be
+    // charged twice.
     void recoverInterruptedCheckout();
 
     // ---- receipt snapshot and print data ----

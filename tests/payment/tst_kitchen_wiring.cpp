@@ -7,6 +7,7 @@
 #include "PaymentService.h"
 #include "PaymentTestKit.h"
 #include "ServiceRegistry.h"
+#include "TerminalRestart.h"
 
 class TestKitchenWiring : public QObject {
     Q_OBJECT
@@ -36,6 +37,42 @@ private slots:
         QVERIFY(order.itemKotMapping->contains("\"900\""));
         QCOMPARE(orders->getKotItemStatuses(number)->keys(), QList<qint64> { 900 });
         QVERIFY(cart->items().isEmpty());
+    }
+
+    // F5 killed once its order was saved: after the restart (checkout
+    // registered over an empty cart, the cart back at the login) the
+    // firing resumes on the restored cart, its journal kept till then, and
+    // the lines reach the kitchen in the one order.
+    void aFiringKilledAfterItsSaveFiresOnceAfterTheLogin()
+    {
+        PaymentFixture f;
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 3 }, { "branchId", 3 },
+            { "outletType", "grocery_store" }, { "device", QJsonObject { { "id", 9 }, { "terminalIndex", 1 } } } });
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        auto start = [&] {
+            registry.put(new LocalOrderService(&f.db, QStringLiteral("9")));
+            registry.put((new KotService(&f.db))->init());
+            registerCheckoutRows(Preferences::instance());
+        };
+        start();
+        QVERIFY(logIn());
+        auto* cart = registry.find<CartController>();
+        QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));
+        KillAtStep kill(*registry.find<PaymentController>(), QStringLiteral("fire-after-order"));
+        QVERIFY(QCoro::waitFor(registry.find<PaymentController>()->handleFireKOT()));
+        QVERIFY(kill.reached());
+
+        QVERIFY(kill.restart());
+        start();
+        QVERIFY(Preferences::instance().contains(QStringLiteral("kot_firing_journal")));
+        QVERIFY(logIn());
+        cart = registry.find<CartController>();
+        QTRY_VERIFY(cart->items().isEmpty());
+        QVERIFY(!Preferences::instance().contains(QStringLiteral("kot_firing_journal")));
+        const auto stored = f.orders->getAllOfflineOrders();
+        QCOMPARE(stored->size(), 1);
+        QVERIFY(stored->first().kotFired);
+        QCOMPARE(f.orders->getKotItemStatuses(stored->first().localOrderNumber)->keys(), QList<qint64> { 900 });
     }
 };
 
