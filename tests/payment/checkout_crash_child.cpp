@@ -18,6 +18,10 @@
 // recovering prints each stored order as "RECEIPT <marker> <serial> <n>",
 // n its bills marked printed in the print records.
 //
+// "pay" runs on the terminal's own cart, started as the program starts:
+// the composition root's rows, then a login whose cart restore recovers a
+// checkout cut short.
+//
 // Each cart holds one marker (its only item). In "pay" mode a cart is sold
 // one of three ways, kept with the cart across a restart: a new cash sale
 // (Pay pressed a second time while the first still runs now and then,
@@ -31,6 +35,12 @@
 // start-up recovery, pushes until nothing is pending and prints "CLEAN"
 // (or "PENDING <n>" when a pass left some).
 #include "ApiService.h"
+#include "CartController.h"
+#include "CartItem.h"
+#include "CartPeers.h"
+#include "CheckoutWiring.h"
+#include "ServiceRegistry.h"
+#include "TerminalRestart.h"
 #include "AppPaths.h"
 #include "CheckoutCart.h"
 #include "ClientOrderKey.h"
@@ -104,16 +114,9 @@ public:
     }
     void clearCart() override
     {
-        for (const char* key : { "crash_cart", "crash_kind", "crash_bound_id", "crash_bound_key" }) {
-            if (m_preferences.contains(QString::fromLatin1(key)))
-                m_preferences.remove(QString::fromLatin1(key));
-        }
+        m_preferences.remove(QStringLiteral("crash_cart"));
         emit cleared();
     }
-
-    // How this cart is sold: "sale", "bound" or "hold".
-    QString kind() const { return m_preferences.getString(QStringLiteral("crash_kind")); }
-    QString boundId() const { return m_preferences.getString(QStringLiteral("crash_bound_id")); }
 
 private:
     Preferences& m_preferences;
@@ -231,43 +234,95 @@ public:
     SelectedCustomer customer() const override { return { 41, QStringLiteral("Ravi"), QStringLiteral("98"), false }; }
 };
 
-// The table binding kept with the cart: the order the back office holds.
-class StoredBinding : public CheckoutContext {
+// The terminal's own cart, as registered and restored at the login; how
+// its sale is made ("sale", "bound" or "hold") and the order it is bound to
+// are kept beside it under its marker, so a restart finds them.
+class TerminalCart {
 public:
-    explicit StoredBinding(const StoredCart& cart)
-        : m_cart(cart)
+    explicit TerminalCart(Preferences& preferences)
+        : m_preferences(preferences)
     {
     }
-    TableBinding tableBinding() const override
+    CartController* cart() const { return ServiceRegistry::instance().find<CartController>(); }
+    bool isEmpty() const { return !cart() || cart()->items().isEmpty(); }
+    QString marker() const { return isEmpty() ? QString() : cart()->items().first().name; }
+    void fill(const QString& marker, const QString& kind)
     {
-        TableBinding b;
-        b.orderId = m_cart.boundId();
-        if (b.hasServerOrder())
-            b.orderNumber = QStringLiteral("SN-") + b.orderId;
-        return b;
+        m_preferences.setValue(SaleKey, QJsonObject { { "marker", marker }, { "kind", kind } });
+        cart()->addOpenItemToCart(CartItem::fromOpenItem(QStringLiteral("1"), marker, std::nullopt, std::nullopt, 100));
+    }
+    QByteArray orderPayloadItemsJson() const
+    {
+        CartCheckout lines(cart());
+        return lines.orderPayloadItemsJson(true);
+    }
+    void enterLinesAsOriginal()
+    {
+        CartCheckout lines(cart());
+        lines.enterLinesAsOriginal(false);
+    }
+    QString kind() const { return sale().value("kind").toString(); }
+    QString boundId() const { return sale().value("bound_id").toString(); }
+    QString boundKey() const { return sale().value("bound_key").toString(); }
+    void note(const QString& field, const QString& value)
+    {
+        QJsonObject s = sale();
+        s.insert(field, value);
+        m_preferences.setValue(SaleKey, s);
     }
 
 private:
-    const StoredCart& m_cart;
+    // Only the sale of the cart on screen counts.
+    QJsonObject sale() const
+    {
+        const QJsonObject s = m_preferences.getObject(SaleKey);
+        return !isEmpty() && s.value("marker").toString() == marker() ? s : QJsonObject();
+    }
+    static inline const QString SaleKey = QStringLiteral("crash_sale");
+    Preferences& m_preferences;
+};
+
+// The table binding: the order the back office holds for the cart.
+class SaleBinding : public CartTableBinding {
+public:
+    explicit SaleBinding(const TerminalCart& cart)
+        : m_cart(cart)
+    {
+    }
+    QString orderId() const override { return m_cart.boundId(); }
+    QString orderNumber() const override
+    {
+        return m_cart.boundId().isEmpty() ? QString() : QStringLiteral("SN-") + m_cart.boundId();
+    }
+    QString orderStatus() const override { return {}; }
+    QString floorValue() const override { return {}; }
+    int paymentStatus() const override { return 0; }
+    QCoro::Task<> updateOrderNumber(QString) override { co_return; }
+    QCoro::Task<> updateOrderId(QString) override { co_return; }
+    QCoro::Task<> resetAll() override { co_return; }
+
+private:
+    const TerminalCart& m_cart;
 };
 
 // The order a bound cart pays: placed at the back office under a key kept
 // with the cart, so a restart finds the same order. False when not placed.
-QCoro::Task<bool> bindToBackOfficeOrder(ApiService& api, StoredCart& cart, Preferences& preferences, QTextStream& out)
+QCoro::Task<bool> bindToBackOfficeOrder(ApiService& api, TerminalCart& cart, QTextStream& out)
 {
-    QString key = preferences.getString(QStringLiteral("crash_bound_key"));
+    QString key = cart.boundKey();
     if (key.isEmpty()) {
         key = newClientOrderKey();
-        preferences.setString(QStringLiteral("crash_bound_key"), key);
+        cart.note(QStringLiteral("bound_key"), key);
     }
+    const QString marker = cart.marker();
     QVariantMap payload { { QStringLiteral("client_order_key"), key },
-        { QStringLiteral("items"), QString::fromUtf8(cart.orderPayloadItemsJson(true)) },
+        { QStringLiteral("items"), QString::fromUtf8(cart.orderPayloadItemsJson()) },
         { QStringLiteral("order_status"), 4 } };
     const ApiOutcome<DiningOrderResponse> placed = co_await api.placeDeliveryAndTakeAwayOrder(payload);
     if (!placed || !placed->id)
         co_return false;
-    preferences.setString(QStringLiteral("crash_bound_id"), QString::number(*placed->id));
-    out << "bound " << cart.marker() << ' ' << *placed->id << Qt::endl;
+    cart.note(QStringLiteral("bound_id"), QString::number(*placed->id));
+    out << "bound " << marker << ' ' << *placed->id << Qt::endl;
     co_return true;
 }
 
@@ -303,31 +358,32 @@ QCoro::Task<int> due(PaymentController& payment, StoredCart& cart, QTextStream& 
     }
 }
 
-QCoro::Task<int> sell(PaymentController& payment, StoredCart& cart, Preferences& preferences,
-    ApiService& api, QTextStream& out)
+QCoro::Task<int> sell(PaymentController& payment, TerminalCart& cart, ApiService& api, QTextStream& out)
 {
     QRandomGenerator* dice = QRandomGenerator::system();
     for (int i = 0;; ++i) {
         if (cart.isEmpty()) {
+            // Holds are few: an online one keeps the cart 3 s before clearing it.
+            const quint32 roll = dice->bounded(20);
             cart.fill(QStringLiteral("M-%1-%2-%3")
                           .arg(QCoreApplication::applicationPid())
                           .arg(i)
-                          .arg(dice->generate(), 0, 36));
-            // Holds are few: an online one keeps the cart 3 s before clearing it.
-            const quint32 roll = dice->bounded(20);
-            preferences.setString(QStringLiteral("crash_kind"),
+                          .arg(dice->generate(), 0, 36),
                 roll < 14 ? QStringLiteral("sale") : roll < 19 ? QStringLiteral("bound") : QStringLiteral("hold"));
         }
         const QString marker = cart.marker();
         const QString kind = cart.kind();
         if (kind == QLatin1String("bound") && cart.boundId().isEmpty()) {
-            auto binding = bindToBackOfficeOrder(api, cart, preferences, out);
+            auto binding = bindToBackOfficeOrder(api, cart, out);
             const bool bound = co_await std::move(binding);
             if (!bound) {
                 co_await Clock::instance().sleep(20);
                 continue;
             }
         }
+        // The bound order holds the cart's lines, as when it is opened at the till.
+        if (kind == QLatin1String("bound"))
+            cart.enterLinesAsOriginal();
         PaymentController::Outcome outcome = PaymentController::Outcome::Failed;
         try {
             if (kind == QLatin1String("hold")) {
@@ -450,6 +506,68 @@ QCoro::Task<int> recover(
     co_return 0;
 }
 
+// Sales on the terminal as the program starts it: the services the
+// checkout finds registered, the composition root's rows for the cart, the
+// staff session and checkout, then the login, whose cart restore recovers
+// a checkout cut short.
+int sellAtTheTerminal(const QString& office, const QString& pauseAt, bool recovering)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    auto* db = registry.put(new DatabaseService);
+    if (!db->initialize())
+        return 2;
+    LocalOrderResponseService::setDatabase(db);
+    LocalOrderResponseService::loadCounters();
+    auto* orders = registry.put(new LocalOrderService(db, QStringLiteral("9")));
+    auto* net = registry.put(new NetworkConnectivityService(new ManualNetworkChangeSource()));
+    auto* sync = new SyncService(net, db);
+    SyncService::Timing timing;
+    timing.orderSpacingMs = 0;
+    sync->setTiming(timing);
+    registry.put(sync);
+    auto* nam = new QNetworkAccessManager(sync);
+    postOrdersAndTransactionsTo(*sync, *nam, office);
+    sync->updatePaymentStatusOnServer = [nam, office](QVariantMap body) -> QCoro::Task<bool> {
+        try {
+            co_await postOrderAsJson(*nam, office + QStringLiteral("/frontend/customer/order/payment-update"), body);
+            co_return true;
+        } catch (const std::exception&) {
+            co_return false;
+        }
+    };
+    DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(office));
+    auto* api = registry.put(new ApiService);
+    Preferences& preferences = Preferences::instance();
+    TerminalCart cart(preferences);
+    registry.put<CartTableBinding>(new SaleBinding(cart));
+    registerCheckoutRows(preferences);
+    auto* payment = registry.find<PaymentController>();
+    if (!payment)
+        return 2;
+
+    QTextStream out(stdout);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return 3;
+    QObject::connect(payment, &PaymentController::checkoutStep, [&](const QString& step) {
+        out << "GAP " << step << Qt::endl;
+        if (step == pauseAt)
+            in.readLine();
+    });
+    QObject::connect(sync, &SyncService::orderStepStored,
+        [&](const QString& order, const QString& step) { out << "STEP " << order << ' ' << step << Qt::endl; });
+
+    QString reason;
+    if (!logIn(&reason)) {
+        out << "FAILED login " << reason << Qt::endl;
+        return 4;
+    }
+    const int code = recovering ? QCoro::waitFor(recover(*sync, *orders, out, *db, nullptr))
+                                : QCoro::waitFor(sell(*payment, cart, *api, out));
+    registry.reset();
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -472,6 +590,8 @@ int main(int argc, char* argv[])
 
     OffsetClock clock(options.value(QStringLiteral("clock-offset")).toLongLong());
     Clock::setInstance(&clock);
+    if (options.value(QStringLiteral("mode")) == QLatin1String("pay"))
+        return sellAtTheTerminal(office, pauseAt, options.isSet(QStringLiteral("recover")));
 
     DatabaseService db;
     if (!db.initialize())
@@ -514,7 +634,7 @@ int main(int argc, char* argv[])
 
     PaymentController::Services services;
     services.cart = mode == QLatin1String("fire") ? static_cast<CheckoutCart*>(&kitchenCart) : &cart;
-    StoredBinding binding(cart);
+    CheckoutContext counter;
     if (mode == QLatin1String("due"))
         services.context = &dueCustomer;
     const bool panel = mode == QLatin1String("panel");
@@ -526,8 +646,8 @@ int main(int argc, char* argv[])
             co_return true;
         };
     }
-    if (mode == QLatin1String("pay") || panel) {
-        services.context = &binding;
+    if (panel) {
+        services.context = &counter;
         services.api = &api;
         services.queuePaymentUpdate = [&db](const QCborMap& update) {
             return db.savePendingPaymentRecord(update).ok();
@@ -537,7 +657,7 @@ int main(int argc, char* argv[])
     services.preferences = &preferences;
     services.syncOfflineOrders = [&sync] { return sync.syncOfflineOrders(); };
     services.isOffline = [&net] { return !net.isConnected(); };
-    if (mode != QLatin1String("pay") && !panel)
+    if (!panel)
         services.isOffline = [] { return true; }; // fired and billed offline; the sync engine still pushes
     PaymentController payment(std::move(services));
     QTextStream out(stdout);
@@ -641,7 +761,5 @@ int main(int argc, char* argv[])
         return QCoro::waitFor(payAtPanel(*actions, cart, out));
     if (mode == QLatin1String("fire"))
         return QCoro::waitFor(fire(payment, kitchenCart, out));
-    if (mode == QLatin1String("due"))
-        return QCoro::waitFor(due(payment, cart, out));
-    return QCoro::waitFor(sell(payment, cart, preferences, api, out));
+    return QCoro::waitFor(due(payment, cart, out));
 }
