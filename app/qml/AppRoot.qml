@@ -57,13 +57,29 @@ Item {
         RoutePage {}
     }
 
+    // Opens asked for while the stack is still in a push, run once it ended.
+    property var deferredOpens: []
+    Timer {
+        id: deferredOpen
+        interval: 0
+        onTriggered: {
+            const next = root.deferredOpens.shift()
+            if (next)
+                navigatorConnections.onOpenRequested(next.page, next.mode)
+            if (root.deferredOpens.length > 0)
+                deferredOpen.start()
+        }
+    }
+
     Connections {
+        id: navigatorConnections
         target: root.navigator
         function onOpenRequested(page, mode) {
             // A screen that navigates while it is being created (the demo
             // build's splash) would hit a stack still in its push.
             if (root.opening) {
-                Qt.callLater(onOpenRequested, page, mode)
+                root.deferredOpens.push({ page: page, mode: mode })
+                deferredOpen.start()
                 return
             }
             root.opening = true
