@@ -30,6 +30,9 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QScopeGuard>
+
+#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 
@@ -142,6 +145,26 @@ QList<KitchenCartLine> KitchenOps::lines(const PaymentController& c)
 }
 
 QCoro::Task<bool> PaymentController::handleFireKOT()
+{
+    QPointer<PaymentController> self(this);
+    while (m_kotFiring) {
+        co_await qCoro(this, &PaymentController::kotFiringFinished);
+        if (!self)
+            co_return false;
+    }
+    m_kotFiring = true;
+    auto done = qScopeGuard([self] {
+        if (self) {
+            self->m_kotFiring = false;
+            emit self->kotFiringFinished();
+        }
+    });
+    auto firing = fireKotOnce();
+    const bool fired = co_await std::move(firing);
+    co_return fired;
+}
+
+QCoro::Task<bool> PaymentController::fireKotOnce()
 {
     QPointer<PaymentController> self(this);
     if (!m_services.cart || m_services.cart->isEmpty()) {

@@ -202,7 +202,9 @@ public:
     const KitchenServices& kitchenServices() const { return m_kitchen; }
     // F5: sends only what the kitchen has not seen, one numbered KOT per
     // kitchen, after making sure the order exists online or locally. True
-    // when an order was fired, whatever the printers did.
+    // when an order was fired, whatever the printers did. One firing at a
+    // time: a press while one runs (a firing resumed after a restart) waits
+    // for it, then sends what it left.
     QCoro::Task<bool> handleFireKOT();
     // The cart panel's dine-in KOT: the order carries the new lines (the
     // panel prints). False only when a needed local save cannot be made.
@@ -225,9 +227,10 @@ public:
     Q_INVOKABLE void markPlacedOrderPaid();
     static constexpr qint64 GatewayOptionsLimitMs = 4000;
     static constexpr qint64 MarkPaidDrawerDelayMs = 400;
-    // Start-up, before recoverInterruptedCheckout: an offline due cut short
-    // is added to its customer once, and a KOT firing cut short sends the
-    // rest (same order, same KOT numbers, a KOT that may have printed as a copy).
+    // After the cart's restore at a login (an empty cart then drops the
+    // journal): an offline due cut short is added to its customer once, and
+    // a KOT firing cut short sends the rest (same order, same KOT numbers, a
+    // KOT that may have printed as a copy).
     QCoro::Task<void> recoverInterruptedKitchenWork();
 
     // The order state after an order is done: the split, the table
@@ -245,8 +248,10 @@ signals:
     // A stored step of checkoutNewOrder: "after-save", "after-stamp",
     // "after-token", "after-cart-clear".
     void checkoutStep(const QString& step);
+    void kotFiringFinished();
 
 private:
+    QCoro::Task<bool> fireKotOnce();
     void deductCartItemsFromLocalStock();
     QCoro::Task<Outcome> pay(bool cash);
     // One number per bound order until its cart is cleared, whatever the method.
@@ -315,6 +320,7 @@ private:
     bool m_printingHandledByCaller = false;
     QList<SplitPaymentLine> m_splitLines;
     bool m_paymentRunning = false;
+    bool m_kotFiring = false;
     QSet<QString> m_quickBillsRunning; // product ids
     KitchenServices m_kitchen;
 };

@@ -18,9 +18,9 @@
 // recovering prints each stored order as "RECEIPT <marker> <serial> <n>",
 // n its bills marked printed in the print records.
 //
-// "pay" runs on the terminal's own cart, started as the program starts:
-// the composition root's rows, then a login whose cart restore recovers a
-// checkout cut short.
+// "pay" and "fire" run on the terminal's own cart, started as the program
+// starts: the composition root's rows, then a login whose cart restore
+// recovers a checkout or firing cut short.
 //
 // Each cart holds one marker (its only item). In "pay" mode a cart is sold
 // one of three ways, kept with the cart across a restart: a new cash sale
@@ -122,112 +122,6 @@ private:
     Preferences& m_preferences;
 };
 
-// A cart of kitchen lines kept in the preferences store with its kitchen
-// statuses and KOT tracking, as the real cart keeps itself.
-class StoredKitchenCart : public CheckoutCart, public KitchenCart {
-public:
-    explicit StoredKitchenCart(Preferences& preferences)
-        : m_preferences(preferences)
-    {
-    }
-    QJsonArray stored() const { return m_preferences.getObject(QStringLiteral("crash_kitchen")).value("lines").toArray(); }
-    void store(const QJsonArray& lines, const QJsonObject& tracking)
-    {
-        m_preferences.setValue(QStringLiteral("crash_kitchen"), QJsonObject { { "lines", lines }, { "tracking", tracking } });
-    }
-    QJsonObject tracking() const { return m_preferences.getObject(QStringLiteral("crash_kitchen")).value("tracking").toObject(); }
-    // Two or three lines over the Grill and the Bar.
-    QStringList fill(int run)
-    {
-        QJsonArray lines;
-        QStringList names;
-        const int count = 2 + int(QRandomGenerator::global()->bounded(2));
-        for (int i = 0; i < count; ++i) {
-            const qint64 id = 1 + QRandomGenerator::global()->bounded(1 << 30);
-            const QString name = QStringLiteral("L-%1-%2-%3").arg(QCoreApplication::applicationPid()).arg(run).arg(id);
-            lines.append(QJsonObject { { "id", QString::number(id) }, { "name", name },
-                { "kitchen", i % 2 ? "Bar" : "Grill" }, { "status", 0 } });
-            names << name;
-        }
-        store(lines, {});
-        return names;
-    }
-
-    bool isEmpty() const override { return stored().isEmpty(); }
-    QByteArray orderPayloadItemsJson(bool) override
-    {
-        QJsonArray items;
-        for (const QJsonValue& v : stored()) {
-            const QJsonObject line = v.toObject();
-            items.append(QJsonObject { { "item_id", line.value("id").toString().toLongLong() },
-                { "item_name", line.value("name") }, { "quantity", 1 } });
-        }
-        return QJsonDocument(items).toJson(QJsonDocument::Compact);
-    }
-    void recalculatePackagingCharge(const QString&) override { }
-    CartFigures figures() const override
-    {
-        CartFigures f;
-        f.totalAmount = f.grandTotal = f.grandTotalWithOffers = f.collectedTotal = f.subtotal = 100;
-        return f;
-    }
-    QList<CheckoutCartLine> lines() const override
-    {
-        QList<CheckoutCartLine> out;
-        for (const QJsonValue& v : stored()) {
-            const QJsonObject stored = v.toObject();
-            CheckoutCartLine line;
-            line.id = stored.value("id").toString();
-            line.name = stored.value("name").toString();
-            line.quantity = 1;
-            line.numericPrice = line.totalPrice = 50;
-            line.kitchenName = stored.value("kitchen").toString();
-            line.kitchenId = stored.value("kitchen").toString() == QLatin1String("Bar") ? 2 : 1;
-            line.kitchenStatus = stored.value("status").toInt();
-            out << line;
-        }
-        return out;
-    }
-    void clearCart() override
-    {
-        m_preferences.remove(QStringLiteral("crash_kitchen"));
-        emit cleared();
-    }
-
-    QList<KitchenCartLine> kitchenLines() const override
-    {
-        QList<KitchenCartLine> out;
-        for (const CheckoutCartLine& line : lines())
-            out << KitchenCartLine { line, line.id + QStringLiteral("_{}"), {}, {}, 0 };
-        return out;
-    }
-    std::optional<double> firedQuantity(const QString& productId) const override
-    {
-        const QJsonValue fired = tracking().value(productId);
-        return fired.isDouble() ? std::optional<double>(fired.toDouble()) : std::nullopt;
-    }
-    void updateKOTTracking(const QString& productId, const QString&, double fired) override
-    {
-        QJsonObject t = tracking();
-        t.insert(productId, fired);
-        store(stored(), t);
-    }
-    void setKitchenStatus(int index, int status) override
-    {
-        QJsonArray all = stored();
-        QJsonObject line = all.at(index).toObject();
-        line.insert("status", status);
-        all.replace(index, line);
-        store(all, tracking());
-    }
-    QHash<QString, QJsonObject> originalItems() const override { return {}; }
-    void setOriginalItems(const QHash<QString, QJsonObject>&) override { }
-    void saveCart() override { }
-
-private:
-    Preferences& m_preferences;
-};
-
 // Dues go to customer 41.
 class DueCustomer : public CheckoutContext {
 public:
@@ -250,6 +144,22 @@ public:
     {
         m_preferences.setValue(SaleKey, QJsonObject { { "marker", marker }, { "kind", kind } });
         cart()->addOpenItemToCart(CartItem::fromOpenItem(QStringLiteral("1"), marker, std::nullopt, std::nullopt, 100));
+    }
+    // Two or three kitchen lines over the Grill and the Bar.
+    QStringList fillKitchen(int run)
+    {
+        QStringList names;
+        const int count = 2 + int(QRandomGenerator::global()->bounded(2));
+        for (int i = 0; i < count; ++i) {
+            const qint64 id = 1 + QRandomGenerator::global()->bounded(1 << 30);
+            const QString name = QStringLiteral("L-%1-%2-%3").arg(QCoreApplication::applicationPid()).arg(run).arg(id);
+            CartItem line = CartItem::fromOpenItem(QString::number(id), name, std::nullopt, std::nullopt, 50);
+            line.kitchenId = i % 2 ? 2 : 1;
+            line.kitchenName = i % 2 ? QStringLiteral("Bar") : QStringLiteral("Grill");
+            cart()->addOpenItemToCart(line);
+            names << name;
+        }
+        return names;
     }
     QByteArray orderPayloadItemsJson() const
     {
@@ -326,11 +236,11 @@ QCoro::Task<bool> bindToBackOfficeOrder(ApiService& api, TerminalCart& cart, QTe
     co_return true;
 }
 
-QCoro::Task<int> fire(PaymentController& payment, StoredKitchenCart& cart, QTextStream& out)
+QCoro::Task<int> fire(PaymentController& payment, TerminalCart& cart, QTextStream& out)
 {
     for (int i = 0;; ++i) {
         if (cart.isEmpty())
-            out << "cart " << cart.fill(i).join(' ') << Qt::endl;
+            out << "cart " << cart.fillKitchen(i).join(' ') << Qt::endl;
         try {
             auto firing = payment.handleFireKOT();
             if (co_await std::move(firing))
@@ -506,11 +416,11 @@ QCoro::Task<int> recover(
     co_return 0;
 }
 
-// Sales on the terminal as the program starts it: the services the
-// checkout finds registered, the composition root's rows for the cart, the
-// staff session and checkout, then the login, whose cart restore recovers
-// a checkout cut short.
-int sellAtTheTerminal(const QString& office, const QString& pauseAt, bool recovering)
+// Sales or KOT firings on the terminal as the program starts it: the
+// services the checkout finds registered, the composition root's rows for
+// the cart, the staff session and checkout, then the login, whose cart
+// restore recovers a checkout or firing cut short.
+int atTheTerminal(const QString& office, const QString& pauseAt, bool recovering, bool firing)
 {
     ServiceRegistry& registry = ServiceRegistry::instance();
     auto* db = registry.put(new DatabaseService);
@@ -520,7 +430,12 @@ int sellAtTheTerminal(const QString& office, const QString& pauseAt, bool recove
     LocalOrderResponseService::loadCounters();
     auto* orders = registry.put(new LocalOrderService(db, QStringLiteral("9")));
     auto* net = registry.put(new NetworkConnectivityService(new ManualNetworkChangeSource()));
-    auto* sync = new SyncService(net, db);
+    // Firings run offline (saved first, the sync engine pushes them), on a
+    // connection of their own.
+    auto* syncNet = firing ? new NetworkConnectivityService(new ManualNetworkChangeSource(), {}, net) : net;
+    if (firing)
+        QCoro::waitFor(net->applyConnections({ ConnectionKind::None }));
+    auto* sync = new SyncService(syncNet, db);
     SyncService::Timing timing;
     timing.orderSpacingMs = 0;
     sync->setTiming(timing);
@@ -540,12 +455,30 @@ int sellAtTheTerminal(const QString& office, const QString& pauseAt, bool recove
     Preferences& preferences = Preferences::instance();
     TerminalCart cart(preferences);
     registry.put<CartTableBinding>(new SaleBinding(cart));
+    if (firing) {
+        auto* kots = registry.put(new KotService(db));
+        kots->init();
+    }
     registerCheckoutRows(preferences);
     auto* payment = registry.find<PaymentController>();
     if (!payment)
         return 2;
 
     QTextStream out(stdout);
+    if (firing) {
+        KitchenServices kitchen = payment->kitchenServices();
+        kitchen.printTrackingEnabled = [] { return false; };
+        kitchen.kotPrintEnabled = [] { return true; };
+        // The kitchen printer: a KOT is printed once its line is out.
+        kitchen.printKots = [&out](QVariantMap data, int copy) -> QCoro::Task<QList<KitchenPrintResult>> {
+            QStringList names;
+            for (const QVariant& item : data.value("order_items").toList())
+                names << item.toMap().value("item_name").toString();
+            out << "KOT " << data.value("kot_number").toString() << ' ' << copy << ' ' << names.join(' ') << Qt::endl;
+            co_return QList<KitchenPrintResult> { { true, data.value("kitchen_name").toString(), "loopback" } };
+        };
+        payment->setKitchenServices(std::move(kitchen));
+    }
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return 3;
@@ -562,8 +495,17 @@ int sellAtTheTerminal(const QString& office, const QString& pauseAt, bool recove
         out << "FAILED login " << reason << Qt::endl;
         return 4;
     }
-    const int code = recovering ? QCoro::waitFor(recover(*sync, *orders, out, *db, nullptr))
-                                : QCoro::waitFor(sell(*payment, cart, *api, out));
+    int code = 0;
+    if (recovering) {
+        // A cart filled but not yet fired when the terminal died is still on
+        // screen after the restart: the cashier presses F5 for it again,
+        // also while the firing cut short resumes.
+        if (firing && !cart.isEmpty() && QCoro::waitFor(payment->handleFireKOT()))
+            out << "fired" << Qt::endl;
+        code = QCoro::waitFor(recover(*sync, *orders, out, *db, nullptr));
+    } else {
+        code = firing ? QCoro::waitFor(fire(*payment, cart, out)) : QCoro::waitFor(sell(*payment, cart, *api, out));
+    }
     registry.reset();
     return code;
 }
@@ -590,8 +532,9 @@ int main(int argc, char* argv[])
 
     OffsetClock clock(options.value(QStringLiteral("clock-offset")).toLongLong());
     Clock::setInstance(&clock);
-    if (options.value(QStringLiteral("mode")) == QLatin1String("pay"))
-        return sellAtTheTerminal(office, pauseAt, options.isSet(QStringLiteral("recover")));
+    const QString mode = options.value(QStringLiteral("mode"));
+    if (mode == QLatin1String("pay") || mode == QLatin1String("fire"))
+        return atTheTerminal(office, pauseAt, options.isSet(QStringLiteral("recover")), mode == QLatin1String("fire"));
 
     DatabaseService db;
     if (!db.initialize())
@@ -621,10 +564,6 @@ int main(int argc, char* argv[])
     Preferences preferences(QDir(DatabaseService::folderPath()).filePath(QStringLiteral("crash_prefs.json")));
     preferences.load();
     StoredCart cart(preferences);
-    StoredKitchenCart kitchenCart(preferences);
-    const QString mode = options.value(QStringLiteral("mode"));
-    KotService kots(&db);
-    kots.init();
     DueCustomer dueCustomer;
     if (mode == QLatin1String("due")) {
         const auto rows = db.getCachedCustomers();
@@ -633,7 +572,7 @@ int main(int argc, char* argv[])
     }
 
     PaymentController::Services services;
-    services.cart = mode == QLatin1String("fire") ? static_cast<CheckoutCart*>(&kitchenCart) : &cart;
+    services.cart = &cart;
     CheckoutContext counter;
     if (mode == QLatin1String("due"))
         services.context = &dueCustomer;
@@ -661,20 +600,13 @@ int main(int argc, char* argv[])
         services.isOffline = [] { return true; }; // fired and billed offline; the sync engine still pushes
     PaymentController payment(std::move(services));
     QTextStream out(stdout);
+    KotService kots(&db);
+    kots.init();
     KitchenServices kitchen;
-    kitchen.cart = &kitchenCart;
     kitchen.localOrders = &orders;
     kitchen.kot = &kots;
     kitchen.database = &db;
     kitchen.printTrackingEnabled = [] { return false; };
-    // The kitchen printer: a KOT is printed once its line is out.
-    kitchen.printKots = [&out](QVariantMap data, int copy) -> QCoro::Task<QList<KitchenPrintResult>> {
-        QStringList names;
-        for (const QVariant& item : data.value("order_items").toList())
-            names << item.toMap().value("item_name").toString();
-        out << "KOT " << data.value("kot_number").toString() << ' ' << copy << ' ' << names.join(' ') << Qt::endl;
-        co_return QList<KitchenPrintResult> { { true, data.value("kitchen_name").toString(), "loopback" } };
-    };
     payment.setKitchenServices(kitchen);
 
     QFile in;
@@ -741,17 +673,10 @@ int main(int argc, char* argv[])
     QObject::connect(&sync, &SyncService::orderStepStored,
         [&](const QString& order, const QString& step) { out << "STEP " << order << ' ' << step << Qt::endl; });
 
-    // A due or firing cut short is finished before the cart is recovered.
+    // A due cut short is finished before the cart is recovered.
     QCoro::waitFor(payment.recoverInterruptedKitchenWork());
     payment.recoverInterruptedCheckout();
     if (options.isSet(QStringLiteral("recover"))) {
-        // A cart filled but not yet fired when the terminal died is still on
-        // screen after the restart: the cashier presses F5 for it again.
-        if (mode == QLatin1String("fire") && !kitchenCart.isEmpty()) {
-            auto firing = payment.handleFireKOT();
-            if (QCoro::waitFor(std::move(firing)))
-                out << "fired" << Qt::endl;
-        }
         const int code = QCoro::waitFor(recover(sync, orders, out, db, mode == QLatin1String("due") ? &db : nullptr));
         if (panel)
             tellReceipts(orders, tracking, out);
@@ -759,7 +684,5 @@ int main(int argc, char* argv[])
     }
     if (panel)
         return QCoro::waitFor(payAtPanel(*actions, cart, out));
-    if (mode == QLatin1String("fire"))
-        return QCoro::waitFor(fire(payment, kitchenCart, out));
     return QCoro::waitFor(due(payment, cart, out));
 }

@@ -230,6 +230,30 @@ private slots:
         QCOMPARE(f.cart.clears, 0);
     }
 
+    // F5 pressed while a firing (one resumed after a restart) still prints:
+    // it waits, then finds nothing left, so the kitchen gets each line once.
+    void aPressWhileAFiringRunsWaitsForIt()
+    {
+        KitchenFixture f;
+        f.cart.cartLines = { kitchenLine("17", "Paneer Tikka", 1, 120, "Grill") };
+        auto& payment = f.makeKitchenController(f.offlineServices());
+        KitchenServices k = f.kitchen();
+        QStringList kots;
+        k.printKots = [&](QVariantMap data, int) -> QCoro::Task<QList<KitchenPrintResult>> {
+            co_await Clock::instance().sleep(0);
+            kots << data.value("kot_number").toString();
+            co_return QList<KitchenPrintResult> { { true, "Grill", "grill printer" } };
+        };
+        payment.setKitchenServices(k);
+        auto first = payment.handleFireKOT();
+        auto second = payment.handleFireKOT();
+        QVERIFY(QCoro::waitFor(std::move(first)));
+        QCOMPARE(QCoro::waitFor(std::move(second)), false);
+        QCOMPARE(kots.size(), 1);
+        QCOMPARE(f.orders->getAllOfflineOrders()->size(), 1);
+        QCOMPARE(AppSnackbar::instance().message(), "Please add items to cart before firing KOT");
+    }
+
     // A failed placement saves the order locally under the key the request carried.
     void aFailedPlacementIsSavedLocallyWithItsKey()
     {
