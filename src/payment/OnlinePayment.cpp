@@ -47,6 +47,8 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleOnlinePayment()
     try {
         if (!m_services.cart)
             throw std::runtime_error("the cart is not available");
+        if (!cartHasLines(EmptyCartPaymentWarning))
+            co_return Outcome::Refused;
         if (m_services.validateCheckout) {
             auto validating = m_services.validateCheckout();
             const bool valid = co_await std::move(validating);

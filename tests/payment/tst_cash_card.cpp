@@ -507,6 +507,7 @@ private slots:
             QTest::newRow(qPrintable("cash" + suffix)) << "cash" << bound << pay;
             QTest::newRow(qPrintable("card" + suffix)) << "card" << bound << pay;
             QTest::newRow(qPrintable("due bill" + suffix)) << "due" << bound << pay;
+            QTest::newRow(qPrintable("online" + suffix)) << "online" << bound << pay;
         }
         // A bound order is held (its draft updated) with nothing new on the cart.
         QTest::newRow("hold (new order)") << "hold" << QString() << hold;
@@ -535,6 +536,8 @@ private slots:
                 return payment.handleCardPayment();
             if (operation == "due")
                 return payment.handleDueBill();
+            if (operation == "online")
+                return payment.handleOnlinePayment();
             return payment.handlePayLater();
         };
         QCOMPARE(QCoro::waitFor(run()), PaymentController::Outcome::Refused);
