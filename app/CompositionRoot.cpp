@@ -23,6 +23,8 @@
 #include "MqttService.h"
 #include "NetworkConnectivityService.h"
 #include "PendingAddressQueue.h"
+#include "PendingItemStatusQueue.h"
+#include "PendingPreOrderUpdateQueue.h"
 #include "PinEntryController.h"
 #include "Preferences.h"
 #include "ScaleController.h"
@@ -206,6 +208,27 @@ void fillQueueFollowUps()
         // An order waiting for payment may carry a queued address's id.
         if (auto* selection = registry().find<ServiceSelectionController>())
             adoptFlushedAddressIds(*selection, sent);
+    };
+    // Item switches and pre-order changes made offline, sent by the queues
+    // themselves over the client registered then.
+    queues.flushItemStatus = []() -> QCoro::Task<> {
+        ApiService* api = registry().find<ApiService>();
+        if (!api)
+            co_return;
+        PendingItemStatusQueue queue;
+        auto flushing = queue.flush(*api);
+        co_await std::move(flushing);
+    };
+    queues.flushPreOrders = []() -> QCoro::Task<> {
+        ApiService* api = registry().find<ApiService>();
+        if (!api)
+            co_return;
+        PendingPreOrderUpdateQueue queue;
+        auto flushing = queue.flush(*api);
+        co_await std::move(flushing);
+    };
+    queues.resolveLocalPreOrders = [](const QString& localOrderNumber, qint64 serverId) {
+        return PendingPreOrderUpdateQueue().resolveLocal(localOrderNumber, serverId);
     };
     ApiService::setStaffTokenLookup([]() -> std::optional<QString> {
         auto* auth = registry().find<AuthController>();

@@ -19,6 +19,8 @@
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "FakeReachability.h"
+#include "PendingItemStatusQueue.h"
+#include "PendingPreOrderUpdateQueue.h"
 #include "KotService.h"
 #include "BranchInfoManager.h"
 #include "LogUploaderService.h"
@@ -420,6 +422,36 @@ private slots:
             QTRY_COMPARE(calls.size(), once.size() * round);
         }
         QCOMPARE(calls, once + once);
+    }
+
+    // The queues' slots as the start leaves them: an item switch and a
+    // pre-order change made offline reach the back office once when the
+    // internet returns, and their queues empty.
+    void offlineChangesAreSentWhenTheInternetReturns()
+    {
+        StoreInfoManager::saveStoreInfo({ { "tenantId", 3 }, { "branchId", 3 },
+            { "device", QJsonObject { { "id", 9 }, { "type", "pos" } } } });
+        auto* checker = new FakeChecker;
+        auto* connectivity = ServiceRegistry::instance().put<ConnectivityService>(
+            new ConnectivityService(checker));
+        QTRY_VERIFY(connectivity->hasInternet());
+        CoreWiringOptions options;
+        options.makeConnectivity = offlineProbes;
+        run(CompositionRoot::setupDependencies(options));
+        const WriteBehindQueues& queues = WriteBehindQueues::shared();
+        QVERIFY(queues.flushItemStatus && queues.flushPreOrders && queues.resolveLocalPreOrders);
+
+        fake->on("POST", "/admin/item/branch-override/toggle", FakeResponse::json({ { "success", true } }));
+        fake->on("POST", "/admin/pre-order/{id}/change-status", FakeResponse::json({ { "success", true } }));
+        PendingItemStatusQueue().queue(17, 0, QJsonObject { { "id", 17 }, { "name", "Masala Dosa" } });
+        PendingPreOrderUpdateQueue().queue(55, "change_status", { { "status", 4 } });
+        checker->report(false);
+        checker->report(true);
+        QTRY_COMPARE(fake->requestsTo("/admin/item/branch-override/toggle").size(), 1);
+        QTRY_COMPARE(fake->requestsTo("/admin/pre-order/55/change-status").size(), 1);
+        QTRY_VERIFY(PendingItemStatusQueue()._readAll().isEmpty());
+        QTRY_VERIFY(PendingPreOrderUpdateQueue()._readAll().isEmpty());
+        QCOMPARE(fake->requestsTo("/admin/item/branch-override/toggle").first().json().value("entity_id").toInt(), 17);
     }
 
     void orderRoutes_data()
