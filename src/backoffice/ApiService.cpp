@@ -218,6 +218,24 @@ QUrl ApiService::requestUrl(const QString& path, const QueryItems& query)
     return url;
 }
 
+namespace {
+// An answer whose status came but whose body did not all arrive: the
+// connection failed under it, or it is shorter than its Content-Length
+// (unless compressed, where the length counts the compressed bytes).
+bool cutOff(QNetworkReply& reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    const bool transport = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure;
+    if (transport)
+        return true;
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return length.isValid() && (encoding.isEmpty() || encoding == "identity")
+        && reply.bytesAvailable() < length.toLongLong();
+}
+}
+
 QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
 {
     HttpAnswer answer;
@@ -271,12 +289,15 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
     }
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
+    if (status.isValid() && !cutOff(*reply)) {
         answer.status = status.toInt();
         answer.body = reply->readAll();
         qInfo().noquote() << kTag + tag + QStringLiteral(" -> %1").arg(answer.status);
     } else {
-        answer.error = RequestError::fromReply(reply->error(), reply->errorString(), url.host());
+        // A short body with no error of its own: the connection ended early.
+        const QNetworkReply::NetworkError error
+            = reply->error() == QNetworkReply::NoError ? QNetworkReply::RemoteHostClosedError : reply->error();
+        answer.error = RequestError::fromReply(error, reply->errorString(), url.host());
         qWarning().noquote() << kTag + tag + QStringLiteral(" failed: ") + answer.error->text;
     }
     co_return answer;

@@ -161,6 +161,11 @@ private slots:
         row("items Excel 500") << "itemsExcel" << file(500, "")
                                << "GET /admin/items-report/export" + itemsFile << b << none
                                << "fail|Failed to download Excel file" << 0;
+        // The server closes after half the body it announced.
+        FakeResponse half = file(200, QByteArray(4016, 'x'));
+        half.cutAfter = 2008;
+        row("items PDF cut off") << "itemsPdf" << half << "GET /admin/items-report/pdf" + itemsFile << b
+                                 << none << "fail|No internet connection. Please check your network and try again." << 0;
         const QString summaryFile = "?" + kDates;
         row("summary PDF empty") << "summaryPdf" << file(200, "")
                                  << "GET /admin/sales-summary-report/pdf" + summaryFile << b << none

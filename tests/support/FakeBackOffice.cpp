@@ -325,7 +325,9 @@ void FakeBackOffice::writeResponse(QTcpSocket* socket, const FakeResponse& respo
     out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
-    out += response.body;
+    out += response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body;
     socket->write(out);
     socket->flush();
+    if (response.cutAfter >= 0)
+        socket->disconnectFromHost();
 }

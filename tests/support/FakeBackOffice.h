@@ -42,6 +42,7 @@ struct FakeResponse {
     int delayMs = 0; // answer after this long
     bool dropConnection = false; // handle the request, then close without answering
     bool neverAnswer = false; // keep the connection open and silent
+    qsizetype cutAfter = -1; // send this many body bytes under the full length, then close
 
     static FakeResponse json(const QJsonObject& object, int status = 200);
     static FakeResponse envelope(
