@@ -186,6 +186,9 @@ QCoro::Task<QVariantList> PullWiring::fetchCustomersFromApi()
     QJsonValue list = *response.data;
     if (list.isObject() && list.toObject().contains(QLatin1String("customers")))
         list = list.toObject().value(QLatin1String("customers"));
+    // A malformed answer must not empty the stored customers.
+    if (!list.isArray())
+        fail(QStringLiteral("customers \"data\" is not a list"));
     QVariantList customers;
     for (const QJsonValue& entry : list.toArray()) {
         if (!isWalkIn(entry.toObject()))
@@ -265,6 +268,9 @@ QCoro::Task<QVariantList> PullWiring::fetchEmployeesFromApi()
     const ApiResponse response = co_await std::move(task);
     if (!response.success || !response.data)
         fail(response.message);
+    // A malformed answer must not empty the stored roster.
+    if (!response.data->isArray())
+        fail(QStringLiteral("employees \"data\" is not a list"));
     QVariantList employees;
     for (const QJsonValue& entry : response.data->toArray()) {
         const QJsonObject e = entry.toObject();
@@ -348,9 +354,12 @@ QCoro::Task<std::optional<QVariantMap>> PullWiring::fetchSpecialGroupsFromApi()
     if (answer.status != 200)
         fail(QStringLiteral("special-groups responded with HTTP %1").arg(answer.status),
             answer.status);
+    // A malformed answer fails the pull; only "none offered" clears the groups.
     const auto object = answer.jsonObject();
     if (!object)
-        co_return std::nullopt;
+        fail(QStringLiteral("special-groups answer is not JSON"));
+    if (!object->value(QLatin1String("data")).isArray())
+        fail(QStringLiteral("special-groups \"data\" is not a list"));
     QVariantMap document = object->toVariantMap();
     document.insert(QStringLiteral("branch_id"), branchId);
     co_return document;

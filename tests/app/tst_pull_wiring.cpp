@@ -10,6 +10,7 @@
 #include "SessionToken.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
+#include "SyncService.h"
 #include "TaxCalculatorService.h"
 
 #include <QJsonArray>
@@ -283,6 +284,72 @@ private slots:
         setSessionBearerToken(QString());
         QCOMPARE(customers.size(), 1);
         QCOMPARE(customers.first().toMap().value("id").toInt(), 1);
+    }
+
+    // A 200 whose "data" is not a list, or whose body is not JSON, fails the
+    // pull: the stored copy stays instead of being emptied.
+    void malformedAnswersFail_data()
+    {
+        QTest::addColumn<QString>("pull");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure");
+        const QByteArray html = "<html><body>Maintenance</body></html>";
+        QTest::newRow("customers, data text") << "customers" << "/admin/pos/customers"
+                                              << QByteArray(R"({"success":true,"data":"none"})")
+                                              << R"(customers "data" is not a list)";
+        QTest::newRow("customers, inner list text")
+            << "customers" << "/admin/pos/customers"
+            << QByteArray(R"({"success":true,"data":{"customers":"none"}})") << R"(customers "data" is not a list)";
+        QTest::newRow("customers, HTML") << "customers" << "/admin/pos/customers" << html << QString();
+        QTest::newRow("employees, data object") << "employees" << "/pos/users"
+                                                << QByteArray(R"({"success":true,"data":{}})")
+                                                << R"(employees "data" is not a list)";
+        QTest::newRow("employees, HTML") << "employees" << "/pos/users" << html << QString();
+        QTest::newRow("special groups, data object") << "groups" << "/pos/special-groups"
+                                                     << QByteArray(R"({"data":{}})")
+                                                     << R"(special-groups "data" is not a list)";
+        QTest::newRow("special groups, HTML") << "groups" << "/pos/special-groups" << html
+                                              << "special-groups answer is not JSON";
+    }
+    void malformedAnswersFail()
+    {
+        QFETCH(QString, pull);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        setSessionBearerToken(QStringLiteral("tok"));
+        FakeResponse answer;
+        answer.body = body;
+        fake->on("GET", path, answer);
+        QString failed;
+        if (pull == "customers")
+            failed = run(failureOf<QVariantList>(PullWiring::fetchCustomersFromApi));
+        else if (pull == "employees")
+            failed = run(failureOf<QVariantList>(PullWiring::fetchEmployeesFromApi));
+        else
+            failed = run(failureOf<std::optional<QVariantMap>>(PullWiring::fetchSpecialGroupsFromApi));
+        setSessionBearerToken(QString());
+        QVERIFY2(!failed.isEmpty(), "the malformed answer was taken as a list");
+        if (!failure.isEmpty())
+            QCOMPARE(failed, failure);
+        QCOMPARE(fake->requestsTo(path).size(), 1);
+    }
+
+    // Through the sync engine: the roster stored before a malformed answer stays.
+    void aMalformedRosterKeepsTheStoredOne()
+    {
+        auto* db = ServiceRegistry::instance().put<DatabaseService>(new DatabaseService);
+        QVERIFY(db->initialize());
+        QVERIFY(db->saveEmployees({ QVariantMap { { "id", 4 }, { "name", "Bo" } } }).ok());
+        fake->on("GET", "/pos/users", FakeResponse::json({ { "success", true }, { "data", QJsonObject {} } }));
+        SyncService sync(nullptr, db);
+        PullWiring::installPullCallbacks(sync);
+        run(sync.syncEmployees());
+        QCOMPARE(fake->requestsTo("/pos/users").size(), 1);
+        const auto stored = db->getCachedEmployees();
+        QVERIFY(stored.ok());
+        QCOMPARE(stored->size(), 1);
     }
 
     void specialGroupsAnswers_data()
