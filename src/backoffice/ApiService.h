@@ -190,6 +190,12 @@ public:
     // --- item administration ---
     // The item's "data"; an empty object on every failure (8 s).
     QCoro::Task<QJsonObject> fetchProductDetails(qint64 itemId) const;
+    // The details and the status they came with (0 when no answer came).
+    struct ProductDetailsRead {
+        QJsonObject data; // empty when unread
+        int status = 0;
+    };
+    QCoro::Task<ProductDetailsRead> _readProductDetails(qint64 itemId) const;
     QCoro::Task<QMap<qint64, double>> fetchOutletPricesForBranch() const;
     // Items switched off for the whole business (20 s); fails with a message.
     QCoro::Task<ApiOutcome<QJsonArray>> fetchInactiveItemsForManagement() const;

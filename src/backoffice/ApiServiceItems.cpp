@@ -70,10 +70,19 @@ QString textOrEmpty(const QJsonValue& value)
 
 QCoro::Task<QJsonObject> ApiService::fetchProductDetails(qint64 itemId) const
 {
+    auto reading = _readProductDetails(itemId);
+    const ProductDetailsRead read = co_await std::move(reading);
+    co_return read.data;
+}
+
+QCoro::Task<ApiService::ProductDetailsRead> ApiService::_readProductDetails(qint64 itemId) const
+{
     ApiRequest r = request("GET", QStringLiteral("/admin/item/show/") + segment(itemId),
         std::nullopt, kDetailsTimeoutMs);
     r.tag = QStringLiteral("fetchProductDetails");
     const HttpAnswer answer = co_await send(std::move(r));
+    ProductDetailsRead read;
+    read.status = answer.status;
     QString error;
     if (answer.failed()) {
         error = answer.error->text;
@@ -82,12 +91,14 @@ QCoro::Task<QJsonObject> ApiService::fetchProductDetails(qint64 itemId) const
     } else {
         RequestError formatError;
         const auto object = answer.jsonObject(&formatError);
-        if (object && object->value(QLatin1String("data")).isObject())
-            co_return object->value(QLatin1String("data")).toObject();
+        if (object && object->value(QLatin1String("data")).isObject()) {
+            read.data = object->value(QLatin1String("data")).toObject();
+            co_return read;
+        }
         error = object ? QStringLiteral("the answer has no \"data\" object") : formatError.text;
     }
     qWarning().noquote() << kTag + QStringLiteral("Error fetching product details: ") + error;
-    co_return QJsonObject();
+    co_return read;
 }
 
 QCoro::Task<QMap<qint64, double>> ApiService::fetchOutletPricesForBranch() const
@@ -230,15 +241,19 @@ QCoro::Task<ItemStatusChange> ApiService::_switchWholeBusiness(
     QJsonObject stored;
     if (lacksStoredFields(item)) {
         QPointer<const ApiService> self(this);
-        stored = co_await fetchProductDetails(itemId);
+        auto reading = _readProductDetails(itemId);
+        const ProductDetailsRead read = co_await std::move(reading);
         // Not sent: the change stays unconfirmed, as when unreachable.
         if (!self)
             co_return ItemStatusChange {};
+        stored = read.data;
         if (stored.isEmpty()) {
-            // The details read hides why it failed; a later replay reads them again.
             const QString why
                 = QStringLiteral("the details of item %1 could not be read").arg(itemId);
             qWarning().noquote() << kTag + QStringLiteral("Error updating product status: ") + why;
+            // Not allowed to read them is a refusal; anything else, a later replay reads them again.
+            if (read.status == 401 || read.status == 403)
+                co_return ItemStatusChange::refuse(why);
             co_return ItemStatusChange::unreachable(why);
         }
     }

@@ -220,7 +220,9 @@ QCoro::Task<QVariantMap> ApiService::updatePaymentStatus(QString amount, QList<q
     if (!answer.statusIn({ 200, 201 }))
         co_return resultMap(
             false, message.value_or(QStringLiteral("Failed to update payment status")));
-    if (d.object->value(QStringLiteral("applied")) == QJsonValue(false))
+    // Applied only when the flag is true or absent; any other value is not a yes.
+    const QJsonValue applied = d.object->value(QStringLiteral("applied"));
+    if (!applied.isUndefined() && applied != QJsonValue(true))
         co_return resultMap(false,
             message.value_or(QStringLiteral("Payment was not confirmed by the server. Please retry "
                                             "or contact support before closing this order.")));

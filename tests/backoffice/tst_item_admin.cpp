@@ -235,6 +235,34 @@ private slots:
         QCOMPARE(body.value("caution"), QJsonValue("Spicy"));
     }
 
+    // A details read the back office does not allow refuses the change; one
+    // that did not get through leaves it to be queued and replayed.
+    void wholeBusinessDetailsReadFailure_data()
+    {
+        QTest::addColumn<FakeResponse>("details");
+        QTest::addColumn<int>("result");
+        FakeResponse dropped;
+        dropped.dropConnection = true;
+        using R = ItemStatusChange::Result;
+        QTest::newRow("401") << raw(401, R"({"message":"Unauthenticated."})") << int(R::Refused);
+        QTest::newRow("403") << raw(403, R"({"message":"Forbidden"})") << int(R::Refused);
+        QTest::newRow("500") << raw(500, "{}") << int(R::Unreachable);
+        QTest::newRow("dropped") << dropped << int(R::Unreachable);
+    }
+    void wholeBusinessDetailsReadFailure()
+    {
+        QFETCH(FakeResponse, details);
+        configureStore(0, 0);
+        fake().on("GET", "/admin/item/show/{id}", details);
+        fake().on("POST", "/admin/item/{id}", ok());
+        QJsonObject row = kFullRow;
+        row.remove("order");
+        const ItemStatusChange change = run(api.switchItemStatus(12, 10, row));
+        QTEST(int(change.result), "result");
+        QCOMPARE(change.message, QStringLiteral("the details of item 12 could not be read"));
+        QCOMPARE(fake().requestsTo("/admin/item/12").size(), 0);
+    }
+
     // ------------------------------------------------------------ create, prices
 
     void createItemAddsBranchAndDevice_data()

@@ -395,6 +395,13 @@ private slots:
             << "12.5" << 200 << QByteArray(R"({"applied":false})") << false
             << "Payment was not confirmed by the server. Please retry or contact support before "
                "closing this order.";
+        // Only a true or absent flag confirms the payment.
+        for (const char* flag : { R"({"applied":"false"})", R"({"applied":0})", R"({"applied":1})", R"({"applied":null})" })
+            QTest::newRow(flag) << "12.5" << 200 << QByteArray(flag) << false
+                                << "Payment was not confirmed by the server. Please retry or contact support before "
+                                   "closing this order.";
+        QTest::newRow("applied true") << "12.5" << 200 << QByteArray(R"({"applied":true})") << true
+                                      << "Payment updated successfully";
         QTest::newRow("applied absent") << "12.5" << 201 << QByteArray(R"({"data":{}})") << true
                                         << "Payment updated successfully";
         QTest::newRow("refused") << "12.5" << 422 << QByteArray(R"({"message":"Order closed"})")
