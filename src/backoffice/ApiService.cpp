@@ -221,14 +221,17 @@ QUrl ApiService::requestUrl(const QString& path, const QueryItems& query)
 namespace {
 // An answer whose status came but whose body did not all arrive: the
 // connection failed under it, or it is shorter than its Content-Length
-// (unless compressed, where the length counts the compressed bytes).
-bool cutOff(QNetworkReply& reply)
+// (unless compressed, where the length counts the compressed bytes, or
+// an answer that carries no body whatever its length says).
+bool cutOff(QNetworkReply& reply, int status, const QByteArray& method)
 {
     const QNetworkReply::NetworkError error = reply.error();
     const bool transport = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
         || error == QNetworkReply::ProtocolFailure;
     if (transport)
         return true;
+    if (method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200))
+        return false;
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     return length.isValid() && (encoding.isEmpty() || encoding == "identity")
@@ -289,7 +292,7 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
     }
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !cutOff(*reply)) {
+    if (status.isValid() && !cutOff(*reply, status.toInt(), request.method)) {
         answer.status = status.toInt();
         answer.body = reply->readAll();
         qInfo().noquote() << kTag + tag + QStringLiteral(" -> %1").arg(answer.status);
