@@ -10,6 +10,7 @@
 #include "SplashController.h"
 #include "StartupHooks.h"
 #include "SyncService.h"
+#include "TillClockOut.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -94,6 +95,7 @@ AppNavigator* AppRootWiring::registerNavigator()
         AuthSessionServices services;
         services.initializeOrderMqttHandler = &startFeedsAfterLogin;
         CheckoutWiring::wireCartSession(services);
+        TillClockOut::fill(services);
         auth->setServices(std::move(services));
     }
     if (auto* pin = registry().find<PinEntryController>())

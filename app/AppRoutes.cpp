@@ -15,6 +15,7 @@
 #include "ServiceRegistry.h"
 #include "SplashController.h"
 #include "SupportContacts.h"
+#include "TillRoutes.h"
 #include "UserProfileController.h"
 
 namespace {
@@ -183,8 +184,9 @@ const QList<RoutePage>& pages()
             slide("/counter-sales-report", placeholder("CounterSalesReportScreen")),
             slide("/location-stock-report", placeholder("LocationStockReportScreen")),
             slide("/end-shift-report", endShiftReport()),
-            RoutePage { "/till-opening", placeholder("TillOpeningScreen"), RouteTransition::Fade,
-                200 },
+            RoutePage { "/till-opening",
+                screen("qrc:/Brelvo/Till/qml/TillOpeningScreen.qml", &TillRoutes::tillOpeningProperties),
+                RouteTransition::Fade, 200 },
             slide("/appointments", placeholder("AppointmentsScreen")),
             slide("/customer-detail", placeholder("CustomerDetailScreen")),
             slide("/customer-dues", placeholder("CustomerDuesScreen")),

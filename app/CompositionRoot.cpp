@@ -34,6 +34,7 @@
 #include "FlushedAddressIds.h"
 #include "StoreInfoManager.h"
 #include "SyncService.h"
+#include "TillController.h"
 #include "AppLifecycleService.h"
 
 #include <QDebug>
@@ -291,7 +292,12 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
             } },
         { "PaymentService", {} },
         { "ScaleController", plain<ScaleController>() },
-        { "TillController", {} },
+        // The last controller; it keeps the till session across logins.
+        { "TillController",
+            [](Preferences&) {
+                registry().put<TillController>(new TillController,
+                    { .permanent = true, .qmlName = QStringLiteral("tillController") });
+            } },
     };
     return table;
 }
@@ -435,7 +441,6 @@ QCoro::Task<void> CompositionRoot::setupDependencies(CoreWiringOptions core)
             row.registerIt(preferences);
     }
     registry().put<AppBarSeats>(new SelectionSeats, { .permanent = true });
-    // The drawer's "Petty Cash" reads the till's session; it joins with the till.
     wireLogin();
 }
 

@@ -9,7 +9,8 @@
 #include "EnvironmentConfig.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
-#include "TillSession.h"
+#include "TillController.h"
+#include "TillSheets.h"
 #include "UserProfileController.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,9 @@ DrawerController::DrawerController(QObject* parent)
     m_state = registry().find<AppStateController>();
     if (m_state)
         connect(m_state, &AppStateController::changed, this, &DrawerController::rebuildReactive);
+    // The sheet opens over the application root, not over this drawer.
+    connect(this, &DrawerController::pettyCashRequested, this,
+        [] { TillSheets::instance().showPettyCash(); });
     build();
 }
 
@@ -94,7 +98,7 @@ void DrawerController::build()
         QStringLiteral("/location-stock-report"));
     e << entry(QStringLiteral("End Shift Report"), QStringLiteral("🕔"),
         QStringLiteral("/end-shift-report"));
-    const auto* till = registry().find<TillSession>();
+    const auto* till = registry().find<TillController>();
     if (StoreInfoManager::tillManagementEnabled() && till && till->hasActiveSession())
         e << entry(QStringLiteral("Petty Cash"), QStringLiteral("💵"), QString(),
             QStringLiteral("pettyCash"));

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Brelvo.Shell
 import Brelvo.App
+import Brelvo.Till
 
 // The application root: the routed screens (the splash screen first) in one
 // stack that follows the navigator, and the notice messenger.
@@ -105,6 +106,9 @@ Item {
         }
     }
 
+    TillSheetLayer {
+        anchors.fill: parent
+    }
     LowStockToast {}
     NoticeHost { messenger: true }
 }

@@ -37,6 +37,7 @@
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
+#include "TillController.h"
 #include "SyncService.h"
 
 #include <QtTest>
@@ -223,6 +224,7 @@ private slots:
             { "DeviceController", prepared<DeviceController> },
             { "PinEntryController", prepared<PinEntryController> },
             { "ScaleController", prepared<ScaleController> },
+            { "TillController", prepared<TillController> },
         };
         QStringList started;
         for (const auto& row : CompositionRoot::registrationTable()) {
@@ -248,7 +250,9 @@ private slots:
         QCOMPARE(started,
             QStringList({ "AppStateController", "HomeController", "CartController", "ServiceSelectionController",
                 "AuthController", "PaymentController", "DeviceController", "PinEntryController",
-                "ScaleController" }));
+                "ScaleController", "TillController" }));
+        // The till's controller keeps its session across logins: it stays.
+        QVERIFY(!ServiceRegistry::instance().remove<TillController>());
     }
 
     void lazyTypesExistOnlyAfterTheirFirstLookup()

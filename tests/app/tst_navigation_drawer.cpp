@@ -1,17 +1,24 @@
+#include "ApiService.h"
 #include "AppNavigator.h"
 #include "AppStateController.h"
 #include "AuthController.h"
+#include "DotEnv.h"
 #include "DrawerController.h"
+#include "FakeBackOffice.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
+#include "TillController.h"
+#include "TillSheets.h"
 #include "VisualItems.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
@@ -111,6 +118,52 @@ private slots:
         QCOMPARE(drawer.currentRoute(), QStringLiteral("/items-list"));
         drawer.activate(int(all.indexOf("POS")));
         QCOMPARE(nav.history(), (QStringList { "/menu" }));
+    }
+
+    void pettyCashWithTillManagementAndAnOpenSession_data()
+    {
+        QTest::addColumn<bool>("tillManagement");
+        QTest::addColumn<QString>("status"); // of the session held; empty: none
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("on, open") << true << "open" << true;
+        QTest::newRow("off, open") << false << "open" << false;
+        QTest::newRow("on, none") << true << "" << false;
+        QTest::newRow("on, closed") << true << "closed" << false;
+    }
+    void pettyCashWithTillManagementAndAnOpenSession()
+    {
+        QFETCH(bool, tillManagement);
+        QFETCH(QString, status);
+        QFETCH(bool, shown);
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        fake.on("GET", "/pos/till/current",
+            FakeResponse::envelope(status.isEmpty()
+                    ? QJsonValue()
+                    : QJsonValue(QJsonObject { { "id", 5 }, { "status", status } })));
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        StoreInfoManager::saveStoreInfo({ { "posSettings",
+            QJsonObject { { "till_management_enabled", tillManagement } } } });
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put(new ApiService);
+        logIn(registry.put(new AuthController));
+        auto* till = registry.put(new TillController, { .permanent = true });
+        QCoro::waitFor(till->checkCurrentSession());
+
+        DrawerController drawer;
+        const QStringList all = labels(drawer);
+        QCOMPARE(all.contains("Petty Cash"), shown);
+        if (!shown)
+            return;
+        QCOMPARE(all.indexOf("Petty Cash"), all.indexOf("End Shift Report") + 1);
+        QCOMPARE(all.indexOf("Print Labels"), all.indexOf("Petty Cash") + 1);
+        AppNavigator nav;
+        nav.replaceAll("/menu");
+        drawer.setNavigator(&nav);
+        QSignalSpy sheets(&TillSheets::instance(), &TillSheets::pettyCashRequested);
+        drawer.activate(int(all.indexOf("Petty Cash")));
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(nav.history(), QStringList { "/menu" }); // a sheet, no route
     }
 
     void screen_data()

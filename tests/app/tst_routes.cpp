@@ -1,8 +1,10 @@
+#include "ApiService.h"
 #include "AppNavigator.h"
 #include "AppRootWiring.h"
 #include "AppRoutes.h"
 #include "DotEnv.h"
 #include "AuthController.h"
+#include "FakeBackOffice.h"
 #include "ItemsController.h"
 #include "MenuWiring.h"
 #include "PopularItemsController.h"
@@ -11,6 +13,10 @@
 #include "ServiceRegistry.h"
 #include "SettingsHubController.h"
 #include "SignedOutTerminal.h"
+#include "TillClosingForm.h"
+#include "TillController.h"
+#include "TillOpeningState.h"
+#include "TillSheets.h"
 #include "UserProfileController.h"
 
 #include <QDir>
@@ -160,6 +166,42 @@ private slots:
         QCOMPARE(screens().last()->property("clockOutMode").toBool(), clockOut);
         QCOMPARE(screens().last()->property("screenName").toString(),
             QStringLiteral("EndShiftReportScreen"));
+    }
+
+    // An open session on the back office: the opening screen passes on to
+    // the main screen and goes with its state.
+    void tillOpeningPassesOnToTheMainScreen()
+    {
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        fake.on("GET", "/pos/till/current",
+            FakeResponse::envelope(QJsonObject { { "id", 8 }, { "status", "open" } }));
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put(new ApiService);
+        registry.put(new TillController, { .permanent = true });
+        login({});
+        QSignalSpy opened(navigator, &AppNavigator::openRequested);
+        navigator->replaceAll(QStringLiteral("/till-opening"));
+        QCOMPARE(opened.first().first().toMap().value("url").toString(),
+            QStringLiteral("qrc:/Brelvo/Till/qml/TillOpeningScreen.qml"));
+        QVERIFY(registry.isRegistered<TillOpeningState>());
+        QTRY_COMPARE(navigator->history(), QStringList { "/menu" });
+        QTRY_VERIFY(!registry.isRegistered<TillOpeningState>());
+        QTRY_COMPARE(screens().size(), 1);
+    }
+
+    // The closing sheet opens over whatever screen is shown.
+    void tillClosingSheetOverTheRoot()
+    {
+        navigator->replaceAll(QStringLiteral("/orders"));
+        QTRY_COMPARE(screens().size(), 1);
+        QSignalSpy requested(&TillSheets::instance(), &TillSheets::closingRequested);
+        auto sheet = TillSheets::instance().showClosing([] {});
+        QTRY_VERIFY(harness->findInWindow(QStringLiteral("tillClosingSkip")));
+        requested.first().first().value<TillClosingForm*>()->proceed();
+        QTRY_VERIFY(sheet.isReady());
+        QTRY_VERIFY(!harness->findInWindow(QStringLiteral("tillClosingSkip")));
     }
 
     void enteringTwiceBuildsTwoScreens()
