@@ -1,5 +1,6 @@
 #include "AppConfig.h"
 #include "AppNavigator.h"
+#include "AuthController.h"
 #include "Clock.h"
 #include "CompositionRoot.h"
 #include "CoreWiring.h"
@@ -135,6 +136,10 @@ private slots:
         QSignalSpy prefetched(login, &LoginController::menuPrefetchFinished);
         run(login->login(QStringLiteral("maya.fernandes@demo.brelvo.app"), QStringLiteral("246810")));
         QVERIFY(refreshed.count() > 0 || refreshed.wait(10000));
+        // The demo branch manages its till: from now on a shift starts on opening it.
+        QVERIFY(StoreInfoManager::tillManagementEnabled());
+        QCOMPARE(LoginController::firstScreenRoute(ServiceRegistry::instance().find<AuthController>()),
+            QStringLiteral("/till-opening"));
         // The menu pull after the login retries the offers a while later.
         QTRY_VERIFY_WITH_TIMEOUT((clock->advance(500), prefetched.count() > 0), 20000);
         QVERIFY(!fake->requestsTo("/admin/setting/branch/show/1").isEmpty());

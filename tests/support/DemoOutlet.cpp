@@ -1,5 +1,6 @@
 #include "DemoOutlet.h"
 
+#include "DemoTill.h"
 #include "FakeBackOffice.h"
 
 #include <QJsonArray>
@@ -80,7 +81,7 @@ QJsonObject demoBranch()
                 { QStringLiteral("kot_print"), true }, { QStringLiteral("kot_print_with_qr"), false } } },
         { QStringLiteral("pos_settings"),
             QJsonObject { { QStringLiteral("open_item_enabled"), true },
-                { QStringLiteral("till_management_enabled"), false } } } };
+                { QStringLiteral("till_management_enabled"), true } } } };
 }
 
 // A demo session of any outlet type the selector offers: terminal 1 of
@@ -215,6 +216,9 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
 {
     seedCatalogue(backOffice);
     seedTerminal(backOffice);
+    // Each seeding is a fresh outlet: no till session yet.
+    DemoTill::reset();
+    DemoTill::seed(backOffice);
     const QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },

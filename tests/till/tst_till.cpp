@@ -1,3 +1,5 @@
+#include "DemoOutlet.h"
+#include "DemoTill.h"
 #include "JsonKinds.h"
 #include "LoopbackPrinter.h"
 #include "PettyCashForm.h"
@@ -763,6 +765,34 @@ private slots:
         QCOMPARE(f.fake->requestsTo("/pos/till/current").size(), session ? 1 : 0);
         QCOMPARE(f.fake->requestsTo("/pos/employee/session/clock-out").size(), 1);
         QCOMPARE(f.navigations.last().route, QStringLiteral("/login"));
+    }
+
+    // The demo outlet: a new staff member opens, tops up and closes the till.
+    void demoOutletTill()
+    {
+        TillFixture f;
+        DemoOutlet::seed(*f.fake);
+        QCoro::waitFor(f.till->checkCurrentSession());
+        QVERIFY(!f.till->currentSession());
+        QVERIFY(QCoro::waitFor(f.till->openTill(1000, 200, std::nullopt)));
+        QCOMPARE(f.till->currentSession()->expectedClosingFmt, QStringLiteral("₹1,000.00"));
+        QVERIFY(!QCoro::waitFor(f.till->openTill(5, 0, std::nullopt))); // one at a time
+        QVERIFY(QCoro::waitFor(f.till->addPettyCash("in", 50, "Customer change", std::nullopt)));
+        QVERIFY(QCoro::waitFor(f.till->addPettyCash("out", 20.5, "Cleaning supplies", "mop")));
+        QCoro::waitFor(f.till->checkCurrentSession());
+        QCOMPARE(f.till->currentSession()->expectedClosing, 1029.5);
+        QCOMPARE(f.till->currentSession()->pettyCashEntries.size(), 2);
+        QCOMPARE(DemoTill::session()->value("id"), QJsonValue(1));
+
+        const std::optional<TillSession> closed
+            = QCoro::waitFor(f.till->closeTill(1020, 150, std::nullopt, "Coins missing"));
+        QVERIFY(closed);
+        QCOMPARE(*closed->discrepancy, -9.5);
+        QCOMPARE(*closed->discrepancyFmt, QStringLiteral("₹9.50"));
+        QCOMPARE(*closed->closingBalanceFmt, QStringLiteral("₹1,020.00"));
+        QVERIFY(!f.till->currentSession());
+        QCOMPARE(DemoTill::session()->value("status"), QJsonValue("closed"));
+        QVERIFY(!QCoro::waitFor(f.till->addPettyCash("in", 1, "Other", std::nullopt)));
     }
 };
 
