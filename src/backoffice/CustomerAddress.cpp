@@ -30,12 +30,20 @@ AddressDetails readDetails(const QJsonObject& json)
     return details;
 }
 
-void writeDetails(const AddressDetails& details, QJsonObject& json, bool skipEmpty)
+// The request writes only the texts present and not empty. The record
+// always writes the six place keys (null when absent) and the two contact
+// keys only when present and not empty, so its cached form reads back alike.
+enum class Write { Request, Record };
+
+void writeDetails(const AddressDetails& details, QJsonObject& json, Write how)
 {
     for (const NamedField& f : kFields) {
         const std::optional<QString>& value = details.*(f.field);
-        if (value && !(skipEmpty && value->isEmpty()))
+        const bool contact = f.field == &AddressDetails::recipientName || f.field == &AddressDetails::phone;
+        if (value && !value->isEmpty())
             json.insert(QLatin1String(f.key), *value);
+        else if (how == Write::Record && !contact)
+            json.insert(QLatin1String(f.key), value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null));
     }
 }
 
@@ -55,7 +63,7 @@ CustomerAddress readAddress(const QJsonObject& json)
 QJsonObject CreateAddressRequest::toJson() const
 {
     QJsonObject json { { QStringLiteral("label"), label }, { QStringLiteral("address"), address } };
-    writeDetails(details, json, true);
+    writeDetails(details, json, Write::Request);
     return json;
 }
 
@@ -82,7 +90,7 @@ QJsonObject CustomerAddress::toJson() const
 {
     QJsonObject json { { QStringLiteral("id"), id }, { QStringLiteral("user_id"), customerId },
         { QStringLiteral("label"), label }, { QStringLiteral("address"), address } };
-    writeDetails(details, json, false);
+    writeDetails(details, json, Write::Record);
     return json;
 }
 
@@ -115,8 +123,9 @@ std::optional<CustomerAddressResponse> CustomerAddressResponse::fromJson(
 
 QString CustomerAddress::getFullAddress() const
 {
-    QStringList parts;
-    for (const QString& part : { address, details.apartment.value_or(QString()),
+    // The street line leads even when empty; the other parts only when set.
+    QStringList parts { address };
+    for (const QString& part : { details.apartment.value_or(QString()),
              details.city.value_or(QString()), details.state.value_or(QString()),
              details.postCode.value_or(QString()) })
         if (!part.isEmpty())

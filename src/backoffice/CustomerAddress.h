@@ -50,10 +50,11 @@ struct CustomerAddress {
     // A value of another kind than expected fails, with the key in error.
     static std::optional<CustomerAddress> fromJson(
         const QJsonObject& json, QString* error = nullptr);
-    // The back office's form; optional keys only when present.
+    // "id", "user_id", "label", "address" and the six place keys always
+    // (null when absent); "recipient_name" and "phone" only when not empty.
     QJsonObject toJson() const;
-    // Address, apartment, city, state and post code that are not empty,
-    // joined with ", ".
+    // The address line, then apartment, city, state and post code that are
+    // not empty, joined with ", ".
     QString getFullAddress() const;
 
     bool operator==(const CustomerAddress&) const = default;

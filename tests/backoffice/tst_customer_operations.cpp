@@ -371,7 +371,8 @@ private slots:
         const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
         const QByteArray home = R"({"label":"Home","address":"1 Road","city":"Pune"})";
         const QByteArray saved = R"({"data":{"id":31,"user_id":7,"label":"Home","address":"1 Road"}})";
-        const QString savedJson = R"({"address":"1 Road","id":31,"label":"Home","user_id":7})";
+        const QString savedJson = R"({"address":"1 Road","apartment":null,"city":null,"id":31,"label":"Home",)"
+                                  R"("latitude":null,"longitude":null,"post_code":null,"state":null,"user_id":7})";
         row("all") << "allAddresses" << answer(200, R"({"data":[{"id":1,"user_id":"7"}]})")
                    << "GET /admin/customer/address/all" << b << none << R"([{"id":1,"user_id":"7"}])";
         row("all 500") << "allAddresses" << answer(500, R"({"data":[{"id":1}]})")
@@ -381,7 +382,8 @@ private slots:
         row("customer's") << "addresses"
                           << answer(200, R"({"data":[{"id":1,"user_id":7,"label":"Home","city":"Pune"}]})")
                           << "GET /admin/customer/address/7" << b << none
-                          << R"([{"address":"","city":"Pune","id":1,"label":"Home","user_id":7}])";
+                          << R"([{"address":"","apartment":null,"city":"Pune","id":1,"label":"Home","latitude":null,)"
+                             R"("longitude":null,"post_code":null,"state":null,"user_id":7}])";
         row("customer's as a list") << "addresses" << answer(200, R"([{"id":1}])")
                                     << "GET /admin/customer/address/7" << b << none << "[]";
         row("customer's wrong kind") << "addresses" << answer(200, R"({"data":[{"id":"1"}]})")

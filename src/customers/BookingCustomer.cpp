@@ -1,0 +1,48 @@
+#include "BookingCustomer.h"
+
+#include "JsonKinds.h"
+
+std::optional<BookingCustomer> BookingCustomer::tryParse(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject json = value.toObject();
+    const QJsonValue id = json.value(QLatin1String("id"));
+    qint64 whole = 0;
+    if (!JsonKinds::isNull(id)) {
+        if (!id.isDouble())
+            JsonKinds::fail(QStringLiteral("id"), QStringLiteral("a number"), id);
+        whole = qint64(id.toDouble());
+    }
+    if (whole < 1)
+        return std::nullopt;
+    BookingCustomer b;
+    b.id = whole;
+    b.name = JsonKinds::textForm(json.value(QLatin1String("name"))).value_or(QString());
+    b.phone = JsonKinds::textForm(json.value(QLatin1String("phone")));
+    if (const auto email = JsonKinds::textForm(json.value(QLatin1String("email")))) {
+        const QString trimmed = email->trimmed();
+        if (!trimmed.isEmpty())
+            b.email = trimmed;
+    }
+    return b;
+}
+
+QJsonObject BookingCustomer::toJson() const
+{
+    const auto orNull = [](const std::optional<QString>& t) {
+        return t ? QJsonValue(*t) : QJsonValue(QJsonValue::Null);
+    };
+    return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
+        { QStringLiteral("phone"), orNull(phone) }, { QStringLiteral("email"), orNull(email) } };
+}
+
+Customer BookingCustomer::toCustomer() const
+{
+    Customer c;
+    c.id = id;
+    c.name = name;
+    c.phone = phone;
+    c.email = email;
+    return c;
+}
