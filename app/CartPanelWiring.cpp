@@ -5,10 +5,11 @@
 #include "AppNavigator.h"
 #include "AuthController.h"
 #include "CartActionsWiring.h"
-#include "BackOfficeCustomers.h"
 #include "CartController.h"
 #include "CartPanelController.h"
 #include "CartPeers.h"
+#include "CustomersController.h"
+#include "CustomersWiring.h"
 #include "DeliveryStepController.h"
 #include "LocalOrderService.h"
 #include "ManagerBillPrint.h"
@@ -58,15 +59,14 @@ PanelPeripheralsStandIn* peripherals()
     return registry().put(new PanelPeripheralsStandIn, { .permanent = true });
 }
 
-// The delivery screens' customers until the customers screens register theirs.
+// The delivery screens' view of the customer register; a screen opened
+// before the composition root ran (a test) makes the register itself.
 DeliveryCustomers& deliveryCustomers()
 {
     if (auto* found = registry().find<DeliveryCustomers>())
         return *found;
-    auto* customers = registry().put<DeliveryCustomers>(
-        new BackOfficeCustomers(&PullWiring::fetchCustomersFromApi), { .permanent = true });
-    customers->fetchCustomers(); // the customer sheet lists what it brings
-    return *customers;
+    CustomersWiring::registerCustomers();
+    return *registry().find<DeliveryCustomers>();
 }
 
 // The back office's approval endpoints, shared by the discount and the
@@ -172,8 +172,15 @@ OrderSuccessPeers successPeers()
         QVariantMap answer = co_await api->sendBill(orderId);
         co_return answer;
     };
-    // The customers subsystem is not built: no selected customer, no e-Bill.
-    p.selectedCustomer = [] { return std::optional<QVariantMap>(); };
+    // A named customer's phone and e-mail; none for the walk-in customer.
+    p.selectedCustomer = []() -> std::optional<QVariantMap> {
+        auto* customers = registry().find<CustomersController>();
+        const std::optional<Customer> selected = customers ? customers->selectedCustomer() : std::nullopt;
+        if (!selected || customers->isWalkingCustomerSelected())
+            return std::nullopt;
+        return QVariantMap { { QStringLiteral("phone"), selected->phone.value_or(QString()) },
+            { QStringLiteral("email"), selected->email.value_or(QString()) } };
+    };
     p.clearPaymentState = []() -> QCoro::Task<> {
         if (auto* payment = registry().find<PaymentController>())
             co_await payment->clearAllData();

@@ -5,6 +5,8 @@
 #include "CartController.h"
 #include "CartPeers.h"
 #include "CashDrawerManager.h"
+#include "ContactController.h"
+#include "CustomersController.h"
 #include "DatabaseService.h"
 #include "KitchenWiring.h"
 #include "LocalOrderService.h"
@@ -199,6 +201,22 @@ QString TerminalCheckoutContext::deliveryAddress() const
     return selection ? selection->deliveryAddress().value_or(QString()) : QString();
 }
 
+SelectedCustomer TerminalCheckoutContext::customer() const
+{
+    SelectedCustomer c;
+    auto* customers = ServiceRegistry::instance().find<CustomersController>();
+    if (!customers)
+        return c;
+    c.id = customers->getSelectedCustomerId();
+    const std::optional<Customer> selected = customers->selectedCustomer();
+    if (selected) {
+        c.name = selected->name;
+        c.phone = selected->phone.value_or(QString());
+    }
+    c.isWalkIn = !selected || customers->isWalkingCustomerSelected();
+    return c;
+}
+
 TableBinding TerminalCheckoutContext::tableBinding() const
 {
     TableBinding b;
@@ -277,6 +295,10 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
     s.neighbours.clearOffers = [] {
         if (auto* offers = ServiceRegistry::instance().find<CartOffers>())
             offers->clearAllOffers();
+    };
+    s.neighbours.clearPhoneField = [] {
+        if (auto* contact = ServiceRegistry::instance().find<ContactController>())
+            contact->clearPhoneField();
     };
     s.neighbours.resetCustomer = [] {
         if (auto* customers = ServiceRegistry::instance().find<CartCustomers>())

@@ -33,15 +33,18 @@ private:
     QPointer<CartController> m_cart;
 };
 
-// The order-type selection, its delivery address and the table binding as
-// checkout reads them;
-// customers and offers read as absent until their subsystems are built.
+// The order-type selection, its delivery address, the table binding and
+// the selected customer as checkout reads them; offers read as absent until
+// their subsystem is built.
 class TerminalCheckoutContext : public CheckoutContext {
 public:
     QString selectedService() const override;
     std::optional<qint64> deliveryAddressId() const override;
     QString deliveryAddress() const override;
     TableBinding tableBinding() const override;
+    // The register's selected customer; the walk-in customer while nothing
+    // is selected or no register is built.
+    SelectedCustomer customer() const override;
 };
 
 namespace CheckoutWiring {

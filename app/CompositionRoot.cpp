@@ -11,6 +11,7 @@
 #include "CartController.h"
 #include "CartPeers.h"
 #include "CheckoutWiring.h"
+#include "CustomersWiring.h"
 #include "ConnectivityController.h"
 #include "ConnectivityService.h"
 #include "DatabaseService.h"
@@ -248,7 +249,7 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
             } },
         { "PrinterProvider", {} },
         { "InventoryController", {} },
-        { "ContactController", {} },
+        { "ContactController", [](Preferences&) { CustomersWiring::registerContact(); } },
         { "HomeController",
             [](Preferences&) {
                 // No tables controller yet: the sync engine's dining pull
@@ -272,7 +273,7 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "NavigationController", {} },
         { "OrdersController", {} },
         { "PreOrderController", {} },
-        { "CustomersController", {} },
+        { "CustomersController", [](Preferences&) { CustomersWiring::registerCustomers(); } },
         { "OrderApprovalController", {} },
         { "OffersController", {} },
         { "TableInfoService", {} },

@@ -3,6 +3,7 @@
 #include "AppNavigator.h"
 #include "CartController.h"
 #include "CartPanelWiring.h"
+#include "ContactController.h"
 #include "PaymentController.h"
 #include "PaymentScreenController.h"
 #include "ServiceRegistry.h"
@@ -10,6 +11,7 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+Q_IMPORT_QML_PLUGIN(Brelvo_CustomersPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_PaymentScreenPlugin)
 
 namespace PaymentRoutes {
@@ -28,7 +30,8 @@ QVariantMap paymentScreenProperties(const QVariant&)
     };
     peers.isFnB = [] { return StoreInfoManager::isFnB(); };
     auto* controller = registry.put(new PaymentScreenController(
-        registry.find<CartController>(), registry.find<PaymentController>(), std::move(peers)));
+        registry.find<CartController>(), registry.find<PaymentController>(),
+        &ContactController::shared(), std::move(peers)));
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) },
         { QStringLiteral("orderTypeControllers"), CartPanelWiring::slotControllers() } };
 }

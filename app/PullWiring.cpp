@@ -5,7 +5,6 @@
 #include "BranchInfoManager.h"
 #include "Category.h"
 #include "DiningSectionResponse.h"
-#include "DotEnv.h"
 #include "DatabaseService.h"
 #include "MenuStore.h"
 #include "Offer.h"
@@ -14,6 +13,7 @@
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
 #include "TableResponse.h"
+#include "WalkInFilter.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -29,25 +29,6 @@ constexpr qsizetype kConversionStep = 500;
 [[noreturn]] void fail(const QString& message, int httpStatus = 0)
 {
     throw SyncCallError(message, httpStatus);
-}
-
-// The back office's walk-in e-mails are settings of the installation.
-QString installationValue(const char* key)
-{
-    return DotEnv::isLoaded() ? DotEnv::get(QString::fromLatin1(key)) : QString();
-}
-
-bool isWalkIn(const QJsonObject& customer)
-{
-    const QString email = customer.value(QLatin1String("email")).toString().toLower();
-    const QString domain = installationValue("WALKIN_EMAIL_DOMAIN").toLower();
-    const QString defaultEmail = installationValue("DEFAULT_WALKIN_EMAIL").toLower();
-    if (!domain.isEmpty() && email.contains(QLatin1String("walkin-")) && email.contains(domain))
-        return true;
-    if (!defaultEmail.isEmpty() && email == defaultEmail)
-        return true;
-    return customer.value(QLatin1String("username")).toString().toLower()
-        == QLatin1String("default-customer");
 }
 
 QVariantList variantsOf(const QJsonArray& array)
@@ -191,7 +172,7 @@ QCoro::Task<QVariantList> PullWiring::fetchCustomersFromApi()
         fail(QStringLiteral("customers \"data\" is not a list"));
     QVariantList customers;
     for (const QJsonValue& entry : list.toArray()) {
-        if (!isWalkIn(entry.toObject()))
+        if (!WalkInFilter::isWalkInRecord(entry.toObject()))
             customers.append(entry.toObject().toVariantMap());
     }
     co_return customers;

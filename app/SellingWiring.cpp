@@ -467,7 +467,7 @@ namespace SellingWiring {
 int selectedCustomerId()
 {
     const auto* customers = registry().find<DeliveryCustomers>();
-    const std::optional<Customer> selected = customers ? customers->selectedCustomer() : std::nullopt;
+    const std::optional<DeliveryCustomer> selected = customers ? customers->selectedCustomer() : std::nullopt;
     return selected ? int(selected->id) : 0;
 }
 

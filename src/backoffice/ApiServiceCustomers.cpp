@@ -233,7 +233,9 @@ QCoro::Task<ApiResponse> ApiService::fetchCustomerDetails(qint64 customerId) con
 
 QCoro::Task<ApiResponse> ApiService::getDefaultCustomer() const
 {
-    ApiRequest r = customerCall("GET", QStringLiteral("/admin/customer/default"), std::nullopt, 0);
+    // Bounded like the other customer reads: the walk-in selection waits for
+    // it, and a silent back office leaves the built-in walk-in customer.
+    ApiRequest r = customerCall("GET", QStringLiteral("/admin/customer/default"));
     const HttpAnswer answer = co_await send(std::move(r));
     if (!answer.failed())
         qInfo().noquote() << kTag + QStringLiteral("getDefaultCustomer %1: ").arg(answer.status)

@@ -120,7 +120,7 @@ void AddressPanelController::open()
 
 QCoro::Task<> AddressPanelController::load()
 {
-    const std::optional<Customer> customer = m_customers.selectedCustomer();
+    const std::optional<DeliveryCustomer> customer = m_customers.selectedCustomer();
     if (!customer) {
         errorNotice(QStringLiteral("Please select a customer first"));
         emit closeRequested();

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-QList<Customer> filterCustomers(const QList<Customer>& customers, const QString& search,
-    const std::function<bool(const Customer&)>& isDefault)
+QList<DeliveryCustomer> filterCustomers(const QList<DeliveryCustomer>& customers, const QString& search,
+    const std::function<bool(const DeliveryCustomer&)>& isDefault)
 {
     const QString needle = search.toLower();
-    QList<Customer> shown;
-    for (const Customer& c : customers) {
+    QList<DeliveryCustomer> shown;
+    for (const DeliveryCustomer& c : customers) {
         if (isDefault(c))
             continue;
         if (needle.isEmpty() || c.name.toLower().contains(needle) || c.phone.contains(needle))
@@ -15,6 +15,6 @@ QList<Customer> filterCustomers(const QList<Customer>& customers, const QString&
     }
     // QString's operator< compares UTF-16 code units: no locale rules.
     std::stable_sort(shown.begin(), shown.end(),
-        [](const Customer& a, const Customer& b) { return a.name < b.name; });
+        [](const DeliveryCustomer& a, const DeliveryCustomer& b) { return a.name < b.name; });
     return shown;
 }

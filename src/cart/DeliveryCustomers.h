@@ -8,14 +8,14 @@
 
 #include <optional>
 
-// A customer as the delivery screens need it; a negative id is a customer
+// The delivery screens' view of a register customer; a negative id is a customer
 // created offline and not yet sent.
-struct Customer {
+struct DeliveryCustomer {
     qint64 id = 0;
     QString name;
     QString phone;
 
-    bool operator==(const Customer&) const = default;
+    bool operator==(const DeliveryCustomer&) const = default;
 };
 
 // What the delivery screens ask of the customers controller; the composition
@@ -27,10 +27,10 @@ public:
     // The built-in walk-in customer, until the back office's default is known.
     static constexpr qint64 kWalkInId = 2;
 
-    virtual QList<Customer> customers() const = 0;
-    virtual std::optional<Customer> selectedCustomer() const = 0;
-    virtual bool isDefaultCustomer(const std::optional<Customer>& customer) const = 0;
-    virtual void setSelectedCustomer(const Customer& customer) = 0;
+    virtual QList<DeliveryCustomer> customers() const = 0;
+    virtual std::optional<DeliveryCustomer> selectedCustomer() const = 0;
+    virtual bool isDefaultCustomer(const std::optional<DeliveryCustomer>& customer) const = 0;
+    virtual void setSelectedCustomer(const DeliveryCustomer& customer) = 0;
     virtual QCoro::Task<> fetchCustomers() = 0;
 
 signals:

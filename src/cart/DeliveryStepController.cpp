@@ -64,7 +64,7 @@ void DeliveryStepController::tap(const QString& code)
 
 void DeliveryStepController::runDeliveryStep()
 {
-    const std::optional<Customer> customer = m_customers.selectedCustomer();
+    const std::optional<DeliveryCustomer> customer = m_customers.selectedCustomer();
     if (customer && !m_customers.isDefaultCustomer(customer))
         emit addressPanelRequested();
     else
@@ -86,17 +86,17 @@ void DeliveryStepController::setSearchText(const QString& text)
     emit customersChanged();
 }
 
-QList<Customer> DeliveryStepController::shown() const
+QList<DeliveryCustomer> DeliveryStepController::shown() const
 {
     return filterCustomers(m_customers.customers(), m_search,
-        [this](const Customer& c) { return m_customers.isDefaultCustomer(c); });
+        [this](const DeliveryCustomer& c) { return m_customers.isDefaultCustomer(c); });
 }
 
 QVariantList DeliveryStepController::customerRows() const
 {
-    const std::optional<Customer> selected = m_customers.selectedCustomer();
+    const std::optional<DeliveryCustomer> selected = m_customers.selectedCustomer();
     QVariantList rows;
-    for (const Customer& c : shown())
+    for (const DeliveryCustomer& c : shown())
         rows.append(QVariantMap { { QStringLiteral("id"), c.id }, { QStringLiteral("name"), c.name },
             { QStringLiteral("phone"), c.phone },
             { QStringLiteral("initial"), c.name.left(1).toUpper() },
@@ -118,7 +118,7 @@ QString DeliveryStepController::emptyMessage() const
 
 void DeliveryStepController::pickCustomer(int row)
 {
-    const QList<Customer> list = shown();
+    const QList<DeliveryCustomer> list = shown();
     if (row < 0 || row >= list.size())
         return;
     m_customers.setSelectedCustomer(list.at(row));
@@ -140,7 +140,7 @@ QCoro::Task<> DeliveryStepController::customerSaved(QVariantMap record)
     co_await std::move(fetching);
     if (!self)
         co_return;
-    for (const Customer& c : m_customers.customers()) {
+    for (const DeliveryCustomer& c : m_customers.customers()) {
         if (c.id == id) {
             if (c.id != DeliveryCustomers::kWalkInId)
                 m_customers.setSelectedCustomer(c);

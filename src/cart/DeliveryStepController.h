@@ -61,7 +61,7 @@ signals:
     void addressPanelRequested();
 
 private:
-    QList<Customer> shown() const;
+    QList<DeliveryCustomer> shown() const;
 
     ServiceSelectionController& m_selection;
     DeliveryCustomers& m_customers;

@@ -4,6 +4,7 @@
 #include "AppSnackbar.h"
 #include "CartController.h"
 #include "CartLineView.h"
+#include "ContactController.h"
 #include "OrderDetailsRecords.h"
 #include "PaymentController.h"
 
@@ -12,11 +13,12 @@
 
 #include <exception>
 
-PaymentScreenController::PaymentScreenController(
-    CartController* cart, PaymentController* payment, PaymentScreenPeers peers, QObject* parent)
+PaymentScreenController::PaymentScreenController(CartController* cart, PaymentController* payment,
+    ContactController* contact, PaymentScreenPeers peers, QObject* parent)
     : QObject(parent)
     , m_cart(cart)
     , m_payment(payment)
+    , m_contact(contact)
     , m_peers(std::move(peers))
 {
     if (m_cart)
@@ -87,14 +89,6 @@ QString PaymentScreenController::totalText() const
     return CartItem::currencyText(m_payment ? m_payment->computeFinalTotal() : 0);
 }
 
-void PaymentScreenController::setPhone(const QString& phone)
-{
-    if (phone == m_phone)
-        return;
-    m_phone = phone;
-    emit phoneChanged();
-}
-
 void PaymentScreenController::select(const QString& type)
 {
     static const QStringList known { QStringLiteral("none"), QStringLiteral("cash"),
@@ -120,7 +114,8 @@ QCoro::Task<> PaymentScreenController::placeOrder()
 {
     if (!canOrder() || !m_payment)
         co_return;
-    const QString error = phoneError(m_phone);
+    // The ten-digit rule reads the number as typed; blanks around it fail.
+    const QString error = phoneError(m_contact ? m_contact->mobileInput() : QString());
     if (!error.isEmpty()) {
         showError(error);
         co_return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ContactController.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -20,7 +22,7 @@ struct PaymentScreenPeers {
 };
 
 // The full-page checkout: the cart read-only, the customer's mobile
-// number, the amounts the cart charges (its own taxes and collected total)
+// number (the process's one contact field), the amounts the cart charges (its own taxes and collected total)
 // and the payment choice. The order success screen opens only when the
 // payment placed the order.
 class PaymentScreenController : public QObject {
@@ -34,13 +36,13 @@ class PaymentScreenController : public QObject {
     Q_PROPERTY(QVariantList taxRows READ taxRows NOTIFY cartChanged)
     Q_PROPERTY(QString totalText READ totalText NOTIFY cartChanged)
     Q_PROPERTY(bool showOrderType READ showOrderType CONSTANT)
-    Q_PROPERTY(QString phone READ phone WRITE setPhone NOTIFY phoneChanged)
+    Q_PROPERTY(ContactController* contact READ contact CONSTANT)
     Q_PROPERTY(QString selectedType READ selectedType WRITE select NOTIFY selectionChanged)
     Q_PROPERTY(bool canOrder READ canOrder NOTIFY selectionChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY selectionChanged)
 public:
     PaymentScreenController(CartController* cart, PaymentController* payment,
-        PaymentScreenPeers peers, QObject* parent = nullptr);
+        ContactController* contact, PaymentScreenPeers peers, QObject* parent = nullptr);
 
     // Empty when the number is ten digits 0 to 9 and nothing else.
     static QString phoneError(const QString& phone);
@@ -52,8 +54,7 @@ public:
     QVariantList taxRows() const;
     QString totalText() const;
     bool showOrderType() const { return m_peers.isFnB && m_peers.isFnB(); }
-    QString phone() const { return m_phone; }
-    void setPhone(const QString& phone);
+    ContactController* contact() const { return m_contact; }
     QString selectedType() const { return m_selectedType; } // "none", "cash", "online", "card"
     void select(const QString& type);
     bool canOrder() const { return m_selectedType != QLatin1String("none") && !m_busy; }
@@ -67,7 +68,6 @@ public:
 
 signals:
     void cartChanged();
-    void phoneChanged();
     void selectionChanged();
 
 private:
@@ -80,8 +80,8 @@ private:
 
     QPointer<CartController> m_cart;
     QPointer<PaymentController> m_payment;
+    QPointer<ContactController> m_contact;
     PaymentScreenPeers m_peers;
-    QString m_phone;
     QString m_selectedType = QStringLiteral("none");
     bool m_busy = false;
 };

@@ -1,7 +1,6 @@
 #include "AddressPanelController.h"
 #include "ApiService.h"
 #include "AppNavigator.h"
-#include "BackOfficeCustomers.h"
 #include "CartController.h"
 #include "CartPanelWiring.h"
 #include "DeliveryStepController.h"
@@ -29,8 +28,7 @@ Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 // The "/cart" route as the application root opens it, with the order-type
-// strip drawn in the cart panel; and the customer list the strip's delivery
-// step reads until the customers screens land.
+// strip drawn in the cart panel.
 class TestCartRoute : public QObject {
     Q_OBJECT
     std::unique_ptr<SignedOutTerminal> terminal;
@@ -49,35 +47,6 @@ private slots:
     {
         ServiceRegistry::instance().reset();
         terminal.reset();
-    }
-
-    void customersSortedWalkInSelectedFailureKeepsTheList()
-    {
-        QList<QVariantList> answers {
-            { QVariantMap { { "id", 9 }, { "name", "Zoe Park" }, { "phone", "07700900001" } },
-                QVariantMap { { "id", 7 }, { "first_name", "Asha" }, { "last_name", "Rao" } },
-                QVariantMap { { "id", 8 }, { "name", "asha bhat" } } },
-        };
-        BackOfficeCustomers customers([&answers]() -> QCoro::Task<QVariantList> {
-            if (answers.isEmpty())
-                throw std::runtime_error("No authentication token available");
-            co_return answers.takeFirst();
-        });
-        QVERIFY(customers.isDefaultCustomer(customers.selectedCustomer()));
-        QCOMPARE(customers.selectedCustomer()->name, QStringLiteral("Walk-in Customer"));
-        QVERIFY(!customers.isDefaultCustomer(std::nullopt));
-        QSignalSpy changed(&customers, &DeliveryCustomers::customersChanged);
-        QCoro::waitFor(customers.fetchCustomers());
-        const QList<Customer> expected { { 7, "Asha Rao", "" }, { 9, "Zoe Park", "07700900001" },
-            { 8, "asha bhat", "" } }; // code-unit order: capitals first
-        QCOMPARE(customers.customers(), expected);
-        QVERIFY(customers.errorText().isEmpty());
-        QCoro::waitFor(customers.fetchCustomers());
-        QCOMPARE(customers.customers(), expected);
-        QCOMPARE(customers.errorText(), QStringLiteral("No authentication token available"));
-        QCOMPARE(changed.size(), 2);
-        customers.setSelectedCustomer(expected.at(1));
-        QVERIFY(!customers.isDefaultCustomer(customers.selectedCustomer()));
     }
 
     void strip_data()

@@ -10,6 +10,8 @@
 #include "Preferences.h"
 #include "Clock.h"
 #include "CompositionRoot.h"
+#include "ContactController.h"
+#include "CustomersController.h"
 #include "HomeController.h"
 #include "ConnectivityController.h"
 #include "ConnectivityService.h"
@@ -216,10 +218,12 @@ private slots:
     {
         const QHash<QByteArray, std::function<QObject*()>> instanceOf {
             { "AppStateController", prepared<AppStateController> },
+            { "ContactController", prepared<ContactController> },
             { "HomeController", prepared<HomeController> },
             { "CartController", prepared<CartController> },
             { "ServiceSelectionController", prepared<ServiceSelectionController> },
             { "AuthController", prepared<AuthController> },
+            { "CustomersController", prepared<CustomersController> },
             { "PaymentController", prepared<PaymentController> },
             { "DeviceController", prepared<DeviceController> },
             { "PinEntryController", prepared<PinEntryController> },
@@ -248,9 +252,9 @@ private slots:
             started.append(QString::fromLatin1(type));
         }
         QCOMPARE(started,
-            QStringList({ "AppStateController", "HomeController", "CartController", "ServiceSelectionController",
-                "AuthController", "PaymentController", "DeviceController", "PinEntryController",
-                "ScaleController", "TillController" }));
+            QStringList({ "AppStateController", "ContactController", "HomeController", "CartController",
+                "ServiceSelectionController", "AuthController", "CustomersController", "PaymentController",
+                "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
         // The till's controller keeps its session across logins: it stays.
         QVERIFY(!ServiceRegistry::instance().remove<TillController>());
     }

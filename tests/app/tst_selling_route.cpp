@@ -41,11 +41,11 @@ using ProductPtr = std::shared_ptr<const Product>;
 
 class OneCustomer : public DeliveryCustomers {
 public:
-    QList<Customer> customers() const override { return {}; }
+    QList<DeliveryCustomer> customers() const override { return {}; }
     QCoro::Task<> fetchCustomers() override { co_return; }
-    std::optional<Customer> selectedCustomer() const override { return Customer { 42, "Asha Rao", "" }; }
-    bool isDefaultCustomer(const std::optional<Customer>&) const override { return false; }
-    void setSelectedCustomer(const Customer&) override { }
+    std::optional<DeliveryCustomer> selectedCustomer() const override { return DeliveryCustomer { 42, "Asha Rao", "" }; }
+    bool isDefaultCustomer(const std::optional<DeliveryCustomer>&) const override { return false; }
+    void setSelectedCustomer(const DeliveryCustomer&) override { }
 };
 
 ProductPtr pizza()

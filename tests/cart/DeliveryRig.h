@@ -22,18 +22,18 @@
 // selection and the walk-in customer (id 2).
 class FakeCustomers : public DeliveryCustomers {
 public:
-    QList<Customer> list;
-    std::optional<Customer> selected;
-    QList<Customer> afterFetch; // what the next fetch brings, when not empty
+    QList<DeliveryCustomer> list;
+    std::optional<DeliveryCustomer> selected;
+    QList<DeliveryCustomer> afterFetch; // what the next fetch brings, when not empty
     int fetches = 0;
 
-    QList<Customer> customers() const override { return list; }
-    std::optional<Customer> selectedCustomer() const override { return selected; }
-    bool isDefaultCustomer(const std::optional<Customer>& c) const override
+    QList<DeliveryCustomer> customers() const override { return list; }
+    std::optional<DeliveryCustomer> selectedCustomer() const override { return selected; }
+    bool isDefaultCustomer(const std::optional<DeliveryCustomer>& c) const override
     {
         return c && c->id == kWalkInId;
     }
-    void setSelectedCustomer(const Customer& c) override
+    void setSelectedCustomer(const DeliveryCustomer& c) override
     {
         selected = c;
         emit selectedCustomerChanged();

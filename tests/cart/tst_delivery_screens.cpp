@@ -133,7 +133,7 @@ private slots:
         QVERIFY(load());
         rig->customers.list = { { 2, "Walk-in Customer", "" } };
         if (customers)
-            rig->customers.list += QList<Customer> { { 7, "Asha Rao", "9876500001" },
+            rig->customers.list += QList<DeliveryCustomer> { { 7, "Asha Rao", "9876500001" },
                 { 8, "Bilal Khan", "" }, { 9, "Chen Li", "7700900123" },
                 { 10, "Ravi Raman", "9000000004" } };
         rig->customers.selected = rig->customers.list.at(0);

@@ -1,5 +1,6 @@
 #include "AppSnackbar.h"
 #include "CartController.h"
+#include "ContactController.h"
 #include "PaymentScreenController.h"
 #include "PaymentTestKit.h"
 #include "QmlScreenHarness.h"
@@ -9,6 +10,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CustomersPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_PaymentScreenPlugin)
 
 namespace {
@@ -111,9 +113,10 @@ private slots:
         s.isOffline = [] { return true; };
         auto& payment = f.makeController(s);
         Routes routes;
-        PaymentScreenController screen(nullptr, &payment, routes.peers());
+        ContactController contact;
+        PaymentScreenController screen(nullptr, &payment, &contact, routes.peers());
         QVERIFY(!screen.canOrder());
-        screen.setPhone(phone);
+        contact.setMobileInput(phone);
         screen.select(type);
         QVERIFY(screen.canOrder());
         QCoro::waitFor(screen.placeOrder());
@@ -130,7 +133,8 @@ private slots:
         auto& payment = f.makeController();
         CartController cart;
         Routes routes;
-        PaymentScreenController controller(&cart, &payment, routes.peers());
+        ContactController contact;
+        PaymentScreenController controller(&cart, &payment, &contact, routes.peers());
         QmlScreenHarness harness;
         QVERIFY(harness.load(kScreen, { { "controller", QVariant::fromValue(&controller) } }, { 1024, 768 }));
         harness.settle();
@@ -155,7 +159,8 @@ private slots:
         CartController cart;
         fill(cart);
         Routes routes;
-        PaymentScreenController controller(&cart, &payment, routes.peers());
+        ContactController contact;
+        PaymentScreenController controller(&cart, &payment, &contact, routes.peers());
         QCOMPARE(controller.itemCountText(), QStringLiteral("3 Items"));
         const QVariantList lines = controller.lines();
         QCOMPARE(lines.first().toMap()["quantityText"].toString(), QStringLiteral("1.0"));

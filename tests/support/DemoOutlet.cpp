@@ -101,6 +101,65 @@ FakeResponse demoSession(const RecordedRequest& request)
                 { QStringLiteral("device_type"), QStringLiteral("POS") } } } });
 }
 
+// The demo outlet's customers: the default (walk-in) customer and a few
+// regulars, among them a VIP, a business with a GST number and two tagged.
+QJsonObject demoCustomer(int id, const char* name, const char* phone, const char* email)
+{
+    return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("name"), QLatin1String(name) },
+        { QStringLiteral("username"), QString::fromLatin1(email).section(QLatin1Char('@'), 0, 0) },
+        { QStringLiteral("email"), QLatin1String(email) }, { QStringLiteral("branch_id"), 1 },
+        { QStringLiteral("phone"), QLatin1String(phone) }, { QStringLiteral("status"), 5 },
+        { QStringLiteral("image"), QJsonValue::Null }, { QStringLiteral("country_code"), QStringLiteral("+1") },
+        { QStringLiteral("messages"), 0 }, { QStringLiteral("total_due"), 0 }, { QStringLiteral("due_order_count"), 0 },
+        { QStringLiteral("tags"), QJsonArray {} } };
+}
+
+QJsonObject demoDefaultCustomer()
+{
+    QJsonObject walkIn = demoCustomer(301, "Walk-in Customer", "", "walkin@brelvo.local");
+    walkIn.insert(QStringLiteral("username"), QStringLiteral("default-customer"));
+    return walkIn;
+}
+
+QJsonArray demoCustomers()
+{
+    const auto tag = [](int id, const char* name, const char* color) {
+        return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("name"), QLatin1String(name) },
+            { QStringLiteral("color"), QLatin1String(color) }, { QStringLiteral("kind"), QStringLiteral("manual") },
+            { QStringLiteral("source"), QStringLiteral("manual") } };
+    };
+    const auto insights = [](bool isNew, bool repeat, bool vip, bool loyal) {
+        return QJsonObject { { QStringLiteral("is_new_customer"), isNew },
+            { QStringLiteral("is_repeat_customer"), repeat }, { QStringLiteral("is_vip_customer"), vip },
+            { QStringLiteral("is_loyal_customer"), loyal }, { QStringLiteral("is_dormant"), false } };
+    };
+    QJsonObject eleanor = demoCustomer(311, "Eleanor Whitfield", "6035550142", "eleanor.whitfield@mail.example");
+    eleanor.insert(QStringLiteral("customer_insights"), insights(false, true, true, true));
+    eleanor.insert(QStringLiteral("tags"), QJsonArray { tag(1, "VIP", "#9333ea") });
+    QJsonObject harbour = demoCustomer(312, "Harbour Books Ltd", "6035550177", "accounts@harbourbooks.example");
+    harbour.insert(QStringLiteral("gstin"), QStringLiteral("27AAECH1234F1Z5"));
+    harbour.insert(QStringLiteral("company_name"), QStringLiteral("Harbour Books Ltd"));
+    harbour.insert(QStringLiteral("total_due"), 42.5);
+    harbour.insert(QStringLiteral("due_order_count"), 2);
+    QJsonObject marcus = demoCustomer(313, "Marcus Oyelaran", "6035550118", "marcus.o@mail.example");
+    marcus.insert(QStringLiteral("customer_insights"), insights(false, true, false, false));
+    marcus.insert(QStringLiteral("tags"), QJsonArray { tag(2, "Regular", "#2563eb"), tag(3, "Oat milk", "#16a34a") });
+    QJsonObject priya = demoCustomer(314, "Priya Raman", "6035550163", "priya.raman@mail.example");
+    priya.insert(QStringLiteral("customer_insights"), insights(true, false, false, false));
+    priya.insert(QStringLiteral("tags"), QJsonArray { tag(4, "Allergy: nuts", "#dc2626") });
+    return QJsonArray { demoDefaultCustomer(), eleanor, harbour, marcus, priya,
+        demoCustomer(315, "Tomas Lindqvist", "6035550129", "tomas.l@mail.example"),
+        demoCustomer(316, "Grace Adebayo", "6035550184", "grace.adebayo@mail.example"),
+        demoCustomer(317, "Daniel Kowalski", "6035550106", "dan.kowalski@mail.example"),
+        demoCustomer(318, "Sofia Marchetti", "6035550151", "sofia.m@mail.example") };
+}
+
+void seedCustomers(FakeBackOffice& backOffice)
+{
+    backOffice.on("GET", QStringLiteral("/admin/customer/default"), FakeResponse::envelope(demoDefaultCustomer()));
+    backOffice.on("GET", QStringLiteral("/admin/pos/customers"), FakeResponse::envelope(demoCustomers()));
+}
+
 // The demo session and the branch record the login refreshes.
 void seedTerminal(FakeBackOffice& backOffice)
 {
@@ -216,6 +275,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
 {
     seedCatalogue(backOffice);
     seedTerminal(backOffice);
+    seedCustomers(backOffice);
     // Each seeding is a fresh outlet: no till session yet.
     DemoTill::reset();
     DemoTill::seed(backOffice);

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.Cart
 import Brelvo.CartPanel
+import Brelvo.Customers
 import Brelvo.PaymentScreen
 
 // "PAYMENT": the cart read-only, the customer's mobile number, the amounts
@@ -204,23 +205,9 @@ Rectangle {
             }
         }
 
-        ColumnLayout {
+        ContactInformationWidget {
             Layout.fillWidth: true
-            spacing: 4
-            Label {
-                text: "Mobile Number *"
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
-                color: "#424242"
-            }
-            TextField {
-                objectName: "mobileField"
-                Layout.fillWidth: true
-                placeholderText: "Enter 10-digit mobile number"
-                inputMethodHints: Qt.ImhDialableCharactersOnly
-                text: screen.controller.phone
-                onTextEdited: screen.controller.phone = text
-            }
+            controller: screen.controller.contact
         }
 
         Rectangle {

@@ -1,0 +1,329 @@
+#include "CustomersController.h"
+
+#include "ApiService.h"
+#include "Clock.h"
+#include "DatabaseService.h"
+#include "JsonKinds.h"
+#include "PendingCustomer.h"
+#include "ServiceRegistry.h"
+#include "ServiceSelectionController.h"
+#include "WalkInFilter.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+const QString kTag = QStringLiteral("[CustomersController] ");
+
+DatabaseService* store()
+{
+    return ServiceRegistry::instance().find<DatabaseService>();
+}
+
+// A load that cannot go on; its text goes to the log, the user sees
+// "Error loading customers".
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+}
+
+CustomersController::CustomersController(ApiService* api, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+{
+}
+
+Customer CustomersController::walkInFallbackCustomer()
+{
+    Customer c;
+    c.id = kFallbackWalkInId;
+    c.name = QStringLiteral("Walk-in Customer");
+    c.phone = QString();
+    return c;
+}
+
+void CustomersController::onInit()
+{
+    connect(this, &CustomersController::selectedCustomerIdChanged, this,
+        &CustomersController::onCustomerSelectionChanged);
+    initializeCustomers(); // runs on by itself
+}
+
+void CustomersController::onClose()
+{
+    qInfo().noquote() << kTag + QStringLiteral("disposed");
+}
+
+QCoro::Task<> CustomersController::initializeCustomers()
+{
+    QPointer<CustomersController> self(this);
+    co_await fetchDefaultCustomer();
+    if (!self)
+        co_return;
+    setSelectedCustomer(walkInCustomer());
+    fetchCustomers(); // not waited for
+    Clock::instance().schedule(kInitialQuietMs, this, [this] {
+        m_initializing = false;
+        emit initializingChanged();
+    });
+}
+
+QCoro::Task<> CustomersController::fetchDefaultCustomer()
+{
+    if (!isOnline() || !m_api) {
+        qInfo().noquote() << kTag + QStringLiteral("Offline - using the built-in walk-in customer");
+        co_return;
+    }
+    QPointer<CustomersController> self(this);
+    auto asking = m_api->getDefaultCustomer();
+    const ApiResponse answer = co_await std::move(asking);
+    if (!self)
+        co_return;
+    if (!answer.success || !answer.data) {
+        qWarning().noquote() << kTag + QStringLiteral("No default customer: ") + answer.message;
+        co_return;
+    }
+    QString error = QStringLiteral("the default customer is not an object");
+    std::optional<Customer> read;
+    if (answer.data->isObject())
+        read = Customer::fromJson(answer.data->toObject(), &error);
+    if (!read) {
+        qWarning().noquote() << kTag + QStringLiteral("Unreadable default customer: ") + error;
+        co_return;
+    }
+    m_default = read;
+    qInfo().noquote() << kTag
+            + QStringLiteral("Default customer: %1 (id %2)").arg(read->name).arg(read->id);
+    emit defaultCustomerChanged();
+}
+
+QCoro::Task<> CustomersController::fetchCustomers()
+{
+    QPointer<CustomersController> self(this);
+    setLoading(true);
+    setError(QString());
+    const bool online = co_await checkNetworkWithCustomMessage();
+    if (!self)
+        co_return;
+    if (!online) {
+        setLoading(false);
+        QList<Customer> offline = cachedCustomers() + pendingCustomers();
+        // Nothing stored: the list already on screen stays.
+        if (!offline.isEmpty())
+            setCustomers(std::move(offline));
+        co_return;
+    }
+    ApiResponse answer;
+    if (m_api) {
+        auto asking = m_api->fetchUsersList();
+        answer = co_await std::move(asking);
+        if (!self)
+            co_return;
+    }
+    if (!answer.success || !answer.data) {
+        qWarning().noquote() << kTag + QStringLiteral("Customer load refused: ") + answer.message;
+        setError(QStringLiteral("Failed to load customers"));
+        setLoading(false);
+        co_return;
+    }
+    QJsonValue list = *answer.data;
+    if (list.isObject() && list.toObject().contains(QLatin1String("customers")))
+        list = list.toObject().value(QLatin1String("customers"));
+    if (!list.isArray()) {
+        setError(QStringLiteral("Invalid data format from API"));
+        setLoading(false);
+        co_return;
+    }
+    try {
+        struct Row {
+            Customer customer;
+            QJsonObject object;
+        };
+        QList<Row> rows;
+        const QJsonArray elements = list.toArray();
+        rows.reserve(elements.size());
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            if (!elements[i].isObject())
+                throw LoadError(QStringLiteral("customer %1 is not an object").arg(i).toStdString());
+            const QJsonObject object = elements[i].toObject();
+            if (WalkInFilter::isWalkInRecord(object))
+                continue;
+            rows.append({ Customer::read(object), object });
+        }
+        // By character code, capitals first, as the back office sorts.
+        std::stable_sort(rows.begin(), rows.end(),
+            [](const Row& a, const Row& b) { return a.customer.name < b.customer.name; });
+        QList<Customer> loaded;
+        QJsonArray cacheRows;
+        loaded.reserve(rows.size());
+        for (const Row& row : rows) {
+            loaded.append(row.customer);
+            cacheRows.append(row.object);
+        }
+        setCustomers(loaded + pendingCustomers());
+        replaceCache(cacheRows);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << kTag + QStringLiteral("Error loading customers: ")
+                + QString::fromUtf8(e.what());
+        setError(QStringLiteral("Error loading customers"));
+        setCustomers({});
+    }
+    setLoading(false);
+}
+
+QList<Customer> CustomersController::cachedCustomers()
+{
+    DatabaseService* database = store();
+    if (!database)
+        return {};
+    const BoxResult<QVariantList> rows = database->getCachedCustomers();
+    if (!rows) {
+        qWarning().noquote() << kTag + QStringLiteral("Cached customers unreadable: ") + rows.error;
+        return {};
+    }
+    QList<Customer> out;
+    out.reserve(rows->size());
+    for (const QVariant& row : *rows) {
+        QString error;
+        const std::optional<Customer> c
+            = Customer::fromJson(QJsonObject::fromVariantMap(row.toMap()), &error);
+        if (!c) {
+            qWarning().noquote() << kTag + QStringLiteral("Cached customers unreadable: ") + error;
+            return {};
+        }
+        out.append(*c);
+    }
+    return out;
+}
+
+QList<Customer> CustomersController::pendingCustomers()
+{
+    DatabaseService* database = store();
+    if (!database)
+        return {};
+    const BoxResult<QVariantList> entries = database->getPendingCustomers();
+    if (!entries) {
+        qWarning().noquote() << kTag + QStringLiteral("Pending customers unreadable: ") + entries.error;
+        return {};
+    }
+    QList<Customer> out;
+    out.reserve(entries->size());
+    for (const QVariant& entry : *entries)
+        out.append(PendingCustomer::fromEntry(entry.toMap()));
+    return out;
+}
+
+void CustomersController::replaceCache(const QJsonArray& objects)
+{
+    DatabaseService* database = store();
+    if (!database)
+        return;
+    if (const BoxStatus saved = database->saveCustomers(objects.toVariantList()); !saved)
+        qWarning().noquote() << kTag + QStringLiteral("Customer cache not written: ") + saved.error;
+}
+
+QCoro::Task<> CustomersController::addBookingCustomers(QList<BookingCustomer> bookings)
+{
+    QList<Customer> added;
+    for (const BookingCustomer& booking : bookings) {
+        const auto sameId = [&booking](const Customer& c) { return c.id == booking.id; };
+        if (booking.id < 1 || std::any_of(m_customers.cbegin(), m_customers.cend(), sameId)
+            || std::any_of(added.cbegin(), added.cend(), sameId))
+            continue;
+        added.append(booking.toCustomer());
+    }
+    if (added.isEmpty())
+        co_return;
+    setCustomers(m_customers + added);
+    DatabaseService* database = store();
+    if (!database)
+        co_return;
+    const BoxResult<QVariantList> cached = database->getCachedCustomers();
+    if (!cached) {
+        qWarning().noquote() << kTag + QStringLiteral("Booking customers not cached: ") + cached.error;
+        co_return;
+    }
+    QSet<qint64> known;
+    for (const QVariant& row : *cached)
+        known.insert(row.toMap().value(QStringLiteral("id")).toLongLong());
+    QVariantList rows = *cached;
+    for (const Customer& c : added)
+        if (!known.contains(c.id))
+            rows.append(c.toJson().toVariantMap());
+    if (rows.size() == cached->size())
+        co_return;
+    if (const BoxStatus saved = database->saveCustomers(rows); !saved)
+        qWarning().noquote() << kTag + QStringLiteral("Booking customers not cached: ") + saved.error;
+}
+
+void CustomersController::setSelectedCustomer(const Customer& customer)
+{
+    m_selected = customer;
+    emit selectedCustomerChanged();
+    if (!m_idAssigned || customer.id != m_selectedId) {
+        m_idAssigned = true;
+        m_selectedId = customer.id;
+        emit selectedCustomerIdChanged(customer.id);
+    }
+    qInfo().noquote() << kTag
+            + QStringLiteral("Selected customer: %1 (id %2)").arg(customer.name).arg(customer.id);
+}
+
+void CustomersController::resetToWalkingCustomer()
+{
+    const Customer walkIn = walkInCustomer();
+    auto* selection = ServiceRegistry::instance().find<ServiceSelectionController>();
+    if (selection && selection->orderType() == QLatin1String("DELIVERY"))
+        selection->clearDeliveryAddress();
+    setSelectedCustomer(walkIn);
+}
+
+bool CustomersController::isDefaultCustomer(const std::optional<Customer>& customer) const
+{
+    if (!customer)
+        return false;
+    return customer->id == (m_default ? m_default->id : kFallbackWalkInId);
+}
+
+QString CustomersController::getSelectedCustomerName() const
+{
+    return m_selected ? m_selected->name : walkInCustomer().name;
+}
+
+std::optional<Customer> CustomersController::getCustomerById(qint64 id) const
+{
+    for (const Customer& c : m_customers)
+        if (c.id == id)
+            return c;
+    return std::nullopt;
+}
+
+void CustomersController::onCustomerSelectionChanged(qint64 id)
+{
+    qInfo().noquote() << kTag + QStringLiteral("Customer selection changed to id %1").arg(id);
+}
+
+void CustomersController::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    emit isLoadingChanged();
+}
+
+void CustomersController::setError(const QString& error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    emit errorMessageChanged();
+}
+
+void CustomersController::setCustomers(QList<Customer> customers)
+{
+    m_customers = std::move(customers);
+    emit customersChanged();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "BookingCustomer.h"
+#include "Customer.h"
+#include "NetworkCheckMixin.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class ApiService;
+
+// The customer register: the customers that can be picked for the cart (the
+// back office's, sorted by name, then those created offline), the customer
+// of the order being built, and the walk-in customer that stands for an
+// anonymous guest: the back office's default customer, or the built-in
+// record id 2 until it is known and for a whole run started offline.
+// Nothing here throws; failures are logged, loads show errorMessage.
+class CustomersController : public QObject, private NetworkCheckMixin {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The composition root makes the one register")
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(int customerCount READ customerCount NOTIFY customersChanged)
+    Q_PROPERTY(qint64 selectedCustomerId READ getSelectedCustomerId NOTIFY selectedCustomerIdChanged)
+    Q_PROPERTY(QString selectedCustomerName READ getSelectedCustomerName NOTIFY selectedCustomerChanged)
+    Q_PROPERTY(bool walkingCustomerSelected READ isWalkingCustomerSelected NOTIFY selectedCustomerChanged)
+public:
+    static constexpr qint64 kFallbackWalkInId = 2;
+    static constexpr qint64 kInitialQuietMs = 500;
+
+    explicit CustomersController(ApiService* api, QObject* parent = nullptr);
+
+    // Registration: starts the walk-in selection and the first load.
+    void onInit();
+    void onClose();
+
+    QCoro::Task<> initializeCustomers();
+    QCoro::Task<> fetchDefaultCustomer();
+    QCoro::Task<> fetchCustomers();
+    // Adds the bookings' guests not yet listed, to the list and the cache.
+    QCoro::Task<> addBookingCustomers(QList<BookingCustomer> bookings);
+
+    void setSelectedCustomer(const Customer& customer);
+    // Clears the delivery address first on a delivery order, even when the
+    // walk-in customer is already selected.
+    void resetToWalkingCustomer();
+
+    bool isDefaultCustomer(const std::optional<Customer>& customer) const;
+    bool isWalkingCustomerSelected() const { return isDefaultCustomer(m_selected); }
+    qint64 getSelectedCustomerId() const { return m_selectedId; }
+    QString getSelectedCustomerName() const;
+    std::optional<Customer> getCustomerById(qint64 id) const;
+
+    QList<Customer> customers() const { return m_customers; }
+    int customerCount() const { return int(m_customers.size()); }
+    std::optional<Customer> selectedCustomer() const { return m_selected; }
+    std::optional<Customer> defaultCustomer() const { return m_default; }
+    static Customer walkInFallbackCustomer();
+    // The default customer once known, else the fallback.
+    Customer walkInCustomer() const { return m_default.value_or(walkInFallbackCustomer()); }
+    bool isLoading() const { return m_loading; }
+    QString errorMessage() const { return m_error; }
+    bool isInitializing() const { return m_initializing; }
+
+signals:
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void customersChanged();
+    void selectedCustomerChanged();
+    // Each change of the selected id (and the first selection): the
+    // loyalty, membership and offer effects of a new customer hang here.
+    void selectedCustomerIdChanged(qint64 id);
+    void defaultCustomerChanged();
+    void initializingChanged();
+
+private:
+    void setLoading(bool loading);
+    void setError(const QString& error);
+    void setCustomers(QList<Customer> customers);
+    void onCustomerSelectionChanged(qint64 id);
+    // Customer rows of the cache and of the pending queue; empty when the
+    // store is missing or the read fails.
+    static QList<Customer> cachedCustomers();
+    static QList<Customer> pendingCustomers();
+    // The back office's own objects, walk-in records left out, as the full
+    // pull writes them.
+    static void replaceCache(const QJsonArray& objects);
+
+    QPointer<ApiService> m_api;
+    QList<Customer> m_customers;
+    std::optional<Customer> m_selected;
+    qint64 m_selectedId = 0;
+    bool m_idAssigned = false;
+    std::optional<Customer> m_default;
+    bool m_loading = false;
+    QString m_error;
+    bool m_initializing = true;
+};
