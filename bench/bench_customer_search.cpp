@@ -13,13 +13,13 @@ int main()
         "Ishaan", "Julia", "Kiran", "Liam", "Meera", "Noah", "Olga", "Priya", "Ravi", "Sara" };
     const QStringList last = { "Rao", "Khan", "Li", "Smith", "Kumar", "Brown", "Sato", "Patel",
         "Jones", "Nair", "Garcia", "Iyer" };
-    QList<Customer> customers;
+    QList<DeliveryCustomer> customers;
     customers.append({ 2, "Walk-in Customer", "" });
     for (int i = 0; i < 10000; ++i)
         customers.append({ i + 10,
             first.at(random.bounded(first.size())) + ' ' + last.at(random.bounded(last.size())),
             QStringLiteral("9%1").arg(random.bounded(100000000, 999999999)) });
-    const auto isDefault = [](const Customer& c) { return c.id == 2; };
+    const auto isDefault = [](const DeliveryCustomer& c) { return c.id == 2; };
 
     QTextStream out(stdout);
     const QString typed = QStringLiteral("ravi k");
