@@ -1,6 +1,7 @@
 #include "CustomersWiring.h"
 
 #include "ApiService.h"
+#include "AuthController.h"
 #include "CartPeers.h"
 #include "ContactController.h"
 #include "CustomersController.h"
@@ -95,6 +96,12 @@ void CustomersWiring::registerCustomers()
     registry().put<CartCustomers>(static_cast<CartCustomers*>(new RegisterResets));
     registry().put<DeliveryCustomers>(
         static_cast<DeliveryCustomers*>(new RegisterForDelivery(customers)));
+    // The back office lists customers to a signed-in staff member only: the
+    // start-up load before any login comes back refused, so each login loads
+    // the list again.
+    if (auto* auth = registry().find<AuthController>())
+        QObject::connect(auth, &AuthController::loginCompleted, customers,
+            [customers] { customers->fetchCustomers(); });
 }
 
 void CustomersWiring::registerContact()

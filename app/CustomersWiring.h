@@ -4,8 +4,8 @@
 // cart and the delivery screens take of the register.
 namespace CustomersWiring {
 // The one CustomersController (which starts the walk-in selection and the
-// first load), with the cart's walk-in reset and the delivery screens'
-// customers over it. A second call does nothing.
+// first load, again at each staff login), with the cart's walk-in reset and
+// the delivery screens' customers over it. A second call does nothing.
 void registerCustomers();
 // The one checkout mobile-number field.
 void registerContact();

@@ -18,7 +18,11 @@
 #include "PaymentController.h"
 #include "PaymentTestKit.h"
 #include "QmlScreenHarness.h"
+#include "Preferences.h"
 #include "ServiceRegistry.h"
+#include "ServiceSelectionController.h"
+#include "StoreInfoManager.h"
+#include "DeliveryStepController.h"
 #include "VisualItems.h"
 
 #include <QJsonDocument>
@@ -118,6 +122,29 @@ private slots:
         QCoro::waitFor(ServiceRegistry::instance().find<PaymentController>()->clearAllData());
         QCOMPARE(contact.mobileInput(), QString());
         QTRY_COMPARE(field()->property("text").toString(), QString());
+        QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
+    }
+
+    // The delivery step's customer sheet lists the outlet's customers.
+    void deliverySheetListsTheCustomers()
+    {
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 3 }, { "outletType", "restaurant" } });
+        const QJsonObject orderTypes { { "delivery", true }, { "takeaway", true } };
+        Preferences::instance().setString("store_info",
+            QString::fromUtf8(QJsonDocument(QJsonObject { { "orderTypes", orderTypes } }).toJson(QJsonDocument::Compact)));
+        ServiceRegistry::instance().put(new ServiceSelectionController);
+        QVERIFY(navigator->push(QStringLiteral("/cart")));
+        QTRY_VERIFY(visualItem(harness->root(), "orderType_DELIVERY"));
+        harness->settle(400);
+        QQuickItem* delivery = visualItem(harness->root(), "orderType_DELIVERY");
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {},
+            delivery->mapToScene(QPointF(delivery->width() / 2, delivery->height() / 2)).toPoint());
+        QTRY_VERIFY(harness->findInWindow("customerSheetTitle") && harness->findInWindow("customerSheetTitle")->isVisible());
+        harness->settle(400);
+        const QVariantList rows = CartPanelWiring::deliveryStepController()->customerRows();
+        QCOMPARE(rows.size(), 8);
+        QCOMPARE(rows.first().toMap().value("name").toString(), QStringLiteral("Daniel Kowalski"));
+        save("delivery_customer_sheet");
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
 

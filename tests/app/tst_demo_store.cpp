@@ -5,6 +5,7 @@
 #include "CompositionRoot.h"
 #include "CoreWiring.h"
 #include "DatabaseService.h"
+#include "DeliveryCustomers.h"
 #include "DemoModeService.h"
 #include "DemoOutlet.h"
 #include "DotEnv.h"
@@ -143,6 +144,13 @@ private slots:
         // The menu pull after the login retries the offers a while later.
         QTRY_VERIFY_WITH_TIMEOUT((clock->advance(500), prefetched.count() > 0), 20000);
         QVERIFY(!fake->requestsTo("/admin/setting/branch/show/1").isEmpty());
+        // The demo outlet's customers, listed for the staff member signed in,
+        // its default customer as the walk-in.
+        auto* customers = ServiceRegistry::instance().find<DeliveryCustomers>();
+        QVERIFY(customers);
+        QTRY_COMPARE(customers->customers().size(), 8);
+        QCOMPARE(customers->selectedCustomer()->id, 301);
+        QCOMPARE(customers->customers().first().name, QStringLiteral("Daniel Kowalski"));
         QCOMPARE(StoreInfoManager::taxRegNumber(), QStringLiteral("VAT-DEMO-0001"));
         QCOMPARE(StoreInfoManager::totalTaxRate(), 5.0);
         QVERIFY(StoreInfoManager::posSettings().contains(QLatin1String("open_item_enabled")));
