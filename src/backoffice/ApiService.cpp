@@ -279,15 +279,18 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
         ? client->sendCustomRequest(netRequest, request.method, payload)
         : client->sendCustomRequest(netRequest, request.method);
 
-    const bool finished = co_await ReplyOrTimeout { reply, request.timeoutMs };
+    // No request waits without limit: a back office that takes the
+    // connection and never answers would hold the splash, the login list or
+    // a sync pass until a restart.
+    const qint64 limitMs = request.timeoutMs > 0 ? request.timeoutMs : kStandardTimeoutMs;
+    const bool finished = co_await ReplyOrTimeout { reply, limitMs };
     if (!finished) {
         // Abort, so a hung request cannot keep one of the client's few
         // connections to the host and stall the calls behind it.
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
         reply->abort();
-        answer.error = RequestError::timeout(request.timeoutMs);
-        qWarning().noquote() << kTag + tag
-                + QStringLiteral(" timed out after %1 ms").arg(request.timeoutMs);
+        answer.error = RequestError::timeout(limitMs);
+        qWarning().noquote() << kTag + tag + QStringLiteral(" timed out after %1 ms").arg(limitMs);
         co_return answer;
     }
     reply->deleteLater();

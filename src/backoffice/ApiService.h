@@ -79,7 +79,7 @@ struct ApiRequest {
     HeaderForm headers = HeaderForm::Authorised;
     RequestHeaders headerChanges; // set on top of the form (a header keeps its place)
     std::optional<QString> bearerToken; // sent instead of the session's token
-    qint64 timeoutMs = 0; // 0: wait without limit
+    qint64 timeoutMs = 0; // 0: the standard limit, ApiService::kStandardTimeoutMs
     QString tag; // console tag of the operation
 };
 
@@ -105,14 +105,16 @@ class ApiService : public QObject {
 public:
     explicit ApiService(QObject* parent = nullptr);
 
-    // The request frame's usual bound on one request's wait, on the Clock.
+    // The request frame's usual bound on one request's wait, on the Clock;
+    // also the bound of every request that names none of its own.
     static constexpr qint64 kStandardTimeoutMs = 30000;
 
     // Set by the feature-flag read when it fell back to defaults.
     bool featureFlagsFromDefaults = false;
 
-    // Sends the request and waits for the answer within its time-out. A late
-    // answer after the time-out is dropped. Never throws.
+    // Sends the request and waits for the answer within its time-out (the
+    // standard one when it names none). A late answer after the time-out is
+    // dropped; the time-out is a connectivity failure. Never throws.
     QCoro::Task<HttpAnswer> send(ApiRequest request) const;
 
     // --- request building ---
@@ -134,7 +136,7 @@ public:
     // POST "/admin/default-access" with {"branch_id": 1}; nothing is read.
     QCoro::Task<> getDefaultAccess() const;
     // GET "/pos/users" of the configured branch; failures marked for the
-    // offline path.
+    // offline path: no answer, a time-out and a server error (5xx).
     QCoro::Task<ApiResponse> fetchEmployees() const;
     // GET "/admin/setting/branch/show/<id>"; nothing on any failure.
     QCoro::Task<std::optional<BranchModel>> fetchBranchById(qint64 branchId) const;

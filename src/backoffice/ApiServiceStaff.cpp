@@ -102,6 +102,9 @@ QCoro::Task<ApiResponse> ApiService::fetchEmployees() const
         ApiResponse response;
         response.message
             = QStringLiteral("Failed to fetch employees. Status code: %1").arg(answer.status);
+        // A back office that cannot serve the roster leaves the login page
+        // as stranded as one it cannot reach: the cached roster stands in.
+        response.isConnectivityError = answer.status >= 500;
         co_return response;
     }
     RequestError formatError;

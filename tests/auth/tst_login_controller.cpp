@@ -283,7 +283,7 @@ private slots:
         f.fake->on("GET", "/pos/users", unavailable);
         const ApiResponse r = QCoro::waitFor(f.api->fetchEmployees());
         QCOMPARE(r.message, QStringLiteral("Failed to fetch employees. Status code: 503"));
-        QVERIFY(!r.isConnectivityError);
+        QVERIFY(r.isConnectivityError); // the login page takes its offline list
         const RecordedRequest req = f.fake->requestsTo("/pos/users").first();
         QCOMPARE(req.query.hasQueryItem("branch_id"), hasQuery);
         if (hasQuery)
@@ -331,6 +331,69 @@ private slots:
         for (const UserModel& u : f.login->allUsers())
             ids << u.id;
         QCOMPARE(ids, (QList<qint64> { 1, 2, 3, 4 }));
+    }
+
+    // A roster the back office does not serve (a server error, or silence
+    // past the standard limit) gives the offline list, and the employee with
+    // a credential logs in offline once the PIN login is left too. A refusal
+    // other than a server error keeps the list as it was.
+    void unservedRosterGivesTheOfflineList_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no answer at all
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("offlineList");
+        QTest::newRow("silent") << 0 << QByteArray() << true;
+        QTest::newRow("500 JSON") << 500 << QByteArray(R"({"message":"boom"})") << true;
+        QTest::newRow("502 HTML page")
+            << 502 << QByteArray("<!DOCTYPE html><h1>Bad Gateway</h1>") << true;
+        QTest::newRow("403 keeps the list") << 403 << QByteArray(R"({"message":"no"})") << false;
+    }
+    void unservedRosterGivesTheOfflineList()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, offlineList);
+        LoginFixture f;
+        f.db->cacheEmployeeCredential("tok-cached", 3, 3, "Cleo Dunn", kPin, "Chef",
+            QJsonObject { { "id", 3 }, { "name", "Cleo Dunn" }, { "branch_id", 3 } }.toVariantMap());
+        // A fresh page: the roster was cached by an earlier run.
+        QVERIFY(f.db->saveEmployees({ LoginFixture::employee(1, "Zed Amon").toVariantMap(),
+            LoginFixture::employee(3, "Cleo Dunn").toVariantMap() }));
+        FakeResponse answer;
+        answer.neverAnswer = status == 0;
+        answer.status = status;
+        answer.body = body;
+        f.fake->on("GET", "/pos/users", answer);
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        f.fake->on("POST", "/auth/pin-login", silent);
+
+        auto load = f.login->fetchUsers();
+        QTRY_COMPARE(f.fake->requestsTo("/pos/users").size(), 1);
+        if (status == 0) {
+            f.clock->advance(ApiService::kStandardTimeoutMs - 1);
+            QCoreApplication::processEvents();
+            QVERIFY(f.login->isLoading());
+            f.clock->advance(1);
+        }
+        QTRY_VERIFY(!f.login->isLoading());
+        QCoro::waitFor(std::move(load));
+        QList<qint64> ids;
+        for (const UserModel& u : f.login->filteredUsers())
+            ids << u.id;
+        QCOMPARE(ids, offlineList ? (QList<qint64> { 3, 1 }) : QList<qint64> {});
+        if (!offlineList)
+            return;
+
+        f.select(3);
+        auto login = f.login->login(QStringLiteral("cleo.dunn@outlet.test"), kPin);
+        QTRY_COMPARE(f.fake->requestsTo("/auth/pin-login").size(), 1);
+        f.clock->advance(8000);
+        QTRY_VERIFY(!f.login->isLoading());
+        QCoro::waitFor(std::move(login));
+        QVERIFY2(f.auth->isLoggedIn(), qPrintable(f.login->errorMessage()));
+        QCOMPARE(f.auth->authToken(), QStringLiteral("tok-cached"));
+        f.offline = true; // an offline login runs no background refresh
     }
 
     // ---------------------------------------------------------- offline

@@ -1,5 +1,6 @@
 #include "ApiService.h"
 #include "BackOfficeRig.h"
+#include "Category.h"
 #include "Clock.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
@@ -20,6 +21,37 @@ Q_DECLARE_METATYPE(HeaderForm)
 Q_DECLARE_METATYPE(RequestError::Kind)
 
 namespace {
+// How a call that waited for nothing ended: the error its result carries.
+struct Gaveup {
+    QString text;
+    bool connectivity = false;
+};
+
+// One operation that names no time limit of its own, by name.
+QCoro::Task<Gaveup> callWithoutOwnLimit(const ApiService& api, QString operation)
+{
+    std::optional<RequestError> error;
+    if (operation == QLatin1String("send")) {
+        ApiRequest request;
+        request.path = QStringLiteral("/slow");
+        const HttpAnswer answer = co_await api.send(request);
+        error = answer.error;
+    } else if (operation == QLatin1String("fetchEmployees")) {
+        const ApiResponse r = co_await api.fetchEmployees();
+        co_return Gaveup { r.message, r.isConnectivityError };
+    } else if (operation == QLatin1String("fetchCategories")) {
+        const auto outcome = co_await api.fetchCategories();
+        error = outcome.requestError;
+    } else {
+        QVariantMap payload { { QStringLiteral("order_type"), 10 } };
+        const auto outcome = co_await api.placeDeliveryAndTakeAwayOrder(payload);
+        error = outcome.requestError;
+    }
+    if (!error)
+        co_return Gaveup {};
+    co_return Gaveup { error->text, ApiService::_isConnectivityError(error) };
+}
+
 QStringList messages;
 QtMessageHandler previousHandler = nullptr;
 void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -197,6 +229,43 @@ private slots:
         QCOMPARE(ApiService::failureResponse(*answer.error, true).message,
             QStringLiteral(
                 "Connection timeout. Please check your internet connection and try again."));
+    }
+
+    // A request that names no limit of its own gives up at the standard one,
+    // as a connectivity failure, so its caller takes the offline path.
+    void requestsWithoutOwnLimitGiveUpAtTheStandardOne_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        const QString timedOut = QStringLiteral("TimeoutException after 30000 ms: no answer");
+        QTest::newRow("bare request") << "send" << "/slow" << timedOut;
+        QTest::newRow("employee roster") << "fetchEmployees" << "/pos/users"
+                                         << "Connection timeout. Please check your internet "
+                                            "connection and try again.";
+        QTest::newRow("categories pull") << "fetchCategories" << "/admin/pos-category" << timedOut;
+        QTest::newRow("order post") << "placeOrder" << "/admin/pos" << timedOut;
+    }
+    void requestsWithoutOwnLimitGiveUpAtTheStandardOne()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        fake->setFallback([](const RecordedRequest&) { return FakeResponse { .neverAnswer = true }; });
+        ApiService api;
+        auto task = callWithoutOwnLimit(api, operation);
+        QTRY_COMPARE(fake->requestsTo(path).size(), 1);
+        clock.advance(ApiService::kStandardTimeoutMs - 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!task.isReady());
+        clock.advance(1);
+        QTRY_VERIFY(task.isReady());
+        const Gaveup gaveUp = QCoro::waitFor(task);
+        QCOMPARE(gaveUp.text, text);
+        QVERIFY(gaveUp.connectivity);
+        QCOMPARE(clock.pendingTimers(), 0);
     }
 
     void lateAnswerIsIgnored()

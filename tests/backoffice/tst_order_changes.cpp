@@ -148,7 +148,7 @@ private slots:
             << QJsonValue(QJsonObject { { "items", kKitchenItems } });
     }
     // Method, path, authorised headers and body; none of them gives up
-    // waiting, however long the answer takes on the clock.
+    // before the standard limit on the clock.
     void requests()
     {
         QFETCH(Call, call);
@@ -158,7 +158,7 @@ private slots:
         ManualClock clock;
         Clock::setInstance(&clock);
         fake->setFallback([&](const RecordedRequest&) {
-            clock.advance(3600 * 1000);
+            clock.advance(ApiService::kStandardTimeoutMs - 1);
             return FakeResponse::json(
                 { { "success", true }, { "message", "ok" }, { "data", QJsonObject() } });
         });
