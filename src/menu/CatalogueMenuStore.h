@@ -12,6 +12,7 @@ public:
     explicit CatalogueMenuStore(CatalogueStore* store);
     ~CatalogueMenuStore() override;
 
+    QCoro::Task<> ready() override;
     QCoro::Task<BoxResult<QList<Category>>> categories() override;
     QCoro::Task<BoxStatus> saveCategories(QList<Category> categories) override;
     QCoro::Task<BoxResult<QList<ProductPtr>>> products(

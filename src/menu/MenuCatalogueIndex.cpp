@@ -1,108 +1,105 @@
 #include "MenuCatalogueIndex.h"
 
 #include "CatalogueStore.h"
+#include "Clock.h"
 #include "DatabaseService.h"
-#include "MenuStore.h"
-#include "ProductSearch.h"
-#include "VariantRead.h"
 
 #include <QDebug>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
+#include <utility>
 
-MenuCatalogueIndex::MenuCatalogueIndex(CatalogueStore* store, QObject* parent)
+namespace {
+
+// Freeing tens of thousands of products takes most of a frame; the worker
+// that built them frees them too.
+void freeOffThread(std::shared_ptr<MenuCatalogueIndexData> data)
+{
+    if (data)
+        QThreadPool::globalInstance()->start([data = std::move(data)]() mutable { data.reset(); });
+}
+
+} // namespace
+
+MenuCatalogueIndex::MenuCatalogueIndex(CatalogueStore* store, Builder builder, QObject* parent)
     : QObject(parent)
     , m_store(store)
+    , m_builder(std::move(builder))
+    , m_data(std::make_shared<MenuCatalogueIndexData>())
 {
     connect(store, &CatalogueStore::productsReplaced, this, [this] { rebuild(); });
     connect(store, &CatalogueStore::productUpdated, this, &MenuCatalogueIndex::onProductUpdated);
     rebuild();
 }
 
-bool MenuCatalogueIndex::before(const Entry* a, const Entry* b)
-{
-    if (a->sortOrder != b->sortOrder || a->name != b->name)
-        return CatalogueStore::sortsBefore(a->sortOrder, a->name, b->sortOrder, b->name);
-    // Equal sort entries keep the box's key order, as the store's stable sort does.
-    return a->id < b->id;
-}
+MenuCatalogueIndex::~MenuCatalogueIndex() = default;
 
 BoxStatus MenuCatalogueIndex::rebuild()
 {
-    m_entries.clear();
-    m_all.clear();
-    m_byCategory.clear();
-    m_keysDirty = true;
-    for (auto& codes : m_codes)
-        codes.clear();
+    const quint64 build = ++m_wantedBuild;
+    m_changedSinceCopy.clear();
     const auto products = m_store->database()->box(QStringLiteral("products"));
     if (!products) {
-        emit changed();
+        m_shownBuild = build;
+        swapIn(std::make_shared<MenuCatalogueIndexData>());
         return products.status();
     }
-    m_entries.reserve((*products)->size());
+    // The worker gets its own copy of the rows (values are shared, not
+    // deep-copied), as the box may be written while it reads.
+    MenuCatalogueIndexData::Rows rows;
+    rows.reserve(std::size_t((*products)->size()));
     for (const auto& [key, value] : (*products)->entries()) {
-        if (key.isInt() && VariantRead::present(value))
-            insert(key.toInt(), value.toMap());
+        if (key.isInt())
+            rows.emplace_back(key.toInt(), value);
     }
-    emit changed();
+    const QDateTime now = Clock::instance().now();
+    if (m_running++ == 0)
+        emit buildingChanged();
+    QtConcurrent::run([builder = m_builder, rows = std::move(rows), now] {
+        return std::shared_ptr<MenuCatalogueIndexData>(builder(rows, now));
+    }).then(this, [this, build](QFuture<std::shared_ptr<MenuCatalogueIndexData>> done) {
+        // Taken, not copied: the future keeps no hold on the index.
+        onBuilt(build, done.takeResult());
+    });
     return BoxStatus::success();
 }
 
-void MenuCatalogueIndex::insert(qint64 id, const QVariantMap& stored)
+void MenuCatalogueIndex::onBuilt(quint64 build, std::shared_ptr<MenuCatalogueIndexData> data)
 {
-    Entry& e = m_entries[id];
-    e.id = id;
-    e.categoryId = VariantRead::integer(stored.value(QStringLiteral("category_id"))).value_or(-1);
-    e.sortOrder = VariantRead::integer(stored.value(QStringLiteral("sort_order"))).value_or(0);
-    e.name = stored.value(QStringLiteral("name")).toString();
-    e.available = CatalogueStore::rowAvailable(stored);
-    QString error;
-    const auto row
-        = StoredProduct::fromDatabase(DatabaseService::deepConvertToStringKeyedMap(stored), &error);
-    if (row) {
-        auto product = std::make_shared<const Product>(MenuStore::productFromStoredRow(*row));
-        e.searchKey = ProductSearch::keyOf(*product);
-        const std::optional<QString> codes[CodeKinds]
-            = { product->barcode, product->shortCode, product->pluCode, product->sku };
-        for (int kind = 0; kind < CodeKinds; ++kind) {
-            if (codes[kind] && !codes[kind]->isEmpty())
-                m_codes[kind].insert(*codes[kind], id);
+    const bool newest = build == m_wantedBuild && m_shownBuild != build;
+    if (newest) {
+        // Changes made while the worker read its copy are not in it.
+        const auto products = m_store->database()->box(QStringLiteral("products"));
+        if (products && data) {
+            const QDateTime now = Clock::instance().now();
+            for (const qint64 id : std::as_const(m_changedSinceCopy))
+                data->update(id, (*products)->get(id), now);
         }
-        e.product = std::move(product);
+        m_changedSinceCopy.clear();
+        m_shownBuild = build;
+        swapIn(data ? std::move(data) : std::make_shared<MenuCatalogueIndexData>());
     } else {
-        qWarning().noquote() << QStringLiteral(
-            "⚠️ [MenuCatalogueIndex] Skipping corrupt product \"%1\": %2")
-                                    .arg(e.name.isEmpty() ? QString::number(id) : e.name, error);
+        qInfo().noquote() << QStringLiteral(
+            "[MenuCatalogueIndex] Dropped a catalogue read superseded by a newer one");
+        freeOffThread(std::move(data));
     }
-    if (!e.available)
-        return;
-    // Unreadable rows keep their place, as the store counts them when paging.
-    const auto place = [&e](std::vector<const Entry*>& list) {
-        list.insert(std::upper_bound(list.begin(), list.end(), &e, before), &e);
-    };
-    place(m_all);
-    place(m_byCategory[e.categoryId]);
-    m_keysDirty = true;
+    if (--m_running == 0)
+        emit buildingChanged();
 }
 
-void MenuCatalogueIndex::remove(qint64 id)
+void MenuCatalogueIndex::swapIn(std::shared_ptr<MenuCatalogueIndexData> data)
 {
-    const auto it = m_entries.find(id);
-    if (it == m_entries.end())
-        return;
-    const Entry* e = &it->second;
-    const auto drop = [e](std::vector<const Entry*>& list) {
-        const auto at = std::lower_bound(list.begin(), list.end(), e, before);
-        if (at != list.end() && *at == e)
-            list.erase(at);
-    };
-    if (e->available) {
-        m_keysDirty = true;
-        drop(m_all);
-        drop(m_byCategory[e->categoryId]);
-    }
-    m_entries.erase(it);
+    freeOffThread(std::exchange(m_data, std::move(data)));
+    logWarnings();
+    emit changed();
+    emit built();
+}
+
+void MenuCatalogueIndex::logWarnings()
+{
+    for (const QString& line : m_data->takeWarnings())
+        qWarning().noquote() << line;
 }
 
 void MenuCatalogueIndex::onProductUpdated(qint64 id)
@@ -110,103 +107,35 @@ void MenuCatalogueIndex::onProductUpdated(qint64 id)
     const auto products = m_store->database()->box(QStringLiteral("products"));
     if (!products)
         return;
-    // Drop only the codes this product owned, then re-add from its new row.
-    const auto old = m_entries.find(id);
-    if (old != m_entries.end() && old->second.product) {
-        const Product& p = *old->second.product;
-        const std::optional<QString> codes[CodeKinds]
-            = { p.barcode, p.shortCode, p.pluCode, p.sku };
-        for (int kind = 0; kind < CodeKinds; ++kind) {
-            if (codes[kind] && m_codes[kind].value(*codes[kind]) == id)
-                m_codes[kind].remove(*codes[kind]);
-        }
-        old->second.product.reset();
-    }
-    remove(id);
-    const QVariant stored = (*products)->get(id);
-    if (VariantRead::present(stored))
-        insert(id, stored.toMap());
+    if (!isCurrent())
+        m_changedSinceCopy.insert(id);
+    m_data->update(id, (*products)->get(id), Clock::instance().now());
+    logWarnings();
     emit changed();
-}
-
-const std::vector<const MenuCatalogueIndex::Entry*>* MenuCatalogueIndex::listOf(
-    std::optional<qint64> categoryId) const
-{
-    if (!categoryId)
-        return &m_all;
-    const auto it = m_byCategory.constFind(*categoryId);
-    return it == m_byCategory.constEnd() ? nullptr : &it.value();
 }
 
 QList<MenuCatalogueIndex::ProductPtr> MenuCatalogueIndex::page(
     std::optional<qint64> categoryId, int offset, int limit) const
 {
-    QList<ProductPtr> out;
-    const auto* list = listOf(categoryId);
-    if (!list)
-        return out;
-    const qsizetype size = qsizetype(list->size());
-    const qsizetype start = std::clamp<qsizetype>(offset, 0, size);
-    const qsizetype end = limit < 0 ? size : std::clamp<qsizetype>(start + limit, 0, size);
-    out.reserve(end - start);
-    for (qsizetype i = start; i < end; ++i) {
-        if ((*list)[i]->product)
-            out.append((*list)[i]->product);
-    }
-    return out;
+    return m_data->page(categoryId, offset, limit);
 }
 
 int MenuCatalogueIndex::count(std::optional<qint64> categoryId) const
 {
-    const auto* list = listOf(categoryId);
-    return list ? int(list->size()) : 0;
-}
-
-void MenuCatalogueIndex::joinKeys() const
-{
-    qsizetype size = 0;
-    for (const Entry* e : m_all)
-        size += e->searchKey.size();
-    m_joinedKeys.clear();
-    m_joinedKeys.reserve(qsizetype(m_all.size()), size);
-    for (const Entry* e : m_all)
-        m_joinedKeys.append(e->searchKey);
-    m_keysDirty = false;
+    return m_data->count(categoryId);
 }
 
 QList<MenuCatalogueIndex::ProductPtr> MenuCatalogueIndex::search(const QString& query) const
 {
-    QList<ProductPtr> out;
-    if (query.isEmpty()) {
-        for (const Entry* e : m_all) {
-            if (e->product)
-                out.append(e->product);
-        }
-        return out;
-    }
-    if (m_keysDirty)
-        joinKeys();
-    m_joinedKeys.forEachMatch(query, [this, &out](qsizetype i) {
-        if (const Entry* e = m_all[std::size_t(i)]; e->product)
-            out.append(e->product);
-    });
-    return out;
+    return m_data->search(query);
 }
 
 MenuCatalogueIndex::ProductPtr MenuCatalogueIndex::findByCode(const QString& code) const
 {
-    if (code.isEmpty())
-        return {};
-    for (const auto& codes : m_codes) {
-        const auto it = codes.constFind(code);
-        if (it != codes.constEnd())
-            return product(it.value());
-    }
-    return {};
+    return m_data->findByCode(code);
 }
 
 MenuCatalogueIndex::ProductPtr MenuCatalogueIndex::product(qint64 id) const
 {
-    const auto it = m_entries.find(id);
-    return it == m_entries.end() ? nullptr : it->second.product;
+    return m_data->product(id);
 }

@@ -1,32 +1,46 @@
 #pragma once
 
 #include "BoxStore.h"
-#include "Product.h"
-#include "ProductSearch.h"
+#include "MenuCatalogueIndexData.h"
 
-#include <QHash>
 #include <QObject>
+#include <QSet>
 
+#include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-#include <vector>
 
 class CatalogueStore;
 
-// The stored catalogue held in memory as shared menu records, ordered per
-// category as the store pages them, with search keys and code lookups, so a
-// menu page or a search keystroke never walks the products box. Follows the
-// store's change signals.
+// The stored catalogue held in memory (see MenuCatalogueIndexData), so a menu
+// page or a search keystroke never walks the products box. Follows the
+// store's change signals. A full read of the catalogue (at start, after
+// every full save) is built on a worker thread: reading 20,000 products takes
+// most of a second, and the selling screen keeps answering from the index it
+// has until the new one is swapped in.
 class MenuCatalogueIndex : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool building READ isBuilding NOTIFY buildingChanged)
 public:
-    using ProductPtr = std::shared_ptr<const Product>;
+    using ProductPtr = MenuCatalogueIndexData::ProductPtr;
+    // Builds an index on a worker thread; must touch nothing but its input.
+    using Builder = std::function<std::unique_ptr<MenuCatalogueIndexData>(
+        const MenuCatalogueIndexData::Rows&, const QDateTime&)>;
 
-    explicit MenuCatalogueIndex(CatalogueStore* store, QObject* parent = nullptr);
+    explicit MenuCatalogueIndex(CatalogueStore* store,
+        Builder builder = &MenuCatalogueIndexData::build, QObject* parent = nullptr);
+    ~MenuCatalogueIndex() override;
 
-    // Reads every stored product again.
+    // Starts reading every stored product again. A later rebuild supersedes
+    // one still running: the older result is dropped. Fails (and empties the
+    // index) when the products box does not open.
     BoxStatus rebuild();
+    // Any build still running, a superseded one included.
+    bool isBuilding() const { return m_running > 0; }
+    // The newest build asked for is swapped in.
+    bool isCurrent() const { return m_shownBuild == m_wantedBuild; }
+    // Some build has been swapped in since the start.
+    bool hasBuilt() const { return m_shownBuild > 0; }
 
     // The available products of a category (all when none) from offset on,
     // at most limit of them (all when negative), in the store's page order.
@@ -41,35 +55,24 @@ public:
     ProductPtr product(qint64 id) const;
 
 signals:
+    // The reads answer differently: a new index swapped in, or a product changed.
     void changed();
+    // The newest build asked for has been swapped in.
+    void built();
+    void buildingChanged();
 
 private:
-    struct Entry {
-        qint64 id = 0;
-        qint64 categoryId = 0;
-        qint64 sortOrder = 0;
-        QString name;
-        bool available = false;
-        ProductPtr product; // null when the row does not read
-        QString searchKey;
-    };
-    enum CodeKind { Barcode, ShortCode, Plu, Sku, CodeKinds };
-
-    static bool before(const Entry* a, const Entry* b);
-    void insert(qint64 id, const QVariantMap& row);
-    void remove(qint64 id);
     void onProductUpdated(qint64 id);
-    const std::vector<const Entry*>* listOf(std::optional<qint64> categoryId) const;
+    void onBuilt(quint64 build, std::shared_ptr<MenuCatalogueIndexData> data);
+    void swapIn(std::shared_ptr<MenuCatalogueIndexData> data);
+    void logWarnings();
 
     CatalogueStore* m_store;
-    std::unordered_map<qint64, Entry> m_entries;
-    std::vector<const Entry*> m_all;
-    QHash<qint64, std::vector<const Entry*>> m_byCategory;
-    QHash<QString, qint64> m_codes[CodeKinds];
-
-    // The search keys of m_all joined into one text, so a keystroke is one
-    // scan of contiguous memory; rebuilt on the first search after a change.
-    void joinKeys() const;
-    mutable bool m_keysDirty = true;
-    mutable JoinedSearchKeys m_joinedKeys; // one key per m_all entry
+    Builder m_builder;
+    std::shared_ptr<MenuCatalogueIndexData> m_data;
+    quint64 m_wantedBuild = 0;
+    quint64 m_shownBuild = 0;
+    int m_running = 0;
+    // Products changed after the running build's copy of the rows was taken.
+    QSet<qint64> m_changedSinceCopy;
 };

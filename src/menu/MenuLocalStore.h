@@ -19,6 +19,10 @@ public:
 
     virtual ~MenuLocalStore() = default;
 
+    // Waits until the reads answer from the stored catalogue (it may still be
+    // being read in at start).
+    virtual QCoro::Task<> ready() { co_return; }
+
     // The active stored categories by sort order, then name.
     virtual QCoro::Task<BoxResult<QList<Category>>> categories() = 0;
     // Replaces the stored categories (All Items is never stored).

@@ -409,7 +409,13 @@ QCoro::Task<> MenuViewModel::fetchProducts()
 {
     QPointer<MenuViewModel> self(this);
     setLoadingFlag(m_isProductsLoading, true);
-    localStore();
+    if (MenuLocalStore* store = localStore()) {
+        // The whole menu is read from the store below, so it must be in.
+        auto ready = store->ready();
+        co_await std::move(ready);
+        if (!self)
+            co_return;
+    }
     m_pagedFromStore = true;
     clearPageCache();
     auto view = filterProductsByCategory();

@@ -75,6 +75,11 @@ public:
 
     void release() { emit released(); }
 
+    QCoro::Task<> ready() override
+    {
+        auto ready = m_inner->ready();
+        co_await std::move(ready);
+    }
     QCoro::Task<BoxResult<QList<Category>>> categories() override
     {
         auto read = m_inner->categories();

@@ -7,7 +7,11 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -41,6 +45,48 @@ QStringList ids(const QList<MenuCatalogueIndex::ProductPtr>& products)
     return out;
 }
 
+// Index builds that each wait for their own gate, so a test decides when
+// (and in what order) the workers finish. Opened wide when dropped, so no
+// worker is left waiting after a failed test.
+class BuildGates {
+public:
+    static constexpr int kGates = 8;
+    BuildGates()
+        : m_state(std::make_shared<State>())
+    {
+    }
+    ~BuildGates()
+    {
+        for (QSemaphore& gate : m_state->gates)
+            gate.release(1000);
+    }
+    void open(int build) { m_state->gates[build].release(); }
+    int started() const { return m_state->started.load(); }
+    MenuCatalogueIndex::Builder builder() const
+    {
+        return [state = m_state](const MenuCatalogueIndexData::Rows& rows, const QDateTime& now) {
+            const int build = state->started++;
+            state->gates[std::min(build, kGates - 1)].acquire();
+            return MenuCatalogueIndexData::build(rows, now);
+        };
+    }
+
+private:
+    struct State {
+        QSemaphore gates[kGates];
+        std::atomic<int> started { 0 };
+    };
+    std::shared_ptr<State> m_state;
+};
+
+QStringList names(const QList<MenuCatalogueIndex::ProductPtr>& products)
+{
+    QStringList out;
+    for (const auto& p : products)
+        out.append(p->name);
+    return out;
+}
+
 } // namespace
 
 class TestMenuCatalogue : public QObject {
@@ -58,6 +104,9 @@ private slots:
     void indexPagesAsTheStore();
     void indexFollowsSavesAndUpdates();
     void indexSearchesAndLooksUpCodes();
+    void indexBuildReadsOnlyItsRows();
+    void oldIndexAnswersUntilTheNewIsSwappedIn();
+    void supersededBuildIsDropped();
     void storedFormsKeepTheirKeys();
     void readsFlagsAndOrderTypes_data();
     void readsFlagsAndOrderTypes();
@@ -275,6 +324,7 @@ void TestMenuCatalogue::convertsCategories()
 void TestMenuCatalogue::comparePages()
 {
     MenuCatalogueIndex index(m_store.get());
+    QTRY_VERIFY(index.isCurrent());
     QList<std::optional<qint64>> categories { std::nullopt, 1, 2, 3, 99 };
     const QList<std::pair<int, int>> pages { { 0, -1 }, { 0, 50 }, { 0, 3 }, { 3, 3 }, { 7, 50 },
         { 60, 10 } };
@@ -307,6 +357,7 @@ void TestMenuCatalogue::indexPagesAsTheStore()
     comparePages();
 
     MenuCatalogueIndex index(m_store.get());
+    QTRY_VERIFY(index.isCurrent());
     QCOMPARE(index.count(std::nullopt), 32 - 4); // ids 7, 14, 21, 28 unavailable
     // "B" sorts before "a" at equal sort order.
     QStringList firstNames;
@@ -322,6 +373,7 @@ void TestMenuCatalogue::indexFollowsSavesAndUpdates()
         { { 1, row(1, 1, QStringLiteral("Tea"), 1) }, { 2, row(2, 1, QStringLiteral("Coffee"), 1) },
             { 3, row(3, 2, QStringLiteral("Cake"), 0) } });
     MenuCatalogueIndex index(m_store.get());
+    QTRY_VERIFY(index.isCurrent());
     QSignalSpy changed(&index, &MenuCatalogueIndex::changed);
     QCOMPARE(ids(index.page(1, 0, 50)), (QStringList { "2", "1" }));
 
@@ -353,6 +405,7 @@ void TestMenuCatalogue::indexFollowsSavesAndUpdates()
     soup.status = QStringLiteral("5");
     soup.categoryId = QStringLiteral("1");
     MenuStore::_saveProductsToStore(m_store.get(), { soup });
+    QTRY_VERIFY(index.isCurrent());
     QCOMPARE(ids(index.page(1, 0, 50)), (QStringList { "9" }));
     QVERIFY(!index.findByCode(QStringLiteral("B1")));
     QCOMPARE(changed.count(), 4);
@@ -366,6 +419,7 @@ void TestMenuCatalogue::indexSearchesAndLooksUpCodes()
     seed({ { 1, paneer }, { 2, row(2, 2, QStringLiteral("Paneer Roll"), 0) },
         { 3, row(3, 2, QStringLiteral("Dal"), 0, false) } });
     MenuCatalogueIndex index(m_store.get());
+    QTRY_VERIFY(index.isCurrent());
     QCOMPARE(ids(index.search(QStringLiteral("paneer"))), (QStringList { "2", "1" }));
     QCOMPARE(ids(index.search(QStringLiteral("p2"))), (QStringList { "2" }));
     QCOMPARE(ids(index.search(QStringLiteral("k1"))), (QStringList { "1" }));
@@ -381,6 +435,145 @@ void TestMenuCatalogue::indexSearchesAndLooksUpCodes()
     // Page and search hand out the same shared record.
     QCOMPARE(
         index.page(1, 0, 1).first().get(), index.search(QStringLiteral("tikka")).first().get());
+}
+
+void TestMenuCatalogue::indexBuildReadsOnlyItsRows()
+{
+    // Builds over the same shared rows on four workers at once, while the
+    // GUI thread writes the box they were copied from, agree with a build
+    // on the GUI thread; the index runs its builds on a worker.
+    Box::EntryList seeded;
+    MenuCatalogueIndexData::Rows rows;
+    for (int id = 1; id <= 400; ++id) {
+        QVariantMap r
+            = row(id, id % 5, QStringLiteral("Item %1").arg(id % 37), id % 3, id % 9 != 0);
+        if (id % 50 == 0)
+            r.insert(QStringLiteral("base_price"), QStringLiteral("ten"));
+        if (id % 7 == 0)
+            r.remove(QStringLiteral("created_at"));
+        seeded.append({ id, r });
+        rows.emplace_back(id, r);
+    }
+    seed(seeded);
+    const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
+    const auto onGui = MenuCatalogueIndexData::build(rows, now);
+    QList<QFuture<std::shared_ptr<MenuCatalogueIndexData>>> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.append(QtConcurrent::run([&rows, now] {
+            return std::shared_ptr<MenuCatalogueIndexData>(
+                MenuCatalogueIndexData::build(rows, now));
+        }));
+    for (int id = 1; id <= 400; id += 3)
+        QVERIFY(m_fx->box(QStringLiteral("products"))
+                    ->put(id, row(id, 1, QStringLiteral("Rewritten"), 0))
+                    .ok());
+    for (auto& worker : workers) {
+        worker.waitForFinished();
+        const auto built = worker.result();
+        for (const std::optional<qint64> category :
+            { std::optional<qint64>(), std::optional<qint64>(2) })
+            QCOMPARE(ids(built->page(category, 0, -1)), ids(onGui->page(category, 0, -1)));
+        QCOMPARE(built->count(std::nullopt), onGui->count(std::nullopt));
+        QCOMPARE(ids(built->search(QStringLiteral("item 3"))),
+            ids(onGui->search(QStringLiteral("item 3"))));
+        QCOMPARE(built->findByCode(QStringLiteral("P17"))->id, QStringLiteral("17"));
+        QVERIFY(!built->product(50)); // unreadable: skipped, reported for the log
+        QCOMPARE(built->takeWarnings().size(), 8);
+    }
+
+    std::atomic<bool> onGuiThread { true };
+    MenuCatalogueIndex index(m_store.get(),
+        [&onGuiThread, gui = QThread::currentThread()](
+            const MenuCatalogueIndexData::Rows& r, const QDateTime& t) {
+            onGuiThread = QThread::currentThread() == gui;
+            return MenuCatalogueIndexData::build(r, t);
+        });
+    QTRY_VERIFY(index.isCurrent());
+    QVERIFY(!onGuiThread);
+    QVERIFY(names(index.page(1, 0, -1)).contains(QStringLiteral("Rewritten")));
+}
+
+void TestMenuCatalogue::oldIndexAnswersUntilTheNewIsSwappedIn()
+{
+    seed({ { 1, row(1, 1, QStringLiteral("Tea"), 1) },
+        { 2, row(2, 1, QStringLiteral("Coffee"), 1) } });
+    BuildGates gates;
+    gates.open(0);
+    MenuCatalogueIndex index(m_store.get(), gates.builder());
+    QSignalSpy built(&index, &MenuCatalogueIndex::built);
+    QVERIFY(built.wait());
+    QCOMPARE(names(index.page(1, 0, -1)), (QStringList { "Coffee", "Tea" }));
+
+    // A full save: its build waits at its gate.
+    Product soup;
+    soup.id = QStringLiteral("9");
+    soup.name = QStringLiteral("Soup");
+    soup.flatPrice = QStringLiteral("80");
+    soup.status = QStringLiteral("5");
+    soup.categoryId = QStringLiteral("1");
+    MenuStore::_saveProductsToStore(m_store.get(), { soup });
+    QTRY_COMPARE(gates.started(), 2);
+    QVERIFY(index.isBuilding());
+    QVERIFY(!index.isCurrent());
+    QCOMPARE(names(index.page(1, 0, -1)), (QStringList { "Coffee", "Tea" }));
+    QCOMPARE(index.findByCode(QStringLiteral("B1"))->name, QStringLiteral("Tea"));
+    QCOMPARE(ids(index.search(QStringLiteral("coffee"))), (QStringList { "2" }));
+
+    // A product changed after the build copied its rows: the old index
+    // shows it now, the new one keeps it.
+    auto renamed = StoredProduct::fromDatabase(row(9, 1, QStringLiteral("Tomato soup"), 0));
+    QVERIFY(m_store->updateCachedProduct(*renamed).ok());
+    QVERIFY(names(index.page(1, 0, -1)).contains(QStringLiteral("Tomato soup")));
+
+    QSignalSpy changed(&index, &MenuCatalogueIndex::changed);
+    gates.open(1);
+    QVERIFY(built.wait());
+    QCOMPARE(built.count(), 2);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(index.isCurrent());
+    QTRY_VERIFY(!index.isBuilding());
+    QCOMPARE(names(index.page(1, 0, -1)), (QStringList { "Tomato soup" }));
+    QVERIFY(!index.findByCode(QStringLiteral("B1")));
+    QCOMPARE(index.findByCode(QStringLiteral("B9"))->name, QStringLiteral("Tomato soup"));
+    QVERIFY(index.search(QStringLiteral("coffee")).isEmpty());
+}
+
+void TestMenuCatalogue::supersededBuildIsDropped()
+{
+    seed({ { 1, row(1, 1, QStringLiteral("Tea"), 1) } });
+    BuildGates gates;
+    gates.open(0);
+    MenuCatalogueIndex index(m_store.get(), gates.builder());
+    QTRY_VERIFY(index.isCurrent());
+    QSignalSpy built(&index, &MenuCatalogueIndex::built);
+    QSignalSpy changed(&index, &MenuCatalogueIndex::changed);
+
+    // The older of two builds ends last.
+    seed({ { 2, row(2, 1, QStringLiteral("Coffee"), 1) } });
+    QVERIFY(index.rebuild().ok());
+    seed({ { 3, row(3, 1, QStringLiteral("Lassi"), 1) } });
+    QVERIFY(index.rebuild().ok());
+    QTRY_COMPARE(gates.started(), 3);
+    gates.open(2);
+    QVERIFY(built.wait());
+    QCOMPARE(names(index.page(1, 0, -1)), (QStringList { "Lassi" }));
+    QVERIFY(index.isBuilding());
+    gates.open(1);
+    QTRY_VERIFY(!index.isBuilding());
+    QCOMPARE(names(index.page(1, 0, -1)), (QStringList { "Lassi" }));
+    QCOMPARE(built.count(), 1);
+    QCOMPARE(changed.count(), 1);
+
+    // Both ending, in whatever order: the newer one is shown.
+    seed({ { 4, row(4, 1, QStringLiteral("Juice"), 1) } });
+    QVERIFY(index.rebuild().ok());
+    seed({ { 5, row(5, 1, QStringLiteral("Soda"), 1) } });
+    QVERIFY(index.rebuild().ok());
+    gates.open(3);
+    gates.open(4);
+    QTRY_VERIFY(!index.isBuilding());
+    QCOMPARE(names(index.page(1, 0, -1)), (QStringList { "Soda" }));
+    QCOMPARE(built.count(), 2);
 }
 
 void TestMenuCatalogue::storedFormsKeepTheirKeys()
