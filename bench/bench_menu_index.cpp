@@ -1,8 +1,10 @@
 // Catalogue index figures at 5,000, 20,000 and 50,000 products over 40
-// categories: the build from the store, one 50-product page, one search
-// keystroke over all loaded products, one exact code lookup; and the menu
-// controller at 20,000 products: a switch to a category not shown before,
-// and one search keystroke with All Items fully loaded.
+// categories: the build from the stored rows (a worker's work), what a
+// rebuild costs the GUI thread (the rows copied, the built index swapped in),
+// one 50-product page, one search keystroke over all loaded products, one
+// exact code lookup; and the menu controller at 20,000 products: a switch to
+// a category not shown before, and one search keystroke with All Items fully
+// loaded.
 #include "AppPaths.h"
 #include "CatalogueStore.h"
 #include "DatabaseService.h"
@@ -19,8 +21,12 @@
 #include <QCoro/QCoroTask>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <ctime>
 
 #include <map>
 
@@ -76,6 +82,8 @@ struct Data {
             rows.append({ id, productRow(id) });
         (*db.box(QStringLiteral("products")))->replaceAll(rows);
         index = std::make_unique<MenuCatalogueIndex>(&store);
+        while (!index->isCurrent())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     static Data& get(int products)
     {
@@ -87,11 +95,26 @@ struct Data {
     }
 };
 
+MenuCatalogueIndexData::Rows rowsOf(Data& d)
+{
+    MenuCatalogueIndexData::Rows rows;
+    for (const auto& [key, value] : (*d.db.box(QStringLiteral("products")))->entries())
+        rows.emplace_back(key.toInt(), value);
+    return rows;
+}
+
+// The whole build, as the GUI thread ran it before it moved to a worker.
 void indexBuild(benchmark::State& state)
 {
     Data& d = Data::get(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(d.index->rebuild().ok());
+    const auto rows = rowsOf(d);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto _ : state) {
+        auto built = MenuCatalogueIndexData::build(rows, now);
+        state.PauseTiming();
+        built.reset();
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(indexBuild)
     ->Arg(5000)
@@ -99,6 +122,47 @@ BENCHMARK(indexBuild)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The GUI thread's own CPU time, so a turn preempted on a loaded machine
+// does not count as work.
+qint64 guiThreadNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// What a rebuild costs the GUI thread now: the rebuild call (the rows
+// copied for the worker) plus the longest single event-loop turn until the
+// new index is in (the swap); CPU time of the GUI thread. The time is the sum.
+void indexRebuildGuiThread(benchmark::State& state)
+{
+    Data& d = Data::get(int(state.range(0)));
+    double callMs = 0, turnMs = 0;
+    for (auto _ : state) {
+        qint64 start = guiThreadNs();
+        benchmark::DoNotOptimize(d.index->rebuild().ok());
+        const qint64 call = guiThreadNs() - start;
+        qint64 longest = 0;
+        while (!d.index->isCurrent()) {
+            start = guiThreadNs();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, guiThreadNs() - start);
+        }
+        state.SetIterationTime(double(call + longest) / 1e9);
+        callMs = std::max(callMs, double(call) / 1e6);
+        turnMs = std::max(turnMs, double(longest) / 1e6);
+    }
+    state.counters["max_call_ms"] = callMs;
+    state.counters["max_turn_ms"] = turnMs;
+}
+BENCHMARK(indexRebuildGuiThread)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 void page50(benchmark::State& state)
 {
@@ -173,6 +237,7 @@ struct Controller {
             : inner(s)
         {
         }
+        QCoro::Task<> ready() override { return inner->ready(); }
         QCoro::Task<BoxResult<QList<Category>>> categories() override
         {
             return inner->categories();
