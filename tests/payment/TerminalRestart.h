@@ -20,7 +20,8 @@
 // Registers the rows over the services the caller registered before them.
 inline void registerCheckoutRows(Preferences& preferences)
 {
-    static const QSet<QByteArray> rows { "CartController", "AuthController", "PaymentController" };
+    static const QSet<QByteArray> rows { "CartController", "AuthController", "CustomersController",
+        "PaymentController" };
     for (const CompositionRoot::Registration& row : CompositionRoot::registrationTable()) {
         if (row.registerIt && rows.contains(row.type))
             row.registerIt(preferences);

@@ -18,9 +18,10 @@
 // recovering prints each stored order as "RECEIPT <marker> <serial> <n>",
 // n its bills marked printed in the print records.
 //
-// "pay" and "fire" run on the terminal's own cart, started as the program
-// starts: the composition root's rows, then a login whose cart restore
-// recovers a checkout or firing cut short.
+// "pay", "fire" and "due" run on the terminal's own cart, started as the
+// program starts: the composition root's rows, then a login whose cart
+// restore recovers a checkout, firing or due cut short. "panel" builds
+// the cart panel's action over a cart of its own and the loopback printer.
 //
 // Each cart holds one marker (its only item). In "pay" mode a cart is sold
 // one of three ways, kept with the cart across a restart: a new cash sale
@@ -39,6 +40,8 @@
 #include "CartItem.h"
 #include "CartPeers.h"
 #include "CheckoutWiring.h"
+#include "Customer.h"
+#include "CustomersController.h"
 #include "ServiceRegistry.h"
 #include "TerminalRestart.h"
 #include "AppPaths.h"
@@ -120,12 +123,6 @@ public:
 
 private:
     Preferences& m_preferences;
-};
-
-// Dues go to customer 41.
-class DueCustomer : public CheckoutContext {
-public:
-    SelectedCustomer customer() const override { return { 41, QStringLiteral("Ravi"), QStringLiteral("98"), false }; }
 };
 
 // The terminal's own cart, as registered and restored at the login; how
@@ -252,14 +249,23 @@ QCoro::Task<int> fire(PaymentController& payment, TerminalCart& cart, QTextStrea
     }
 }
 
-QCoro::Task<int> due(PaymentController& payment, StoredCart& cart, QTextStream& out)
+QCoro::Task<int> due(PaymentController& payment, TerminalCart& cart, QTextStream& out)
 {
     for (int i = 0;; ++i) {
         if (cart.isEmpty())
             cart.fill(QStringLiteral("D-%1-%2-%3")
                           .arg(QCoreApplication::applicationPid())
                           .arg(i)
-                          .arg(QRandomGenerator::system()->generate(), 0, 36));
+                          .arg(QRandomGenerator::system()->generate(), 0, 36),
+                QStringLiteral("due"));
+        // A due goes on Ravi's account; each finished order selects the walk-in again.
+        if (auto* customers = ServiceRegistry::instance().find<CustomersController>()) {
+            Customer ravi;
+            ravi.id = 41;
+            ravi.name = QStringLiteral("Ravi");
+            ravi.phone = QStringLiteral("98");
+            customers->setSelectedCustomer(ravi);
+        }
         const QString marker = cart.marker();
         auto billing = payment.handleDueBill();
         if (co_await std::move(billing) == PaymentController::Outcome::Placed)
@@ -420,8 +426,12 @@ QCoro::Task<int> recover(
 // services the checkout finds registered, the composition root's rows for
 // the cart, the staff session and checkout, then the login, whose cart
 // restore recovers a checkout or firing cut short.
-int atTheTerminal(const QString& office, const QString& pauseAt, bool recovering, bool firing)
+int atTheTerminal(const QString& office, const QString& pauseAt, bool recovering, const QString& mode)
 {
+    const bool firing = mode == QLatin1String("fire");
+    const bool dues = mode == QLatin1String("due");
+    // Fired and billed offline: saved first, the sync engine pushes them.
+    const bool offline = firing || dues;
     ServiceRegistry& registry = ServiceRegistry::instance();
     auto* db = registry.put(new DatabaseService);
     if (!db->initialize())
@@ -430,10 +440,9 @@ int atTheTerminal(const QString& office, const QString& pauseAt, bool recovering
     LocalOrderResponseService::loadCounters();
     auto* orders = registry.put(new LocalOrderService(db, QStringLiteral("9")));
     auto* net = registry.put(new NetworkConnectivityService(new ManualNetworkChangeSource()));
-    // Firings run offline (saved first, the sync engine pushes them), on a
-    // connection of their own.
-    auto* syncNet = firing ? new NetworkConnectivityService(new ManualNetworkChangeSource(), {}, net) : net;
-    if (firing)
+    // The sync engine keeps a connection of its own.
+    auto* syncNet = offline ? new NetworkConnectivityService(new ManualNetworkChangeSource(), {}, net) : net;
+    if (offline)
         QCoro::waitFor(net->applyConnections({ ConnectionKind::None }));
     auto* sync = new SyncService(syncNet, db);
     SyncService::Timing timing;
@@ -455,9 +464,14 @@ int atTheTerminal(const QString& office, const QString& pauseAt, bool recovering
     Preferences& preferences = Preferences::instance();
     TerminalCart cart(preferences);
     registry.put<CartTableBinding>(new SaleBinding(cart));
-    if (firing) {
+    if (firing || dues) {
         auto* kots = registry.put(new KotService(db));
         kots->init();
+    }
+    if (dues) {
+        const auto rows = db->getCachedCustomers();
+        if (rows && rows->isEmpty())
+            db->saveCustomers({ QVariantMap { { "id", 41 }, { "name", "Ravi" }, { "total_due", 0 }, { "due_order_count", 0 } } });
     }
     registerCheckoutRows(preferences);
     auto* payment = registry.find<PaymentController>();
@@ -502,9 +516,13 @@ int atTheTerminal(const QString& office, const QString& pauseAt, bool recovering
         // also while the firing cut short resumes.
         if (firing && !cart.isEmpty() && QCoro::waitFor(payment->handleFireKOT()))
             out << "fired" << Qt::endl;
-        code = QCoro::waitFor(recover(*sync, *orders, out, *db, nullptr));
+        code = QCoro::waitFor(recover(*sync, *orders, out, *db, dues ? db : nullptr));
+    } else if (firing) {
+        code = QCoro::waitFor(fire(*payment, cart, out));
+    } else if (dues) {
+        code = QCoro::waitFor(due(*payment, cart, out));
     } else {
-        code = firing ? QCoro::waitFor(fire(*payment, cart, out)) : QCoro::waitFor(sell(*payment, cart, *api, out));
+        code = QCoro::waitFor(sell(*payment, cart, *api, out));
     }
     registry.reset();
     return code;
@@ -533,8 +551,8 @@ int main(int argc, char* argv[])
     OffsetClock clock(options.value(QStringLiteral("clock-offset")).toLongLong());
     Clock::setInstance(&clock);
     const QString mode = options.value(QStringLiteral("mode"));
-    if (mode == QLatin1String("pay") || mode == QLatin1String("fire"))
-        return atTheTerminal(office, pauseAt, options.isSet(QStringLiteral("recover")), mode == QLatin1String("fire"));
+    if (mode != QLatin1String("panel"))
+        return atTheTerminal(office, pauseAt, options.isSet(QStringLiteral("recover")), mode);
 
     DatabaseService db;
     if (!db.initialize())
@@ -564,40 +582,25 @@ int main(int argc, char* argv[])
     Preferences preferences(QDir(DatabaseService::folderPath()).filePath(QStringLiteral("crash_prefs.json")));
     preferences.load();
     StoredCart cart(preferences);
-    DueCustomer dueCustomer;
-    if (mode == QLatin1String("due")) {
-        const auto rows = db.getCachedCustomers();
-        if (rows && rows->isEmpty())
-            db.saveCustomers({ QVariantMap { { "id", 41 }, { "name", "Ravi" }, { "total_due", 0 }, { "due_order_count", 0 } } });
-    }
 
     PaymentController::Services services;
     services.cart = &cart;
+    // The offers check before a payment takes a few milliseconds, as it
+    // does at the till: time for a second tap to land.
+    services.validateCheckout = []() -> QCoro::Task<bool> {
+        co_await Clock::instance().sleep(int(QRandomGenerator::system()->bounded(1, 30)));
+        co_return true;
+    };
     CheckoutContext counter;
-    if (mode == QLatin1String("due"))
-        services.context = &dueCustomer;
-    const bool panel = mode == QLatin1String("panel");
-    if (panel) {
-        // The offers check before a payment takes a few milliseconds, as
-        // it does at the till: time for a second tap to land.
-        services.validateCheckout = []() -> QCoro::Task<bool> {
-            co_await Clock::instance().sleep(int(QRandomGenerator::system()->bounded(1, 30)));
-            co_return true;
-        };
-    }
-    if (panel) {
-        services.context = &counter;
-        services.api = &api;
-        services.queuePaymentUpdate = [&db](const QCborMap& update) {
-            return db.savePendingPaymentRecord(update).ok();
-        };
-    }
+    services.context = &counter;
+    services.api = &api;
+    services.queuePaymentUpdate = [&db](const QCborMap& update) {
+        return db.savePendingPaymentRecord(update).ok();
+    };
     services.localOrders = new LocalOrderStore(&orders);
     services.preferences = &preferences;
     services.syncOfflineOrders = [&sync] { return sync.syncOfflineOrders(); };
     services.isOffline = [&net] { return !net.isConnected(); };
-    if (!panel)
-        services.isOffline = [] { return true; }; // fired and billed offline; the sync engine still pushes
     PaymentController payment(std::move(services));
     QTextStream out(stdout);
     KotService kots(&db);
@@ -628,7 +631,7 @@ int main(int argc, char* argv[])
     PrintTrackingService tracking(&db);
     printers.setTrackingServices([&tracking] { return &tracking; }, [] { return static_cast<SyncService*>(nullptr); });
     std::unique_ptr<CartActionsController> actions;
-    if (panel) {
+    {
         PrinterStorage::create()->saveConnectedPrinters({ ThermalPrinter { .id = QStringLiteral("bill"),
             .deviceName = QStringLiteral("Bill printer"),
             .address = QStringLiteral("127.0.0.1"),
@@ -673,16 +676,12 @@ int main(int argc, char* argv[])
     QObject::connect(&sync, &SyncService::orderStepStored,
         [&](const QString& order, const QString& step) { out << "STEP " << order << ' ' << step << Qt::endl; });
 
-    // A due cut short is finished before the cart is recovered.
     QCoro::waitFor(payment.recoverInterruptedKitchenWork());
     payment.recoverInterruptedCheckout();
     if (options.isSet(QStringLiteral("recover"))) {
-        const int code = QCoro::waitFor(recover(sync, orders, out, db, mode == QLatin1String("due") ? &db : nullptr));
-        if (panel)
-            tellReceipts(orders, tracking, out);
+        const int code = QCoro::waitFor(recover(sync, orders, out, db, nullptr));
+        tellReceipts(orders, tracking, out);
         return code;
     }
-    if (panel)
-        return QCoro::waitFor(payAtPanel(*actions, cart, out));
-    return QCoro::waitFor(due(payment, cart, out));
+    return QCoro::waitFor(payAtPanel(*actions, cart, out));
 }
