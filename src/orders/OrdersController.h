@@ -1,0 +1,191 @@
+#pragma once
+
+#include "ApiService.h"
+#include "Order.h"
+#include "OrderDetails.h"
+#include "OrderListQuery.h"
+#include "OrderSource.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+struct OfflineOrder;
+
+// The terminal's orders list: one page of the back office's listing for a
+// date range and filters, its paging and ticked rows, the offline list when
+// the back office cannot be reached, and the order the order page shows.
+// One instance for the whole process.
+class OrdersController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int selectedSource READ selectedSourceValue NOTIFY filtersChanged)
+    Q_PROPERTY(QString selectedStatus READ selectedStatus WRITE setSelectedStatus NOTIFY filtersChanged)
+    Q_PROPERTY(QString selectedOrderType READ selectedOrderType WRITE setSelectedOrderType NOTIFY filtersChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY filtersChanged)
+    Q_PROPERTY(QDateTime startDate READ startDate NOTIFY filtersChanged)
+    Q_PROPERTY(QDateTime endDate READ endDate NOTIFY filtersChanged)
+    Q_PROPERTY(QStringList statusOptions READ statusOptions CONSTANT)
+    Q_PROPERTY(QVariantList allOrders READ allOrdersList NOTIFY rowsChanged)
+    Q_PROPERTY(QVariantList filteredOrders READ filteredOrdersList NOTIFY rowsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
+    Q_PROPERTY(bool isPageLoading READ isPageLoading NOTIFY loadingChanged)
+    Q_PROPERTY(bool isOfflineMode READ isOfflineMode NOTIFY messagesChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY messagesChanged)
+    Q_PROPERTY(QString listMessage READ listMessage NOTIFY messagesChanged)
+    Q_PROPERTY(QString detailsError READ detailsError NOTIFY selectedOrderChanged)
+    Q_PROPERTY(bool hasSelectedOrder READ hasSelectedOrder NOTIFY selectedOrderChanged)
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY pagingChanged)
+    Q_PROPERTY(int lastPage READ lastPage NOTIFY pagingChanged)
+    Q_PROPERTY(int totalOrders READ totalOrders NOTIFY pagingChanged)
+    Q_PROPERTY(int itemsPerPage READ itemsPerPage NOTIFY pagingChanged)
+    Q_PROPERTY(int perPage READ itemsPerPage NOTIFY pagingChanged)
+    Q_PROPERTY(QVariantList selectedOrderIds READ selectedOrderIdList NOTIFY selectionChanged)
+    Q_PROPERTY(bool isAllCurrentPageSelected READ isAllCurrentPageSelected NOTIFY selectionChanged)
+
+public:
+    static constexpr qint64 kPrefetchLimit = 30;
+    static constexpr qint64 kPrefetchGapMs = 150;
+    static constexpr int kSearchLimit = 8;
+
+    explicit OrdersController(QObject* parent = nullptr);
+
+    // ---- list loading ----
+    void onInit(); // the default date range
+    QCoro::Task<> fetchOrders(); // page 1; the rows stay until it arrives
+    QCoro::Task<> refreshOrders(); // page 1 from an empty list
+    QCoro::Task<> fetchOrdersFromAPI(bool showLoading = true);
+    Q_INVOKABLE void applyClientSideFilters();
+    Q_INVOKABLE void changeSource(int source);
+    Q_INVOKABLE void applyFilters();
+    Q_INVOKABLE void updateDateRange(const QDateTime& start, const QDateTime& end);
+    Q_INVOKABLE void resetDateRangeToNow();
+    Q_INVOKABLE void resetFilters();
+
+    // ---- paging ----
+    Q_INVOKABLE bool canGoNextPage() const { return m_currentPage < m_lastPage; }
+    Q_INVOKABLE bool canGoPreviousPage() const { return m_currentPage > 1; }
+    QCoro::Task<> nextPage();
+    QCoro::Task<> previousPage();
+    QCoro::Task<> goToPage(int page);
+    QCoro::Task<> goToFirstPage();
+    QCoro::Task<> goToLastPage();
+    Q_INVOKABLE void changeItemsPerPage(int count);
+    Q_INVOKABLE QList<int> getVisiblePageNumbers() const;
+    Q_INVOKABLE int getStartIndex() const;
+    Q_INVOKABLE int getEndIndex() const;
+
+    // ---- selection ----
+    Q_INVOKABLE void toggleOrderSelection(qint64 id);
+    bool isAllCurrentPageSelected() const;
+    Q_INVOKABLE void selectAllCurrentPage();
+    Q_INVOKABLE void clearSelection();
+    QSet<qint64> selectedOrderIds() const { return m_selectedOrderIds; }
+
+    // ---- the order page ----
+    QCoro::Task<> fetchOrderDetails(qint64 orderId);
+    Q_INVOKABLE void clearSelectedOrder();
+    QCoro::Task<> viewOrderDetails(Order order);
+    // Courier rates of a delivery order; built with the courier card.
+    void fetchShiprocketRates(qint64 orderId);
+
+    // ---- offline ----
+    // Fills the list from the stored snapshot and the unsynced local orders.
+    void loadOfflineOrders();
+    // Up to 8 local rows matching an order-number search, newest first;
+    // leaves the list as it is.
+    QList<Order> searchOfflineOrders(const QString& query) const;
+
+    // ---- state ----
+    OrderSource selectedSource() const { return m_selectedSource; }
+    int selectedSourceValue() const { return int(m_selectedSource); }
+    QString selectedStatus() const { return m_selectedStatus; }
+    void setSelectedStatus(const QString& status);
+    QString selectedOrderType() const { return m_selectedOrderType; }
+    void setSelectedOrderType(const QString& type);
+    QString searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString& query);
+    QDateTime startDate() const { return m_startDate; }
+    QDateTime endDate() const { return m_endDate; }
+    QStringList statusOptions() const;
+    const QList<Order>& allOrders() const { return m_allOrders; }
+    const QList<Order>& filteredOrders() const { return m_filteredOrders; }
+    QVariantList allOrdersList() const { return rowList(m_allOrders); }
+    QVariantList filteredOrdersList() const { return rowList(m_filteredOrders); }
+    bool isLoading() const { return m_isLoading; }
+    bool isPageLoading() const { return m_isPageLoading; }
+    bool isOfflineMode() const { return m_isOfflineMode; }
+    QString errorMessage() const { return m_errorMessage; }
+    QString listMessage() const { return m_listMessage; }
+    QString detailsError() const { return m_detailsError; }
+    const std::optional<OrderDetails>& selectedOrder() const { return m_selectedOrder; }
+    bool hasSelectedOrder() const { return m_selectedOrder.has_value(); }
+    int currentPage() const { return m_currentPage; }
+    int lastPage() const { return m_lastPage; }
+    int totalOrders() const { return m_totalOrders; }
+    int itemsPerPage() const { return m_itemsPerPage; }
+    QVariantList selectedOrderIdList() const;
+    // The request of the current page.
+    QString constructApiUrl() const;
+
+    // Rows of a listing page; a row that does not read is left out and logged.
+    static QList<Order> readRows(const QList<QJsonObject>& rows, QList<QJsonObject>* readable = nullptr);
+    // Rows that pass the date, status, type, source and search filters.
+    QList<Order> applyOfflineFilters(const QList<Order>& rows) const;
+
+signals:
+    void filtersChanged();
+    void rowsChanged();
+    void loadingChanged();
+    void messagesChanged();
+    void selectedOrderChanged();
+    void pagingChanged();
+    void selectionChanged();
+
+private:
+    static QVariantList rowList(const QList<Order>& rows);
+    QCoro::Task<> loadPage(bool showLoading);
+    QCoro::Task<> prefetchOrderDetailsInBackground(QList<Order> rows);
+    void handleListFailure(const ApiOutcome<OrderListResponse>& failure);
+    void saveSnapshot(const QList<QJsonObject>& rows);
+    std::optional<OrderDetails> offlineDetails(const OfflineOrder& order) const;
+    void setRows(QList<Order> rows);
+    void setLoading(bool full, bool page);
+    void setMessages(const QString& list, const QString& error);
+    void setSelectedOrder(std::optional<OrderDetails> order);
+    void setDetailsError(const QString& error);
+    void setPage(int page);
+    void setPaging(int lastPage, int total);
+    void setOfflineMode(bool on);
+    void emptySelection();
+    bool isCurrentLoad(quint64 load) const { return load == m_loadSerial; }
+
+    ApiService m_api;
+    OrderSource m_selectedSource = OrderSource::all;
+    QList<Order> m_allOrders;
+    QList<Order> m_filteredOrders;
+    std::optional<OrderDetails> m_selectedOrder;
+    bool m_isLoading = false;
+    bool m_isOfflineMode = false;
+    QString m_errorMessage;
+    QSet<qint64> m_selectedOrderIds;
+    QString m_searchQuery;
+    QString m_listMessage;
+    QString m_detailsError;
+    QString m_selectedStatus = QStringLiteral("All");
+    int m_currentPage = 1;
+    int m_lastPage = 1;
+    int m_totalOrders = 0;
+    bool m_isPageLoading = false;
+    int m_itemsPerPage = 25;
+    QString m_selectedOrderType = QStringLiteral("All");
+    QDateTime m_startDate;
+    QDateTime m_endDate;
+    bool m_isFetching = false;
+    // Each load takes the next number; only the latest one lands.
+    quint64 m_loadSerial = 0;
+};

@@ -1,0 +1,791 @@
+#include "AppConfig.h"
+#include "BackOfficeRig.h"
+#include "Clock.h"
+#include "DatabaseService.h"
+#include "FakeReachability.h"
+#include "JsonKinds.h"
+#include "LocalOrderService.h"
+#include "OfflineOrderRows.h"
+#include "Order.h"
+#include "OrderNumbers.h"
+#include "OrderType.h"
+#include "OrdersController.h"
+#include "ServiceRegistry.h"
+#include "Settings.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+namespace {
+QJsonObject json(const QByteArray& text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+QJsonObject row(qint64 id, const QString& serial, const QString& datetime = QStringLiteral("2025-03-10T10:00:00"))
+{
+    return QJsonObject { { "id", id }, { "order_serial_no", serial }, { "order_datetime", datetime },
+        { "status", 1 }, { "order_type", 10 }, { "source", 15 },
+        { "total_currency_price", "$5.00" }, { "business_date", "2025-03-10" } };
+}
+
+QJsonArray rows(int count, int firstId = 1)
+{
+    QJsonArray out;
+    for (int i = 0; i < count; ++i)
+        out.append(row(firstId + i, QStringLiteral("10%1").arg(firstId + i)));
+    return out;
+}
+
+FakeResponse listing(const QJsonArray& data, int lastPage = 1, int total = 0, int currentPage = 1)
+{
+    return FakeResponse::json({ { "data", data },
+        { "meta",
+            QJsonObject { { "current_page", currentPage }, { "last_page", lastPage }, { "total", total },
+                { "per_page", 25 } } } });
+}
+
+// What a field of a row reads as: its text, or "null".
+QString field(const Order& o, const QString& name)
+{
+    const auto show = [](const auto& v) -> QString {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, bool>)
+            return v ? QStringLiteral("true") : QStringLiteral("false");
+        else if constexpr (std::is_same_v<V, double>)
+            return QString::number(v);
+        else if (!v)
+            return QStringLiteral("null");
+        else if constexpr (std::is_same_v<V, std::optional<QString>>)
+            return *v;
+        else
+            return QString::number(*v);
+    };
+    if (name == "orderItems") return show(o.orderItems);
+    if (name == "id") return show(o.id);
+    if (name == "roundOff") return show(o.roundOff);
+    if (name == "brandName") return show(o.brandName);
+    if (name == "hasDeliverySummary") return show(o.hasDeliverySummary);
+    if (name == "delivery") return o.delivery ? o.delivery->label + "/" + o.delivery->tone : "null";
+    if (name == "isMarketplaceOrder") return show(o.isMarketplaceOrder);
+    if (name == "seatDisplay") return show(o.seatDisplay);
+    if (name == "restaurant") return o.branch && o.branch->restaurant ? show(o.branch->restaurant->id) : "null";
+    if (name == "totalAmountPrice") return show(o.totalAmountPrice);
+    if (name == "offerDiscountAmount") return show(o.offerDiscountAmount);
+    qFatal("unknown field %s", qPrintable(name));
+}
+
+// The timestamps of one offline order.
+OfflineOrder offlineOrder(const QString& number, const QString& sync, const QString& payload,
+    const QDateTime& created, std::optional<qint64> serverId = std::nullopt)
+{
+    OfflineOrder o;
+    o.localOrderNumber = number;
+    o.orderPayload = payload;
+    o.orderType = QStringLiteral("takeaway");
+    o.totalAmount = 12.5;
+    o.syncStatus = sync;
+    o.serverOrderId = serverId;
+    o.createdAt = created;
+    return o;
+}
+} // namespace
+
+// The reading rules of a row, the order numbers and types, and the money
+// texts of rebuilt orders: plain values, no stores.
+class TestOrderRows : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedOutTerminal> terminal;
+
+private slots:
+    void initTestCase() { terminal = std::make_unique<SignedOutTerminal>(); }
+    void cleanup() { AppConfig::resetCompanySettings(); }
+    void cleanupTestCase() { terminal.reset(); }
+
+    // ---------------------------------------------------------------- rows
+
+    void readingRules_data()
+    {
+        QTest::addColumn<QByteArray>("rowJson");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("items integer") << QByteArray(R"({"order_items":3})") << "orderItems" << "3";
+        QTest::newRow("items list") << QByteArray(R"({"order_items":[{},{},{},{},{}]})") << "orderItems" << "5";
+        QTest::newRow("items text") << QByteArray(R"({"order_items":"3"})") << "orderItems" << "null";
+        QTest::newRow("id text") << QByteArray(R"({"id":"42"})") << "id" << "42";
+        QTest::newRow("id bad text") << QByteArray(R"({"id":"42a"})") << "id" << "null";
+        QTest::newRow("id fraction") << QByteArray(R"({"id":42.5})") << "id" << "null";
+        QTest::newRow("round-off text") << QByteArray(R"({"round_off":"-0.40"})") << "roundOff" << "-0.4";
+        QTest::newRow("round-off absent") << QByteArray(R"({})") << "roundOff" << "0";
+        QTest::newRow("round-off unreadable") << QByteArray(R"({"round_off":"abc"})") << "roundOff" << "0";
+        QTest::newRow("brand blank") << QByteArray(R"({"brand_name":"   "})") << "brandName" << "null";
+        QTest::newRow("brand trimmed") << QByteArray(R"({"brand_name":" Cafe "})") << "brandName" << "Cafe";
+        QTest::newRow("delivery null present") << QByteArray(R"({"delivery":null})") << "hasDeliverySummary" << "true";
+        QTest::newRow("delivery null no summary") << QByteArray(R"({"delivery":null})") << "delivery" << "null";
+        QTest::newRow("delivery absent") << QByteArray(R"({})") << "hasDeliverySummary" << "false";
+        QTest::newRow("delivery list") << QByteArray(R"({"delivery":[1]})") << "delivery" << "null";
+        QTest::newRow("delivery label from status")
+            << QByteArray(R"({"delivery":{"status":"picked"}})") << "delivery" << "picked/active";
+        QTest::newRow("marketplace 1") << QByteArray(R"({"is_marketplace_order":1})") << "isMarketplaceOrder" << "false";
+        QTest::newRow("marketplace true") << QByteArray(R"({"is_marketplace_order":true})") << "isMarketplaceOrder" << "true";
+        QTest::newRow("seat both") << QByteArray(R"({"seat_screen":2,"seat_label":"A4"})") << "seatDisplay" << "2 · A4";
+        QTest::newRow("seat label only") << QByteArray(R"({"seat_label":" B1 "})") << "seatDisplay" << "B1";
+        QTest::newRow("restaurant in a list")
+            << QByteArray(R"({"branch":{"restaurant":[{"id":3,"name":"R"}]}})") << "restaurant" << "3";
+        QTest::newRow("amount from text") << QByteArray(R"({"total_amount_price":"12.50"})") << "totalAmountPrice" << "12.5";
+        QTest::newRow("any as text number") << QByteArray(R"({"offer_discount_amount":5})") << "offerDiscountAmount" << "5";
+    }
+    void readingRules()
+    {
+        QFETCH(QByteArray, rowJson);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        QCOMPARE(::field(Order::fromJson(json(rowJson)), field), expected);
+    }
+
+    void wrongKindsFailTheRow_data()
+    {
+        QTest::addColumn<QByteArray>("rowJson");
+        QTest::newRow("total as number") << QByteArray(R"({"total_currency_price":12})");
+        QTest::newRow("customer as text") << QByteArray(R"({"customer":"x"})");
+        QTest::newRow("breakdown as map") << QByteArray(R"({"offer_breakdown":{}})");
+        QTest::newRow("free item not a map") << QByteArray(R"({"free_items":[1]})");
+        QTest::newRow("offer flag as text") << QByteArray(R"({"offer_summary":{"has_offers":"yes"}})");
+    }
+    void wrongKindsFailTheRow()
+    {
+        QFETCH(QByteArray, rowJson);
+        QVERIFY_THROWS_EXCEPTION(JsonKindError, Order::fromJson(json(rowJson)));
+    }
+
+    void displayedTotal_data()
+    {
+        QTest::addColumn<double>("roundOff");
+        QTest::addColumn<QString>("rounded");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0.4 rounded") << 0.4 << "$10.00" << "$10.00";
+        QTest::newRow("-0.4 rounded") << -0.4 << "$9.00" << "$9.00";
+        QTest::newRow("0.4 no rounded text") << 0.4 << "" << "$9.60";
+        QTest::newRow("0.001") << 0.001 << "$9.60" << "$9.60";
+        QTest::newRow("0.0005") << 0.0005 << "$9.60" << "$9.60";
+    }
+    void displayedTotal()
+    {
+        QFETCH(double, roundOff);
+        QFETCH(QString, rounded);
+        QFETCH(QString, expected);
+        Order o;
+        o.totalCurrencyPrice = QStringLiteral("$9.60");
+        o.roundOff = roundOff;
+        o.roundedTotalCurrencyPrice = rounded;
+        QCOMPARE(o.displayTotalCurrencyPrice(), expected);
+    }
+
+    void rowSurvivesItsOwnJson()
+    {
+        const QJsonObject raw = json(R"({"id":7,"order_serial_no":"1007","delivery":null,
+            "customer":{"id":3,"name":"Ann"},"offer_breakdown":[{"offer_name":"BOGO"}],"round_off":"0.2"})");
+        const Order again = Order::fromJson(Order::fromJson(raw).toJson());
+        QCOMPARE(again.id, 7);
+        QCOMPARE(again.customer->name, QStringLiteral("Ann"));
+        QCOMPARE(again.offerBreakdown.size(), 1);
+        QVERIFY(again.hasDeliverySummary);
+        QCOMPARE(again.roundOff, 0.2);
+    }
+
+    // ------------------------------------------------------------- numbers
+
+    void mainNumber_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("localNumber");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("display trimmed, never formatted") << "100" << " POS-9-250310-4 " << "POS-9-250310-5" << "POS-9-250310-4";
+        QTest::newRow("local formatted") << "100" << "" << "POS-9-250310-4" << "1250310004";
+        QTest::newRow("blank local, serial") << " 100 " << "" << "   " << "100";
+        QTest::newRow("none") << "" << "" << "" << "";
+    }
+    void mainNumber()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, display);
+        QFETCH(QString, localNumber);
+        QFETCH(QString, expected);
+        QCOMPARE(OrderNumbers::displayNumberFor(serial, display, localNumber), expected);
+    }
+
+    void secondaryNumber_data()
+    {
+        QTest::addColumn<bool>("random");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("expected"); // "-" for none
+        QTest::newRow("seven digits random") << true << "1234567" << "A12" << "-";
+        QTest::newRow("seven digits sequence") << false << "1234567" << "A12" << "1234567";
+        QTest::newRow("six digits random") << true << "123456" << "A12" << "123456";
+        QTest::newRow("same as display") << false << "A12" << "A12" << "-";
+        QTest::newRow("local serial") << false << "POS-9-1" << "A12" << "-";
+    }
+    void secondaryNumber()
+    {
+        QFETCH(bool, random);
+        QFETCH(QString, serial);
+        QFETCH(QString, display);
+        QFETCH(QString, expected);
+        Settings settings;
+        settings.orderNumberMode = random ? QStringLiteral("random") : QStringLiteral("sequence");
+        AppConfig::initializeSettings(settings);
+        const auto secondary = OrderNumbers::secondaryOrderNumber(display, std::nullopt, serial);
+        QCOMPARE(secondary.value_or(QStringLiteral("-")), expected);
+    }
+
+    void searchAndLabels()
+    {
+        QVERIFY(OrderNumbers::orderNumberMatches("   ", std::nullopt, std::nullopt, std::nullopt));
+        QVERIFY(OrderNumbers::orderNumberMatches("pos-", std::nullopt, QStringLiteral("POS-9-250310-1"), std::nullopt));
+        QVERIFY(OrderNumbers::orderNumberMatches(" 45 ", std::nullopt, std::nullopt, QStringLiteral("1234567")));
+        QVERIFY(!OrderNumbers::orderNumberMatches("99", std::nullopt, std::nullopt, QStringLiteral("1234567")));
+        Order noNumbers;
+        QCOMPARE(OrderNumbers::orderNumberLabel(noNumbers), QString());
+        noNumbers.id = 81;
+        QCOMPARE(OrderNumbers::orderNumberLabel(noNumbers), QStringLiteral("81"));
+    }
+
+    void orderTypes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("service");
+        QTest::newRow("20") << 20 << "OrderType.diningTable" << "DINEIN";
+        QTest::newRow("5") << 5 << "OrderType.delivery" << "DELIVERY";
+        QTest::newRow("15") << 15 << "OrderType.pos" << "POS";
+        QTest::newRow("99") << 99 << "OrderType.takeaway" << "TAKEAWAY";
+        QTest::newRow("0") << 0 << "OrderType.takeaway" << "TAKEAWAY";
+    }
+    void orderTypes()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(QString, service);
+        QCOMPARE(OrderType::fromValue(code).toString(), text);
+        QCOMPARE(OrderType::fromValue(code).serviceKey(), service);
+    }
+
+    void twoDecimals_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("5") << QJsonValue(5) << "5.00";
+        QTest::newRow("text 5.5") << QJsonValue("5.5") << "5.50";
+        QTest::newRow("abc") << QJsonValue("abc") << "abc";
+        QTest::newRow("2.675") << QJsonValue(2.675) << "2.67";
+        QTest::newRow("null") << QJsonValue() << "none";
+    }
+    void twoDecimals()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, expected);
+        QCOMPARE(OfflineOrderRows::twoDecimals(value).value_or(QStringLiteral("none")), expected);
+    }
+
+};
+
+// The orders list against a fake back office, the real local stores in a
+// temporary folder and the manual clock.
+class TestOrdersController : public QObject {
+    Q_OBJECT
+    BackOfficeRig rig;
+    std::unique_ptr<ManualClock> clock;
+    DatabaseService* db = nullptr;
+    LocalOrderService* local = nullptr;
+    std::unique_ptr<OrdersController> orders;
+
+    void run(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+
+    void serve(const FakeResponse& response) { rig.fake->on("GET", "/pos/orders", response); }
+
+    QList<RecordedRequest> listRequests() const { return rig.fake->requestsTo("/pos/orders"); }
+
+    QVariantList snapshot() const { return db->getCachedOrders().value; }
+
+    void store(const OfflineOrder& order) { QVERIFY(local->store().saveOfflineOrder(order)); }
+
+    // A row the back office knows, answered by its details call.
+    void serveDetails(int status, const QJsonObject& data = {})
+    {
+        rig.fake->on("GET", "/admin/pos-order/show/{id}",
+            status == 0 ? [] {
+                FakeResponse r;
+                r.neverAnswer = true;
+                return r;
+            }()
+                        : FakeResponse::json({ { "data", data } }, status));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Dates of the requests are local calendar days.
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    void init()
+    {
+        QVERIFY(rig.start(QStringLiteral("k")));
+        clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 3, 10), QTime(12, 0)));
+        Clock::setInstance(clock.get());
+        db = ServiceRegistry::instance().put(new DatabaseService);
+        QVERIFY(db->initialize());
+        local = ServiceRegistry::instance().put(new LocalOrderService(db, QStringLiteral("9")));
+        orders = std::make_unique<OrdersController>();
+    }
+
+    void cleanup()
+    {
+        orders.reset();
+        AppConfig::resetCompanySettings();
+        db->closeDatabase();
+        ServiceRegistry::instance().reset();
+        rig.stop();
+        clock.reset();
+    }
+
+    // ------------------------------------------------------------- request
+
+    void request_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QString>("tail");
+        const QString base = "/pos/orders?paginate=1&page=1&per_page=25&from_date=2025-03-09&to_date=2025-03-10&exclude_preorders=1";
+        QTest::newRow("default") << "All" << "All" << "" << false << base;
+        QTest::newRow("accept") << "Accept" << "All" << "" << false << base + "&status=4";
+        QTest::newRow("cancel") << "Cancel" << "All" << "" << false << base + "&status=16";
+        QTest::newRow("status without code") << "Weird" << "All" << "" << false << base;
+        QTest::newRow("dine in") << "All" << "Dine In" << "" << false << base + "&order_type=20";
+        QTest::newRow("search trimmed") << "All" << "All" << " 12 " << false << base + "&order_serial_no=12";
+        QTest::newRow("blank search") << "All" << "All" << "   " << false << base + "&order_serial_no=";
+        QTest::newRow("after reset") << "Accept" << "Delivery" << "7" << true << base + "&source=15";
+    }
+    void request()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, type);
+        QFETCH(QString, search);
+        QFETCH(bool, reset);
+        QFETCH(QString, tail);
+        serve(listing(rows(1)));
+        orders->setSelectedStatus(status);
+        orders->setSelectedOrderType(type);
+        orders->setSearchQuery(search);
+        if (reset) {
+            orders->resetFilters();
+            QTRY_COMPARE(listRequests().size(), 1);
+        } else {
+            run(orders->fetchOrders());
+        }
+        QCOMPARE(orders->constructApiUrl(), tail);
+        const RecordedRequest sent = listRequests().constFirst();
+        QCOMPARE(sent.path + "?" + sent.query.toString(QUrl::FullyEncoded), tail);
+    }
+
+    // ------------------------------------------------------------ outcomes
+
+    void pagingComesFromMeta()
+    {
+        serve(listing(rows(3), 3, 57, 7));
+        run(orders->fetchOrders());
+        QCOMPARE(orders->lastPage(), 3);
+        QCOMPARE(orders->totalOrders(), 57);
+        QCOMPARE(orders->currentPage(), 1);
+        QCOMPARE(orders->filteredOrders().size(), 3);
+        QTRY_COMPARE(snapshot().size(), 3);
+    }
+
+    void emptyPageKeepsTheSnapshot()
+    {
+        serve(listing(rows(2)));
+        run(orders->fetchOrders());
+        QTRY_COMPARE(snapshot().size(), 2);
+        serve(listing({}));
+        run(orders->fetchOrders());
+        QVERIFY(orders->filteredOrders().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(snapshot().size(), 2);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<int>("status"); // 0: never answers
+        QTest::addColumn<QString>("listMessage");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("403") << 403 << "HTTP 403: You don't have permission to view orders." << false << 2;
+        QTest::newRow("500") << 500
+                             << R"(Failed to load orders: Failed to load order listing (HTTP 500). Body: {"message":"boom"})"
+                             << false << 2;
+        QTest::newRow("401") << 401
+                             << "Your session has expired. Showing locally pending orders — please log out and log back in to see full order history."
+                             << true << 3;
+        QTest::newRow("silence") << 0 << "" << true << 3;
+    }
+    void failures()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, listMessage);
+        QFETCH(bool, offline);
+        QFETCH(int, rowsAfter);
+        serve(listing(rows(2)));
+        run(orders->fetchOrders());
+        QTRY_COMPARE(snapshot().size(), 2);
+        store(offlineOrder("POS-9-250310-01", OfflineOrder::Pending, "{}", clock->now()));
+
+        if (status == 0) {
+            FakeResponse silent;
+            silent.neverAnswer = true;
+            serve(silent);
+        } else {
+            serve(FakeResponse::json({ { "message", "boom" } }, status));
+        }
+        auto load = orders->fetchOrders();
+        QTRY_COMPARE(listRequests().size(), 2);
+        if (status == 0) {
+            clock->advance(7999);
+            QVERIFY(orders->isLoading());
+            clock->advance(1);
+        }
+        run(std::move(load));
+        QCOMPARE(orders->listMessage(), listMessage);
+        QCOMPARE(orders->isOfflineMode(), offline);
+        QCOMPARE(orders->filteredOrders().size(), rowsAfter);
+        QVERIFY(!orders->errorMessage().isEmpty());
+        QVERIFY(!orders->isLoading());
+    }
+
+    // A row with a value of the wrong kind is left out; the page stays.
+    void malformedRowIsLeftOut()
+    {
+        QJsonArray data = rows(3);
+        QJsonObject bad = data[1].toObject();
+        bad.insert("total_currency_price", 12);
+        data[1] = bad;
+        serve(listing(data, 4, 90));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(R"(^Skipping unreadable order row \(id 2\): .*total_currency_price)"));
+        run(orders->fetchOrders());
+        QCOMPARE(orders->filteredOrders().size(), 2);
+        QCOMPARE(orders->filteredOrders()[1].id, 3);
+        QCOMPARE(orders->lastPage(), 4);
+        QVERIFY(orders->listMessage().isEmpty());
+        QTRY_COMPARE(snapshot().size(), 2);
+    }
+
+    // A load started before a filter change lands after it: it sets nothing.
+    void olderLoadNeverWins()
+    {
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        serve(silent);
+        auto older = orders->fetchOrders();
+        QTRY_COMPARE(listRequests().size(), 1);
+        serve(listing(rows(2, 50), 2, 30));
+        orders->setSelectedStatus(QStringLiteral("Accept"));
+        orders->applyFilters();
+        QTRY_COMPARE(orders->filteredOrders().size(), 2);
+        QTRY_VERIFY(!orders->isLoading());
+        clock->advance(8000); // the older load times out now
+        run(std::move(older));
+        QCOMPARE(orders->filteredOrders().size(), 2);
+        QCOMPARE(orders->filteredOrders()[0].id, 50);
+        QVERIFY(!orders->isOfflineMode());
+        QVERIFY(orders->listMessage().isEmpty());
+        QCOMPARE(orders->lastPage(), 2);
+    }
+
+    void loadWhileLoadingIsDropped()
+    {
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        serve(silent);
+        auto first = orders->fetchOrders();
+        QTRY_COMPARE(listRequests().size(), 1);
+        run(orders->fetchOrders());
+        QCoreApplication::processEvents();
+        QCOMPARE(listRequests().size(), 1);
+        clock->advance(8000);
+        run(std::move(first));
+    }
+
+    void offlineModeSkipsTheServerWhileDisconnected()
+    {
+        ServiceRegistry::instance().put<NetworkConnectivityService>(offlineProbes());
+        rig.closePort();
+        run(orders->fetchOrders());
+        QVERIFY(orders->isOfflineMode());
+        rig.fake = std::make_unique<FakeBackOffice>();
+        QVERIFY(rig.fake->listen());
+        rig.useBase(rig.fake->apiBase());
+        run(orders->fetchOrders());
+        QVERIFY(orders->isOfflineMode());
+        QVERIFY(listRequests().isEmpty());
+    }
+
+    // -------------------------------------------------------------- paging
+
+    void visiblePages_data()
+    {
+        QTest::addColumn<int>("lastPage");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("3 pages") << 3 << 1 << QList<int> { 1, 2, 3 };
+        QTest::newRow("12 on 1") << 12 << 1 << QList<int> { 1, 2, 3, 4, 5 };
+        QTest::newRow("12 on 6") << 12 << 6 << QList<int> { 4, 5, 6, 7, 8 };
+        QTest::newRow("12 on 11") << 12 << 11 << QList<int> { 8, 9, 10, 11, 12 };
+        QTest::newRow("12 on 12") << 12 << 12 << QList<int> { 8, 9, 10, 11, 12 };
+    }
+    void visiblePages()
+    {
+        QFETCH(int, lastPage);
+        QFETCH(int, page);
+        QFETCH(QList<int>, expected);
+        serve(listing(rows(1), lastPage, lastPage * 25));
+        run(orders->fetchOrders());
+        run(orders->goToPage(page));
+        QCOMPARE(orders->currentPage(), page);
+        QCOMPARE(orders->getVisiblePageNumbers(), expected);
+    }
+
+    void pageIndexesAndBounds()
+    {
+        serve(listing(rows(7), 3, 57));
+        run(orders->fetchOrders());
+        orders->toggleOrderSelection(1);
+        run(orders->goToPage(3));
+        QCOMPARE(listRequests().size(), 2);
+        QCOMPARE(listRequests().last().query.queryItemValue("page"), QStringLiteral("3"));
+        QCOMPARE(orders->getStartIndex(), 51);
+        QCOMPARE(orders->getEndIndex(), 57);
+        QVERIFY(orders->selectedOrderIds().isEmpty());
+        run(orders->goToPage(0));
+        run(orders->goToPage(4));
+        run(orders->goToPage(3));
+        run(orders->nextPage());
+        QCOMPARE(listRequests().size(), 2);
+    }
+
+    void selection()
+    {
+        QJsonArray data = rows(2);
+        data.append(QJsonObject { { "order_serial_no", "no-id" } });
+        serve(listing(data));
+        run(orders->fetchOrders());
+        orders->selectAllCurrentPage();
+        QCOMPARE(orders->selectedOrderIds(), (QSet<qint64> { 1, 2 }));
+        QVERIFY(!orders->isAllCurrentPageSelected()); // a row without id
+        serve(listing(rows(2)));
+        run(orders->fetchOrders());
+        QVERIFY(orders->isAllCurrentPageSelected());
+        orders->selectAllCurrentPage();
+        QVERIFY(orders->selectedOrderIds().isEmpty());
+    }
+
+    // ------------------------------------------------------------- offline
+
+    void nothingStored()
+    {
+        orders->loadOfflineOrders();
+        QVERIFY(orders->isOfflineMode());
+        QVERIFY(orders->filteredOrders().isEmpty());
+        QCOMPARE(orders->listMessage(), QStringLiteral("No internet connection.\nNo orders found in local cache."));
+        QCOMPARE(orders->errorMessage(),
+            QStringLiteral("No cached orders snapshot yet — this device has never had a successful orders-list fetch"));
+    }
+
+    void offlineList()
+    {
+        QJsonObject old = row(70, "1070", "2025-03-01T09:00:00");
+        old.insert("business_date", "2025-03-01");
+        QVERIFY(db->saveCachedOrders({ row(71, "1071", "2025-03-10T08:00:00").toVariantMap(), old.toVariantMap() }));
+        const QDateTime t = clock->now();
+        store(offlineOrder("POS-9-250310-01", OfflineOrder::Pending, R"({"items":[{},{}],"business_date":"2019-01-01"})", t.addSecs(-50)));
+        store(offlineOrder("POS-9-250310-02", OfflineOrder::Failed, R"({"items":[{}]})", t.addSecs(-40)));
+        store(offlineOrder("POS-9-250310-03", OfflineOrder::Synced, R"({"items":[]})", t.addSecs(-30)));
+        store(offlineOrder("POS-9-250310-04", OfflineOrder::Pending, R"({"is_pre_order":true})", t.addSecs(-20)));
+        store(offlineOrder("POS-9-250310-05", OfflineOrder::Syncing, "not json", t.addSecs(-10)));
+        rig.closePort();
+        orders->updateDateRange(QDateTime(QDate(2025, 3, 9), QTime(23, 59, 59)), QDateTime(QDate(2025, 3, 10), QTime(23, 59, 59)));
+        QTRY_VERIFY(orders->isOfflineMode());
+        QTRY_VERIFY(!orders->isLoading());
+
+        const QList<Order>& shown = orders->filteredOrders();
+        QStringList numbers;
+        for (const Order& o : shown)
+            numbers << o.orderSerialNo.value_or(QString());
+        QCOMPARE(numbers, (QStringList { "POS-9-250310-05", "POS-9-250310-02", "1071" }));
+        QCOMPARE(shown[0].statusName, QStringLiteral("Syncing…"));
+        QCOMPARE(shown[0].orderItems, 0);
+        QCOMPARE(shown[1].status, -1);
+        QCOMPARE(shown[1].statusName, QStringLiteral("Sync Failed"));
+        QCOMPARE(shown[1].source, 15);
+        QCOMPARE(shown[1].orderType, 10);
+
+        // A local order without a business date passes every range; one
+        // with a date outside it does not.
+        orders->updateDateRange(QDateTime(QDate(2019, 1, 1), QTime(0, 0)), QDateTime(QDate(2019, 1, 1), QTime(0, 0)));
+        QTRY_VERIFY(orders->filteredOrders().size() == 3
+            && orders->filteredOrders()[2].localOrderNumber == QStringLiteral("POS-9-250310-01"));
+        QCOMPARE(orders->filteredOrders()[2].orderItems, 2);
+    }
+
+    void offlineSearchKeepsTheEightNewest()
+    {
+        QVariantList snapshotRows;
+        for (int i = 0; i < 10; ++i)
+            snapshotRows << row(100 + i, QStringLiteral("77%1").arg(i), QStringLiteral("2025-03-10T0%1:00:00").arg(i)).toVariantMap();
+        QVERIFY(db->saveCachedOrders(snapshotRows));
+        for (int i = 0; i < 10; ++i)
+            store(offlineOrder(QStringLiteral("POS-9-250310-77%1").arg(i), OfflineOrder::Pending, "{}",
+                QDateTime(QDate(2025, 3, 10), QTime(10 + i, 0))));
+        const QList<Order> found = orders->searchOfflineOrders(QStringLiteral(" 77 "));
+        QCOMPARE(found.size(), 8);
+        QCOMPARE(found.first().localOrderNumber, QStringLiteral("POS-9-250310-779"));
+        QCOMPARE(found.last().localOrderNumber, QStringLiteral("POS-9-250310-772"));
+        QVERIFY(orders->filteredOrders().isEmpty());
+        QVERIFY(!orders->isOfflineMode());
+    }
+
+    // --------------------------------------------------------- order page
+
+    void localOrderWithoutNumberIsUnavailable()
+    {
+        run(orders->viewOrderDetails(Order {}));
+        QCOMPARE(orders->detailsError(), QStringLiteral("Order details unavailable offline."));
+        QVERIFY(!orders->hasSelectedOrder());
+        QVERIFY(rig.fake->requests().isEmpty());
+    }
+
+    void localOrderOpensFromItsPayload()
+    {
+        store(offlineOrder("POS-9-250310-01", OfflineOrder::Failed,
+            R"({"items":[{"item_id":"12","item_name":"Tea","quantity":2,"item_price":3.5}],"total":7,"customer_id":7})",
+            clock->now()));
+        QVERIFY(db->saveCustomers({ QVariantMap { { "id", "7" }, { "name", "Text Seven" } },
+            QVariantMap { { "id", 7 }, { "name", "Ann" }, { "phone", 5551234 } } }));
+        Order o;
+        o.orderSerialNo = QStringLiteral("POS-9-250310-01");
+        run(orders->viewOrderDetails(o));
+        QVERIFY(orders->detailsError().isEmpty());
+        const OrderDetails& d = *orders->selectedOrder();
+        QCOMPARE(d.status, -1);
+        QCOMPARE(d.statusName, QStringLiteral("Sync Failed"));
+        QCOMPARE(d.totalCurrencyPrice, QStringLiteral("7.00"));
+        QCOMPARE(d.user->name, QStringLiteral("Ann"));
+        QCOMPARE(d.user->phone, QStringLiteral("5551234"));
+        QCOMPARE(d.orderItems.size(), 1);
+        QCOMPARE(d.orderItems[0].itemId, 12);
+        QCOMPARE(d.orderItems[0].price, QStringLiteral("3.50"));
+        QCOMPARE(d.orderItems[0].totalCurrencyPrice, QStringLiteral("7.00"));
+    }
+
+    void detailsRefusedHasNoFallback()
+    {
+        QVERIFY(db->saveCachedOrderDetails(5, { { "id", 5 }, { "order_serial_no", "1005" } }));
+        serveDetails(500, {});
+        Order o;
+        o.id = 5;
+        run(orders->viewOrderDetails(o));
+        QCOMPARE(orders->detailsError(), QStringLiteral("Failed to load order details: Failed to load order details"));
+        QVERIFY(!orders->hasSelectedOrder());
+    }
+
+    void unreachableFallsBackInOrder_data()
+    {
+        QTest::addColumn<bool>("localOrder");
+        QTest::addColumn<bool>("cachedDetails");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("local order first") << true << true << "POS-9-250310-01" << 1;
+        QTest::newRow("then cached details") << false << true << "1005-cached" << 2;
+        QTest::newRow("then the row") << false << false << "1005" << 0;
+    }
+    void unreachableFallsBackInOrder()
+    {
+        QFETCH(bool, localOrder);
+        QFETCH(bool, cachedDetails);
+        QFETCH(QString, serial);
+        QFETCH(int, lines);
+        if (localOrder)
+            store(offlineOrder("POS-9-250310-01", OfflineOrder::Synced, R"({"items":[{"item_name":"Tea"}]})", clock->now(), 5));
+        if (cachedDetails)
+            QVERIFY(db->saveCachedOrderDetails(5,
+                { { "id", 5 }, { "order_serial_no", "1005-cached" },
+                    { "order_items", QVariantList { QVariantMap { { "item_name", "A" } }, QVariantMap { { "item_name", "B" } } } } }));
+        serveDetails(0);
+        Order o = Order::fromJson(row(5, "1005"));
+        o.diningTable = orderlist::DiningTable { 3, QStringLiteral("T3") };
+        auto view = orders->viewOrderDetails(o);
+        QTRY_COMPARE(rig.fake->requestsTo("/admin/pos-order/show/5").size(), 1);
+        QVERIFY(orders->isLoading());
+        clock->advance(8000);
+        run(std::move(view));
+        QVERIFY(orders->detailsError().isEmpty());
+        QCOMPARE(orders->selectedOrder()->orderSerialNo, serial);
+        QCOMPARE(orders->selectedOrder()->orderItems.size(), lines);
+        if (!localOrder && !cachedDetails)
+            QCOMPARE(orders->selectedOrder()->tableName, QStringLiteral("T3"));
+        QVERIFY(!orders->isLoading());
+    }
+
+    // ------------------------------------------------------------ prefetch
+
+    // The first 30 rows with an id, one at a time, 150 ms apart; rows whose
+    // details are cached are skipped.
+    void prefetchWarmsTheCache()
+    {
+        for (int id = 1; id <= 28; ++id)
+            QVERIFY(db->saveCachedOrderDetails(id, { { "id", id } }));
+        rig.fake->on("GET", "/admin/pos-order/show/{id}", [](const RecordedRequest& r) {
+            return FakeResponse::json({ { "data", QJsonObject { { "id", r.pathParams.value("id").toInt() } } } });
+        });
+        serve(listing(rows(32)));
+        QTest::ignoreMessage(QtInfoMsg, "[offline-details] prefetched 2 order detail(s) for offline use");
+        run(orders->fetchOrders());
+        QTRY_COMPARE(rig.fake->requestsTo("/admin/pos-order/show/29").size(), 1);
+        QTRY_VERIFY(db->getCachedOrderDetails(29).value.has_value());
+        QCOMPARE(rig.fake->requestsTo("/admin/pos-order/show/30").size(), 0);
+        clock->advance(149);
+        QCOMPARE(rig.fake->requestsTo("/admin/pos-order/show/30").size(), 0);
+        clock->advance(1);
+        QTRY_COMPARE(rig.fake->requestsTo("/admin/pos-order/show/30").size(), 1);
+        QTRY_VERIFY(db->getCachedOrderDetails(30).value.has_value());
+        clock->advance(150);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.fake->requests().size(), 3);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int failed = 0;
+    {
+        TestOrderRows rows;
+        failed += QTest::qExec(&rows, argc, argv);
+    }
+    {
+        TestOrdersController controller;
+        failed += QTest::qExec(&controller, argc, argv);
+    }
+    return failed;
+}
+#include "tst_orders_controller.moc"
