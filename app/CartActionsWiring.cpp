@@ -11,6 +11,7 @@
 #include "CartPanelController.h"
 #include "CartPanelWiring.h"
 #include "CartPeers.h"
+#include "OrdersController.h"
 #include "CheckoutWiring.h"
 #include "LocalOrderService.h"
 #include "OrderDetails.h"
@@ -129,6 +130,10 @@ CartActionPeers peers()
     p.localOrderDataForPrint = [](qint64 serverId) {
         return payment() ? payment()->localOrderDataForPrint(QString(), serverId)
                          : noPayment(std::optional<QJsonObject>());
+    };
+    p.refreshOrders = [] {
+        if (auto* orders = registry().find<OrdersController>())
+            orders->refreshOrders(); // not waited for
     };
     p.goToMenu = [] {
         if (auto* navigator = registry().find<AppNavigator>())

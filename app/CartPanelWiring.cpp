@@ -10,6 +10,7 @@
 #include "CartPeers.h"
 #include "CustomersController.h"
 #include "CustomersWiring.h"
+#include "OrdersController.h"
 #include "DeliveryStepController.h"
 #include "LocalOrderService.h"
 #include "ManagerBillPrint.h"
@@ -185,6 +186,10 @@ OrderSuccessPeers successPeers()
         if (auto* payment = registry().find<PaymentController>())
             co_await payment->clearAllData();
         co_return;
+    };
+    p.refreshOrders = [] {
+        if (auto* orders = registry().find<OrdersController>())
+            orders->refreshOrders(); // not waited for
     };
     p.goToMenu = [] {
         if (auto* navigator = registry().find<AppNavigator>())

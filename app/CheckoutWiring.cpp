@@ -4,6 +4,7 @@
 #include "AuthController.h"
 #include "CartController.h"
 #include "CartPeers.h"
+#include "OrdersController.h"
 #include "CashDrawerManager.h"
 #include "ContactController.h"
 #include "CustomersController.h"
@@ -303,6 +304,10 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
     s.neighbours.resetCustomer = [] {
         if (auto* customers = ServiceRegistry::instance().find<CartCustomers>())
             customers->resetToWalkingCustomer();
+    };
+    s.neighbours.refreshOrders = [] {
+        if (auto* orders = ServiceRegistry::instance().find<OrdersController>())
+            orders->refreshOrders(); // not waited for
     };
     s.neighbours.openMenu = [] { navigate("replaceAll", QStringLiteral("/menu")); };
     CheckoutCart* adapter = s.cart;

@@ -23,6 +23,7 @@
 #include "MenuWiring.h"
 #include "MqttService.h"
 #include "NetworkConnectivityService.h"
+#include "OrdersController.h"
 #include "PendingAddressQueue.h"
 #include "PendingItemStatusQueue.h"
 #include "PendingPreOrderUpdateQueue.h"
@@ -98,9 +99,19 @@ ConnectivityRestoreHooks connectivityRestoreHooks()
             co_return ok;
         };
     }
-    // Slots left for the inventory controller's reload, the current route of
-    // the navigation and the orders list's reload; they join with their
-    // subsystems.
+    // The navigator sits above this library: reached by its registered name.
+    hooks.currentRoute = [] {
+        QObject* navigator = registry().lookup(QStringLiteral("appNavigator"));
+        return navigator ? navigator->property("currentRoute").toString() : QString();
+    };
+    if (registry().isRegistered<OrdersController>()) {
+        hooks.fetchOrders = []() -> QCoro::Task<void> {
+            if (auto* orders = registry().find<OrdersController>())
+                co_await orders->fetchOrders();
+        };
+    }
+    // A slot left for the inventory controller's reload; it joins with its
+    // subsystem.
     return hooks;
 }
 
@@ -271,7 +282,7 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "AuthController", plain<AuthController>() },
         { "BarcodeController", {} },
         { "NavigationController", {} },
-        { "OrdersController", {} },
+        { "OrdersController", plain<OrdersController>() },
         { "PreOrderController", {} },
         { "CustomersController", [](Preferences&) { CustomersWiring::registerCustomers(); } },
         { "OrderApprovalController", {} },

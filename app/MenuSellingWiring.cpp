@@ -3,33 +3,18 @@
 #include "CartController.h"
 #include "CartPeers.h"
 #include "CategoryLayoutSettings.h"
-#include "JsonRead.h"
-#include "LocalOrderService.h"
+#include "JsonKinds.h"
 #include "MenuSellingPeers.h"
 #include "MenuTableBinding.h"
+#include "OrdersController.h"
 #include "PaymentController.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 #include <QPointer>
 
-#include <algorithm>
-
 namespace {
-
-// An offline order as a row of the orders list.
-QJsonObject orderRow(const OfflineOrder& order)
-{
-    const QJsonObject payload = QJsonDocument::fromJson(order.orderPayload.toUtf8()).object();
-    QJsonObject row = payload;
-    row.insert(QStringLiteral("id"), order.serverOrderId ? double(*order.serverOrderId) : 0.0);
-    row.insert(QStringLiteral("local_order_number"), order.localOrderNumber);
-    row.insert(QStringLiteral("order_serial_no"), order.serverOrderSerialNo.value_or(QString()));
-    row.insert(QStringLiteral("order_datetime"), order.createdAt.toString(Qt::ISODate));
-    return row;
-}
 
 class SellingPeers : public MenuSellingPeers {
 public:
@@ -73,43 +58,29 @@ public:
             selection->selectService(service, false, true);
     }
 
-    // The offline orders not yet synced and not pre-orders, newest first.
+    // The orders list's offline search: the last listing kept and the
+    // local orders not yet synced.
     QCoro::Task<QList<QJsonObject>> searchOfflineOrders(QString query) override
     {
         QList<QJsonObject> found;
-        auto* orders = registry().find<LocalOrderService>();
-        if (!orders)
-            co_return found;
-        const BoxResult<QList<OfflineOrder>> all = orders->getAllOfflineOrders();
-        if (!all) {
-            qWarning().noquote() << "[OrderSearch] Offline orders unreadable: " + all.error;
-            co_return found;
-        }
-        const QString needle = query.trimmed().toLower();
-        QList<OfflineOrder> list = all.value;
-        std::sort(list.begin(), list.end(),
-            [](const OfflineOrder& a, const OfflineOrder& b) { return a.createdAt > b.createdAt; });
-        for (const OfflineOrder& order : list) {
-            if (order.syncStatus == OfflineOrder::Synced)
-                continue;
-            const QJsonObject row = orderRow(order);
-            if (JsonRead::flag(row.value(QStringLiteral("is_pre_order"))))
-                continue;
-            const QString local = order.localOrderNumber.toLower();
-            const QString serial = order.serverOrderSerialNo.value_or(QString()).toLower();
-            if (!local.contains(needle) && !serial.contains(needle))
-                continue;
-            found.append(row);
-            if (found.size() == 8)
-                break;
+        if (const auto* orders = registry().find<OrdersController>()) {
+            for (const Order& row : orders->searchOfflineOrders(query))
+                found.append(row.toJson());
         }
         co_return found;
     }
     void viewOrderDetails(const QJsonObject& order) override
     {
-        Q_UNUSED(order)
         if (auto* navigator = registry().find<CartNavigator>())
             navigator->openRoute(QStringLiteral("/order-details"));
+        auto* orders = registry().find<OrdersController>();
+        if (!orders)
+            return;
+        try {
+            orders->viewOrderDetails(Order::fromJson(order)); // not waited for
+        } catch (const JsonKindError& e) {
+            qWarning().noquote() << "[OrderSearch] Order row unreadable: " + e.text();
+        }
     }
 
     QCoro::Task<> holdOrder() override

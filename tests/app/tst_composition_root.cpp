@@ -27,6 +27,7 @@
 #include "BranchInfoManager.h"
 #include "LogUploaderService.h"
 #include "LocalOrderService.h"
+#include "OrdersController.h"
 #include "LoginController.h"
 #include "MenuViewModel.h"
 #include "OfflineOrderStore.h"
@@ -223,6 +224,7 @@ private slots:
             { "CartController", prepared<CartController> },
             { "ServiceSelectionController", prepared<ServiceSelectionController> },
             { "AuthController", prepared<AuthController> },
+            { "OrdersController", prepared<OrdersController> },
             { "CustomersController", prepared<CustomersController> },
             { "PaymentController", prepared<PaymentController> },
             { "DeviceController", prepared<DeviceController> },
@@ -253,8 +255,8 @@ private slots:
         }
         QCOMPARE(started,
             QStringList({ "AppStateController", "ContactController", "HomeController", "CartController",
-                "ServiceSelectionController", "AuthController", "CustomersController", "PaymentController",
-                "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
+                "ServiceSelectionController", "AuthController", "OrdersController", "CustomersController",
+                "PaymentController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
         // The till's controller keeps its session across logins: it stays.
         QVERIFY(!ServiceRegistry::instance().remove<TillController>());
     }
@@ -641,6 +643,37 @@ private slots:
         QCOMPARE(g_lines.filter("🔄 Triggering brelvo-core sync after internet restoration").size(), 2);
         // The core probes find no connection: the pull refuses.
         QTRY_COMPARE(g_lines.filter("Background sync failed - will retry later").size(), 2);
+    }
+
+    // On each return of the internet the orders list reloads while it is shown.
+    void theOrdersListReloadsOnReturnWhileShown_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("loads");
+        QTest::newRow("orders") << "/orders" << 1;
+        QTest::newRow("menu") << "/menu" << 0;
+    }
+    void theOrdersListReloadsOnReturnWhileShown()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, loads);
+        auto* checker = new FakeChecker;
+        auto* connectivity = ServiceRegistry::instance().put<ConnectivityService>(
+            new ConnectivityService(checker));
+        QTRY_VERIFY(connectivity->hasInternet());
+        auto* navigator = new QObject;
+        navigator->setProperty("currentRoute", route);
+        ServiceRegistry::instance().put<QObject>(navigator, { .qmlName = QStringLiteral("appNavigator") });
+        CoreWiringOptions options;
+        options.makeConnectivity = offlineProbes;
+        run(CompositionRoot::setupDependencies(options));
+        QVERIFY(ServiceRegistry::instance().isRegistered<OrdersController>());
+        g_lines.clear();
+        checker->report(false);
+        checker->report(true);
+        QTRY_COMPARE(g_lines.filter("🔄 Triggering brelvo-core sync after internet restoration").size(), 1);
+        QTRY_COMPARE(fake->requestsTo("/pos/orders").size(), loads);
+        QCOMPARE(g_lines.filter("🔄 Still on Orders screen - refreshing to show synced status").size(), loads);
     }
 
     void unconfirmedPaymentIsNotApplied()

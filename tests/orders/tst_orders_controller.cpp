@@ -2,6 +2,7 @@
 #include "BackOfficeRig.h"
 #include "Clock.h"
 #include "DatabaseService.h"
+#include "DemoOutlet.h"
 #include "FakeReachability.h"
 #include "JsonKinds.h"
 #include "LocalOrderService.h"
@@ -744,6 +745,24 @@ private slots:
         if (!localOrder && !cachedDetails)
             QCOMPARE(orders->selectedOrder()->tableName, QStringLiteral("T3"));
         QVERIFY(!orders->isLoading());
+    }
+
+    // The demo outlet's orders read as the terminal reads them.
+    void demoOutletOrdersRead()
+    {
+        DemoOutlet::seed(*rig.fake);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^Skipping unreadable order row")));
+        run(orders->fetchOrders());
+        QCOMPARE(orders->filteredOrders().size(), 25);
+        QCOMPARE(orders->totalOrders(), 30);
+        QCOMPARE(orders->lastPage(), 2);
+        orders->setSelectedStatus(QStringLiteral("Cancel"));
+        orders->applyFilters();
+        QTRY_COMPARE(orders->filteredOrders().size(), 1);
+        run(orders->fetchOrderDetails(5026));
+        QVERIFY2(orders->detailsError().isEmpty(), qPrintable(orders->detailsError()));
+        QCOMPARE(orders->selectedOrder()->orderItems.size(), 2);
+        QCOMPARE(orders->selectedOrder()->tableName, QStringLiteral("T5"));
     }
 
     // ------------------------------------------------------------ prefetch

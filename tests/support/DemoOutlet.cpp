@@ -1,6 +1,7 @@
 #include "DemoOutlet.h"
 
 #include "DemoTill.h"
+#include "DemoOrders.h"
 #include "FakeBackOffice.h"
 
 #include <QJsonArray>
@@ -279,6 +280,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     // Each seeding is a fresh outlet: no till session yet.
     DemoTill::reset();
     DemoTill::seed(backOffice);
+    DemoOrders::seed(backOffice);
     const QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },

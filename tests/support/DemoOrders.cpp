@@ -1,0 +1,234 @@
+#include "DemoOrders.h"
+
+#include "Clock.h"
+#include "FakeBackOffice.h"
+
+#include <QJsonArray>
+
+namespace {
+struct Line {
+    int itemId;
+    const char* name;
+    double price;
+    int quantity;
+};
+
+struct DemoOrder {
+    int id;
+    QDateTime placed;
+    int type; // 5 delivery, 10 takeaway, 20 dine in
+    int source;
+    int status;
+    int paymentStatus; // 5 paid, 10 unpaid
+    const char* customer;
+    QList<Line> lines;
+};
+
+const char* statusName(int status)
+{
+    switch (status) {
+    case 1: return "Pending";
+    case 4: return "Accept";
+    case 7: return "Processing";
+    case 13: return "Delivered";
+    case 16: return "Canceled";
+    case 31: return "Ready";
+    case 34: return "Draft";
+    default: return "Pending";
+    }
+}
+
+const char* typeText(int type)
+{
+    return type == 5 ? "Delivery" : type == 20 ? "Dine In" : "Takeaway";
+}
+
+const char* sourceText(int source)
+{
+    switch (source) {
+    case 5: return "Web";
+    case 10: return "App";
+    case 15: return "POS";
+    case 20: return "Kiosk";
+    case 25: return "Waiter";
+    case 30: return "QR Menu";
+    case 35: return "Aggregator";
+    case 40: return "AI Agent";
+    case 45: return "Aggregator";
+    case 46: return "HubRise";
+    default: return "Manual Entry";
+    }
+}
+
+QString money(double amount)
+{
+    return QStringLiteral("$") + QString::number(amount, 'f', 2);
+}
+
+double total(const DemoOrder& o)
+{
+    double sum = 0;
+    for (const Line& l : o.lines)
+        sum += l.price * l.quantity;
+    return sum + (o.type == 5 ? 2.5 : 0);
+}
+
+// Thirty orders over yesterday and today, newest last: every source and
+// type, pending and accepted ones, one cancelled, a draft, an unpaid dine-in
+// order and deliveries.
+QList<DemoOrder> demoOrders()
+{
+    const QDate today = Clock::instance().now().date();
+    const QList<Line> menu { { 201, "Espresso", 2.50, 2 }, { 202, "Cappuccino", 3.40, 1 },
+        { 211, "Butter Croissant", 2.20, 2 }, { 221, "Chicken Club", 6.90, 1 },
+        { 222, "Caprese Panini", 6.20, 1 }, { 213, "Cinnamon Roll", 3.10, 3 } };
+    const int sources[] = { 15, 5, 10, 20, 25, 30, 35, 40, 45, 46, 50 };
+    const int types[] = { 10, 20, 5 };
+    const int statuses[] = { 4, 1, 13, 7, 31 };
+    const char* customers[] = { "Walk-in", "Priya Shah", "Tom Baker", "Lena Ortiz", "Sam Okafor" };
+    QList<DemoOrder> out;
+    for (int i = 0; i < 30; ++i) {
+        DemoOrder o;
+        o.id = 5001 + i;
+        const QDate day = i < 12 ? today.addDays(-1) : today;
+        o.placed = QDateTime(day, QTime(8, 0).addSecs((i % 12) * 55 * 60));
+        o.type = types[i % 3];
+        o.source = sources[i % 11];
+        o.status = statuses[i % 5];
+        o.paymentStatus = o.status == 1 ? 10 : 5;
+        o.customer = customers[i % 5];
+        o.lines = { menu[i % 6], menu[(i + 2) % 6] };
+        out.append(o);
+    }
+    out[7].status = 16; // cancelled
+    out[20].status = 34; // a held draft
+    out[20].paymentStatus = 10;
+    out[25].type = 20; // an open dine-in order not paid yet
+    out[25].status = 4;
+    out[25].paymentStatus = 10;
+    return out;
+}
+
+QJsonObject customerOf(const DemoOrder& o)
+{
+    return QJsonObject { { QStringLiteral("id"), 300 + o.id % 5 },
+        { QStringLiteral("name"), QLatin1String(o.customer) },
+        { QStringLiteral("phone"), QStringLiteral("55501%1").arg(o.id % 100, 2, 10, QLatin1Char('0')) },
+        { QStringLiteral("email"), QStringLiteral("guest%1@demo.brelvo.app").arg(o.id % 5) } };
+}
+
+QJsonObject listRow(const DemoOrder& o)
+{
+    QJsonObject row { { QStringLiteral("id"), o.id },
+        { QStringLiteral("order_serial_no"), QString::number(1000000 + o.id) },
+        { QStringLiteral("order_items"), int(o.lines.size()) },
+        { QStringLiteral("total_currency_price"), money(total(o)) },
+        { QStringLiteral("total_tax_currency_price"), money(total(o) * 5 / 105) },
+        { QStringLiteral("total_amount_price"), QString::number(total(o), 'f', 2) },
+        { QStringLiteral("payment_method"), o.paymentStatus == 5 ? 1 : 0 },
+        { QStringLiteral("payment_status"), o.paymentStatus }, { QStringLiteral("order_type"), o.type },
+        { QStringLiteral("order_type_text"), QLatin1String(typeText(o.type)) },
+        { QStringLiteral("order_datetime"), o.placed.toString(Qt::ISODate) },
+        { QStringLiteral("business_date"), o.placed.date().toString(Qt::ISODate) },
+        { QStringLiteral("status"), o.status }, { QStringLiteral("status_name"), QLatin1String(statusName(o.status)) },
+        { QStringLiteral("source"), o.source }, { QStringLiteral("source_text"), QLatin1String(sourceText(o.source)) },
+        { QStringLiteral("customer"), customerOf(o) } };
+    if (o.type == 20)
+        row.insert(QStringLiteral("dining_table"),
+            QJsonObject { { QStringLiteral("id"), 10 + o.id % 6 },
+                { QStringLiteral("name"), QStringLiteral("T%1").arg(1 + o.id % 6) } });
+    if (o.type == 5) {
+        row.insert(QStringLiteral("delivery_charge_currency_price"), money(2.5));
+        row.insert(QStringLiteral("delivery_address"),
+            QJsonObject { { QStringLiteral("address"), QStringLiteral("%1 Market Street").arg(o.id % 90) },
+                { QStringLiteral("city"), QStringLiteral("Portsmouth") }, { QStringLiteral("post_code"), QStringLiteral("03801") } });
+        row.insert(QStringLiteral("delivery"),
+            QJsonObject { { QStringLiteral("provider"), QStringLiteral("self") },
+                { QStringLiteral("status"), o.status == 13 ? QStringLiteral("delivered") : QStringLiteral("pending") } });
+    }
+    return row;
+}
+
+QJsonObject fullOrder(const DemoOrder& o)
+{
+    QJsonObject order = listRow(o);
+    QJsonArray items;
+    double subtotal = 0;
+    for (int i = 0; i < o.lines.size(); ++i) {
+        const Line& l = o.lines[i];
+        subtotal += l.price * l.quantity;
+        items.append(QJsonObject { { QStringLiteral("id"), o.id * 10 + i }, { QStringLiteral("item_id"), l.itemId },
+            { QStringLiteral("item_name"), QLatin1String(l.name) }, { QStringLiteral("quantity"), l.quantity },
+            { QStringLiteral("price"), money(l.price) },
+            { QStringLiteral("total_currency_price"), money(l.price * l.quantity) } });
+    }
+    order.insert(QStringLiteral("order_items"), items);
+    order.insert(QStringLiteral("subtotal_currency_price"), money(subtotal));
+    order.insert(QStringLiteral("user"), customerOf(o));
+    order.remove(QStringLiteral("customer"));
+    order.remove(QStringLiteral("delivery"));
+    order.remove(QStringLiteral("delivery_address"));
+    order.remove(QStringLiteral("dining_table"));
+    order.remove(QStringLiteral("total_amount_price"));
+    order.remove(QStringLiteral("source"));
+    if (o.type == 20)
+        order.insert(QStringLiteral("table_name"), QStringLiteral("T%1").arg(1 + o.id % 6));
+    return order;
+}
+
+bool passes(const DemoOrder& o, const QUrlQuery& q)
+{
+    const QDate from = QDate::fromString(q.queryItemValue(QStringLiteral("from_date")), Qt::ISODate);
+    const QDate to = QDate::fromString(q.queryItemValue(QStringLiteral("to_date")), Qt::ISODate);
+    if ((from.isValid() && o.placed.date() < from) || (to.isValid() && o.placed.date() > to))
+        return false;
+    const auto number = [&q](const char* key) {
+        bool ok = false;
+        const int n = q.queryItemValue(QLatin1String(key)).toInt(&ok);
+        return ok ? std::optional<int>(n) : std::nullopt;
+    };
+    if (const auto status = number("status"); status && o.status != *status)
+        return false;
+    if (const auto type = number("order_type"); type && o.type != *type)
+        return false;
+    if (const auto source = number("source"); source && o.source != *source)
+        return false;
+    const QString serial = q.queryItemValue(QStringLiteral("order_serial_no"));
+    return serial.isEmpty() || QString::number(1000000 + o.id).contains(serial);
+}
+
+FakeResponse listing(const RecordedRequest& request)
+{
+    QList<DemoOrder> found;
+    for (const DemoOrder& o : demoOrders()) {
+        if (passes(o, request.query))
+            found.prepend(o); // newest first
+    }
+    const int perPage = qMax(1, request.query.queryItemValue(QStringLiteral("per_page")).toInt());
+    const int page = qMax(1, request.query.queryItemValue(QStringLiteral("page")).toInt());
+    const int lastPage = qMax(1, int((found.size() + perPage - 1) / perPage));
+    QJsonArray rows;
+    for (const DemoOrder& o : found.mid((page - 1) * perPage, perPage))
+        rows.append(listRow(o));
+    return FakeResponse::json({ { QStringLiteral("data"), rows },
+        { QStringLiteral("meta"),
+            QJsonObject { { QStringLiteral("current_page"), page }, { QStringLiteral("last_page"), lastPage },
+                { QStringLiteral("per_page"), perPage }, { QStringLiteral("total"), int(found.size()) } } } });
+}
+
+FakeResponse show(const RecordedRequest& request)
+{
+    const int id = request.pathParams.value(QStringLiteral("id")).toInt();
+    for (const DemoOrder& o : demoOrders()) {
+        if (o.id == id)
+            return FakeResponse::json({ { QStringLiteral("data"), fullOrder(o) } });
+    }
+    return FakeResponse::failure(404, QStringLiteral("Order not found"));
+}
+} // namespace
+
+void DemoOrders::seed(FakeBackOffice& backOffice)
+{
+    backOffice.on("GET", QStringLiteral("/pos/orders"), &listing);
+    backOffice.on("GET", QStringLiteral("/admin/pos-order/show/{id}"), &show);
+}
