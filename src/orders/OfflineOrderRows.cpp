@@ -113,7 +113,8 @@ bool isPreOrderPayload(const OfflineOrder& order)
     return payload && payload->value(k("is_pre_order")) == QJsonValue(true);
 }
 
-Order toOrder(const OfflineOrder& order)
+namespace {
+Order rowOf(const OfflineOrder& order, const std::optional<QJsonObject>& payload)
 {
     qint64 itemCount = 0;
     std::optional<qint64> paymentStatus;
@@ -121,7 +122,6 @@ Order toOrder(const OfflineOrder& order)
     std::optional<qint64> orderStatus;
     // Read in this order; the first unreadable value leaves the rest unset.
     [&] {
-        const std::optional<QJsonObject> payload = payloadObject(order);
         if (!payload)
             return;
         const QJsonValue items = payload->value(k("items"));
@@ -151,6 +151,22 @@ Order toOrder(const OfflineOrder& order)
     row.statusName = statusText(order.syncStatus);
     row.source = 15;
     return row;
+}
+} // namespace
+
+Order toOrder(const OfflineOrder& order)
+{
+    return rowOf(order, payloadObject(order));
+}
+
+std::optional<Order> unsyncedRow(const OfflineOrder& order)
+{
+    if (order.isSynced())
+        return std::nullopt;
+    const std::optional<QJsonObject> payload = payloadObject(order);
+    if (payload && payload->value(k("is_pre_order")) == QJsonValue(true))
+        return std::nullopt;
+    return rowOf(order, payload);
 }
 
 std::optional<QString> twoDecimals(const QJsonValue& value)

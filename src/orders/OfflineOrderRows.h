@@ -27,6 +27,9 @@ bool isPreOrderPayload(const OfflineOrder& order);
 
 // The list row: what the payload gives, up to the first unreadable value.
 Order toOrder(const OfflineOrder& order);
+// The list row of an order the back office does not have yet; nothing for a
+// synced order or a pre-order.
+std::optional<Order> unsyncedRow(const OfflineOrder& order);
 
 // Finds a cached customer by the payload's "customer_id".
 using CustomerLookup = std::function<std::optional<QJsonObject>(const QJsonValue& customerId)>;

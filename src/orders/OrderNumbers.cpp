@@ -38,13 +38,14 @@ bool orderNumberMatches(const QString& query, const std::optional<QString>& disp
     const QString needle = query.trimmed().toLower();
     if (needle.isEmpty())
         return true;
-    const QString main = displayNumberFor(orderSerialNo, displayOrderNumber, localOrderNumber);
-    for (const QString& number : { orderSerialNo.value_or(QString()),
-             localOrderNumber.value_or(QString()), displayOrderNumber.value_or(QString()), main }) {
-        if (number.toLower().contains(needle))
+    for (const auto& number : { orderSerialNo, localOrderNumber, displayOrderNumber }) {
+        if (number && number->toLower().contains(needle))
             return true;
     }
-    return false;
+    // The main number is formatted only when the stored ones do not match.
+    return displayNumberFor(orderSerialNo, displayOrderNumber, localOrderNumber)
+        .toLower()
+        .contains(needle);
 }
 
 std::optional<QString> secondaryOrderNumber(const std::optional<QString>& displayOrderNumber,

@@ -66,12 +66,13 @@ QList<Order> snapshotRows(QString* error)
     return OrdersController::readRows(raw);
 }
 
-// The local orders the back office does not have yet, not pre-orders.
-std::optional<QList<OfflineOrder>> unsyncedOrders(int* allCount, QString* error)
+// The rows of the local orders the back office does not have yet, not
+// pre-orders; nothing when the store cannot be read.
+std::optional<QList<Order>> unsyncedRows(int* allCount, QString* error)
 {
     LocalOrderService* local = registered<LocalOrderService>();
     if (!local)
-        return QList<OfflineOrder>();
+        return QList<Order>();
     const BoxResult<QList<OfflineOrder>> all = local->getAllOfflineOrders();
     if (!all) {
         *error = all.error;
@@ -79,12 +80,12 @@ std::optional<QList<OfflineOrder>> unsyncedOrders(int* allCount, QString* error)
     }
     if (allCount)
         *allCount = int(all.value.size());
-    QList<OfflineOrder> kept;
+    QList<Order> rows;
     for (const OfflineOrder& order : all.value) {
-        if (!order.isSynced() && !OfflineOrderRows::isPreOrderPayload(order))
-            kept.append(order);
+        if (std::optional<Order> row = OfflineOrderRows::unsyncedRow(order))
+            rows.append(std::move(*row));
     }
-    return kept;
+    return rows;
 }
 } // namespace
 
@@ -132,7 +133,7 @@ void OrdersController::loadOfflineOrders()
 
     int localTotal = 0;
     QString localError;
-    const std::optional<QList<OfflineOrder>> local = unsyncedOrders(&localTotal, &localError);
+    const std::optional<QList<Order>> local = unsyncedRows(&localTotal, &localError);
     if (!local) {
         qWarning().noquote() << QStringLiteral("loadOfflineOrders error: ") + localError;
         setMessages(QStringLiteral("No internet connection.\nFailed to load local orders: ") + localError,
@@ -142,9 +143,7 @@ void OrdersController::loadOfflineOrders()
     }
 
     // Snapshot and local rows stay apart: a local order shows until synced.
-    QList<Order> combined = cached;
-    for (const OfflineOrder& order : *local)
-        combined.append(OfflineOrderRows::toOrder(order));
+    QList<Order> combined = cached + *local;
     sortNewestFirst(combined);
     QList<Order> filtered = applyOfflineFilters(combined);
     qInfo().noquote() << QStringLiteral("loadOfflineOrders: %1 cached (last server snapshot) + %2 "
@@ -172,9 +171,8 @@ QList<Order> OrdersController::searchOfflineOrders(const QString& query) const
         qWarning().noquote()
             << QStringLiteral("searchOfflineOrders: failed to load cached orders snapshot: ") + snapshotError;
     QString localError;
-    if (const auto local = unsyncedOrders(nullptr, &localError)) {
-        for (const OfflineOrder& order : *local)
-            rows.append(OfflineOrderRows::toOrder(order));
+    if (const auto local = unsyncedRows(nullptr, &localError)) {
+        rows += *local;
     } else {
         qWarning().noquote() << QStringLiteral("searchOfflineOrders: failed to load pending orders: ") + localError;
     }
