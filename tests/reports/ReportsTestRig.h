@@ -1,0 +1,114 @@
+#pragma once
+
+// What the report tests stand on: a signed-out terminal of branch 3,
+// device 7, whose client talks to a fake back office; a manual clock; and
+// a print manager over the test's own printer storage with loopback
+// printers.
+
+#include "AppSnackbar.h"
+#include "BackOfficeTestKit.h"
+#include "EndShiftReportController.h"
+#include "PrintingRig.h"
+
+#include <QJsonArray>
+
+// An end-of-shift answer's data with every section filled.
+inline QJsonObject shiftReport()
+{
+    return QJsonObject {
+        { "counter", QJsonObject { { "device_name", "Counter 2" } } },
+        { "employee", QJsonObject { { "name", "Maya Fernandes" } } },
+        { "from_date", "2024-05-01" }, { "to_date", "2024-05-01" },
+        { "summary",
+            QJsonObject { { "total_sales", 1234.5 }, { "net_sales", 1100 }, { "avg_order_value", 61.73 },
+                { "total_orders", 20 }, { "cancel_count", 3 }, { "cancel_amount", 120 },
+                { "discount_amount", 15.5 }, { "due_order_count", 2 }, { "due_amount", 80 },
+                { "total_sales_fmt", "1,234.50" }, { "net_sales_fmt", "1,100.00" },
+                { "avg_order_value_fmt", "61.73" }, { "discount_amount_fmt", "15.50" },
+                { "due_amount_fmt", "80.00" } } },
+        { "payment_methods",
+            QJsonArray { QJsonObject { { "method", "Cash" }, { "order_count", 12 }, { "amount", 700 },
+                             { "amount_fmt", "700.00" } },
+                QJsonObject { { "method", "Card" }, { "order_count", 8 }, { "amount", 534.5 },
+                    { "amount_fmt", "534.50" } } } },
+        { "till_session",
+            QJsonObject { { "status", "open" }, { "opening_balance_fmt", "₹500.00" },
+                { "opening_petty_cash", 0 }, { "opening_petty_cash_fmt", "0.00" },
+                { "cash_sales_fmt", "700.00" }, { "cash_refunds", 0 }, { "petty_cash_out", 0 },
+                { "expected_closing_fmt", "1,200.00" } } },
+        { "stock_items",
+            QJsonArray { QJsonObject { { "item_name", "Espresso Beans" }, { "opening_stock", 10 },
+                             { "consumed_qty", 1.5 }, { "closing_stock", 8.5 }, { "current_stock", 8.5 },
+                             { "unit", "kg" }, { "location_name", "Store" }, { "item_type", "raw_material" } },
+                QJsonObject { { "item_name", "Butter Croissant" }, { "opening_stock", 12 },
+                    { "consumed_qty", 12 }, { "current_stock", 0 }, { "unit", "pcs" },
+                    { "location_name", "Counter" } } } },
+    };
+}
+
+inline FakeResponse shiftAnswer(const QJsonValue& data)
+{
+    return FakeResponse::json(QJsonObject { { "status", true }, { "message", "OK" }, { "data", data } });
+}
+
+struct ReportsRig {
+    ManualClock clock { QDateTime(QDate(2024, 5, 2), QTime(18, 45)) };
+    BackOfficeRig backOffice;
+    std::unique_ptr<ApiService> api;
+    std::unique_ptr<PrinterManager> printers;
+    int clockOuts = 0;
+
+    bool start()
+    {
+        if (!backOffice.start(QStringLiteral("k")))
+            return false;
+        Clock::setInstance(&clock);
+        configureStore(3, 7);
+        api = std::make_unique<ApiService>();
+        AppSnackbar::instance().reset();
+        return true;
+    }
+    void stop()
+    {
+        printers.reset();
+        api.reset();
+        AppSnackbar::instance().reset();
+        backOffice.stop();
+    }
+    FakeBackOffice& fake() { return *backOffice.fake; }
+
+    // The print manager over these saved printers.
+    void usePrinters(const QList<ThermalPrinter>& saved)
+    {
+        PrinterStorage::create()->saveConnectedPrinters(saved);
+        auto platform = std::make_unique<PrinterPlatform>();
+        platform->connector.reset(new ScanConnector);
+        platform->bluetooth.reset(new SwitchBridge);
+        platform->queue = std::make_unique<NoPrinterQueue>();
+        printers = std::make_unique<PrinterManager>(std::move(platform));
+        QCoro::waitFor(printers->initialize());
+    }
+
+    std::unique_ptr<EndShiftReportController> controller()
+    {
+        return std::make_unique<EndShiftReportController>(api.get(), printers.get(), [this]() -> QCoro::Task<> {
+            ++clockOuts;
+            co_return;
+        });
+    }
+
+    // A controller holding this report.
+    std::unique_ptr<EndShiftReportController> loaded(const QJsonObject& report)
+    {
+        fake().on("GET", "/pos/end-shift-report", shiftAnswer(report));
+        auto c = controller();
+        run(c->fetchReport());
+        return c;
+    }
+
+    static QStringList notice()
+    {
+        const AppSnackbar& s = AppSnackbar::instance();
+        return { s.kind(), s.title(), s.message() };
+    }
+};
