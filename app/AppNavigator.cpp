@@ -67,12 +67,25 @@ bool AppNavigator::replaceAll(const QString& route, const QVariant& arguments)
     return open(route, arguments, Mode::ReplaceAll);
 }
 
+bool AppNavigator::refusesBackFrom(int depth) const
+{
+    for (int i = depth; i < m_holdsBack.size(); ++i) {
+        if (m_holdsBack.at(i)) {
+            qInfo().noquote() << QStringLiteral("[Navigator] %1 cannot be left by going back")
+                                     .arg(m_history.at(i));
+            return true;
+        }
+    }
+    return false;
+}
+
 void AppNavigator::pop()
 {
-    if (m_history.size() < 2)
+    if (m_history.size() < 2 || refusesBackFrom(int(m_history.size()) - 1))
         return;
     m_history.removeLast();
     m_serials.removeLast();
+    m_holdsBack.removeLast();
     emit popRequested(1);
     emit historyChanged();
 }
@@ -85,8 +98,11 @@ bool AppNavigator::popTo(const QString& route)
     const int count = int(m_history.size()) - 1 - at;
     if (count == 0)
         return true;
+    if (refusesBackFrom(at + 1))
+        return false;
     m_history.resize(at + 1);
     m_serials.resize(at + 1);
+    m_holdsBack.resize(at + 1);
     emit popRequested(count);
     emit historyChanged();
     return true;
@@ -121,14 +137,16 @@ bool AppNavigator::open(const QString& requested, const QVariant& arguments, Mod
     QVariantMap properties;
     if (page->screen.properties)
         properties = page->screen.properties(arguments);
+    const bool holdsBack = page->screen.refusesBack && page->screen.refusesBack(arguments);
     emitOpen(page->name, page->screen.url, properties, AppRoutes::transitionName(*page),
-        AppRoutes::durationOf(*page), mode);
+        AppRoutes::durationOf(*page), mode, holdsBack);
     registry.setScope(outer);
     return true;
 }
 
 void AppNavigator::emitOpen(const QString& route, const QString& url,
-    const QVariantMap& properties, const QString& transition, int duration, Mode mode)
+    const QVariantMap& properties, const QString& transition, int duration, Mode mode,
+    bool holdsBack)
 {
     const quint64 serial = m_nextSerial++;
     switch (mode) {
@@ -138,15 +156,18 @@ void AppNavigator::emitOpen(const QString& route, const QString& url,
         if (!m_history.isEmpty()) {
             m_history.removeLast();
             m_serials.removeLast();
+            m_holdsBack.removeLast();
         }
         break;
     case Mode::ReplaceAll:
         m_history.clear();
         m_serials.clear();
+        m_holdsBack.clear();
         break;
     }
     m_history.append(route);
     m_serials.append(serial);
+    m_holdsBack.append(holdsBack);
     ServiceRegistry& registry = ServiceRegistry::instance();
     const quint64 outer = registry.scope();
     registry.setScope(serial);

@@ -53,8 +53,11 @@ public:
     Q_INVOKABLE bool push(const QString& route, const QVariant& arguments = {});
     Q_INVOKABLE bool replace(const QString& route, const QVariant& arguments = {});
     Q_INVOKABLE bool replaceAll(const QString& route, const QVariant& arguments = {});
+    // Going back; refused while the current entry holds it (the end-of-shift
+    // report at clock-out).
     Q_INVOKABLE void pop();
-    // Pops back to the newest entry of route; false when it is not in the history.
+    // Pops back to the newest entry of route; false when it is not in the
+    // history or an entry above it refuses going back.
     Q_INVOKABLE bool popTo(const QString& route);
     Q_INVOKABLE bool inHistory(const QString& route) const { return m_history.contains(route); }
 
@@ -75,10 +78,12 @@ signals:
 private:
     bool open(const QString& route, const QVariant& arguments, Mode mode);
     void emitOpen(const QString& route, const QString& url, const QVariantMap& properties,
-        const QString& transition, int duration, Mode mode);
+        const QString& transition, int duration, Mode mode, bool holdsBack = false);
+    bool refusesBackFrom(int depth) const;
 
     std::function<bool(const QString&)> m_access;
     QStringList m_history;
     QList<quint64> m_serials;
+    QList<bool> m_holdsBack; // per entry: going back is refused
     quint64 m_nextSerial = 1;
 };

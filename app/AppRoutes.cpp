@@ -10,6 +10,7 @@
 #include "PaymentRoutes.h"
 #include "PinEntryController.h"
 #include "PrinterSettingsController.h"
+#include "ReportsRoutes.h"
 #include "SellingWiring.h"
 #include "SettingsHubController.h"
 #include "ServiceRegistry.h"
@@ -96,15 +97,12 @@ QVariantMap profileProperties(const QVariant&)
     return { { QStringLiteral("profile"), QVariant::fromValue(profile) } };
 }
 
+// At clock-out the report stands alone: going back is refused.
 RouteScreen endShiftReport()
 {
-    RouteScreen s = AppRoutes::placeholder(QStringLiteral("EndShiftReportScreen"));
-    auto base = s.properties;
-    s.properties = [base](const QVariant& arguments) {
-        QVariantMap p = base(arguments);
-        p.insert(QStringLiteral("clockOutMode"), AppRoutes::clockOutModeOf(arguments));
-        return p;
-    };
+    RouteScreen s = AppRoutes::screen(QStringLiteral("qrc:/Brelvo/Reports/qml/EndShiftReportScreen.qml"),
+        &ReportsRoutes::endShiftReportProperties);
+    s.refusesBack = &AppRoutes::clockOutModeOf;
     return s;
 }
 }
@@ -113,7 +111,7 @@ namespace AppRoutes {
 
 RouteScreen screen(const QString& url, std::function<QVariantMap(const QVariant&)> properties)
 {
-    return RouteScreen { url, std::move(properties) };
+    return RouteScreen { url, std::move(properties), {} };
 }
 
 QString placeholderUrl()
@@ -123,12 +121,13 @@ QString placeholderUrl()
 
 RouteScreen placeholder(const QString& screenName)
 {
-    return RouteScreen { placeholderUrl(), [screenName](const QVariant&) {
-                            return QVariantMap { { QStringLiteral("screenName"), screenName },
-                                { QStringLiteral("navigator"),
-                                    QVariant::fromValue(
-                                        ServiceRegistry::instance().find<AppNavigator>()) } };
-                        } };
+    return RouteScreen { placeholderUrl(),
+        [screenName](const QVariant&) {
+            return QVariantMap { { QStringLiteral("screenName"), screenName },
+                { QStringLiteral("navigator"),
+                    QVariant::fromValue(ServiceRegistry::instance().find<AppNavigator>()) } };
+        },
+        {} };
 }
 
 bool clockOutModeOf(const QVariant& arguments)

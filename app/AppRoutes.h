@@ -16,6 +16,8 @@ enum class RouteTransition { Default, Fade, RightToLeft };
 struct RouteScreen {
     QString url;
     std::function<QVariantMap(const QVariant& arguments)> properties;
+    // True for the arguments whose screen may not be left by going back.
+    std::function<bool(const QVariant& arguments)> refusesBack;
 };
 
 // One entry of the route table.

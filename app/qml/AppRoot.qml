@@ -109,6 +109,12 @@ Item {
     TillSheetLayer {
         anchors.fill: parent
     }
+    // The back key goes back, unless the current screen refuses it.
+    Shortcut {
+        sequence: "Back"
+        onActivated: root.navigator.pop()
+    }
+
     LowStockToast {}
     NoticeHost { messenger: true }
 }

@@ -157,15 +157,27 @@ private slots:
         QTest::newRow("none") << QVariant() << false;
         QTest::newRow("list") << QVariant(QVariantList { true }) << false;
     }
+    // Browsed, the report has the app bar and goes back; at clock-out it
+    // stands alone and going back is refused, by key or by the navigator.
     void clockOutModeOnlyForTrue()
     {
         QFETCH(QVariant, arguments);
         QFETCH(bool, clockOut);
+        navigator->push(QStringLiteral("/orders"));
         QVERIFY(navigator->push(QStringLiteral("/end-shift-report"), arguments));
-        QTRY_COMPARE(screens().size(), 1);
-        QCOMPARE(screens().last()->property("clockOutMode").toBool(), clockOut);
-        QCOMPARE(screens().last()->property("screenName").toString(),
-            QStringLiteral("EndShiftReportScreen"));
+        QTRY_COMPARE(screens().size(), 2);
+        QQuickItem* screen = screens().last();
+        QCOMPARE(screen->objectName(), QStringLiteral("endShiftReportScreen"));
+        QCOMPARE(screen->property("clockOutMode").toBool(), clockOut);
+        QQuickItem* page = screen->parentItem()->parentItem();
+        auto* chrome = page->findChild<QQuickItem*>(QStringLiteral("routeChrome"));
+        QCOMPARE(chrome->property("active").toBool(), !clockOut);
+        QTest::keyClick(harness->window(), Qt::Key_Back);
+        QTRY_COMPARE(navigator->history().size(), clockOut ? 2 : 1);
+        navigator->pop();
+        QVERIFY(!navigator->popTo(QStringLiteral("/orders")) || !clockOut);
+        QCOMPARE(navigator->currentRoute(),
+            clockOut ? QStringLiteral("/end-shift-report") : QStringLiteral("/orders"));
     }
 
     // An open session on the back office: the opening screen passes on to

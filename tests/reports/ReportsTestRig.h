@@ -10,7 +10,9 @@
 #include "EndShiftReportController.h"
 #include "PrintingRig.h"
 
+#include <QCoro/QCoroSignal>
 #include <QJsonArray>
+#include <QMap>
 
 // An end-of-shift answer's data with every section filled.
 inline QJsonObject shiftReport()
@@ -50,6 +52,37 @@ inline FakeResponse shiftAnswer(const QJsonValue& data)
 {
     return FakeResponse::json(QJsonObject { { "status", true }, { "message", "OK" }, { "data", data } });
 }
+
+// Each answer is held until the test gives it.
+class HeldController : public EndShiftReportController {
+    Q_OBJECT
+public:
+    explicit HeldController(ApiService* api, ClockOut clockOut = {})
+        : EndShiftReportController(api, nullptr, std::move(clockOut))
+    {
+    }
+    int asked = 0;
+    void answer(int index, const ApiResponse& response)
+    {
+        m_answers.insert(index, response);
+        emit answered();
+    }
+
+signals:
+    void answered();
+
+protected:
+    QCoro::Task<ApiResponse> requestReport() override
+    {
+        const int index = asked++;
+        while (!m_answers.contains(index))
+            co_await qCoro(this, &HeldController::answered);
+        co_return m_answers.value(index);
+    }
+
+private:
+    QMap<int, ApiResponse> m_answers;
+};
 
 struct ReportsRig {
     ManualClock clock { QDateTime(QDate(2024, 5, 2), QTime(18, 45)) };

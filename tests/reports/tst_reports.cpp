@@ -39,37 +39,6 @@ QJsonObject till(const QJsonObject& changes, const QStringList& removed = {})
     return QJsonObject { { "till_session", t } };
 }
 
-// Each answer is held until the test gives it.
-class HeldController : public EndShiftReportController {
-    Q_OBJECT
-public:
-    explicit HeldController(ApiService* api)
-        : EndShiftReportController(api, nullptr, {})
-    {
-    }
-    int asked = 0;
-    void answer(int index, const ApiResponse& response)
-    {
-        m_answers.insert(index, response);
-        emit answered();
-    }
-
-signals:
-    void answered();
-
-protected:
-    QCoro::Task<ApiResponse> requestReport() override
-    {
-        const int index = asked++;
-        while (!m_answers.contains(index))
-            co_await qCoro(this, &HeldController::answered);
-        co_return m_answers.value(index);
-    }
-
-private:
-    QMap<int, ApiResponse> m_answers;
-};
-
 QJsonObject stockOf(const QJsonObject& item)
 {
     return QJsonObject { { "stock_items", QJsonArray { item } } };

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Brelvo.Shell
@@ -15,6 +14,25 @@ Rectangle {
 
     objectName: "endShiftReportScreen"
     color: TC.page
+
+    Component {
+        id: tillCard
+        ShiftTillCard {
+            till: screen.view.till // qmllint disable unqualified
+        }
+    }
+    Component {
+        id: paymentsCard
+        PaymentMethodsTable {
+            payments: screen.view.payments // qmllint disable unqualified
+        }
+    }
+    Component {
+        id: stockCard
+        StockMovementTable {
+            items: screen.view.stock // qmllint disable unqualified
+        }
+    }
 
     // The first fetch starts once the first frame is up.
     Timer {
@@ -178,9 +196,7 @@ Rectangle {
                     width: parent.width
                     active: screen.view.till !== undefined
                     visible: active
-                    sourceComponent: ShiftTillCard {
-                        till: screen.view.till
-                    }
+                    sourceComponent: tillCard
                 }
 
                 SummaryCards {
@@ -192,18 +208,14 @@ Rectangle {
                     width: parent.width
                     active: (screen.view.payments || []).length > 0
                     visible: active
-                    sourceComponent: PaymentMethodsTable {
-                        payments: screen.view.payments
-                    }
+                    sourceComponent: paymentsCard
                 }
 
                 Loader {
                     width: parent.width
                     active: (screen.view.stock || []).length > 0
                     visible: active
-                    sourceComponent: StockMovementTable {
-                        items: screen.view.stock
-                    }
+                    sourceComponent: stockCard
                 }
             }
         }

@@ -91,7 +91,7 @@ ReportCard {
             objectName: "tillNote"
             width: parent ? parent.width : 0
             text: modelData
-            color: TC.text3
+            color: TC.text2
             font.pixelSize: 12
             wrapMode: Text.Wrap
         }

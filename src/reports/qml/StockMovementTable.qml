@@ -89,7 +89,7 @@ ReportCard {
                     width: parent.width * 2 / 11
                     anchors.verticalCenter: parent.verticalCenter
                     text: stockRow.modelData.location
-                    color: TC.text3
+                    color: TC.text2
                     font.pixelSize: 13
                     elide: Text.ElideRight
                 }

@@ -1,0 +1,34 @@
+#include "ReportsRoutes.h"
+
+#include "ApiService.h"
+#include "AppRoutes.h"
+#include "AuthController.h"
+#include "EndShiftReportController.h"
+#include "PrinterManager.h"
+#include "ServiceRegistry.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ReportsPlugin)
+
+namespace {
+QCoro::Task<> completeClockOut()
+{
+    if (auto* auth = ServiceRegistry::instance().find<AuthController>())
+        co_await auth->completeClockOut();
+}
+}
+
+namespace ReportsRoutes {
+
+QVariantMap endShiftReportProperties(const QVariant& arguments)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    // The registry keeps one already registered.
+    auto* controller = registry.put(new EndShiftReportController(
+        registry.find<ApiService>(), registry.find<PrinterManager>(), &completeClockOut));
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) },
+        { QStringLiteral("clockOutMode"), AppRoutes::clockOutModeOf(arguments) } };
+}
+
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QVariant>
+#include <QVariantMap>
+
+// The report screens: each registers its controller in the registry (scoped
+// to the route) and hands the registered one to the screen.
+namespace ReportsRoutes {
+// {"controller", "clockOutMode"}: clock-out mode only for {"clockOutMode": true}.
+QVariantMap endShiftReportProperties(const QVariant& arguments);
+}
