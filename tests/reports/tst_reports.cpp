@@ -1,4 +1,5 @@
 #include "AuthController.h"
+#include "DemoOutlet.h"
 #include "EndShiftReportPrintout.h"
 #include "EscPosDecoder.h"
 #include "ReportFigures.h"
@@ -508,6 +509,30 @@ private slots:
         QCOMPARE(device.connectionCount(), withReport ? 1 : 0);
         if (!withReport)
             QVERIFY(AppSnackbar::instance().message().contains("No report data"));
+    }
+
+    // The demo outlet serves a day of the demo counter, with its till.
+    void demoOutletServesTheShift()
+    {
+        DemoOutlet::seed(rig.fake());
+        auto c = rig.controller();
+        run(c->fetchReport());
+        QVERIFY(c->hasReport());
+        const QVariantMap view = c->view();
+        QCOMPARE(view.value("banner").toMap().value("left").toString(),
+            QStringLiteral("Front Counter  ·  Maya Fernandes"));
+        QCOMPARE(view.value("payments").toList().size(), 3);
+        QCOMPARE(view.value("cards").toList().size(), 7);
+        const QVariantList stock = view.value("stock").toList();
+        QCOMPARE(stock.size(), 8);
+        int out = 0, raw = 0;
+        for (const QVariant& row : stock) {
+            out += row.toMap().value("out").toBool();
+            raw += row.toMap().value("raw").toBool();
+        }
+        QCOMPARE(out, 1);
+        QCOMPARE(raw, 1);
+        QCOMPARE(view.value("till").toMap().value("badge").toString(), QStringLiteral("STILL OPEN"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "DemoOutlet.h"
 
+#include "DemoShiftReport.h"
 #include "DemoTill.h"
 #include "DemoOrders.h"
 #include "FakeBackOffice.h"
@@ -83,6 +84,14 @@ QJsonObject demoBranch()
         { QStringLiteral("pos_settings"),
             QJsonObject { { QStringLiteral("open_item_enabled"), true },
                 { QStringLiteral("till_management_enabled"), true } } } };
+}
+
+// The demo's till session as the end-of-shift report shows it: the open
+// one, else the last one closed, else none.
+QJsonValue demoTillSession()
+{
+    const auto session = DemoTill::session();
+    return session ? QJsonValue(*session) : QJsonValue(QJsonValue::Null);
 }
 
 // A demo session of any outlet type the selector offers: terminal 1 of
@@ -296,6 +305,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
                 { QStringLiteral("email"), QStringLiteral("ravi.menon@demo.brelvo.app") },
                 { QStringLiteral("role_id"), 5 }, { QStringLiteral("status"), 5 } } }));
     backOffice.on("POST", QStringLiteral("/auth/pin-login"), &pinLogin);
+    DemoShiftReport::seed(backOffice, &demoTillSession);
     // Anything else the demo does not know answers with an empty success, so
     // the terminal runs rather than stopping on a missing fixture.
     backOffice.setFallback([](const RecordedRequest& request) {
