@@ -9,6 +9,8 @@
 
 using namespace ReportLines;
 using ReportFigures::amount;
+using ReportFigures::appendCell;
+using ReportFigures::appendRight;
 using ReportFigures::count;
 using ReportFigures::present;
 using ReportFigures::isZeroAt;
@@ -39,10 +41,6 @@ int overflow(std::initializer_list<std::pair<const QString*, int>> cells)
     return over;
 }
 
-QString right(const QString& text, int column)
-{
-    return text.rightJustified(column, QLatin1Char(' '));
-}
 
 QString tillText(const QJsonObject& till, const char* key)
 {
@@ -167,6 +165,7 @@ void stock(QVariantList& out, const QJsonObject& report, int width)
     const QJsonArray items = listAt(report, "stock_items");
     if (items.isEmpty())
         return;
+    out.reserve(out.size() + items.size() + 8);
     out << plain(QStringLiteral("STOCK MOVEMENT"), true)
         << plain(EndShiftReportPrintout::sRow(QStringLiteral("Item"), QStringLiteral("Open"),
                      QStringLiteral("Used"), QStringLiteral("Current"), width),
@@ -187,8 +186,13 @@ QString tRow(const QString& name, const QString& count, const QString& amount, i
     const int amountColumn = wide ? 14 : 9;
     const int nameColumn = (wide ? width - 20 : width - 14)
         - overflow({ { &count, countColumn }, { &amount, amountColumn } });
-    return ReportFigures::cell(name, qMax(3, nameColumn)) + right(count, countColumn)
-        + QLatin1Char(' ') + right(amount, amountColumn);
+    QString row;
+    row.reserve(width + 16);
+    appendCell(row, name, qMax(3, nameColumn));
+    appendRight(row, count, countColumn);
+    row += QLatin1Char(' ');
+    appendRight(row, amount, amountColumn);
+    return row;
 }
 
 QString sRow(const QString& item, const QString& open, const QString& used,
@@ -198,8 +202,13 @@ QString sRow(const QString& item, const QString& open, const QString& used,
     const int figure = wide ? 8 : 6;
     const int itemColumn = (wide ? width - 24 : width - 18)
         - overflow({ { &open, figure }, { &used, figure }, { &current, figure } });
-    return ReportFigures::cell(item, qMax(3, itemColumn)) + right(open, figure)
-        + right(used, figure) + right(current, figure);
+    QString row;
+    row.reserve(width + 16);
+    appendCell(row, item, qMax(3, itemColumn));
+    appendRight(row, open, figure);
+    appendRight(row, used, figure);
+    appendRight(row, current, figure);
+    return row;
 }
 
 QString discrepancyText(const QJsonObject& till)

@@ -103,12 +103,26 @@ QString quantityOf(double value)
 {
     if (value == std::floor(value) && std::fabs(value) < 9.0e15)
         return QString::number(qint64(value));
-    QString text = QString::number(value, 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e12)
+        return QString::number(value, 'g', 15);
+    // Thousandths as an integer: a long stock printout formats hundreds of
+    // these, and integer text is far cheaper than decimal conversion.
+    const qint64 thousandths = qint64(std::llround(std::fabs(value) * 1000));
+    QString text;
+    if (value < 0 && thousandths != 0)
+        text += QLatin1Char('-');
+    text += QString::number(thousandths / 1000);
+    qint64 fraction = thousandths % 1000;
+    if (fraction == 0)
+        return text;
+    int digits = 3;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+    }
+    text += QLatin1Char('.');
+    text += QString::number(fraction).rightJustified(digits, QLatin1Char('0'));
+    return text;
 }
 
 QString quantity(const QJsonValue& value)
@@ -116,11 +130,29 @@ QString quantity(const QJsonValue& value)
     return quantityOf(number(value));
 }
 
+void appendCell(QString& row, const QString& text, int column)
+{
+    if (text.size() > column) {
+        row += QStringView(text).left(qMax(0, column - 2));
+        row += QLatin1String("..");
+        return;
+    }
+    row += text;
+    row.resize(row.size() + column - text.size(), QLatin1Char(' '));
+}
+
+void appendRight(QString& row, const QString& text, int column)
+{
+    if (text.size() < column)
+        row.resize(row.size() + column - text.size(), QLatin1Char(' '));
+    row += text;
+}
+
 QString cell(const QString& text, int column)
 {
-    if (text.size() > column)
-        return text.left(qMax(0, column - 2)) + QStringLiteral("..");
-    return text.leftJustified(column, QLatin1Char(' '));
+    QString out;
+    appendCell(out, text, column);
+    return out;
 }
 
 }

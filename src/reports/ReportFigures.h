@@ -36,5 +36,9 @@ QString quantityOf(double value);
 
 // A name padded to its column, or cut to (column - 2) characters and "..".
 QString cell(const QString& text, int column);
+// The same appended to a row, and a figure padded on the left to its
+// column (never cut): rows built in one buffer.
+void appendCell(QString& row, const QString& text, int column);
+void appendRight(QString& row, const QString& text, int column);
 
 }

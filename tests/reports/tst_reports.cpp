@@ -88,6 +88,9 @@ private slots:
         QTest::newRow("quantity three decimals") << "quantity" << QJsonValue(0.125) << "0.125";
         QTest::newRow("quantity cut to three") << "quantity" << QJsonValue(1.3333) << "1.333";
         QTest::newRow("quantity from text") << "quantity" << QJsonValue("4.50") << "4.5";
+        QTest::newRow("quantity negative fraction") << "quantity" << QJsonValue(-2.05) << "-2.05";
+        QTest::newRow("quantity rounds up to whole") << "quantity" << QJsonValue(1.9996) << "2";
+        QTest::newRow("quantity below a thousandth") << "quantity" << QJsonValue(-0.0004) << "0";
     }
     void figures()
     {
