@@ -518,6 +518,7 @@ private slots:
     void demoOutletServesTheShift()
     {
         DemoOutlet::seed(rig.fake());
+        QVERIFY(run(rig.api->openTill(150, 0, QStringLiteral("Float counted"), 7)).success);
         auto c = rig.controller();
         run(c->fetchReport());
         QVERIFY(c->hasReport());
@@ -535,7 +536,10 @@ private slots:
         }
         QCOMPARE(out, 1);
         QCOMPARE(raw, 1);
-        QCOMPARE(view.value("till").toMap().value("badge").toString(), QStringLiteral("STILL OPEN"));
+        const QVariantMap till = view.value("till").toMap();
+        QCOMPARE(till.value("badge").toString(), QStringLiteral("STILL OPEN"));
+        QCOMPARE(till.value("rows").toList().first().toMap().value("value").toString(),
+            QStringLiteral("₹150.00"));
     }
 };
 
