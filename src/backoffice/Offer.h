@@ -33,4 +33,9 @@ struct Offer {
     // The stored row: flags as 1/0, lists and conditions as JSON text, dates
     // as ISO-8601 text, "last_synced_at" the time the row is built.
     QVariantMap toDatabase() const;
+    // A row toDatabase wrote; nothing, with the offending key in error, when
+    // a value has the wrong kind or "created_at" is no time.
+    static std::optional<Offer> fromDatabase(const QVariantMap& row, QString* error = nullptr);
+    // The offer as the back office names it: no stored JSON, no creation time.
+    QJsonObject toJson() const;
 };
