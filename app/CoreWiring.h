@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompleteOfflineOffersService.h"
 #include "SyncCallbacks.h"
 
 #include <QObject>
@@ -14,26 +15,12 @@ class DatabaseService;
 class NetworkConnectivityService;
 class SyncService;
 
-// The offline offer services and the data migration carry no operations
+// The offline offer service and the data migration carry no operations
 // yet; their registration is what the start-up check looks for.
 class OfflineOffersService : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-};
-
-class CompleteOfflineOffersService : public QObject {
-    Q_OBJECT
-public:
-    explicit CompleteOfflineOffersService(DatabaseService* database, QObject* parent = nullptr)
-        : QObject(parent)
-        , m_database(database)
-    {
-    }
-    DatabaseService* database() const { return m_database; }
-
-private:
-    DatabaseService* m_database;
 };
 
 class MigrationService : public QObject {

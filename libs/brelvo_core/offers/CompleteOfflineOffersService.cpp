@@ -1,0 +1,129 @@
+#include "CompleteOfflineOffersService.h"
+
+#include "Clock.h"
+#include "DatabaseService.h"
+#include "JsonRead.h"
+#include "OfferDiscountCalculator.h"
+#include "OfferMatching.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+
+using namespace offline;
+
+namespace {
+const QString kTag = QStringLiteral("[CompleteOfflineOffersService] ");
+
+bool isCustomerEligible(const CompleteOffer& offer)
+{
+    const bool forAnyone
+        = offer.customerType == CustomerType::all || offer.customerType == CustomerType::newCustomer;
+    return forAnyone && (!offer.minCustomerOrders || *offer.minCustomerOrders < 1);
+}
+}
+
+CompleteOfflineOffersService::CompleteOfflineOffersService(DatabaseService* database, QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+{
+}
+
+BoxResult<QList<CompleteOffer>> CompleteOfflineOffersService::loadCompleteOffers()
+{
+    if (!m_database)
+        return BoxResult<QList<CompleteOffer>>::failure(QStringLiteral("no local database"));
+    const BoxResult<QVariantList> rows = m_database->getOffersCompleteJson();
+    if (!rows)
+        return BoxResult<QList<CompleteOffer>>::failure(rows.error);
+    QList<CompleteOffer> offers;
+    offers.reserve(rows->size());
+    for (const QVariant& row : *rows) {
+        QJsonObject map = QJsonObject::fromVariantMap(row.toMap());
+        const QJsonValue data = map.value(QLatin1String("data"));
+        if (data.isString())
+            map = QJsonDocument::fromJson(data.toString().toUtf8()).object();
+        QString why;
+        if (auto offer = CompleteOffer::fromJson(map, &why)) {
+            offers.append(std::move(*offer));
+        } else {
+            qWarning().noquote() << kTag + QStringLiteral("Skipping unreadable offer ")
+                    + JsonRead::text(map.value(QLatin1String("id")), QStringLiteral("null"))
+                    + QStringLiteral(": ") + why;
+        }
+    }
+    return offers;
+}
+
+QCoro::Task<BoxResult<CartAnalysisResult>> CompleteOfflineOffersService::analyzeCart(
+    QList<CartItemForOffer> lines, CustomerData customer)
+{
+    co_return analyzeNow(lines, customer);
+}
+
+BoxResult<CartAnalysisResult> CompleteOfflineOffersService::analyzeNow(
+    const QList<CartItemForOffer>& lines, const CustomerData& customer)
+{
+    Q_UNUSED(customer)
+    CartAnalysisResult result;
+    if (lines.isEmpty())
+        return result;
+    const BoxResult<QList<CompleteOffer>> offers = loadCompleteOffers();
+    if (!offers)
+        return BoxResult<CartAnalysisResult>::failure(offers.error);
+
+    const QDateTime now = Clock::instance().now();
+    const double subtotal = OfferMatching::subtotal(lines);
+    QList<AppliedOffer> candidates;
+    for (const CompleteOffer& offer : *offers) {
+        if (!offer.isCurrent(now) || !offer.isValidForDay(now) || !offer.isValidForTime(now))
+            continue;
+        if (!isCustomerEligible(offer))
+            continue;
+        if (offer.minimumOrderAmount && subtotal < *offer.minimumOrderAmount)
+            continue;
+        if (!OfferMatching::isApplicable(offer, lines)) {
+            result.availableOffers.actionRequired.append(offer);
+            continue;
+        }
+        const QList<CartItemForOffer> eligible = OfferMatching::eligibleLines(offer, lines);
+        QString why;
+        const auto discount = OfferDiscountCalculator::discount(offer, eligible, lines, &why);
+        if (!discount)
+            return BoxResult<CartAnalysisResult>::failure(why);
+        if (!(*discount > 0))
+            continue;
+        if (offer.hasCouponCode()) {
+            result.availableOffers.couponRequired.append(offer);
+        } else if (offer.autoApply) {
+            QStringList affected;
+            for (const CartItemForOffer& line : eligible)
+                affected.append(line.productId);
+            candidates.append({ offer, *discount, affected });
+        } else {
+            result.availableOffers.instantApply.append(offer);
+        }
+    }
+    result.automaticOffers = selectBestOfferCombination(candidates);
+    return result;
+}
+
+QList<AppliedOffer> CompleteOfflineOffersService::selectBestOfferCombination(
+    const QList<AppliedOffer>& candidates)
+{
+    QList<AppliedOffer> stackable;
+    const AppliedOffer* best = nullptr;
+    double stackableSum = 0;
+    for (const AppliedOffer& candidate : candidates) {
+        if (candidate.offer.stackable) {
+            stackable.append(candidate);
+            stackableSum += candidate.discount;
+        } else if (!best || candidate.discount >= best->discount) {
+            best = &candidate;
+        }
+    }
+    if (!best)
+        return stackable;
+    if (best->discount >= stackableSum)
+        return { *best };
+    return stackable;
+}

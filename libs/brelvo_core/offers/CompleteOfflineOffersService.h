@@ -1,0 +1,40 @@
+#pragma once
+
+#include "BoxStore.h"
+#include "CartAnalysisResult.h"
+#include "CartItemForOffer.h"
+
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+class DatabaseService;
+
+// Finds without the network which stored offers apply to a cart and what
+// each is worth. Every analysis reads the stored offers afresh.
+class CompleteOfflineOffersService : public QObject {
+    Q_OBJECT
+public:
+    explicit CompleteOfflineOffersService(DatabaseService* database, QObject* parent = nullptr);
+    DatabaseService* database() const { return m_database; }
+
+    // Fails when the store cannot be read or an offer's type details cannot
+    // be worked out; an offer that cannot be read is skipped.
+    QCoro::Task<BoxResult<offline::CartAnalysisResult>> analyzeCart(
+        QList<offline::CartItemForOffer> lines, offline::CustomerData customer);
+
+    // The same, at once: the store read does not wait.
+    BoxResult<offline::CartAnalysisResult> analyzeNow(
+        const QList<offline::CartItemForOffer>& lines, const offline::CustomerData& customer);
+
+    // Of the automatic candidates: every stackable one, or the single
+    // non-stackable one worth at least as much as all of them together (the
+    // later one of equal worth).
+    static QList<offline::AppliedOffer> selectBestOfferCombination(
+        const QList<offline::AppliedOffer>& candidates);
+
+private:
+    BoxResult<QList<CompleteOffer>> loadCompleteOffers();
+
+    DatabaseService* m_database;
+};

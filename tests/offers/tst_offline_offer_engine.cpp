@@ -1,0 +1,364 @@
+#include "Clock.h"
+#include "CompleteOfflineOffersService.h"
+#include "DatabaseTestSupport.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace offline;
+
+namespace {
+CartItemForOffer line(const QString& productId, double price, double quantity, qint64 category = 0)
+{
+    return { productId, QStringLiteral("Item ") + productId, category, price, quantity };
+}
+
+QJsonObject merged(QJsonObject base, const QJsonObject& extra)
+{
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        base.insert(it.key(), it.value());
+    return base;
+}
+
+// An automatic, stackable, published offer for all items unless extra says otherwise.
+QJsonObject offer(int id, const char* type, const QJsonObject& extra = {})
+{
+    return merged({ { "id", id }, { "name", QStringLiteral("Offer %1").arg(id) },
+                      { "type", QLatin1String(type) }, { "auto_apply", true }, { "stackable", true },
+                      { "status", "active" }, { "publish_status", "published" } },
+        extra);
+}
+
+QJsonObject parse(const char* json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+QStringList idsOf(const QList<CompleteOffer>& offers)
+{
+    QStringList ids;
+    for (const CompleteOffer& o : offers)
+        ids << o.id;
+    return ids;
+}
+
+QStringList idsOf(const QList<AppliedOffer>& offers)
+{
+    QStringList ids;
+    for (const AppliedOffer& o : offers)
+        ids << o.offer.id;
+    return ids;
+}
+
+AppliedOffer candidate(const char* id, double discount, bool stackable)
+{
+    AppliedOffer a;
+    a.offer.id = QLatin1String(id);
+    a.offer.stackable = stackable;
+    a.discount = discount;
+    return a;
+}
+}
+
+Q_DECLARE_METATYPE(QList<offline::CartItemForOffer>)
+Q_DECLARE_METATYPE(QList<offline::AppliedOffer>)
+
+// The offline offer engine over offers stored in a temporary local store,
+// at a time of day set by hand.
+class TestOfflineOfferEngine : public QObject {
+    Q_OBJECT
+    std::unique_ptr<DbFixture> f;
+    std::unique_ptr<ManualClock> manualClock;
+    std::unique_ptr<CompleteOfflineOffersService> engine;
+
+    void store(const QList<QJsonObject>& offers)
+    {
+        QVariantList rows;
+        for (const QJsonObject& o : offers)
+            rows << QVariantMap { { "id", o.value("id").toInteger() },
+                { "raw_complete_json",
+                    QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) } };
+        QVERIFY(f->db.saveOffers(rows));
+    }
+
+    BoxResult<CartAnalysisResult> analyze(const QList<CartItemForOffer>& lines)
+    {
+        return QCoro::waitFor(engine->analyzeCart(lines, CustomerData {}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // One store for the whole run: opening it is the slow part.
+        f = std::make_unique<DbFixture>();
+        QVERIFY(f->open());
+    }
+
+    void cleanupTestCase() { f.reset(); }
+
+    void init()
+    {
+        QVERIFY(f->db.replaceOffers({}));
+        // Thursday 17 December 2026, 12:00.
+        manualClock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 17), QTime(12, 0)));
+        Clock::setInstance(manualClock.get());
+        engine = std::make_unique<CompleteOfflineOffersService>(&f->db);
+    }
+
+    void cleanup()
+    {
+        engine.reset();
+        Clock::setInstance(nullptr);
+        manualClock.reset();
+    }
+
+    void emptyCartReadsNothing()
+    {
+        CompleteOfflineOffersService withoutStore(nullptr);
+        const auto result = QCoro::waitFor(withoutStore.analyzeCart({}, CustomerData {}));
+        QVERIFY(result);
+        QVERIFY(result->automaticOffers.isEmpty());
+        QVERIFY(result->availableOffers.instantApply.isEmpty());
+        QVERIFY(result->availableOffers.couponRequired.isEmpty());
+        QVERIFY(result->availableOffers.actionRequired.isEmpty());
+        // The same engine fails as soon as it has to read.
+        QVERIFY(!QCoro::waitFor(withoutStore.analyzeCart({ line("1", 10, 1) }, CustomerData {})));
+    }
+
+    void sortsOffersIntoLists()
+    {
+        const QJsonObject tenPercent { { "discount_percentage", 10 } };
+        store({
+            offer(1, "PERCENTAGE", merged(tenPercent, { { "minimum_order_amount", 500 } })),
+            offer(2, "PERCENTAGE", merged(tenPercent, { { "minimum_order_amount", 500.01 } })),
+            offer(3, "PERCENTAGE", merged(tenPercent, { { "customer_type", "EXISTING" } })),
+            offer(4, "PERCENTAGE", merged(tenPercent, { { "min_customer_orders", 3 } })),
+            offer(5, "PERCENTAGE", merged(tenPercent, { { "customer_type", "NEW" }, { "coupon_code", "NEW10" } })),
+            offer(6, "PERCENTAGE", merged(tenPercent, { { "auto_apply", false } })),
+            offer(7, "PERCENTAGE", merged(tenPercent, parse(R"({"offer_items":[{"item_type":"purchase","item_id":99}]})"))),
+            offer(8, "FREE_ITEM", parse(R"({"offer_items":[{"item_type":"reward","item_id":1}]})")),
+            offer(9, "LOYALTY_POINTS"),
+            offer(10, "PERCENTAGE", merged(tenPercent, { { "customer_type", "VIP" } })),
+            offer(11, "PERCENTAGE", merged(tenPercent, { { "priority", "high" } })),
+            offer(12, "FIRST_ORDER", merged(tenPercent, { { "stackable", true } })),
+            offer(13, "PERCENTAGE", merged(tenPercent, parse(R"({"offer_items":[{"item_type":"purchase","item_id":1,"variation_id":5}]})"))),
+        });
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("Skipping unreadable offer 11: .*priority")));
+        const auto result = analyze({ line("1", 250, 2) });
+        QVERIFY(result);
+        QCOMPARE(idsOf(result->automaticOffers), (QStringList { "1", "12" }));
+        QCOMPARE(result->automaticOffers[0].discount, 50.0);
+        QCOMPARE(result->automaticOffers[0].affectedItemIds, QStringList { "1" });
+        QCOMPARE(idsOf(result->availableOffers.couponRequired), QStringList { "5" });
+        QCOMPARE(idsOf(result->availableOffers.instantApply), QStringList { "6" });
+        QCOMPARE(idsOf(result->availableOffers.actionRequired), (QStringList { "7", "8", "13" }));
+    }
+
+    void minimumOrder_data()
+    {
+        QTest::addColumn<double>("subtotal");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("499.99") << 499.99 << false;
+        QTest::newRow("500") << 500.0 << true;
+    }
+
+    void minimumOrder()
+    {
+        QFETCH(double, subtotal);
+        QFETCH(bool, listed);
+        store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 20 }, { "minimum_order_amount", 500 } }) });
+        const auto result = analyze({ line("1", subtotal, 1) });
+        QVERIFY(result);
+        QCOMPARE(result->automaticOffers.size(), listed ? 1 : 0);
+    }
+
+    void discounts_data()
+    {
+        QTest::addColumn<QByteArray>("offerJson");
+        QTest::addColumn<QList<CartItemForOffer>>("lines");
+        QTest::addColumn<double>("discount"); // 0: listed nowhere
+
+        using Lines = QList<CartItemForOffer>;
+        const Lines eightHundred { line("1", 300, 2), line("2", 200, 1) };
+        QTest::newRow("10 % capped at 50") << QByteArray(R"({"type":"PERCENTAGE","discount_percentage":10,"max_discount_amount":50})") << eightHundred << 50.0;
+        QTest::newRow("10 % under its cap") << QByteArray(R"({"type":"TIME_BASED","discount_percentage":10,"max_discount_amount":90})") << eightHundred << 80.0;
+        QTest::newRow("category ignores the cap") << QByteArray(R"({"type":"CATEGORY_DISCOUNT","discount_percentage":10,"max_discount_amount":50})") << eightHundred << 80.0;
+        QTest::newRow("category lines only") << QByteArray(R"({"type":"CATEGORY_DISCOUNT","discount_percentage":10,"offer_items":[{"item_type":"purchase","category_id":3,"item_id":3}]})") << Lines { line("1", 300, 2, 3), line("2", 200, 1, 4) } << 60.0;
+        QTest::newRow("fixed beyond the subtotal") << QByteArray(R"({"type":"FIXED_AMOUNT","discount_amount":500})") << Lines { line("1", 300, 1) } << 300.0;
+        QTest::newRow("minimum order amount") << QByteArray(R"({"type":"MINIMUM_ORDER","discount_amount":75})") << Lines { line("1", 30, 1) } << 75.0;
+        QTest::newRow("bogo 1+1 on 3 units") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":1,"get_quantity":1}})") << Lines { line("1", 100, 3) } << 300.0;
+        QTest::newRow("bogo 2+1 on 5 units") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":2,"get_quantity":1}})") << Lines { line("1", 100, 5) } << 200.0;
+        QTest::newRow("bogo 2+1 on 1 unit") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":2,"get_quantity":1}})") << Lines { line("1", 100, 1) } << 0.0;
+        QTest::newRow("bogo without details") << QByteArray(R"({"type":"BOGO"})") << Lines { line("1", 100, 2) } << 200.0;
+        const QByteArray buyTwo = R"({"type":"BUY_X_GET_Y","type_details":{"buy_quantity":2,"get_quantity":1},
+            "offer_items":[{"item_type":"purchase","item_id":1},{"item_type":"reward","item_id":2}]})";
+        QTest::newRow("buy 2 get 1, reward in the cart") << buyTwo << Lines { line("1", 100, 4), line("2", 40, 1) } << 80.0;
+        QTest::newRow("buy 2 get 1, reward not in the cart") << buyTwo << Lines { line("1", 100, 4) } << 0.0;
+        QTest::newRow("buy 2 get 1 of the same") << QByteArray(R"({"type":"BUY_X_GET_Y","type_details":{"buy_quantity":2,"get_quantity":1},"offer_items":[{"item_type":"purchase","item_id":1}]})") << Lines { line("1", 100, 5) } << 200.0;
+        QTest::newRow("free item") << QByteArray(R"({"type":"FREE_ITEM","offer_items":[{"item_type":"purchase","item_id":1},{"item_type":"reward","item_id":2,"quantity":2}]})") << Lines { line("1", 100, 1), line("2", 30, 1) } << 60.0;
+        const QByteArray combo = R"({"type":"COMBO","type_details":{"combo_price":250,"combo_items":[{"item_id":"A","quantity":1},{"item_id":"B","quantity":2}]}})";
+        QTest::newRow("combo") << combo << Lines { line("A", 100, 1), line("B", 80, 2) } << 10.0;
+        QTest::newRow("combo short of B") << combo << Lines { line("A", 100, 1), line("B", 80, 1) } << 0.0;
+        QTest::newRow("combo dearer than its parts") << QByteArray(R"({"type":"BUNDLE","type_details":{"combo_price":300,"combo_items":[{"item_id":"A"},{"item_id":"B","quantity":2}]}})") << Lines { line("A", 100, 1), line("B", 80, 2) } << 0.0;
+        const QByteArray tiers = R"({"type":"TIERED_DISCOUNT","type_details":{"tiers":[
+            {"threshold":500,"discount_type":"percentage","discount_value":10},
+            {"threshold":1000,"discount_type":"fixed","discount_value":150}]}})";
+        QTest::newRow("tier 1000") << tiers << Lines { line("1", 1200, 1) } << 150.0;
+        QTest::newRow("tier 500") << tiers << Lines { line("1", 700, 1) } << 70.0;
+        QTest::newRow("below every tier") << tiers << Lines { line("1", 400, 1) } << 0.0;
+        QTest::newRow("loyalty points") << QByteArray(R"({"type":"LOYALTY_POINTS","discount_amount":50})") << Lines { line("1", 100, 1) } << 0.0;
+        // Weighed lines: money on the weight, sets on whole units.
+        QTest::newRow("10 % of 0.4 kg") << QByteArray(R"({"type":"PERCENTAGE","discount_percentage":10})") << Lines { line("1", 500, 0.4) } << 20.0;
+        QTest::newRow("bogo on 2.5 kg") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":1,"get_quantity":1}})") << Lines { line("1", 100, 2.5) } << 200.0;
+        QTest::newRow("bogo on 0.9 kg") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":1,"get_quantity":1}})") << Lines { line("1", 100, 0.9) } << 0.0;
+    }
+
+    void discounts()
+    {
+        QFETCH(QByteArray, offerJson);
+        QFETCH(QList<CartItemForOffer>, lines);
+        QFETCH(double, discount);
+        store({ merged(offer(1, "PERCENTAGE"), QJsonDocument::fromJson(offerJson).object()) });
+        const auto result = analyze(lines);
+        QVERIFY2(result, qPrintable(result.error));
+        if (discount == 0) {
+            QVERIFY(result->automaticOffers.isEmpty());
+            QVERIFY(result->availableOffers.instantApply.isEmpty());
+            QVERIFY(result->availableOffers.couponRequired.isEmpty());
+            QVERIFY(result->availableOffers.actionRequired.isEmpty());
+            return;
+        }
+        QCOMPARE(result->automaticOffers.size(), 1);
+        QCOMPARE(result->automaticOffers[0].discount, discount);
+    }
+
+    void unworkableOffersFail_data()
+    {
+        QTest::addColumn<QByteArray>("offerJson");
+        QTest::newRow("tier without discount type") << QByteArray(R"({"type":"TIERED_DISCOUNT","type_details":{"tiers":[{"threshold":100,"discount_value":10}]}})");
+        QTest::newRow("threshold as text") << QByteArray(R"({"type":"TIERED_DISCOUNT","type_details":{"tiers":[{"threshold":"100","discount_type":"fixed","discount_value":10}]}})");
+        QTest::newRow("combo items not a list") << QByteArray(R"({"type":"COMBO","type_details":{"combo_items":"A"}})");
+        QTest::newRow("buy 0") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":0}})");
+        QTest::newRow("buy x get y, buy 0") << QByteArray(R"({"type":"BUY_X_GET_Y","type_details":{"buy_quantity":0},"offer_items":[{"item_type":"purchase","item_id":1}]})");
+    }
+
+    void unworkableOffersFail()
+    {
+        QFETCH(QByteArray, offerJson);
+        store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 5 } }),
+            merged(offer(2, "PERCENTAGE"), QJsonDocument::fromJson(offerJson).object()) });
+        const auto result = analyze({ line("1", 200, 2) });
+        QVERIFY(!result);
+        QVERIFY(result.error.contains(QLatin1String("Offer 2")));
+    }
+
+    void unreadableOfferIsSkipped()
+    {
+        store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", "abc" } }),
+            offer(2, "FIXED_AMOUNT", { { "discount_amount", "12.50" } }) });
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("Skipping unreadable offer 1: .*discount_amount")));
+        const auto result = analyze({ line("1", 100, 1) });
+        QVERIFY(result);
+        QCOMPARE(idsOf(result->automaticOffers), QStringList { "2" });
+        QCOMPARE(result->automaticOffers[0].discount, 12.5);
+    }
+
+    void storedRowWithData()
+    {
+        // A row holding the offer as JSON text under "data" is read through it.
+        const QJsonObject inner = offer(4, "FIXED_AMOUNT", { { "discount_amount", 7 } });
+        QVERIFY(f->db.saveOffers({ QVariantMap { { "id", 4 },
+            { "raw_complete_json",
+                QString::fromUtf8(QJsonDocument(QJsonObject { { "data",
+                    QString::fromUtf8(QJsonDocument(inner).toJson(QJsonDocument::Compact)) } })
+                        .toJson(QJsonDocument::Compact)) } } }));
+        const auto result = analyze({ line("1", 100, 1) });
+        QVERIFY(result);
+        QCOMPARE(idsOf(result->automaticOffers), QStringList { "4" });
+    }
+
+    void staleOffersAreNotApplied_data()
+    {
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("current") << QByteArray(R"({"start_date":"2026-12-01T00:00:00","end_date":"2026-12-31T00:00:00"})") << true;
+        QTest::newRow("inactive") << QByteArray(R"({"status":"inactive"})") << false;
+        QTest::newRow("unpublished") << QByteArray(R"({"publish_status":"draft"})") << false;
+        QTest::newRow("not yet started") << QByteArray(R"({"start_date":"2026-12-17T12:30:00"})") << false;
+        QTest::newRow("ended") << QByteArray(R"({"end_date":"2026-12-17T11:00:00"})") << false;
+        QTest::newRow("ended, not automatic") << QByteArray(R"({"end_date":"2026-12-01T00:00:00","auto_apply":false})") << false;
+    }
+
+    void staleOffersAreNotApplied()
+    {
+        QFETCH(QByteArray, extra);
+        QFETCH(bool, listed);
+        store({ merged(offer(1, "FIXED_AMOUNT", { { "discount_amount", 10 } }),
+            QJsonDocument::fromJson(extra).object()) });
+        const auto result = analyze({ line("1", 100, 1) });
+        QVERIFY(result);
+        const int count = int(result->automaticOffers.size() + result->availableOffers.instantApply.size());
+        QCOMPARE(count, listed ? 1 : 0);
+    }
+
+    void timeWindowFollowsTheClock_data()
+    {
+        QTest::addColumn<QTime>("at");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("23:30") << QTime(23, 30) << true;
+        QTest::newRow("01:59") << QTime(1, 59) << true;
+        QTest::newRow("12:00") << QTime(12, 0) << false;
+    }
+
+    void timeWindowFollowsTheClock()
+    {
+        QFETCH(QTime, at);
+        QFETCH(bool, listed);
+        store({ offer(1, "FIXED_AMOUNT",
+            { { "discount_amount", 10 }, { "valid_time_start", "22:00" }, { "valid_time_end", "02:00" },
+                { "valid_days", QJsonArray { "Thursday", "Friday" } } }) });
+        manualClock->setNow(QDateTime(QDate(2026, 12, 17), at));
+        const auto result = analyze({ line("1", 100, 1) });
+        QVERIFY(result);
+        QCOMPARE(result->automaticOffers.size(), listed ? 1 : 0);
+    }
+
+    void stacking_data()
+    {
+        QTest::addColumn<QList<AppliedOffer>>("candidates");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::newRow("none") << QList<AppliedOffer> {} << QStringList {};
+        QTest::newRow("stackable only") << QList<AppliedOffer> { candidate("a", 60, true), candidate("b", 40, true) } << QStringList { "a", "b" };
+        QTest::newRow("100 against 60 + 40") << QList<AppliedOffer> { candidate("a", 60, true), candidate("n", 100, false), candidate("b", 40, true) } << QStringList { "n" };
+        QTest::newRow("90 against 60 + 40") << QList<AppliedOffer> { candidate("a", 60, true), candidate("n", 90, false), candidate("b", 40, true) } << QStringList { "a", "b" };
+        QTest::newRow("two 70s") << QList<AppliedOffer> { candidate("first", 70, false), candidate("later", 70, false) } << QStringList { "later" };
+        QTest::newRow("the higher non-stackable") << QList<AppliedOffer> { candidate("high", 80, false), candidate("low", 70, false) } << QStringList { "high" };
+    }
+
+    void stacking()
+    {
+        QFETCH(QList<AppliedOffer>, candidates);
+        QFETCH(QStringList, chosen);
+        QCOMPARE(idsOf(CompleteOfflineOffersService::selectBestOfferCombination(candidates)), chosen);
+    }
+
+    void unchosenAutomaticOfferIsListedNowhere()
+    {
+        store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 60 } }),
+            offer(2, "FIXED_AMOUNT", { { "discount_amount", 100 }, { "stackable", false } }),
+            offer(3, "FIXED_AMOUNT", { { "discount_amount", 40 } }) });
+        const auto result = analyze({ line("1", 500, 1) });
+        QVERIFY(result);
+        QCOMPARE(idsOf(result->automaticOffers), QStringList { "2" });
+        QVERIFY(result->availableOffers.instantApply.isEmpty());
+        QVERIFY(result->availableOffers.couponRequired.isEmpty());
+        QVERIFY(result->availableOffers.actionRequired.isEmpty());
+    }
+};
+
+
+QTEST_GUILESS_MAIN(TestOfflineOfferEngine)
+#include "tst_offline_offer_engine.moc"
