@@ -266,6 +266,21 @@ private slots:
         QCOMPARE(result->automaticOffers[0].discount, 12.5);
     }
 
+    void changedOffersAreReadAfresh()
+    {
+        store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 10 } }) });
+        const QList<CartItemForOffer> cart { line("1", 100, 1) };
+        QCOMPARE(analyze(cart)->automaticOffers.at(0).discount, 10.0);
+        QCOMPARE(analyze(cart)->automaticOffers.at(0).discount, 10.0);
+        store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 15 } }) });
+        QCOMPARE(analyze(cart)->automaticOffers.at(0).discount, 15.0);
+        store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 15 }, { "status", "inactive" } }) });
+        QVERIFY(analyze(cart)->automaticOffers.isEmpty());
+        store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 15 } }) });
+        QVERIFY(f->db.replaceOffers({}));
+        QVERIFY(analyze(cart)->automaticOffers.isEmpty());
+    }
+
     void storedRowWithData()
     {
         // A row holding the offer as JSON text under "data" is read through it.

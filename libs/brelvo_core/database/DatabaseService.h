@@ -154,6 +154,8 @@ public:
     BoxResult<QVariantList> getOffers();
     // The decoded complete offer objects, in offer id order.
     BoxResult<QVariantList> getOffersCompleteJson();
+    // The same objects as JSON, as the offline offer engine reads them.
+    BoxResult<QList<QJsonObject>> getOffersCompleteJsonObjects();
     BoxStatus saveSpecialGroupsSnapshot(const SpecialGroupsSnapshot& snapshot);
     // Nothing unless the stored snapshot is of that branch; never fails.
     std::optional<SpecialGroupsSnapshot> getSpecialGroupsSnapshot(qint64 branchId);

@@ -87,10 +87,22 @@ BoxResult<QVariantList> DatabaseService::getOffers()
 
 BoxResult<QVariantList> DatabaseService::getOffersCompleteJson()
 {
+    const BoxResult<QList<QJsonObject>> objects = getOffersCompleteJsonObjects();
+    if (!objects)
+        return BoxResult<QVariantList>::failure(objects.error);
+    QVariantList out;
+    out.reserve(objects->size());
+    for (const QJsonObject& object : *objects)
+        out.append(object.toVariantMap());
+    return out;
+}
+
+BoxResult<QList<QJsonObject>> DatabaseService::getOffersCompleteJsonObjects()
+{
     const BoxResult<Box*> b = box(kOffers);
     if (!b)
-        return BoxResult<QVariantList>::failure(b.error);
-    QVariantList out;
+        return BoxResult<QList<QJsonObject>>::failure(b.error);
+    QList<QJsonObject> out;
     for (const auto& [key, value] : (*b)->entries()) {
         const auto map = asMap(value);
         if (!map)
@@ -108,7 +120,7 @@ BoxResult<QVariantList> DatabaseService::getOffersCompleteJson()
                 + key.toString() + QStringLiteral(": ") + why);
             continue;
         }
-        out.append(doc.object().toVariantMap());
+        out.append(doc.object());
     }
     return out;
 }

@@ -32,13 +32,18 @@ BoxResult<QList<CompleteOffer>> CompleteOfflineOffersService::loadCompleteOffers
 {
     if (!m_database)
         return BoxResult<QList<CompleteOffer>>::failure(QStringLiteral("no local database"));
-    const BoxResult<QVariantList> rows = m_database->getOffersCompleteJson();
+    const BoxResult<Box*> box = m_database->box(QStringLiteral("offers"));
+    if (!box)
+        return BoxResult<QList<CompleteOffer>>::failure(box.error);
+    const quint64 version = (*box)->version();
+    if (m_parsedVersion != 0 && version == m_parsedVersion)
+        return m_parsed;
+    const BoxResult<QList<QJsonObject>> rows = m_database->getOffersCompleteJsonObjects();
     if (!rows)
         return BoxResult<QList<CompleteOffer>>::failure(rows.error);
     QList<CompleteOffer> offers;
     offers.reserve(rows->size());
-    for (const QVariant& row : *rows) {
-        QJsonObject map = QJsonObject::fromVariantMap(row.toMap());
+    for (QJsonObject map : *rows) {
         const QJsonValue data = map.value(QLatin1String("data"));
         if (data.isString())
             map = QJsonDocument::fromJson(data.toString().toUtf8()).object();
@@ -51,6 +56,8 @@ BoxResult<QList<CompleteOffer>> CompleteOfflineOffersService::loadCompleteOffers
                     + QStringLiteral(": ") + why;
         }
     }
+    m_parsed = offers;
+    m_parsedVersion = version;
     return offers;
 }
 

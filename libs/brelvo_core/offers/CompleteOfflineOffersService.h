@@ -11,7 +11,9 @@
 class DatabaseService;
 
 // Finds without the network which stored offers apply to a cart and what
-// each is worth. Every analysis reads the stored offers afresh.
+// each is worth. The stored offers are parsed again whenever the "offers"
+// box has changed since the last analysis, so no withdrawn or replaced
+// offer is ever read.
 class CompleteOfflineOffersService : public QObject {
     Q_OBJECT
 public:
@@ -37,4 +39,6 @@ private:
     BoxResult<QList<CompleteOffer>> loadCompleteOffers();
 
     DatabaseService* m_database;
+    quint64 m_parsedVersion = 0; // the box version m_parsed was read at; 0: none
+    QList<CompleteOffer> m_parsed;
 };

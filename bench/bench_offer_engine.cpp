@@ -1,0 +1,111 @@
+// The offline offer engine on the GUI thread: one cart analysis over 500
+// stored offers of mixed kinds and a cart of 50 lines, read from a
+// temporary local store as at every cart change.
+#include "CompleteOfflineOffersService.h"
+#include "DatabaseTestSupport.h"
+#include "MedianMs.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+const char* const kTypes[] = { "percentage", "FIXED_AMOUNT", "BOGO", "BUY_X_GET_Y", "FREE_ITEM",
+    "COMBO", "MINIMUM_ORDER", "TIERED_DISCOUNT", "CATEGORY_DISCOUNT", "TIME_BASED", "BUNDLE" };
+
+// Shaped like the offer download's complete offer map.
+QJsonObject completeOffer(int id)
+{
+    const QString type = QLatin1String(kTypes[id % std::size(kTypes)]);
+    const int product = 1000 + id % 60; // some outside the cart
+    QJsonArray items {
+        QJsonObject { { "id", id * 10 }, { "offer_id", id }, { "item_id", product },
+            { "item_type", "purchase" }, { "quantity", 1 } },
+        QJsonObject { { "id", id * 10 + 1 }, { "offer_id", id }, { "item_id", 1000 + (id + 7) % 50 },
+            { "item_type", "reward" }, { "quantity", 1 } },
+    };
+    if (id % 5 == 0)
+        items.append(QJsonObject { { "id", id * 10 + 2 }, { "offer_id", id }, { "item_id", id % 12 },
+            { "category_id", id % 12 }, { "item_type", "purchase" } });
+    return QJsonObject {
+        { "id", id }, { "name", QStringLiteral("Offer %1").arg(id) },
+        { "description", "A stored offer of the benchmark" }, { "type", type },
+        { "coupon_code", id % 9 == 0 ? QJsonValue(QStringLiteral("SAVE%1").arg(id)) : QJsonValue() },
+        { "auto_apply", id % 3 != 0 }, { "stackable", id % 4 != 0 },
+        { "apply_to_all_items", id % 7 == 0 },
+        { "discount_amount", type == QLatin1String("percentage") ? QJsonValue() : QJsonValue(25) },
+        { "discount_percentage", 10 }, { "max_discount_amount", 200 },
+        { "minimum_order_amount", id % 11 == 0 ? 5000 : 100 }, { "maximum_discount_amount", QJsonValue() },
+        { "start_date", "2026-01-01T00:00:00Z" }, { "end_date", "2027-12-31T23:59:59Z" },
+        { "valid_days", id % 6 == 0 ? QJsonValue(QJsonArray { "Monday", "Tuesday", "4" }) : QJsonValue() },
+        { "valid_time_start", id % 8 == 0 ? QJsonValue("10:00") : QJsonValue() },
+        { "valid_time_end", id % 8 == 0 ? QJsonValue("22:00") : QJsonValue() },
+        { "customer_type", id % 13 == 0 ? "EXISTING" : "ALL" }, { "min_customer_orders", QJsonValue() },
+        { "usage_limit", 1000 }, { "usage_count", 12 }, { "usage_per_customer", 5 }, { "priority", id % 4 },
+        { "status", "active" }, { "publish_status", "published" }, { "offer_items", items },
+        { "type_details",
+            QJsonObject { { "buy_quantity", 2 }, { "get_quantity", 1 }, { "combo_price", 150 },
+                { "combo_items",
+                    QJsonArray { QJsonObject { { "item_id", product }, { "quantity", 1 } },
+                        QJsonObject { { "item_id", 1001 }, { "quantity", 1 } } } },
+                { "tiers",
+                    QJsonArray { QJsonObject { { "threshold", 500 }, { "discount_type", "percentage" },
+                                     { "discount_value", 5 } },
+                        QJsonObject { { "threshold", 2000 }, { "discount_type", "fixed" },
+                            { "discount_value", 150 } } } } } },
+        { "supports_variations", false }, { "display_text", "Save more" },
+        { "short_description", "Benchmark offer" }, { "image_url", QJsonValue() },
+    };
+}
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    DbFixture f;
+    if (!f.open())
+        return 1;
+    QVariantList rows;
+    for (int id = 1; id <= 500; ++id)
+        rows << QVariantMap { { "id", id }, { "name", QStringLiteral("Offer %1").arg(id) },
+            { "raw_complete_json",
+                QString::fromUtf8(QJsonDocument(completeOffer(id)).toJson(QJsonDocument::Compact)) } };
+    if (!f.db.saveOffers(rows))
+        return 1;
+
+    QList<offline::CartItemForOffer> lines;
+    for (int i = 0; i < 50; ++i)
+        lines.append({ QString::number(1000 + i), QStringLiteral("Item %1").arg(i), i % 12,
+            40.0 + i, i % 10 == 0 ? 0.75 : double(1 + i % 4) });
+
+    CompleteOfflineOffersService engine(&f.db);
+    int automatic = 0;
+    int available = 0;
+    const double ms = medianMs(31, [&] {
+        const auto result = engine.analyzeNow(lines, {});
+        automatic = int(result->automaticOffers.size());
+        available = int(result->availableOffers.instantApply.size()
+            + result->availableOffers.couponRequired.size()
+            + result->availableOffers.actionRequired.size());
+    });
+    // The first analysis after an offer download parses every stored offer.
+    QList<double> cold;
+    for (int i = 0; i < 11; ++i) {
+        f.db.saveOffers({ rows.at(i) });
+        cold << medianMs(1, [&] { engine.analyzeNow(lines, {}); });
+    }
+    std::sort(cold.begin(), cold.end());
+    const double readMs = medianMs(31, [&] { f.db.getOffersCompleteJsonObjects(); });
+    QTextStream(stdout) << QStringLiteral(
+        "analyzeCart, 500 stored offers x 50 lines: %1 ms median; first after a store change "
+        "%2 ms (store read and decode alone %3 ms); %4 automatic, %5 listed\n")
+                               .arg(ms, 0, 'f', 2)
+                               .arg(cold.at(cold.size() / 2), 0, 'f', 2)
+                               .arg(readMs, 0, 'f', 2)
+                               .arg(automatic)
+                               .arg(available);
+    return 0;
+}
