@@ -186,6 +186,7 @@ private slots:
         QTest::newRow("10 % under its cap") << QByteArray(R"({"type":"TIME_BASED","discount_percentage":10,"max_discount_amount":90})") << eightHundred << 80.0;
         QTest::newRow("category ignores the cap") << QByteArray(R"({"type":"CATEGORY_DISCOUNT","discount_percentage":10,"max_discount_amount":50})") << eightHundred << 80.0;
         QTest::newRow("category lines only") << QByteArray(R"({"type":"CATEGORY_DISCOUNT","discount_percentage":10,"offer_items":[{"item_type":"purchase","category_id":3,"item_id":3}]})") << Lines { line("1", 300, 2, 3), line("2", 200, 1, 4) } << 60.0;
+        QTest::newRow("variation item's lines still eligible") << QByteArray(R"({"type":"PERCENTAGE","discount_percentage":10,"offer_items":[{"item_type":"purchase","item_id":1,"variation_id":5},{"item_type":"purchase","item_id":2}]})") << Lines { line("1", 100, 1), line("2", 50, 1), line("3", 70, 1) } << 15.0;
         QTest::newRow("fixed beyond the subtotal") << QByteArray(R"({"type":"FIXED_AMOUNT","discount_amount":500})") << Lines { line("1", 300, 1) } << 300.0;
         QTest::newRow("minimum order amount") << QByteArray(R"({"type":"MINIMUM_ORDER","discount_amount":75})") << Lines { line("1", 30, 1) } << 75.0;
         QTest::newRow("bogo 1+1 on 3 units") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":1,"get_quantity":1}})") << Lines { line("1", 100, 3) } << 300.0;
