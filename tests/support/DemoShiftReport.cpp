@@ -7,7 +7,7 @@
 #include <QLocale>
 
 namespace {
-QString money(double value)
+QString grouped(double value)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(value, 'f', 2);
 }
@@ -16,7 +16,7 @@ QJsonObject payment(const char* method, int orders, double amount)
 {
     return { { QStringLiteral("method"), QLatin1String(method) },
         { QStringLiteral("order_count"), orders }, { QStringLiteral("amount"), amount },
-        { QStringLiteral("amount_fmt"), money(amount) } };
+        { QStringLiteral("amount_fmt"), grouped(amount) } };
 }
 
 QJsonObject stock(const char* name, const char* location, double opening, double used,
@@ -46,13 +46,13 @@ QJsonObject report(const QJsonValue& till)
 {
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     const QJsonObject summary { { QStringLiteral("total_sales"), 512.75 },
-        { QStringLiteral("total_sales_fmt"), money(512.75) }, { QStringLiteral("net_sales"), 488.33 },
-        { QStringLiteral("net_sales_fmt"), money(488.33) }, { QStringLiteral("total_orders"), 47 },
-        { QStringLiteral("avg_order_value"), 10.91 }, { QStringLiteral("avg_order_value_fmt"), money(10.91) },
+        { QStringLiteral("total_sales_fmt"), grouped(512.75) }, { QStringLiteral("net_sales"), 488.33 },
+        { QStringLiteral("net_sales_fmt"), grouped(488.33) }, { QStringLiteral("total_orders"), 47 },
+        { QStringLiteral("avg_order_value"), 10.91 }, { QStringLiteral("avg_order_value_fmt"), grouped(10.91) },
         { QStringLiteral("cancel_count"), 2 }, { QStringLiteral("cancel_amount"), 9.80 },
-        { QStringLiteral("discount_amount"), 6.50 }, { QStringLiteral("discount_amount_fmt"), money(6.50) },
+        { QStringLiteral("discount_amount"), 6.50 }, { QStringLiteral("discount_amount_fmt"), grouped(6.50) },
         { QStringLiteral("due_order_count"), 1 }, { QStringLiteral("due_amount"), 13.80 },
-        { QStringLiteral("due_amount_fmt"), money(13.80) } };
+        { QStringLiteral("due_amount_fmt"), grouped(13.80) } };
     const QJsonArray payments { payment("Cash", 24, kCashSales), payment("Card", 19, 196.35),
         payment("Mobile Wallet", 3, 34.20) };
     const QJsonArray stockItems { stock("Espresso Beans", "Store Room", 12, 1.75, "kg", "raw_material"),
