@@ -202,6 +202,17 @@ public:
     }
 };
 
+// A write-behind queue sent by its own flush over the client registered then.
+template <class Queue> QCoro::Task<> flushOverTheClient()
+{
+    ApiService* api = registry().find<ApiService>();
+    if (!api)
+        co_return;
+    Queue queue;
+    auto flushing = queue.flush(*api);
+    co_await std::move(flushing);
+}
+
 void fillQueueFollowUps()
 {
     WriteBehindQueues& queues = WriteBehindQueues::shared();
@@ -222,24 +233,9 @@ void fillQueueFollowUps()
         if (auto* selection = registry().find<ServiceSelectionController>())
             adoptFlushedAddressIds(*selection, sent);
     };
-    // Item switches and pre-order changes made offline, sent by the queues
-    // themselves over the client registered then.
-    queues.flushItemStatus = []() -> QCoro::Task<> {
-        ApiService* api = registry().find<ApiService>();
-        if (!api)
-            co_return;
-        PendingItemStatusQueue queue;
-        auto flushing = queue.flush(*api);
-        co_await std::move(flushing);
-    };
-    queues.flushPreOrders = []() -> QCoro::Task<> {
-        ApiService* api = registry().find<ApiService>();
-        if (!api)
-            co_return;
-        PendingPreOrderUpdateQueue queue;
-        auto flushing = queue.flush(*api);
-        co_await std::move(flushing);
-    };
+    // Item switches and pre-order changes made offline.
+    queues.flushItemStatus = &flushOverTheClient<PendingItemStatusQueue>;
+    queues.flushPreOrders = &flushOverTheClient<PendingPreOrderUpdateQueue>;
     queues.resolveLocalPreOrders = [](const QString& localOrderNumber, qint64 serverId) {
         return PendingPreOrderUpdateQueue().resolveLocal(localOrderNumber, serverId);
     };
