@@ -58,6 +58,12 @@ void CartController::clearCharges()
 
 QCoro::Task<> CartController::clearCart()
 {
+    // The stored cart goes first: emptying the lines ends the checkout
+    // that sold them, and a restart in between must not bring back a sold
+    // cart whose checkout has already forgotten it.
+    Preferences& preferences = Preferences::instance();
+    for (const char* key : { "cart_data", "cart_order_number", "cart_order_id", "cart_kot_tracking" })
+        preferences.remove(QLatin1String(key));
     clearLinesAndReductions();
     // A finished order must not leave its fees or a waived service charge
     // on the next one.
@@ -68,9 +74,6 @@ QCoro::Task<> CartController::clearCart()
     withPeer<ServiceSelectionController>("clearCart", "ServiceSelectionController",
         [](ServiceSelectionController& s) { s.selectService(QStringLiteral("TAKEAWAY")); });
     withPeer<CartBarcode>("clearCart", "BarcodeController", [](CartBarcode& b) { b.resetDebounce(); });
-    Preferences& preferences = Preferences::instance();
-    for (const char* key : { "cart_data", "cart_order_number", "cart_order_id", "cart_kot_tracking" })
-        preferences.remove(QLatin1String(key));
     m_kotTracking.clear();
     QPointer<CartController> self(this);
     if (auto* table = registry().find<CartTableBinding>()) {

@@ -56,12 +56,18 @@ public:
     KillAtStep(PaymentController& payment, const QString& step)
     {
         QObject::connect(&payment, &PaymentController::checkoutStep, &payment, [this, step](const QString& at) {
-            if (at != step || m_taken)
-                return;
-            QFile file(Preferences::instance().filePath());
-            m_taken = file.open(QIODevice::ReadOnly);
-            m_bytes = file.readAll();
+            if (at == step)
+                take();
         });
+    }
+    // The file as it is now (the first time only).
+    void take()
+    {
+        if (m_taken)
+            return;
+        QFile file(Preferences::instance().filePath());
+        m_taken = file.open(QIODevice::ReadOnly);
+        m_bytes = file.readAll();
     }
     bool reached() const { return m_taken; }
     // The registry and the shared preferences dropped, the file as it was.

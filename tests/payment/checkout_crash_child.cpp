@@ -18,10 +18,11 @@
 // recovering prints each stored order as "RECEIPT <marker> <serial> <n>",
 // n its bills marked printed in the print records.
 //
-// "pay", "fire" and "due" run on the terminal's own cart, started as the
-// program starts: the composition root's rows, then a login whose cart
-// restore recovers a checkout, firing or due cut short. "panel" builds
-// the cart panel's action over a cart of its own and the loopback printer.
+// Every mode runs on the terminal's own cart, started as the program
+// starts: the composition root's rows, then a login whose cart restore
+// recovers a checkout, firing or due cut short; "panel" pays through the
+// program's own cart panel action with the bill printer provider over the
+// loopback printer.
 //
 // Each cart holds one marker (its only item). In "pay" mode a cart is sold
 // one of three ways, kept with the cart across a restart: a new cash sale
@@ -43,6 +44,8 @@
 #include "Customer.h"
 #include "CustomersController.h"
 #include "ServiceRegistry.h"
+#include "SecureAppStorage.h"
+#include "StoreInfoManager.h"
 #include "TerminalRestart.h"
 #include "AppPaths.h"
 #include "CheckoutCart.h"
@@ -58,6 +61,8 @@
 #include "OffsetClock.h"
 #include "OrderPostCallback.h"
 #include "CartActionsController.h"
+#include "CartActionsWiring.h"
+#include "PrinterProvider.h"
 #include "CheckoutContext.h"
 #include "ManagerBillPrint.h"
 #include "PrintOrderData.h"
@@ -76,54 +81,11 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 namespace {
-
-// A one-item cart kept in the preferences store, as the real cart keeps
-// itself across a restart.
-class StoredCart : public CheckoutCart {
-public:
-    explicit StoredCart(Preferences& preferences)
-        : m_preferences(preferences)
-    {
-    }
-    QString marker() const { return m_preferences.getString(QStringLiteral("crash_cart")); }
-    void fill(const QString& marker) { m_preferences.setString(QStringLiteral("crash_cart"), marker); }
-
-    bool isEmpty() const override { return marker().isEmpty(); }
-    QByteArray orderPayloadItemsJson(bool) override
-    {
-        return QJsonDocument(QJsonArray { QJsonObject { { "item_name", marker() }, { "quantity", 1 } } })
-            .toJson(QJsonDocument::Compact);
-    }
-    void recalculatePackagingCharge(const QString&) override { }
-    CartFigures figures() const override
-    {
-        CartFigures f;
-        f.totalAmount = f.grandTotal = f.grandTotalWithOffers = f.collectedTotal = 100;
-        f.subtotal = 100;
-        return f;
-    }
-    QList<CheckoutCartLine> lines() const override
-    {
-        CheckoutCartLine line;
-        line.id = QStringLiteral("1");
-        line.name = marker();
-        line.quantity = 1;
-        line.totalPrice = 100;
-        return { line };
-    }
-    void clearCart() override
-    {
-        m_preferences.remove(QStringLiteral("crash_cart"));
-        emit cleared();
-    }
-
-private:
-    Preferences& m_preferences;
-};
 
 // The terminal's own cart, as registered and restored at the login; how
 // its sale is made ("sale", "bound" or "hold") and the order it is bound to
@@ -337,13 +299,13 @@ QCoro::Task<int> sell(PaymentController& payment, TerminalCart& cart, ApiService
 }
 
 // The cart panel's payment action, as a cashier uses it.
-QCoro::Task<int> payAtPanel(CartActionsController& actions, StoredCart& cart, QTextStream& out)
+QCoro::Task<int> payAtPanel(CartActionsController& actions, TerminalCart& cart, QTextStream& out)
 {
     QRandomGenerator* dice = QRandomGenerator::system();
     for (;;) {
         // Short: the bill prints it on one line.
         if (cart.isEmpty())
-            cart.fill(QStringLiteral("P%1").arg(dice->generate(), 0, 36));
+            cart.fill(QStringLiteral("P%1").arg(dice->generate(), 0, 36), QStringLiteral("sale"));
         const QString marker = cart.marker();
         if (dice->bounded(2) == 0)
             actions.tapCard(QStringLiteral("card"));
@@ -363,22 +325,6 @@ QCoro::Task<int> payAtPanel(CartActionsController& actions, StoredCart& cart, QT
     }
 }
 
-// The bill through the print manager's receipt job; told once the printer
-// took it and its print record was written.
-QCoro::Task<BillPrintOutcome> printBill(PrinterManager* printers, QTextStream* out, QVariantMap order)
-{
-    const QString serial = PrintOrderData::orderIdentifier(order);
-    BillPrintCall print = [printers](QVariantMap bill) -> QCoro::Task<void> {
-        const PrintJobResult result = co_await printers->printCustomerReceipt(std::move(bill));
-        if (!result.success)
-            throw std::runtime_error(("Receipt print failed: " + result.message).toStdString());
-    };
-    const BillPrintOutcome outcome = co_await printBillThroughManager(printers, print, std::move(order));
-    if (outcome.kind == BillPrintOutcome::Kind::printed)
-        *out << "billed " << serial << Qt::endl;
-    co_return outcome;
-}
-
 // Each stored order's marker, serial and bills marked printed.
 void tellReceipts(LocalOrderService& orders, PrintTrackingService& tracking, QTextStream& out)
 {
@@ -394,6 +340,44 @@ void tellReceipts(LocalOrderService& orders, PrintTrackingService& tracking, QTe
         out << "RECEIPT " << lines.at(0).toObject().value("item_name").toString() << ' '
             << order.localOrderNumber << ' ' << printed << Qt::endl;
     }
+}
+
+// Bills the print records newly mark printed, each told once as
+// "billed <serial>": the record is written a moment after the printer took
+// the bytes, so a few looks are made after each print.
+void watchBills(PrinterManager& printers, LocalOrderService& orders, PrintTrackingService& tracking, QTextStream& out)
+{
+    auto told = std::make_shared<QSet<QString>>();
+    auto look = [&orders, &tracking, &out, told] {
+        const auto all = orders.getAllOfflineOrders();
+        bool found = false;
+        for (const OfflineOrder& order : all ? *all : QList<OfflineOrder>()) {
+            if (told->contains(order.localOrderNumber))
+                continue;
+            const auto history = tracking.getPrintHistory(order.localOrderNumber);
+            for (const PrintRecord& record : history ? *history : QList<PrintRecord>()) {
+                if (record.isReceipt() && record.isSuccess()) {
+                    told->insert(order.localOrderNumber);
+                    out << "billed " << order.localOrderNumber << Qt::endl;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        return found;
+    };
+    QObject::connect(&printers, &PrinterManager::printerEvent, &printers, [&printers, look](const PrinterEvent& e) {
+        if (e.type != PrinterEventType::printCompleted)
+            return;
+        auto tries = std::make_shared<int>(200);
+        auto* timer = new QTimer(&printers);
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, look] {
+            if (look() || --*tries <= 0)
+                timer->deleteLater();
+        });
+        timer->start();
+    });
 }
 
 QCoro::Task<int> recover(
@@ -422,14 +406,52 @@ QCoro::Task<int> recover(
     co_return 0;
 }
 
+// The bill printer on loopback, with print tracking, as an earlier run set
+// it up: the print manager and the printer provider registered as the
+// program registers them. Gaps before the bill's bytes go out, and once
+// the printer took them but before the print is recorded.
+template <typename Gap>
+PrintTrackingService* registerBillPrinter(DatabaseService& db, const QString& port, Gap gap)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    auto* tracking = new PrintTrackingService(&db);
+    tracking->setSyncServiceProvider([] { return ServiceRegistry::instance().find<SyncService>(); });
+    registry.put(tracking);
+    PrinterStorage::create()->saveConnectedPrinters({ ThermalPrinter { .id = QStringLiteral("bill"),
+        .deviceName = QStringLiteral("Bill printer"),
+        .address = QStringLiteral("127.0.0.1"),
+        .connectionType = PrinterConnectionType::network,
+        .port = port,
+        .purpose = PrinterPurpose::receipt,
+        .isDefault = true } });
+    auto platform = std::make_unique<PrinterPlatform>();
+    platform->connector = std::make_unique<ScanConnector>();
+    platform->bluetooth = std::make_unique<SwitchBridge>();
+    platform->queue = std::make_unique<NoPrinterQueue>();
+    auto* manager = registry.put(new PrinterManager(std::move(platform)));
+    manager->setTrackingServices([] { return ServiceRegistry::instance().find<PrintTrackingService>(); },
+        [] { return ServiceRegistry::instance().find<SyncService>(); });
+    QObject::connect(manager, &PrinterManager::printerEvent, [gap](const PrinterEvent& e) {
+        if (e.type == PrinterEventType::printStarted)
+            gap(QStringLiteral("bill-print-started"));
+        else if (e.type == PrinterEventType::printCompleted)
+            gap(QStringLiteral("bill-bytes-sent"));
+    });
+    auto* provider = registry.put<PrinterProvider>(new PrinterProvider(manager));
+    QCoro::waitFor(provider->init());
+    return tracking;
+}
+
 // Sales or KOT firings on the terminal as the program starts it: the
 // services the checkout finds registered, the composition root's rows for
 // the cart, the staff session and checkout, then the login, whose cart
 // restore recovers a checkout or firing cut short.
-int atTheTerminal(const QString& office, const QString& pauseAt, bool recovering, const QString& mode)
+int atTheTerminal(
+    const QString& office, const QString& pauseAt, bool recovering, const QString& mode, const QString& printerPort)
 {
     const bool firing = mode == QLatin1String("fire");
     const bool dues = mode == QLatin1String("due");
+    const bool panel = mode == QLatin1String("panel");
     // Fired and billed offline: saved first, the sync engine pushes them.
     const bool offline = firing || dues;
     ServiceRegistry& registry = ServiceRegistry::instance();
@@ -473,12 +495,25 @@ int atTheTerminal(const QString& office, const QString& pauseAt, bool recovering
         if (rows && rows->isEmpty())
             db->saveCustomers({ QVariantMap { { "id", 41 }, { "name", "Ravi" }, { "total_due", 0 }, { "due_order_count", 0 } } });
     }
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return 3;
+    QTextStream out(stdout);
+    auto gap = [&](const QString& step) {
+        out << "GAP " << step << Qt::endl;
+        if (step == pauseAt)
+            in.readLine();
+    };
+    // The outlet this terminal was set up for: branch 3, device 9.
+    SecureAppStorage::instance().initialize();
+    StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 1 }, { "branchId", 3 },
+        { "tenantName", "Crash Kitchen" }, { "device", QJsonObject { { "id", 9 } } } });
+    PrintTrackingService* tracking = panel ? registerBillPrinter(*db, printerPort, gap) : nullptr;
     registerCheckoutRows(preferences);
     auto* payment = registry.find<PaymentController>();
     if (!payment)
         return 2;
 
-    QTextStream out(stdout);
     if (firing) {
         KitchenServices kitchen = payment->kitchenServices();
         kitchen.printTrackingEnabled = [] { return false; };
@@ -493,14 +528,7 @@ int atTheTerminal(const QString& office, const QString& pauseAt, bool recovering
         };
         payment->setKitchenServices(std::move(kitchen));
     }
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return 3;
-    QObject::connect(payment, &PaymentController::checkoutStep, [&](const QString& step) {
-        out << "GAP " << step << Qt::endl;
-        if (step == pauseAt)
-            in.readLine();
-    });
+    QObject::connect(payment, &PaymentController::checkoutStep, gap);
     QObject::connect(sync, &SyncService::orderStepStored,
         [&](const QString& order, const QString& step) { out << "STEP " << order << ' ' << step << Qt::endl; });
 
@@ -517,6 +545,16 @@ int atTheTerminal(const QString& office, const QString& pauseAt, bool recovering
         if (firing && !cart.isEmpty() && QCoro::waitFor(payment->handleFireKOT()))
             out << "fired" << Qt::endl;
         code = QCoro::waitFor(recover(*sync, *orders, out, *db, dues ? db : nullptr));
+        if (tracking)
+            tellReceipts(*orders, *tracking, out);
+    } else if (panel) {
+        // Paid and cleared: the cart panel goes on to the bill.
+        QObject::connect(cart.cart(), &CartController::itemsChanged, [&] {
+            if (cart.isEmpty())
+                gap(QStringLiteral("panel-cart-cleared"));
+        });
+        watchBills(*registry.find<PrinterManager>(), *orders, *tracking, out);
+        code = QCoro::waitFor(payAtPanel(*CartActionsWiring::actionsController(), cart, out));
     } else if (firing) {
         code = QCoro::waitFor(fire(*payment, cart, out));
     } else if (dues) {
@@ -550,138 +588,6 @@ int main(int argc, char* argv[])
 
     OffsetClock clock(options.value(QStringLiteral("clock-offset")).toLongLong());
     Clock::setInstance(&clock);
-    const QString mode = options.value(QStringLiteral("mode"));
-    if (mode != QLatin1String("panel"))
-        return atTheTerminal(office, pauseAt, options.isSet(QStringLiteral("recover")), mode);
-
-    DatabaseService db;
-    if (!db.initialize())
-        return 2;
-    LocalOrderResponseService::setDatabase(&db);
-    LocalOrderResponseService::loadCounters();
-    LocalOrderService orders(&db, QStringLiteral("9"));
-    NetworkConnectivityService net(new ManualNetworkChangeSource());
-    SyncService sync(&net, &db);
-    SyncService::Timing timing;
-    timing.orderSpacingMs = 0;
-    sync.setTiming(timing);
-    QNetworkAccessManager nam;
-    postOrdersAndTransactionsTo(sync, nam, office);
-    // Queued payments go back to the payment update they missed.
-    sync.updatePaymentStatusOnServer = [&nam, office](QVariantMap body) -> QCoro::Task<bool> {
-        try {
-            co_await postOrderAsJson(nam, office + QStringLiteral("/frontend/customer/order/payment-update"), body);
-            co_return true;
-        } catch (const std::exception&) {
-            co_return false;
-        }
-    };
-    DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(office));
-    ApiService api;
-
-    Preferences preferences(QDir(DatabaseService::folderPath()).filePath(QStringLiteral("crash_prefs.json")));
-    preferences.load();
-    StoredCart cart(preferences);
-
-    PaymentController::Services services;
-    services.cart = &cart;
-    // The offers check before a payment takes a few milliseconds, as it
-    // does at the till: time for a second tap to land.
-    services.validateCheckout = []() -> QCoro::Task<bool> {
-        co_await Clock::instance().sleep(int(QRandomGenerator::system()->bounded(1, 30)));
-        co_return true;
-    };
-    CheckoutContext counter;
-    services.context = &counter;
-    services.api = &api;
-    services.queuePaymentUpdate = [&db](const QCborMap& update) {
-        return db.savePendingPaymentRecord(update).ok();
-    };
-    services.localOrders = new LocalOrderStore(&orders);
-    services.preferences = &preferences;
-    services.syncOfflineOrders = [&sync] { return sync.syncOfflineOrders(); };
-    services.isOffline = [&net] { return !net.isConnected(); };
-    PaymentController payment(std::move(services));
-    QTextStream out(stdout);
-    KotService kots(&db);
-    kots.init();
-    KitchenServices kitchen;
-    kitchen.localOrders = &orders;
-    kitchen.kot = &kots;
-    kitchen.database = &db;
-    kitchen.printTrackingEnabled = [] { return false; };
-    payment.setKitchenServices(kitchen);
-
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return 3;
-    auto gap = [&](const QString& step) {
-        out << "GAP " << step << Qt::endl;
-        if (step == pauseAt)
-            in.readLine();
-    };
-    QObject::connect(&payment, &PaymentController::checkoutStep, gap);
-
-    // The bill printer on loopback, with print tracking, as an earlier run set it up.
-    auto platform = std::make_unique<PrinterPlatform>();
-    platform->connector = std::make_unique<ScanConnector>();
-    platform->bluetooth = std::make_unique<SwitchBridge>();
-    platform->queue = std::make_unique<NoPrinterQueue>();
-    PrinterManager printers(std::move(platform));
-    PrintTrackingService tracking(&db);
-    printers.setTrackingServices([&tracking] { return &tracking; }, [] { return static_cast<SyncService*>(nullptr); });
-    std::unique_ptr<CartActionsController> actions;
-    {
-        PrinterStorage::create()->saveConnectedPrinters({ ThermalPrinter { .id = QStringLiteral("bill"),
-            .deviceName = QStringLiteral("Bill printer"),
-            .address = QStringLiteral("127.0.0.1"),
-            .connectionType = PrinterConnectionType::network,
-            .port = options.value(QStringLiteral("printer-port")),
-            .purpose = PrinterPurpose::receipt,
-            .isDefault = true } });
-        QCoro::waitFor(printers.initialize());
-        // Before its bytes go out, and once the printer took them but
-        // before the print is recorded.
-        QObject::connect(&printers, &PrinterManager::printerEvent, [&](const PrinterEvent& e) {
-            if (e.type == PrinterEventType::printStarted)
-                gap(QStringLiteral("bill-print-started"));
-            else if (e.type == PrinterEventType::printCompleted)
-                gap(QStringLiteral("bill-bytes-sent"));
-        });
-        CartActionPeers peers;
-        peers.selectedService = [] { return QStringLiteral("TAKEAWAY"); };
-        peers.outletType = [] { return QStringLiteral("restaurant"); };
-        peers.clearAllData = [&payment, &cart, gap]() -> QCoro::Task<> {
-            payment.clearOrderIds();
-            cart.clearCart();
-            gap(QStringLiteral("panel-cart-cleared"));
-            co_return;
-        };
-        OrderPrintServices print;
-        print.resolveOrderData = [&payment] { return payment.resolveOrderDataForPrint(); };
-        print.printBill = [&printers, &out](QVariantMap order) { return printBill(&printers, &out, std::move(order)); };
-        print.context = [] {
-            KotMapContext c;
-            c.deviceId = 9;
-            c.branchId = 3;
-            c.userName = QStringLiteral("Crash");
-            return c;
-        };
-        print.showError = [](const QString& title, const QString& message) {
-            qWarning().noquote() << title + QStringLiteral(": ") + message;
-        };
-        actions = std::make_unique<CartActionsController>(
-            nullptr, &payment, &api, nullptr, std::move(peers), std::move(print));
-    }
-    QObject::connect(&sync, &SyncService::orderStepStored,
-        [&](const QString& order, const QString& step) { out << "STEP " << order << ' ' << step << Qt::endl; });
-
-    QCoro::waitFor(payment.recoverInterruptedKitchenWork());
-    payment.recoverInterruptedCheckout();
-    if (options.isSet(QStringLiteral("recover"))) {
-        const int code = QCoro::waitFor(recover(sync, orders, out, db, nullptr));
-        tellReceipts(orders, tracking, out);
-        return code;
-    }
-    return QCoro::waitFor(payAtPanel(*actions, cart, out));
+    return atTheTerminal(office, pauseAt, options.isSet(QStringLiteral("recover")),
+        options.value(QStringLiteral("mode")), options.value(QStringLiteral("printer-port")));
 }

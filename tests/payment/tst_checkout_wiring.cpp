@@ -58,6 +58,8 @@ private slots:
         QTest::newRow("after the save") << "after-save";
         QTest::newRow("after the stamp") << "after-stamp";
         QTest::newRow("after the token") << "after-token";
+        // The cart's lines emptied: its checkout forgets the key there.
+        QTest::newRow("as the lines empty") << "lines-emptied";
     }
 
     // Killed once the sale was saved, the terminal starts in its own order:
@@ -76,6 +78,10 @@ private slots:
         QVERIFY2(logIn(&reason), qPrintable(reason));
         QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));
         KillAtStep kill(*registry.find<PaymentController>(), step);
+        QObject::connect(cart, &CartController::itemsChanged, cart, [&] {
+            if (step == QLatin1String("lines-emptied") && cart->items().isEmpty())
+                kill.take();
+        });
         QCOMPARE(QCoro::waitFor(registry.find<PaymentController>()->handleCashPayment()),
             PaymentController::Outcome::Placed);
         QVERIFY(kill.reached());
@@ -85,7 +91,8 @@ private slots:
         registerCheckoutRows(Preferences::instance());
         cart = registry.find<CartController>();
         QVERIFY(cart->items().isEmpty());
-        QVERIFY(!Preferences::instance().getString(CheckoutKeyStore::PreferenceKey).isEmpty());
+        if (step != QLatin1String("lines-emptied"))
+            QVERIFY(!Preferences::instance().getString(CheckoutKeyStore::PreferenceKey).isEmpty());
         QVERIFY2(logIn(&reason), qPrintable(reason));
         QVERIFY(cart->items().isEmpty());
         QVERIFY(Preferences::instance().getString(CheckoutKeyStore::PreferenceKey).isEmpty());
