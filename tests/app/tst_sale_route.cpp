@@ -56,15 +56,10 @@ class TestSaleRoute : public QObject {
     void click(QQuickItem* item)
     {
         QVERIFY(item);
-        // A page still sliding in would take the click elsewhere: wait until
-        // the item stands still between two polls.
-        QPointF last(-1, -1);
-        QTRY_VERIFY([&] {
-            const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            const bool still = now == last;
-            last = now;
-            return still;
-        }());
+        // The route stack takes no input while a page slides in or out.
+        QQuickItem* stack = harness->findInWindow(QStringLiteral("routeStack"));
+        QVERIFY(stack);
+        QTRY_VERIFY(!stack->property("busy").toBool());
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre.toPoint());
     }
