@@ -6,8 +6,8 @@
 #include <QJsonValue>
 #include <QStringList>
 
-// Qt's JSON maps keep their keys sorted; stored lines and order payloads are
-// written with their keys in a fixed order instead.
+// Qt's JSON maps keep their keys sorted; stored lines, label rows and order
+// payloads are written with their keys in a fixed order instead.
 namespace OrderedJson {
 
 // Compact JSON text of a value (a map's keys sorted, as Qt keeps them).
