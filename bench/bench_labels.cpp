@@ -1,5 +1,7 @@
 // A batch of 500 labels in each label language: barcode fit, layout and
-// the bytes sent.
+// the bytes sent; the print manager's layouts and the command jobs at 1, 2
+// and 6 labels across.
+#include "LabelCommandBuilders.h"
 #include "LabelTemplates.h"
 
 #include <benchmark/benchmark.h>
@@ -31,8 +33,8 @@ void textBatch(benchmark::State& state, PrinterProtocol protocol)
     for (auto _ : state) {
         bytes = 0;
         for (const LabelData& label : labels)
-            bytes += LabelTemplates::getTemplate(label, protocol, LabelSize::size3x2,
-                LabelTemplateType::fullCompliance)
+            bytes += LabelTemplates::getTemplate(
+                label, protocol, LabelSize::size3x2, LabelTemplateType::fullCompliance)
                          .toUtf8()
                          .size();
         benchmark::DoNotOptimize(bytes);
@@ -67,6 +69,33 @@ void BM_EscPosBatch500(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_EscPosBatch500)->Unit(benchmark::kMillisecond);
+
+void acrossTheRoll(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(1)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond);
+}
+
+// One job of 500 compliance labels of 50 x 30 mm, the argument being the
+// labels across the roll.
+void commandBatch(benchmark::State& state, labelprint::LabelLanguage language)
+{
+    const QList<LabelData> labels = batch();
+    const labelprint::RollFormat format {
+        .labelWidthMm = 50, .labelHeightMm = 30, .columns = int(state.range(0)), .gapMm = 2
+    };
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        bytes = labelprint::LabelCommandBuilders::forLanguage(language, 8, 203, format, labels,
+            labelprint::LabelMedia::gap, QStringLiteral("compliance_basic"))
+                    .size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK_CAPTURE(commandBatch, tspl, labelprint::LabelLanguage::tspl)->Apply(acrossTheRoll);
+BENCHMARK_CAPTURE(commandBatch, cpcl, labelprint::LabelLanguage::cpcl)->Apply(acrossTheRoll);
+BENCHMARK_CAPTURE(commandBatch, epl, labelprint::LabelLanguage::epl)->Apply(acrossTheRoll);
+BENCHMARK_CAPTURE(commandBatch, zpl, labelprint::LabelLanguage::zpl)->Apply(acrossTheRoll);
 
 } // namespace
 
