@@ -1,56 +1,50 @@
 #include "BranchModel.h"
 
+#include <QLocale>
+
 namespace {
-struct WrongKind {
+struct BranchWrongKind {
     QString why;
 };
 
-bool present(const QJsonValue& v)
+bool branchValuePresent(const QJsonValue& v)
 {
     return !v.isUndefined() && !v.isNull();
 }
 
-QString text(const QJsonObject& json, const char* key)
+QString branchText(const QJsonObject& json, const char* key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    if (!present(v))
+    if (!branchValuePresent(v))
         return {};
     if (!v.isString())
-        throw WrongKind { QStringLiteral("branch \"%1\" is not text").arg(QLatin1String(key)) };
+        throw BranchWrongKind { QStringLiteral("branch \"%1\" is not text").arg(QLatin1String(key)) };
     return v.toString();
 }
 
-// Coordinates arrive as text or as numbers.
-QString coordinate(const QJsonObject& json, const char* key)
+qint64 branchInteger(const QJsonObject& json, const char* key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 12);
-    return text(json, key);
-}
-
-qint64 integer(const QJsonObject& json, const char* key)
-{
-    const QJsonValue v = json.value(QLatin1String(key));
-    if (!present(v))
+    if (!branchValuePresent(v))
         return 0;
     if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
-        throw WrongKind {
+        throw BranchWrongKind {
             QStringLiteral("branch \"%1\" is not an integer").arg(QLatin1String(key))
         };
     return qint64(v.toDouble());
 }
 
-std::optional<QJsonObject> object(const QJsonObject& json, const char* key)
+// Settings maps that are not objects are dropped, not a failure.
+std::optional<QJsonObject> branchObjectOrNone(const QJsonObject& json, const char* key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    if (!present(v))
-        return std::nullopt;
-    if (!v.isObject())
-        throw WrongKind {
-            QStringLiteral("branch \"%1\" is not an object").arg(QLatin1String(key))
-        };
-    return v.toObject();
+    return v.isObject() ? std::optional<QJsonObject>(v.toObject()) : std::nullopt;
+}
+
+std::optional<QJsonValue> branchValueAsReceived(const QJsonObject& json, const char* key)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    return branchValuePresent(v) ? std::optional<QJsonValue>(v) : std::nullopt;
 }
 }
 
@@ -58,47 +52,71 @@ std::optional<BranchModel> BranchModel::fromJson(const QJsonObject& json, QStrin
 {
     try {
         BranchModel b;
-        b.id = integer(json, "id");
-        b.status = integer(json, "status");
-        b.name = text(json, "name");
-        b.email = text(json, "email");
-        b.phone = text(json, "phone");
-        b.latitude = coordinate(json, "latitude");
-        b.longitude = coordinate(json, "longitude");
-        b.city = text(json, "city");
-        b.state = text(json, "state");
-        b.zipCode = text(json, "zip_code");
-        b.address = text(json, "address");
-        b.outletType = text(json, "outlet_type");
-        const QJsonValue distance = json.value(QLatin1String("distance"));
-        if (distance.isDouble())
-            b.distance = distance.toDouble();
-        else if (present(distance))
-            throw WrongKind { QStringLiteral("branch \"distance\" is not a number") };
-        if (const auto tenant = object(json, "tenant")) {
+        b.id = branchInteger(json, "id");
+        b.name = branchText(json, "name");
+        b.email = branchText(json, "email");
+        b.phone = branchText(json, "phone");
+        b.latitude = branchText(json, "latitude");
+        b.longitude = branchText(json, "longitude");
+        b.city = branchText(json, "city");
+        b.state = branchText(json, "state");
+        b.zipCode = branchText(json, "zip_code");
+        b.address = branchText(json, "address");
+        b.status = branchInteger(json, "status");
+        b.distance = _parseDistanceValue(json.value(QLatin1String("distance")));
+        if (const QJsonValue tenant = json.value(QLatin1String("tenant"));
+            branchValuePresent(tenant)) {
+            if (!tenant.isObject())
+                throw BranchWrongKind { QStringLiteral("branch \"tenant\" is not an object") };
             QString why;
-            b.tenant = TenantModel::fromJson(*tenant, &why);
+            b.tenant = TenantModel::fromJson(tenant.toObject(), &why);
             if (!b.tenant)
-                throw WrongKind { why };
+                throw BranchWrongKind { why };
         }
-        if (const auto types = object(json, "order_types")) {
+        b.outletType = branchText(json, "outlet_type");
+        if (const auto types = branchObjectOrNone(json, "order_types")) {
             QMap<QString, bool> map;
             for (auto it = types->begin(); it != types->end(); ++it)
                 map.insert(it.key(), it.value() == QJsonValue(true) || it.value() == QJsonValue(1));
             b.orderTypes = map;
         }
-        b.posSettings = object(json, "pos_settings");
-        b.menuFilterSettings = object(json, "menu_filter_settings");
-        if (const QJsonValue v = json.value(QLatin1String("licenses")); present(v))
-            b.licenses = v;
-        if (const QJsonValue v = json.value(QLatin1String("taxes")); present(v))
-            b.taxes = v;
+        b.posSettings = branchObjectOrNone(json, "pos_settings");
+        b.menuFilterSettings = branchObjectOrNone(json, "menu_filter_settings");
+        b.licenses = branchValueAsReceived(json, "licenses");
+        b.taxes = branchValueAsReceived(json, "taxes");
         return b;
-    } catch (const WrongKind& wrong) {
+    } catch (const BranchWrongKind& wrong) {
         if (error)
             *error = wrong.why;
         return std::nullopt;
     }
+}
+
+QJsonObject BranchModel::toJson() const
+{
+    return QJsonObject { { QStringLiteral("id"), double(id) }, { QStringLiteral("name"), name },
+        { QStringLiteral("email"), email }, { QStringLiteral("phone"), phone },
+        { QStringLiteral("latitude"), latitude }, { QStringLiteral("longitude"), longitude },
+        { QStringLiteral("city"), city }, { QStringLiteral("state"), state },
+        { QStringLiteral("zip_code"), zipCode }, { QStringLiteral("address"), address },
+        { QStringLiteral("status"), double(status) }, { QStringLiteral("distance"), distance },
+        { QStringLiteral("tenant"), tenant ? QJsonValue(tenant->toJson()) : QJsonValue() } };
+}
+
+double BranchModel::_parseDistanceValue(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    if (!value.isString())
+        return 0;
+    QString kept;
+    for (const QChar c : value.toString()) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'))
+            kept.append(c);
+    }
+    bool ok = false;
+    const double parsed = QLocale::c().toDouble(kept, &ok);
+    return ok ? parsed : 0;
 }
 
 QJsonObject BranchModel::orderTypesJson(const QMap<QString, bool>& types)
