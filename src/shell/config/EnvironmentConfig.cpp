@@ -177,6 +177,21 @@ QString EnvironmentConfig::mapsApiKey()
     return secret("MAPS_API_KEY", "maps_api_key");
 }
 
+QString EnvironmentConfig::mapsApiHost()
+{
+    return DotEnv::get(QStringLiteral("MAPS_API_HOST"), QStringLiteral("https://maps.googleapis.com"));
+}
+
+QString EnvironmentConfig::mapsWebHost()
+{
+    return DotEnv::get(QStringLiteral("MAPS_WEB_HOST"), QStringLiteral("https://www.google.com"));
+}
+
+QString EnvironmentConfig::positionNmeaFile()
+{
+    return DotEnv::get(QStringLiteral("POSITION_NMEA_FILE"));
+}
+
 QString EnvironmentConfig::resolvedFlavor()
 {
     return QStringLiteral("production");

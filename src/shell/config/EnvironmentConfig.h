@@ -40,6 +40,13 @@ public:
     static QString mqttPassword(); // MQTT_PASSWORD / "mqtt_password"
     static QString mapsApiKey(); // MAPS_API_KEY / "maps_api_key"
 
+    // The map service: its web API host (MAPS_API_HOST) and its web host for
+    // the search page (MAPS_WEB_HOST), the public ones by default; an NMEA
+    // log replayed as the device's position (POSITION_NMEA_FILE, none).
+    static QString mapsApiHost();
+    static QString mapsWebHost();
+    static QString positionNmeaFile();
+
     // Build flavour and its environment file.
     static QString resolvedFlavor(); // "production" in this build
     static QString environmentFileForFlavor(const QString& flavor);
