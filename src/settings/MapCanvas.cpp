@@ -77,6 +77,13 @@ MapCanvas::MapCanvas(QQuickItem* parent)
     connect(&m_animation, &QVariantAnimation::stateChanged, this, &MapCanvas::movingChanged);
 }
 
+void MapCanvas::setCornerRadius(double radius)
+{
+    m_cornerRadius = radius;
+    emit cornerRadiusChanged();
+    update();
+}
+
 void MapCanvas::setMapStyle(const QVariantList& style)
 {
     m_style = style;
@@ -216,31 +223,46 @@ QImage MapCanvas::markerImage(const QVariantMap& marker)
 
 QRectF MapCanvas::markerRect(const QVariantMap& marker, const QImage& image) const
 {
-    // Anchored at the middle of the picture's lower edge, as map pins are.
+    // A pin stands on its point; a round picture sits centred on it.
     const QPointF at = project(marker.value(QStringLiteral("latitude")).toDouble(),
         marker.value(QStringLiteral("longitude")).toDouble());
-    return QRectF(at.x() - image.width() / 2.0, at.y() - image.height(), image.width(), image.height());
+    const bool pin = marker.value(QStringLiteral("image")).toString().isEmpty();
+    return QRectF(at.x() - image.width() / 2.0, at.y() - (pin ? image.height() : image.height() / 2.0),
+        image.width(), image.height());
 }
 
 void MapCanvas::paint(QPainter* painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF area = boundingRect();
+    if (m_cornerRadius > 0) {
+        // Rounded lower corners, like the card around the map.
+        QPainterPath clip;
+        const double r = m_cornerRadius;
+        clip.moveTo(area.topLeft());
+        clip.lineTo(area.topRight());
+        clip.lineTo(area.right(), area.bottom() - r);
+        clip.quadTo(area.bottomRight(), QPointF(area.right() - r, area.bottom()));
+        clip.lineTo(area.left() + r, area.bottom());
+        clip.quadTo(area.bottomLeft(), QPointF(area.left(), area.bottom() - r));
+        clip.closeSubpath();
+        painter->setClipPath(clip);
+    }
     painter->fillRect(area, styleColour(QStringLiteral("landscape.natural"),
                                 QStringLiteral("geometry.fill"), QColor(0xf5, 0xf5, 0xf5)));
 
-    // A graticule in the administrative line colour, about every 96 px.
+    // A graticule in the administrative line colour, every 1, 2 or 5 of a
+    // power of ten degrees, whichever first gives 80 px or more.
     const double degreesPerPixel = 360.0 / mapWorldSize(m_zoom);
-    double step = 1e-6;
-    for (const double s : { 1e-6, 2e-6, 5e-6 }) {
-        for (double scale = 1; scale <= 1e8; scale *= 10) {
-            if (s * scale / degreesPerPixel >= 96) {
+    double step = 100;
+    for (double scale = 1e-6; scale <= 100 && step == 100; scale *= 10) {
+        for (const double s : { 1.0, 2.0, 5.0 }) {
+            if (s * scale / degreesPerPixel >= 80) {
                 step = s * scale;
-                goto chosen;
+                break;
             }
         }
     }
-chosen:
     painter->setPen(QPen(styleColour(QStringLiteral("administrative"),
                              QStringLiteral("geometry.stroke"), QColor(0xcf, 0xd4, 0xd5)),
         1));

@@ -33,6 +33,7 @@ class MapCanvas : public QQuickPaintedItem {
     Q_PROPERTY(double zoom READ zoom NOTIFY viewChanged)
     Q_PROPERTY(bool moving READ moving NOTIFY movingChanged)
     Q_PROPERTY(QString selectedMarker READ selectedMarker NOTIFY selectedMarkerChanged)
+    Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
 public:
     static constexpr double minZoom = 2;
     static constexpr double maxZoom = 21;
@@ -56,6 +57,8 @@ public:
     double zoom() const { return m_zoom; }
     bool moving() const { return m_animation.state() == QAbstractAnimation::Running; }
     QString selectedMarker() const { return m_selected; }
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius); // of the lower corners
 
     // Where a coordinate is drawn in the item.
     Q_INVOKABLE QPointF project(double latitude, double longitude) const;
@@ -68,6 +71,7 @@ signals:
     void viewChanged();
     void movingChanged();
     void selectedMarkerChanged();
+    void cornerRadiusChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -99,4 +103,5 @@ private:
     QPointF m_pressAt;
     QPointF m_pressWorld;
     bool m_dragged = false;
+    double m_cornerRadius = 0;
 };

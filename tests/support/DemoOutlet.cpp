@@ -1,5 +1,6 @@
 #include "DemoOutlet.h"
 
+#include "DemoMaps.h"
 #include "DemoShiftReport.h"
 #include "DemoTill.h"
 #include "DemoOrders.h"
@@ -63,6 +64,8 @@ QJsonObject demoBranch()
         { QStringLiteral("city"), QStringLiteral("Portsmouth") },
         { QStringLiteral("state"), QStringLiteral("NH") },
         { QStringLiteral("zip_code"), QStringLiteral("03801") }, { QStringLiteral("tenant_id"), 1 },
+        { QStringLiteral("latitude"), QLatin1String(DemoMaps::branchLatitude) },
+        { QStringLiteral("longitude"), QLatin1String(DemoMaps::branchLongitude) },
         { QStringLiteral("tenant"),
             QJsonObject { { QStringLiteral("id"), 1 },
                 { QStringLiteral("name"), QStringLiteral("Brelvo Demo Kitchen") },
@@ -306,6 +309,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
                 { QStringLiteral("role_id"), 5 }, { QStringLiteral("status"), 5 } } }));
     backOffice.on("POST", QStringLiteral("/auth/pin-login"), &pinLogin);
     DemoShiftReport::seed(backOffice, &demoTillSession);
+    DemoMaps::seed(backOffice);
     // Anything else the demo does not know answers with an empty success, so
     // the terminal runs rather than stopping on a missing fixture.
     backOffice.setFallback([](const RecordedRequest& request) {

@@ -1,9 +1,11 @@
 // Runs the fake back office as a program: fake-backoffice [--port N]
+#include "DemoMaps.h"
 #include "DemoOutlet.h"
 #include "FakeBackOffice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
@@ -15,7 +17,19 @@ int main(int argc, char* argv[])
         QStringLiteral("Port on 127.0.0.1 (0 picks one)."), QStringLiteral("port"),
         QStringLiteral("0"));
     parser.addOption(portOption);
+    QCommandLineOption nmeaOption(QStringLiteral("device-nmea"),
+        QStringLiteral("Writes the demo device's position as an NMEA log to this file."),
+        QStringLiteral("file"));
+    parser.addOption(nmeaOption);
     parser.process(app);
+    if (parser.isSet(nmeaOption)) {
+        QFile nmea(parser.value(nmeaOption));
+        if (!nmea.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || nmea.write(DemoMaps::deviceNmea().toLatin1()) < 0) {
+            QTextStream(stderr) << "fake-backoffice: cannot write " << nmea.fileName() << '\n';
+            return 1;
+        }
+    }
 
     FakeBackOffice backOffice;
     DemoOutlet::seed(backOffice);

@@ -185,6 +185,7 @@ Item {
                             id: canvas
                             objectName: "branchMap"
                             anchors.fill: parent
+                            cornerRadius: 16
                             mapStyle: screen.mapController.mapStyle
                             markers: screen.mapController.markers
                             polylines: screen.mapController.polylines
