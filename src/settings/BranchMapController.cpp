@@ -38,6 +38,8 @@ BranchMapController::BranchMapController(
 {
     if (m_services.directions)
         m_services.directions->setParent(this);
+    if (m_details)
+        connect(m_details, &BranchDetailsController::changed, this, &BranchMapController::cameraChanged);
 }
 
 BranchMapController::~BranchMapController() = default;

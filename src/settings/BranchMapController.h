@@ -30,7 +30,6 @@ class BranchMapController : public QObject {
     Q_PROPERTY(QVariantList polylines READ polylines NOTIFY polylinesChanged)
     Q_PROPERTY(QVariantMap camera READ camera NOTIFY cameraChanged)
     Q_PROPERTY(QVariantList mapStyle READ mapStyle CONSTANT)
-    Q_PROPERTY(QVariantMap initialCamera READ initialCamera CONSTANT)
 public:
     using UrlLauncher = std::function<bool(const QUrl&)>;
 
@@ -51,9 +50,9 @@ public:
     bool locating() const { return m_locating; }
     QVariantList markers() const { return m_markers; }
     QVariantList polylines() const { return m_polylines; }
-    QVariantMap camera() const { return m_camera; }
+    // Where the map opens until the first move: the branch at zoom 10.
+    QVariantMap camera() const { return m_camera.isEmpty() ? initialCamera() : m_camera; }
     QVariantList mapStyle() const { return styleList(); }
-    // Where the map opens: the branch at zoom 10.
     QVariantMap initialCamera() const;
     QGeoCoordinate userLocation() const { return m_userLocation; }
     QList<QGeoCoordinate> routePoints() const { return m_routePoints; }

@@ -1,18 +1,26 @@
 #include "QtPositionProvider.h"
 
+#include <QFile>
 #include <QGeoPositionInfoSource>
-#include <QVariantMap>
+#include <QNmeaPositionInfoSource>
 
 #include <QCoro/QCoroSignal>
 
+#include <memory>
 
 QtPositionProvider::QtPositionProvider(const QString& nmeaFile, QObject* parent)
     : QObject(parent)
 {
-    m_source = nmeaFile.isEmpty()
-        ? QGeoPositionInfoSource::createDefaultSource(this)
-        : QGeoPositionInfoSource::createSource(QStringLiteral("nmea"),
-              QVariantMap { { QStringLiteral("nmea.source"), nmeaFile } }, this);
+    if (nmeaFile.isEmpty()) {
+        m_source = QGeoPositionInfoSource::createDefaultSource(this);
+        return;
+    }
+    auto* log = new QFile(nmeaFile, this);
+    if (!log->open(QIODevice::ReadOnly))
+        return; // no source: the location service counts as off
+    auto* replay = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode, this);
+    replay->setDevice(log);
+    m_source = replay;
 }
 
 bool QtPositionProvider::isLocationServiceEnabled()
@@ -35,19 +43,29 @@ QCoro::Task<PositionFix> QtPositionProvider::getCurrentPosition()
 {
     if (!m_source)
         co_return PositionFix { std::nullopt, QStringLiteral("no position source") };
+    // A source may answer within requestUpdate itself, before the wait.
+    auto answer = std::make_shared<std::optional<PositionFix>>();
     QObject request; // ends the connections below with this call
     connect(m_source, &QGeoPositionInfoSource::positionUpdated, &request,
-        [this](const QGeoPositionInfo& info) {
-            emit settled(PositionFix { info.coordinate(), {} });
+        [this, answer](const QGeoPositionInfo& info) {
+            if (answer->has_value())
+                return;
+            *answer = PositionFix { info.coordinate(), {} };
+            emit settled(**answer);
         });
     connect(m_source, &QGeoPositionInfoSource::errorOccurred, &request,
-        [this](QGeoPositionInfoSource::Error error) {
+        [this, answer](QGeoPositionInfoSource::Error error) {
+            if (answer->has_value())
+                return;
             if (error == QGeoPositionInfoSource::AccessError)
                 m_accessRefused = true;
-            emit settled(PositionFix {
-                std::nullopt, QStringLiteral("position source error %1").arg(int(error)) });
+            *answer = PositionFix {
+                std::nullopt, QStringLiteral("position source error %1").arg(int(error)) };
+            emit settled(**answer);
         });
     m_source->requestUpdate();
+    if (answer->has_value())
+        co_return **answer;
     const PositionFix fix = co_await qCoro(this, &QtPositionProvider::settled);
     co_return fix;
 }

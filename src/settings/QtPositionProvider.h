@@ -8,8 +8,8 @@
 class QGeoPositionInfoSource;
 
 // Geolocation through Qt Positioning: the platform's default position
-// source, or an NMEA log replayed by Qt's "nmea" source when the
-// installation names one (POSITION_NMEA_FILE), as the demo outlet does.
+// source, or an NMEA log replayed by Qt's NMEA source when the installation
+// names one (POSITION_NMEA_FILE), as the demo outlet does.
 // The desktop has no permission prompt: a source that refused access
 // counts as refused for good.
 class QtPositionProvider : public QObject, public PositionProvider {

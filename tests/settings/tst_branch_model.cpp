@@ -1,7 +1,9 @@
 #include "AppSnackbar.h"
 #include "BranchMapRig.h"
 #include "BranchModel.h"
+#include "DemoMaps.h"
 #include "MarkerIcon.h"
+#include "QtPositionProvider.h"
 
 #include <QDesktopServices>
 #include <QImage>
@@ -374,7 +376,7 @@ private slots:
         QCOMPARE(rig.position->requests, firstCheck == int(LocationPermission::denied) ? 1 : 0);
 
         map->mapCreated();
-        QTRY_VERIFY(!map->camera().isEmpty());
+        QTRY_VERIFY(map->camera().value("animated").toBool());
         QCOMPARE(markerIds(map->markers()), markers);
         const QVariantMap branch = map->markers().first().toMap();
         QCOMPARE(branch.value("title").toString(), QStringLiteral("Harbour St"));
@@ -542,6 +544,23 @@ private slots:
             QStringLiteral("denied for …"));
     }
 
+    // Qt Positioning's NMEA source replays the demo outlet's device.
+    void qtPositionReadsAnNmeaLog()
+    {
+        QTemporaryDir dir;
+        QFile log(dir.filePath("device.nmea"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(DemoMaps::deviceNmea().toLatin1());
+        log.close();
+        QtPositionProvider provider(log.fileName());
+        QVERIFY(provider.isLocationServiceEnabled());
+        QCOMPARE(provider.checkPermission(), LocationPermission::whileInUse);
+        const PositionFix fix = QCoro::waitFor(provider.getCurrentPosition());
+        QVERIFY2(fix.coordinate, qPrintable(fix.error));
+        QVERIFY(qAbs(fix.coordinate->latitude() - 43.059) < 1e-6);
+        QVERIFY(qAbs(fix.coordinate->longitude() + 70.782) < 1e-6);
+    }
+
     // ---- "Navigate" and the markers' pictures ----
 
     void navigateOpensTheSearch_data()
@@ -606,8 +625,9 @@ private slots:
         QCOMPARE(map->initialCamera().value("latitude").toDouble(), 0.0);
         QCOMPARE(map->initialCamera().value("zoom").toInt(), 10);
         map->start();
+        QCOMPARE(map->camera().value("zoom").toInt(), 10);
         map->mapCreated();
-        QTRY_VERIFY(!map->camera().isEmpty());
+        QTRY_VERIFY(map->camera().value("animated").toBool());
         QVERIFY(log.has("Error parsing coordinates: "));
         const QVariantMap branch = map->markers().first().toMap();
         QCOMPARE(branch.value("latitude").toDouble(), 0.0);
@@ -649,7 +669,7 @@ private slots:
         BranchLogLines log;
         map->start();
         map->mapCreated();
-        QTRY_VERIFY(!map->camera().isEmpty());
+        QTRY_VERIFY(map->camera().value("animated").toBool());
         QVERIFY(log.has(throws ? "Error creating custom marker: no font"
                                : "Failed to generate custom marker bytes"));
         QCOMPARE(markerIds(map->markers()), QStringLiteral("12,user_location"));

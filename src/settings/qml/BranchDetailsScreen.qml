@@ -189,8 +189,7 @@ Item {
                             mapStyle: screen.mapController.mapStyle
                             markers: screen.mapController.markers
                             polylines: screen.mapController.polylines
-                            camera: screen.mapController.camera.kind !== undefined
-                                    ? screen.mapController.camera : screen.mapController.initialCamera
+                            camera: screen.mapController.camera
                             Component.onCompleted: screen.mapController.mapCreated()
                         }
                         Spinner {
