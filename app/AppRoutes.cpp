@@ -13,6 +13,7 @@
 #include "ReportsRoutes.h"
 #include "SellingWiring.h"
 #include "SettingsHubController.h"
+#include "SettingsRoutes.h"
 #include "ServiceRegistry.h"
 #include "SplashController.h"
 #include "SupportContacts.h"
@@ -168,7 +169,7 @@ const QList<RoutePage>& pages()
             fade("/device-information", placeholder("DeviceInformationScreen")),
             fade("/customers", placeholder("CustomersListScreen")),
             fade("/internet-status", screen("qrc:/Brelvo/App/qml/InternetStatusScreen.qml", &internetStatusProperties)),
-            slide("/branch-details", placeholder("BranchDetailsScreen")),
+            slide("/branch-details", screen("qrc:/Brelvo/Settings/qml/BranchDetailsScreen.qml", &SettingsRoutes::branchDetailsProperties)),
             fade("/items-list", screen("qrc:/Brelvo/Items/qml/ItemsList.qml", &ItemsRoutes::itemsListProperties)),
             fade("/people-screen", placeholder("PeoplesScreen")),
             fade("/weight-screen", placeholder("WeightScaleReaderView")),

@@ -4,6 +4,8 @@
 #include "AppRoutes.h"
 #include "DotEnv.h"
 #include "AuthController.h"
+#include "BranchDetailsController.h"
+#include "BranchMapController.h"
 #include "FakeBackOffice.h"
 #include "ItemsController.h"
 #include "MenuWiring.h"
@@ -243,6 +245,32 @@ private slots:
         QCOMPARE(screens().first()->property("screenName").toString(), QStringLiteral("ReportsScreen"));
         QVERIFY(!navigator->push(QStringLiteral("/nowhere")));
         QCOMPARE(navigator->history(), QStringList({ "/reports" }));
+    }
+
+    // Opened with a branch's arguments (nothing in the terminal opens it):
+    // the page and its two controllers, gone with the route; "Return to
+    // Home" replaces it.
+    void branchDetailsOpensWithItsArguments()
+    {
+        DotEnv::loadFromText(QStringLiteral("MAPS_API_HOST=http://127.0.0.1:9\n"));
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        navigator->replaceAll(QStringLiteral("/reports"));
+        QTRY_COMPARE(screens().size(), 1);
+        QVERIFY(navigator->push(QStringLiteral("/branch-details"),
+            QVariantMap { { "id", 12 }, { "name", "Quay" }, { "latitude", "50.79" },
+                { "longitude", "-1.09" }, { "distance", 2.349 } }));
+        QTRY_COMPARE(screens().size(), 2);
+        QPointer<BranchDetailsController> details = registry.find<BranchDetailsController>();
+        QPointer<BranchMapController> map = registry.find<BranchMapController>();
+        QVERIFY(details && map);
+        QQuickItem* screen = screens().last();
+        QCOMPARE(screen->objectName(), QStringLiteral("branchDetailsScreen"));
+        QCOMPARE(qvariant_cast<BranchDetailsController*>(screen->property("controller")), details.data());
+        QCOMPARE(details->branchName(), QStringLiteral("Quay"));
+        QCOMPARE(details->distanceText(), QStringLiteral("2.3 km"));
+        details->returnHome();
+        QCOMPARE(navigator->history(), QStringList({ "/reports", "/home" }));
+        QTRY_VERIFY(details.isNull() && map.isNull());
     }
 
     void closingARouteDeletesWhatItRegistered()

@@ -1,0 +1,53 @@
+#include "SettingsRoutes.h"
+
+#include "AppNavigator.h"
+#include "BranchDetailsController.h"
+#include "BranchMapController.h"
+#include "DirectionsService.h"
+#include "EnvironmentConfig.h"
+#include "QtPositionProvider.h"
+#include "ServiceRegistry.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_SettingsPlugin)
+
+namespace {
+QString branchDetailsSetting(QString (*read)(), const QString& fallback)
+{
+    try {
+        return read();
+    } catch (const std::exception&) {
+        return fallback; // no environment file loaded
+    }
+}
+}
+
+namespace SettingsRoutes {
+
+QVariantMap branchDetailsProperties(const QVariant& arguments)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    auto* made = new BranchDetailsController(arguments);
+    // The registry keeps one already registered; it loads when first registered.
+    auto* details = registry.put(made);
+    auto* navigator = registry.find<AppNavigator>();
+    if (details == made && navigator) {
+        QObject::connect(details, &BranchDetailsController::navigationRequested, navigator,
+            [navigator](const QString& route) { navigator->replace(route); });
+        QObject::connect(details, &BranchDetailsController::backRequested, navigator,
+            [navigator] { navigator->pop(); });
+    }
+    BranchMapController::Services services;
+    services.position = std::make_unique<QtPositionProvider>(
+        branchDetailsSetting(&EnvironmentConfig::positionNmeaFile, QString()));
+    services.directions = new DirectionsService(
+        branchDetailsSetting(&EnvironmentConfig::mapsApiHost, QStringLiteral("https://maps.googleapis.com")),
+        branchDetailsSetting(&EnvironmentConfig::mapsApiKey, QString()));
+    services.mapsWebHost
+        = branchDetailsSetting(&EnvironmentConfig::mapsWebHost, QStringLiteral("https://www.google.com"));
+    auto* map = registry.put(new BranchMapController(details, std::move(services)));
+    return { { QStringLiteral("controller"), QVariant::fromValue(details) },
+        { QStringLiteral("mapController"), QVariant::fromValue(map) } };
+}
+}
