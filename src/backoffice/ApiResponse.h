@@ -15,4 +15,7 @@ struct ApiResponse {
     std::optional<QString> token; // set by the login operation only
     bool isConnectivityError = false; // the caller should take its offline path
     std::optional<QByteArray> fileBytes; // a download's body as received
+    // The answer's text, where its reader needs what Qt's JSON reader drops
+    // (the order of keys, whole numbers written as decimals).
+    std::optional<QByteArray> body;
 };

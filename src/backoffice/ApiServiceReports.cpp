@@ -227,7 +227,10 @@ QCoro::Task<ApiResponse> ApiService::fetchSalesSummaryReport(
     const ApiRequest sent = r;
     const HttpAnswer answer = co_await send(std::move(r));
     logExchange(QStringLiteral("Sales summary report"), sent, answer, true);
-    co_return bodyFirst(answer, QStringLiteral("success"));
+    ApiResponse response = bodyFirst(answer, QStringLiteral("success"));
+    if (response.success)
+        response.body = answer.body;
+    co_return response;
 }
 
 QCoro::Task<ApiResponse> ApiService::fetchCounterSalesReport(std::optional<qint64> employeeId,

@@ -9,6 +9,7 @@
 #include "BackOfficeTestKit.h"
 #include "EndShiftReportController.h"
 #include "PrintingRig.h"
+#include "ReportsController.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonArray>
@@ -82,6 +83,52 @@ protected:
 
 private:
     QMap<int, ApiResponse> m_answers;
+};
+
+// Each answer waits until the test gives it.
+class HeldReports : public ReportsController {
+    Q_OBJECT
+public:
+    explicit HeldReports(ApiService* api)
+        : ReportsController(api, nullptr)
+    {
+    }
+    int summaries = 0;
+    int lists = 0;
+    void answer(const QString& key, const ApiResponse& response)
+    {
+        m_answers.insert(key, response);
+        emit answered();
+        // The waiters resume now, before another answer wakes them again.
+        QCoreApplication::sendPostedEvents();
+    }
+
+signals:
+    void answered();
+
+protected:
+    QCoro::Task<ApiResponse> requestSummary(std::optional<DateRange>) override
+    {
+        const QString key = QStringLiteral("summary%1").arg(summaries++);
+        auto waiting = held(key);
+        co_return co_await std::move(waiting);
+    }
+    QCoro::Task<ApiResponse> requestList(
+        std::optional<DateRange>, std::optional<QString>, std::optional<QString>, QString) override
+    {
+        const QString key = QStringLiteral("list%1").arg(lists++);
+        auto waiting = held(key);
+        co_return co_await std::move(waiting);
+    }
+
+private:
+    QCoro::Task<ApiResponse> held(QString key)
+    {
+        while (!m_answers.contains(key))
+            co_await qCoro(this, &HeldReports::answered);
+        co_return m_answers.value(key);
+    }
+    QMap<QString, ApiResponse> m_answers;
 };
 
 struct ReportsRig {

@@ -1,3 +1,5 @@
+#include "DateRangePickerModel.h"
+#include "DemoSalesReport.h"
 #include "QmlScreenHarness.h"
 #include "ReportsTestRig.h"
 #include "VisualItems.h"
@@ -12,6 +14,26 @@ Q_IMPORT_QML_PLUGIN(Brelvo_ReportsPlugin)
 namespace {
 const QUrl kScreen("qrc:/Brelvo/Reports/qml/EndShiftReportScreen.qml");
 const QUrl kCards("qrc:/Brelvo/Reports/qml/SummaryCards.qml");
+const QUrl kSalesScreen("qrc:/Brelvo/Reports/qml/ReportsScreen.qml");
+const QUrl kPicker("qrc:/Brelvo/Reports/qml/CustomDateRangePicker.qml");
+
+void clickOn(QmlScreenHarness& harness, QQuickItem* item)
+{
+    QVERIFY(item);
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre);
+}
+
+// The demo summary, its sales made large enough to need more than a
+// million.
+FakeResponse largeSummary()
+{
+    QJsonObject data = DemoSalesReport::summary();
+    QJsonObject summary = data.value("summary").toObject();
+    summary.insert("total_sales", 1234567.891);
+    data.insert("summary", summary);
+    return FakeResponse::json(QJsonObject { { "success", true }, { "data", data } });
+}
 
 void savePng(QmlScreenHarness& harness, const QString& name)
 {
@@ -105,8 +127,23 @@ class TestReportScreens : public QObject {
         return root;
     }
 
+    // The sales summary screen over a controller whose loads reach the
+    // fake back office; waits for the first summary.
+    QQuickItem* openSales(QmlScreenHarness& harness, ReportsController* c, QSize size = { 1280, 800 })
+    {
+        QQuickItem* root = harness.load(kSalesScreen, { { "controller", QVariant::fromValue(c) } }, size);
+        if (root && !QTest::qWaitFor([c] { return c->hasReport() && !c->isSummaryLoading(); }, 10000))
+            qWarning("the summary did not load");
+        harness.settle(200);
+        return root;
+    }
+
 private slots:
-    void init() { QVERIFY(rig.start()); }
+    void init()
+    {
+        QVERIFY(rig.start());
+        rig.clock.setNow(QDateTime(QDate(2024, 5, 2), QTime(18, 45)));
+    }
     void cleanup() { rig.stop(); }
 
     // The buttons of each mode; loading shows a ring, a failed load the
@@ -304,6 +341,176 @@ private slots:
         scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
         harness.settle();
         savePng(harness, "browsing_40_stock_rows");
+    }
+
+    // The picker idle, then half-chosen after one tap; the second tap
+    // hands the range over.
+    void salesPicker()
+    {
+        rig.clock.setNow(QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kPicker, {}, { 640, 440 });
+        QVERIFY(root);
+        QMetaObject::invokeMethod(root, "open", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+        harness.settle();
+        auto* model = qvariant_cast<DateRangePickerModel*>(root->property("picker"));
+        QVERIFY(model);
+        QSignalSpy handed(model, &DateRangePickerModel::rangeSelected);
+        QCOMPARE(visualItem(root, "monthTitle")->property("text").toString(), QStringLiteral("March 2025"));
+        QCOMPARE(visualItem(root, "pickerStatus")->property("text").toString(), QStringLiteral("Select start date"));
+        const QList<QQuickItem*> cells = allNamed(root, "dayCell");
+        QCOMPARE(cells.size(), 42);
+        savePng(harness, "picker_idle");
+        clickOn(harness, cells.at(16));
+        harness.settle();
+        QCOMPARE(visualItem(root, "pickerStatus")->property("text").toString(), QStringLiteral("Select end date"));
+        QCOMPARE(handed.size(), 0);
+        savePng(harness, "picker_half_chosen");
+        // The cells are made anew with each change.
+        clickOn(harness, allNamed(root, "dayCell").at(9));
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed.first().at(0).toDateTime(), QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
+        QCOMPARE(visualItem(root, "pickerStatus")->property("text").toString(),
+            QStringLiteral("Selected: 5/3/2025 - 12/3/2025"));
+        clickOn(harness, visualItem(root, "preset:Last 7 Days"));
+        QCOMPARE(handed.size(), 2);
+        QCOMPARE(handed.last().at(0).toDateTime(), QDateTime(QDate(2025, 3, 4), QTime(9, 0)));
+    }
+
+    // Loading shows only the ring; a failed first load the empty state.
+    void salesLoadingAndEmpty()
+    {
+        HeldReports c(rig.api.get());
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kSalesScreen,
+            { { "controller", QVariant::fromValue(static_cast<ReportsController*>(&c)) } });
+        QVERIFY(root);
+        QTRY_COMPARE(c.summaries, 1);
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "summaryLoading")));
+        QVERIFY(!shown(visualItem(root, "emptyState")));
+        QCOMPARE(visualItem(root, "rangeSubtitle")->property("text").toString(),
+            QStringLiteral("02 May 2024 - 02 May 2024"));
+        savePng(harness, "sales_loading");
+        c.answer("summary0", ApiResponse { false, "Report locked", {} });
+        QTRY_VERIFY(!c.isSummaryLoading());
+        harness.settle();
+        QVERIFY(!shown(visualItem(root, "summaryLoading")));
+        QVERIFY(shown(visualItem(root, "emptyState")));
+        QVERIFY(textsUnder(visualItem(root, "emptyState")).contains("No report data available"));
+        QVERIFY(textsUnder(visualItem(root, "emptyState")).contains("Try selecting a different date range"));
+        savePng(harness, "sales_empty");
+    }
+
+    // The full report: at a content width of 1024 the charts and the
+    // discount and tax cards are stacked, at 1025 side by side.
+    void salesFullReport_data()
+    {
+        QTest::addColumn<int>("contentWidth");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("1024") << 1024 << 1;
+        QTest::newRow("1025") << 1025 << 2;
+    }
+    void salesFullReport()
+    {
+        QFETCH(int, contentWidth);
+        QFETCH(int, columns);
+        rig.fake().on("GET", "/admin/sales-summary-report", largeSummary());
+        ReportsController c(rig.api.get(), nullptr);
+        QmlScreenHarness harness;
+        QQuickItem* root = openSales(harness, &c, { contentWidth + 40, 900 });
+        QVERIFY(root);
+        QVERIFY(shown(visualItem(root, "reportScroll")));
+        QVERIFY(textsUnder(visualItem(root, "salesCards")).contains("₹1234567.89"));
+        QCOMPARE(visualItem(root, "chartsGrid")->property("columns").toInt(), columns);
+        QCOMPARE(visualItem(root, "discountsGrid")->property("columns").toInt(), columns);
+        QVERIFY(shown(visualItem(root, "orderTypeChart")));
+        QVERIFY(shown(visualItem(root, "paymentMethodChart")));
+        QCOMPARE(allNamed(root, "legendEntry").size(), 3);
+        QCOMPARE(allNamed(root, "barAmount").size(), 4);
+        QStringList axis;
+        for (QQuickItem* label : allNamed(root, "axisLabel"))
+            axis << label->property("text").toString();
+        QCOMPARE(axis, (QStringList { "₹0", "₹250", "₹500", "₹750", "₹1000", "₹1082" }));
+        const QList<QQuickItem*> ranks = allNamed(root, "rank");
+        QCOMPARE(ranks.size(), 10);
+        QCOMPARE(ranks.last()->property("text").toString(), QStringLiteral("10"));
+        int skus = 0;
+        for (QQuickItem* sku : allNamed(root, "sku"))
+            skus += sku->isVisible();
+        QCOMPARE(skus, 9); // the sixth item has none
+        QCOMPARE(visualItem(root, "discountSources")->property("text").toString(),
+            QStringLiteral("Discount Sources: 3"));
+        QVERIFY(textsUnder(visualItem(root, "discountsCard")).contains("₹26.40"));
+        QVERIFY(shown(visualItem(root, "taxCard")));
+        savePng(harness, QStringLiteral("sales_full_%1").arg(contentWidth));
+        auto* scroll = visualItem(root, "reportScroll");
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        harness.settle();
+        savePng(harness, QStringLiteral("sales_full_%1_end").arg(contentWidth));
+    }
+
+    // Filters: the date box opens the picker, a preset sets the range;
+    // Reset leaves no range and both statuses at "All".
+    void salesFilters()
+    {
+        DemoSalesReport::seed(rig.fake());
+        ReportsController c(rig.api.get(), nullptr);
+        QmlScreenHarness harness;
+        QQuickItem* root = openSales(harness, &c);
+        clickOn(harness, visualItem(root, "filterButton"));
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "filterSection")));
+        c.setSelectedOrderStatus(13);
+        c.setSelectedPaymentStatus(10);
+        harness.settle();
+        QCOMPARE(visualItem(root, "orderStatusChoice")->property("currentText").toString(), QStringLiteral("Delivered"));
+        QCOMPARE(visualItem(root, "dateBoxText")->property("text").toString(), QStringLiteral("2024-05-02 - 2024-05-02"));
+        savePng(harness, "sales_filters");
+        clickOn(harness, visualItem(root, "resetButton"));
+        QTRY_VERIFY(!c.isSummaryLoading() && !c.isLoading());
+        harness.settle();
+        QCOMPARE(visualItem(root, "dateBoxText")->property("text").toString(), QStringLiteral("Select Date Range"));
+        QCOMPARE(visualItem(root, "orderStatusChoice")->property("currentText").toString(), QStringLiteral("All Status"));
+        QCOMPARE(visualItem(root, "paymentStatusChoice")->property("currentText").toString(),
+            QStringLiteral("All Payment Status"));
+        QVERIFY(!shown(visualItem(root, "rangeSubtitle")));
+        savePng(harness, "sales_filters_reset");
+
+        clickOn(harness, visualItem(root, "dateBox"));
+        harness.settle(300);
+        QQuickItem* preset = harness.findInWindow("preset:Last 7 Days");
+        QVERIFY(shown(preset));
+        savePng(harness, "sales_date_dialog");
+        clickOn(harness, preset);
+        QVERIFY(c.hasDateRange());
+        QCOMPARE(c.rangeStart(), rig.clock.now().addSecs(-6 * 86400));
+        QTRY_VERIFY(!c.isSummaryLoading() && !c.isLoading());
+        harness.settle(300);
+        QVERIFY(!shown(harness.findInWindow("preset:Last 7 Days")));
+    }
+
+    // A busy export button turns grey with its ring; the others stay.
+    void salesBusyButton()
+    {
+        DemoSalesReport::seed(rig.fake());
+        FakeResponse slow;
+        slow.body = DemoSalesReport::pdf();
+        slow.contentType = "application/pdf";
+        slow.delayMs = 1500;
+        rig.fake().on("GET", "/admin/sales-summary-report/pdf", slow);
+        ReportsController c(rig.api.get(), nullptr);
+        QmlScreenHarness harness;
+        QQuickItem* root = openSales(harness, &c);
+        clickOn(harness, visualItem(root, "pdfButton"));
+        // The busy look follows at once, whatever the wait for the file.
+        QVERIFY(c.isExportingPdf());
+        QVERIFY(visualItem(root, "pdfButton")->property("busy").toBool());
+        QVERIFY(!visualItem(root, "excelButton")->property("busy").toBool());
+        QVERIFY(!visualItem(root, "printButton")->property("busy").toBool());
+        savePng(harness, "sales_busy_pdf");
+        QTRY_VERIFY_WITH_TIMEOUT(!c.isExportingPdf(), 15000);
+        QVERIFY(AppSnackbar::instance().message().startsWith("PDF exported: Saved to: "));
     }
 };
 

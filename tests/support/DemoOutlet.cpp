@@ -1,6 +1,7 @@
 #include "DemoOutlet.h"
 
 #include "DemoMaps.h"
+#include "DemoSalesReport.h"
 #include "DemoShiftReport.h"
 #include "DemoTill.h"
 #include "DemoOrders.h"
@@ -293,6 +294,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoTill::reset();
     DemoTill::seed(backOffice);
     DemoOrders::seed(backOffice);
+    DemoSalesReport::seed(backOffice);
     const QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },

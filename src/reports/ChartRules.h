@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+// The rules the report charts draw by, kept apart from the drawing so every
+// chart of the reports and the dashboard shares them.
+namespace ChartRules {
+
+// #FF6F00, #FF9800, #4CAF50, #9C27B0, #009688; row i takes colour i mod 5.
+QColor paletteColour(int index);
+// A part of the total as a percentage with one decimal and "%"; 0.0% when
+// the total is not above 0.
+QString shareText(double amount, double total);
+// A legend amount: rounded to the whole number, no symbol, no grouping.
+QString wholeAmount(double amount);
+// "7 orders".
+QString ordersText(qint64 count);
+
+// The value axis of a bar chart over these amounts: the largest amount (100
+// without any); the grid interval from a quarter of 1.2 × that maximum; the
+// top at 1.35 × the maximum; labels at 0, every interval below the top and
+// the top itself.
+double maxValue(const QList<double>& amounts);
+double barInterval(double maximum);
+double axisTop(double maximum);
+QList<double> axisValues(double maximum);
+// An axis value cut to an integer, no grouping or decimals.
+QString axisText(double value);
+// "#,##0.00": 1,234,567.50.
+QString groupedAmount(double amount);
+// Longer than 8 characters: the first 7 and "..".
+QString shortName(const QString& name);
+
+}
