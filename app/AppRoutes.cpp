@@ -155,7 +155,7 @@ const QList<RoutePage>& pages()
             fade("/orderSuccess", screen("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml", &CartPanelWiring::orderSuccessProperties)),
             fade("/banner-settings", placeholder("BannerSettings")),
             fade("/settings", screen("qrc:/Brelvo/App/qml/SettingsHubScreen.qml", &settingsProperties)),
-            fade("/reports", placeholder("ReportsScreen")),
+            fade("/reports", screen("qrc:/Brelvo/Reports/qml/ReportsScreen.qml", &ReportsRoutes::salesReportProperties)),
             fade("/item-reports", placeholder("ItemReportScreen")),
             fade("/tables-list", placeholder("TablesView")),
             fade("/about-application", placeholder("AboutApplicationScreen")),

@@ -5,6 +5,7 @@
 #include "AuthController.h"
 #include "EndShiftReportController.h"
 #include "PrinterManager.h"
+#include "ReportsController.h"
 #include "ServiceRegistry.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -29,6 +30,15 @@ QVariantMap endShiftReportProperties(const QVariant& arguments)
         registry.find<ApiService>(), registry.find<PrinterManager>(), &completeClockOut));
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) },
         { QStringLiteral("clockOutMode"), AppRoutes::clockOutModeOf(arguments) } };
+}
+
+QVariantMap salesReportProperties(const QVariant&)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    // Registering starts the order list of today's range.
+    auto* controller
+        = registry.put(new ReportsController(registry.find<ApiService>(), registry.find<PrinterManager>()));
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
 }
 
 }

@@ -8,4 +8,6 @@
 namespace ReportsRoutes {
 // {"controller", "clockOutMode"}: clock-out mode only for {"clockOutMode": true}.
 QVariantMap endShiftReportProperties(const QVariant& arguments);
+// {"controller"}: the sales summary report's.
+QVariantMap salesReportProperties(const QVariant& arguments);
 }

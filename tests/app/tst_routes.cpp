@@ -239,12 +239,12 @@ private slots:
         QVERIFY(navigator->popTo(QStringLiteral("/menu")));
         QCOMPARE(navigator->history(), QStringList({ "/menu" }));
         QVERIFY(!navigator->popTo(QStringLiteral("/orders")));
-        navigator->replaceAll(QStringLiteral("/reports"));
-        QCOMPARE(navigator->history(), QStringList({ "/reports" }));
+        navigator->replaceAll(QStringLiteral("/about-application"));
+        QCOMPARE(navigator->history(), QStringList({ "/about-application" }));
         QTRY_COMPARE(screens().size(), 1);
-        QCOMPARE(screens().first()->property("screenName").toString(), QStringLiteral("ReportsScreen"));
+        QCOMPARE(screens().first()->property("screenName").toString(), QStringLiteral("AboutApplicationScreen"));
         QVERIFY(!navigator->push(QStringLiteral("/nowhere")));
-        QCOMPARE(navigator->history(), QStringList({ "/reports" }));
+        QCOMPARE(navigator->history(), QStringList({ "/about-application" }));
     }
 
     // Opened with a branch's arguments (nothing in the terminal opens it):
