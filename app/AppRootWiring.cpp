@@ -1,5 +1,6 @@
 #include "AppRootWiring.h"
 
+#include "DiningSectionsController.h"
 #include "AppNavigator.h"
 #include "AppRootController.h"
 #include "AuthController.h"
@@ -94,12 +95,19 @@ AppNavigator* AppRootWiring::registerNavigator()
         navigator->follow(auth);
         AuthSessionServices services;
         services.initializeOrderMqttHandler = &startFeedsAfterLogin;
+        services.fetchDiningSections = [] {
+            DiningSectionsController::ensureRegistered().fetchDiningSections(); // runs on
+        };
         CheckoutWiring::wireCartSession(services);
         TillClockOut::fill(services);
         auth->setServices(std::move(services));
     }
     if (auto* pin = registry().find<PinEntryController>())
         navigator->follow(pin);
+    // An expired session seen by the floor's loads goes to the login.
+    QObject::connect(&DiningSectionsController::ensureRegistered(),
+        &DiningSectionsController::navigationRequested, navigator,
+        [navigator](const QString& route) { navigator->replaceAll(route); });
     return navigator;
 }
 

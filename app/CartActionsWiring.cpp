@@ -1,5 +1,6 @@
 #include "CartActionsWiring.h"
 
+#include "DiningSectionsController.h"
 #include "ApiService.h"
 #include "AppConfig.h"
 #include "AppNavigator.h"
@@ -139,13 +140,17 @@ CartActionPeers peers()
         if (auto* navigator = registry().find<AppNavigator>())
             navigator->replaceAll(QStringLiteral("/menu"));
     };
+    p.reloadTables = [] {
+        auto& floor = DiningSectionsController::ensureRegistered();
+        floor.fetchTables(floor.selectedSectionId()); // runs on
+    };
     p.resetTableBinding = []() -> QCoro::Task<> {
         if (auto* table = registry().find<CartTableBinding>())
             co_await table->resetAll();
     };
     p.setTableStatus = [](const QString& status) {
         if (auto* table = registry().find<CartTableBinding>())
-            table->updateLoadedOrder(table->orderNumber(), table->paymentStatus(), status, 13);
+            table->updateTableInfo({ .orderStatus = status, .statusCode = 13 });
     };
     p.canApproveOrders = [] {
         auto* auth = registry().find<AuthController>();

@@ -240,8 +240,10 @@ CartPanelController* panelController()
         auto* table = registry().find<CartTableBinding>();
         return table ? table->orderNumber() : QString();
     };
-    // The table binding does not carry the table's name yet.
-    p.tableValue = [] { return QString(); };
+    p.tableValue = [] {
+        auto* table = registry().find<CartTableBinding>();
+        return table ? table->tableValue() : QString();
+    };
     p.selectedService = &selectedService;
     p.orderTypeLabel = &orderTypeLabel;
     p.deliveryAddress = [] {

@@ -1,5 +1,6 @@
 #include "CheckoutWiring.h"
 
+#include "DiningSectionsController.h"
 #include "ApiService.h"
 #include "AuthController.h"
 #include "CartController.h"
@@ -227,13 +228,19 @@ TableBinding TerminalCheckoutContext::tableBinding() const
     b.orderId = table->orderId();
     b.orderNumber = table->orderNumber();
     b.paymentStatus = table->paymentStatus();
+    b.tableNumber = table->tableNumber();
+    b.tableValue = table->tableValue();
+    b.seatScreen = table->seatScreen();
     b.seatLabel = table->seatLabel();
-    // The binding keeps the order's status as its name or its code.
-    const QString status = table->orderStatus().trimmed();
-    bool code = false;
-    b.statusCode = status.toInt(&code);
-    if (!code)
-        b.statusCode = status.compare(QLatin1String("draft"), Qt::CaseInsensitive) == 0 ? 34 : 0;
+    b.statusCode = table->statusCode();
+    if (b.statusCode == 0) {
+        // An order loaded without its code: its status name may still say it.
+        const QString status = table->orderStatus().trimmed();
+        bool code = false;
+        b.statusCode = status.toInt(&code);
+        if (!code)
+            b.statusCode = status.compare(QLatin1String("draft"), Qt::CaseInsensitive) == 0 ? 34 : 0;
+    }
     return b;
 }
 
@@ -334,6 +341,10 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
         kitchen.resetBinding = [table] {
             if (auto* binding = table())
                 binding->resetAll();
+        };
+    if (!kitchen.reloadSectionTables)
+        kitchen.reloadSectionTables = [] {
+            DiningSectionsController::ensureRegistered().fetchAllSectionTables(); // runs on
         };
     if (!kitchen.openOrderSuccess)
         kitchen.openOrderSuccess = [] { navigate("push", QStringLiteral("/orderSuccess")); };

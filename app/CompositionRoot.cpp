@@ -16,6 +16,7 @@
 #include "ConnectivityService.h"
 #include "DatabaseService.h"
 #include "DeviceController.h"
+#include "DiningSectionsController.h"
 #include "EnvironmentConfig.h"
 #include "LocalOrderService.h"
 #include "LogUploaderService.h"
@@ -36,6 +37,8 @@
 #include "FlushedAddressIds.h"
 #include "StoreInfoManager.h"
 #include "SyncService.h"
+#include "TableInfoService.h"
+#include "TableService.h"
 #include "TillController.h"
 #include "AppLifecycleService.h"
 
@@ -178,7 +181,7 @@ public:
     QString tableDisplay() const override
     {
         auto* table = registry().find<CartTableBinding>();
-        return table ? table->seatLabel() : QString();
+        return table ? table->tableValue() : QString();
     }
     bool hasServiceSelection() const override
     {
@@ -259,13 +262,9 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "ContactController", [](Preferences&) { CustomersWiring::registerContact(); } },
         { "HomeController",
             [](Preferences&) {
-                // No tables controller yet: the sync engine's dining pull
-                // stands in as the created source.
+                // The dining sections controller is made by its first user.
                 auto* home = registry().put(new HomeController({}, [] {
-                    auto* sync = registry().find<SyncService>();
-                    if (!sync)
-                        return false;
-                    sync->syncDiningData(); // runs on by itself
+                    DiningSectionsController::ensureRegistered().fetchDiningSections(); // runs on
                     return true;
                 }),
                     { .permanent = true });
@@ -283,8 +282,9 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "CustomersController", [](Preferences&) { CustomersWiring::registerCustomers(); } },
         { "OrderApprovalController", {} },
         { "OffersController", {} },
-        { "TableInfoService", {} },
-        { "TableService", {} },
+        { "TableInfoService",
+            [](Preferences& preferences) { registry().put(new TableInfoService(preferences)); } },
+        { "TableService", [](Preferences&) { TableService::registerShared(); } },
         { "PaymentController",
             [](Preferences& preferences) { CheckoutWiring::registerPaymentController(preferences); } },
         { "SettingsController", {} },

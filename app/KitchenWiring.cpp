@@ -125,8 +125,8 @@ void KitchenWiring::attach(PaymentController& payment)
         auto* binding = registry().find<CartTableBinding>();
         if (!binding)
             return;
-        binding->updateOrderId(orderId);
-        binding->updateLoadedOrder(orderNumber, paymentStatus, QString(), statusCode);
+        binding->updateTableInfo({ .orderId = orderId, .orderNumber = orderNumber,
+            .paymentStatus = paymentStatus, .statusCode = statusCode });
     };
     payment.setKitchenServices(std::move(k));
 

@@ -102,19 +102,30 @@ public:
         const auto* t = table();
         return t ? t->orderId() : QString();
     }
-    bool isPaid() const override { return table() && table()->paymentStatus() == 5; }
+    bool isPaid() const override { return table() && table()->isPaid(); }
     bool isDelivered() const override { return table() && table()->isDelivered(); }
-    int statusCode() const override { return m_statusCode; }
+    int statusCode() const override { return table() ? table()->statusCode() : 0; }
     void updateTableInfo(const QVariantMap& values) override
     {
         auto* t = table();
         if (!t)
             return;
-        m_statusCode = values.value(QStringLiteral("statusCode")).toInt();
-        t->updateOrderId(values.value(QStringLiteral("orderId")).toString());
-        t->updateLoadedOrder(values.value(QStringLiteral("orderNumber")).toString(),
-            values.value(QStringLiteral("paymentStatus")).toInt(),
-            values.value(QStringLiteral("orderStatus")).toString(), m_statusCode);
+        const auto text = [&values](const char* key) -> std::optional<QString> {
+            const QString name = QLatin1String(key);
+            return values.contains(name) ? std::optional<QString>(values.value(name).toString())
+                                         : std::nullopt;
+        };
+        const auto number = [&values](const char* key) -> std::optional<int> {
+            const QString name = QLatin1String(key);
+            return values.contains(name) ? std::optional<int>(values.value(name).toInt())
+                                         : std::nullopt;
+        };
+        t->updateTableInfo({ .tableValue = text("tableValue"), .floorValue = text("floorValue"),
+            .tableNumber = text("tableNumber"), .floorName = text("floorName"),
+            .isOccupied = text("isOccupied"), .orderId = text("orderId"),
+            .orderNumber = text("orderNumber"), .paymentStatus = number("paymentStatus"),
+            .orderStatus = text("orderStatus"), .statusCode = number("statusCode"),
+            .ordertype = number("ordertype") });
         emit changed();
     }
     QVariantMap snapshot() const override
@@ -122,16 +133,18 @@ public:
         const auto* t = table();
         if (!t)
             return {};
-        return { { QStringLiteral("orderId"), t->orderId() },
+        return { { QStringLiteral("tableValue"), t->tableValue() },
+            { QStringLiteral("floorValue"), t->floorValue() },
+            { QStringLiteral("tableNumber"), t->tableNumber() },
+            { QStringLiteral("floorName"), t->floorName() },
+            { QStringLiteral("isOccupied"), t->isOccupied() },
+            { QStringLiteral("orderId"), t->orderId() },
             { QStringLiteral("orderNumber"), t->orderNumber() },
             { QStringLiteral("paymentStatus"), t->paymentStatus() },
             { QStringLiteral("orderStatus"), t->orderStatus() },
-            { QStringLiteral("statusCode"), m_statusCode } };
+            { QStringLiteral("statusCode"), t->statusCode() } };
     }
     void restore(const QVariantMap& snapshot) override { updateTableInfo(snapshot); }
-
-private:
-    int m_statusCode = 0;
 };
 } // namespace
 

@@ -298,10 +298,14 @@ QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
             if (auto* selection = registry().find<ServiceSelectionController>())
                 selection->selectService(mapOrderTypeToServiceType(order.orderType), false, true);
         }
-        if (table)
-            co_await table->updateLoadedOrder(order.orderSerialNo.value_or(QString()),
-                int(order.paymentStatus.value_or(0)), order.statusName.value_or(QString()),
-                int(order.status.value_or(0)));
+        if (table) {
+            TableInfoUpdate serverState { .orderNumber = order.orderSerialNo.value_or(QString()),
+                .paymentStatus = int(order.paymentStatus.value_or(0)),
+                .orderStatus = order.statusName.value_or(QString()),
+                .statusCode = int(order.status.value_or(0)),
+                .silentUpdate = true };
+            co_await table->updateTableInfo(std::move(serverState));
+        }
         if (!self || load != m_loadSerial)
             co_return;
         m_originalItems = loaded.original;
@@ -475,7 +479,9 @@ QCoro::Task<> CartController::fetchOrderDetailsOffline(QString localOrderNumber)
         auto* table = registry().find<CartTableBinding>();
         if (!table)
             throw std::runtime_error("TableService not available");
-        co_await table->updateLoadedOrder(order.localOrderNumber, 0, order.syncStatus, 0);
+        TableInfoUpdate localState { .orderNumber = order.localOrderNumber, .paymentStatus = 0,
+            .orderStatus = order.syncStatus, .statusCode = 0, .silentUpdate = true };
+        co_await table->updateTableInfo(std::move(localState));
         if (!self || load != m_loadSerial)
             co_return;
         for (const QString& key : kStoredKeys)

@@ -36,6 +36,23 @@ public:
     }
 };
 
+// The named values of a binding update; one left out keeps its field, an
+// empty text clears it. ordertype also selects that order type's service.
+struct TableInfoUpdate {
+    std::optional<QString> tableValue;
+    std::optional<QString> floorValue;
+    std::optional<QString> tableNumber;
+    std::optional<QString> floorName;
+    std::optional<QString> isOccupied;
+    std::optional<QString> orderId;
+    std::optional<QString> orderNumber;
+    std::optional<int> paymentStatus;
+    std::optional<QString> orderStatus;
+    std::optional<int> statusCode;
+    std::optional<int> ordertype;
+    bool silentUpdate = false; // not stored
+};
+
 // The binding of the order being built to a dining table or seat.
 class CartTableBinding {
 public:
@@ -45,8 +62,15 @@ public:
     virtual QString orderStatus() const = 0;
     virtual QString floorValue() const = 0;
     virtual int paymentStatus() const = 0;
+    virtual int statusCode() const { return 0; }
+    virtual QString tableValue() const { return {}; } // the table's name or the seat's text
+    virtual QString tableNumber() const { return {}; } // the table's id
+    virtual QString floorName() const { return {}; }
+    virtual QString isOccupied() const { return {}; }
+    virtual QString seatScreen() const { return {}; }
     virtual QString seatLabel() const { return {}; }
     bool hasSeat() const { return !seatLabel().isEmpty(); }
+    bool isPaid() const { return paymentStatus() == 5; }
     bool isDelivered() const
     {
         const QString status = orderStatus().toLower();
@@ -55,14 +79,9 @@ public:
     virtual QCoro::Task<> updateOrderNumber(QString orderNumber) = 0;
     virtual QCoro::Task<> updateOrderId(QString orderId) = 0;
     virtual QCoro::Task<> resetAll() = 0;
-    // The loaded order's number and state, kept without persisting them.
-    virtual QCoro::Task<> updateLoadedOrder(QString orderNumber, int paymentStatus,
-        QString orderStatus, int statusCode)
+    virtual QCoro::Task<> updateTableInfo(TableInfoUpdate update)
     {
-        Q_UNUSED(orderNumber)
-        Q_UNUSED(paymentStatus)
-        Q_UNUSED(orderStatus)
-        Q_UNUSED(statusCode)
+        Q_UNUSED(update)
         co_return;
     }
 };

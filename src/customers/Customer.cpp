@@ -1,5 +1,7 @@
 #include "Customer.h"
 
+#include "BookingCustomer.h"
+
 #include "JsonKinds.h"
 
 #include <QJsonArray>
@@ -53,4 +55,14 @@ QJsonObject Customer::toJson() const
             customerInsights ? QJsonValue(customerInsights->toJson())
                              : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("tags"), tagRows } };
+}
+
+Customer Customer::fromBooking(const BookingCustomer& booking)
+{
+    Customer c;
+    c.id = booking.id;
+    c.name = booking.name;
+    c.phone = booking.phone;
+    c.email = booking.email;
+    return c;
 }

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+struct BookingCustomer;
+
 // The terminal's one customer record: the back office's customer JSON, and
 // the row of the local customer cache. Ids: positive on the back office, 2
 // for the built-in walk-in record, negative for customers created offline
@@ -30,6 +32,8 @@ struct Customer {
     static std::optional<Customer> fromJson(const QJsonObject& json, QString* error = nullptr);
     // Throws JsonKindError instead.
     static Customer read(const QJsonObject& json);
+    // The register's row for a booking's guest: no dues, tags or insights.
+    static Customer fromBooking(const BookingCustomer& booking);
     // All ten keys, nulls written as null.
     QJsonObject toJson() const;
 

@@ -233,7 +233,7 @@ QCoro::Task<> CustomersController::addBookingCustomers(QList<BookingCustomer> bo
         if (booking.id < 1 || std::any_of(m_customers.cbegin(), m_customers.cend(), sameId)
             || std::any_of(added.cbegin(), added.cend(), sameId))
             continue;
-        added.append(booking.toCustomer());
+        added.append(Customer::fromBooking(booking));
     }
     if (added.isEmpty())
         co_return;

@@ -38,6 +38,8 @@
 #include "SecureAppStorage.h"
 #include "ServiceSelectionController.h"
 #include "ServiceRegistry.h"
+#include "TableInfoService.h"
+#include "TableService.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
 #include "TillController.h"
@@ -226,6 +228,15 @@ private slots:
             { "AuthController", prepared<AuthController> },
             { "OrdersController", prepared<OrdersController> },
             { "CustomersController", prepared<CustomersController> },
+            { "TableInfoService", prepared<TableInfoService> },
+            // The one binding, registered as the cart's table binding.
+            { "TableService",
+                []() -> QObject* {
+                    auto& r = ServiceRegistry::instance();
+                    return r.isPrepared<CartTableBinding>()
+                        ? dynamic_cast<TableService*>(r.find<CartTableBinding>())
+                        : nullptr;
+                } },
             { "PaymentController", prepared<PaymentController> },
             { "DeviceController", prepared<DeviceController> },
             { "PinEntryController", prepared<PinEntryController> },
@@ -256,7 +267,7 @@ private slots:
         QCOMPARE(started,
             QStringList({ "AppStateController", "ContactController", "HomeController", "CartController",
                 "ServiceSelectionController", "AuthController", "OrdersController", "CustomersController",
-                "PaymentController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
+                "TableInfoService", "TableService", "PaymentController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
         // The till's controller keeps its session across logins: it stays.
         QVERIFY(!ServiceRegistry::instance().remove<TillController>());
     }

@@ -2,6 +2,7 @@
 
 #include "DemoMaps.h"
 #include "DemoSalesReport.h"
+#include "DemoFloor.h"
 #include "DemoShiftReport.h"
 #include "DemoTill.h"
 #include "DemoOrders.h"
@@ -295,6 +296,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoTill::seed(backOffice);
     DemoOrders::seed(backOffice);
     DemoSalesReport::seed(backOffice);
+    DemoFloor::seed(backOffice);
     const QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },

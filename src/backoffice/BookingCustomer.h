@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Customer.h"
-
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -19,6 +17,4 @@ struct BookingCustomer {
     // is present but not a number throws JsonKindError.
     static std::optional<BookingCustomer> tryParse(const QJsonValue& value);
     QJsonObject toJson() const;
-    // The register's row for a booking's guest: no dues, tags or insights.
-    Customer toCustomer() const;
 };

@@ -36,13 +36,3 @@ QJsonObject BookingCustomer::toJson() const
     return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
         { QStringLiteral("phone"), orNull(phone) }, { QStringLiteral("email"), orNull(email) } };
 }
-
-Customer BookingCustomer::toCustomer() const
-{
-    Customer c;
-    c.id = id;
-    c.name = name;
-    c.phone = phone;
-    c.email = email;
-    return c;
-}
