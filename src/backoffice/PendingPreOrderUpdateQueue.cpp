@@ -3,6 +3,7 @@
 #include "ApiService.h"
 #include "AppSnackbar.h"
 #include "Clock.h"
+#include "MoneyRounding.h"
 #include "Preferences.h"
 #include "StoredJsonList.h"
 
@@ -55,6 +56,27 @@ qint64 requiredInteger(const QJsonObject& data, const char* key)
     if (!value)
         throw Unreadable(key);
     return *value;
+}
+
+// How an ERROR line names a dropped entry; a balance collection also by its
+// money, since the cash for it was already taken at the counter.
+QString droppedEntryText(const QJsonObject& entry)
+{
+    QString text = QStringLiteral("order %1, %2")
+                       .arg(entry.value(QLatin1String("order_id")).toInteger())
+                       .arg(entry.value(QLatin1String("action")).toString());
+    if (entry.value(QLatin1String("action")).toString() != kCollect)
+        return text;
+    const QJsonObject data = entry.value(QLatin1String("data")).toObject();
+    const auto shown = [&data](const char* key) {
+        const QJsonValue value = data.value(QLatin1String(key));
+        return value.isDouble() ? QString::number(MoneyRounding::round(value.toDouble()), 'f', 2)
+                                : value.toVariant().toString();
+    };
+    return text
+        + QStringLiteral(", amount %1, method %2, transaction %3")
+              .arg(shown("amount"), data.value(QLatin1String("payment_method")).toVariant().toString(),
+                  data.value(QLatin1String("transaction_no")).toVariant().toString());
 }
 
 QString plural(int count, const QString& singular)
@@ -283,12 +305,17 @@ QCoro::Task<> PendingPreOrderUpdateQueue::_flush(const ApiService& api)
             kept.append(value);
         } else if (outcome == QLatin1String("conflict")) {
             ++conflicts;
+            // A status or time change is seen again on the reloaded order; a
+            // dropped payment only here.
+            if (entry.value(QLatin1String("action")).toString() == kCollect)
+                qCritical().noquote() << kPreOrderQueueTag
+                        + QStringLiteral("balance collection dropped after a conflict: ")
+                        + droppedEntryText(entry);
         } else if (outcome == QLatin1String("rejected")) {
             ++rejected;
             qCritical().noquote() << kPreOrderQueueTag
-                    + QStringLiteral("change refused by the server and dropped: order %1, %2")
-                          .arg(entry.value(QLatin1String("order_id")).toInteger())
-                          .arg(entry.value(QLatin1String("action")).toString());
+                    + QStringLiteral("change refused by the server and dropped: ")
+                    + droppedEntryText(entry);
         }
     }
     // Entries queued or resolved while the pass waited for the server stay.

@@ -189,6 +189,32 @@ private slots:
             "[ApiService] collectPreOrderBalanceOnServer failed (will retry): "));
     }
 
+    // The cash of a collection the back office will not take any more was
+    // already in the drawer: its drop leaves an ERROR line with the money.
+    void droppedCollectionIsLogged_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("conflict") << 409
+                                  << "[PendingPreOrderUpdateQueue] balance collection dropped after "
+                                     "a conflict: order 7, collect_balance, amount 12.50, method 2, "
+                                     "transaction T9";
+        QTest::newRow("refused") << 422
+                                 << "[PendingPreOrderUpdateQueue] change refused by the server and "
+                                    "dropped: order 7, collect_balance, amount 12.50, method 2, "
+                                    "transaction T9";
+    }
+    void droppedCollectionIsLogged()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, line);
+        fake().setFallback([status](const RecordedRequest&) { return raw(status, "{}"); });
+        PendingPreOrderUpdateQueue().queue(7, "collect_balance", collect(12.5, "T9"));
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable(line));
+        run(PendingPreOrderUpdateQueue().flush(api));
+        QVERIFY(stored().isEmpty());
+    }
+
     void unreadableEntryStays()
     {
         PendingPreOrderUpdateQueue queue;
