@@ -279,10 +279,12 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
         ? client->sendCustomRequest(netRequest, request.method, payload)
         : client->sendCustomRequest(netRequest, request.method);
 
-    // No request waits without limit: a back office that takes the
-    // connection and never answers would hold the splash, the login list or
-    // a sync pass until a restart.
-    const qint64 limitMs = request.timeoutMs > 0 ? request.timeoutMs : kStandardTimeoutMs;
+    // Requests wait within a limit unless they ask for none: a back office
+    // that takes the connection and never answers would otherwise hold the
+    // splash, the login list or a sync pass until a restart.
+    const qint64 limitMs = request.timeoutMs == kNoTimeLimit
+        ? 0
+        : (request.timeoutMs > 0 ? request.timeoutMs : kStandardTimeoutMs);
     const bool finished = co_await ReplyOrTimeout { reply, limitMs };
     if (!finished) {
         // Abort, so a hung request cannot keep one of the client's few

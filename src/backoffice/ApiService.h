@@ -79,7 +79,8 @@ struct ApiRequest {
     HeaderForm headers = HeaderForm::Authorised;
     RequestHeaders headerChanges; // set on top of the form (a header keeps its place)
     std::optional<QString> bearerToken; // sent instead of the session's token
-    qint64 timeoutMs = 0; // 0: the standard limit, ApiService::kStandardTimeoutMs
+    qint64 timeoutMs = 0; // 0: the standard limit, ApiService::kStandardTimeoutMs;
+                          // ApiService::kNoTimeLimit: none
     QString tag; // console tag of the operation
 };
 
@@ -108,6 +109,9 @@ public:
     // The request frame's usual bound on one request's wait, on the Clock;
     // also the bound of every request that names none of its own.
     static constexpr qint64 kStandardTimeoutMs = 30000;
+    // For the few calls whose answer is worth any wait (a pre-order change
+    // that may already be recorded): only a transport failure ends them.
+    static constexpr qint64 kNoTimeLimit = -1;
 
     // Set by the feature-flag read when it fell back to defaults.
     bool featureFlagsFromDefaults = false;

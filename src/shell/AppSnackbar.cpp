@@ -73,6 +73,14 @@ void AppSnackbar::showTitled(
     show(kind, message, title, durationMs);
 }
 
+void AppSnackbar::showTinted(const QString& kind, const QString& title, const QString& message,
+    const QColor& background, qint64 durationMs)
+{
+    show(kind, message, title, durationMs);
+    m_tint = background;
+    emit noticeChanged();
+}
+
 void AppSnackbar::showSolid(
     const QString& kind, const QString& title, const QString& message, qint64 durationMs)
 {
@@ -89,6 +97,7 @@ void AppSnackbar::show(
     m_message = message;
     m_title = title;
     m_solid = false;
+    m_tint = QColor();
     m_durationMs = durationMs;
     m_fallback = m_host.isNull();
     m_showing = true;

@@ -44,6 +44,9 @@ public:
     // dark text, shown for durationMs.
     void showTitled(
         const QString& kind, const QString& title, const QString& message, qint64 durationMs);
+    // As showTitled, on the given background instead of the kind's tint.
+    void showTinted(const QString& kind, const QString& title, const QString& message,
+        const QColor& background, qint64 durationMs);
     // A notice in the kind's full colour with white text (title optional),
     // shown for durationMs.
     void showSolid(
@@ -59,6 +62,8 @@ public:
     QString title() const { return m_title; }
     QColor background() const
     {
+        if (m_tint.isValid())
+            return m_tint;
         return m_title.isEmpty() || m_solid ? backgroundFor(m_kind) : lightBackgroundFor(m_kind);
     }
     QColor foreground() const
@@ -92,6 +97,7 @@ private:
     qint64 m_durationMs = displayMs;
     bool m_showing = false;
     bool m_solid = false;
+    QColor m_tint; // invalid: the kind's own
     bool m_fallback = false;
     int m_serial = 0;
     QPointer<QObject> m_host;

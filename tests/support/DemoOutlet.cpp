@@ -6,6 +6,7 @@
 #include "DemoShiftReport.h"
 #include "DemoTill.h"
 #include "DemoOrders.h"
+#include "DemoPreOrders.h"
 #include "FakeBackOffice.h"
 
 #include <QJsonArray>
@@ -297,6 +298,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoOrders::seed(backOffice);
     DemoSalesReport::seed(backOffice);
     DemoFloor::seed(backOffice);
+    DemoPreOrders::seed(backOffice);
     const QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },

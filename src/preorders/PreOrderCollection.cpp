@@ -1,0 +1,267 @@
+// Balance collection: on the back office under conflict control (queued
+// when it cannot be reached), on a pre-order still only on this terminal,
+// the progress dialog meanwhile and the final bill once nothing is left.
+#include "PreOrderController.h"
+
+#include "AppSnackbar.h"
+#include "ClientOrderKey.h"
+#include "Clock.h"
+#include "DatabaseService.h"
+#include "JsonRead.h"
+#include "LocalOrderService.h"
+#include "MoneyRounding.h"
+#include "PendingPreOrderUpdateQueue.h"
+#include "PreOrderDialogs.h"
+#include "PreOrderRows.h"
+#include "PrinterProvider.h"
+#include "ReceiptFields.h"
+#include "ServiceRegistry.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace {
+const QString kCollectTag = QStringLiteral("[PreOrderController] ");
+const QString kCollectAction = QStringLiteral("collect_balance");
+
+QString collectMessageOr(const QJsonObject& body, const QString& fallback)
+{
+    const QJsonValue message = body.value(QLatin1String("message"));
+    return message.isString() && !message.toString().isEmpty() ? message.toString() : fallback;
+}
+
+void showCollectNotice(const QString& title, const QString& message)
+{
+    AppSnackbar::instance().showTitled(
+        QStringLiteral("error"), title, message, PreOrderController::kNoticeMs);
+}
+
+bool amountTaken(double amount)
+{
+    if (amount > 0)
+        return true;
+    showCollectNotice(QStringLiteral("Error"), QStringLiteral("Amount must be greater than zero"));
+    return false;
+}
+
+// Flushes the queue over the registered client, then reloads the list;
+// neither outcome is read.
+QCoro::Task<> flushThenReload(QPointer<PreOrderController> controller)
+{
+    if (QPointer<ApiService> api = ServiceRegistry::instance().find<ApiService>()) {
+        try {
+            PendingPreOrderUpdateQueue queue;
+            co_await queue.flush(*api);
+        } catch (const std::exception&) {
+        }
+    }
+    if (controller)
+        co_await controller->fetchPreOrders();
+}
+// The printer's error as the cashier reads it: its first "Exception: " gone.
+QString printErrorText(QString error)
+{
+    const qsizetype at = error.indexOf(QLatin1String("Exception: "));
+    if (at >= 0)
+        error.remove(at, 11);
+    return error;
+}
+// Built outside the coroutines (GCC 12 and initializer lists).
+QJsonObject collectionBody(double amount, int paymentMethod, const QString& transactionNo)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("amount"), amount);
+    body.insert(QStringLiteral("payment_method"), paymentMethod);
+    body.insert(QStringLiteral("transaction_no"), transactionNo);
+    return body;
+}
+} // namespace
+
+// ------------------------------------------------------------ progress
+
+void PreOrderController::showCollectProgress()
+{
+    if (m_collectProgressShown || !PreOrderDialogs::instance().hasHost())
+        return;
+    m_collectProgressShown = true;
+    emit collectProgressShownChanged();
+    PreOrderDialogs::instance().openCollectProgress(this);
+}
+
+QCoro::Task<> PreOrderController::hideCollectProgress()
+{
+    if (!m_collectProgressShown)
+        co_return;
+    m_collectProgressShown = false;
+    emit collectProgressShownChanged();
+    PreOrderDialogs::instance().closeCollectProgress();
+    co_await Clock::instance().sleep(kProgressCloseMs);
+}
+
+// ------------------------------------------------------------ on the back office
+
+QCoro::Task<std::optional<OrderDetails>> PreOrderController::collectBalance(
+    qint64 orderId, int paymentMethod, QString reference, double amount)
+{
+    if (!amountTaken(amount))
+        co_return std::nullopt;
+    QPointer<PreOrderController> self(this);
+    setSaving(true);
+    setCollectProgressText(QStringLiteral("Recording the payment…"));
+    showCollectProgress();
+    // A queued replay carries the same number: the back office can tell a
+    // payment it already recorded.
+    const QString transactionNo = reference.isEmpty() ? newClientOrderKey() : reference;
+    const QJsonObject body = collectionBody(amount, paymentMethod, transactionNo);
+    const ChangeAnswer answer
+        = co_await postChange(orderId, QStringLiteral("/collect-balance"), body, true, kCollectTimeoutMs);
+    if (!self)
+        co_return std::nullopt;
+    std::optional<OrderDetails> result;
+    QString failure;
+    switch (answer.how) {
+    case Answered::Taken: {
+        const QJsonObject data = answer.body.value(QLatin1String("data")).toObject();
+        startFetch();
+        result = OrderDetails::fromJson(data, &failure);
+        if (result && PreOrderRows::settled(result->balanceDue.value_or(0)))
+            printFinalBill(data, paymentMethod); // not waited for
+        break;
+    }
+    case Answered::Conflict:
+        co_await showConflict(answer.body);
+        break;
+    case Answered::Refused:
+        showCollectNotice(QStringLiteral("Error"),
+            collectMessageOr(answer.body, QStringLiteral("Failed to collect balance")));
+        break;
+    case Answered::Offline:
+        qWarning().noquote() << kCollectTag
+                + QStringLiteral("collectBalance offline — queuing for sync: ") + answer.error;
+        try {
+            const std::optional<QJsonObject> cached
+                = queueOffline(orderId, kCollectAction, body, answer.expectedUpdatedAt, QJsonObject());
+            if (cached) {
+                const QJsonObject shown = applyPendingUpdates(*cached, orderId);
+                result = OrderDetails::fromJson(shown, &failure);
+                if (result && PreOrderRows::settled(result->balanceDue.value_or(0)))
+                    printFinalBill(shown, paymentMethod); // not waited for
+            }
+        } catch (const std::exception& e) {
+            failure = QString::fromStdString(e.what());
+        }
+        break;
+    case Answered::Failed:
+        failure = answer.error;
+        break;
+    }
+    if (!failure.isEmpty()) {
+        result.reset();
+        qWarning().noquote() << kCollectTag + QStringLiteral("collectBalance error: ") + failure;
+        showCollectNotice(
+            QStringLiteral("Error"), QStringLiteral("Could not collect the balance. Please try again."));
+    }
+    co_await hideCollectProgress();
+    if (self)
+        setSaving(false);
+    co_return result;
+}
+
+// ------------------------------------------------------------ on this terminal
+
+QCoro::Task<bool> PreOrderController::collectBalanceLocal(
+    QString localOrderNumber, int paymentMethod, QString reference, double amount)
+{
+    if (!amountTaken(amount))
+        co_return false;
+    if (m_isSaving)
+        co_return false;
+    QPointer<LocalOrderService> local = ServiceRegistry::instance().find<LocalOrderService>();
+    if (!local) {
+        showCollectNotice(QStringLiteral("Error"), QStringLiteral("Offline order service not available"));
+        co_return false;
+    }
+    const auto record = local->getOfflineOrder(localOrderNumber);
+    if (!record || !record.value) {
+        showCollectNotice(
+            QStringLiteral("Not found"), QStringLiteral("This pre-order is no longer on this device."));
+        co_return false;
+    }
+    const OfflineOrder order = *record.value;
+    if (order.serverOrderId && order.isSynced()) {
+        PendingPreOrderUpdateQueue().resolveLocal(localOrderNumber, *order.serverOrderId);
+        const std::optional<OrderDetails> collected
+            = co_await collectBalance(*order.serverOrderId, paymentMethod, reference, amount);
+        co_return collected.has_value();
+    }
+
+    QPointer<PreOrderController> self(this);
+    setSaving(true);
+    bool recorded = false;
+    try {
+        PendingPreOrderUpdateQueue queue;
+        const QJsonObject payload = QJsonDocument::fromJson(order.orderPayload.toUtf8()).object();
+        const double total = JsonRead::real(payload.value(QLatin1String("total"))).value_or(order.totalAmount);
+        const double advance = JsonRead::toReal(payload.value(QLatin1String("advance_amount")));
+        const double balance = total - advance - queue.queuedCollectTotalForLocal(localOrderNumber);
+        // A cent over the balance is taken, as the cashier's rounding.
+        if (MoneyRounding::round(amount - balance) > 0.01) {
+            showCollectNotice(QStringLiteral("Error"),
+                QStringLiteral("Amount is more than the balance due (%1).").arg(PreOrderRows::moneyText(balance)));
+        } else if (queue.queueForLocal(localOrderNumber,
+                       collectionBody(amount, paymentMethod,
+                           reference.isEmpty() ? newClientOrderKey() : reference)
+                           .toVariantMap())) {
+            // The sync engine may have placed the order meanwhile.
+            const auto again = local ? local->getOfflineOrder(localOrderNumber)
+                                     : BoxResult<std::optional<OfflineOrder>> {};
+            if (again && again.value && again.value->serverOrderId && again.value->isSynced()) {
+                queue.resolveLocal(localOrderNumber, *again.value->serverOrderId);
+                if (ServiceRegistry::instance().find<ApiService>())
+                    flushThenReload(this); // not waited for
+            }
+            setPreOrders(loadOfflinePreOrders());
+            if (PreOrderRows::settled(balance - amount) && m_services.localOrderDataForPrint) {
+                std::optional<QJsonObject> bill = co_await m_services.localOrderDataForPrint(localOrderNumber);
+                if (self && bill) {
+                    bill->insert(QStringLiteral("balance_due"), 0);
+                    bill->insert(QStringLiteral("payment_status"), 5);
+                    printFinalBill(*bill, paymentMethod); // not waited for
+                }
+            }
+            recorded = true;
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << kCollectTag + QStringLiteral("collectBalanceLocal error: ")
+                + QString::fromStdString(e.what());
+        showCollectNotice(
+            QStringLiteral("Error"), QStringLiteral("Could not record the payment. Please try again."));
+        recorded = false;
+    }
+    if (self)
+        setSaving(false);
+    co_return recorded;
+}
+
+// ------------------------------------------------------------ final bill
+
+QCoro::Task<> PreOrderController::printFinalBill(QJsonObject order, int paymentMethod)
+{
+    QPointer<PrinterProvider> provider = ServiceRegistry::instance().find<PrinterProvider>();
+    if (!provider)
+        co_return;
+    const QJsonObject bill = PreOrderRows::finalBill(order, paymentMethod);
+    try {
+        co_await provider->printOrderReceipt(ReceiptFields::enrichForTracking(bill.toVariantMap()), false);
+    } catch (const std::exception& e) {
+        const QString error = QString::fromStdString(e.what());
+        qWarning().noquote() << QStringLiteral("⚠️ Pre-order final bill print failed: ") + error;
+        AppSnackbar::instance().showSolid(QStringLiteral("error"), QStringLiteral("Print Failed"),
+            QStringLiteral("Balance was collected, but the final bill did not print: ")
+                + printErrorText(error),
+            kLongNoticeMs);
+    }
+}
