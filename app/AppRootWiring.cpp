@@ -15,6 +15,10 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The pre-order dialogs over the application root.
+Q_IMPORT_QML_PLUGIN(Brelvo_PreOrdersPlugin)
 
 namespace {
 

@@ -28,6 +28,8 @@
 #include "PendingAddressQueue.h"
 #include "PendingItemStatusQueue.h"
 #include "PendingPreOrderUpdateQueue.h"
+#include "PaymentController.h"
+#include "PreOrderController.h"
 #include "PinEntryController.h"
 #include "Preferences.h"
 #include "ScaleController.h"
@@ -173,6 +175,26 @@ void wireLogin()
         registry().find<LoginController>()->setServices(std::move(services));
 }
 
+// The one pre-order controller; a return of the internet reloads its list
+// after the queue's flush.
+void registerPreOrders()
+{
+    PreOrderServices services;
+    services.localOrderDataForPrint = [](QString serial) -> QCoro::Task<std::optional<QJsonObject>> {
+        auto* payment = registry().find<PaymentController>();
+        if (!payment)
+            co_return std::nullopt;
+        auto reading = payment->localOrderDataForPrint(std::move(serial), std::nullopt);
+        co_return co_await std::move(reading);
+    };
+    registry().put<PreOrderController>(new PreOrderController(std::move(services)),
+        { .qmlName = QStringLiteral("preOrderController") });
+    WriteBehindQueues::shared().fetchPreOrders = []() -> QCoro::Task<> {
+        if (auto* preOrders = registry().find<PreOrderController>())
+            co_await preOrders->fetchPreOrders();
+    };
+}
+
 // The app bar's "POS" rules read the order type and the cart's table
 // binding, each looked up at the call: the table service registers later.
 class SelectionSeats : public AppBarSeats {
@@ -278,7 +300,7 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "BarcodeController", {} },
         { "NavigationController", {} },
         { "OrdersController", plain<OrdersController>() },
-        { "PreOrderController", {} },
+        { "PreOrderController", [](Preferences&) { registerPreOrders(); } },
         { "CustomersController", [](Preferences&) { CustomersWiring::registerCustomers(); } },
         { "OrderApprovalController", {} },
         { "OffersController", {} },

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Brelvo.Shell
 import Brelvo.App
 import Brelvo.Till
+import Brelvo.PreOrders
 
 // The application root: the routed screens (the splash screen first) in one
 // stack that follows the navigator, and the notice messenger.
@@ -107,6 +108,9 @@ Item {
     }
 
     TillSheetLayer {
+        anchors.fill: parent
+    }
+    PreOrderDialogLayer {
         anchors.fill: parent
     }
     // The back key goes back, unless the current screen refuses it.

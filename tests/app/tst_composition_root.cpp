@@ -28,6 +28,7 @@
 #include "LogUploaderService.h"
 #include "LocalOrderService.h"
 #include "OrdersController.h"
+#include "PreOrderController.h"
 #include "LoginController.h"
 #include "MenuViewModel.h"
 #include "OfflineOrderStore.h"
@@ -227,6 +228,7 @@ private slots:
             { "ServiceSelectionController", prepared<ServiceSelectionController> },
             { "AuthController", prepared<AuthController> },
             { "OrdersController", prepared<OrdersController> },
+            { "PreOrderController", prepared<PreOrderController> },
             { "CustomersController", prepared<CustomersController> },
             { "TableInfoService", prepared<TableInfoService> },
             // The one binding, registered as the cart's table binding.
@@ -266,7 +268,7 @@ private slots:
         }
         QCOMPARE(started,
             QStringList({ "AppStateController", "ContactController", "HomeController", "CartController",
-                "ServiceSelectionController", "AuthController", "OrdersController", "CustomersController",
+                "ServiceSelectionController", "AuthController", "OrdersController", "PreOrderController", "CustomersController",
                 "TableInfoService", "TableService", "PaymentController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
         // The till's controller keeps its session across logins: it stays.
         QVERIFY(!ServiceRegistry::instance().remove<TillController>());
@@ -466,6 +468,8 @@ private slots:
         fake->on("POST", "/admin/pre-order/{id}/change-status", FakeResponse::json({ { "success", true } }));
         PendingItemStatusQueue().queue(17, 0, QJsonObject { { "id", 17 }, { "name", "Masala Dosa" } });
         PendingPreOrderUpdateQueue().queue(55, "change_status", { { "status", 4 } });
+        // The pre-order controller loaded its list once when it was registered.
+        QTRY_COMPARE(fake->requestsTo("/admin/pre-order").size(), 1);
         checker->report(false);
         checker->report(true);
         QTRY_COMPARE(fake->requestsTo("/admin/item/branch-override/toggle").size(), 1);
@@ -473,6 +477,13 @@ private slots:
         QTRY_VERIFY(PendingItemStatusQueue()._readAll().isEmpty());
         QTRY_VERIFY(PendingPreOrderUpdateQueue()._readAll().isEmpty());
         QCOMPARE(fake->requestsTo("/admin/item/branch-override/toggle").first().json().value("entity_id").toInt(), 17);
+        // Then the list reloads, after the flush.
+        QTRY_COMPARE(fake->requestsTo("/admin/pre-order").size(), 2);
+        QStringList order;
+        for (const RecordedRequest& r : fake->requests())
+            if (r.path.startsWith("/admin/pre-order") && !r.path.endsWith("/upcoming"))
+                order << r.path;
+        QCOMPARE(order, QStringList({ "/admin/pre-order", "/admin/pre-order/55/change-status", "/admin/pre-order" }));
     }
 
     void orderRoutes_data()
