@@ -112,12 +112,13 @@ Item {
                                 font.pixelSize: 13
                                 font.bold: true
                             }
-                            Button {
+                            DeliveryTextButton {
                                 objectName: "chooseQuote"
                                 visible: quote.modelData.accepted !== true
                                 Layout.alignment: Qt.AlignRight
                                 text: quote.modelData.booking ? "Booking…" : "Choose"
                                 enabled: dialog.session !== null && !dialog.session.accepting
+                                textColor: "#FF6F00"
                                 onClicked: dialog.session.choose(quote.index)
                             }
                         }
@@ -133,11 +134,11 @@ Item {
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
             }
-            Button {
+            DeliveryTextButton {
                 objectName: "quotesClose"
                 Layout.alignment: Qt.AlignRight
                 text: "Close"
-                flat: true
+                outlined: false
                 onClicked: dialog.controller.closeQuotesDialog()
             }
         }

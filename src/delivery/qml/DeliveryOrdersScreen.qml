@@ -44,7 +44,7 @@ Item {
                         width: parent.width / 2
                         height: parent.height
                         Label {
-                            objectName: "tabLabel"
+                            objectName: "tabLabel:" + tab.modelData.key
                             anchors.centerIn: parent
                             text: tab.modelData.title + " (" + (screen.counts[tab.modelData.key] ?? 0) + ")"
                             color: tab.active ? "#FF6F00" : "#757575"

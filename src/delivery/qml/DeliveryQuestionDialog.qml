@@ -74,10 +74,10 @@ Item {
             RowLayout {
                 Layout.alignment: Qt.AlignRight
                 spacing: 10
-                Button {
+                DeliveryTextButton {
                     objectName: "questionNo"
                     text: dialog.noText
-                    flat: true
+                    outlined: false
                     onClicked: dialog.answer(false)
                 }
                 Button {

@@ -190,13 +190,13 @@ Item {
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
             }
-            Button {
+            DeliveryTextButton {
                 objectName: "recheckButton"
                 visible: modal.view.showRecheck === true
                 Layout.fillWidth: true
                 text: modal.checking ? "Checking…" : "Re-check Fee for This Weight"
                 enabled: !modal.checking
-                flat: true
+                textColor: "#FF6F00"
                 onClicked: modal.controller.checkFee()
             }
             RowLayout {
@@ -224,13 +224,12 @@ Item {
                         color: confirmButton.enabled ? "#FF6F00" : "#FFCC80"
                     }
                 }
-                Button {
+                DeliveryTextButton {
                     objectName: "weightCancelButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     text: "Cancel"
                     enabled: !modal.busy
-                    flat: true
                     onClicked: modal.controller.closeWeightModal()
                 }
             }
