@@ -4,6 +4,7 @@
 #include "AuthController.h"
 #include "ConnectivityController.h"
 #include "ConnectivityService.h"
+#include "DeliveryRoutes.h"
 #include "ItemsRoutes.h"
 #include "CartPanelWiring.h"
 #include "LoginController.h"
@@ -150,7 +151,7 @@ const QList<RoutePage>& pages()
             fade("/cart", screen("qrc:/Brelvo/App/qml/AppCartPanel.qml", &CartPanelWiring::cartScreenProperties)),
             fade("/login", screen("qrc:/Brelvo/Auth/qml/LoginScreen.qml", &loginProperties)),
             fade("/orders", placeholder("OrdersListScreen")),
-            fade("/delivery-orders", placeholder("DeliveryOrdersScreen")),
+            fade("/delivery-orders", screen("qrc:/Brelvo/Delivery/qml/DeliveryOrdersScreen.qml", &DeliveryRoutes::deliveryOrdersProperties)),
             slide("/order-details", placeholder("OrderDetailsScreen")),
             fade("/orderSuccess", screen("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml", &CartPanelWiring::orderSuccessProperties)),
             fade("/banner-settings", placeholder("BannerSettings")),

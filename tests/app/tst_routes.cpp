@@ -18,6 +18,7 @@
 #include "TillClosingForm.h"
 #include "TillController.h"
 #include "TillOpeningState.h"
+#include "DeliveryOrdersController.h"
 #include "TillSheets.h"
 #include "UserProfileController.h"
 
@@ -203,6 +204,29 @@ private slots:
         QTRY_COMPARE(navigator->history(), QStringList { "/menu" });
         QTRY_VERIFY(!registry.isRegistered<TillOpeningState>());
         QTRY_COMPARE(screens().size(), 1);
+    }
+
+    // The delivery desk's controller is made once and outlives the screen;
+    // the first opening loads page 1 twice.
+    void deliveryOrdersKeepTheirController()
+    {
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        fake.on("GET", "/pos/orders/delivery-orders",
+            FakeResponse::json(QJsonObject { { "data",
+                QJsonArray { QJsonObject { { "id", 7 }, { "order_serial_no", "DL-7" }, { "order_type", 10 } } } } }));
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        navigator->replaceAll(QStringLiteral("/delivery-orders"));
+        QTRY_VERIFY(registry.isRegistered<DeliveryOrdersController>());
+        auto* controller = registry.find<DeliveryOrdersController>();
+        QTRY_COMPARE(controller->orderCount(), 1);
+        QTRY_COMPARE(fake.requestsTo("/pos/orders/delivery-orders").size(), 2);
+        controller->openOrderDetails(7);
+        QCOMPARE(navigator->history().constLast(), QStringLiteral("/order-details"));
+        navigator->replaceAll(QStringLiteral("/orders"));
+        QTRY_COMPARE(screens().size(), 1);
+        QCOMPARE(registry.find<DeliveryOrdersController>(), controller);
     }
 
     // The closing sheet opens over whatever screen is shown.

@@ -7,6 +7,7 @@
 #include "DemoTill.h"
 #include "DemoOrders.h"
 #include "DemoPreOrders.h"
+#include "DemoDelivery.h"
 #include "FakeBackOffice.h"
 
 #include <QJsonArray>
@@ -299,11 +300,15 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoSalesReport::seed(backOffice);
     DemoFloor::seed(backOffice);
     DemoPreOrders::seed(backOffice);
-    const QJsonObject settings {
+    DemoDelivery::seed(backOffice);
+    QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },
         { QStringLiteral("phone_verification"), 10 },
     };
+    const QJsonObject delivery = DemoDelivery::settings();
+    for (auto it = delivery.begin(); it != delivery.end(); ++it)
+        settings.insert(it.key(), it.value());
     backOffice.on("GET", QStringLiteral("/frontend/setting"), FakeResponse::envelope(settings));
     backOffice.on(
         "POST", QStringLiteral("/device-logs/upload"), FakeResponse::envelope(QJsonObject {}));

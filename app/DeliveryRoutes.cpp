@@ -1,0 +1,38 @@
+#include "DeliveryRoutes.h"
+
+#include "AppNavigator.h"
+#include "DeliveryOrdersController.h"
+#include "OrdersController.h"
+#include "ServiceRegistry.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_DeliveryPlugin)
+
+namespace {
+// An order number tapped on the desk opens the order details page, which
+// the orders controller fills.
+void openDeliveryOrderDetails(const Order& order)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    if (auto* navigator = registry.find<AppNavigator>())
+        navigator->push(QStringLiteral("/order-details"));
+    if (auto* orders = registry.find<OrdersController>())
+        orders->viewOrderDetails(order);
+}
+}
+
+namespace DeliveryRoutes {
+
+QVariantMap deliveryOrdersProperties(const QVariant&)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    auto* controller = registry.find<DeliveryOrdersController>();
+    if (!controller) {
+        controller = registry.put(new DeliveryOrdersController, { .permanent = true });
+        controller->setDetailsOpener(&openDeliveryOrderDetails);
+    }
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+}
+
+}
