@@ -19,6 +19,7 @@
 #include "TillController.h"
 #include "TillOpeningState.h"
 #include "DeliveryOrdersController.h"
+#include "DemoOutlet.h"
 #include "TillSheets.h"
 #include "UserProfileController.h"
 
@@ -212,17 +213,22 @@ private slots:
     {
         FakeBackOffice fake;
         QVERIFY(fake.listen());
-        fake.on("GET", "/pos/orders/delivery-orders",
-            FakeResponse::json(QJsonObject { { "data",
-                QJsonArray { QJsonObject { { "id", 7 }, { "order_serial_no", "DL-7" }, { "order_type", 10 } } } } }));
+        DemoOutlet::seed(fake);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
         ServiceRegistry& registry = ServiceRegistry::instance();
         navigator->replaceAll(QStringLiteral("/delivery-orders"));
         QTRY_VERIFY(registry.isRegistered<DeliveryOrdersController>());
         auto* controller = registry.find<DeliveryOrdersController>();
-        QTRY_COMPARE(controller->orderCount(), 1);
+        QTRY_COMPARE(controller->orderCount(), 3); // the demo outlet's hyperlocal orders
         QTRY_COMPARE(fake.requestsTo("/pos/orders/delivery-orders").size(), 2);
-        controller->openOrderDetails(7);
+        QTRY_VERIFY(controller->bookingRows().size() == 3
+            && !controller->bookingRows().value(7003).loading);
+        harness->settle();
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
+            + QStringLiteral("/screens/delivery");
+        QDir().mkpath(dir);
+        harness->grab().save(dir + QStringLiteral("/app_delivery_orders.png"));
+        controller->openOrderDetails(7001);
         QCOMPARE(navigator->history().constLast(), QStringLiteral("/order-details"));
         navigator->replaceAll(QStringLiteral("/orders"));
         QTRY_COMPARE(screens().size(), 1);

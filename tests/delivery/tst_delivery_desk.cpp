@@ -338,6 +338,9 @@ private slots:
             QCOMPARE(m.rate, 35.0);
             QCOMPARE(m.courierName, QStringLiteral("Surface Cargo"));
         }
+        // The customer's own speed is booked without a question.
+        if (!customer.isEmpty() && expected == customer)
+            QCOMPARE(c->speedChangeQuestion(), QString());
         // A missing option changes nothing, not even the speed.
         const std::optional<QString> before = m.speed;
         c->selectSpeed(air ? QStringLiteral("surface-none") : QStringLiteral("air"));

@@ -120,8 +120,19 @@ private slots:
         h.settle();
         QVERIFY(!shown(h.findInWindow("questionCard")));
         QVERIFY(f.fake->requestsTo("/admin/shiprocket/cancel-delivery/pos-order/2").isEmpty());
+        f.fake->on("POST", "/admin/shiprocket/cancel-delivery/pos-order/2",
+            DeliveryFixture::refused("Already picked up"));
+        clickItem(h, visualItem(h.findInWindow("card:#D-102"), "bookButtonLabel"));
+        h.settle();
+        click(h, "questionYes"); // "Yes, Cancel"
+        QTRY_COMPARE(f.fake->requestsTo("/admin/shiprocket/cancel-delivery/pos-order/2").size(), 1);
+        QTRY_COMPARE(f.snackTitle(), QStringLiteral("Cancellation Failed"));
+        h.settle();
+        booked = h.findInWindow("card:#D-102");
+        QCOMPARE(textOf(visualItem(booked, "bookButtonLabel")), QStringLiteral("Cancel Delivery"));
 
-        clickItem(h, visualItem(first, "bookButtonLabel"));
+        // The cards are drawn again on every change of the rows.
+        clickItem(h, visualItem(h.findInWindow("card:#D-101"), "bookButtonLabel"));
         h.settle();
         QVERIFY(shown(h.findInWindow("weightCard")));
         QCOMPARE(textOf(h.findInWindow("weightField")), QStringLiteral("0.8"));
@@ -274,6 +285,16 @@ private slots:
         QCOMPARE(textOf(visualItem(h.findInWindow("card:#D-113"), "chipText")), QStringLiteral("Out for delivery"));
         QCOMPARE(textOf(visualItem(h.findInWindow("card:#D-114"), "chipText")), QStringLiteral("Not booked"));
         savePng(h, "partner_full");
+
+        clickItem(h, visualItem(h.findInWindow("card:#D-113"), "partnerAction:Cancel"));
+        h.settle();
+        QCOMPARE(textOf(h.findInWindow("questionTitle")), QStringLiteral("Cancel this delivery?"));
+        QCOMPARE(textOf(h.findInWindow("questionNo")), QStringLiteral("Keep it"));
+        QCOMPARE(textOf(h.findInWindow("questionYes")), QStringLiteral("Cancel delivery"));
+        savePng(h, "partner_cancel_question");
+        click(h, "questionNo");
+        h.settle();
+        QVERIFY(f.fake->requestsTo("/admin/hubrise-delivery/orders/13/cancel").isEmpty());
 
         clickItem(h, visualItem(h.findInWindow("card:#D-112"), "partnerAction:Choose a quote"));
         QTRY_VERIFY(c->quotesDialog());
