@@ -883,6 +883,9 @@ private slots:
         QTest::newRow("https") << "https://track.example/abc" << true;
         QTest::newRow("http") << "http://track.example/abc" << true;
         QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("file on a host") << "file://track.example/etc/passwd" << false;
+        QTest::newRow("ftp") << "ftp://track.example/abc" << false;
+        QTest::newRow("upper-case https") << "HTTPS://track.example/abc" << true;
         QTest::newRow("javascript") << "javascript:alert(1)" << false;
         QTest::newRow("no scheme") << "track.example/abc" << false;
         QTest::newRow("custom app") << "tel:+15550100" << false;
