@@ -86,6 +86,7 @@ Rectangle {
             spacing: 8
 
             ColumnLayout {
+                id: nameColumn
                 Layout.fillWidth: true
                 Layout.preferredWidth: 2
                 Layout.alignment: Qt.AlignTop
@@ -127,7 +128,9 @@ Rectangle {
                         objectName: "cartLineName"
                         // The text's own width, not implicitWidth: a wrapped
                         // label's implicitWidth follows its width.
-                        width: Math.min(Math.ceil(nameMetrics.advanceWidth), parent.width)
+                        // The column's width: the Flow's own follows its
+                        // children, so bounding by it kept the name at 0.
+                        width: Math.min(Math.ceil(nameMetrics.advanceWidth), nameColumn.width)
                         text: row.view.name || row.line.name || ""
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
