@@ -4,6 +4,7 @@
 #include "ApprovalFlow.h"
 #include "AppNavigator.h"
 #include "AuthController.h"
+#include "BarcodeWiring.h"
 #include "CartActionsWiring.h"
 #include "CartController.h"
 #include "CartPanelController.h"
@@ -45,12 +46,11 @@ QString orderTypeLabel()
     return service == QLatin1String("DINEIN") ? QStringLiteral("dine_in") : QStringLiteral("takeaway");
 }
 
-// The scanner and the customer display until the peripherals land: the
-// panel's calls are recorded and go nowhere.
+// The customer display until it lands: the panel's calls are recorded and
+// go nowhere.
 class PanelPeripheralsStandIn : public QObject {
 public:
     int cartMirrorStarts = 0;
-    bool scannerListening = false;
 };
 
 PanelPeripheralsStandIn* peripherals()
@@ -257,7 +257,7 @@ CartPanelController* panelController()
     p.isQsrMode = [] { return StoreInfoManager::isQsrMode(); };
     p.outletType = [] { return StoreInfoManager::outletType(); };
     p.startCartMirror = [] { ++peripherals()->cartMirrorStarts; };
-    p.setScannerListening = [](bool on) { peripherals()->scannerListening = on; };
+    p.setScannerListening = &BarcodeWiring::setListening;
     approvalFlow(); // the lines' changes of a held order ask it
     auto* controller = registry().put(new CartPanelController(registry().find<CartController>(), p),
         { .permanent = true, .qmlName = QStringLiteral("cartPanelController") });

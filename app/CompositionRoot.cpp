@@ -8,6 +8,7 @@
 #include "AppStateController.h"
 #include "HomeController.h"
 #include "AuthController.h"
+#include "BarcodeWiring.h"
 #include "CartController.h"
 #include "CartPeers.h"
 #include "CheckoutWiring.h"
@@ -297,7 +298,7 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "MenuViewModel", &MenuWiring::registerMenu, true },
         { "SpecialGroupsService", {}, true },
         { "AuthController", plain<AuthController>() },
-        { "BarcodeController", {} },
+        { "BarcodeController", [](Preferences&) { BarcodeWiring::registerScanner(); } },
         { "NavigationController", {} },
         { "OrdersController", plain<OrdersController>() },
         { "PreOrderController", [](Preferences&) { registerPreOrders(); } },

@@ -107,6 +107,12 @@ MenuLocalStore* MenuViewModel::localStore()
     return m_store = m_ownStore.get();
 }
 
+MenuCatalogueIndex* MenuViewModel::catalogueIndex()
+{
+    auto* store = dynamic_cast<CatalogueMenuStore*>(localStore());
+    return store ? store->index() : nullptr;
+}
+
 ApiService& MenuViewModel::api()
 {
     if (auto* registered = registry().find<ApiService>())

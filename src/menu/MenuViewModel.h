@@ -22,6 +22,7 @@
 
 class ApiService;
 class MenuCategorySettings;
+class MenuCatalogueIndex;
 class MenuLocalStore;
 class MenuOrderType;
 class MenuSpecialGroups;
@@ -198,6 +199,11 @@ signals:
     void filtersChanged();
     // The search was cleared: the selling screen empties and unfocuses its field.
     void searchCleared();
+
+public:
+    // The in-memory catalogue the pages come from, for other readers of the
+    // whole menu (the barcode scanner); null without a stored catalogue.
+    MenuCatalogueIndex* catalogueIndex();
 
 private:
     // Neighbours, looked up in the service registry when used.

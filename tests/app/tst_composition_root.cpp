@@ -3,6 +3,7 @@
 #include "AppLogger.h"
 #include "AppStateController.h"
 #include "AuthController.h"
+#include "BarcodeController.h"
 #include "CartController.h"
 #include "AppPaths.h"
 #include "FreshAppLogger.h"
@@ -227,6 +228,7 @@ private slots:
             { "CartController", prepared<CartController> },
             { "ServiceSelectionController", prepared<ServiceSelectionController> },
             { "AuthController", prepared<AuthController> },
+            { "BarcodeController", prepared<BarcodeController> },
             { "OrdersController", prepared<OrdersController> },
             { "PreOrderController", prepared<PreOrderController> },
             { "CustomersController", prepared<CustomersController> },
@@ -268,8 +270,9 @@ private slots:
         }
         QCOMPARE(started,
             QStringList({ "AppStateController", "ContactController", "HomeController", "CartController",
-                "ServiceSelectionController", "AuthController", "OrdersController", "PreOrderController", "CustomersController",
-                "TableInfoService", "TableService", "PaymentController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
+                "ServiceSelectionController", "AuthController", "BarcodeController", "OrdersController",
+                "PreOrderController", "CustomersController", "TableInfoService", "TableService",
+                "PaymentController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
         // The till's controller keeps its session across logins: it stays.
         QVERIFY(!ServiceRegistry::instance().remove<TillController>());
     }

@@ -134,7 +134,7 @@ private slots:
         DemoOutlet::seed(*fake);
         QCOMPARE(run(PullWiring::fetchCategoriesFromApi()).size(), 3);
         const QList<StoredProduct> products = run(PullWiring::fetchProductsFromApi());
-        QCOMPARE(products.size(), 14);
+        QCOMPARE(products.size(), 17);
         // Each dialog of a tap is reached by one item, read back as the menu reads it.
         QMap<QString, QString> dialogs;
         for (const StoredProduct& p : products) {
@@ -155,7 +155,7 @@ private slots:
         }
         QCOMPARE(dialogs,
             (QMap<QString, QString> { { "House Coffee Beans", "weight" }, { "Breakfast Combo", "combo" },
-                { "Caffe Latte", "sizes" }, { "Toasted Bagel", "add-ons" } }));
+                { "Caffe Latte", "sizes" }, { "Toasted Bagel", "add-ons" }, { "Loose Leaf Tea", "weight" } }));
     }
 
     // Every demo item is sold under the outlet's VAT 5%, price inclusive.

@@ -6,6 +6,8 @@
 #include "ApiService.h"
 #include "AppNavigator.h"
 #include "AppRootWiring.h"
+#include "AppSnackbar.h"
+#include "BarcodeController.h"
 #include "CartController.h"
 #include "CatalogueMenuStore.h"
 #include "CatalogueStore.h"
@@ -13,6 +15,8 @@
 #include "DemoOutlet.h"
 #include "FakeReachability.h"
 #include "LocalOrderService.h"
+#include "MenuCatalogueIndex.h"
+#include "MenuViewModel.h"
 #include "MenuWiring.h"
 #include "PaymentTestKit.h"
 #include "QmlScreenHarness.h"
@@ -107,6 +111,48 @@ private slots:
         harness.reset(); // fails the test on any QML warning it recorded
         ServiceRegistry::instance().reset();
         fixture.reset();
+    }
+
+    // A keyboard-wedge scanner on the selling screen: the screen switches
+    // scanning on, codes typed fast and ended by Enter add the demo outlet's
+    // bottle, weighed tea and counted pack; a damaged code shows one notice.
+    void scannerAddsToTheSellingScreensCart()
+    {
+        navigator->replaceAll(QStringLiteral("/menu"));
+        verifySellingScreen();
+        auto* scanner = ServiceRegistry::instance().find<BarcodeController>();
+        QVERIFY(scanner);
+        QTRY_VERIFY(scanner->isListening());
+        QQuickWindow* window = harness->window();
+        const auto scan = [&](const QByteArray& code) {
+            for (char c : code)
+                QTest::keyRelease(window, c);
+            QTest::keyRelease(window, Qt::Key_Return);
+        };
+        // The menu stores the outlet's catalogue; the scanner reads its index.
+        auto* menu = ServiceRegistry::instance().find<MenuViewModel>();
+        QTRY_VERIFY(menu->catalogueIndex() && menu->catalogueIndex()->findByCode("5012345678900"));
+        scan("5012345678900");
+        scan("#W12300000250004000");
+        scan("#P4500000003000450");
+        QStringList lines;
+        for (const CartItem& line : cart->items())
+            lines << QStringLiteral("%1 x%2 %3").arg(line.name).arg(line.quantity).arg(line.numericPrice(), 0, 'f', 2);
+        QCOMPARE(lines, (QStringList { "Sparkling Water 500ml x1 1.80", "Loose Leaf Tea x1 10.00", "Biscotti Pack x3 1.50" }));
+        scan("#W1230000025000400A");
+        QTRY_COMPARE(AppSnackbar::instance().title(), QStringLiteral("Barcode Error"));
+        QCOMPARE(cart->lineCount(), 3);
+        harness->settle(300);
+        // The first line's name is drawn, not squeezed to nothing.
+        QQuickItem* name = harness->findInWindow(QStringLiteral("cartLineName"));
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), QStringLiteral("Sparkling Water 500ml"));
+        QVERIFY(name->width() > 100);
+        if (const QByteArray folder = qgetenv("BRELVO_GRAB_DIR"); !folder.isEmpty())
+            harness->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/selling_scanned.png"));
+
+        navigator->replaceAll(QStringLiteral("/login"));
+        QTRY_VERIFY(!scanner->isListening());
     }
 
     void closingTheSuccessScreenLeavesAWorkingSellingScreen_data()

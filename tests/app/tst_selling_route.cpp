@@ -253,7 +253,8 @@ private slots:
         }
         QCOMPARE(opened,
             (QMap<QString, QString> { { "Caffe Latte", "customise" }, { "Toasted Bagel", "customise" },
-                { "Breakfast Combo", "combo" }, { "House Coffee Beans", "weight" } }));
+                { "Breakfast Combo", "combo" }, { "House Coffee Beans", "weight" },
+                { "Loose Leaf Tea", "weight" } }));
     }
 };
 

@@ -90,7 +90,9 @@ QJsonObject demoBranch()
                 { QStringLiteral("kot_print"), true }, { QStringLiteral("kot_print_with_qr"), false } } },
         { QStringLiteral("pos_settings"),
             QJsonObject { { QStringLiteral("open_item_enabled"), true },
-                { QStringLiteral("till_management_enabled"), true } } } };
+                { QStringLiteral("till_management_enabled"), true },
+                { QStringLiteral("scale_barcode_format"),
+                    QJsonObject { { QStringLiteral("preset"), QStringLiteral("essae_er") } } } } } };
 }
 
 // The demo's till session as the end-of-shift report shows it: the open
@@ -185,16 +187,36 @@ void seedTerminal(FakeBackOffice& backOffice)
         FakeResponse::envelope(demoBranch()));
 }
 
+QJsonObject demoMenuItem(int id, int category, const char* name, const char* price)
+{
+    return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("name"), QLatin1String(name) },
+        { QStringLiteral("flat_price"), QLatin1String(price) }, { QStringLiteral("status"), QStringLiteral("5") },
+        { QStringLiteral("is_available"), true }, { QStringLiteral("item_type"), QStringLiteral("5") },
+        { QStringLiteral("item_category_id"), QString::number(category) }, { QStringLiteral("unit_type"), 1 } };
+}
+
+// What the scanner and the scale labels find: loose tea sold per kg (PLU
+// 123, and a barcode of its own), a counted biscotti pack (PLU 45) and a
+// bottle with a barcode.
+QJsonArray scanItems()
+{
+    QJsonObject tea = demoMenuItem(231, 1, "Loose Leaf Tea", "40.00");
+    tea.insert(QStringLiteral("unit_type"), 2);
+    tea.insert(QStringLiteral("unit"), QStringLiteral("kg"));
+    tea.insert(QStringLiteral("plu_code"), QStringLiteral("123"));
+    tea.insert(QStringLiteral("barcode"), QStringLiteral("5012345000123"));
+    QJsonObject biscotti = demoMenuItem(215, 2, "Biscotti Pack", "1.50");
+    biscotti.insert(QStringLiteral("plu_code"), QStringLiteral("45"));
+    QJsonObject water = demoMenuItem(225, 3, "Sparkling Water 500ml", "1.80");
+    water.insert(QStringLiteral("barcode"), QStringLiteral("5012345678900"));
+    return { tea, biscotti, water };
+}
+
 // One item for each dialog a tap can open: sizes, add-ons, a combo and a
 // weighed item.
 QJsonArray dialogItems()
 {
-    const auto item = [](int id, int category, const char* name, const char* price) {
-        return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("name"), QLatin1String(name) },
-            { QStringLiteral("flat_price"), QLatin1String(price) }, { QStringLiteral("status"), QStringLiteral("5") },
-            { QStringLiteral("is_available"), true }, { QStringLiteral("item_type"), QStringLiteral("5") },
-            { QStringLiteral("item_category_id"), QString::number(category) }, { QStringLiteral("unit_type"), 1 } };
-    };
+    const auto item = &demoMenuItem;
     const QJsonObject size { { QStringLiteral("id"), 1 }, { QStringLiteral("name"), QStringLiteral("Size") },
         { QStringLiteral("status"), 5 } };
     QJsonObject latte = item(205, 1, "Caffe Latte", "3.50");
@@ -277,6 +299,8 @@ void seedCatalogue(FakeBackOffice& backOffice)
             { QStringLiteral("item_category_id"), QString::number(i.category) },
             { QStringLiteral("unit_type"), 1 } });
     for (const QJsonValue& row : dialogItems())
+        itemRows.append(row);
+    for (const QJsonValue& row : scanItems())
         itemRows.append(row);
     backOffice.on("GET", QStringLiteral("/admin/pos-category"),
         FakeResponse::json(QJsonObject { { QStringLiteral("data"), categoryRows } }));
