@@ -7,11 +7,25 @@
 
 namespace {
 
+// Decimal digits only, at most 18 of them after leading zeros (a PLU, not
+// a general number: the locale-aware reader costs more than the whole walk).
 std::optional<qint64> pluNumber(QStringView text)
 {
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    int significant = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9')
+            return std::nullopt;
+        if (value > 0 || u != u'0') {
+            if (++significant > 18)
+                return std::nullopt;
+            value = value * 10 + (u - u'0');
+        }
+    }
+    return value;
 }
 
 QStringView pluWithoutTrailingZeros(QStringView text)
