@@ -81,15 +81,24 @@ QString withoutQueryValues(const QString& address)
 
 // Compact JSON text of a map with the given keys first, in that order, then
 // the others as Qt sorts them.
-QByteArray orderedJson(const QJsonObject& object, const QStringList& order)
+QByteArray orderedJson(
+    const QJsonObject& object, const QStringList& order, const QStringList& listItemOrder = {})
 {
-    const auto valueText = [](const QJsonValue& value) {
+    const auto plainText = [](const QJsonValue& value) {
         const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
         return wrapped.mid(1, wrapped.size() - 2);
     };
+    const auto valueText = [&](const QJsonValue& value) {
+        if (listItemOrder.isEmpty() || !value.isArray())
+            return plainText(value);
+        QList<QByteArray> elements;
+        for (const QJsonValue& element : value.toArray())
+            elements << (element.isObject() ? orderedJson(element.toObject(), listItemOrder) : plainText(element));
+        return '[' + elements.join(',') + ']';
+    };
     QList<QByteArray> members;
     const auto add = [&](const QString& key) {
-        members << valueText(key) + ':' + valueText(object.value(key));
+        members << plainText(key) + ':' + valueText(object.value(key));
     };
     for (const QString& key : order)
         if (object.contains(key))
@@ -260,7 +269,7 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
             if (request.body->isArray())
                 payload = QJsonDocument(request.body->toArray()).toJson(QJsonDocument::Compact);
             else if (!request.bodyKeyOrder.isEmpty())
-                payload = orderedJson(request.body->toObject(), request.bodyKeyOrder);
+                payload = orderedJson(request.body->toObject(), request.bodyKeyOrder, request.listItemKeyOrder);
             else
                 payload = QJsonDocument(request.body->toObject()).toJson(QJsonDocument::Compact);
         }

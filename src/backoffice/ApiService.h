@@ -76,6 +76,7 @@ struct ApiRequest {
     QueryItems query; // encoded as query components, in this order
     std::optional<QJsonValue> body; // sent as JSON text
     QStringList bodyKeyOrder; // a map body's keys written first, in this order (Qt sorts them)
+    QStringList listItemKeyOrder; // the same for the maps in the body's lists
     HeaderForm headers = HeaderForm::Authorised;
     RequestHeaders headerChanges; // set on top of the form (a header keeps its place)
     std::optional<QString> bearerToken; // sent instead of the session's token

@@ -222,6 +222,10 @@ QCoro::Task<ApiResponse> ApiService::processReturn(QVariantMap payload) const
 {
     ApiRequest r
         = request("POST", QStringLiteral("/pos/returns"), QJsonObject::fromVariantMap(payload));
+    r.bodyKeyOrder = { QStringLiteral("order_id"), QStringLiteral("return_type"), QStringLiteral("return_reason"),
+        QStringLiteral("refund_method"), QStringLiteral("notes"), QStringLiteral("items") };
+    r.listItemKeyOrder = { QStringLiteral("order_item_id"), QStringLiteral("quantity"),
+        QStringLiteral("return_reason"), QStringLiteral("is_defective") };
     r.tag = QStringLiteral("processReturn");
     const HttpAnswer answer = co_await send(std::move(r));
     co_return returnResponse(answer);

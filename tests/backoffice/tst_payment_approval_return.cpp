@@ -255,6 +255,21 @@ private slots:
         QVERIFY(!r.isConnectivityError);
         QCOMPARE(fake().requests().first().json().value("return_type"), QJsonValue("return"));
     }
+
+    // The back office reads the members in this order, the lines' too.
+    void returnBodyKeepsItsKeyOrder()
+    {
+        fake().on("POST", "/pos/returns", FakeResponse::json({ { "status", true } }));
+        const QVariantList items { QVariantMap { { "is_defective", true }, { "return_reason", "defective" },
+            { "quantity", 3 }, { "order_item_id", 11 } } };
+        run(api.processReturn({ { "items", items }, { "notes", QVariant::fromValue(nullptr) },
+            { "refund_method", "cash" }, { "return_reason", QVariant::fromValue(nullptr) },
+            { "return_type", "return" }, { "order_id", 5 } }));
+        QCOMPARE(fake().requests().first().body,
+            QByteArray(R"({"order_id":5,"return_type":"return","return_reason":null,"refund_method":"cash",)"
+                       R"("notes":null,"items":[{"order_item_id":11,"quantity":3,"return_reason":"defective",)"
+                       R"("is_defective":true}]})"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPaymentApprovalReturn)
