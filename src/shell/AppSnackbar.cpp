@@ -23,6 +23,10 @@ QColor AppSnackbar::backgroundFor(const QString& kind)
         return QColor(0xF5, 0x7C, 0x00);
     if (kind == QLatin1String("success"))
         return QColor(0x38, 0x8E, 0x3C);
+    if (kind == QLatin1String("teal"))
+        return QColor(0x00, 0x89, 0x7B);
+    if (kind == QLatin1String("orange"))
+        return QColor(0xF5, 0x7C, 0x00);
     return QColor(0x45, 0x5A, 0x64);
 }
 

@@ -52,6 +52,7 @@ public:
     void showSolid(
         const QString& kind, const QString& title, const QString& message, qint64 durationMs);
 
+    // "error", "warning", "success", "teal" and "orange"; any other kind grey-blue.
     static QColor backgroundFor(const QString& kind);
     static QColor lightBackgroundFor(const QString& kind);
     static QColor darkForegroundFor(const QString& kind);

@@ -3,6 +3,7 @@
 #include "DemoMaps.h"
 #include "DemoSalesReport.h"
 #include "DemoFloor.h"
+#include "DemoReturns.h"
 #include "DemoShiftReport.h"
 #include "DemoTill.h"
 #include "DemoOrders.h"
@@ -325,6 +326,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoFloor::seed(backOffice);
     DemoPreOrders::seed(backOffice);
     DemoDelivery::seed(backOffice);
+    DemoReturns::seed(backOffice);
     QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },

@@ -1,0 +1,263 @@
+#include "ReturnController.h"
+
+#include "ApiService.h"
+#include "AppLogger.h"
+#include "AppSnackbar.h"
+#include "CartController.h"
+#include "ReturnCodes.h"
+#include "ReturnItemSheetController.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace {
+const QString kReturnTag = QStringLiteral("[ReturnController] ");
+const QString kReturnNotFound = QStringLiteral("Order not found. Check the bill number and try again.");
+const QString kReturnUnknown = QStringLiteral("—");
+}
+
+ReturnController::ReturnController(ApiService* api, CartController* cart, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_cart(cart)
+{
+}
+
+ReturnController::~ReturnController() = default;
+
+void ReturnController::setRefundMethod(const QString& method)
+{
+    if (method == m_refundMethod)
+        return;
+    m_refundMethod = method;
+    emit choicesChanged();
+}
+
+void ReturnController::setLoading(bool loading, const QString& error)
+{
+    m_loading = loading;
+    m_lookupError = error;
+    emit lookupChanged();
+}
+
+void ReturnController::reset()
+{
+    ++m_resets;
+    m_summary.reset();
+    setLoading(false, QString());
+    m_orderReason.clear();
+    m_orderNotes.clear();
+    setRefundMethod(QStringLiteral("cash"));
+    if (m_lastResult) {
+        m_lastResult.reset();
+        emit resultChanged();
+    }
+    if (m_cart)
+        m_cart->clearReturnItems();
+}
+
+void ReturnController::reportUnreadable(const QString& error)
+{
+    qWarning().noquote() << kReturnTag + error;
+    AppLogger::logError(error, {}, QStringLiteral("ReturnController"));
+}
+
+QCoro::Task<bool> ReturnController::lookupOrder(QString billNumber)
+{
+    QPointer<ReturnController> self(this);
+    const quint64 resets = m_resets;
+    m_summary.reset();
+    setLoading(true, QString());
+    if (!m_api) {
+        setLoading(false, QStringLiteral("Network error: no back-office client"));
+        co_return false;
+    }
+    const ApiResponse answer = co_await m_api->lookupOrderForReturn(billNumber.trimmed());
+    if (!self || resets != m_resets)
+        co_return false;
+    if (answer.success && answer.data && answer.data->isObject()) {
+        QString error;
+        std::optional<ReturnOrderSummary> summary = ReturnOrderSummary::fromJson(answer.data->toObject(), &error);
+        setLoading(false, QString());
+        if (!summary) {
+            // Not shown: the cashier sees the dialog as it was.
+            reportUnreadable(error);
+            co_return false;
+        }
+        m_summary = std::move(summary);
+        co_return true;
+    }
+    setLoading(false, answer.message.isEmpty() ? kReturnNotFound : answer.message);
+    co_return false;
+}
+
+void ReturnController::confirmReturnSelection(const QList<ReturnOrderItem>& lines)
+{
+    QList<QJsonObject> records;
+    for (const ReturnOrderItem& line : lines)
+        records << line.selectionRecord();
+    if (m_cart)
+        m_cart->loadReturnItems(records);
+}
+
+QCoro::Task<bool> ReturnController::submit(QString returnType)
+{
+    if (m_submitting) {
+        // A second press while the first is on its way would refund twice.
+        qInfo().noquote() << kReturnTag + QStringLiteral("A return is already being submitted");
+        co_return false;
+    }
+    QVariantList items;
+    if (m_cart) {
+        for (const CartItem& line : m_cart->items()) {
+            if (!line.isReturn)
+                continue;
+            items << QVariantMap { { QStringLiteral("order_item_id"), line.returnOrderItemId.value_or(0) },
+                { QStringLiteral("quantity"), qint64(std::trunc(line.quantity)) },
+                { QStringLiteral("return_reason"), line.returnReason.value_or(QStringLiteral("other")) },
+                { QStringLiteral("is_defective"), line.isDefectiveReturn } };
+        }
+    }
+    if (items.isEmpty() || !m_api)
+        co_return false;
+
+    const auto orNull = [](const QString& text) {
+        return text.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(text);
+    };
+    const QVariantMap body { { QStringLiteral("order_id"), m_summary ? m_summary->id : qint64(0) },
+        { QStringLiteral("return_type"), returnType }, { QStringLiteral("return_reason"), orNull(m_orderReason) },
+        { QStringLiteral("refund_method"),
+            returnType == QLatin1String("exchange") ? QStringLiteral("store_credit") : m_refundMethod },
+        { QStringLiteral("notes"), orNull(m_orderNotes) }, { QStringLiteral("items"), items } };
+
+    QPointer<ReturnController> self(this);
+    m_submitting = true;
+    emit submittingChanged();
+    const ApiResponse answer = co_await m_api->processReturn(body);
+    if (!self)
+        co_return false;
+    m_submitting = false;
+    emit submittingChanged();
+
+    if (!answer.success || !answer.data || !answer.data->isObject()) {
+        AppSnackbar::instance().showSolid(
+            QStringLiteral("error"), QStringLiteral("Error"), answer.message, kErrorNoticeMs);
+        co_return false;
+    }
+    // The back office recorded it: even an answer lacking members must take
+    // the lines out of the cart, or the next press would refund them again.
+    QString error;
+    m_lastResult = SaleReturnResult::fromJson(answer.data->toObject(), &error);
+    if (!error.isEmpty())
+        reportUnreadable(error);
+    emit resultChanged();
+    if (m_cart)
+        m_cart->clearReturnItems();
+    co_return true;
+}
+
+// ---------------------------------------------------------------- the flow
+
+void ReturnController::openLookup(bool exchange)
+{
+    closeSheet();
+    reset();
+    m_exchange = exchange;
+    m_lookupOpen = true;
+    emit flowChanged();
+}
+
+void ReturnController::closeLookup()
+{
+    if (!m_lookupOpen)
+        return;
+    m_lookupOpen = false;
+    emit flowChanged();
+}
+
+void ReturnController::lookUp(const QString& billNumber)
+{
+    if (billNumber.trimmed().isEmpty() || m_loading)
+        return;
+    runLookup(billNumber);
+}
+
+QCoro::Task<bool> ReturnController::runLookup(QString billNumber)
+{
+    QPointer<ReturnController> self(this);
+    const bool found = co_await lookupOrder(billNumber);
+    if (!self || !found || !m_lookupOpen)
+        co_return found;
+    m_lookupOpen = false;
+    openSheet();
+    co_return true;
+}
+
+void ReturnController::openSheet()
+{
+    if (m_sheet)
+        m_sheet->deleteLater();
+    m_sheet = new ReturnItemSheetController(m_summary->orderSerialNo, m_summary->items, m_exchange, this);
+    connect(m_sheet, &ReturnItemSheetController::confirmed, this, &ReturnController::confirmSheet);
+    emit flowChanged();
+}
+
+void ReturnController::closeSheet()
+{
+    if (!m_sheet)
+        return;
+    // The sheet's items let go of it first.
+    ReturnItemSheetController* sheet = m_sheet;
+    m_sheet = nullptr;
+    emit flowChanged();
+    sheet->deleteLater();
+}
+
+void ReturnController::confirmSheet()
+{
+    if (!m_sheet)
+        return;
+    const double total = m_sheet->total();
+    confirmReturnSelection(m_sheet->selected());
+    closeSheet();
+    if (m_exchange) {
+        AppSnackbar::instance().showSolid(QStringLiteral("teal"), QStringLiteral("Exchange items loaded"),
+            QStringLiteral("Exchange credit of ") + ReturnCodes::rupees(total)
+                + QStringLiteral(" loaded into cart. Add new items and checkout."),
+            kLoadedNoticeMs);
+    } else {
+        AppSnackbar::instance().showSolid(QStringLiteral("orange"), QStringLiteral("Return items loaded"),
+            QStringLiteral("Return items loaded. Review in cart and confirm refund."), kLoadedNoticeMs);
+    }
+}
+
+// ---------------------------------------------------------------- the result
+
+QString ReturnController::resultNumberText() const
+{
+    return m_lastResult && m_lastResult->returnNumber ? *m_lastResult->returnNumber : kReturnUnknown;
+}
+
+QString ReturnController::resultAmountText() const
+{
+    return m_lastResult && m_lastResult->refundAmount ? ReturnCodes::rupees(*m_lastResult->refundAmount) : kReturnUnknown;
+}
+
+QString ReturnController::resultRefundViaText() const
+{
+    return m_lastResult && m_lastResult->refundMethod ? ReturnCodes::refundMethodLabel(*m_lastResult->refundMethod)
+                                                      : kReturnUnknown;
+}
+
+void ReturnController::backToPos()
+{
+    if (m_navigation.backToPos)
+        m_navigation.backToPos();
+}
+
+void ReturnController::newReturn()
+{
+    if (m_navigation.newReturn)
+        m_navigation.newReturn();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// A terminal with the real cart and a return controller whose back office
+// is a fake seeded with the demo outlet's returns.
+
+#include "AppSnackbar.h"
+#include "BackOfficeTestKit.h"
+#include "CartController.h"
+#include "DemoReturns.h"
+#include "ReturnController.h"
+
+#include <QJsonArray>
+
+#include <memory>
+
+struct ReturnsTestRig {
+    BackOfficeRig office;
+    std::unique_ptr<ApiService> api;
+    std::unique_ptr<CartController> cart;
+    std::unique_ptr<ReturnController> returns;
+
+    bool start()
+    {
+        if (!office.start(QStringLiteral("k")))
+            return false;
+        DemoReturns::seed(*office.fake);
+        api = std::make_unique<ApiService>();
+        cart = std::make_unique<CartController>();
+        returns = std::make_unique<ReturnController>(api.get(), cart.get());
+        AppSnackbar::instance().reset();
+        return true;
+    }
+    void stop()
+    {
+        returns.reset();
+        cart.reset();
+        api.reset();
+        office.stop();
+        AppSnackbar::instance().reset();
+    }
+    FakeBackOffice& fake() { return *office.fake; }
+
+    // An ordinary line beside the return lines.
+    void addOrdinaryLine()
+    {
+        QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Tote Bag", std::nullopt, std::nullopt, 12)));
+    }
+    int returnLines() const
+    {
+        return int(std::count_if(cart->items().begin(), cart->items().end(), [](const CartItem& l) { return l.isReturn; }));
+    }
+    int ordinaryLines() const { return int(cart->items().size()) - returnLines(); }
+};
+
