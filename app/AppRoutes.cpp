@@ -12,6 +12,7 @@
 #include "PinEntryController.h"
 #include "PrinterSettingsController.h"
 #include "ReportsRoutes.h"
+#include "ReturnsRoutes.h"
 #include "SellingWiring.h"
 #include "SettingsHubController.h"
 #include "SettingsRoutes.h"
@@ -153,6 +154,7 @@ const QList<RoutePage>& pages()
             fade("/orders", placeholder("OrdersListScreen")),
             fade("/delivery-orders", screen("qrc:/Brelvo/Delivery/qml/DeliveryOrdersScreen.qml", &DeliveryRoutes::deliveryOrdersProperties)),
             slide("/order-details", placeholder("OrderDetailsScreen")),
+            slide("/return-success", screen("qrc:/Brelvo/PreOrders/qml/ReturnSuccessScreen.qml", &ReturnsRoutes::successProperties)),
             fade("/orderSuccess", screen("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml", &CartPanelWiring::orderSuccessProperties)),
             fade("/banner-settings", placeholder("BannerSettings")),
             fade("/settings", screen("qrc:/Brelvo/App/qml/SettingsHubScreen.qml", &settingsProperties)),

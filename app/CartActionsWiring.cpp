@@ -18,6 +18,7 @@
 #include "OrderDetails.h"
 #include "PaymentController.h"
 #include "PrinterProvider.h"
+#include "ReturnsRoutes.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
 #include "StoreInfoManager.h"
@@ -174,6 +175,8 @@ CartActionPeers peers()
             return QStringLiteral("The saved order could not be cancelled. Please try again.");
         return std::nullopt;
     };
+    p.submitReturn = &ReturnsRoutes::submit;
+    p.showReturnSuccess = &ReturnsRoutes::showSuccess;
     return p;
 }
 }

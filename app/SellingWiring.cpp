@@ -16,6 +16,7 @@
 #include "ItemAvailabilityCheck.h"
 #include "MenuViewModel.h"
 #include "PaymentController.h"
+#include "ReturnsRoutes.h"
 #include "Preferences.h"
 #include "PriceByChoice.h"
 #include "PrinterProvider.h"
@@ -478,6 +479,7 @@ QVariantMap sellingScreenProperties(const QVariant& arguments)
         services(), registry().find<MenuViewModel>(), areaSettings()));
     controller->setRouteArguments(arguments);
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) },
-        { QStringLiteral("cartProperties"), CartPanelWiring::cartScreenProperties(arguments) } };
+        { QStringLiteral("cartProperties"), CartPanelWiring::cartScreenProperties(arguments) },
+        { QStringLiteral("returns"), QVariant::fromValue(ReturnsRoutes::controller()) } };
 }
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Brelvo.Menu
 import Brelvo.Customise
 import Brelvo.CartPanel
+import Brelvo.PreOrders
 
 // The selling route as the terminal assembles it: the selling screen with
 // the cart column beside it and the dialogs its cards, toolbar and keys ask
@@ -13,6 +14,7 @@ import Brelvo.CartPanel
 MenuScreen {
     id: selling
     property var cartProperties: ({})
+    property ReturnController returns: null
     // Any popup over the window counts: the cart column's and the drawer's too.
     readonly property bool anyDialog: sheetHost.visible || repeatDialog.visible || bundleDialog.visible
                                       || openItemDialog.visible
@@ -49,6 +51,8 @@ MenuScreen {
             sheetHost.show(weightPanel, null, 0, 0, data)
         } else if (kind === "openItem") {
             openItemDialog.openNew()
+        } else if ((kind === "return" || kind === "exchange") && selling.returns) {
+            selling.returns.openLookup(kind === "exchange")
         } else {
             console.info("[MenuScreen] " + kind + " is not available on this terminal yet")
         }
@@ -222,6 +226,18 @@ MenuScreen {
     }
     OpenItemDialog {
         id: openItemDialog
+    }
+    // A return or exchange: the bill lookup, then its returnable lines.
+    Loader {
+        active: selling.returns !== null
+        sourceComponent: Item {
+            ReturnLookupDialog {
+                controller: selling.returns
+            }
+            ReturnItemSheet {
+                controller: selling.returns
+            }
+        }
     }
     BundleInfoSheet {
         id: bundleDialog

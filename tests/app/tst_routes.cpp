@@ -92,10 +92,10 @@ private slots:
         return ServiceRegistry::instance().put(new AppNavigator, { .permanent = true });
     }
 
-    void tableHasTheFortyFiveRoutesInOrder()
+    void tableHasItsRoutesInOrder()
     {
         const QStringList expected { "/splash", "/home", "/menu", "/items", "/cart", "/login",
-            "/orders", "/delivery-orders", "/order-details", "/orderSuccess", "/banner-settings",
+            "/orders", "/delivery-orders", "/order-details", "/return-success", "/orderSuccess", "/banner-settings",
             "/settings", "/reports", "/item-reports", "/tables-list", "/about-application",
             "/printer-settings", "/payment-settings", "/branch-information", "/language",
             "/dashboard", "/support", "/payment", "/device-information", "/customers",

@@ -1,7 +1,8 @@
 // A sale through the application root as the terminal wires it: the
 // selling screen over the demo outlet's menu, a payment key that opens the
 // success screen, Close back to the selling screen, the app bar's tabs and
-// the logout after it, all without a QML warning.
+// the logout after it, all without a QML warning. In a retail outlet a
+// return goes from the toolbar's "Return" to the result page.
 
 #include "ApiService.h"
 #include "AppNavigator.h"
@@ -22,8 +23,10 @@
 #include "QmlScreenHarness.h"
 #include "SellingScreenController.h"
 #include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
 #include "VisualItems.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -82,6 +85,34 @@ class TestSaleRoute : public QObject {
         QVERIFY(shown(QStringLiteral("productsGrid")));
         QVERIFY(shown(QStringLiteral("searchToolbar")));
         QVERIFY(shown(QStringLiteral("cartSide")));
+    }
+
+    // Shown with every item above it: a closed popup keeps its own items visible.
+    bool onScreen(const QString& name) const
+    {
+        QQuickItem* item = harness->findInWindow(name);
+        for (QQuickItem* i = item; i; i = i->parentItem())
+            if (!i->isVisible() || i->opacity() == 0)
+                return false;
+        return item != nullptr;
+    }
+    void grabReturnStep(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screens/returns");
+        QDir().mkpath(dir);
+        QVERIFY(harness->grab().save(dir + QStringLiteral("/selling-") + name + QStringLiteral(".png")));
+    }
+    // The visible item of the window showing that text (a radio button's label).
+    QQuickItem* withText(QQuickItem* from, const QString& text) const
+    {
+        if (!from || !from->isVisible())
+            return nullptr;
+        if (from->property("text").toString() == text && from->width() > 0)
+            return from;
+        for (QQuickItem* child : from->childItems())
+            if (QQuickItem* found = withText(child, text))
+                return found;
+        return nullptr;
     }
 
 private slots:
@@ -203,6 +234,95 @@ private slots:
         harness->settle(50);
         QVERIFY(!ServiceRegistry::instance().find<SellingScreenController>());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
+    }
+
+    void aReturnFromTheSellingScreenOfARetailOutlet()
+    {
+        QJsonObject store = StoreInfoManager::storeInfo();
+        store.insert("outletType", "apparel");
+        StoreInfoManager::saveStoreInfo(store);
+        navigator->replaceAll(QStringLiteral("/menu"));
+        QTRY_VERIFY(onScreen(QStringLiteral("action_return")));
+        QVERIFY(onScreen(QStringLiteral("action_exchange")));
+
+        click(harness->findInWindow(QStringLiteral("action_return")));
+        QTRY_VERIFY(onScreen(QStringLiteral("billNumberField")));
+        harness->settle(300);
+        harness->findInWindow(QStringLiteral("billNumberField"))->setProperty("text", "ORD-2026-0001");
+        grabReturnStep("lookup");
+        click(harness->findInWindow(QStringLiteral("lookupButton")));
+        QTRY_VERIFY(onScreen(QStringLiteral("returnLine1")));
+        QTRY_VERIFY(!onScreen(QStringLiteral("returnLookupDialog")));
+        harness->settle(300);
+        click(harness->findInWindow(QStringLiteral("returnLine0")));
+        click(harness->findInWindow(QStringLiteral("returnLine1")));
+        harness->settle(100);
+        grabReturnStep("sheet");
+        click(harness->findInWindow(QStringLiteral("confirmReturnLines")));
+        QTRY_VERIFY(!onScreen(QStringLiteral("returnItemSheet")));
+        QCOMPARE(cart->items().size(), 2);
+
+        // With new goods the cart offers the exchange; return lines alone, the return.
+        QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));
+        QTRY_VERIFY(shown(QStringLiteral("confirmExchangeButton")));
+        harness->settle(300);
+        grabReturnStep("cart");
+        cart->removeFromCart("900");
+        QTRY_VERIFY(shown(QStringLiteral("processReturnButton")));
+        click(harness->findInWindow(QStringLiteral("processReturnButton")));
+        QTRY_VERIFY(withText(harness->window()->contentItem(), QStringLiteral("Card / Bank Reversal")));
+        harness->settle(300);
+        click(withText(harness->window()->contentItem(), QStringLiteral("Card / Bank Reversal")));
+        grabReturnStep("refund-method");
+        click(withText(harness->window()->contentItem(), QStringLiteral("Confirm")));
+
+        QTRY_COMPARE(navigator->history(), (QStringList { "/menu", "/return-success" }));
+        QTRY_VERIFY(shown(QStringLiteral("returnSuccessScreen")));
+        harness->settle(400);
+        grabReturnStep("result");
+        QCOMPARE(harness->findInWindow(QStringLiteral("resultTitle"))->property("text").toString(),
+            QStringLiteral("Return Processed"));
+        QCOMPARE(harness->findInWindow(QStringLiteral("refundViaValue"))->property("text").toString(),
+            QStringLiteral("Card / Bank Reversal"));
+        QCOMPARE(harness->findInWindow(QStringLiteral("refundAmountValue"))->property("text").toString(),
+            QStringLiteral("₹69.99"));
+        const QList<RecordedRequest> posted = fixture->office.requestsTo("/pos/returns");
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().json().value("refund_method").toString(), QStringLiteral("card"));
+        QVERIFY(cart->items().isEmpty());
+
+        // The cart was the selling screen's panel: a fresh selling screen.
+        harness->settle(400);
+        click(harness->findInWindow(QStringLiteral("newReturnButton")));
+        QTRY_COMPARE(navigator->history(), QStringList { "/menu" });
+        QTRY_COMPARE(pages(), 1);
+        QTRY_VERIFY(onScreen(QStringLiteral("action_return")));
+    }
+
+    void newReturnLeadsBackPastTheCart_data()
+    {
+        QTest::addColumn<QStringList>("under");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("the cart's own page over the selling screen")
+            << QStringList { "/menu", "/cart" } << QStringList { "/menu" };
+        QTest::newRow("the selling screen's cart panel") << QStringList { "/menu" } << QStringList { "/menu" };
+        QTest::newRow("the cart's own page alone") << QStringList { "/cart" } << QStringList { "/menu" };
+    }
+    void newReturnLeadsBackPastTheCart()
+    {
+        QFETCH(QStringList, under);
+        QFETCH(QStringList, after);
+        navigator->replaceAll(under.first());
+        for (const QString& route : under.mid(1))
+            navigator->push(route);
+        navigator->push(QStringLiteral("/return-success"), QVariantMap { { "isExchange", true } });
+        QTRY_VERIFY(shown(QStringLiteral("newReturnButton")));
+        QCOMPARE(harness->findInWindow(QStringLiteral("resultTitle"))->property("text").toString(),
+            QStringLiteral("Exchange Recorded"));
+        harness->settle(400);
+        click(harness->findInWindow(QStringLiteral("newReturnButton")));
+        QTRY_COMPARE(navigator->history(), after);
+        QTRY_COMPARE(pages(), 1);
     }
 };
 
