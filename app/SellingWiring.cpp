@@ -16,6 +16,7 @@
 #include "ItemAvailabilityCheck.h"
 #include "MenuViewModel.h"
 #include "PaymentController.h"
+#include "ReturnController.h"
 #include "ReturnsRoutes.h"
 #include "Preferences.h"
 #include "PriceByChoice.h"
