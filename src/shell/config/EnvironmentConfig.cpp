@@ -119,21 +119,40 @@ QString EnvironmentConfig::mqttTopicPrefix()
     return apiHostIsUk() ? QStringLiteral("kavrin-uk") : QStringLiteral("kavrin");
 }
 
+QString EnvironmentConfig::updateFeedBase()
+{
+    QString base = DotEnv::get(QStringLiteral("UPDATE_FEED_BASE"),
+        QString::fromLatin1(kUpdateServer) + QStringLiteral("/releases/daruvuv-eva/windows"));
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
 QString EnvironmentConfig::updateAppcastUrl()
 {
     QString feed;
     switch (g_environment) {
     case Environment::production:
-        feed = QStringLiteral("/releases/daruvuv-eva/windows/appcast_windows.xml");
+        feed = QStringLiteral("/appcast_windows.xml");
         break;
     case Environment::qa:
-        feed = QStringLiteral("/releases/daruvuv-eva/windows/qa/appcast_windows.xml");
+        feed = QStringLiteral("/qa/appcast_windows.xml");
         break;
     case Environment::development:
-        feed = QStringLiteral("/releases/daruvuv-eva/windows/dev/appcast_windows.xml");
+        feed = QStringLiteral("/dev/appcast_windows.xml");
         break;
     }
-    return QString::fromLatin1(kUpdateServer) + feed;
+    return updateFeedBase() + feed;
+}
+
+QString EnvironmentConfig::updatePublicKey()
+{
+    return DotEnv::get(QStringLiteral("UPDATE_PUBLIC_KEY")).trimmed();
+}
+
+QString EnvironmentConfig::updatePublisher()
+{
+    return DotEnv::get(QStringLiteral("UPDATE_PUBLISHER")).trimmed();
 }
 
 bool EnvironmentConfig::isDemoBuild()

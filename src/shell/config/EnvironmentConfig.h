@@ -25,7 +25,10 @@ public:
     static QString mqttBrokerHost(); // MQTT_BROKER_HOST
     static int mqttPort(); // MQTT_PORT, 1883 when missing or not a number
     static QString mqttTopicPrefix(); // "kavrin-uk" for a ".co.uk" API host, else "kavrin"
-    static QString updateAppcastUrl();
+    static QString updateFeedBase(); // UPDATE_FEED_BASE, else the releases folder
+    static QString updateAppcastUrl(); // the base and the environment's feed file
+    static QString updatePublicKey(); // UPDATE_PUBLIC_KEY: the feed signer's Ed25519 key, base64
+    static QString updatePublisher(); // UPDATE_PUBLISHER: the installer's Authenticode signer
     static bool isDemoBuild(); // DEMO_MODE == "true"; false when nothing is loaded
 
     // Never fail.

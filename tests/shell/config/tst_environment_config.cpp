@@ -188,6 +188,12 @@ private slots:
         QVERIFY(EnvironmentConfig::updateAppcastUrl().endsWith(
             QLatin1String("/windows/dev/appcast_windows.xml")));
         QCOMPARE(environmentText(Environment::qa), QStringLiteral("Environment.qa"));
+
+        DotEnv::loadFromText(QStringLiteral("UPDATE_FEED_BASE=http://127.0.0.1:8080/updates/\n"));
+        EnvironmentConfig::setCurrentEnvironment(Environment::qa);
+        QCOMPARE(EnvironmentConfig::updateAppcastUrl(),
+            QStringLiteral("http://127.0.0.1:8080/updates/qa/appcast_windows.xml"));
+        EnvironmentConfig::setCurrentEnvironment(Environment::development);
     }
 
     void flavourTable_data()

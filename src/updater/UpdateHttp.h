@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+// One answer of an update request; error is set on a refused address, a
+// transport failure or silence, and then status is 0.
+struct UpdateHttpAnswer {
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QString error;
+    bool failed() const { return !error.isEmpty(); }
+};
+
+// Requests of the updater: https with the certificate checked, plain http
+// only to this machine, no redirect that leaves those rules, and an answer
+// that stays silent for silenceMs (on the process clock) is given up.
+namespace UpdateHttp {
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+using Progress = std::function<void(qint64 received, qint64 total)>;
+
+// Empty when the address may be fetched, else why not.
+QString refusal(const QUrl& url);
+
+QCoro::Task<UpdateHttpAnswer> get(QNetworkAccessManager& network, QUrl url, Headers headers,
+    qint64 silenceMs, Progress progress = {});
+}
