@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InstallerLauncher.h"
 #include "UpdateInfo.h"
 
 #include <QObject>
@@ -31,6 +32,13 @@ public:
         std::function<QString()> feedUrl; // the environment's feed address
         std::function<QString()> currentVersion; // without the build number
         qint64 silenceMs = 10000; // a request silent this long is given up
+        qint64 downloadSilenceMs = 30000; // a download without bytes this long fails
+        std::function<QString()> publicKey; // the feed signer's Ed25519 key, base64
+        std::function<QString()> publisher; // the installer's expected Authenticode signer
+        std::function<QString()> tempFolder;
+        // Starts the installer (elevated, or the plain fallback) and waits.
+        std::function<QCoro::Task<LaunchResult>(QString path, bool elevated)> launch;
+        std::function<void(int code)> exitProcess; // ends at once, no closing sequence
     };
     static Sources defaultSources();
 
@@ -53,11 +61,20 @@ public:
     Q_INVOKABLE void dismiss(); // "OK" or a click outside where allowed
     Q_INVOKABLE void declineOffer(); // "Later" on "Update Available"
     Q_INVOKABLE void acceptOffer(); // "Update Now"
+    Q_INVOKABLE void postponeInstall(); // "Later" on "Install Update"
+    Q_INVOKABLE void install(); // "Install"
+
+    QString logPath() const;
+    QString installerPath() const { return m_installerPath; }
+
+    // The download, verification and unpacking after "Update Now"; one
+    // attempt at a time, until it fails, is postponed or the process ends.
+    QCoro::Task<> downloadAndInstallUpdate(QString feed);
+    QCoro::Task<> runInstaller();
 
 signals:
     void dialogChanged();
     void downloadProgress(double progress);
-    void offerAccepted(const QString& feed); // the download's start
 
 private:
     struct FeedAnswer;
@@ -65,6 +82,10 @@ private:
     QCoro::Task<> showOffer(QString feed, QString version);
     QCoro::Task<QString> fetchReleaseNotes(std::optional<QString> url);
     void showDialog(const QString& dialog);
+    void fail(const QString& message, bool clearChecking);
+    QString installFailureMessage() const;
+    QString launchRefusal() const; // empty when the file is still the verified one
+    QString freshAttemptFolder();
 
     Sources m_sources;
     QNetworkAccessManager* m_network;
@@ -76,4 +97,7 @@ private:
     QString m_releaseNotes;
     QString m_failureMessage;
     QString m_offeredFeed;
+    bool m_attemptRunning = false;
+    QString m_installerPath;
+    QByteArray m_installerDigest; // SHA-256 of the verified installer
 };

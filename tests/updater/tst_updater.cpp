@@ -5,6 +5,7 @@
 #include "SelfSignedTlsServer.h"
 #include "UpdateFeed.h"
 #include "UpdateHttp.h"
+#include "UpdateLog.h"
 #include "UpdateVersions.h"
 
 #include <QNetworkAccessManager>
@@ -14,11 +15,70 @@
 
 #include <QCoro/QCoroTask>
 
+#include <openssl/evp.h>
+#include <zip.h>
+
 namespace {
+// An Ed25519 key pair made for one test.
+struct UpdaterTestKey {
+    EVP_PKEY* key = nullptr;
+    UpdaterTestKey()
+    {
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EVP_PKEY_keygen_init(ctx);
+        EVP_PKEY_keygen(ctx, &key);
+        EVP_PKEY_CTX_free(ctx);
+    }
+    ~UpdaterTestKey() { EVP_PKEY_free(key); }
+    QString publicKey() const
+    {
+        unsigned char raw[32];
+        size_t size = sizeof raw;
+        EVP_PKEY_get_raw_public_key(key, raw, &size);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<char*>(raw), int(size)).toBase64());
+    }
+    QString sign(const QByteArray& bytes) const
+    {
+        unsigned char sig[64];
+        size_t size = sizeof sig;
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
+        EVP_DigestSign(ctx, sig, &size, reinterpret_cast<const unsigned char*>(bytes.constData()),
+            size_t(bytes.size()));
+        EVP_MD_CTX_free(ctx);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<char*>(sig), int(size)).toBase64());
+    }
+};
+
+// A ZIP in memory holding the named entries.
+QByteArray updaterTestZip(const QList<QPair<QString, QByteArray>>& entries)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.zip"));
+    int error = 0;
+    zip_t* archive = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, content] : entries) {
+        if (name.endsWith(QLatin1Char('/'))) {
+            zip_dir_add(archive, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+            continue;
+        }
+        auto* copy = static_cast<char*>(malloc(size_t(content.size())));
+        memcpy(copy, content.constData(), size_t(content.size()));
+        zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(content.size()), 1);
+        zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    }
+    zip_close(archive);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
 QStringList g_updaterLines;
 void collectUpdaterLines(QtMsgType, const QMessageLogContext&, const QString& text)
 {
     g_updaterLines << text;
+    if (qEnvironmentVariableIsSet("UPDATER_TEST_VERBOSE"))
+        fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 QString feedItem(const QString& version, const QString& enclosure, const QString& notes = {})
@@ -47,12 +107,56 @@ class TestUpdater : public QObject {
     std::unique_ptr<FakeBackOffice> server;
     QString current = QStringLiteral("1.2.0");
 
+    std::unique_ptr<QTemporaryDir> temp;
+    QString publicKey;
+    QList<int> exits;
+    std::function<QCoro::Task<LaunchResult>(QString, bool)> launchOverride;
+
     std::unique_ptr<AutoUpdateService> makeService()
     {
-        AutoUpdateService::Sources sources;
+        AutoUpdateService::Sources sources = AutoUpdateService::defaultSources();
         sources.feedUrl = [this] { return server->baseUrl() + QStringLiteral("/dev/appcast_windows.xml"); };
         sources.currentVersion = [this] { return current; };
+        sources.publicKey = [this] { return publicKey; };
+        sources.publisher = [] { return QString(); };
+        sources.tempFolder = [this] { return temp->path(); };
+        sources.exitProcess = [this](int code) { exits << code; };
+        if (launchOverride)
+            sources.launch = launchOverride;
         return std::make_unique<AutoUpdateService>(sources);
+    }
+    QString marker() const { return temp->filePath(QStringLiteral("marker.txt")); }
+    QByteArray stubInstaller(int exitCode) const
+    {
+        return QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexit %2\n")
+            .arg(marker())
+            .arg(exitCode)
+            .toUtf8();
+    }
+    QString logText() const
+    {
+        QFile file(temp->filePath(QStringLiteral("brelvo_update_debug.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // Serves a feed offering 1.10.0 (with an older item first) and the
+    // download at path; returns the service with the offer on screen.
+    std::unique_ptr<AutoUpdateService> offer(const QString& enclosure)
+    {
+        serveFeed(feedOf({ feedItem("1.0.0", "<enclosure url=\"" + server->baseUrl() + "/old.exe\"/>"),
+            feedItem("1.10.0", enclosure) }));
+        auto service = makeService();
+        QCoro::waitFor(service->checkForUpdates());
+        if (service->dialog() != QLatin1String("offer"))
+            qFatal("no offer");
+        return service;
+    }
+    // "Update Now" and the download up to the install dialog or a failure.
+    void download(AutoUpdateService& service)
+    {
+        service.acceptOffer();
+        QTRY_VERIFY(logText().contains("File size: ") || service.dialog() == QLatin1String("failed"));
+        clock->advance(500);
+        QTRY_VERIFY(service.dialog() != QLatin1String("download"));
     }
     void serveFeed(const QByteArray& feed, int status = 200)
     {
@@ -80,15 +184,22 @@ private slots:
         server->setApiPrefix(QString());
         QVERIFY(server->listen());
         current = QStringLiteral("1.2.0");
+        temp = std::make_unique<QTemporaryDir>();
+        publicKey.clear();
+        exits.clear();
+        launchOverride = {};
         g_updaterLines.clear();
         qInstallMessageHandler(collectUpdaterLines);
     }
     void cleanup()
     {
         qInstallMessageHandler(nullptr);
+        if (QTest::currentTestFailed())
+            fprintf(stderr, "%s\n", qPrintable(g_updaterLines.join('\n')));
         server.reset();
         Clock::setInstance(nullptr);
         clock.reset();
+        temp.reset();
     }
 
     void versionComparison_data()
@@ -354,6 +465,217 @@ private slots:
         QNetworkAccessManager fresh;
         const UpdateHttpAnswer untrusted = QCoro::waitFor(UpdateHttp::get(fresh, url, {}, 10000));
         QVERIFY(untrusted.failed());
+    }
+
+    // A signed download is verified, unpacked where needed, and its
+    // installer runs once with the switches; anything unsigned or changed
+    // ends in "Update Failed" with nothing run and the terminal going on.
+    void downloadVerifyAndInstall_data()
+    {
+        QTest::addColumn<QString>("path"); // as the feed names it
+        QTest::addColumn<QString>("package"); // "exe", "zip" (installer in a subfolder, .EXE)
+        QTest::addColumn<QString>("signing"); // "good", "none", "other key", "flipped", "no key"
+        QTest::addColumn<int>("installerExit");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("installer") << "/u/setup.exe" << "exe" << "good" << 0 << true;
+        QTest::newRow("zip, subfolder .EXE") << "/u/pack.zip" << "zip" << "good" << 0 << true;
+        QTest::newRow(".ZIP is an installer") << "/u/pack.ZIP" << "exe" << "good" << 0 << true;
+        QTest::newRow(".zip?x=1 is an installer") << "/u/pack.zip?x=1" << "exe" << "good" << 0 << true;
+        QTest::newRow("installer fails, still exit 0") << "/u/setup.exe" << "exe" << "good" << 3 << true;
+        QTest::newRow("unsigned") << "/u/setup.exe" << "exe" << "none" << 0 << false;
+        QTest::newRow("other key") << "/u/setup.exe" << "exe" << "other key" << 0 << false;
+        QTest::newRow("flipped byte") << "/u/pack.zip" << "zip" << "flipped" << 0 << false;
+        QTest::newRow("no key configured") << "/u/setup.exe" << "exe" << "no key" << 0 << false;
+    }
+    void downloadVerifyAndInstall()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, package);
+        QFETCH(QString, signing);
+        QFETCH(int, installerExit);
+        QFETCH(bool, runs);
+        UpdaterTestKey key;
+        UpdaterTestKey otherKey;
+        publicKey = signing == QLatin1String("no key") ? QString() : key.publicKey();
+        const QByteArray installer = stubInstaller(installerExit);
+        QByteArray body = package == QLatin1String("zip")
+            ? updaterTestZip({ { "readme.txt", "hi" }, { "bin/", {} }, { "bin/Setup.EXE", installer } })
+            : installer;
+        QString signature;
+        if (signing == QLatin1String("other key"))
+            signature = otherKey.sign(body);
+        else if (signing != QLatin1String("none"))
+            signature = key.sign(body);
+        if (signing == QLatin1String("flipped"))
+            body[body.size() / 2] = char(body[body.size() / 2] ^ 0x01);
+        FakeResponse file;
+        file.body = body;
+        file.contentType = "application/octet-stream";
+        server->on("GET", path.section(QLatin1Char('?'), 0, 0), file);
+        const QString enclosure = QStringLiteral("<enclosure url=\"%1%2\" %3 length=\"%4\"/>")
+                                      .arg(server->baseUrl(), path,
+                                          signature.isEmpty() ? QString()
+                                                              : "sparkle:edSignature=\"" + signature + "\"")
+                                      .arg(body.size());
+        auto service = offer(enclosure);
+        QList<double> progress;
+        connect(service.get(), &AutoUpdateService::downloadProgress, this,
+            [&](double p) { progress << p; });
+        download(*service);
+        QVERIFY(server->requestsTo(QStringLiteral("/old.exe")).isEmpty());
+        QCOMPARE(progress.first(), 0.0);
+        QCOMPARE(progress.last(), 1.0);
+        if (!runs) {
+            QCOMPARE(service->dialog(), QStringLiteral("failed"));
+            QCOMPARE(service->failureMessage(),
+                QStringLiteral("Failed to start the installer. Please try again later.\n\nDebug log: ")
+                    + temp->filePath(QStringLiteral("brelvo_update_debug.log")));
+            QVERIFY(logText().contains("Update refused: "));
+            QVERIFY(!QFile::exists(marker()));
+            QVERIFY(exits.isEmpty());
+            QVERIFY(!service->isChecking());
+            return;
+        }
+        QCOMPARE(service->dialog(), QStringLiteral("install"));
+        if (package == QLatin1String("zip"))
+            QVERIFY(service->installerPath().endsWith(QLatin1String("/bin/Setup.EXE")));
+        service->install();
+        QTRY_COMPARE(exits, QList<int> { 0 });
+        QCOMPARE(service->dialog(), QStringLiteral("installing"));
+        QFile written(marker());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()),
+            QStringLiteral("/SILENT\n/CLOSEAPPLICATIONS\n/FORCEAPPLICATIONS\n/NORESTART\n/autoupdate=1\n"));
+        const QString log = logText();
+        QVERIFY(log.contains("BRELVO UPDATE DEBUG LOG - START"));
+        QVERIFY(log.contains("Installer completed with exit code: " + QString::number(installerExit)));
+        QCOMPARE(log.contains("Installation failed with exit code: 3"), installerExit == 3);
+        QVERIFY(log.contains("DEBUG LOG END - Current app v1.2.0 exiting now"));
+    }
+
+    void packageAndFeedFailures_data()
+    {
+        QTest::addColumn<QString>("enclosure"); // "%1" is the server
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("entry leaves the folder")
+            << "<enclosure url=\"%1/p.zip\" SIG/>" << updaterTestZip({ { "../evil.exe", "x" } })
+            << "Failed to extract update package: Exception: Entry leaves the extraction folder: ../evil.exe";
+        QTest::newRow("no installer inside")
+            << "<enclosure url=\"%1/p.zip\" SIG/>" << updaterTestZip({ { "a.txt", "x" } })
+            << "Failed to extract update package: Exception: No .exe installer found in the ZIP package";
+        QTest::newRow("no enclosure") << "" << QByteArray()
+                                      << "Failed to download update: Exception: Could not find download URL in appcast";
+        QTest::newRow("404") << "<enclosure url=\"%1/missing.exe\" SIG/>" << QByteArray()
+                             << "Failed to download update: Exception: Failed to download installer: 404";
+    }
+    void packageAndFeedFailures()
+    {
+        QFETCH(QString, enclosure);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        UpdaterTestKey key;
+        publicKey = key.publicKey();
+        FakeResponse file;
+        file.body = body;
+        server->on("GET", "/p.zip", file);
+        server->on("GET", "/missing.exe", FakeResponse::failure(404, "gone"));
+        auto service = offer(enclosure.arg(server->baseUrl())
+                                 .replace("SIG", "sparkle:edSignature=\"" + key.sign(body) + "\""));
+        // The older item's enclosure is not taken instead.
+        service->acceptOffer();
+        QTRY_VERIFY(logText().contains("File size: ") || service->dialog() == QLatin1String("failed"));
+        clock->advance(500);
+        QTRY_COMPARE(service->dialog(), QStringLiteral("failed"));
+        QCOMPARE(service->failureMessage(), message);
+        QVERIFY(server->requestsTo(QStringLiteral("/old.exe")).isEmpty());
+        QVERIFY(!QFileInfo::exists(temp->filePath(QStringLiteral("evil.exe"))));
+    }
+
+    // Neither the elevated run nor the fallback starts: "Update Failed"
+    // with the log's path, after both launches were tried.
+    void nothingLaunchable()
+    {
+        UpdaterTestKey key;
+        publicKey = key.publicKey();
+        QStringList launches;
+        launchOverride = [&](QString, bool elevated) -> QCoro::Task<LaunchResult> {
+            launches << (elevated ? "elevated" : "direct");
+            LaunchResult result;
+            result.error = QStringLiteral("cannot start");
+            co_return result;
+        };
+        const QByteArray body = stubInstaller(0);
+        FakeResponse file;
+        file.body = body;
+        server->on("GET", "/setup.exe", file);
+        auto service = offer("<enclosure url=\"" + server->baseUrl() + "/setup.exe\" sparkle:edSignature=\""
+            + key.sign(body) + "\"/>");
+        download(*service);
+        QCOMPARE(service->dialog(), QStringLiteral("install"));
+        QCoro::waitFor(service->runInstaller());
+        QCOMPARE(launches, (QStringList { "elevated", "direct" }));
+        QCOMPARE(service->dialog(), QStringLiteral("failed"));
+        QCOMPARE(service->failureMessage(),
+            "Failed to start the installer. Please try again later.\n\nDebug log: " + service->logPath());
+        QVERIFY(logText().contains("ERROR: Fallback also failed: cannot start"));
+        QVERIFY(exits.isEmpty());
+    }
+
+    // A file swapped between download and "Install" is not run.
+    void swappedInstallerIsRefused()
+    {
+        UpdaterTestKey key;
+        publicKey = key.publicKey();
+        const QByteArray body = stubInstaller(0);
+        FakeResponse file;
+        file.body = body;
+        server->on("GET", "/setup.exe", file);
+        auto service = offer("<enclosure url=\"" + server->baseUrl() + "/setup.exe\" sparkle:edSignature=\""
+            + key.sign(body) + "\"/>");
+        download(*service);
+        QCOMPARE(service->dialog(), QStringLiteral("install"));
+        QFile swapped(service->installerPath());
+        QVERIFY(swapped.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        swapped.write(stubInstaller(0) + "# changed\n");
+        swapped.close();
+        QCoro::waitFor(service->runInstaller());
+        QCOMPARE(service->dialog(), QStringLiteral("failed"));
+        QVERIFY(!QFile::exists(marker()));
+        QVERIFY(exits.isEmpty());
+    }
+
+    // One attempt at a time; a download silent for 30 s fails.
+    void oneAttemptAndSilentDownload()
+    {
+        UpdaterTestKey key;
+        publicKey = key.publicKey();
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        server->on("GET", "/setup.exe", silent);
+        auto service = offer("<enclosure url=\"" + server->baseUrl() + "/setup.exe\" sparkle:edSignature=\"x\"/>");
+        service->acceptOffer();
+        service->downloadAndInstallUpdate(QString()); // turned away
+        QTRY_COMPARE(server->requestsTo(QStringLiteral("/setup.exe")).size(), 1);
+        QCOMPARE(service->dialog(), QStringLiteral("download"));
+        clock->advance(29999);
+        QCoreApplication::processEvents();
+        QCOMPARE(service->dialog(), QStringLiteral("download"));
+        clock->advance(1);
+        QTRY_COMPARE(service->dialog(), QStringLiteral("failed"));
+        QVERIFY(service->failureMessage().startsWith("Failed to download update: Exception: "));
+        QCOMPARE(server->requestsTo(QStringLiteral("/setup.exe")).size(), 1);
+    }
+
+    void logLineAndPowerShellCommand()
+    {
+        const QDateTime at(QDate(2026, 3, 5), QTime(9, 7, 1, 123));
+        QCOMPARE(UpdateLog::line(at, 456, "Hello"), QStringLiteral("[2026-03-05 09:07:01.123456] Hello"));
+        QCOMPARE(UpdateLog::line(at, 0, "Hello"), QStringLiteral("[2026-03-05 09:07:01.123] Hello"));
+        QCOMPARE(InstallerLauncher::powerShellCommand("C:\\Temp\\O'Brien\\setup.exe"),
+            QStringLiteral("Start-Process -FilePath 'C:\\Temp\\O''Brien\\setup.exe' -ArgumentList "
+                           "'/SILENT','/CLOSEAPPLICATIONS','/FORCEAPPLICATIONS','/NORESTART','/autoupdate=1' "
+                           "-Verb RunAs -Wait"));
     }
 };
 
