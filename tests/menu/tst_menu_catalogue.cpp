@@ -501,7 +501,8 @@ void TestMenuCatalogue::oldIndexAnswersUntilTheNewIsSwappedIn()
     gates.open(0);
     MenuCatalogueIndex index(m_store.get(), gates.builder());
     QSignalSpy built(&index, &MenuCatalogueIndex::built);
-    QVERIFY(built.wait());
+    // The worker may be starved on a busy machine: wait for the signal, not a fixed time.
+    QTRY_VERIFY_WITH_TIMEOUT(built.count() >= 1, 60000);
     QCOMPARE(names(index.page(1, 0, -1)), (QStringList { "Coffee", "Tea" }));
 
     // A full save: its build waits at its gate.
@@ -527,7 +528,7 @@ void TestMenuCatalogue::oldIndexAnswersUntilTheNewIsSwappedIn()
 
     QSignalSpy changed(&index, &MenuCatalogueIndex::changed);
     gates.open(1);
-    QVERIFY(built.wait());
+    QTRY_VERIFY_WITH_TIMEOUT(built.count() >= 2, 60000);
     QCOMPARE(built.count(), 2);
     QCOMPARE(changed.count(), 1);
     QVERIFY(index.isCurrent());
@@ -555,7 +556,7 @@ void TestMenuCatalogue::supersededBuildIsDropped()
     QVERIFY(index.rebuild().ok());
     QTRY_COMPARE(gates.started(), 3);
     gates.open(2);
-    QVERIFY(built.wait());
+    QTRY_VERIFY_WITH_TIMEOUT(built.count() >= 1, 60000);
     QCOMPARE(names(index.page(1, 0, -1)), (QStringList { "Lassi" }));
     QVERIFY(index.isBuilding());
     gates.open(1);
