@@ -159,7 +159,7 @@ const QList<RoutePage>& pages()
             fade("/banner-settings", placeholder("BannerSettings")),
             fade("/settings", screen("qrc:/Brelvo/App/qml/SettingsHubScreen.qml", &settingsProperties)),
             fade("/reports", screen("qrc:/Brelvo/Reports/qml/ReportsScreen.qml", &ReportsRoutes::salesReportProperties)),
-            fade("/item-reports", placeholder("ItemReportScreen")),
+            fade("/item-reports", screen("qrc:/Brelvo/Reports/qml/ItemReportScreen.qml", &ReportsRoutes::itemReportProperties)),
             fade("/tables-list", placeholder("TablesView")),
             fade("/about-application", placeholder("AboutApplicationScreen")),
             fade("/printer-settings", screen("qrc:/Brelvo/OrderPrint/qml/PrinterSettingsScreen.qml", &printerSettingsProperties)),

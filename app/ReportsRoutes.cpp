@@ -4,6 +4,7 @@
 #include "AppRoutes.h"
 #include "AuthController.h"
 #include "EndShiftReportController.h"
+#include "ItemReportController.h"
 #include "PrinterManager.h"
 #include "ReportsController.h"
 #include "ServiceRegistry.h"
@@ -38,6 +39,14 @@ QVariantMap salesReportProperties(const QVariant&)
     // Registering starts the order list of today's range.
     auto* controller
         = registry.put(new ReportsController(registry.find<ApiService>(), registry.find<PrinterManager>()));
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+}
+
+QVariantMap itemReportProperties(const QVariant&)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    // Registering starts the current month's report.
+    auto* controller = registry.put(new ItemReportController(registry.find<ApiService>()));
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
 }
 

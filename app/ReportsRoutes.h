@@ -10,4 +10,6 @@ namespace ReportsRoutes {
 QVariantMap endShiftReportProperties(const QVariant& arguments);
 // {"controller"}: the sales summary report's.
 QVariantMap salesReportProperties(const QVariant& arguments);
+// {"controller"}: the items report's.
+QVariantMap itemReportProperties(const QVariant& arguments);
 }

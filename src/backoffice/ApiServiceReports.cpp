@@ -199,7 +199,10 @@ QCoro::Task<ApiResponse> ApiService::fetchItemsReport(
     const ApiRequest sent = r;
     const HttpAnswer answer = co_await send(std::move(r));
     logExchange(QStringLiteral("Items report"), sent, answer, true);
-    co_return bodyFirst(answer, QStringLiteral("status"));
+    ApiResponse response = bodyFirst(answer, QStringLiteral("status"));
+    if (response.success)
+        response.body = answer.body;
+    co_return response;
 }
 
 QCoro::Task<ApiResponse> ApiService::fetchLocationStockReport(

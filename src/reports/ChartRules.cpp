@@ -2,6 +2,8 @@
 
 #include "ReportFigures.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace ChartRules {
@@ -55,14 +57,31 @@ double axisTop(double maximum)
 
 QList<double> axisValues(double maximum)
 {
+    return axisValues(maximum, barInterval(maximum));
+}
+
+QList<double> axisValues(double maximum, double interval)
+{
     const double top = axisTop(maximum);
-    const double interval = barInterval(maximum);
     QList<double> values { 0 };
     for (double v = interval; v < top; v += interval)
         values << v;
     if (top > 0)
         values << top;
     return values;
+}
+
+double categoryInterval(double maximum)
+{
+    if (maximum <= 50)
+        return 10;
+    if (maximum <= 100)
+        return 20;
+    if (maximum <= 500)
+        return 100;
+    if (maximum <= 1000)
+        return 200;
+    return 500;
 }
 
 QString axisText(double value)
@@ -78,6 +97,21 @@ QString groupedAmount(double amount)
 QString shortName(const QString& name)
 {
     return name.size() > 8 ? name.left(7) + QStringLiteral("..") : name;
+}
+
+QString categoryLabel(const QString& name)
+{
+    return name.size() > 12 ? name.left(10) + QStringLiteral("..") : name;
+}
+
+QString plainDecimal(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
 }
 
 }

@@ -26,11 +26,20 @@ double maxValue(const QList<double>& amounts);
 double barInterval(double maximum);
 double axisTop(double maximum);
 QList<double> axisValues(double maximum);
+QList<double> axisValues(double maximum, double interval);
+// The category chart's grid interval: 10 up to 50, 20 up to 100, 100 up to
+// 500, 200 up to 1000, 500 above.
+double categoryInterval(double maximum);
 // An axis value cut to an integer, no grouping or decimals.
 QString axisText(double value);
 // "#,##0.00": 1,234,567.50.
 QString groupedAmount(double amount);
 // Longer than 8 characters: the first 7 and "..".
 QString shortName(const QString& name);
+// Longer than 12 characters: the first 10 and "..".
+QString categoryLabel(const QString& name);
+// A quantity as the shortest decimal that reads back the same, with ".0"
+// after a whole number: 5.0, 2.5.
+QString plainDecimal(double value);
 
 }

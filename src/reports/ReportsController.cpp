@@ -2,26 +2,19 @@
 
 #include "ApiService.h"
 #include "AppConfig.h"
-#include "AppSnackbar.h"
 #include "Clock.h"
 #include "FileDownloader.h"
+#include "ReportNotices.h"
+#include "RequestDates.h"
 #include "SalesSummaryPrintout.h"
 #include "SalesSummaryView.h"
 
 #include <QDebug>
 #include <QJsonArray>
-#include <QLocale>
 
 #include <stdexcept>
 
 namespace {
-constexpr qint64 kSalesNoticeMs = 3000;
-
-QString salesCalendarDate(const QDateTime& time)
-{
-    return time.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 QVariantList salesOptions(const QList<QPair<int, const char*>>& entries)
 {
     QVariantList out;
@@ -80,26 +73,17 @@ QString ReportsController::currencySymbol()
 
 bool ReportsController::isNetworkError(const QString& message)
 {
-    const QString lower = message.toLower();
-    for (const char* word : { "internet connection", "network", "timeout", "reach server", "connection", "offline" })
-        if (lower.contains(QLatin1String(word)))
-            return true;
-    return false;
+    return ReportNotices::isNetworkError(message);
 }
 
 void ReportsController::showError(const QString& message)
 {
-    if (isNetworkError(message)) {
-        qInfo().noquote() << QStringLiteral("Network error (not showing to user): ") + message;
-        return;
-    }
-    AppSnackbar::instance().showSolid(QStringLiteral("error"), QStringLiteral("Error"), message, kSalesNoticeMs);
+    ReportNotices::showError(message);
 }
 
 void ReportsController::showSuccess(const QString& message)
 {
-    AppSnackbar::instance().showSolid(
-        QStringLiteral("success"), QStringLiteral("Success"), message, kSalesNoticeMs);
+    ReportNotices::showSuccess(message);
 }
 
 void ReportsController::setSelectedDateRange(std::optional<DateRange> range)
@@ -110,19 +94,12 @@ void ReportsController::setSelectedDateRange(std::optional<DateRange> range)
 
 QString ReportsController::rangeSubtitle() const
 {
-    if (!m_range)
-        return QString();
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QString pattern = QStringLiteral("dd MMM yyyy");
-    return english.toString(m_range->start.date(), pattern) + QStringLiteral(" - ")
-        + english.toString(m_range->end.date(), pattern);
+    return m_range ? m_range->spanText() : QString();
 }
 
 QString ReportsController::dateBoxText() const
 {
-    if (!m_range)
-        return QStringLiteral("Select Date Range");
-    return salesCalendarDate(m_range->start) + QStringLiteral(" - ") + salesCalendarDate(m_range->end);
+    return m_range ? m_range->calendarText() : QStringLiteral("Select Date Range");
 }
 
 QVariant ReportsController::selectedOrderStatusValue() const
@@ -295,8 +272,8 @@ QString ReportsController::salesSummaryFilePrefix() const
 {
     if (!m_range)
         return QStringLiteral("sales_summary");
-    return QStringLiteral("sales_summary_") + salesCalendarDate(m_range->start) + QStringLiteral("_to_")
-        + salesCalendarDate(m_range->end);
+    return QStringLiteral("sales_summary_") + RequestDates::calendarDate(m_range->start) + QStringLiteral("_to_")
+        + RequestDates::calendarDate(m_range->end);
 }
 
 QCoro::Task<> ReportsController::download(const ExportKind& kind)

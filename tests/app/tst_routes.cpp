@@ -2,6 +2,7 @@
 #include "AppNavigator.h"
 #include "AppRootWiring.h"
 #include "AppRoutes.h"
+#include "AppSnackbar.h"
 #include "DotEnv.h"
 #include "AuthController.h"
 #include "BranchDetailsController.h"
@@ -19,6 +20,7 @@
 #include "TillController.h"
 #include "TillOpeningState.h"
 #include "DeliveryOrdersController.h"
+#include "ItemReportController.h"
 #include "DemoOutlet.h"
 #include "TillSheets.h"
 #include "UserProfileController.h"
@@ -233,6 +235,41 @@ private slots:
         navigator->replaceAll(QStringLiteral("/orders"));
         QTRY_COMPARE(screens().size(), 1);
         QCOMPARE(registry.find<DeliveryOrdersController>(), controller);
+    }
+
+    // "Item Report" opens the items report over the demo outlet: its
+    // controller comes with the route, the opening asks twice for the
+    // current month, and leaving deletes it.
+    void itemReportsOpenTheItemsReport()
+    {
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        DemoOutlet::seed(fake);
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put(new ApiService);
+        AppSnackbar::instance().reset();
+        navigator->replaceAll(QStringLiteral("/menu"));
+        QVERIFY(navigator->push(QStringLiteral("/item-reports")));
+        QTRY_COMPARE(screens().size(), 2);
+        QPointer<ItemReportController> controller = registry.find<ItemReportController>();
+        QVERIFY(controller);
+        QCOMPARE(screens().last()->objectName(), QStringLiteral("itemReportScreen"));
+        QCOMPARE(qvariant_cast<ItemReportController*>(screens().last()->property("controller")), controller.data());
+        QTRY_COMPARE(fake.requestsTo(QStringLiteral("/admin/items-report")).size(), 2);
+        const QList<RecordedRequest> sent = fake.requestsTo(QStringLiteral("/admin/items-report"));
+        QCOMPARE(sent.first().query.toString(), sent.last().query.toString());
+        QVERIFY(sent.first().query.hasQueryItem(QStringLiteral("from_date")));
+        QTRY_VERIFY(controller->hasReport() && !controller->isLoading());
+        QCOMPARE(controller->itemsReport()->topItems.size(), 12);
+        QVERIFY(!AppSnackbar::instance().showing());
+        harness->settle(400);
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
+            + QStringLiteral("/screens/reports");
+        QDir().mkpath(dir);
+        harness->grab().save(dir + QStringLiteral("/app_item_report.png"));
+        navigator->pop();
+        QTRY_VERIFY(controller.isNull());
     }
 
     // The closing sheet opens over whatever screen is shown.

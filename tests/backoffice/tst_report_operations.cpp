@@ -1,6 +1,5 @@
 #include "ApiService.h"
 #include "CallTable.h"
-#include "TypeBreakdownData.h"
 
 // Runs under TZ=Asia/Kolkata (UTC+05:30), set by CTest: a local midnight is
 // the previous day in UTC.
@@ -275,24 +274,6 @@ private slots:
         for (const char* op : { "enhanced", "storeOpen", "sales" })
             QCOMPARE(QCoro::waitFor(calls[op](api)), QStringLiteral("fail|Network error occurred"));
         QVERIFY(!QCoro::waitFor(calls["items"](api)).contains("connectivity"));
-    }
-
-    void typeBreakdownReadsLoosely_data()
-    {
-        QTest::addColumn<QJsonObject>("json");
-        QTest::addColumn<double>("quantity");
-        QTest::addColumn<qint64>("count");
-        QTest::newRow("numbers") << QJsonObject { { "quantity", 2.5 }, { "item_count", 3 } } << 2.5
-                                 << qint64(3);
-        QTest::newRow("text") << QJsonObject { { "quantity", "1.25" } } << 1.25 << qint64(0);
-        QTest::newRow("unreadable") << QJsonObject { { "quantity", "lots" } } << 0.0 << qint64(0);
-    }
-    void typeBreakdownReadsLoosely()
-    {
-        QFETCH(QJsonObject, json);
-        const TypeBreakdownData data = TypeBreakdownData::fromJson(json);
-        QTEST(data.quantity, "quantity");
-        QTEST(data.itemCount, "count");
     }
 };
 

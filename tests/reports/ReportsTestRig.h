@@ -8,6 +8,7 @@
 #include "AppSnackbar.h"
 #include "BackOfficeTestKit.h"
 #include "EndShiftReportController.h"
+#include "ItemReportController.h"
 #include "PrintingRig.h"
 #include "ReportsController.h"
 
@@ -129,6 +130,36 @@ private:
         co_return m_answers.value(key);
     }
     QMap<QString, ApiResponse> m_answers;
+};
+
+// Each fetch waits until the test answers it.
+class HeldItemReport : public ItemReportController {
+    Q_OBJECT
+public:
+    using ItemReportController::ItemReportController;
+    int asked = 0;
+    void answer(int index, const ApiResponse& response)
+    {
+        m_answers.insert(index, response);
+        emit answered();
+        // The waiters resume now, before another answer wakes them again.
+        QCoreApplication::sendPostedEvents();
+    }
+
+signals:
+    void answered();
+
+protected:
+    QCoro::Task<ApiResponse> requestReport(DateRange, std::optional<QString>) override
+    {
+        const int index = asked++;
+        while (!m_answers.contains(index))
+            co_await qCoro(this, &HeldItemReport::answered);
+        co_return m_answers.value(index);
+    }
+
+private:
+    QMap<int, ApiResponse> m_answers;
 };
 
 struct ReportsRig {

@@ -1,4 +1,6 @@
 #include "DateRangePickerModel.h"
+#include "DemoItemsReport.h"
+#include "DemoOutlet.h"
 #include "DemoSalesReport.h"
 #include "QmlScreenHarness.h"
 #include "ReportsTestRig.h"
@@ -8,6 +10,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_ReportsPlugin)
 
@@ -16,6 +20,8 @@ const QUrl kScreen("qrc:/Brelvo/Reports/qml/EndShiftReportScreen.qml");
 const QUrl kCards("qrc:/Brelvo/Reports/qml/SummaryCards.qml");
 const QUrl kSalesScreen("qrc:/Brelvo/Reports/qml/ReportsScreen.qml");
 const QUrl kPicker("qrc:/Brelvo/Reports/qml/CustomDateRangePicker.qml");
+const QUrl kItemScreen("qrc:/Brelvo/Reports/qml/ItemReportScreen.qml");
+const QDateTime kItemScreenNow(QDate(2026, 12, 15), QTime(23, 10, 5));
 
 void clickOn(QmlScreenHarness& harness, QQuickItem* item)
 {
@@ -108,6 +114,41 @@ QJsonArray manyStockItems(int count)
             { "unit", "kg" }, { "item_type", i % 5 == 0 ? "raw_material" : "production_item" } });
     return items;
 }
+// An items answer: twelve best sellers, three categories (or none), five
+// items of types veg, non-veg and one unclassified.
+QJsonObject itemScreenData(bool withCategories)
+{
+    QJsonArray top;
+    for (int i = 0; i < 12; ++i)
+        top.append(QJsonObject { { "name", QStringLiteral("Best seller %1").arg(i + 1) }, { "category", "Coffee" },
+            { "type", i % 3 == 1 ? 10 : 5 }, { "quantity", i == 0 ? 25 : 24 - i } });
+    QJsonArray items;
+    const QList<std::tuple<const char*, const char*, int, double>> rows { { "Espresso", "Coffee", 5, 3 },
+        { "Chicken Club", "Sandwiches", 10, 2 }, { "Mystery Box", "Specials", 7, 1.5 },
+        { "A croissant with a very long name that must be cut short somewhere", "Bakery", 5, 12 },
+        { "Tuna Melt", "Sandwiches", 10, 4 } };
+    for (const auto& [name, category, type, orders] : rows)
+        items.append(QJsonObject { { "name", name }, { "category", category }, { "item_type", type },
+            { "orders_count", orders } });
+    return QJsonObject {
+        { "summary",
+            QJsonObject { { "total_items", 5 }, { "total_quantity", 5 }, { "veg_items", 4 }, { "veg_quantity", 12 },
+                { "non_veg_items", 1 }, { "non_veg_quantity", 2.5 } } },
+        { "category_breakdown",
+            withCategories ? QJsonArray { QJsonObject { { "category", "Coffee" }, { "quantity", 40 } },
+                QJsonObject { { "category", "Uncategorized" }, { "quantity", 12.9 } },
+                QJsonObject { { "category", "Sandwiches" }, { "quantity", 7 } } }
+                           : QJsonArray {} },
+        { "type_breakdown",
+            QJsonObject { { "veg", QJsonObject { { "quantity", 12 }, { "item_count", 4 } } },
+                { "non_veg", QJsonObject { { "quantity", 2.5 }, { "item_count", 1 } } } } },
+        { "top_items", top }, { "items", items } };
+}
+
+FakeResponse itemScreenAnswer(const QJsonObject& data)
+{
+    return FakeResponse::json(QJsonObject { { "status", true }, { "message", "OK" }, { "data", data } });
+}
 } // namespace
 
 // The end-of-shift screen offscreen over the real controller, its report
@@ -134,6 +175,20 @@ class TestReportScreens : public QObject {
         QQuickItem* root = harness.load(kSalesScreen, { { "controller", QVariant::fromValue(c) } }, size);
         if (root && !QTest::qWaitFor([c] { return c->hasReport() && !c->isSummaryLoading(); }, 10000))
             qWarning("the summary did not load");
+        harness.settle(200);
+        return root;
+    }
+
+    // The items report screen over a controller started as its route
+    // starts it; waits for both fetches of the opening.
+    QQuickItem* openItems(QmlScreenHarness& harness, ItemReportController* c, QSize size = { 1280, 900 })
+    {
+        c->onInit();
+        QQuickItem* root = harness.load(kItemScreen, { { "controller", QVariant::fromValue(c) } }, size);
+        if (root && !QTest::qWaitFor([this] { return rig.fake().requestsTo("/admin/items-report").size() == 2; }, 10000))
+            qWarning("the second fetch did not start");
+        if (root && !QTest::qWaitFor([c] { return c->hasReport() && !c->isLoading(); }, 10000))
+            qWarning("the items report did not load");
         harness.settle(200);
         return root;
     }
@@ -511,6 +566,217 @@ private slots:
         savePng(harness, "sales_busy_pdf");
         QTRY_VERIFY_WITH_TIMEOUT(!c.isExportingPdf(), 15000);
         QVERIFY(AppSnackbar::instance().message().startsWith("PDF exported: Saved to: "));
+    }
+    // Loading shows only the ring; failed first fetches the empty state; a
+    // later failure keeps the figures.
+    void itemsLoadingEmptyAndKept()
+    {
+        rig.clock.setNow(kItemScreenNow);
+        HeldItemReport c(rig.api.get());
+        c.onInit();
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kItemScreen, { { "controller", QVariant::fromValue(static_cast<ItemReportController*>(&c)) } });
+        QVERIFY(root);
+        QTRY_COMPARE(c.asked, 2);
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "reportLoading")));
+        QVERIFY(!shown(visualItem(root, "emptyState")));
+        QVERIFY(!shown(visualItem(root, "reportScroll")));
+        QCOMPARE(visualItem(root, "rangeSubtitle")->property("text").toString(),
+            QStringLiteral("01 Dec 2026 - 31 Dec 2026"));
+        savePng(harness, "items_loading");
+        c.answer(0, ApiResponse { false, "Report locked", {} });
+        c.answer(1, ApiResponse { false, "Report locked", {} });
+        QTRY_VERIFY(!c.isLoading());
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "emptyState")));
+        QVERIFY(textsUnder(visualItem(root, "emptyState")).contains("No report data available"));
+        QVERIFY(textsUnder(visualItem(root, "emptyState")).contains("Try selecting a different date range"));
+        savePng(harness, "items_empty");
+
+        c.refresh();
+        c.answer(2, ApiResponse { true, "OK", itemScreenData(true) });
+        QTRY_VERIFY(c.hasReport() && !c.isLoading());
+        c.refresh();
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "reportLoading")));
+        QVERIFY(!shown(visualItem(root, "reportScroll")));
+        c.answer(3, ApiResponse { false, "Report locked", {} });
+        QTRY_VERIFY(!c.isLoading());
+        harness.settle(200);
+        QVERIFY(shown(visualItem(root, "reportScroll")));
+        QCOMPARE(allNamed(root, "topItemRow").size(), 12);
+        QCOMPARE(ReportsRig::notice(), (QStringList { "error", "Error", "Report locked" }));
+        savePng(harness, "items_error_kept");
+    }
+
+    // The full report: at a content width of 1024 the charts are stacked, at
+    // 1025 side by side; without categories only the ring's card, stacked.
+    void itemsFullReport_data()
+    {
+        QTest::addColumn<int>("contentWidth");
+        QTest::addColumn<bool>("withCategories");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("1024") << 1024 << true << 1;
+        QTest::newRow("1025") << 1025 << true << 2;
+        QTest::newRow("1025 without categories") << 1025 << false << 1;
+    }
+    void itemsFullReport()
+    {
+        QFETCH(int, contentWidth);
+        QFETCH(bool, withCategories);
+        QFETCH(int, columns);
+        rig.clock.setNow(kItemScreenNow);
+        rig.fake().on("GET", "/admin/items-report", itemScreenAnswer(itemScreenData(withCategories)));
+        ItemReportController c(rig.api.get());
+        QmlScreenHarness harness;
+        QQuickItem* root = openItems(harness, &c, { contentWidth + 40, 1000 });
+        QVERIFY(root);
+        QVERIFY(shown(visualItem(root, "reportScroll")));
+        const QStringList cards = textsUnder(visualItem(root, "itemCards"));
+        for (const char* text : { "Total Items", "5", "Total Quantity", "5.0", "Veg Items", "4 (12.0 qty)",
+                 "Non-Veg Items", "1 (2.5 qty)" })
+            QVERIFY2(cards.contains(text), qPrintable(cards.join('|')));
+        QCOMPARE(visualItem(root, "chartsGrid")->property("columns").toInt(), columns);
+        QCOMPARE(shown(visualItem(root, "categoryChart")), withCategories);
+        QVERIFY(shown(visualItem(root, "vegNonVegChart")));
+        QCOMPARE(visualItem(root, "typeTotal")->property("text").toString(), QStringLiteral("Total: 14.5 items"));
+        if (withCategories) {
+            QStringList values, labels;
+            for (QQuickItem* label : allNamed(root, "barValue"))
+                values << label->property("text").toString();
+            for (QQuickItem* label : allNamed(root, "categoryLabel"))
+                labels << label->property("text").toString();
+            QCOMPARE(values, (QStringList { "40", "12", "7" }));
+            QCOMPARE(labels, (QStringList { "Coffee", "Uncategori..", "Sandwiches" }));
+        }
+        // Every best seller under "Top 10 Items", in its rank colour.
+        QVERIFY(textsUnder(visualItem(root, "topItemsCard")).contains("Top 10 Items"));
+        const QList<QQuickItem*> ranks = allNamed(root, "rank");
+        QCOMPARE(ranks.size(), 12);
+        QStringList rankColours;
+        for (QQuickItem* rank : ranks.mid(0, 5))
+            rankColours << colourOf(rank);
+        QCOMPARE(rankColours, (QStringList { "#ffa000", "#616161", "#8d6e63", "#ff6f00", "#ff6f00" }));
+        QCOMPARE(colourOf(ranks.last()), QStringLiteral("#ff6f00"));
+        QCOMPARE(allNamed(root, "quantityChip").first()->property("text").toString(), QStringLiteral("Qty: 25.0"));
+        savePng(harness, withCategories ? QStringLiteral("items_full_%1").arg(contentWidth)
+                                        : QStringLiteral("items_no_categories"));
+
+        // The item rows, built as they scroll into view.
+        auto* scroll = visualItem(root, "reportScroll");
+        QMetaObject::invokeMethod(scroll, "positionViewAtEnd");
+        harness.settle(200);
+        QList<QQuickItem*> rows = allNamed(root, "itemRow");
+        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(allNamed(rows.first(), "itemDetails").first()->property("text").toString(),
+            QStringLiteral("Coffee  •  Orders: 3.0"));
+        QStringList markColours;
+        for (QQuickItem* row : rows.mid(0, 3))
+            markColours << qvariant_cast<QColor>(allNamed(row, "typeMark").first()->property("tone")).name();
+        QCOMPARE(markColours, (QStringList { "#4caf50", "#f44336", "#9e9e9e" }));
+        if (withCategories)
+            savePng(harness, QStringLiteral("items_full_%1_end").arg(contentWidth));
+    }
+
+    // The filter panel: typing never fetches; Reset keeps the typed text
+    // while no name is sent; shown again the field is empty; a range from
+    // the picker fetches at once.
+    void itemsFilterPanel()
+    {
+        rig.clock.setNow(kItemScreenNow);
+        DemoOutlet::seed(rig.fake());
+        ItemReportController c(rig.api.get());
+        QmlScreenHarness harness;
+        QQuickItem* root = openItems(harness, &c);
+        QVERIFY(root);
+        QVERIFY(!shown(visualItem(root, "filterSection")));
+        clickOn(harness, visualItem(root, "filterButton"));
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "filterSection")));
+        QCOMPARE(visualItem(root, "dateBoxText")->property("text").toString(), QStringLiteral("2026-12-01 - 2026-12-31"));
+        QQuickItem* search = visualItem(root, "searchField");
+        search->forceActiveFocus();
+        for (const char key : QByteArray("latte"))
+            QTest::keyClick(harness.window(), key);
+        QCOMPARE(c.searchText(), QStringLiteral("latte"));
+        harness.settle(100);
+        QCOMPARE(rig.fake().requestsTo("/admin/items-report").size(), 2);
+        clickOn(harness, visualItem(root, "applyButton"));
+        QTRY_COMPARE(rig.fake().requestsTo("/admin/items-report").size(), 3);
+        QTRY_VERIFY(!c.isLoading());
+        harness.settle(200);
+        QCOMPARE(rig.fake().requestsTo("/admin/items-report").last().query.queryItemValue("name"), QStringLiteral("latte"));
+        QCOMPARE(allNamed(root, "topItemRow").size(), 2);
+        savePng(harness, "items_filters");
+
+        clickOn(harness, visualItem(root, "resetButton"));
+        QTRY_COMPARE(rig.fake().requestsTo("/admin/items-report").size(), 4);
+        QVERIFY(!rig.fake().requestsTo("/admin/items-report").last().query.hasQueryItem("name"));
+        QCOMPARE(c.searchText(), QString());
+        QCOMPARE(visualItem(root, "searchField")->property("text").toString(), QStringLiteral("latte"));
+        QTRY_VERIFY(!c.isLoading());
+
+        // Hidden and shown: the field is empty, an earlier search stays.
+        c.setSearchText("tea");
+        clickOn(harness, visualItem(root, "filterButton"));
+        harness.settle();
+        clickOn(harness, visualItem(root, "filterButton"));
+        harness.settle();
+        QCOMPARE(visualItem(root, "searchField")->property("text").toString(), QString());
+        QCOMPARE(c.searchText(), QStringLiteral("tea"));
+
+        clickOn(harness, visualItem(root, "dateBox"));
+        harness.settle(300);
+        QQuickItem* preset = harness.findInWindow("preset:Last 7 Days");
+        QVERIFY(shown(preset));
+        savePng(harness, "items_date_dialog");
+        clickOn(harness, preset);
+        QCOMPARE(c.rangeStart(), kItemScreenNow.addDays(-6));
+        QTRY_COMPARE(rig.fake().requestsTo("/admin/items-report").size(), 5);
+        QCOMPARE(rig.fake().requestsTo("/admin/items-report").last().query.queryItemValue("from_date"),
+            QStringLiteral("2026-12-09"));
+        QTRY_VERIFY(!c.isLoading());
+        harness.settle(300);
+        QVERIFY(!shown(harness.findInWindow("preset:Last 7 Days")));
+        QCOMPARE(visualItem(root, "rangeSubtitle")->property("text").toString(),
+            QStringLiteral("09 Dec 2026 - 15 Dec 2026"));
+    }
+
+    // While an export runs both buttons are grey and deaf to taps; the
+    // fetch buttons still work.
+    void itemsExporting()
+    {
+        rig.clock.setNow(kItemScreenNow);
+        DemoOutlet::seed(rig.fake());
+        FakeResponse slow { 200, DemoItemsReport::pdf(), "application/pdf" };
+        slow.delayMs = 1500;
+        rig.fake().on("GET", "/admin/items-report/pdf", slow);
+        ItemReportController c(rig.api.get());
+        QmlScreenHarness harness;
+        QQuickItem* root = openItems(harness, &c);
+        clickOn(harness, visualItem(root, "filterButton"));
+        harness.settle();
+        clickOn(harness, visualItem(root, "pdfButton"));
+        QVERIFY(c.isExporting());
+        harness.settle();
+        for (const char* name : { "pdfButton", "excelButton" }) {
+            QVERIFY(visualItem(root, name)->property("busy").toBool());
+            QCOMPARE(visualItem(root, name)->property("shown").value<QColor>().name(), QStringLiteral("#9e9e9e"));
+        }
+        savePng(harness, "items_exporting");
+        clickOn(harness, visualItem(root, "excelButton"));
+        clickOn(harness, visualItem(root, "pdfButton"));
+        clickOn(harness, visualItem(root, "applyButton"));
+        QTRY_COMPARE(rig.fake().requestsTo("/admin/items-report").size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.isExporting(), 15000);
+        QCOMPARE(rig.fake().requestsTo("/admin/items-report/export").size(), 0);
+        QCOMPARE(rig.fake().requestsTo("/admin/items-report/pdf").size(), 1);
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Items Report PDF exported successfully"));
+        QVERIFY(!visualItem(root, "excelButton")->property("busy").toBool());
+        QFile::remove(QDir(qEnvironmentVariable("HOME")).filePath(
+            "Downloads/items_report_2026-12-01_to_2026-12-31_2026-12-15_23-10-05.pdf"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "DemoOutlet.h"
 
 #include "DemoMaps.h"
+#include "DemoItemsReport.h"
 #include "DemoSalesReport.h"
 #include "DemoFloor.h"
 #include "DemoReturns.h"
@@ -46,7 +47,8 @@ FakeResponse pinLogin(const RecordedRequest& request)
             400);
     }
     QJsonArray permissions;
-    for (const char* name : { "dashboard", "sales-report", "apply-discount", "cancel-order" })
+    for (const char* name : { "dashboard", "sales-report", "items-report", "counter-sales-report",
+             "apply-discount", "cancel-order" })
         permissions.append(QJsonObject { { QStringLiteral("id"), 1 },
             { QStringLiteral("title"), QLatin1String(name) },
             { QStringLiteral("name"), QLatin1String(name) }, { QStringLiteral("access"), 1 } });
@@ -310,6 +312,7 @@ void seedCatalogue(FakeBackOffice& backOffice)
             { QStringLiteral("meta"), QJsonObject { { QStringLiteral("last_page"), 1 } } } }));
     backOffice.on("GET", QStringLiteral("/admin/setting/tax-group"),
         FakeResponse::json(QJsonObject { { QStringLiteral("data"), QJsonArray { vat } } }));
+    DemoItemsReport::seed(backOffice, categoryRows, itemRows);
 }
 }
 

@@ -148,8 +148,13 @@ QJsonObject summary()
 
 QByteArray pdf()
 {
+    return pdfTitled("Sales Summary Report - Brelvo Demo Kitchen");
+}
+
+QByteArray pdfTitled(const QByteArray& title)
+{
     // One page with the title: a small but whole PDF.
-    const QByteArray text = "BT /F1 18 Tf 72 760 Td (Sales Summary Report - Brelvo Demo Kitchen) Tj ET";
+    const QByteArray text = "BT /F1 18 Tf 72 760 Td (" + title + ") Tj ET";
     QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
         "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
@@ -171,18 +176,21 @@ QByteArray pdf()
 
 QByteArray xlsx()
 {
+    return workbook("Sales Summary",
+        { { "Total Sales", "1842.65" }, { "Net Sales", "1716.22" }, { "Total Orders", "163" },
+            { "Average Order Value", "11.3" } });
+}
+
+QByteArray workbook(const QByteArray& sheetName, const QList<QPair<QByteArray, QByteArray>>& figures)
+{
     QByteArray rows;
     int r = 1;
-    auto row = [&rows, &r](const QByteArray& label, const QByteArray& value) {
+    for (const auto& [label, value] : figures) {
         rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
             + "\" t=\"inlineStr\"><is><t>" + label + "</t></is></c><c r=\"B" + QByteArray::number(r) + "\"><v>"
             + value + "</v></c></row>";
         ++r;
-    };
-    row("Total Sales", "1842.65");
-    row("Net Sales", "1716.22");
-    row("Total Orders", "163");
-    row("Average Order Value", "11.3");
+    }
     const QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                              "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
         + rows + "</sheetData></worksheet>";
@@ -204,7 +212,7 @@ QByteArray xlsx()
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-            "<sheets><sheet name=\"Sales Summary\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>" },
+            "<sheets><sheet name=\"" + sheetName + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>" },
         { "xl/_rels/workbook.xml.rels",
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 
 class FakeBackOffice;
 
@@ -14,4 +16,8 @@ void seed(FakeBackOffice& backOffice);
 QJsonObject summary();
 QByteArray pdf();
 QByteArray xlsx();
+// The same kinds of file for another report: a page with its title, and a
+// workbook of one sheet of label and value rows.
+QByteArray pdfTitled(const QByteArray& title);
+QByteArray workbook(const QByteArray& sheetName, const QList<QPair<QByteArray, QByteArray>>& figures);
 }

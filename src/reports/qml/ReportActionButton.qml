@@ -3,13 +3,16 @@ import QtQuick.Controls
 import Brelvo.Shell
 
 // A header action: icon and label in its accent on a light tint of it;
-// while busy grey, a small ring in place of the icon, and deaf to taps.
+// while busy grey, a small ring in place of the icon (unless told not
+// to), and deaf to taps.
 Rectangle {
     id: button
     property string label
     property string glyph
     property color accent: "#1E88E5"
     property bool busy: false
+    // Some screens show a busy button only greyed, without the ring.
+    property bool ringWhenBusy: true
     signal clicked()
 
     readonly property color shown: busy ? "#9E9E9E" : accent
@@ -29,13 +32,13 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             Spinner {
                 anchors.centerIn: parent
-                visible: button.busy
+                visible: button.busy && button.ringWhenBusy
                 size: 16
                 color: button.shown
             }
             Label {
                 anchors.centerIn: parent
-                visible: !button.busy
+                visible: !button.busy || !button.ringWhenBusy
                 text: button.glyph
                 color: button.shown
                 font.pixelSize: 16

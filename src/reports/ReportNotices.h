@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The snackbars of the sales summary and items reports: 3 s at the top,
+// errors on red under "Error", successes on green under "Success". A
+// message about the connection is only written to the console.
+namespace ReportNotices {
+bool isNetworkError(const QString& message);
+void showError(const QString& message);
+void showSuccess(const QString& message);
+}
