@@ -1,12 +1,25 @@
 // The report printouts: line list and ESC/POS bytes at a printer's width.
+// The items report: a 5,000-item answer read into records, and its screen
+// offscreen to the first frame and by one scroll step.
+#include "ApiResponse.h"
 #include "EndShiftReportPrintout.h"
+#include "ItemReportController.h"
+#include "ItemsReportData.h"
+#include "QmlScreenHarness.h"
 #include "ReceiptGenerator.h"
 #include "ReportLines.h"
+#include "SignedOutTerminal.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_ReportsPlugin)
 
 namespace {
 // A full day of a counter with a closed till and stockRows stock items.
@@ -67,12 +80,125 @@ void BM_EndShiftBytes500Stock(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_EndShiftBytes500Stock)->Unit(benchmark::kMicrosecond);
+// An items answer of itemCount items in twelve categories, with twelve
+// best sellers.
+QByteArray itemsAnswerText(int itemCount)
+{
+    QJsonArray items, categories, top;
+    for (int i = 0; i < itemCount; ++i)
+        items.append(QJsonObject { { "id", i + 1 }, { "name", QStringLiteral("Menu item number %1").arg(i + 1) },
+            { "category", QJsonObject { { "name", QStringLiteral("Category %1").arg(i % 12) } } },
+            { "item_type", i % 3 ? 5 : 10 }, { "orders_count", "12" } });
+    for (int i = 0; i < 12; ++i) {
+        categories.append(QJsonObject { { "category", QStringLiteral("Category %1").arg(i) }, { "quantity", 400 + i },
+            { "item_count", itemCount / 12 } });
+        top.append(QJsonObject { { "name", QStringLiteral("Menu item number %1").arg(i + 1) }, { "category", "Category 1" },
+            { "type", 5 }, { "quantity", 90 - i } });
+    }
+    const QJsonObject data { { "summary", QJsonObject { { "total_items", itemCount }, { "total_quantity", 5000 } } },
+        { "category_breakdown", categories },
+        { "type_breakdown", QJsonObject { { "veg", QJsonObject { { "quantity", 3300 }, { "item_count", 3300 } } },
+                                { "non_veg", QJsonObject { { "quantity", 1700 }, { "item_count", 1700 } } } } },
+        { "top_items", top }, { "items", items } };
+    return QJsonDocument(QJsonObject { { "status", true }, { "data", data } }).toJson(QJsonDocument::Compact);
+}
+
+void BM_ItemsReportRead5000(benchmark::State& state)
+{
+    const QByteArray body = itemsAnswerText(5000);
+    qsizetype items = 0;
+    for (auto _ : state) {
+        const QJsonObject data = QJsonDocument::fromJson(body).object().value("data").toObject();
+        const ItemsReportData report = ItemsReportData::fromJson(data, body);
+        items = report.items.size();
+        benchmark::DoNotOptimize(report.items.constData());
+    }
+    state.counters["items"] = double(items);
+}
+BENCHMARK(BM_ItemsReportRead5000)->Unit(benchmark::kMillisecond);
+
+// A controller whose every fetch gets the prepared answer at once.
+class BenchItemReport : public ItemReportController {
+public:
+    explicit BenchItemReport(const QByteArray& body)
+        : ItemReportController(nullptr)
+    {
+        const QJsonValue data = QJsonDocument::fromJson(body).object().value("data");
+        m_answer = ApiResponse { true, "OK", data };
+        m_answer.body = body;
+    }
+
+protected:
+    QCoro::Task<ApiResponse> requestReport(DateRange, std::optional<QString>) override { co_return m_answer; }
+
+private:
+    ApiResponse m_answer;
+};
+
+const QUrl kItemReportScreen("qrc:/Brelvo/Reports/qml/ItemReportScreen.qml");
+
+void BM_ItemsReportFirstFrame5000(benchmark::State& state)
+{
+    BenchItemReport controller(itemsAnswerText(5000));
+    QCoro::waitFor(controller.fetchItemsReportEnhanced());
+    for (auto _ : state) {
+        QmlScreenHarness harness;
+        harness.load(kItemReportScreen, { { "controller", QVariant::fromValue<ItemReportController*>(&controller) } },
+            { 1280, 900 });
+        benchmark::DoNotOptimize(harness.grab().constBits());
+    }
+}
+BENCHMARK(BM_ItemsReportFirstFrame5000)->Unit(benchmark::kMillisecond);
+
+// The same screen before any report: the engine, the page and its header.
+void BM_ItemsReportFirstFrameEmpty(benchmark::State& state)
+{
+    BenchItemReport controller(itemsAnswerText(0));
+    for (auto _ : state) {
+        QmlScreenHarness harness;
+        harness.load(kItemReportScreen, { { "controller", QVariant::fromValue<ItemReportController*>(&controller) } },
+            { 1280, 900 });
+        benchmark::DoNotOptimize(harness.grab().constBits());
+    }
+}
+BENCHMARK(BM_ItemsReportFirstFrameEmpty)->Unit(benchmark::kMillisecond);
+
+void BM_ItemsReportScrollStep5000(benchmark::State& state)
+{
+    BenchItemReport controller(itemsAnswerText(5000));
+    QCoro::waitFor(controller.fetchItemsReportEnhanced());
+    QmlScreenHarness harness;
+    QQuickItem* root = harness.load(
+        kItemReportScreen, { { "controller", QVariant::fromValue<ItemReportController*>(&controller) } }, { 1280, 900 });
+    harness.grab();
+    QQuickItem* list = harness.find(QStringLiteral("reportScroll"));
+    if (!root || !list) {
+        state.SkipWithError("the screen did not load");
+        return;
+    }
+    // Past the figures and charts, into the item rows.
+    qreal y = list->property("contentY").toReal() + 2000;
+    for (auto _ : state) {
+        y += 300;
+        list->setProperty("contentY", y);
+        benchmark::DoNotOptimize(harness.grab().constBits());
+    }
+    int built = 0;
+    for (QQuickItem* row : qvariant_cast<QQuickItem*>(list->property("contentItem"))->childItems())
+        built += row->objectName() == QLatin1String("itemRow");
+    state.counters["rows built"] = double(built);
+}
+BENCHMARK(BM_ItemsReportScrollStep5000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    // The charts' views need a QApplication.
+    QApplication app(argc, argv);
+    SignedOutTerminal terminal;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
