@@ -15,8 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
 
 
 namespace {
@@ -51,6 +56,8 @@ struct ScanData {
     explicit ScanData(int products)
     {
         AppPaths::setSupportDirOverride(dir.path());
+        // The stored cart goes to this size's folder, not a removed one.
+        Preferences::resetShared();
         SecureStore::setInstance(&secure);
         db.closeDatabase();
         db.initialize();
@@ -88,23 +95,48 @@ struct ScanData {
     }
 };
 
-void scanIndexHit(benchmark::State& state)
+double scanThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double scanMedian(std::vector<double> ms)
+{
+    if (ms.empty())
+        return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// Each scan timed on its own, so the counters give the median scan (wall
+// and this thread's CPU), not the mean.
+void scanRepeatedly(benchmark::State& state, const QString& code)
 {
     ScanData& d = ScanData::get(int(state.range(0)));
-    const QString code = QStringLiteral("8901234500777");
-    for (auto _ : state)
+    std::vector<double> wallMs, cpuMs;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = scanThreadCpuMs();
         d.scan(code);
+        cpuMs.push_back(scanThreadCpuMs() - cpu);
+        wallMs.push_back(double(wall.nsecsElapsed()) / 1e6);
+    }
+    state.counters["p50_ms"] = scanMedian(wallMs);
+    state.counters["p50_cpu_ms"] = scanMedian(cpuMs);
     state.counters["lines"] = d.cart->lineCount();
 }
 
+void scanIndexHit(benchmark::State& state)
+{
+    scanRepeatedly(state, QStringLiteral("8901234500777"));
+}
 
 void scanTrailingZeroPlu(benchmark::State& state)
 {
-    ScanData& d = ScanData::get(int(state.range(0)));
-    const QString code = QStringLiteral("#W77700000250048000");
-    for (auto _ : state)
-        d.scan(code);
-    state.counters["lines"] = d.cart->lineCount();
+    scanRepeatedly(state, QStringLiteral("#W77700000250048000"));
 }
 BENCHMARK(scanIndexHit)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(scanTrailingZeroPlu)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -139,3 +139,8 @@ MenuCatalogueIndex::ProductPtr MenuCatalogueIndex::product(qint64 id) const
 {
     return m_data->product(id);
 }
+
+std::shared_ptr<const MenuScanCodes> MenuCatalogueIndex::scanCodes() const
+{
+    return { m_data, &m_data->scanCodes() };
+}

@@ -53,6 +53,8 @@ public:
     // or SKU, tried in that order.
     ProductPtr findByCode(const QString& code) const;
     ProductPtr product(qint64 id) const;
+    // The All Items products by scanned code; held apart from later swaps.
+    std::shared_ptr<const MenuScanCodes> scanCodes() const;
 
 signals:
     // The reads answer differently: a new index swapped in, or a product changed.

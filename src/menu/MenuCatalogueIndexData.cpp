@@ -13,6 +13,7 @@ std::unique_ptr<MenuCatalogueIndexData> MenuCatalogueIndexData::build(
 {
     auto data = std::make_unique<MenuCatalogueIndexData>();
     data->m_entries.reserve(rows.size());
+    data->m_scanCodes.reserve(qsizetype(rows.size()));
     for (const auto& [id, value] : rows) {
         if (VariantRead::present(value))
             data->insert(id, value.toMap(), now);
@@ -23,10 +24,7 @@ std::unique_ptr<MenuCatalogueIndexData> MenuCatalogueIndexData::build(
 
 bool MenuCatalogueIndexData::before(const Entry* a, const Entry* b)
 {
-    if (a->sortOrder != b->sortOrder || a->name != b->name)
-        return CatalogueStore::sortsBefore(a->sortOrder, a->name, b->sortOrder, b->name);
-    // Equal sort entries keep the box's key order, as the store's stable sort does.
-    return a->id < b->id;
+    return MenuScanCodes::before(*a, *b);
 }
 
 void MenuCatalogueIndexData::update(qint64 id, const QVariant& stored, const QDateTime& now)
@@ -41,7 +39,6 @@ void MenuCatalogueIndexData::update(qint64 id, const QVariant& stored, const QDa
             if (codes[kind] && m_codes[kind].value(*codes[kind]) == id)
                 m_codes[kind].remove(*codes[kind]);
         }
-        old->second.product.reset();
     }
     remove(id);
     if (VariantRead::present(stored))
@@ -87,6 +84,8 @@ void MenuCatalogueIndexData::insert(qint64 id, const QVariantMap& stored, const 
     };
     place(m_all);
     place(m_byCategory[e.categoryId]);
+    if (e.product)
+        m_scanCodes.add(e, e.product);
     m_keysDirty = true;
 }
 
@@ -105,6 +104,8 @@ void MenuCatalogueIndexData::remove(qint64 id)
         m_keysDirty = true;
         drop(m_all);
         drop(m_byCategory[e->categoryId]);
+        if (e->product)
+            m_scanCodes.remove(*e, *e->product);
     }
     m_entries.erase(it);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuScanCodes.h"
 #include "Product.h"
 #include "ProductSearch.h"
 
@@ -40,17 +41,17 @@ public:
     QList<ProductPtr> search(const QString& query) const;
     ProductPtr findByCode(const QString& code) const;
     ProductPtr product(qint64 id) const;
+    // The available products by scanned code, in All Items order.
+    const MenuScanCodes& scanCodes() const { return m_scanCodes; }
 
     // The log lines of rows that did not read since the last call, for the
     // GUI thread to write.
     QStringList takeWarnings();
 
 private:
-    struct Entry {
-        qint64 id = 0;
+    // Its place (sort order, name, id) orders the lists.
+    struct Entry : MenuScanCodes::Place {
         qint64 categoryId = 0;
-        qint64 sortOrder = 0;
-        QString name;
         bool available = false;
         ProductPtr product; // null when the row does not read
         QString searchKey;
@@ -66,6 +67,7 @@ private:
     std::vector<const Entry*> m_all;
     QHash<qint64, std::vector<const Entry*>> m_byCategory;
     QHash<QString, qint64> m_codes[CodeKinds];
+    MenuScanCodes m_scanCodes;
     QStringList m_warnings;
 
     // The search keys of m_all joined into one text, so a keystroke is one

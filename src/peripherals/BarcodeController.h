@@ -14,10 +14,11 @@
 class CartController;
 class CatalogueStore;
 class MenuCatalogueIndex;
+class MenuScanCodes;
 
 // Where scanned codes are looked up: the stored catalogue's barcode and PLU
-// indexes, then the catalogue index's All Items list. Asked at each scan,
-// so stores opened later are used.
+// indexes, then the catalogue index's All Items products by code. Asked at
+// each scan, so stores opened later are used.
 struct BarcodeCatalogue {
     std::function<CatalogueStore*()> store;
     std::function<MenuCatalogueIndex*()> index;
@@ -71,7 +72,7 @@ private:
     void addPieceLine(const Product& product, int pieces, double total);
     ProductPtr findProductByExactPlu(const QString& code) const;
     ProductPtr findProductByPluCode(const QString& plu, int width) const;
-    QList<ProductPtr> currentCatalog() const;
+    std::shared_ptr<const MenuScanCodes> currentCatalog() const;
     void showError(const QString& message) const;
 
     QPointer<CartController> m_cart;

@@ -41,57 +41,54 @@ BarcodeController::ProductPtr BarcodeController::findProductByBarcode(const QStr
         if (ProductPtr found = productFromIndexRow(store->getProductByBarcode(code)))
             return found;
     }
-    for (const ProductPtr& product : currentCatalog()) {
-        if (product->barcode && *product->barcode == code)
-            return product;
-    }
-    return nullptr;
+    const auto catalogue = currentCatalog();
+    return catalogue ? catalogue->firstWithBarcode(code) : nullptr;
 }
 
 BarcodeController::ProductPtr BarcodeController::findProductByExactPlu(const QString& code) const
 {
-    const QString plu = BarcodePluMatcher::withoutSpaces(code);
+    const QString plu = MenuScanCodes::pluWithoutSpaces(code);
     if (plu.isEmpty())
         return nullptr;
     if (CatalogueStore* store = m_catalogue.store ? m_catalogue.store() : nullptr) {
         if (ProductPtr found = productFromIndexRow(store->getProductByPluCode(plu)))
             return found;
     }
-    for (const ProductPtr& product : currentCatalog()) {
-        if (product->pluCode && BarcodePluMatcher::withoutSpaces(*product->pluCode) == plu)
-            return product;
-    }
-    return nullptr;
+    const auto catalogue = currentCatalog();
+    return catalogue ? catalogue->firstWithPlu(plu) : nullptr;
 }
 
 BarcodeController::ProductPtr BarcodeController::findProductByPluCode(const QString& scanned, int width) const
 {
-    const QString plu = BarcodePluMatcher::withoutSpaces(scanned);
+    const QString plu = MenuScanCodes::pluWithoutSpaces(scanned);
     if (plu.isEmpty())
         return nullptr;
     if (CatalogueStore* store = m_catalogue.store ? m_catalogue.store() : nullptr) {
         if (ProductPtr found = productFromIndexRow(store->getProductByPluCode(plu)))
             return found;
     }
-    if (ProductPtr found = BarcodePluMatcher::match(currentCatalog(), plu, width))
-        return found;
+    if (const auto catalogue = currentCatalog()) {
+        if (ProductPtr found = BarcodePluMatcher::match(*catalogue, plu, width))
+            return found;
+    }
     qInfo().noquote() << (QStringLiteral("[BarcodeController] PLU \"%1\" not found in the local catalogue").arg(plu));
     return nullptr;
 }
 
 // The catalogue index follows every write of the store, so its All Items
-// list is the stored catalogue in page order without reading it again.
-QList<BarcodeController::ProductPtr> BarcodeController::currentCatalog() const
+// products by code are the stored catalogue in page order without reading
+// it again, or walking it.
+std::shared_ptr<const MenuScanCodes> BarcodeController::currentCatalog() const
 {
     MenuCatalogueIndex* index = m_catalogue.index ? m_catalogue.index() : nullptr;
     if (!index) {
         qInfo().noquote() << (QStringLiteral("[BarcodeController] core.DatabaseService not registered — cannot scan."));
-        return {};
+        return nullptr;
     }
-    QList<ProductPtr> products = index->page(std::nullopt, 0, -1);
-    if (products.isEmpty())
+    std::shared_ptr<const MenuScanCodes> codes = index->scanCodes();
+    if (codes->size() == 0)
         qInfo().noquote() << (QStringLiteral("[BarcodeController] The local catalogue is empty — nothing to scan against until the first sync completes."));
-    return products;
+    return codes;
 }
 
 void BarcodeController::processRegularBarcode(const QString& code)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Product.h"
+#include "MenuScanCodes.h"
 
-#include <QList>
+#include <QString>
 
 #include <memory>
 
@@ -16,8 +16,5 @@ class BarcodePluMatcher {
 public:
     using ProductPtr = std::shared_ptr<const Product>;
 
-    static ProductPtr match(const QList<ProductPtr>& catalogue, const QString& plu, int width);
-
-    // The text with every white-space character removed.
-    static QString withoutSpaces(const QString& text);
+    static ProductPtr match(const MenuScanCodes& catalogue, const QString& plu, int width);
 };

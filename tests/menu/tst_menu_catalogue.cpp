@@ -115,6 +115,7 @@ private slots:
     void pagesInSortOrder();
     void pagesFollowEveryWrite();
     void codeIndexesAndSingleEntries();
+    void scanCodesFollowTheCatalogue();
     void unreadableChildrenAreSkipped_data();
     void unreadableChildrenAreSkipped();
 
@@ -805,6 +806,81 @@ void TestMenuCatalogue::codeIndexesAndSingleEntries()
     soups.isActive = true;
     QVERIFY(m_store->saveCategories({ all, soups }).ok());
     QCOMPARE(m_fx->box(QStringLiteral("categories"))->keys(), (QList<BoxKey> { 4 }));
+}
+
+namespace {
+// A product on sale with a barcode and a PLU, for the scan codes.
+StoredProduct scanCodesProduct(
+    qint64 id, const QString& name, int sortOrder, const QString& barcode, const QString& plu)
+{
+    auto p = StoredProduct::fromDatabase(row(id, 1, name, sortOrder));
+    p->barcode = barcode;
+    p->pluCode = plu;
+    return *p;
+}
+
+QString scanCodesId(const MenuScanCodes::ProductPtr& product)
+{
+    return product ? product->id : QStringLiteral("none");
+}
+}
+
+// The scan codes answer from the products All Items shows, in its order,
+// through every update and rebuild of the index.
+void TestMenuCatalogue::scanCodesFollowTheCatalogue()
+{
+    StoredProduct tea = scanCodesProduct(1, QStringLiteral("Tea"), 2, QStringLiteral("111"), QStringLiteral("1230000"));
+    StoredProduct rice = scanCodesProduct(2, QStringLiteral("Rice"), 3, QStringLiteral("111"), QStringLiteral("12 3"));
+    StoredProduct eggs = scanCodesProduct(3, QStringLiteral("Eggs"), 1, QStringLiteral("333"), QStringLiteral("45"));
+    eggs.isAvailable = false;
+    QVERIFY(m_store->saveProducts({ tea, rice, eggs }).ok());
+    MenuCatalogueIndex index(m_store.get());
+    QTRY_VERIFY(index.isCurrent());
+    auto codes = index.scanCodes();
+    QCOMPARE(codes->size(), 2);
+    QCOMPARE(scanCodesId(codes->firstWithBarcode(QStringLiteral("111"))), QStringLiteral("1"));
+    QCOMPARE(scanCodesId(codes->firstWithPlu(QStringLiteral("123"))), QStringLiteral("2"));
+    QCOMPARE(scanCodesId(codes->firstWithPluNumber(123)), QStringLiteral("2"));
+    QCOMPARE(ids(codes->withPluStem(QStringLiteral("123"))), (QStringList { "1", "2" }));
+    QCOMPARE(scanCodesId(codes->firstWithAnyPlu({ QStringLiteral("123"), QStringLiteral("1230000") })),
+        QStringLiteral("1"));
+    QCOMPARE(scanCodesId(codes->firstWithPlu(QStringLiteral("45"))), QStringLiteral("none")); // off sale
+
+    // Moved ahead in the order; back on sale, as a stock change does.
+    rice.sortOrder = 0;
+    QVERIFY(m_store->updateCachedProduct(rice).ok());
+    eggs.isAvailable = true;
+    QVERIFY(m_store->updateCachedProduct(eggs).ok());
+    codes = index.scanCodes();
+    QCOMPARE(codes->size(), 3);
+    QCOMPARE(scanCodesId(codes->firstWithBarcode(QStringLiteral("111"))), QStringLiteral("2"));
+    QCOMPARE(ids(codes->withPluStem(QStringLiteral("123"))), (QStringList { "2", "1" }));
+    QCOMPARE(scanCodesId(codes->firstWithPlu(QStringLiteral("45"))), QStringLiteral("3"));
+
+    // A changed PLU leaves its old codes; taken off sale leaves them all.
+    tea.pluCode = QStringLiteral("9 90");
+    QVERIFY(m_store->updateCachedProduct(tea).ok());
+    rice.isAvailable = false;
+    QVERIFY(m_store->updateCachedProduct(rice).ok());
+    codes = index.scanCodes();
+    QCOMPARE(codes->size(), 2);
+    QCOMPARE(scanCodesId(codes->firstWithBarcode(QStringLiteral("111"))), QStringLiteral("1"));
+    QCOMPARE(scanCodesId(codes->firstWithPluNumber(1230000)), QStringLiteral("none"));
+    QVERIFY(codes->withPluStem(QStringLiteral("123")).isEmpty());
+    QCOMPARE(scanCodesId(codes->firstWithPlu(QStringLiteral("990"))), QStringLiteral("1"));
+    QCOMPARE(scanCodesId(codes->firstWithPluNumber(990)), QStringLiteral("1"));
+    QCOMPARE(ids(codes->withPluStem(QStringLiteral("99"))), (QStringList { "1" }));
+
+    // A full save rebuilds them; codes taken before still answer as they were.
+    const auto before = index.scanCodes();
+    QVERIFY(m_store->saveProducts({ scanCodesProduct(
+        7, QStringLiteral("Salt"), 0, QStringLiteral("777"), QStringLiteral("70")) }).ok());
+    QTRY_VERIFY(index.isCurrent());
+    codes = index.scanCodes();
+    QCOMPARE(codes->size(), 1);
+    QCOMPARE(scanCodesId(codes->firstWithBarcode(QStringLiteral("777"))), QStringLiteral("7"));
+    QCOMPARE(scanCodesId(codes->firstWithBarcode(QStringLiteral("111"))), QStringLiteral("none"));
+    QCOMPARE(scanCodesId(before->firstWithBarcode(QStringLiteral("111"))), QStringLiteral("1"));
 }
 
 void TestMenuCatalogue::unreadableChildrenAreSkipped_data()

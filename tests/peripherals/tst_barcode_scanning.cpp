@@ -352,12 +352,12 @@ private slots:
         QFETCH(QString, plu);
         QFETCH(int, width);
         QFETCH(int, expected);
-        QList<BarcodePluMatcher::ProductPtr> products;
+        MenuScanCodes products;
         for (const QString& code : catalogue) {
             auto p = std::make_shared<Product>();
             p->name = QString::number(products.size());
             p->pluCode = code;
-            products << p;
+            products.add({ products.size(), p->name, products.size() }, p);
         }
         const auto found = BarcodePluMatcher::match(products, plu, width);
         QCOMPARE(found ? found->name.toInt() : -1, expected);
