@@ -1,7 +1,8 @@
 // A scanned code to its cart line at 1,000, 10,000 and 50,000 products:
 // an ordinary barcode answered by the store's barcode index, and a weighed
 // code whose PLU only the last, trailing-zero test matches, against the last
-// product of the catalogue (the whole All Items list walked).
+// product of the catalogue (where a walk of All Items would cost most);
+// and the stored cart's write that every add makes.
 #include "AppPaths.h"
 #include "BarcodeController.h"
 #include "CartController.h"
@@ -110,33 +111,52 @@ double scanMedian(std::vector<double> ms)
     return ms[ms.size() / 2];
 }
 
-// Each scan timed on its own, so the counters give the median scan (wall
-// and this thread's CPU), not the mean.
-void scanRepeatedly(benchmark::State& state, const QString& code)
+// Each run timed on its own, so the counters give the median (wall and
+// this thread's CPU), not the mean.
+template <typename Work> void scanTimed(benchmark::State& state, Work&& work)
 {
-    ScanData& d = ScanData::get(int(state.range(0)));
     std::vector<double> wallMs, cpuMs;
     for (auto _ : state) {
         QElapsedTimer wall;
         wall.start();
         const double cpu = scanThreadCpuMs();
-        d.scan(code);
+        work();
         cpuMs.push_back(scanThreadCpuMs() - cpu);
         wallMs.push_back(double(wall.nsecsElapsed()) / 1e6);
     }
     state.counters["p50_ms"] = scanMedian(wallMs);
     state.counters["p50_cpu_ms"] = scanMedian(cpuMs);
-    state.counters["lines"] = d.cart->lineCount();
 }
+
+const QString kScanIndexHitCode = QStringLiteral("8901234500777");
 
 void scanIndexHit(benchmark::State& state)
 {
-    scanRepeatedly(state, QStringLiteral("8901234500777"));
+    ScanData& d = ScanData::get(int(state.range(0)));
+    scanTimed(state, [&d] { d.scan(kScanIndexHitCode); });
+    state.counters["lines"] = d.cart->lineCount();
 }
 
 void scanTrailingZeroPlu(benchmark::State& state)
 {
-    scanRepeatedly(state, QStringLiteral("#W77700000250048000"));
+    ScanData& d = ScanData::get(int(state.range(0)));
+    scanTimed(state, [&d] { d.scan(QStringLiteral("#W77700000250048000")); });
+    state.counters["lines"] = d.cart->lineCount();
+}
+
+// The one durable write of the stored cart that every add above makes,
+// alone: the part of a scan the catalogue's size has nothing to do with.
+void storedCartWrite(benchmark::State& state)
+{
+    ScanData& d = ScanData::get(int(state.range(0)));
+    d.scan(kScanIndexHitCode);
+    Preferences& preferences = Preferences::instance();
+    const QJsonValue lines = preferences.value(QStringLiteral("cart_data"));
+    qint64 at = 0;
+    scanTimed(state, [&] {
+        preferences.setValues(
+            { { QStringLiteral("cart_data"), lines }, { QStringLiteral("cart_timestamp"), double(++at) } });
+    });
 }
 BENCHMARK(scanIndexHit)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(scanTrailingZeroPlu)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -144,6 +164,7 @@ BENCHMARK(scanIndexHit)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(scanTrailingZeroPlu)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(scanIndexHit)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(scanTrailingZeroPlu)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(storedCartWrite)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -36,9 +36,10 @@ void CartController::saveCartToStorage()
         lines.reserve(m_items.size());
         for (const CartItem& line : std::as_const(m_items))
             lines.append(line.toJsonText());
-        if (!preferences.setString(kData, QString::fromUtf8(OrderedJson::array(lines))))
+        // One write for both: a scan's add waits for every sync to disk.
+        if (!preferences.setValues({ { kData, QString::fromUtf8(OrderedJson::array(lines)) },
+                { kTimestamp, double(Clock::instance().epochMs()) } }))
             throw std::runtime_error(preferences.lastError().toStdString());
-        preferences.setInt(kTimestamp, Clock::instance().epochMs());
         try {
             auto* table = registry().find<CartTableBinding>();
             if (!table)

@@ -139,6 +139,23 @@ bool Preferences::setValue(const QString& key, const QJsonValue& value)
     return ok;
 }
 
+bool Preferences::setValues(const QJsonObject& values)
+{
+    QStringList changedKeys;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (m_data.contains(it.key()) && m_data.value(it.key()) == it.value())
+            continue;
+        m_data.insert(it.key(), it.value());
+        changedKeys << it.key();
+    }
+    if (changedKeys.isEmpty())
+        return true;
+    const bool ok = save();
+    for (const QString& key : std::as_const(changedKeys))
+        emit changed(key);
+    return ok;
+}
+
 bool Preferences::remove(const QString& key)
 {
     if (!m_data.contains(key))

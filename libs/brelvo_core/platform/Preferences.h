@@ -46,6 +46,8 @@ public:
     bool setDouble(const QString& key, double value) { return setValue(key, value); }
     bool setBool(const QString& key, bool value) { return setValue(key, value); }
     bool setObject(const QString& key, const QJsonObject& value) { return setValue(key, value); }
+    // Several keys in one write of the file, so they reach it together.
+    bool setValues(const QJsonObject& values);
     bool remove(const QString& key);
     bool clear();
 

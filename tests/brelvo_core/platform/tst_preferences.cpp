@@ -77,6 +77,44 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), qint64(5));
     }
 
+    // Keys set together reach the file together; only real changes are
+    // written and announced, and a failed write is reported.
+    void severalKeysInOneWrite()
+    {
+        TestEnv env;
+        const QString path = env.root() + QStringLiteral("/several.json");
+        {
+            Preferences prefs(path);
+            QVERIFY(prefs.setString(QStringLiteral("kept"), QStringLiteral("same")));
+            QSignalSpy changed(&prefs, &Preferences::changed);
+            QVERIFY(prefs.setValues({ { QStringLiteral("kept"), QStringLiteral("same") },
+                { QStringLiteral("lines"), QStringLiteral("[1]") }, { QStringLiteral("at"), 42.0 } }));
+            QCOMPARE(changed.count(), 2);
+            QCOMPARE(QSet<QString>({ changed.at(0).at(0).toString(), changed.at(1).at(0).toString() }),
+                QSet<QString>({ QStringLiteral("lines"), QStringLiteral("at") }));
+
+            // Nothing changes: the file is not written again.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(prefs.setValues({ { QStringLiteral("lines"), QStringLiteral("[1]") } }));
+            QVERIFY(!QFile::exists(path));
+            QCOMPARE(changed.count(), 2);
+            QVERIFY(prefs.setValues({ { QStringLiteral("at"), 43.0 } }));
+        }
+        Preferences reopened(path);
+        QVERIFY(reopened.load());
+        QCOMPARE(reopened.getString(QStringLiteral("lines")), QStringLiteral("[1]"));
+        QCOMPARE(reopened.getInt(QStringLiteral("at")), qint64(43));
+        QCOMPARE(reopened.getString(QStringLiteral("kept")), QStringLiteral("same"));
+
+        // A folder where the file should be: reported, kept in memory.
+        const QString blocked = env.root() + QStringLiteral("/blocked.json");
+        QVERIFY(QDir().mkpath(blocked));
+        Preferences unwritable(blocked);
+        QVERIFY(!unwritable.setValues({ { QStringLiteral("lines"), QStringLiteral("[2]") } }));
+        QVERIFY(!unwritable.lastError().isEmpty());
+        QCOMPARE(unwritable.getString(QStringLiteral("lines")), QStringLiteral("[2]"));
+    }
+
     void sharedStoresAreSeparateFiles()
     {
         TestEnv env;
