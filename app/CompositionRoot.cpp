@@ -45,6 +45,7 @@
 #include "TillController.h"
 #include "AppLifecycleService.h"
 
+#include <QPointer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -188,8 +189,19 @@ void registerPreOrders()
         auto reading = payment->localOrderDataForPrint(std::move(serial), std::nullopt);
         co_return co_await std::move(reading);
     };
-    registry().put<PreOrderController>(new PreOrderController(std::move(services)),
+    services.cartReceiptSnapshot = []() -> std::optional<QJsonObject> {
+        auto* payment = registry().find<PaymentController>();
+        return payment ? payment->captureReceiptDataFromCart() : std::nullopt;
+    };
+    auto* preOrders = registry().put<PreOrderController>(new PreOrderController(std::move(services)),
         { .qmlName = QStringLiteral("preOrderController") });
+    // The cart's pre-order key lives as long as the cart.
+    if (QPointer<CartController> cart = registry().find<CartController>()) {
+        QObject::connect(cart, &CartController::itemsChanged, preOrders, [cart, preOrders] {
+            if (cart && cart->items().isEmpty())
+                preOrders->forgetCartKey();
+        });
+    }
     WriteBehindQueues::shared().fetchPreOrders = []() -> QCoro::Task<> {
         if (auto* preOrders = registry().find<PreOrderController>())
             co_await preOrders->fetchPreOrders();

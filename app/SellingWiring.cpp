@@ -16,6 +16,7 @@
 #include "ItemAvailabilityCheck.h"
 #include "MenuViewModel.h"
 #include "PaymentController.h"
+#include "PreOrderController.h"
 #include "ReturnController.h"
 #include "ReturnsRoutes.h"
 #include "Preferences.h"
@@ -312,51 +313,34 @@ public:
     {
         return paymentController() ? paymentController()->buildBaseOrderPayload().object() : QJsonObject();
     }
-    // The least a pre-order needs until the pre-orders subsystem is here:
-    // a future time, the payload saved through the local order queue with
-    // the pre-order fields, and the bill's data.
+    // The sheet's choices go to the pre-order controller; only a pre-order
+    // it stored (a new one, or the one a retry of this cart had stored)
+    // clears the cart and prints, from this create's own snapshot.
     QCoro::Task<PreOrderResult> createPreOrder(QJsonObject payload, PreOrderForm form) override
     {
         PreOrderResult result;
-        if (!form.scheduledAt.isValid()) {
-            result.message = QStringLiteral("Please select a scheduled date and time");
+        QPointer<PreOrderController> preOrders = registry().find<PreOrderController>();
+        if (!preOrders) {
+            result.message = QStringLiteral("Offline order service not available");
             co_return result;
         }
-        if (form.scheduledAt <= Clock::instance().now()) {
+        // Nothing of an earlier, failed attempt is carried over.
+        preOrders->resetForm();
+        if (form.scheduledAt.isValid() && !preOrders->setScheduledAt(form.scheduledAt)) {
             result.message = QStringLiteral("Scheduled time must be in the future");
+            PreOrderController::showCreateRefusal(result.message);
             co_return result;
         }
-        auto* p = paymentController();
-        if (!p) {
-            result.message = QStringLiteral("Offline order storage unavailable");
-            co_return result;
-        }
-        payload.insert(QStringLiteral("scheduled_at"), form.scheduledAt.toString(Qt::ISODate));
-        payload.insert(QStringLiteral("advance_amount"), form.advanceAmount);
-        if (form.advancePaymentMethod != 0)
-            payload.insert(QStringLiteral("advance_payment_method"), form.advancePaymentMethod);
-        if (!form.advanceTransactionNo.isEmpty())
-            payload.insert(QStringLiteral("advance_transaction_no"), form.advanceTransactionNo);
-        payload.insert(QStringLiteral("preorder_notes"), form.notes);
-        payload.insert(QStringLiteral("is_pre_order"), true);
-        const double total = grandTotal();
-        const BoxResult<OfflineOrder> saved = co_await p->saveOfflineOrderQueued(
-            QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
-            p->localOrderType(), total);
-        if (!saved) {
-            result.message = saved.error;
-            co_return result;
-        }
-        result.saved = true;
-        result.localOrderNumber = saved.value.localOrderNumber;
-        QVariantMap receipt = payload.toVariantMap();
-        receipt.insert(QStringLiteral("order_number"), saved.value.localOrderNumber);
-        receipt.insert(QStringLiteral("order_type"), QStringLiteral("Pre-Order"));
-        receipt.insert(QStringLiteral("advance_amount"), QString::number(form.advanceAmount, 'f', 2));
-        receipt.insert(
-            QStringLiteral("balance_due"), QString::number(total - form.advanceAmount, 'f', 2));
-        result.receiptData = receipt;
-        p->requestOrderSync();
+        preOrders->setAdvanceAmount(form.advanceAmount);
+        preOrders->setAdvancePaymentMethod(form.advancePaymentMethod);
+        preOrders->setAdvanceTransactionNo(form.advanceTransactionNo);
+        preOrders->setNotes(form.notes);
+        auto creating = preOrders->createPreOrder(payload);
+        const PreOrderCreated created = co_await std::move(creating);
+        result.saved = created.saved;
+        result.message = created.error.isEmpty() ? created.refusal : created.error;
+        result.localOrderNumber = created.localOrderNumber;
+        result.receiptData = created.receipt.toVariantMap();
         co_return result;
     }
     QCoro::Task<QString> printBillOnly(QVariantMap receipt) override

@@ -69,7 +69,6 @@ MenuScreen {
         function onDialogRequested(kind: string, sheet: QtObject, data: var) {
             selling.openDialog(kind, sheet, data)
         }
-        function onPreOrderSaved() { sheetHost.close() }
     }
 
     // One sheet at a time, over the screen; a tap outside closes it except
@@ -157,13 +156,22 @@ MenuScreen {
     Component {
         id: preOrderSheet
         PreOrderScheduleSheet {
-            grandTotal: sheetHost.data.grandTotal ?? 0
+            id: schedule
+            orderTotal: sheetHost.data.grandTotal ?? 0
             subtotal: sheetHost.data.subtotal ?? 0
-            totalTax: sheetHost.data.totalTax ?? 0
-            error: selling.controller.preOrderError
-            saving: selling.controller.preOrderSaving
-            onConfirmed: form => selling.controller.startConfirmPreOrder(form)
-            onCloseRequested: sheetHost.close()
+            tax: sheetHost.data.totalTax ?? 0
+            maxHeight: selling.height - 48
+            onConfirmRequested: choices => selling.controller.startConfirmPreOrder(choices)
+            onFinished: sheetHost.close()
+            Connections {
+                target: selling.controller
+                function onPreOrderSaved() { schedule.answer(true) }
+                function onPreOrderChanged() {
+                    if (schedule.submitting && !selling.controller.preOrderSaving
+                            && selling.controller.preOrderError.length > 0)
+                        schedule.fail(selling.controller.preOrderError)
+                }
+            }
         }
     }
     Component {

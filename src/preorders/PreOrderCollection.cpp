@@ -215,6 +215,7 @@ QCoro::Task<bool> PreOrderController::collectBalanceLocal(
                        collectionBody(amount, paymentMethod,
                            reference.isEmpty() ? newClientOrderKey() : reference)
                            .toVariantMap())) {
+            emit storeStep(QStringLiteral("after-queue"));
             // The sync engine may have placed the order meanwhile.
             const auto again = local ? local->getOfflineOrder(localOrderNumber)
                                      : BoxResult<std::optional<OfflineOrder>> {};

@@ -8,14 +8,20 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
+#include <QVariantMap>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class LocalOrderService;
+class LocalOrderStore;
+class OfflineSaveQueue;
 class PreOrderCache;
 
 // What the pre-orders reach above their own library, wired by the
@@ -24,6 +30,21 @@ struct PreOrderServices {
     // The print map of a locally saved order (its local number); nothing
     // when there is none or no payment controller is registered.
     std::function<QCoro::Task<std::optional<QJsonObject>>(QString serial)> localOrderDataForPrint;
+    // The bill data of the cart on screen; nothing when there is none.
+    std::function<std::optional<QJsonObject>()> cartReceiptSnapshot;
+    // The local order store the pre-order saves go through (tests hold
+    // saves in it); the plain store over the service when not set.
+    std::function<LocalOrderStore*(LocalOrderService*)> openLocalStore;
+};
+
+// What one create did: saved (a new pre-order, or the one a retry of the
+// same cart had already stored), refused or failed with its text.
+struct PreOrderCreated {
+    bool saved = false;
+    QString error; // the failure's text; empty when saved or refused
+    QString refusal; // the refusal's notice
+    QString localOrderNumber;
+    QJsonObject receipt;
 };
 
 // The terminal's one pre-order controller: the outlet's pre-orders from the
@@ -42,6 +63,13 @@ class PreOrderController : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString collectProgressText READ collectProgressText NOTIFY collectProgressTextChanged)
     Q_PROPERTY(bool collectProgressShown READ collectProgressShown NOTIFY collectProgressShownChanged)
+    Q_PROPERTY(QDateTime scheduledAt READ scheduledAt NOTIFY formChanged)
+    Q_PROPERTY(double advanceAmount READ advanceAmount WRITE setAdvanceAmount NOTIFY formChanged)
+    Q_PROPERTY(int advancePaymentMethod READ advancePaymentMethod WRITE setAdvancePaymentMethod NOTIFY formChanged)
+    Q_PROPERTY(QString advanceTransactionNo READ advanceTransactionNo WRITE setAdvanceTransactionNo NOTIFY formChanged)
+    Q_PROPERTY(QString notes READ notes WRITE setNotes NOTIFY formChanged)
+    Q_PROPERTY(QVariantMap lastPreOrderReceipt READ lastPreOrderReceiptMap NOTIFY lastPreOrderChanged)
+    Q_PROPERTY(QString lastPreOrderNumber READ lastPreOrderNumber NOTIFY lastPreOrderChanged)
 public:
     static constexpr qint64 kCollectTimeoutMs = 10000;
     static constexpr qint64 kProgressCloseMs = 150;
@@ -61,6 +89,37 @@ public:
     // each with its queued changes; highest id first. Never throws.
     QList<Order> loadOfflinePreOrders();
     QCoro::Task<bool> confirmPreOrder(qint64 orderId);
+
+    // ---- creation ----
+    // The cart's pre-order key: kept with the cart until it is cleared, so
+    // a retry after a failure or a crash finds the pre-order a late save
+    // stored instead of making a second one.
+    static inline const QString CartKeyPreference = QStringLiteral("cart_pre_order_key");
+    static constexpr qint64 kSaveLimitMs = 30000;
+
+    // Stores the form over a copy of the base payload as a local "pre_order"
+    // order, takes the bill snapshot and starts the sync engine.
+    QCoro::Task<PreOrderCreated> createPreOrder(QJsonObject basePayload);
+    // Only a time after now is taken; true when it was.
+    Q_INVOKABLE bool setScheduledAt(const QDateTime& at);
+    Q_INVOKABLE void resetForm();
+    // The cart went: its key goes with it.
+    void forgetCartKey();
+    // The bottom "Error" notice of a refused create.
+    static void showCreateRefusal(const QString& message);
+
+    QDateTime scheduledAt() const { return m_scheduledAt; }
+    double advanceAmount() const { return m_advanceAmount; }
+    int advancePaymentMethod() const { return m_advancePaymentMethod; }
+    QString advanceTransactionNo() const { return m_advanceTransactionNo; }
+    QString notes() const { return m_notes; }
+    void setAdvanceAmount(double amount);
+    void setAdvancePaymentMethod(int method);
+    void setAdvanceTransactionNo(const QString& reference);
+    void setNotes(const QString& notes);
+    QJsonObject lastPreOrderReceipt() const { return m_lastPreOrderReceipt; }
+    QVariantMap lastPreOrderReceiptMap() const { return m_lastPreOrderReceipt.toVariantMap(); }
+    QString lastPreOrderNumber() const { return m_lastPreOrderNumber; }
 
     // ---- changes under conflict control ----
     QCoro::Task<bool> changeStatus(qint64 orderId, int status);
@@ -98,6 +157,11 @@ signals:
     void errorMessageChanged();
     void collectProgressTextChanged();
     void collectProgressShownChanged();
+    void formChanged();
+    void lastPreOrderChanged();
+    // Local writes done: a create's "after-save" and "after-update", an
+    // offline collection's "after-queue".
+    void storeStep(const QString& step);
 
 private:
     // How the back office took a change.
@@ -137,7 +201,24 @@ private:
     void showCollectProgress();
     QCoro::Task<> hideCollectProgress();
 
+    // The pre-order form over the base payload, under the cart's key.
+    QJsonObject preOrderPayload(const QJsonObject& base, const QString& key) const;
+    // Pre-order saves one after another, each within 30 s; the queue over
+    // the registered local order service, made again when that changes.
+    OfflineSaveQueue* saveQueue(LocalOrderService* service);
+    QCoro::Task<PreOrderCreated> storePreOrder(QJsonObject basePayload);
+
     PreOrderServices m_services;
+    QDateTime m_scheduledAt;
+    double m_advanceAmount = 0;
+    int m_advancePaymentMethod = 0;
+    QString m_advanceTransactionNo;
+    QString m_notes;
+    QJsonObject m_lastPreOrderReceipt;
+    QString m_lastPreOrderNumber;
+    QPointer<LocalOrderService> m_saveService;
+    std::unique_ptr<LocalOrderStore> m_saveStore;
+    OfflineSaveQueue* m_saveQueue = nullptr;
     QList<Order> m_preOrders;
     QList<Order> m_upcoming;
     bool m_isLoading = false;

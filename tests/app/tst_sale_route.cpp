@@ -13,6 +13,8 @@
 #include "CatalogueMenuStore.h"
 #include "CatalogueStore.h"
 #include "CheckoutWiring.h"
+#include "CompositionRoot.h"
+#include "EscPosDecoder.h"
 #include "DemoOutlet.h"
 #include "FakeReachability.h"
 #include "LocalOrderService.h"
@@ -20,6 +22,9 @@
 #include "MenuViewModel.h"
 #include "MenuWiring.h"
 #include "PaymentTestKit.h"
+#include "PreOrderController.h"
+#include "PrinterProvider.h"
+#include "PrintingRig.h"
 #include "QmlScreenHarness.h"
 #include "SellingScreenController.h"
 #include "ServiceRegistry.h"
@@ -184,6 +189,112 @@ private slots:
 
         navigator->replaceAll(QStringLiteral("/login"));
         QTRY_VERIFY(!scanner->isListening());
+    }
+
+    // F4 opens the schedule sheet in its 520-wide dialog, which a tap
+    // outside leaves open; a confirmed pre-order is stored, leaves the cart
+    // and prints its own bill; a confirm refused later stores nothing,
+    // keeps the cart and prints nothing, not an older bill.
+    void preOrderFromTheSellingScreen()
+    {
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 3 }, { "branchId", 3 },
+            { "device", QJsonObject { { "id", 9 }, { "terminalIndex", 1 } } },
+            { "posSettings", QJsonObject { { "pre_order_enabled", true } } } });
+        for (const CompositionRoot::Registration& row : CompositionRoot::registrationTable()) {
+            if (QByteArray(row.type) == "PreOrderController")
+                row.registerIt(*fixture->preferences);
+        }
+        auto* preOrders = ServiceRegistry::instance().find<PreOrderController>();
+        QVERIFY(preOrders);
+        PrintingRig printing;
+        LoopbackPrinter device;
+        QVERIFY(device.start());
+        printing.save({ loopbackPrinter("counter", device) });
+        auto* provider = new PrinterProvider(printing.manager.get());
+        QCoro::waitFor(provider->init());
+        ServiceRegistry::instance().put<PrinterProvider>(provider);
+        Clock::setInstance(&fixture->clock); // the printing rig set its own
+
+        navigator->replaceAll(QStringLiteral("/menu"));
+        verifySellingScreen();
+        auto* screen = ServiceRegistry::instance().find<SellingScreenController>();
+        QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Birthday Cake", std::nullopt, std::nullopt, 250.5)));
+        QTRY_COMPARE(cart->lineCount(), 1);
+        const auto openSheet = [&]() -> QObject* {
+            screen->handleKey(Qt::Key_F4, true, false);
+            QObject* sheet = nullptr;
+            if (QTest::qWaitFor([&] { return (sheet = harness->findInWindow(QStringLiteral("preOrderScheduleSheet"))); })) {
+                // The sheet's checks read the terminal's clock.
+                sheet->setProperty("fixedNow", fixture->clock.now());
+            }
+            return sheet;
+        };
+        QObject* sheet = openSheet();
+        QVERIFY(sheet);
+        harness->settle(300);
+        QCOMPARE(qobject_cast<QQuickItem*>(sheet)->width(), 520.0);
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {}, QPoint(5, 400));
+        harness->settle(100);
+        QVERIFY(onScreen(QStringLiteral("preOrderScheduleSheet")));
+        const QDateTime at = fixture->clock.now().addSecs(3 * 3600);
+        QVERIFY(QMetaObject::invokeMethod(sheet, "choose", Q_ARG(QDateTime, at), Q_ARG(int, at.time().hour()),
+            Q_ARG(int, at.time().minute())));
+        harness->findInWindow(QStringLiteral("preOrderAdvance"))->setProperty("text", "100");
+        harness->findInWindow(QStringLiteral("preOrderNotes"))->setProperty("text", "Write Happy Birthday");
+        harness->settle(50);
+        grabReturnStep(QStringLiteral("preorder-sheet"));
+        click(harness->findInWindow(QStringLiteral("preOrderConfirm")));
+        QTRY_VERIFY(cart->items().isEmpty());
+        QTRY_VERIFY(!harness->findInWindow(QStringLiteral("preOrderScheduleSheet")));
+        QTRY_VERIFY(!screen->dialogOpen());
+        const QString number = preOrders->lastPreOrderNumber();
+        QVERIFY(!number.isEmpty());
+        const auto stored = fixture->orders->getOfflineOrder(number);
+        QVERIFY(stored && stored->has_value());
+        QCOMPARE((*stored)->orderType, QStringLiteral("pre_order"));
+        QCOMPARE((*stored)->totalAmount, 250.5);
+        QVERIFY(QTest::qWaitFor([&] {
+            fixture->clock.advance(50); // the printer's own waits
+            return device.closedCount() > 0;
+        }));
+        QStringList printed;
+        for (const QByteArray& capture : device.captures())
+            for (const EscPosElement& element : EscPosDecoder::decode(capture))
+                printed << element.text;
+        const QString bill = printed.join('\n');
+        static const QRegularExpression advanceLine("Advance Collected +100\\.00");
+        static const QRegularExpression balanceLine("Balance Due +150\\.50");
+        QVERIFY2(bill.contains("Order Type: Pre-Order") && bill.contains("** PRE-ORDER **")
+                && bill.contains("Birthday Cake") && bill.contains("Note: Write Happy Birthday")
+                && bill.contains(advanceLine) && bill.contains(balanceLine),
+            qPrintable(bill));
+        const qsizetype bills = device.captures().size();
+
+        // The chosen time passes before Confirm: refused, nothing printed.
+        QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("901", "Cupcakes", std::nullopt, std::nullopt, 40)));
+        QTRY_COMPARE(cart->lineCount(), 1);
+        sheet = openSheet();
+        QVERIFY(sheet);
+        const QDateTime soon = fixture->clock.now().addSecs(120);
+        QVERIFY(QMetaObject::invokeMethod(sheet, "choose", Q_ARG(QDateTime, soon), Q_ARG(int, soon.time().hour()),
+            Q_ARG(int, soon.time().minute())));
+        fixture->clock.advance(5 * 60 * 1000);
+        click(harness->findInWindow(QStringLiteral("preOrderConfirm")));
+        QTRY_COMPARE(harness->findInWindow(QStringLiteral("preOrderError"))->property("text").toString(),
+            QStringLiteral("Scheduled time must be in the future"));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Error"));
+        harness->settle(200);
+        QVERIFY(onScreen(QStringLiteral("preOrderScheduleSheet")));
+        QCOMPARE(cart->lineCount(), 1);
+        QCOMPARE(preOrders->lastPreOrderNumber(), number);
+        QCOMPARE(device.captures().size(), bills);
+        grabReturnStep(QStringLiteral("preorder-refused"));
+        int preOrdersStored = 0;
+        for (const OfflineOrder& order : fixture->orders->getAllOfflineOrders().value)
+            preOrdersStored += order.orderType == QLatin1String("pre_order");
+        QCOMPARE(preOrdersStored, 1);
+        QVERIFY(QMetaObject::invokeMethod(sheet, "finished", Q_ARG(bool, false)));
+        harness->settle(100);
     }
 
     void closingTheSuccessScreenLeavesAWorkingSellingScreen_data()

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -123,7 +124,7 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
-    // The stand-in panels of the weight entry and the pre-order schedule.
+    // The stand-in weight entry panel and the pre-order schedule sheet.
     void weightAndPreOrderPanels()
     {
         QmlScreenHarness harness;
@@ -152,9 +153,17 @@ private slots:
         // As F4 asks for it once pre-orders are on.
         emit screen->dialogRequested(QStringLiteral("preOrder"), nullptr,
             { { "grandTotal", 180.0 }, { "subtotal", 171.43 }, { "totalTax", 8.57 } });
-        harness.settle(50);
-        QVERIFY(harness.findInWindow("preOrderSheet"));
-        QVERIFY(!harness.findInWindow("preOrderConfirm")->isEnabled()); // no time yet
+        harness.settle(300);
+        QQuickItem* sheet = harness.findInWindow("preOrderScheduleSheet");
+        QVERIFY(sheet);
+        QCOMPARE(sheet->width(), 520.0);
+        QCOMPARE(sheet->property("orderTotal").toDouble(), 180.0);
+        QCOMPARE(harness.findInWindow("preOrderWhenText")->property("text").toString(),
+            QStringLiteral("Tap to select date & time"));
+        // A tap outside leaves it open.
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(5, 5));
+        harness.settle(100);
+        QVERIFY(sheet->isVisible());
         QVERIFY(screen->dialogOpen());
         const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + "/screens/app";
         QDir().mkpath(dir);

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -96,6 +97,30 @@ FakeResponse demoChange(const RecordedRequest& request, const QString& message,
     return demoAnswer(*order, message);
 }
 
+// A pre-order the terminal made offline, placed once per key as the back
+// office counts them: listed from then on, pending, with its advance.
+FakeResponse demoPlacePreOrder(const RecordedRequest& request)
+{
+    const QJsonObject body = request.json();
+    const QJsonValue key = body.value(QStringLiteral("client_order_key"));
+    for (const QJsonObject& order : std::as_const(s_demoPreOrders)) {
+        if (key.isString() && order.value(QStringLiteral("client_order_key")) == key)
+            return demoAnswer(order, QStringLiteral("Pre-order created"));
+    }
+    int id = 7000;
+    for (const QJsonObject& order : std::as_const(s_demoPreOrders))
+        id = std::max(id, order.value(QStringLiteral("id")).toInt());
+    ++id;
+    const double total = body.value(QStringLiteral("total")).toVariant().toDouble();
+    const double advance = body.value(QStringLiteral("advance_amount")).toVariant().toDouble();
+    QJsonObject order = demoPreOrder(id, 0, "00:00:00", 10, 1, total, advance, "Walk-in");
+    order.insert(QStringLiteral("scheduled_at"), body.value(QStringLiteral("scheduled_at")));
+    order.insert(QStringLiteral("client_order_key"), key);
+    order.insert(QStringLiteral("preorder_notes"), body.value(QStringLiteral("preorder_notes")));
+    s_demoPreOrders.append(order);
+    return demoAnswer(order, QStringLiteral("Pre-order created"));
+}
+
 FakeResponse demoPreOrderList(const RecordedRequest&)
 {
     QJsonArray rows;
@@ -121,6 +146,7 @@ void DemoPreOrders::seed(FakeBackOffice& backOffice)
     reset();
     backOffice.on("GET", QStringLiteral("/admin/pre-order"), &demoPreOrderList);
     backOffice.on("GET", QStringLiteral("/admin/pre-order/upcoming"), &demoPreOrderList);
+    backOffice.on("POST", QStringLiteral("/admin/pre-order"), &demoPlacePreOrder);
     backOffice.on("POST", QStringLiteral("/admin/pre-order/{id}/confirm"), [](const RecordedRequest& request) {
         QJsonObject* order = demoPreOrderOf(request);
         if (!order)
