@@ -1,6 +1,6 @@
-// The checkout crash test as a benchmark: a child sells in a loop and is
-// killed with SIGKILL the given number of times (default 1,000), then
-// recovered. Prints "lost: N duplicated: M" (both must be 0) and runs per
+// The checkout crash test as a benchmark: a child sells (or, given
+// "preorder" after the child, makes pre-orders) in a loop and is killed
+// with SIGKILL the given number of times (default 1,000), then recovered. Prints "lost: N duplicated: M" (both must be 0) and runs per
 // minute.
 
 #include "CheckoutCrashRig.h"
@@ -26,7 +26,9 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     TestEnv env;
-    CheckoutCrashRig rig(child, env.processEnvironment(), seed);
+    const bool preOrders = QCoreApplication::arguments().value(3) == QLatin1String("preorder");
+    CheckoutCrashRig rig(child, env.processEnvironment(), seed,
+        preOrders ? CheckoutCrashRig::Mode::PreOrder : CheckoutCrashRig::Mode::Pay);
     QElapsedTimer timer;
     timer.start();
     const CheckoutCrashRig::Result result = rig.run(runs);

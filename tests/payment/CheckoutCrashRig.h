@@ -10,7 +10,9 @@
 // lines must each have been printed, and never twice as a first copy.
 // Paid through the cart panel, a bill is marked printed in the print
 // records exactly when the printer took it, so an unfinished one stays
-// reprintable.
+// reprintable. Pre-orders made offline (the marker in their notes) reach
+// the back office once each when the recovery goes online, and every
+// balance collected offline once by its transaction number.
 
 #include "FakeBackOffice.h"
 #include "LoopbackPrinter.h"
@@ -30,8 +32,9 @@
 class CheckoutCrashRig {
 public:
     // What the child does in its loop: cash checkouts, KOT firings (F5),
-    // offline dues or payments through the cart panel's action.
-    enum class Mode { Pay, Fire, Due, Panel };
+    // offline dues, payments through the cart panel's action, or pre-orders
+    // with balances collected offline.
+    enum class Mode { Pay, Fire, Due, Panel, PreOrder };
 
     // Named gaps: the child's steps in the mode, and for sales the post whose
     // answer is lost (firings and dues are made offline: nothing posts
@@ -47,6 +50,8 @@ public:
         case Mode::Panel:
             return { "panel-cart-cleared", "bill-print-started", "bill-bytes-sent", "after-save",
                 "post-answer-lost" };
+        case Mode::PreOrder:
+            return { "after-save", "after-update", "after-queue" };
         case Mode::Pay:
             break;
         }
@@ -64,6 +69,12 @@ public:
             m_printer.start();
         m_office.on("POST", "/orders", [this](const RecordedRequest& r) { return order(r); });
         m_office.on("POST", "/transactions", FakeResponse::envelope(QJsonObject { { "success", true } }));
+        if (mode == Mode::PreOrder) {
+            m_office.on("POST", "/admin/pre-order", [this](const RecordedRequest& r) { return preOrder(r); });
+            m_office.on("POST", "/admin/pre-order/{id}/collect-balance",
+                [this](const RecordedRequest& r) { return collection(r); });
+            m_office.on("GET", "/admin/pre-order", FakeResponse::json(QJsonObject { { "data", QJsonArray {} } }));
+        }
         if (mode == Mode::Pay) {
             // Bound orders and holds are placed online; bound orders are paid there.
             m_office.on("POST", "/admin/pos", [this](const RecordedRequest& r) { return order(r); });
@@ -99,6 +110,8 @@ public:
         int secondTaps = 0;
         int billsMarked = 0;
         int billsUnmarked = 0;
+        // Pre-orders: balance collections the child reported recorded.
+        int collections = 0;
     };
 
     // `kills` runs, each ended by SIGKILL: every fourth at the next named
@@ -141,6 +154,7 @@ public:
         result.dueCount = m_dueCount;
         notePaymentProblems(result);
         noteBillProblems(result);
+        noteCollectionProblems(result);
         for (auto it = m_keysByMarker.cbegin(); it != m_keysByMarker.cend(); ++it) {
             if (it.value().size() > 1) {
                 ++result.duplicated;
@@ -190,6 +204,54 @@ private:
         else if (dice < 3)
             answer.delayMs = int(m_random.bounded(1, 200));
         return answer;
+    }
+
+    // A pre-order placed by the sync engine, its marker in its notes: one
+    // per key, as the back office counts them; some answers lost.
+    FakeResponse preOrder(const RecordedRequest& request)
+    {
+        const QJsonObject body = request.json();
+        const QString key = body.value("client_order_key").toString();
+        const QString marker = body.value("preorder_notes").toString();
+        if (!m_markerByKey.contains(key)) {
+            m_markerByKey.insert(key, marker);
+            m_keysByMarker[marker].insert(key);
+        }
+        if (body.contains("is_pre_order"))
+            m_problems << "pre-order posted with its marker " + marker;
+        const qint64 id = m_idByKey.contains(key) ? m_idByKey.value(key) : 9000 + m_idByKey.size();
+        m_idByKey.insert(key, id);
+        FakeResponse answer = FakeResponse::json(QJsonObject { { "success", true },
+            { "data", QJsonObject { { "id", id }, { "order_serial_no", QStringLiteral("PO-%1").arg(id) } } } });
+        if (m_random.bounded(10) == 0)
+            answer.dropConnection = true;
+        return answer;
+    }
+
+    // A balance collection replayed from the queue, recorded once per
+    // transaction number as the back office records payments: one sent
+    // again after a kill cut its flush short is that same payment.
+    FakeResponse collection(const RecordedRequest& request)
+    {
+        const QJsonObject body = request.json();
+        const QString transaction = body.value("transaction_no").toString();
+        if (transaction.isEmpty())
+            m_problems << "collection without a transaction number";
+        m_collectionsRecorded.insert(transaction);
+        return FakeResponse::json(QJsonObject { { "success", true }, { "message", "Balance collected" } });
+    }
+
+    // Every reported collection was recorded.
+    void noteCollectionProblems(Result& result) const
+    {
+        result.problems << m_problems;
+        result.collections = int(m_collected.size());
+        for (const QString& transaction : m_collected) {
+            if (!m_collectionsRecorded.contains(transaction)) {
+                ++result.lost;
+                result.problems << "collection lost " + transaction;
+            }
+        }
     }
 
     // A payment on an order the back office holds, counted by its
@@ -381,6 +443,8 @@ private:
             m_receipts.insert(words.at(2), { words.at(1), words.at(3).toInt() });
         else if (line == "SECOND-TAP")
             ++m_secondTaps;
+        else if (words.value(0) == "collected" && words.size() == 2)
+            m_collected.insert(words.at(1));
     }
 
     // "cart <line>...": lines put in a cart; "KOT <number> <copy> <line>...":
@@ -427,4 +491,7 @@ private:
     QSet<QString> m_billed;
     QHash<QString, std::pair<QString, int>> m_receipts; // serial -> marker, bills marked printed
     int m_secondTaps = 0;
+    QSet<QString> m_collected; // reported by the child
+    QSet<QString> m_collectionsRecorded; // by transaction no
+    QStringList m_problems;
 };

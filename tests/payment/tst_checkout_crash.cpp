@@ -6,7 +6,8 @@
 // after 6 s) and presses Pay twice. No sale reported as paid or held is
 // lost, none reaches the back office twice, and no order is paid twice.
 // Likewise KOT firings, offline dues, and payments through the cart
-// panel's action with the bill printed on a loopback printer.
+// panel's action with the bill printed on a loopback printer; and pre-orders
+// made offline with balances collected on them.
 #include "CheckoutCrashRig.h"
 #include "TestEnv.h"
 
@@ -89,6 +90,26 @@ private slots:
         QVERIFY(result.paid > 0);
         // The kills before and during the print left bills to reprint.
         QVERIFY(result.billsMarked > 0 && result.billsUnmarked > 0);
+        QVERIFY2(result.lost == 0 && result.duplicated == 0 && result.problems.isEmpty(),
+            qPrintable(QStringLiteral("seed %1: ").arg(seed) + result.problems.join("; ")));
+    }
+
+    // Pre-orders made offline, killed after the save, the payload update and
+    // the queue write of a collection: each cart reported saved is one
+    // pre-order at the back office, under one key, and each reported
+    // collection arrives once.
+    void killedPreOrdersArePlacedOnce()
+    {
+        TestEnv env;
+        const quint32 seed = crashSeed();
+        CheckoutCrashRig rig(QStringLiteral(PREORDER_CRASH_CHILD), env.processEnvironment(), seed,
+            CheckoutCrashRig::Mode::PreOrder);
+        const CheckoutCrashRig::Result result = rig.run(kills(120, 30));
+        qInfo() << "pre-orders" << result.paid << "collections" << result.collections << "at the back office"
+                << result.ordersAtOffice;
+        QVERIFY2(result.clean, "the store still had pending pre-orders or collections after the recovery runs");
+        QCOMPARE(result.kills, kills(120, 30));
+        QVERIFY(result.paid > 0 && result.collections > 0);
         QVERIFY2(result.lost == 0 && result.duplicated == 0 && result.problems.isEmpty(),
             qPrintable(QStringLiteral("seed %1: ").arg(seed) + result.problems.join("; ")));
     }

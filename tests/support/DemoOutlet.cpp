@@ -93,7 +93,7 @@ QJsonObject demoBranch()
                 { QStringLiteral("kot_print"), true }, { QStringLiteral("kot_print_with_qr"), false } } },
         { QStringLiteral("pos_settings"),
             QJsonObject { { QStringLiteral("open_item_enabled"), true },
-                { QStringLiteral("till_management_enabled"), true },
+                { QStringLiteral("till_management_enabled"), true }, { QStringLiteral("pre_order_enabled"), true },
                 { QStringLiteral("scale_barcode_format"),
                     QJsonObject { { QStringLiteral("preset"), QStringLiteral("essae_er") } } } } } };
 }
