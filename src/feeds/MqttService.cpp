@@ -1,22 +1,26 @@
 #include "MqttService.h"
 
 #include "CompletionWaiter.h"
-#include "DeviceController.h"
 #include "EnvironmentConfig.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
 
 #include <QDebug>
-#include <QPointer>
-#include <QRandomGenerator>
-#include <QSocketNotifier>
+#include <QFileInfo>
+#include <QUuid>
 
 #include <mosquitto.h>
 
-namespace {
-const QString kTag = QStringLiteral("[MqttService] ");
+#include <mutex>
+#include <thread>
 
-void initLibrary()
+namespace {
+const QString kMqttServiceTag = QStringLiteral("[MqttService] ");
+// MQTT v5 reason codes a broker sends in DISCONNECT; libmosquitto's own
+// error codes for a lost socket are all below this.
+constexpr int kFirstBrokerReason = 0x80;
+
+void initMosquittoLibrary()
 {
     static const bool done = [] {
         mosquitto_lib_init();
@@ -25,39 +29,56 @@ void initLibrary()
     Q_UNUSED(done);
 }
 
-QString clientId()
+QString mosquittoError(int rc)
 {
-    int device = 0;
-    try {
-        device = StoreInfoManager::deviceId();
-    } catch (const std::exception&) {
-        // no store configuration yet: a random id alone
-    }
-    return QStringLiteral("brelvo_pos_%1_%2")
-        .arg(device)
-        .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    return QString::fromUtf8(mosquitto_strerror(rc));
 }
 }
 
-// libmosquitto's callbacks run inside loop_read/loop_write on the GUI thread.
-struct MqttCallbacks {
-    static void onConnect(mosquitto*, void* self, int rc, int, const mosquitto_property*)
+// The tie between one client (its network thread) and the service; cut
+// before the client is dropped, so a late callback reaches nobody.
+struct MqttClientLink {
+    std::mutex mutex;
+    MqttService* service = nullptr;
+    quint64 generation = 0;
+
+    template <class Fn> void post(Fn fn)
     {
-        auto* service = static_cast<MqttService*>(self);
-        if (rc == 0) {
-            qInfo().noquote() << kTag + QStringLiteral("Connected");
-            service->setConnected(true);
-            if (service->m_waiter)
-                service->m_waiter->complete();
-        } else {
-            service->connectionLost(QStringLiteral("connection refused by the broker: ")
-                + QString::fromUtf8(mosquitto_reason_string(rc)));
-        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!service)
+            return;
+        QMetaObject::invokeMethod(service, [s = service, g = generation, fn] { fn(s, g); },
+            Qt::QueuedConnection);
     }
-    static void onDisconnect(mosquitto*, void* self, int rc, const mosquitto_property*)
+    void cut()
     {
-        static_cast<MqttService*>(self)->connectionLost(
-            QStringLiteral("disconnected (%1)").arg(rc));
+        std::lock_guard<std::mutex> lock(mutex);
+        service = nullptr;
+    }
+};
+
+// libmosquitto calls these on its network thread.
+struct MqttClientCallbacks {
+    static MqttClientLink* link(void* data) { return static_cast<MqttClientLink*>(data); }
+    static void onConnect(mosquitto*, void* data, int rc, int, const mosquitto_property*)
+    {
+        link(data)->post([rc](MqttService* s, quint64 g) { s->onConnected(g, rc); });
+    }
+    static void onDisconnect(mosquitto*, void* data, int rc, const mosquitto_property*)
+    {
+        // 0 on a link still tied means the broker's normal DISCONNECT: a
+        // disconnect of our own cuts the link first.
+        const bool brokerPacket = rc == 0 || rc >= kFirstBrokerReason;
+        link(data)->post(
+            [rc, brokerPacket](MqttService* s, quint64 g) { s->onDisconnected(g, rc, brokerPacket); });
+    }
+    static void onMessage(mosquitto*, void* data, const mosquitto_message* message,
+        const mosquitto_property*)
+    {
+        const QString topic = QString::fromUtf8(message->topic);
+        const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
+        link(data)->post(
+            [topic, payload](MqttService* s, quint64 g) { s->onMessage(g, topic, payload); });
     }
 };
 
@@ -69,159 +90,270 @@ MqttService::MqttService(DeviceController* device, QObject* parent)
 
 MqttService::~MqttService()
 {
-    stopSocketNotifiers();
-    if (m_client) {
-        mosquitto_disconnect(m_client);
-        mosquitto_destroy(m_client);
-    }
+    dropClient();
 }
 
-bool MqttService::createClient()
+QString MqttService::buildClientId()
 {
-    if (m_client)
-        return true;
-    initLibrary();
-    m_client = mosquitto_new(clientId().toUtf8().constData(), true, this);
-    if (!m_client)
-        return false;
-    mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-    const QString user = EnvironmentConfig::mqttUsername();
-    if (!user.isEmpty()) {
-        const QByteArray u = user.toUtf8();
-        const QByteArray p = EnvironmentConfig::mqttPassword().toUtf8();
-        mosquitto_username_pw_set(m_client, u.constData(), p.isEmpty() ? nullptr : p.constData());
+    if (!m_clientId.isEmpty())
+        return m_clientId;
+    int device = 0;
+    try {
+        device = StoreInfoManager::deviceId();
+    } catch (const std::exception&) {
+        // no store configuration yet
     }
-    mosquitto_connect_v5_callback_set(m_client, &MqttCallbacks::onConnect);
-    mosquitto_disconnect_v5_callback_set(m_client, &MqttCallbacks::onDisconnect);
-    return true;
+    if (device != 0) {
+        m_clientId = QStringLiteral("BRV_%1").arg(device);
+    } else {
+        qWarning().noquote() << kMqttServiceTag
+                + QStringLiteral("No device id yet - using a random client id");
+        m_clientId = QStringLiteral("BRV_")
+            + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    }
+    return m_clientId;
+}
+
+void MqttService::buildClient()
+{
+    initMosquittoLibrary();
+    auto link = std::make_shared<MqttClientLink>();
+    link->service = this;
+    link->generation = quint64(m_generation + 1);
+    mosquitto* client = mosquitto_new(m_clientId.toUtf8().constData(), true, link.get());
+    if (!client)
+        throw std::runtime_error("could not create the MQTT client");
+    mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_reconnect_delay_set(client, 1, 5, true);
+    const QByteArray user = EnvironmentConfig::mqttUsername().toUtf8();
+    const QByteArray password = EnvironmentConfig::mqttPassword().toUtf8();
+    if (!user.isEmpty())
+        mosquitto_username_pw_set(
+            client, user.constData(), password.isEmpty() ? nullptr : password.constData());
+    if (EnvironmentConfig::mqttTls()) {
+        // The broker's certificate is always verified: against the given CA
+        // file, else the system's authorities.
+        const QString caFile = EnvironmentConfig::mqttCaFile();
+        int rc = MOSQ_ERR_SUCCESS;
+        if (!caFile.isEmpty()) {
+            if (!QFileInfo(caFile).isReadable()) {
+                mosquitto_destroy(client);
+                throw std::runtime_error("MQTT_CA_FILE is not readable");
+            }
+            rc = mosquitto_tls_set(client, caFile.toUtf8().constData(), nullptr, nullptr, nullptr, nullptr);
+        } else {
+            rc = mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        }
+        if (rc == MOSQ_ERR_SUCCESS)
+            rc = mosquitto_tls_opts_set(client, 1, nullptr, nullptr);
+        if (rc == MOSQ_ERR_SUCCESS)
+            rc = mosquitto_tls_insecure_set(client, false);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            mosquitto_destroy(client);
+            throw std::runtime_error("TLS setup failed: " + mosquittoError(rc).toStdString());
+        }
+    } else {
+        qWarning().noquote() << kMqttServiceTag
+                + QStringLiteral("⚠️ MQTT over plain TCP: the connection is not encrypted "
+                                 "(set MQTT_TLS=true for a broker that offers TLS)");
+    }
+    mosquitto_connect_v5_callback_set(client, &MqttClientCallbacks::onConnect);
+    mosquitto_disconnect_v5_callback_set(client, &MqttClientCallbacks::onDisconnect);
+    mosquitto_message_v5_callback_set(client, &MqttClientCallbacks::onMessage);
+    m_client = client;
+    m_link = std::move(link);
+    ++m_generation;
+    m_clientCreated = true;
+    m_topics.clear();
+    emit clientReplaced();
+}
+
+void MqttService::dropClient()
+{
+    if (!m_client)
+        return;
+    mosquitto* client = m_client;
+    std::shared_ptr<MqttClientLink> link = std::move(m_link);
+    m_client = nullptr;
+    m_topics.clear();
+    if (link)
+        link->cut();
+    setConnected(false);
+    // Its network thread may sit in a connect to a host that does not
+    // answer: it is stopped away from the GUI thread.
+    std::thread([client, link] {
+        mosquitto_disconnect(client);
+        mosquitto_loop_stop(client, false);
+        mosquitto_destroy(client);
+    }).detach();
 }
 
 QCoro::Task<> MqttService::initializeMqtt()
 {
-    if (isReady() || m_connecting)
+    if (m_connectInProgress) {
+        qInfo().noquote() << QStringLiteral("MQTT connection already in progress, skipping...");
         co_return;
+    }
+    m_connectInProgress = true;
     ++m_attempts;
-    m_connecting = true;
     QPointer<MqttService> self(this);
     QString failure;
     try {
+        buildClientId();
+        if (m_clientCreated) {
+            try {
+                dropClient();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << kMqttServiceTag + QStringLiteral("Disconnect error: ")
+                        + QString::fromUtf8(e.what());
+            }
+        }
+        buildClient();
         const QString host = EnvironmentConfig::mqttBrokerHost();
         const int port = EnvironmentConfig::mqttPort();
-        qInfo().noquote() << kTag + QStringLiteral("Connecting to %1:%2").arg(host).arg(port);
-        if (!createClient())
-            throw std::runtime_error("could not create the MQTT client");
-        const int rc = mosquitto_connect_async(
-            m_client, host.toUtf8().constData(), port, keepAliveSeconds);
-        if (rc != MOSQ_ERR_SUCCESS)
-            throw std::runtime_error(mosquitto_strerror(rc));
+        qInfo().noquote() << kMqttServiceTag
+                + QStringLiteral("Connecting %1 to %2:%3").arg(m_clientId, host).arg(port);
+        m_refusal.clear();
         auto* waiter = new CompletionWaiter(connectLimitMs, this);
         m_waiter = waiter;
-        startSocketNotifiers();
+        int rc = mosquitto_connect_async(m_client, host.toUtf8().constData(), port, keepAliveSeconds);
+        if (rc == MOSQ_ERR_SUCCESS)
+            rc = mosquitto_loop_start(m_client);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            waiter->deleteLater();
+            throw std::runtime_error(mosquittoError(rc).toStdString());
+        }
         auto task = waiter->wait();
         const bool ended = co_await std::move(task);
         if (!self)
             co_return;
         waiter->deleteLater();
         if (!isReady())
-            failure = ended ? QStringLiteral("connection failed")
-                            : QStringLiteral("no connection within %1 s").arg(connectLimitMs / 1000);
+            failure = !ended ? QStringLiteral("no connection within %1 s").arg(connectLimitMs / 1000)
+                             : (m_refusal.isEmpty() ? QStringLiteral("connection failed") : m_refusal);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    m_connecting = false;
     emit attemptEnded(failure.isEmpty());
     if (failure.isEmpty())
         co_return;
-    qWarning().noquote() << kTag + QStringLiteral("MQTT connection failed: ") + failure;
-    stopSocketNotifiers();
-    auto task2 = asyncSleep(retryPauseMs);
-    co_await std::move(task2);
-    if (!self)
+    qWarning().noquote() << QStringLiteral("MQTT Connection Error: ") + failure;
+    // A failed client keeps no network thread retrying behind the routine.
+    dropClient();
+    m_connectInProgress = false;
+    if (isReady())
         co_return;
-    retryLater();
-}
-
-QCoro::Task<> MqttService::asyncSleep(qint64 ms)
-{
-    QPointer<MqttService> self(this);
-    auto* waiter = new CompletionWaiter(ms, this);
-    auto task3 = waiter->wait();
-    co_await std::move(task3);
-    // The waiter is a child: it went with a service destroyed meanwhile.
-    if (!self)
+    qInfo().noquote() << QStringLiteral("Retrying MQTT connection in 5 seconds...");
+    co_await Clock::instance().sleep(retryPauseMs);
+    if (!self || m_connectInProgress || isReady())
         co_return;
-    waiter->deleteLater();
+    initializeMqtt(); // in the background
 }
 
-void MqttService::retryLater()
+void MqttService::onConnected(quint64 generation, int rc)
 {
-    if (!isReady())
-        initializeMqtt(); // in the background
-}
-
-void MqttService::startSocketNotifiers()
-{
-    stopSocketNotifiers();
-    const int fd = mosquitto_socket(m_client);
-    if (fd < 0)
+    if (generation != quint64(m_generation))
         return;
-    m_read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    m_write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    connect(m_read.get(), &QSocketNotifier::activated, this, [this] {
-        if (m_client && mosquitto_loop_read(m_client, 1) != MOSQ_ERR_SUCCESS)
-            connectionLost(QStringLiteral("read failed"));
-        else
-            updateWriteInterest();
-    });
-    connect(m_write.get(), &QSocketNotifier::activated, this, [this] {
-        if (m_client && mosquitto_loop_write(m_client, 1) != MOSQ_ERR_SUCCESS)
-            connectionLost(QStringLiteral("connection refused"));
-        else
-            updateWriteInterest();
-    });
-    updateWriteInterest();
-    if (!m_keepAlive) {
-        m_keepAlive = new ClockTimer(this);
-        m_keepAlive->setInterval(1000);
-        connect(m_keepAlive, &ClockTimer::timeout, this, [this] {
-            if (m_client && m_read)
-                mosquitto_loop_misc(m_client);
-            updateWriteInterest();
-        });
+    if (rc != 0) {
+        m_refusal = QStringLiteral("refused by the broker: ")
+            + QString::fromUtf8(mosquitto_reason_string(rc));
+        if (m_waiter)
+            m_waiter->complete();
+        return;
     }
-    m_keepAlive->start();
-}
-
-void MqttService::updateWriteInterest()
-{
-    // Connecting needs one writable event to send CONNECT.
-    if (m_write && m_client)
-        m_write->setEnabled(mosquitto_want_write(m_client) || (m_connecting && !m_connected));
-}
-
-void MqttService::stopSocketNotifiers()
-{
-    // Deleted later: this may run inside one of their own signals.
-    if (m_read)
-        m_read.release()->deleteLater();
-    if (m_write)
-        m_write.release()->deleteLater();
-    if (m_keepAlive)
-        m_keepAlive->stop();
-}
-
-void MqttService::connectionLost(const QString& why)
-{
-    if (m_read)
-        m_read->setEnabled(false);
-    if (m_write)
-        m_write->setEnabled(false);
-    const bool wasConnected = m_connected;
-    setConnected(false);
-    if (wasConnected)
-        qWarning().noquote() << kTag + QStringLiteral("Connection lost: ") + why;
+    int device = 0;
+    try {
+        device = StoreInfoManager::deviceId();
+    } catch (const std::exception&) {
+    }
+    qInfo().noquote() << kMqttServiceTag
+            + QStringLiteral("Connected: client %1, device %2, broker %3:%4, state connected")
+                  .arg(m_clientId)
+                  .arg(device)
+                  .arg(EnvironmentConfig::mqttBrokerHost())
+                  .arg(EnvironmentConfig::mqttPort());
+    m_connectInProgress = false;
+    setConnected(true);
+    // After the client's own reconnect: its topics again (clean start).
+    const QStringList held = m_topics;
+    for (const QString& topic : held) {
+        const QByteArray t = topic.toUtf8();
+        mosquitto_subscribe_v5(m_client, nullptr, t.constData(), qos, 0, nullptr);
+    }
     if (m_waiter)
         m_waiter->complete();
+    emit connected();
+}
+
+void MqttService::onDisconnected(quint64 generation, int rc, bool brokerPacket)
+{
+    if (generation != quint64(m_generation))
+        return;
+    const bool wasConnected = m_connected;
+    setConnected(false);
+    if (!brokerPacket) {
+        // The client reconnects by itself and renews its topics.
+        if (wasConnected)
+            qWarning().noquote() << kMqttServiceTag
+                    + QStringLiteral("Connection lost (%1) - the client reconnects").arg(mosquittoError(rc));
+        if (m_waiter && m_connectInProgress) {
+            // A connect attempt that loses its socket has failed.
+            m_refusal = QStringLiteral("connection lost: ") + mosquittoError(rc);
+            m_waiter->complete();
+        }
+        return;
+    }
+    qInfo().noquote() << kMqttServiceTag
+            + QStringLiteral("Disconnected: state disconnected, origin broker (reason 0x%1)")
+                  .arg(rc, 2, 16, QLatin1Char('0'));
+    if (m_connectInProgress) {
+        if (m_waiter)
+            m_waiter->complete();
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("Attempting automatic reconnection...");
+    reconnectAfterPause();
+}
+
+void MqttService::reconnectAfterPause()
+{
+    Clock::instance().schedule(reconnectPauseMs, this, [this] {
+        if (!m_connectInProgress)
+            initializeMqtt();
+    });
+}
+
+void MqttService::onMessage(quint64 generation, const QString& topic, const QByteArray& payload)
+{
+    if (generation == quint64(m_generation))
+        emit messageReceived(topic, payload);
+}
+
+bool MqttService::subscribe(const QString& topic, QString* error)
+{
+    if (!isReady() || !m_client) {
+        if (error)
+            *error = QStringLiteral("the MQTT client is not connected");
+        return false;
+    }
+    if (m_topics.contains(topic))
+        return true;
+    const QByteArray t = topic.toUtf8();
+    const int rc = mosquitto_subscribe_v5(m_client, nullptr, t.constData(), qos, 0, nullptr);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        if (error)
+            *error = mosquittoError(rc);
+        return false;
+    }
+    m_topics << topic;
+    return true;
+}
+
+void MqttService::unsubscribe(const QString& topic)
+{
+    m_topics.removeAll(topic);
+    if (m_client)
+        mosquitto_unsubscribe(m_client, nullptr, topic.toUtf8().constData());
 }
 
 void MqttService::setConnected(bool connected)
@@ -246,14 +378,15 @@ QCoro::Task<> MqttService::ensureShared(QString logTag)
     }
     try {
         qInfo().noquote() << logTag + QStringLiteral(" Starting MQTT connection");
-        auto* service = new MqttService(device);
-        auto task4 = service->initializeMqtt();
-        co_await std::move(task4);
-        // First registration wins: one made meanwhile by someone else stays.
+        // Registered before it connects: a second creator meanwhile finds
+        // this one, so one client id has one connection.
+        QPointer<MqttService> service = new MqttService(device);
         registry.put<MqttService>(service, { registryTag(), true, {} });
+        auto task = service->initializeMqtt();
+        co_await std::move(task);
         qInfo().noquote() << logTag + QStringLiteral(" MQTT service registered");
     } catch (const std::exception& e) {
         qWarning().noquote() << logTag + QStringLiteral(" MQTT start failed: ")
-                + QString::fromUtf8(e.what());
+                + QString::fromUtf8(e.what()) + QStringLiteral(" - continuing without MQTT");
     }
 }

@@ -1,23 +1,25 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
-#include "Clock.h"
 #include "DeviceController.h"
 
 #include <memory>
 
-class QSocketNotifier;
 class CompletionWaiter;
-struct mosquitto;
+struct MqttClientLink;
 
-// The terminal's one MQTT connection (protocol v5 over plain TCP), made for
-// the device's store configuration. It holds no client until
-// initializeMqtt() runs. The client's socket is driven on the GUI thread.
+// The terminal's one MQTT v5 connection, shared by every feed. Each connect
+// attempt builds a new client; a dropped link is repaired by the client's
+// own reconnect (same client, same stream), a broker DISCONNECT by a new
+// client 3 s later. The client's network loop runs on libmosquitto's thread
+// (it alone drives a TLS handshake); every callback is handed to the GUI
+// thread, where all state lives.
 class MqttService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isReady READ isReady NOTIFY readyChanged)
@@ -25,50 +27,70 @@ public:
     static QString registryTag() { return QStringLiteral("orderMqtt"); }
     static constexpr qint64 connectLimitMs = 30000;
     static constexpr qint64 retryPauseMs = 5000;
-    static constexpr int keepAliveSeconds = 60;
+    static constexpr qint64 reconnectPauseMs = 3000;
+    static constexpr int keepAliveSeconds = 30;
+    static constexpr int qos = 1;
 
     explicit MqttService(DeviceController* device, QObject* parent = nullptr);
     ~MqttService() override;
 
-    // Creates the client and connects it to the configured broker, waiting
-    // at most 30 s. A failed attempt waits 5 s, starts another one in the
-    // background (unless connected by then) and returns. Never throws.
+    // The connect routine: builds a new client and connects it, waiting at
+    // most 30 s; a failure waits 5 s and starts another attempt in the
+    // background. Never throws.
     QCoro::Task<> initializeMqtt();
-    // The client exists and its connection is up.
-    bool isReady() const { return m_client && m_connected; }
+
+    bool isReady() const { return m_clientCreated && m_connected; }
     bool isConnected() const { return isReady(); }
+    bool clientCreated() const { return m_clientCreated; }
+    bool connectInProgress() const { return m_connectInProgress; }
+    // Built once per service, then kept.
+    QString clientId() const { return m_clientId; }
     int connectAttempts() const { return m_attempts; }
+    // How many clients were built; a new one starts without subscriptions.
+    int clientGeneration() const { return m_generation; }
     DeviceController* device() const { return m_device; }
 
-    // Makes the shared connection when none is registered under
-    // registryTag(): for the registered DeviceController (none: nothing),
-    // connected, then registered permanently. Diagnostics carry logTag.
+    // QoS 1 on the current client; false (with the reason) when it is not
+    // connected. A topic the client already holds is not sent again.
+    bool subscribe(const QString& topic, QString* error = nullptr);
+    void unsubscribe(const QString& topic);
+
+    // The shared connection under registryTag(): made, registered and then
+    // connected when none is registered and a DeviceController is; a second
+    // caller meanwhile finds the registered one. Diagnostics carry logTag.
     static QCoro::Task<> ensureShared(QString logTag);
 
 signals:
     void readyChanged();
     void attemptEnded(bool connected);
+    // Every connection of the current client: the first and each reconnect.
+    void connected();
+    // A new client took the place of the old one (its topics are gone).
+    void clientReplaced();
+    // Every message of the current client, whatever its topic.
+    void messageReceived(const QString& topic, const QByteArray& payload);
 
 private:
-    bool createClient();
-    void startSocketNotifiers();
-    void stopSocketNotifiers();
-    void service(); // after socket activity: read, write, keep-alive
-    void updateWriteInterest();
-    void connectionLost(const QString& why);
+    friend struct MqttClientCallbacks;
+    QString buildClientId();
+    void buildClient();
+    void dropClient();
+    void onConnected(quint64 generation, int rc);
+    void onDisconnected(quint64 generation, int rc, bool brokerPacket);
+    void onMessage(quint64 generation, const QString& topic, const QByteArray& payload);
     void setConnected(bool connected);
-    void retryLater();
-    QCoro::Task<> asyncSleep(qint64 ms);
-
-    friend struct MqttCallbacks;
+    void reconnectAfterPause();
 
     QPointer<DeviceController> m_device;
-    mosquitto* m_client = nullptr;
-    std::unique_ptr<QSocketNotifier> m_read;
-    std::unique_ptr<QSocketNotifier> m_write;
-    ClockTimer* m_keepAlive = nullptr;
+    struct mosquitto* m_client = nullptr;
+    std::shared_ptr<MqttClientLink> m_link;
     QPointer<CompletionWaiter> m_waiter;
+    QString m_clientId;
+    QString m_refusal;
+    QStringList m_topics; // held by the current client
+    bool m_clientCreated = false;
     bool m_connected = false;
-    bool m_connecting = false;
+    bool m_connectInProgress = false;
     int m_attempts = 0;
+    int m_generation = 0;
 };

@@ -51,10 +51,11 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
     if (!registry.isRegistered<MqttService>(MqttService::registryTag())) {
         print(QStringLiteral("⚠️ No MQTT service from the login screen (automatic login, a "
                              "restored login or a failed connection) - creating one"));
-        auto* service = new MqttService(registry.find<DeviceController>());
+        // Registered before it connects, like the login screen's.
+        auto* service = registry.put<MqttService>(new MqttService(registry.find<DeviceController>()),
+            { MqttService::registryTag(), true, {} });
         auto task2 = service->initializeMqtt();
         co_await std::move(task2);
-        registry.put<MqttService>(service, { MqttService::registryTag(), true, {} });
     }
     auto* mqtt = registry.find<MqttService>(MqttService::registryTag());
     if (!mqtt->isReady())

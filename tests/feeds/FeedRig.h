@@ -49,7 +49,8 @@ struct FeedRig {
         return true;
     }
 
-    // Runs a task to its end, moving the manual clock while it waits on it.
+    // Runs a task to its end, moving the manual clock while it waits on it;
+    // each step leaves the client's network thread a moment to answer.
     template <class Task> void finish(Task&& task, qint64 stepMs = 100)
     {
         bool done = false;
@@ -58,7 +59,7 @@ struct FeedRig {
             flag = true;
         }(std::forward<Task>(task), done);
         for (int i = 0; i < 2000 && !done; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(5);
             if (!done)
                 clock.advance(stepMs);
         }

@@ -1,18 +1,320 @@
 #include "FeedRig.h"
 #include "MqttService.h"
+#include "MqttTestClient.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
+
+// A scripted MQTT endpoint: answers CONNECT with CONNACK and SUBSCRIBE with
+// SUBACK, keeps the packets it read, and sends a DISCONNECT on request
+// (mosquitto itself only closes the socket).
+class ScriptedMqttEndpoint : public QObject {
+public:
+    QTcpServer server;
+    QList<QByteArray> connects;
+    QStringList subscribed; // topic per SUBSCRIBE, in order, with the connection number
+    QList<QTcpSocket*> sockets;
+
+    bool listen()
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                sockets << socket;
+                const int number = int(sockets.size());
+                auto buffer = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, number] {
+                    *buffer += socket->readAll();
+                    readPackets(socket, *buffer, number);
+                });
+            }
+        });
+        return server.listen(QHostAddress::LocalHost, 0);
+    }
+    void sendDisconnect(quint8 reason = 0x8B)
+    {
+        QTcpSocket* socket = sockets.last();
+        socket->write(QByteArray("\xE0\x02", 2) + char(reason) + QByteArray(1, '\0'));
+        socket->flush();
+    }
+
+private:
+    void readPackets(QTcpSocket* socket, QByteArray& buffer, int number)
+    {
+        for (;;) {
+            int length = 0, shift = 0, at = 1;
+            bool complete = false;
+            while (at < buffer.size() && at < 5) {
+                const quint8 byte = quint8(buffer[at++]);
+                length |= (byte & 0x7F) << shift;
+                shift += 7;
+                if (!(byte & 0x80)) {
+                    complete = true;
+                    break;
+                }
+            }
+            if (!complete || buffer.size() < at + length)
+                return;
+            const quint8 type = quint8(buffer[0]) & 0xF0;
+            const QByteArray body = buffer.mid(at, length);
+            buffer.remove(0, at + length);
+            if (type == 0x10) {
+                connects << body;
+                socket->write(QByteArray("\x20\x03\x00\x00\x00", 5));
+            } else if (type == 0x80) {
+                // packet id, properties length (0 here), topic length, topic, options
+                const int topicLength = (quint8(body[3]) << 8) | quint8(body[4]);
+                subscribed << QStringLiteral("%1:%2").arg(number).arg(QString::fromUtf8(body.mid(5, topicLength)));
+                socket->write(QByteArray("\x90\x04", 2) + body.left(2) + QByteArray("\x00\x01", 2));
+            } else if (type == 0xC0) {
+                socket->write(QByteArray("\xD0\x00", 2));
+            }
+        }
+    }
+};
 
 // The terminal's one MQTT connection against a real broker on loopback,
 // registered once under "orderMqtt".
 class TestMqttService : public QObject {
     Q_OBJECT
     std::unique_ptr<FeedRig> rig;
+    QStringList lines;
+
+    static inline TestMqttService* capturing = nullptr;
+    static void captureMqttServiceLine(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (capturing)
+            capturing->lines << message;
+    }
+    int printedCount(const QString& text) const
+    {
+        return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }));
+    }
+    void pointAt(quint16 port, const QString& extra = QString())
+    {
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:9/api\n"
+                                            "MQTT_BROKER_HOST=127.0.0.1\nMQTT_PORT=%1\n")
+                                 .arg(port)
+            + extra);
+    }
+    void setDeviceId(int id)
+    {
+        QJsonObject info { { "branchId", 7 }, { "tenantId", 3 } };
+        if (id)
+            info.insert("device", QJsonObject { { "id", id } });
+        StoreInfoManager::saveStoreInfo(info);
+    }
+    // A connect that the broker answers: waits for its end without moving the clock.
+    void connectService(MqttService& service)
+    {
+        auto task = service.initializeMqtt();
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 10000);
+    }
 
 private slots:
-    void init() { rig = std::make_unique<FeedRig>(); }
-    void cleanup() { rig.reset(); }
+    void init()
+    {
+        rig = std::make_unique<FeedRig>();
+        lines.clear();
+        capturing = this;
+        qInstallMessageHandler(&captureMqttServiceLine);
+    }
+    void cleanup()
+    {
+        qInstallMessageHandler(nullptr);
+        capturing = nullptr;
+        if (QTest::currentTestFailed())
+            for (const QString& line : std::as_const(lines))
+                fprintf(stderr, "  | %s\n", qPrintable(line));
+        rig.reset();
+    }
+
+    void clientIdComesFromTheDeviceOnce_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("device 42") << 42 << "^BRV_42$";
+        QTest::newRow("no device yet") << 0 << "^BRV_[0-9a-f]{8}$";
+    }
+    void clientIdComesFromTheDeviceOnce()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, pattern);
+        QVERIFY2(rig->useBroker(), qPrintable(rig->broker.error()));
+        setDeviceId(device);
+        MqttService service(ServiceRegistry::instance().find<DeviceController>());
+        QVERIFY(!service.clientCreated());
+        QVERIFY(!service.isReady());
+        connectService(service);
+        QVERIFY(service.isReady());
+        const QString first = service.clientId();
+        QVERIFY2(QRegularExpression(pattern).match(first).hasMatch(), qPrintable(first));
+        // A device id that appears later does not change a running identity.
+        setDeviceId(99);
+        connectService(service);
+        QVERIFY(service.isReady());
+        QCOMPARE(service.clientId(), first);
+        QCOMPARE(service.clientGeneration(), 2);
+    }
+
+    void connectPacketCarriesTheSettings()
+    {
+        ScriptedMqttEndpoint endpoint;
+        QVERIFY(endpoint.listen());
+        pointAt(endpoint.server.serverPort(), QStringLiteral("MQTT_USERNAME=till\nMQTT_PASSWORD=s3cret-pw\n"));
+        setDeviceId(42);
+        MqttService service(ServiceRegistry::instance().find<DeviceController>());
+        connectService(service);
+        QVERIFY(service.isReady());
+        QCOMPARE(endpoint.connects.size(), 1);
+        const QByteArray packet = endpoint.connects.first();
+        // "MQTT", protocol level 5, flags, keep-alive
+        QCOMPARE(packet.mid(2, 4), QByteArray("MQTT"));
+        QCOMPARE(int(quint8(packet[6])), 5);
+        const quint8 flags = quint8(packet[7]);
+        QVERIFY(flags & 0x02); // clean start
+        QVERIFY(flags & 0x80); // user name
+        QVERIFY(flags & 0x40); // password
+        QCOMPARE((quint8(packet[8]) << 8) | quint8(packet[9]), 30);
+        QVERIFY(packet.contains("BRV_42"));
+        QVERIFY(service.subscribe(QStringLiteral("kavrin/7/orders")));
+        QTRY_COMPARE(endpoint.subscribed, QStringList { "1:kavrin/7/orders" });
+        // Plain TCP is said aloud; the password never reaches the console.
+        QCOMPARE(printedCount(QStringLiteral("not encrypted")), 1);
+        QCOMPARE(printedCount(QStringLiteral("s3cret-pw")), 0);
+    }
+
+    void passwordAndTlsBrokerAcceptsOnlyAVerifiedConnection_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("withCa");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("right password, broker's CA") << "pw-1" << true << true;
+        QTest::newRow("wrong password") << "nope" << true << false;
+        QTest::newRow("CA not trusted") << "pw-1" << false << false;
+    }
+    void passwordAndTlsBrokerAcceptsOnlyAVerifiedConnection()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, withCa);
+        QFETCH(bool, connects);
+        rig->broker.requirePassword(QStringLiteral("till"), QStringLiteral("pw-1"));
+        QVERIFY2(rig->broker.enableTls(), qPrintable(rig->broker.error()));
+        QVERIFY2(rig->broker.start(), qPrintable(rig->broker.error()));
+        const QString ca = withCa ? rig->broker.caFile() : QString();
+        pointAt(rig->broker.tlsPort(),
+            QStringLiteral("MQTT_TLS=true\nMQTT_CA_FILE=%1\nMQTT_USERNAME=till\nMQTT_PASSWORD=%2\n")
+                .arg(ca, password));
+        MqttService service(ServiceRegistry::instance().find<DeviceController>());
+        QSignalSpy ended(&service, &MqttService::attemptEnded);
+        auto task = service.initializeMqtt();
+        // A refused handshake is retried inside the client: the attempt ends at its limit.
+        if (connects)
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        for (int i = 0; i < 60 && ended.isEmpty(); ++i) {
+            rig->clock.advance(1000);
+            QTest::qWait(10);
+        }
+        QVERIFY(!ended.isEmpty());
+        QCOMPARE(ended.first().first().toBool(), connects);
+        QCOMPARE(service.isReady(), connects);
+        QCOMPARE(printedCount(QStringLiteral("MQTT Connection Error: ")) > 0, !connects);
+        QCOMPARE(printedCount(QStringLiteral("Retrying MQTT connection in 5 seconds...")) > 0, !connects);
+        QCOMPARE(printedCount(QStringLiteral("not encrypted")), 0);
+        QCOMPARE(printedCount(password), 0);
+        rig->clock.advance(MqttService::retryPauseMs);
+        QTRY_VERIFY(task.isReady());
+    }
+
+    void aSecondAttemptWhileOneRunsIsSkipped()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        pointAt(silent.serverPort());
+        MqttService service(ServiceRegistry::instance().find<DeviceController>());
+        auto first = service.initializeMqtt();
+        QVERIFY(service.connectInProgress());
+        auto second = service.initializeMqtt();
+        QVERIFY(second.isReady());
+        QCOMPARE(printedCount(QStringLiteral("MQTT connection already in progress, skipping...")), 1);
+        QCOMPARE(service.connectAttempts(), 1);
+        QCOMPARE(service.clientGeneration(), 1);
+        rig->clock.advance(MqttService::connectLimitMs + MqttService::retryPauseMs);
+        QTRY_VERIFY(first.isReady());
+    }
+
+    void brokerDisconnectBringsANewClientThreeSecondsLater()
+    {
+        ScriptedMqttEndpoint endpoint;
+        QVERIFY(endpoint.listen());
+        pointAt(endpoint.server.serverPort());
+        MqttService service(ServiceRegistry::instance().find<DeviceController>());
+        connectService(service);
+        QVERIFY(service.isReady());
+        QVERIFY(service.subscribe(QStringLiteral("kavrin/7/tables")));
+        QTRY_COMPARE(endpoint.subscribed.size(), 1);
+        QSignalSpy replaced(&service, &MqttService::clientReplaced);
+        QSignalSpy connectedAgain(&service, &MqttService::connected);
+        endpoint.sendDisconnect(0x8B);
+        QTRY_COMPARE(printedCount(QStringLiteral("Attempting automatic reconnection...")), 1);
+        QVERIFY(!service.isReady());
+        rig->clock.advance(MqttService::reconnectPauseMs - 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(replaced.count(), 0);
+        rig->clock.advance(1);
+        QTRY_VERIFY(service.isReady());
+        QCOMPARE(replaced.count(), 1);
+        QCOMPARE(connectedAgain.count(), 1);
+        QCOMPARE(service.clientGeneration(), 2);
+        QCOMPARE(endpoint.connects.size(), 2);
+        // The stale client's end schedules nothing more.
+        rig->clock.advance(10 * MqttService::reconnectPauseMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(printedCount(QStringLiteral("Attempting automatic reconnection...")), 1);
+        QCOMPARE(service.clientGeneration(), 2);
+        // A new client holds no topic until someone subscribes it again.
+        QCOMPARE(endpoint.subscribed, QStringList { "1:kavrin/7/tables" });
+    }
+
+    void brokerRestartIsRepairedByTheClientWithItsTopics()
+    {
+        QVERIFY2(rig->useBroker(), qPrintable(rig->broker.error()));
+        MqttService service(ServiceRegistry::instance().find<DeviceController>());
+        connectService(service);
+        QVERIFY(service.subscribe(QStringLiteral("kavrin/7/orders")));
+        QSignalSpy received(&service, &MqttService::messageReceived);
+        rig->broker.stop();
+        QTRY_VERIFY(!service.isReady());
+        QVERIFY(rig->broker.start());
+        QTRY_VERIFY_WITH_TIMEOUT(service.isReady(), 15000);
+        QCOMPARE(service.clientGeneration(), 1);
+        QCOMPARE(printedCount(QStringLiteral("Attempting automatic reconnection...")), 0);
+        MqttTestClient publisher;
+        QVERIFY(publisher.connectTo(rig->broker.port()));
+        // The renewed subscription may trail the CONNACK by a moment.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (publisher.publish(QStringLiteral("kavrin/7/orders"), "{\"n\":1}"), received.count() > 0), 10000);
+        QCOMPARE(received.last().at(0).toString(), QStringLiteral("kavrin/7/orders"));
+    }
+
+    void creatorsOverlappingMakeOneService()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        pointAt(silent.serverPort());
+        auto first = MqttService::ensureShared(QStringLiteral("[LOGIN]"));
+        // Registered while its connect still waits: the second creator finds it.
+        auto* service = ServiceRegistry::instance().find<MqttService>(MqttService::registryTag());
+        QVERIFY(service);
+        QVERIFY(service->connectInProgress());
+        auto second = MqttService::ensureShared(QStringLiteral("[FEEDS]"));
+        QVERIFY(second.isReady());
+        QCOMPARE(ServiceRegistry::instance().find<MqttService>(MqttService::registryTag()), service);
+        QCOMPARE(service->connectAttempts(), 1);
+        rig->clock.advance(MqttService::connectLimitMs + MqttService::retryPauseMs);
+        QTRY_VERIFY(first.isReady());
+    }
 
     void withoutDeviceControllerNothingStarts()
     {
@@ -47,9 +349,9 @@ private slots:
         // The background attempt after the 5 s pause finds the broker back.
         QSignalSpy ready(&service, &MqttService::readyChanged);
         QVERIFY(rig->broker.start());
-        for (int i = 0; i < 200 && !service.isReady(); ++i) {
-            rig->clock.advance(MqttService::retryPauseMs);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int i = 0; i < 300 && !service.isReady(); ++i) {
+            rig->clock.advance(1000);
+            QTest::qWait(10);
         }
         QVERIFY(service.isReady());
         QVERIFY(service.connectAttempts() >= 2);

@@ -2,12 +2,15 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <unistd.h>
+
 namespace {
-quint16 freePort()
+quint16 brokerFreePort()
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
@@ -42,17 +45,29 @@ bool MqttBroker::start()
         return false;
     }
     if (!m_port)
-        m_port = freePort();
+        m_port = brokerFreePort();
     const QString config = m_dir.filePath(QStringLiteral("mosquitto.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) {
         m_error = file.errorString();
         return false;
     }
-    file.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n"
-                              "log_dest stdout\n")
-                   .arg(m_port)
-                   .toUtf8());
+    QString text = QStringLiteral("per_listener_settings false\npersistence false\nlog_dest stdout\n"
+                                  "listener %1 127.0.0.1\n")
+                       .arg(m_port);
+    if (m_tlsPort)
+        text += QStringLiteral("listener %1 127.0.0.1\ncafile %2\ncertfile %3\nkeyfile %4\n")
+                    .arg(m_tlsPort)
+                    .arg(caFile(), m_dir.filePath(QStringLiteral("server.crt")),
+                        m_dir.filePath(QStringLiteral("server.key")));
+    // As root mosquitto would drop to its own user, who cannot read our files.
+    if (::geteuid() == 0)
+        text += QStringLiteral("user root\n");
+    if (m_passwordFile.isEmpty())
+        text += QStringLiteral("allow_anonymous true\n");
+    else
+        text += QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(m_passwordFile);
+    file.write(text.toUtf8());
     file.close();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -76,6 +91,49 @@ bool MqttBroker::start()
         + QString::fromLocal8Bit(m_process->readAll());
     stop();
     return false;
+}
+
+void MqttBroker::requirePassword(const QString& user, const QString& password)
+{
+    m_passwordFile = m_dir.filePath(QStringLiteral("passwords"));
+    QFile::remove(m_passwordFile);
+    QFile(m_passwordFile).open(QIODevice::WriteOnly);
+    QProcess tool;
+    tool.start(QStringLiteral("mosquitto_passwd"), { QStringLiteral("-b"), m_passwordFile, user, password });
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+        m_error = QStringLiteral("mosquitto_passwd failed: ") + QString::fromLocal8Bit(tool.readAllStandardError());
+}
+
+QString MqttBroker::caFile() const
+{
+    return m_dir.filePath(QStringLiteral("ca.crt"));
+}
+
+bool MqttBroker::enableTls()
+{
+    const auto run = [this](const QStringList& args) {
+        QProcess openssl;
+        openssl.setWorkingDirectory(m_dir.path());
+        openssl.start(QStringLiteral("openssl"), args);
+        if (openssl.waitForFinished(20000) && openssl.exitCode() == 0)
+            return true;
+        m_error = QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
+        return false;
+    };
+    QFile ext(m_dir.filePath(QStringLiteral("server.ext")));
+    if (!ext.open(QIODevice::WriteOnly))
+        return false;
+    ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+    ext.close();
+    const bool made = run({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                              "/CN=Brelvo Test CA", "-keyout", "ca.key", "-out", "ca.crt" })
+        && run({ "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+            "server.key", "-out", "server.csr" })
+        && run({ "x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+            "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.crt" });
+    if (made && !m_tlsPort)
+        m_tlsPort = brokerFreePort();
+    return made;
 }
 
 void MqttBroker::stop()

@@ -7,12 +7,22 @@
 #include <memory>
 
 // A real mosquitto broker on 127.0.0.1 at a free port, with a generated
-// config (anonymous clients allowed). Stopped in the destructor; stop() and
-// start() again keep the same port, so a client can lose and regain it.
+// config (anonymous clients allowed unless a password is required; a TLS
+// listener with an openssl-made CA on request). Stopped in the destructor;
+// stop() and start() again keep the same ports, so a client can lose and
+// regain it.
 class MqttBroker {
 public:
     MqttBroker();
     ~MqttBroker();
+
+    // Before start(): only this user, through a password file.
+    void requirePassword(const QString& user, const QString& password);
+    // Before start(): a second listener speaking TLS with a certificate for
+    // 127.0.0.1 and localhost, signed by a CA made here. False when openssl fails.
+    bool enableTls();
+    quint16 tlsPort() const { return m_tlsPort; }
+    QString caFile() const;
 
     // Starts the broker and waits until it accepts connections.
     bool start();
@@ -28,5 +38,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
+    quint16 m_tlsPort = 0;
+    QString m_passwordFile;
     QString m_error;
 };

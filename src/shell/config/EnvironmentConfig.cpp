@@ -119,6 +119,16 @@ QString EnvironmentConfig::mqttTopicPrefix()
     return apiHostIsUk() ? QStringLiteral("kavrin-uk") : QStringLiteral("kavrin");
 }
 
+bool EnvironmentConfig::mqttTls()
+{
+    return DotEnv::get(QStringLiteral("MQTT_TLS")).trimmed().toLower() == QLatin1String("true");
+}
+
+QString EnvironmentConfig::mqttCaFile()
+{
+    return DotEnv::get(QStringLiteral("MQTT_CA_FILE")).trimmed();
+}
+
 QString EnvironmentConfig::updateFeedBase()
 {
     QString base = DotEnv::get(QStringLiteral("UPDATE_FEED_BASE"),

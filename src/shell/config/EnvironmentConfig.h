@@ -25,6 +25,8 @@ public:
     static QString mqttBrokerHost(); // MQTT_BROKER_HOST
     static int mqttPort(); // MQTT_PORT, 1883 when missing or not a number
     static QString mqttTopicPrefix(); // "kavrin-uk" for a ".co.uk" API host, else "kavrin"
+    static bool mqttTls(); // MQTT_TLS == "true", any case
+    static QString mqttCaFile(); // MQTT_CA_FILE; empty: the system's certificate authorities
     static QString updateFeedBase(); // UPDATE_FEED_BASE, else the releases folder
     static QString updateAppcastUrl(); // the base and the environment's feed file
     static QString updatePublicKey(); // UPDATE_PUBLIC_KEY: the feed signer's Ed25519 key, base64
