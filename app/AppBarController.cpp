@@ -233,11 +233,11 @@ void AppBarController::firstFrame()
 // The first bar on screen that sees the flag clears it, so the panel opens once.
 void AppBarController::watchRestoredOrders()
 {
-    if (m_restoredHandled || !m_orders || !m_orders->restoredOrders() || !m_shown)
+    if (m_restoredHandled || !m_orders || !m_orders->pendingOrdersAutoOpen() || !m_shown)
         return;
     m_restoredHandled = true;
     disconnect(m_orders, &OrderMqttHandler::countsChanged, this, nullptr);
-    m_orders->clearRestoredOrders();
+    m_orders->clearPendingOrdersAutoOpen();
     Clock::instance().schedule(kRestoredOpenDelayMs, this, [this] { openRestoredOrders(); });
 }
 

@@ -1,7 +1,13 @@
 #include "AppRootWiring.h"
 
 #include "DiningSectionsController.h"
+#include "AlertSound.h"
 #include "AppNavigator.h"
+#include "DatabaseService.h"
+#include "FeedSettings.h"
+#include "OrdersController.h"
+#include "Preferences.h"
+#include "PrinterManager.h"
 #include "AppRootController.h"
 #include "AuthController.h"
 #include "CheckoutWiring.h"
@@ -38,6 +44,24 @@ OrderFeedServices feedServices()
         return user;
     };
     // The outlet relay joins here with the delivery subsystem.
+    services.orderHooks.fetchOrders = [] {
+        if (auto* orders = registry().find<OrdersController>())
+            orders->fetchOrders(); // runs on
+    };
+    services.orderHooks.printKot = [](QVariantMap order) -> QCoro::Task<PrintJobResult> {
+        auto* printers = registry().find<PrinterManager>();
+        if (!printers)
+            co_return PrintJobResult::error(PrintJobType::kot, QStringLiteral("No printer configured"));
+        auto task = printers->printKOT(std::move(order));
+        co_return co_await std::move(task);
+    };
+    services.orderHooks.database = [] { return registry().find<DatabaseService>(); };
+    services.settings = std::make_shared<PreferenceFeedSettings>(Preferences::instance());
+    services.sound = std::make_shared<QtAlertSound>();
+    services.refreshTables = [] {
+        if (auto* sections = registry().find<DiningSectionsController>())
+            sections->fetchAllSectionTables(); // runs on
+    };
     return services;
 }
 

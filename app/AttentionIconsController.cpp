@@ -23,7 +23,7 @@ AttentionIconsController::AttentionIconsController(QObject* parent)
     m_reservationsAllowed = !StoreInfoManager::hidesReservationsMenu()
         && !StoreInfoManager::isQsrMode() && m_orders && m_state;
     if (m_orders) {
-        m_lastPending = m_orders->pendingIncomingCount();
+        m_lastPending = m_orders->incomingOrderCount();
         connect(m_orders, &OrderMqttHandler::countsChanged, this,
             &AttentionIconsController::ordersChanged);
     }
@@ -68,13 +68,13 @@ bool AttentionIconsController::reservationsShown() const
 
 bool AttentionIconsController::newReservations() const
 {
-    return m_orders && m_orders->newReservationCount() >= 1;
+    return m_orders && m_orders->reservationCount() >= 1;
 }
 
 int AttentionIconsController::reservationCount() const
 {
     if (newReservations())
-        return m_orders->newReservationCount();
+        return m_orders->reservationCount();
     return m_state ? m_state->todayAppointmentsCount() : 0;
 }
 
@@ -101,7 +101,7 @@ bool AttentionIconsController::bellLive() const
 
 int AttentionIconsController::bellTotal() const
 {
-    return (m_orders ? m_orders->pendingIncomingCount() : 0)
+    return (m_orders ? m_orders->incomingOrderCount() : 0)
         + (m_relay ? m_relay->pendingCount() : 0);
 }
 
@@ -146,7 +146,7 @@ void AttentionIconsController::firstFrame()
 void AttentionIconsController::ordersChanged()
 {
     emit changed();
-    const int pending = m_orders ? m_orders->pendingIncomingCount() : 0;
+    const int pending = m_orders ? m_orders->incomingOrderCount() : 0;
     if (pending == m_lastPending)
         return;
     m_lastPending = pending;

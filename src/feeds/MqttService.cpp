@@ -72,6 +72,10 @@ struct MqttClientCallbacks {
         link(data)->post(
             [rc, brokerPacket](MqttService* s, quint64 g) { s->onDisconnected(g, rc, brokerPacket); });
     }
+    static void onSubscribe(mosquitto*, void* data, int mid, int, const int*, const mosquitto_property*)
+    {
+        link(data)->post([mid](MqttService* s, quint64 g) { s->onSubscribed(g, mid); });
+    }
     static void onMessage(mosquitto*, void* data, const mosquitto_message* message,
         const mosquitto_property*)
     {
@@ -160,11 +164,13 @@ void MqttService::buildClient()
     mosquitto_connect_v5_callback_set(client, &MqttClientCallbacks::onConnect);
     mosquitto_disconnect_v5_callback_set(client, &MqttClientCallbacks::onDisconnect);
     mosquitto_message_v5_callback_set(client, &MqttClientCallbacks::onMessage);
+    mosquitto_subscribe_v5_callback_set(client, &MqttClientCallbacks::onSubscribe);
     m_client = client;
     m_link = std::move(link);
     ++m_generation;
     m_clientCreated = true;
     m_topics.clear();
+    m_subscribing.clear();
     emit clientReplaced();
 }
 
@@ -176,6 +182,7 @@ void MqttService::dropClient()
     std::shared_ptr<MqttClientLink> link = std::move(m_link);
     m_client = nullptr;
     m_topics.clear();
+    m_subscribing.clear();
     if (link)
         link->cut();
     setConnected(false);
@@ -275,11 +282,8 @@ void MqttService::onConnected(quint64 generation, int rc)
     m_connectInProgress = false;
     setConnected(true);
     // After the client's own reconnect: its topics again (clean start).
-    const QStringList held = m_topics;
-    for (const QString& topic : held) {
-        const QByteArray t = topic.toUtf8();
-        mosquitto_subscribe_v5(m_client, nullptr, t.constData(), qos, 0, nullptr);
-    }
+    for (const QString& topic : std::as_const(m_topics))
+        sendSubscribe(topic);
     if (m_waiter)
         m_waiter->complete();
     emit connected();
@@ -306,6 +310,9 @@ void MqttService::onDisconnected(quint64 generation, int rc, bool brokerPacket)
     qInfo().noquote() << kMqttServiceTag
             + QStringLiteral("Disconnected: state disconnected, origin broker (reason 0x%1)")
                   .arg(rc, 2, 16, QLatin1Char('0'));
+    m_topics.clear();
+    m_subscribing.clear();
+    emit clientEnded();
     if (m_connectInProgress) {
         if (m_waiter)
             m_waiter->complete();
@@ -339,19 +346,40 @@ bool MqttService::subscribe(const QString& topic, QString* error)
     if (m_topics.contains(topic))
         return true;
     const QByteArray t = topic.toUtf8();
-    const int rc = mosquitto_subscribe_v5(m_client, nullptr, t.constData(), qos, 0, nullptr);
+    int mid = 0;
+    const int rc = mosquitto_subscribe_v5(m_client, &mid, t.constData(), qos, 0, nullptr);
     if (rc != MOSQ_ERR_SUCCESS) {
         if (error)
             *error = mosquittoError(rc);
         return false;
     }
+    m_subscribing.insert(mid, topic);
     m_topics << topic;
     return true;
+}
+
+void MqttService::sendSubscribe(const QString& topic)
+{
+    int mid = 0;
+    const QByteArray t = topic.toUtf8();
+    if (mosquitto_subscribe_v5(m_client, &mid, t.constData(), qos, 0, nullptr) == MOSQ_ERR_SUCCESS)
+        m_subscribing.insert(mid, topic);
+}
+
+void MqttService::onSubscribed(quint64 generation, int mid)
+{
+    if (generation != quint64(m_generation))
+        return;
+    const QString topic = m_subscribing.take(mid);
+    if (!topic.isEmpty())
+        emit subscriptionConfirmed(topic);
 }
 
 void MqttService::unsubscribe(const QString& topic)
 {
     m_topics.removeAll(topic);
+    for (auto it = m_subscribing.begin(); it != m_subscribing.end();)
+        it = it.value() == topic ? m_subscribing.erase(it) : std::next(it);
     if (m_client)
         mosquitto_unsubscribe(m_client, nullptr, topic.toUtf8().constData());
 }

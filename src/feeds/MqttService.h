@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -67,6 +68,10 @@ signals:
     void connected();
     // A new client took the place of the old one (its topics are gone).
     void clientReplaced();
+    // The broker ended the current client with a DISCONNECT: its topics are gone.
+    void clientEnded();
+    // The broker acknowledged a subscription of the current client.
+    void subscriptionConfirmed(const QString& topic);
     // Every message of the current client, whatever its topic.
     void messageReceived(const QString& topic, const QByteArray& payload);
 
@@ -78,6 +83,8 @@ private:
     void onConnected(quint64 generation, int rc);
     void onDisconnected(quint64 generation, int rc, bool brokerPacket);
     void onMessage(quint64 generation, const QString& topic, const QByteArray& payload);
+    void onSubscribed(quint64 generation, int mid);
+    void sendSubscribe(const QString& topic);
     void setConnected(bool connected);
     void reconnectAfterPause();
 
@@ -88,6 +95,7 @@ private:
     QString m_clientId;
     QString m_refusal;
     QStringList m_topics; // held by the current client
+    QHash<int, QString> m_subscribing; // message id -> topic
     bool m_clientCreated = false;
     bool m_connected = false;
     bool m_connectInProgress = false;

@@ -64,7 +64,7 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
                   .arg(EnvironmentConfig::mqttBrokerHost())
                   .arg(EnvironmentConfig::mqttPort()));
 
-    auto* orders = new OrderMqttHandler(mqtt);
+    auto* orders = new OrderMqttHandler(mqtt, services.orderHooks, services.settings, services.sound);
     auto task3 = orders->initialize();
     co_await std::move(task3);
     registry.put<OrderMqttHandler>(orders, { {}, true, QStringLiteral("orderMqttHandler") });
@@ -90,7 +90,7 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
     }
 
     if (!registry.isRegistered<TableMqttHandler>()) {
-        auto* tables = new TableMqttHandler(mqtt);
+        auto* tables = new TableMqttHandler(mqtt, services.refreshTables);
         auto task4 = tables->initialize();
         co_await std::move(task4);
         registry.put<TableMqttHandler>(tables, { {}, true, {} });

@@ -2,10 +2,16 @@
 
 #include <QString>
 
+#include "OrderMqttHandler.h"
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AlertSound;
+class FeedSettings;
 
 // The logged-in staff member as the feeds see it.
 struct FeedUser {
@@ -22,6 +28,12 @@ struct OrderFeedServices {
     // Registers the outlet relay when missing and starts it without waiting;
     // empty while the relay is not built.
     std::function<void()> startOutletRelay;
+    // The order handler's reloads, printing and store.
+    OrderFeedHooks orderHooks;
+    std::shared_ptr<FeedSettings> settings;
+    std::shared_ptr<AlertSound> sound;
+    // The tables of every dining section reloaded, without waiting.
+    std::function<void()> refreshTables;
 };
 
 // Starts the live feeds after a login, once per process: the shared MQTT

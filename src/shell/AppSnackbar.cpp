@@ -93,6 +93,39 @@ void AppSnackbar::showSolid(
     emit noticeChanged();
 }
 
+void AppSnackbar::showNotice(const QString& title, const QString& message, const QColor& background,
+    qint64 durationMs, bool top, const QString& glyph, const QString& actionLabel,
+    std::function<void()> action)
+{
+    show(QStringLiteral("custom"), message, title, durationMs);
+    m_solid = true;
+    m_tint = background;
+    m_glyph = glyph;
+    m_top = top;
+    m_actionLabel = actionLabel;
+    m_action = std::move(action);
+    emit noticeChanged();
+}
+
+void AppSnackbar::runAction()
+{
+    std::function<void()> action = std::move(m_action);
+    dismiss();
+    if (action)
+        action();
+}
+
+void AppSnackbar::dismiss()
+{
+    if (!m_showing)
+        return;
+    Clock::instance().cancel(m_hideTimer);
+    m_hideTimer = 0;
+    m_showing = false;
+    m_action = {};
+    emit noticeChanged();
+}
+
 void AppSnackbar::show(
     const QString& kind, const QString& message, const QString& title, qint64 durationMs)
 {
@@ -102,6 +135,10 @@ void AppSnackbar::show(
     m_title = title;
     m_solid = false;
     m_tint = QColor();
+    m_glyph.clear();
+    m_top = false;
+    m_actionLabel.clear();
+    m_action = {};
     m_durationMs = durationMs;
     m_fallback = m_host.isNull();
     m_showing = true;
@@ -112,6 +149,7 @@ void AppSnackbar::show(
     m_hideTimer = Clock::instance().schedule(durationMs, this, [this] {
         m_hideTimer = 0;
         m_showing = false;
+        m_action = {};
         emit noticeChanged();
     });
 }
@@ -126,5 +164,9 @@ void AppSnackbar::reset()
     m_message.clear();
     m_title.clear();
     m_durationMs = displayMs;
+    m_glyph.clear();
+    m_top = false;
+    m_actionLabel.clear();
+    m_action = {};
     emit noticeChanged();
 }

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 
 #include "Clock.h"
@@ -27,6 +29,8 @@ class AppSnackbar : public QObject {
     Q_PROPERTY(QString iconGlyph READ iconGlyph NOTIFY noticeChanged)
     Q_PROPERTY(bool showing READ showing NOTIFY noticeChanged)
     Q_PROPERTY(bool fallback READ fallback NOTIFY noticeChanged)
+    Q_PROPERTY(bool atTop READ atTop NOTIFY noticeChanged)
+    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY noticeChanged)
     Q_PROPERTY(int serial READ serial NOTIFY noticeChanged)
     Q_PROPERTY(QObject* messengerHost READ messengerHost WRITE setMessengerHost NOTIFY
             messengerHostChanged)
@@ -52,6 +56,16 @@ public:
     void showSolid(
         const QString& kind, const QString& title, const QString& message, qint64 durationMs);
 
+    // A notice in its own colour with white text and its own icon glyph, at
+    // the top of the screen or the bottom, with an optional action button;
+    // a tap on it dismisses it.
+    void showNotice(const QString& title, const QString& message, const QColor& background,
+        qint64 durationMs, bool top, const QString& glyph, const QString& actionLabel = QString(),
+        std::function<void()> action = {});
+    // The shown notice's action, once; the notice goes.
+    Q_INVOKABLE void runAction();
+    Q_INVOKABLE void dismiss();
+
     // "error", "warning", "success", "teal" and "orange"; any other kind grey-blue.
     static QColor backgroundFor(const QString& kind);
     static QColor lightBackgroundFor(const QString& kind);
@@ -72,7 +86,9 @@ public:
         return m_title.isEmpty() || m_solid ? QColor(Qt::white) : darkForegroundFor(m_kind);
     }
     qint64 durationMs() const { return m_durationMs; }
-    QString iconGlyph() const { return glyphFor(m_kind); }
+    QString iconGlyph() const { return m_glyph.isEmpty() ? glyphFor(m_kind) : m_glyph; }
+    bool atTop() const { return m_top; }
+    QString actionLabel() const { return m_actionLabel; }
     bool showing() const { return m_showing; }
     bool fallback() const { return m_fallback; }
     int serial() const { return m_serial; }
@@ -99,6 +115,10 @@ private:
     bool m_showing = false;
     bool m_solid = false;
     QColor m_tint; // invalid: the kind's own
+    QString m_glyph; // empty: the kind's own
+    bool m_top = false;
+    QString m_actionLabel;
+    std::function<void()> m_action;
     bool m_fallback = false;
     int m_serial = 0;
     QPointer<QObject> m_host;

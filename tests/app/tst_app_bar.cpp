@@ -209,8 +209,8 @@ private slots:
         QSignalSpy secondOpen(&second, &AppBarController::incomingOrdersPanelRequested);
         first.firstFrame();
         second.firstFrame();
-        orders->markRestoredOrders();
-        QVERIFY(!orders->restoredOrders());
+        orders->restoreIncomingOrders({ QVariantMap { { "order", QVariantMap { { "id", "r1" } } } } });
+        QVERIFY(!orders->pendingOrdersAutoOpen());
         clock.advance(799);
         QCOMPARE(firstOpen.size() + secondOpen.size(), 0);
         clock.advance(1);

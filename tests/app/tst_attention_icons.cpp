@@ -4,6 +4,7 @@
 #include "AttentionSources.h"
 #include "Clock.h"
 #include "MqttService.h"
+#include "IncomingOrdersFeed.h"
 #include "OrderMqttHandler.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
@@ -196,7 +197,7 @@ private slots:
         QCOMPARE(icons.reservationBadge(), QStringLiteral("1"));
         QVERIFY(icons.newReservations());
         icons.tapReservations();
-        QCOMPARE(orders->newReservationCount(), 0);
+        QCOMPARE(orders->reservationCount(), 0);
         QCOMPARE(icons.reservationCount(), 4);
         QVERIFY(!icons.newReservations());
         QCOMPARE(nav.history(), (QStringList { "/menu", "/appointments" }));
@@ -236,7 +237,7 @@ private slots:
         QFETCH(int, lowStock);
         QFETCH(QString, badge);
         QFETCH(QString, opens);
-        feed()->setPendingIncomingCount(incoming);
+        listWebsiteOrders(feed(), incoming);
         auto* relay = new FakeRelay;
         relay->pending = relayed;
         ServiceRegistry::instance().put<RelayAttention>(relay);
@@ -275,7 +276,7 @@ private slots:
         icons.firstFrame();
         QVERIFY(!icons.animating());
 
-        orders->setPendingIncomingCount(1);
+        listWebsiteOrders(orders, 1);
         QVERIFY(icons.animating());
         QCOMPARE(shakes.size(), 1);
         clock.advance(2999);
@@ -293,7 +294,7 @@ private slots:
         QCOMPARE(shakes.size(), 4);
 
         relay->set(0);
-        orders->setPendingIncomingCount(0);
+        listWebsiteOrders(orders, 0);
         QVERIFY(!icons.animating());
         clock.advance(10000);
         QCOMPARE(shakes.size(), 5); // the relay's change still had one waiting
@@ -302,7 +303,7 @@ private slots:
     void bellStartsOnFirstFrameAndOnlyOnScreen()
     {
         OrderMqttHandler* orders = feed();
-        orders->setPendingIncomingCount(2);
+        listWebsiteOrders(orders, 2);
         AttentionIconsController icons;
         QSignalSpy shakes(&icons, &AttentionIconsController::shakeRequested);
         QVERIFY(!icons.animating());
@@ -312,7 +313,7 @@ private slots:
 
         AttentionIconsController below; // a bar under another screen
         below.setShown(false);
-        orders->setPendingIncomingCount(3);
+        listWebsiteOrders(orders, 3);
         QVERIFY(!below.animating());
         clock.advance(3000);
         QCOMPARE(shakes.size(), 3); // the change and the rhythm of the bar on screen
@@ -335,7 +336,7 @@ private slots:
         orders->countNewReservation();
         state->setMissedCalls(calls(10));
         ServiceRegistry::instance().put<MissedCallsDialog>(new FakeMissedCalls);
-        orders->setPendingIncomingCount(incoming);
+        listWebsiteOrders(orders, incoming);
         AppNavigator nav;
         nav.replaceAll("/orders");
         QmlScreenHarness h;
@@ -376,7 +377,7 @@ private slots:
             "shakeRequested");
         h.settle(150);
         QVERIFY(visualItem(root, "bellGroup")->rotation() != 0.0);
-        orders->setPendingIncomingCount(0);
+        listWebsiteOrders(orders, 0);
         QCOMPARE(visualItem(root, "bellGroup")->rotation(), 0.0);
         QCOMPARE(bell->property("pulse").toReal(), 1.0);
         QVERIFY(!visualItem(root, "bellHalo")->isVisible());

@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QQuickWindow>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
@@ -138,6 +139,51 @@ private slots:
         bar.info(QStringLiteral("Connection Restored"));
         harness.settle();
         QVERIFY(!title->isVisible());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // A coloured notice at the top with its own button: the button runs its
+    // action once and the notice goes; the text never runs under the button.
+    void noticeWithActionAtTheTop()
+    {
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.loadInline(R"(
+            import QtQuick
+            import Brelvo.Shell
+            Item { width: 640; height: 400
+                   NoticeHost { objectName: "messenger"; messenger: true } })");
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        AppSnackbar& bar = AppSnackbar::instance();
+        int printed = 0;
+        bar.showNotice(QStringLiteral("Order A17: change NOT applied"),
+            QStringLiteral("+1 Fries, -1 Coke - cooking had started, so the order still shows the old items."),
+            QColor::fromRgba(0xFFD32F2F), 30000, true, QStringLiteral("\u270E"), QStringLiteral("Print slip"),
+            [&printed] { ++printed; });
+        harness.settle(300);
+        QQuickItem* notice = harness.find(QStringLiteral("notice"));
+        QQuickItem* action = harness.find(QStringLiteral("noticeAction"));
+        QQuickItem* message = harness.find(QStringLiteral("noticeText"));
+        QVERIFY(notice && action && message);
+        QVERIFY(notice->mapToScene({}).y() < 40);
+        QVERIFY(action->isVisible());
+        QCOMPARE(action->property("text").toString(), QStringLiteral("Print slip"));
+        QVERIFY(message->mapToScene({}).x() + message->width() <= action->mapToScene({}).x());
+        QCOMPARE(notice->property("color").value<QColor>().rgba(), 0xFFD32F2Fu);
+        grabTo(harness, QStringLiteral("notice_action_top.png"));
+
+        const QPointF centre = action->mapToScene(QPointF(action->width() / 2, action->height() / 2));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+        QCOMPARE(printed, 1);
+        QVERIFY(!bar.showing());
+        bar.runAction();
+        QCOMPARE(printed, 1);
+        // A tap on a notice dismisses it.
+        bar.showNotice(QStringLiteral("Order Cancelled by Aggregator"), QStringLiteral("Order #A17 has been cancelled by the delivery platform."),
+            QColor::fromRgba(0xFFD32F2F), 8000, true, QStringLiteral("\u2298"));
+        harness.settle(300);
+        QVERIFY(!action->isVisible());
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, notice->mapToScene(QPointF(20, 10)).toPoint());
+        QVERIFY(!bar.showing());
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 

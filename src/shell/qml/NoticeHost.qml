@@ -33,9 +33,17 @@ Item {
         radius: 8
         color: AppSnackbar.background
         visible: host.active || slide.running
-        y: host.messenger ? (host.active ? host.height - height - marginY : host.height)
-                          : (host.active ? marginY : -height)
+        readonly property bool atTop: !host.messenger || AppSnackbar.atTop
+        y: atTop ? (host.active ? marginY : -height)
+               : (host.active ? host.height - height - marginY : host.height)
         Behavior on y { NumberAnimation { id: slide; duration: 150 } }
+
+        // A tap dismisses the notice.
+        MouseArea {
+            anchors.fill: parent
+            enabled: host.active
+            onClicked: AppSnackbar.dismiss()
+        }
 
         Row {
             id: row
@@ -62,7 +70,7 @@ Item {
                 }
             }
             Column {
-                width: parent.width - (host.messenger ? 28 : 0)
+                width: parent.width - (host.messenger ? 28 : 0) - (action.visible ? action.width + 10 : 0)
                 spacing: 2
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
@@ -84,6 +92,22 @@ Item {
                     font.family: "Quicksand"
                     font.pixelSize: 13
                     wrapMode: Text.Wrap
+                }
+            }
+            Text {
+                id: action
+                objectName: "noticeAction"
+                visible: host.messenger && AppSnackbar.actionLabel !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: AppSnackbar.actionLabel
+                color: "white"
+                font.family: "Quicksand"
+                font.pixelSize: 14
+                font.bold: true
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    onClicked: AppSnackbar.runAction()
                 }
             }
         }

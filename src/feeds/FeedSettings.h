@@ -1,0 +1,26 @@
+#pragma once
+
+class Preferences;
+
+// The device-local POS switches the live feeds read, through one interface
+// the POS settings can fill later; by default straight from the preferences.
+class FeedSettings {
+public:
+    virtual ~FeedSettings() = default;
+    // "Primary Print Terminal": this terminal takes in the order feed.
+    virtual bool autoPrintKot() const = 0;
+    // The incoming-order alert may ring.
+    virtual bool aggregatorSound() const = 0;
+};
+
+// "auto_print_kot_mqtt" (default false) and "aggregator_notification_sound"
+// (default true) of the preferences store.
+class PreferenceFeedSettings : public FeedSettings {
+public:
+    explicit PreferenceFeedSettings(Preferences& preferences);
+    bool autoPrintKot() const override;
+    bool aggregatorSound() const override;
+
+private:
+    Preferences& m_preferences;
+};
