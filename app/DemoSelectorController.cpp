@@ -239,6 +239,9 @@ QCoro::Task<> DemoSelectorController::selectOutlet(QString outletType)
                 throw DemoFailure(cleared.error);
         }
         forgetLogin();
+        // The demo terminal is its outlet's Primary Print Terminal: the demo
+        // back office's online orders ring here.
+        Preferences::instance().setBool(QStringLiteral("auto_print_kot_mqtt"), true);
         // A demo build skips the splash's settings fetch: the demo tenant's
         // currency and rules come from here, or stay as cached.
         try {

@@ -1,12 +1,18 @@
 // Runs the fake back office as a program: fake-backoffice [--port N]
 #include "DemoMaps.h"
+#include "DemoOrderFeed.h"
 #include "DemoOutlet.h"
 #include "FakeBackOffice.h"
+#include "MqttBroker.h"
+#include "MqttTestClient.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+#include <QTimer>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -21,6 +27,10 @@ int main(int argc, char* argv[])
         QStringLiteral("Writes the demo device's position as an NMEA log to this file."),
         QStringLiteral("file"));
     parser.addOption(nmeaOption);
+    QCommandLineOption mqttOption(QStringLiteral("mqtt"),
+        QStringLiteral("Starts a mosquitto broker on a free loopback port and publishes the demo "
+                       "order feed to it after each PIN login."));
+    parser.addOption(mqttOption);
     parser.process(app);
     if (parser.isSet(nmeaOption)) {
         QFile nmea(parser.value(nmeaOption));
@@ -40,6 +50,29 @@ int main(int argc, char* argv[])
     QObject::connect(&backOffice, &FakeBackOffice::requestReceived, [](const RecordedRequest& r) {
         QTextStream(stdout) << r.method << ' ' << r.path << Qt::endl;
     });
+    std::unique_ptr<MqttBroker> broker;
+    if (parser.isSet(mqttOption)) {
+        broker = std::make_unique<MqttBroker>();
+        if (!broker->start()) {
+            QTextStream(stderr) << "fake-backoffice: " << broker->error() << '\n';
+            return 1;
+        }
+        QTextStream(stdout) << "fake-backoffice mqtt on 127.0.0.1:" << broker->port() << Qt::endl;
+        const quint16 port = broker->port();
+        // A few seconds after the login, once the terminal has subscribed.
+        QObject::connect(&backOffice, &FakeBackOffice::requestReceived, &app, [&app, port](const RecordedRequest& r) {
+            if (r.path != QLatin1String("/auth/pin-login"))
+                return;
+            QTimer::singleShot(5000, &app, [port] {
+                MqttTestClient publisher;
+                if (!publisher.connectTo(port))
+                    return;
+                for (const auto& [topic, payload] : DemoOrderFeed::messages())
+                    QTextStream(stdout) << "mqtt " << topic << ' '
+                                        << (publisher.publish(topic, payload) ? "published" : "failed") << Qt::endl;
+            });
+        });
+    }
     QTextStream(stdout) << "fake-backoffice listening on " << backOffice.apiBase() << Qt::endl;
     return app.exec();
 }

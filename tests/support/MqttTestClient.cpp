@@ -55,7 +55,7 @@ bool MqttTestClient::connectTo(quint16 port, const QString& clientId, const QStr
     return mqttTestClientWait([this] { return m_connack >= 0; }) && m_connack == 0;
 }
 
-bool MqttTestClient::publish(const QString& topic, const QByteArray& payload)
+bool MqttTestClient::publish(const QString& topic, const QByteArray& payload, bool waitForAck)
 {
     if (!m_client)
         return false;
@@ -64,7 +64,7 @@ bool MqttTestClient::publish(const QString& topic, const QByteArray& payload)
             payload.constData(), 1, false, nullptr)
         != MOSQ_ERR_SUCCESS)
         return false;
-    return mqttTestClientWait([this, target] { return m_acknowledged >= target; });
+    return !waitForAck || mqttTestClientWait([this, target] { return m_acknowledged >= target; });
 }
 
 void MqttTestClient::disconnect()

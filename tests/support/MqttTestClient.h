@@ -20,8 +20,9 @@ public:
     // Blocks until the broker accepted the connection (false after 5 s).
     bool connectTo(quint16 port, const QString& clientId = QString(), const QString& user = QString(),
         const QString& password = QString());
-    // Blocks until the broker acknowledged the message (false after 5 s).
-    bool publish(const QString& topic, const QByteArray& payload);
+    // Blocks until the broker acknowledged the message (false after 5 s),
+    // or only hands it to the client's thread.
+    bool publish(const QString& topic, const QByteArray& payload, bool waitForAck = true);
     void disconnect();
 
 private:

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// What the demo back office announces on the broker once staff logged in at
+// the demo terminal (branch 1): a website order, a delivery platform's order
+// awaiting acceptance and a table event.
+namespace DemoOrderFeed {
+// (topic, payload) in publishing order.
+QList<QPair<QString, QByteArray>> messages();
+}
