@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class CartOffers;
 class CartTableBinding;
@@ -56,6 +57,7 @@ class CartController : public QObject {
     Q_PROPERTY(QString discountError READ discountError NOTIFY cartChanged)
     Q_PROPERTY(bool isDiscountApproved READ isDiscountApproved NOTIFY cartChanged)
     Q_PROPERTY(bool isMembershipDiscount READ isMembershipDiscount NOTIFY cartChanged)
+    Q_PROPERTY(bool isManualDiscountApplied READ isManualDiscountApplied NOTIFY cartChanged)
     Q_PROPERTY(QString membershipPlanName READ membershipPlanName NOTIFY cartChanged)
     Q_PROPERTY(double loyaltyRedeemPoints READ loyaltyRedeemPoints NOTIFY cartChanged)
     Q_PROPERTY(QString loyaltyError READ loyaltyError NOTIFY cartChanged)
@@ -128,6 +130,9 @@ public:
     Q_INVOKABLE void clearRewardItems();
     void clearAllOffersBeforeReanalysis();
     QList<QJsonObject> serverConfirmedOffers() const { return m_serverConfirmedOffers; }
+    // The loaded order's offers ({"offerId", "amount", "name"}), handed
+    // over once: the cart keeps none after.
+    QList<QJsonObject> takeRestoredOffers() { return std::exchange(m_serverConfirmedOffers, {}); }
 
     // ---- manual discount and loyalty ----
     QString discountType() const { return m_discountType; }
@@ -135,6 +140,11 @@ public:
     QString discountError() const { return m_discountError; }
     bool isDiscountApproved() const { return m_isDiscountApproved; }
     bool isMembershipDiscount() const { return m_isMembershipDiscount; }
+    // The cashier's own discount is on the order (a membership one is not).
+    bool isManualDiscountApplied() const
+    {
+        return m_isDiscountApproved && !m_isMembershipDiscount && m_discountValue > 0;
+    }
     QString membershipPlanName() const { return m_membershipPlanName; }
     double loyaltyRedeemPoints() const { return m_loyaltyRedeemPoints; }
     QString loyaltyError() const { return m_loyaltyError; }

@@ -20,6 +20,17 @@ std::optional<DeliverySpeedQuote> DeliverySpeedQuote::fromJson(const QJsonValue&
         o.value(QLatin1String("estimated_days")).toInt(0), text(o.value(QLatin1String("etd"))) };
 }
 
+QString DeliverySpeedQuote::deliveryLabel() const
+{
+    if (estimatedDays == 1)
+        return QStringLiteral("1 day");
+    if (estimatedDays > 1)
+        return QString::number(estimatedDays) + QStringLiteral(" days");
+    if (etd && !etd->isEmpty())
+        return QStringLiteral("By ") + *etd;
+    return QStringLiteral("Delivery time n/a");
+}
+
 ShippingInfo ShippingInfo::fromJson(const QJsonObject& json)
 {
     ShippingInfo info;

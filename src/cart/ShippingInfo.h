@@ -12,6 +12,8 @@ struct DeliverySpeedQuote {
     std::optional<QString> etd;
 
     static std::optional<DeliverySpeedQuote> fromJson(const QJsonValue& json);
+    // "1 day", "3 days", "By <etd>" or "Delivery time n/a".
+    QString deliveryLabel() const;
 };
 
 // The shipping data of a delivery fee quote.

@@ -228,13 +228,7 @@ QVariantList PricingSectionController::offerRows() const
 
 QString PricingSectionController::deliveryLabel(const DeliverySpeedQuote& quote)
 {
-    if (quote.estimatedDays == 1)
-        return QStringLiteral("1 day");
-    if (quote.estimatedDays > 1)
-        return QString::number(quote.estimatedDays) + QStringLiteral(" days");
-    if (quote.etd && !quote.etd->isEmpty())
-        return QStringLiteral("By ") + *quote.etd;
-    return QStringLiteral("Delivery time n/a");
+    return quote.deliveryLabel();
 }
 
 bool PricingSectionController::showSpeedCards() const

@@ -65,12 +65,12 @@ protected:
     void setAppliedOffers(const QList<CartOffer>& offers);
     void setAvailableOffers(const QList<CartOffer>& offers);
     bool isApplied(qint64 offerId) const;
+    void notify(const QString& kind, const QString& title, const QString& message,
+        qint64 durationMs = 0);
 
 private:
     static QVariantList toList(const QList<CartOffer>& offers);
     void appendApplied(const CartOffer& offer);
-    void notify(const QString& kind, const QString& title, const QString& message,
-        qint64 durationMs = 0);
 
     QList<CartOffer> m_applied;
     QList<CartOffer> m_available;

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "BaseOffersController.h"
+#include "CartAnalysisResponse.h"
+#include "CartItem.h"
+#include "Clock.h"
+#include "OffersService.h"
+#include "Product.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+
+#include <memory>
+
+class ApiService;
+class CartController;
+
+// The terminal's one offers controller: keeps the live cart's offers
+// current. 500 ms after the last change of the cart's lines it analyses the
+// cart, through the back office for a named customer and with the offline
+// engine otherwise or when the back office gives no usable answer, and
+// writes the outcome into the cart as offer discounts and reward lines.
+// The cart, the customers and the menu are looked up at each use.
+class OffersController : public BaseOffersController {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QVariant bestOffer READ bestOfferValue NOTIFY bestOfferChanged)
+    Q_PROPERTY(QVariantList recommendations READ recommendationsList NOTIFY recommendationsChanged)
+public:
+    static constexpr qint64 kReanalysisDelayMs = 500;
+
+    // api: the client for the catalogue and the cart calls; one of its own
+    // when none is given.
+    explicit OffersController(const ApiService* api = nullptr, QObject* parent = nullptr);
+    ~OffersController() override;
+
+    // Starts the one catalogue load and watches the cart's lines.
+    void onInit();
+    void onClose();
+
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<CartOffer>& bestOffer() const { return m_bestOffer; }
+    const QList<Recommendation>& recommendations() const { return m_recommendations; }
+    const QList<Product>& allProducts() const { return m_allProducts; }
+    QVariant bestOfferValue() const;
+    QVariantList recommendationsList() const;
+
+    QCoro::Task<> analyzeCart();
+    void clearAllOffers();
+    // The shipping data of the cart's analysis for a delivery, when
+    // serviceable and priced.
+    QCoro::Task<std::optional<QJsonObject>> fetchDeliveryFeeQuote(int addressId,
+        std::optional<QString> speed, int orderTypeCode, std::optional<int> packagingWeightGrams);
+
+    // The cashier's apply: never the "Offer Applied!" notice.
+    QCoro::Task<> applyOffer(CartOffer offer);
+    void removeOffer(const CartOffer& offer);
+    bool isOfferApplied(const CartOffer& offer) const { return isApplied(offer.id); }
+    QCoro::Task<> validateCoupon(QString code);
+    // {"applied_offer_ids", "total_offer_discount"}; {} with no offer applied.
+    QJsonObject getOrderPayloadData() const;
+
+    // The analysis and coupon item maps of the lines that are not reward
+    // lines; throws std::invalid_argument for a product id that is no
+    // whole number.
+    static QList<QJsonObject> prepareCartItemsForAnalysis(const QList<CartItem>& lines);
+    static std::optional<qint64> variationIdOf(const CartItem& line);
+    // Throws std::invalid_argument when a value has another kind.
+    static CartOffer offerFromCouponData(const QJsonObject& data, const QString& code);
+
+signals:
+    void isLoadingChanged();
+    void bestOfferChanged();
+    void recommendationsChanged();
+
+protected:
+    void applyCartOfferDiscount(qint64 offerId, const QString& name, double amount) override;
+    QCoro::Task<bool> addFreeItemToCart(CartOfferFreeItem item, QString offerName) override;
+    void removeCartOfferDiscount(qint64 offerId) override;
+    bool isManualDiscountActive() const override;
+
+private:
+    // The controller's own writes into the cart are no cart change to
+    // analyse.
+    class OwnCartWrite {
+    public:
+        explicit OwnCartWrite(OffersController& c)
+            : m_c(c)
+        {
+            ++m_c.m_ownCartWrites;
+        }
+        ~OwnCartWrite() { --m_c.m_ownCartWrites; }
+        OwnCartWrite(const OwnCartWrite&) = delete;
+        OwnCartWrite& operator=(const OwnCartWrite&) = delete;
+
+    private:
+        OffersController& m_c;
+    };
+
+    CartController* cart() const;
+    QCoro::Task<> loadAllProducts();
+    void onCartChanged();
+    void startDebounce();
+    void cancelDebounce();
+    void finishAnalysis();
+    bool shouldUseOnlineApi() const;
+    QCoro::Task<bool> analyzeCartOnline();
+    QCoro::Task<> processAnalysisResponse(CartAnalysisData data);
+    QCoro::Task<> analyzeCartOffline();
+    void mergeServerOffers();
+    void clearOffers();
+    void setLoading(bool loading);
+    void setBestOffer(const std::optional<CartOffer>& offer);
+    void setRecommendations(const QList<Recommendation>& list);
+    std::optional<qint64> selectedCustomerId() const;
+
+    std::unique_ptr<ApiService> m_ownApi;
+    const ApiService* m_api;
+    OffersService m_service;
+    bool m_isLoading = false;
+    std::optional<CartOffer> m_bestOffer;
+    QList<Recommendation> m_recommendations;
+    QList<Product> m_allProducts;
+    QPointer<CartController> m_watchedCart;
+    Clock::TimerId m_debounce = 0;
+    int m_ownCartWrites = 0;
+    int m_runningAnalyses = 0;
+    bool m_changedDuringAnalysis = false;
+};

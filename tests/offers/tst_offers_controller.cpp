@@ -1,0 +1,513 @@
+#include "OfflineOfferConversion.h"
+#include "OffersForCart.h"
+#include "OffersRig.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+QJsonObject offersControllerAnswer(const QJsonObject& data)
+{
+    return QJsonObject { { "status", true }, { "data", data } };
+}
+
+QList<qint64> offersControllerIds(const QList<CartOffer>& offers)
+{
+    QList<qint64> ids;
+    for (const CartOffer& o : offers)
+        ids << o.id;
+    return ids;
+}
+
+QStringList offersControllerRewardLines(const CartController& cart)
+{
+    QStringList lines;
+    for (const CartItem& line : cart.items()) {
+        if (line.isRewardItem())
+            lines << QStringLiteral("%1 x%2 %3")
+                         .arg(line.id)
+                         .arg(line.quantity)
+                         .arg(line.customizations.value("offerName").toString());
+    }
+    return lines;
+}
+
+// A stored offer as the offline engine reads it.
+QJsonObject offersControllerStored(int id, const char* type, const QJsonObject& extra = {})
+{
+    QJsonObject o { { "id", id }, { "name", QStringLiteral("Offer %1").arg(id) }, { "type", QLatin1String(type) },
+        { "auto_apply", true }, { "stackable", true }, { "status", "active" }, { "publish_status", "published" } };
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+offline::AppliedOffer offersControllerApplied(const QJsonObject& stored, double discount = 100)
+{
+    offline::AppliedOffer applied;
+    applied.offer = *CompleteOffer::fromJson(stored);
+    applied.discount = discount;
+    return applied;
+}
+
+QJsonObject offersControllerOrder(const QJsonArray& appliedOffers)
+{
+    return QJsonObject { { "data", QJsonObject { { "id", 9 }, { "status", 1 },
+        { "order_items", QJsonArray { QJsonObject { { "item_id", 11 }, { "item_name", "Espresso" },
+            { "quantity", 2 }, { "price", "120" } } } },
+        { "applied_offers", appliedOffers } } } };
+}
+}
+
+// The table the cart loads its order from.
+class OffersControllerTable : public CartTableBinding {
+public:
+    QString id = QStringLiteral("9");
+    QString orderId() const override { return id; }
+    QString orderNumber() const override { return QStringLiteral("B-9"); }
+    QString orderStatus() const override { return QStringLiteral("1"); }
+    QString floorValue() const override { return {}; }
+    int paymentStatus() const override { return 0; }
+    QCoro::Task<> updateOrderNumber(QString) override { co_return; }
+    QCoro::Task<> updateOrderId(QString value) override
+    {
+        id = value;
+        co_return;
+    }
+    QCoro::Task<> resetAll() override { co_return; }
+};
+
+using OfflineLines = QList<offline::CartItemForOffer>;
+Q_DECLARE_METATYPE(OfflineLines)
+Q_DECLARE_METATYPE(FakeResponse)
+
+// The offers controller over the real cart, register and offline engine:
+// when it analyses, online and offline, what reaches the cart, coupons and
+// the order payload's offer data.
+class TestOffersController : public QObject {
+    Q_OBJECT
+    std::unique_ptr<OffersRig> rig;
+    OffersController* offers = nullptr;
+
+    CartController& cart() { return *rig->cart(); }
+    int analyses() const { return int(rig->fake.requestsTo("/cart/analyze").size()); }
+    void analyze() { QCoro::waitFor(offers->analyzeCart()); }
+
+    // The record conversions need no terminal.
+    static bool offersControllerPureCase()
+    {
+        static const QSet<QByteArray> pure { "preparedItems", "variationIdOfTheSize", "automaticFreeItems",
+            "listedOffers" };
+        return pure.contains(QByteArray(QTest::currentTestFunction()));
+    }
+
+private slots:
+    void init()
+    {
+        if (offersControllerPureCase())
+            return;
+        rig = std::make_unique<OffersRig>();
+        rig->serveProducts({ OffersRig::item(11, "Espresso", "120.00"), OffersRig::item(12, "Croissant", "90.00"),
+            OffersRig::item(13, "Cookie", "40.00") });
+        rig->fake.on("POST", "/cart/analyze", FakeResponse::json(offersControllerAnswer({})));
+        offers = rig->registerOffers();
+        QVERIFY(offers);
+        QTRY_COMPARE(offers->allProducts().size(), 3);
+        AppSnackbar::instance().reset();
+    }
+    void cleanup()
+    {
+        offers = nullptr;
+        rig.reset();
+        AppSnackbar::instance().reset();
+    }
+
+    // Only the controller's own watcher runs here: the cart's own asks go
+    // nowhere without a registered CartOffers.
+    void oneAnalysisAfterTheLastChange()
+    {
+        rig->selectCustomer(41, "Asha");
+        const Product espresso = OffersRig::product("11", "Espresso", "120.00");
+        cart().addToCart(espresso);
+        rig->clock.advance(200);
+        cart().addToCart(espresso);
+        rig->clock.advance(200);
+        cart().addToCart(OffersRig::product("12", "Croissant", "90.00"));
+        rig->clock.advance(499);
+        QCOMPARE(analyses(), 0);
+        rig->clock.advance(1);
+        QTRY_COMPARE(analyses(), 1);
+        rig->clock.advance(2000);
+        QTest::qWait(20);
+        QCOMPARE(analyses(), 1);
+        const QJsonArray items = rig->fake.requestsTo("/cart/analyze").first().json().value("items").toArray();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(rig->fake.requestsTo("/cart/analyze").first().json().value("customer_id").toInt(), 41);
+    }
+
+    // A change that comes while the back office is analysing is analysed too.
+    void aChangeDuringAnAnalysisIsAnalysed()
+    {
+        rig->selectCustomer(41, "Asha");
+        FakeResponse slow = FakeResponse::json(offersControllerAnswer({}));
+        slow.delayMs = 1000; // wall time: the change below comes while it waits
+        rig->fake.on("POST", "/cart/analyze", slow);
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        rig->clock.advance(500);
+        QTRY_COMPARE(analyses(), 1);
+        QVERIFY(offers->isLoading());
+        cart().addToCart(OffersRig::product("12", "Croissant", "90.00"));
+        QTRY_VERIFY(!offers->isLoading());
+        rig->clock.advance(500);
+        QTRY_COMPARE(analyses(), 2);
+        QCOMPARE(rig->fake.requestsTo("/cart/analyze").last().json().value("items").toArray().size(), 2);
+    }
+
+    void walkInCustomerNeverAsksTheBackOffice()
+    {
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        rig->clock.advance(500);
+        analyze();
+        QCOMPARE(analyses(), 0);
+        QVERIFY(!offers->isLoading());
+    }
+
+    void aLineWithoutANumericIdFallsBackOffline()
+    {
+        rig->selectCustomer(41, "Asha");
+        QVERIFY(rig->storeOffers({ offersControllerStored(21, "BOGO") }));
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        cart().addToCart(OffersRig::product("tea-x", "Tea", "30.00"));
+        analyze();
+        QCOMPARE(analyses(), 0);
+        QCOMPARE(offersControllerIds(offers->appliedOffers()), QList<qint64> { 21 });
+    }
+
+    void preparedItems_data()
+    {
+        QTest::addColumn<QJsonObject>("customizations");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("weightInfo");
+        QTest::newRow("0.250 as text x 2") << QJsonObject { { "weight", "0.250" } } << 2.0 << "0.5 kg";
+        QTest::newRow("1 x 3") << QJsonObject { { "weight", 1 } } << 3.0 << "3 kg";
+        QTest::newRow("grams") << QJsonObject { { "weight", 250 }, { "unit", "g" } } << 1.0 << "250 g";
+        QTest::newRow("unreadable") << QJsonObject { { "weight", "abc" } } << 1.0 << "0 kg";
+        QTest::newRow("boxed") << QJsonObject { { "weight", 1 }, { "boxWeight", 1 } } << 1.0 << QString();
+    }
+    void preparedItems()
+    {
+        QFETCH(QJsonObject, customizations);
+        QFETCH(double, quantity);
+        QFETCH(QString, weightInfo);
+        CartItem line = CartItem::fromProduct(OffersRig::product("11", "Loose tea", "400.00"));
+        line.customizations = customizations;
+        line.quantity = quantity;
+        CartItem reward = line;
+        reward.customizations = QJsonObject { { "isRewardItem", true }, { "offerName", "Free" } };
+        const QList<QJsonObject> items = OffersController::prepareCartItemsForAnalysis({ line, reward });
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].value("item_id").toInteger(), 11);
+        QCOMPARE(items[0].value("weight_info").toString(), weightInfo);
+    }
+
+    void variationIdOfTheSize()
+    {
+        CartItem line = CartItem::fromProduct(OffersRig::product("11", "Latte", "150.00"));
+        line.variations = QJsonObject { { "Size", QJsonArray { QJsonObject { { "name", "Small" }, { "id", 16 } },
+                                                     QJsonObject { { "name", "Large" }, { "id", 17 } } } } };
+        line.customizations = QJsonObject { { "size", "Large" } };
+        QCOMPARE(OffersController::variationIdOf(line), std::optional<qint64>(17));
+        line.customizations = QJsonObject { { "milk", "Small" } };
+        QCOMPARE(OffersController::variationIdOf(line), std::optional<qint64>(16));
+        line.customizations = QJsonObject { { "size", "Huge" } };
+        QCOMPARE(OffersController::variationIdOf(line), std::nullopt);
+    }
+
+    void onlineAnswerReplacesTheOffers()
+    {
+        rig->selectCustomer(41, "Asha");
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        cart().addRewardItemToCart(OffersRig::product("13", "Cookie", "0"), 1, "Old offer");
+        const QJsonObject automatic { { "id", 5 }, { "name", "Ten off" }, { "type", "percentage" },
+            { "savings_amount", 12 }, { "stackable", true } };
+        const QJsonObject best { { "id", 6 }, { "name", "Best" }, { "type", "fixed_amount" }, { "savings_amount", 30 } };
+        rig->fake.on("POST", "/cart/analyze", FakeResponse::json(offersControllerAnswer({
+            { "auto_apply_offers", QJsonArray { automatic } }, { "offers", QJsonArray { best } }, { "best_offer", best },
+            { "recommendations", QJsonArray { QJsonObject { { "type", "free_delivery" }, { "message", "Add 80 more" },
+                { "potential_savings", 40 } } } } })));
+        const int serial = AppSnackbar::instance().serial();
+        analyze();
+        QCOMPARE(analyses(), 1);
+        QVERIFY(offersControllerRewardLines(cart()).isEmpty());
+        QCOMPARE(offersControllerIds(offers->appliedOffers()), QList<qint64> { 5 });
+        QCOMPARE(cart().totalOfferDiscount(), 12.0);
+        QCOMPARE(offers->totalDiscount(), 12.0);
+        QCOMPARE(offersControllerIds(offers->availableOffers()), QList<qint64> { 6 });
+        QCOMPARE(offers->bestOffer()->id, 6);
+        QCOMPARE(offers->recommendations().first().type, QStringLiteral("free_delivery"));
+        QCOMPARE(AppSnackbar::instance().serial(), serial); // no notice
+        QVERIFY(!offers->suppressNotifications());
+
+        // Emptied, the next analysis leaves nothing behind.
+        QCoro::waitFor(cart().clearCart());
+        analyze();
+        QVERIFY(offers->appliedOffers().isEmpty() && offers->availableOffers().isEmpty());
+        QVERIFY(!offers->bestOffer() && offers->recommendations().isEmpty());
+        QCOMPARE(offers->totalDiscount(), 0.0);
+    }
+
+    void unusableAnswerFallsBackOffline()
+    {
+        rig->selectCustomer(41, "Asha");
+        QVERIFY(rig->storeOffers({ offersControllerStored(21, "BOGO") }));
+        rig->fake.on("POST", "/cart/analyze", FakeResponse::json({ { "status", false } }));
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        analyze();
+        QCOMPARE(analyses(), 1);
+        QCOMPARE(offersControllerRewardLines(cart()), QStringList { "11 x1 Offer 21" });
+        QVERIFY(!offers->isLoading());
+    }
+
+    // The loaded order's lines start no analysis of the watcher; the one the
+    // cart asks for at the end shows the order's offer, once.
+    void restoredOfferShowsOnce()
+    {
+        rig->selectCustomer(41, "Asha");
+        ServiceRegistry::instance().put<CartTableBinding>(new OffersControllerTable);
+        ServiceRegistry::instance().put<CartOffers>(static_cast<CartOffers*>(new OffersForCart));
+        rig->fake.on("POST", "/cart/analyze", FakeResponse::json({ { "status", false } }));
+        rig->fake.on("GET", "/admin/pos-order/show/9", FakeResponse::json(offersControllerOrder(
+            { QJsonObject { { "offer_id", 50 }, { "offer_name", "Festive" }, { "discount_amount", 50 } } })));
+        QCoro::waitFor(cart().setTableInfo());
+        QCOMPARE(cart().items().size(), 1);
+        QTRY_COMPARE(analyses(), 1);
+        QTRY_COMPARE(offersControllerIds(offers->appliedOffers()), QList<qint64> { 50 });
+        rig->clock.advance(1000);
+        QTest::qWait(50);
+        QCOMPARE(analyses(), 1);
+        const CartOffer restored = offers->appliedOffers().first();
+        QCOMPARE(restored.userMessage, QStringLiteral("Restored from saved order"));
+        QCOMPARE(restored.name, QStringLiteral("Festive"));
+        QCOMPARE(cart().totalOfferDiscount(), 50.0);
+        QCOMPARE(offers->totalDiscount(), 50.0);
+        QVERIFY(cart().serverConfirmedOffers().isEmpty());
+        analyze(); // merged once: never a second time
+        QVERIFY(cart().offerDiscounts().size() < 2);
+        QVERIFY(offers->appliedOffers().size() < 2);
+    }
+
+    void removedOfferIsAvailableAgain()
+    {
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        CartOffer ten;
+        ten.id = 7;
+        ten.name = "Ten off";
+        ten.type = "percentage";
+        ten.savingsAmount = 12;
+        QCoro::waitFor(offers->applyOffer(ten));
+        QCOMPARE(cart().totalOfferDiscount(), 12.0);
+        QVERIFY(offers->isOfferApplied(ten));
+        offers->removeOffer(ten);
+        offers->removeOffer(ten);
+        QVERIFY(offers->appliedOffers().isEmpty());
+        QCOMPARE(offersControllerIds(offers->availableOffers()), QList<qint64> { 7 });
+        QCOMPARE(cart().totalOfferDiscount(), 0.0);
+        QCOMPARE(offers->totalDiscount(), 0.0);
+    }
+
+    // Free products of the automatic free-item offers.
+    void automaticFreeItems_data()
+    {
+        QTest::addColumn<QJsonObject>("stored");
+        QTest::addColumn<OfflineLines>("lines");
+        QTest::addColumn<QStringList>("freeItems");
+        const OfflineLines five { { "11", "Espresso", 1, 120, 5 } };
+        QTest::newRow("bogo without quantities") << offersControllerStored(1, "BOGO") << five << QStringList { "11 Espresso x5" };
+        QTest::newRow("buy x get y with only get 1")
+            << offersControllerStored(2, "BUY_X_GET_Y", { { "type_details", QJsonObject { { "get_quantity", 1 } } } })
+            << five << QStringList { "11 Espresso x2" };
+        QTest::newRow("buy 3 get 2 on 7 and 2")
+            << offersControllerStored(3, "BUY_X_GET_Y",
+                   { { "type_details", QJsonObject { { "buy_quantity", 3 }, { "get_quantity", 2 } } } })
+            << OfflineLines { { "11", "Espresso", 1, 120, 7 }, { "12", "Croissant", 1, 90, 2 } }
+            << QStringList { "11 Espresso x4" };
+        QTest::newRow("buy 2 get 1 of the reward item")
+            << offersControllerStored(4, "BUY_X_GET_Y",
+                   { { "type_details", QJsonObject { { "buy_quantity", 2 }, { "get_quantity", 1 } } },
+                       { "offer_items", QJsonArray { QJsonObject { { "item_type", "purchase" }, { "item_id", 11 } },
+                                            QJsonObject { { "item_type", "reward" }, { "item_id", 13 } } } } })
+            << OfflineLines { { "11", "Espresso", 1, 120, 4 } } << QStringList { "13 Cookie x2" };
+        QTest::newRow("weighed 2.6 kg counts 2 units")
+            << offersControllerStored(5, "BOGO") << OfflineLines { { "11", "Espresso", 1, 120, 2.6 } }
+            << QStringList { "11 Espresso x2" };
+        QTest::newRow("unknown reward product")
+            << offersControllerStored(6, "FREE_ITEM",
+                   { { "offer_items", QJsonArray { QJsonObject { { "item_type", "reward" }, { "item_id", 99 },
+                                                   { "quantity", 1 } } } } })
+            << five << QStringList { "99 Item #99 x1" };
+    }
+    void automaticFreeItems()
+    {
+        QFETCH(QJsonObject, stored);
+        QFETCH(OfflineLines, lines);
+        QFETCH(QStringList, freeItems);
+        const QList<Product> catalogue { OffersRig::product("11", "Espresso", "120.00"),
+            OffersRig::product("12", "Croissant", "90.00"), OffersRig::product("13", "Cookie", "40.00") };
+        const CartOffer offer
+            = OfflineOfferConversion::automaticOffer(offersControllerApplied(stored), lines, catalogue);
+        QStringList seen;
+        for (const CartOfferFreeItem& item : offer.freeItems)
+            seen << QStringLiteral("%1 %2 x%3").arg(item.itemId).arg(item.name).arg(item.quantity);
+        QCOMPARE(seen, freeItems);
+        QCOMPARE(offer.userMessage, QStringLiteral("Applied automatically"));
+        QCOMPARE(offer.savingsAmount, 0.0);
+        QCOMPARE(offer.totalBenefit, 100.0);
+    }
+
+    void listedOffers_data()
+    {
+        QTest::addColumn<QJsonObject>("stored");
+        QTest::addColumn<double>("estimate");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("10 % capped at 30")
+            << offersControllerStored(1, "PERCENTAGE", { { "discount_percentage", 10 }, { "maximum_discount_amount", 30 } })
+            << 30.0 << "Tap to apply";
+        QTest::newRow("10 % uncapped") << offersControllerStored(2, "PERCENTAGE", { { "discount_percentage", 10 } })
+                                       << 50.0 << "Tap to apply";
+        QTest::newRow("coupon") << offersControllerStored(3, "FIXED_AMOUNT",
+            { { "discount_amount", 25 }, { "coupon_code", "SAVE25" } }) << 25.0 << "Enter coupon: SAVE25";
+        QTest::newRow("empty coupon") << offersControllerStored(4, "FIXED_AMOUNT", { { "coupon_code", "" } })
+                                      << 0.0 << "Tap to apply";
+    }
+    void listedOffers()
+    {
+        QFETCH(QJsonObject, stored);
+        QFETCH(double, estimate);
+        QFETCH(QString, message);
+        const CartOffer offer = OfflineOfferConversion::listedOffer(*CompleteOffer::fromJson(stored), 500);
+        QCOMPARE(offer.savingsAmount, estimate);
+        QCOMPARE(offer.totalBenefit, estimate);
+        QCOMPARE(offer.userMessage, message);
+    }
+
+    // Through the engine: automatic offers reach the cart, the others are listed.
+    void offlineAnalysisWritesTheCart()
+    {
+        QVERIFY(rig->storeOffers({ offersControllerStored(21, "BOGO"),
+            offersControllerStored(22, "PERCENTAGE", { { "discount_percentage", 10 }, { "auto_apply", false } }),
+            offersControllerStored(23, "FIXED_AMOUNT", { { "discount_amount", 25 }, { "coupon_code", "SAVE25" },
+                { "auto_apply", false } }),
+            offersControllerStored(24, "FREE_ITEM", { { "offer_items", QJsonArray { QJsonObject {
+                { "item_type", "reward" }, { "item_id", 99 } } } } }) }));
+        const Product espresso = OffersRig::product("11", "Espresso", "120.00");
+        cart().addToCart(espresso);
+        cart().addToCart(espresso);
+        analyze();
+        QCOMPARE(offersControllerRewardLines(cart()), QStringList { "11 x2 Offer 21" });
+        // The missing product's offer added nothing, so it is not applied.
+        QCOMPARE(offersControllerIds(offers->appliedOffers()), QList<qint64> { 21 });
+        QCOMPARE(offersControllerIds(offers->availableOffers()), (QList<qint64> { 22, 23 }));
+        QCOMPARE(offers->availableOffers()[0].savingsAmount, 24.0);
+        QCOMPARE(offers->availableOffers()[1].userMessage, QStringLiteral("Enter coupon: SAVE25"));
+        analyze();
+        QCOMPARE(offersControllerRewardLines(cart()), QStringList { "11 x2 Offer 21" });
+    }
+
+    void blankCouponIsRefusedAtOnce()
+    {
+        QSignalSpy loading(offers, &OffersController::isLoadingChanged);
+        QCoro::waitFor(offers->validateCoupon("   "));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Invalid Coupon"));
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Please enter a valid coupon code"));
+        QVERIFY(rig->fake.requestsTo("/cart/offers/validate-coupon").isEmpty());
+        QCOMPARE(loading.count(), 0);
+    }
+
+    void couponApplies_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<double>("discount");
+        QTest::newRow("id and amount") << FakeResponse::json({ { "status", true },
+            { "data", QJsonObject { { "id", 12 }, { "discount_amount", 100 } } } }) << QString() << QString() << 100.0;
+        QTest::newRow("refused") << FakeResponse::json({ { "status", false }, { "message", "Coupon expired" } })
+                                 << "Invalid Coupon" << "Coupon expired" << 0.0;
+        QTest::newRow("amount as text") << FakeResponse::json({ { "status", true },
+            { "data", QJsonObject { { "id", 12 }, { "discount_amount", "100" } } } })
+                                        << "Error" << "Failed to validate coupon. Please try again." << 0.0;
+    }
+    void couponApplies()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(double, discount);
+        rig->fake.on("POST", "/cart/offers/validate-coupon", answer);
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        cart().addToCart(OffersRig::product("12", "Croissant", "90.00"));
+        const int serial = AppSnackbar::instance().serial();
+        QCoro::waitFor(offers->validateCoupon("SAVE100"));
+        QCOMPARE(rig->fake.requestsTo("/cart/offers/validate-coupon").size(), 1);
+        QCOMPARE(cart().totalOfferDiscount(), discount);
+        QVERIFY(!offers->isLoading());
+        if (title.isEmpty()) {
+            QCOMPARE(AppSnackbar::instance().serial(), serial);
+            const CartOffer coupon = offers->appliedOffers().first();
+            QCOMPARE(coupon.name, QStringLiteral("Coupon: SAVE100"));
+            QCOMPARE(coupon.type, QStringLiteral("coupon"));
+            QCOMPARE(coupon.displayText, QStringLiteral("COUPON APPLIED"));
+            QCOMPARE(coupon.savingsAmount, 100.0);
+            QCOMPARE(coupon.userMessage, QStringLiteral("Coupon SAVE100 applied successfully"));
+        } else {
+            QCOMPARE(AppSnackbar::instance().title(), title);
+            QCOMPARE(AppSnackbar::instance().message(), message);
+            QVERIFY(offers->appliedOffers().isEmpty());
+        }
+    }
+
+    void orderPayloadData()
+    {
+        QCOMPARE(offers->getOrderPayloadData(), QJsonObject());
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        for (const auto& [id, amount] : { std::pair<int, double> { 7, 40.5 }, { 3, 5 } }) {
+            CartOffer o;
+            o.id = id;
+            o.name = QStringLiteral("Offer %1").arg(id);
+            o.type = "fixed_amount";
+            o.savingsAmount = amount;
+            QCoro::waitFor(offers->applyOffer(o));
+        }
+        const QJsonObject data = offers->getOrderPayloadData();
+        QCOMPARE(data.keys(), (QStringList { "applied_offer_ids", "total_offer_discount" }));
+        QCOMPARE(data.value("applied_offer_ids").toArray(), (QJsonArray { 7, 3 }));
+        QCOMPARE(data.value("total_offer_discount").toDouble(), 45.5);
+    }
+
+    void deliveryQuote()
+    {
+        QVERIFY(!QCoro::waitFor(offers->fetchDeliveryFeeQuote(4, std::nullopt, 5, std::nullopt)));
+        QCOMPARE(analyses(), 0); // an empty cart asks nothing
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        rig->fake.on("POST", "/cart/analyze", FakeResponse::json(offersControllerAnswer({ { "shipping",
+            QJsonObject { { "serviceable", false }, { "rate", 60 }, { "message", "Out of area" } } } })));
+        QVERIFY(!QCoro::waitFor(offers->fetchDeliveryFeeQuote(4, std::nullopt, 5, std::nullopt)));
+        rig->fake.on("POST", "/cart/analyze", FakeResponse::json(offersControllerAnswer({ { "shipping",
+            QJsonObject { { "serviceable", true }, { "rate", 60 }, { "provider", "Dunzo" } } } })));
+        const auto quote = QCoro::waitFor(offers->fetchDeliveryFeeQuote(4, QStringLiteral("air"), 5, 800));
+        QVERIFY(quote);
+        QCOMPARE(quote->value("rate").toDouble(), 60.0);
+        const QJsonObject sent = rig->fake.requestsTo("/cart/analyze").last().json();
+        QCOMPARE(sent.value("address_id").toInt(), 4);
+        QCOMPARE(sent.value("packaging_weight_grams").toInt(), 800);
+        QCOMPARE(sent.value("delivery_speed").toString(), QStringLiteral("air"));
+        QVERIFY(offers->appliedOffers().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestOffersController)
+#include "tst_offers_controller.moc"
