@@ -1,5 +1,7 @@
 #include "CartPanelWiring.h"
 
+#include "OffersController.h"
+
 #include "AddressPanelController.h"
 #include "ApprovalFlow.h"
 #include "AppNavigator.h"
@@ -298,8 +300,17 @@ PricingSectionController* pricingController()
         if (auto* selection = registry().find<ServiceSelectionController>())
             selection->selectDeliverySpeed(speed);
     };
-    // The offers engine is not built: no offer is ever applied.
-    p.appliedOffers = [] { return QList<AppliedOffer>(); };
+    p.appliedOffers = [] {
+        QList<AppliedOffer> rows;
+        if (auto* offers = registry().find<OffersController>()) {
+            // Free items show as their own lines; only money offers are rows here.
+            for (const CartOffer& offer : offers->appliedOffers()) {
+                if (offer.isDiscountOffer())
+                    rows << AppliedOffer { offer.name, offer.type, offer.savingsAmount, offer.discountValue };
+            }
+        }
+        return rows;
+    };
     // The customers subsystem is not built: always the walk-in customer, so
     // no loyalty row.
     p.loyalty = [] { return std::optional<LoyaltyFigures>(); };
@@ -318,6 +329,10 @@ PricingSectionController* pricingController()
         { .permanent = true, .qmlName = QStringLiteral("pricingSectionController") });
     if (auto* selection = registry().find<ServiceSelectionController>())
         QObject::connect(selection, &ServiceSelectionController::changed, pricing,
+            &PricingSectionController::refresh);
+    // An offer is listed as applied after its discount reached the cart.
+    if (auto* offers = registry().find<OffersController>())
+        QObject::connect(offers, &OffersController::appliedOffersChanged, pricing,
             &PricingSectionController::refresh);
     return pricing;
 }

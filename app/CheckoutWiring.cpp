@@ -14,6 +14,8 @@
 #include "LocalOrderService.h"
 #include "LocalOrderStore.h"
 #include "NetworkConnectivityService.h"
+#include "OffersController.h"
+#include "CartOffersManager.h"
 #include "PaymentController.h"
 #include "PrinterProvider.h"
 #include "ServiceRegistry.h"
@@ -219,6 +221,18 @@ SelectedCustomer TerminalCheckoutContext::customer() const
     return c;
 }
 
+std::optional<AppliedOffers> TerminalCheckoutContext::offers() const
+{
+    auto* offers = ServiceRegistry::instance().find<OffersController>();
+    if (!offers)
+        return std::nullopt;
+    AppliedOffers applied;
+    for (const CartOffer& offer : offers->appliedOffers())
+        applied.appliedOfferIds << offer.id;
+    applied.totalOfferDiscount = offers->totalDiscount();
+    return applied;
+}
+
 TableBinding TerminalCheckoutContext::tableBinding() const
 {
     TableBinding b;
@@ -255,6 +269,7 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
     s.localOrders = new LocalOrderStore(registry.find<LocalOrderService>());
     s.preferences = &preferences;
     s.api = registry.find<ApiService>();
+    s.validateCheckout = CartOffersManager::checkoutValidator();
     if (auto* sync = registry.find<SyncService>()) {
         s.syncOfflineOrders = [sync] { return sync->syncOfflineOrders(); };
         s.syncItemStocks = [sync] { sync->syncItemStocks(); };

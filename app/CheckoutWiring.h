@@ -33,9 +33,8 @@ private:
     QPointer<CartController> m_cart;
 };
 
-// The order-type selection, its delivery address, the table binding and
-// the selected customer as checkout reads them; offers read as absent until
-// their subsystem is built.
+// The order-type selection, its delivery address, the table binding, the
+// selected customer and the applied offers as checkout reads them.
 class TerminalCheckoutContext : public CheckoutContext {
 public:
     QString selectedService() const override;
@@ -45,6 +44,8 @@ public:
     // The register's selected customer; the walk-in customer while nothing
     // is selected or no register is built.
     SelectedCustomer customer() const override;
+    // The offers controller's applied offers; none without a controller.
+    std::optional<AppliedOffers> offers() const override;
 };
 
 namespace CheckoutWiring {

@@ -25,6 +25,8 @@
 #include "MenuWiring.h"
 #include "MqttService.h"
 #include "NetworkConnectivityService.h"
+#include "OffersController.h"
+#include "OffersForCart.h"
 #include "OrdersController.h"
 #include "PendingAddressQueue.h"
 #include "PendingItemStatusQueue.h"
@@ -316,7 +318,13 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "PreOrderController", [](Preferences&) { registerPreOrders(); } },
         { "CustomersController", [](Preferences&) { CustomersWiring::registerCustomers(); } },
         { "OrderApprovalController", {} },
-        { "OffersController", {} },
+        { "OffersController",
+            [](Preferences&) {
+                registry().put(new OffersController(registry().find<ApiService>()),
+                    { .permanent = true, .qmlName = QStringLiteral("offersController") });
+                registry().put<CartOffers>(static_cast<CartOffers*>(new OffersForCart),
+                    { .permanent = true });
+            } },
         { "TableInfoService",
             [](Preferences& preferences) { registry().put(new TableInfoService(preferences)); } },
         { "TableService", [](Preferences&) { TableService::registerShared(); } },

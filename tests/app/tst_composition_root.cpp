@@ -28,6 +28,7 @@
 #include "BranchInfoManager.h"
 #include "LogUploaderService.h"
 #include "LocalOrderService.h"
+#include "OffersController.h"
 #include "OrdersController.h"
 #include "PreOrderController.h"
 #include "LoginController.h"
@@ -232,6 +233,7 @@ private slots:
             { "OrdersController", prepared<OrdersController> },
             { "PreOrderController", prepared<PreOrderController> },
             { "CustomersController", prepared<CustomersController> },
+            { "OffersController", prepared<OffersController> },
             { "TableInfoService", prepared<TableInfoService> },
             // The one binding, registered as the cart's table binding.
             { "TableService",
@@ -271,7 +273,7 @@ private slots:
         QCOMPARE(started,
             QStringList({ "AppStateController", "ContactController", "HomeController", "CartController",
                 "ServiceSelectionController", "AuthController", "BarcodeController", "OrdersController",
-                "PreOrderController", "CustomersController", "TableInfoService", "TableService",
+                "PreOrderController", "CustomersController", "OffersController", "TableInfoService", "TableService",
                 "PaymentController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
         // The till's controller keeps its session across logins: it stays.
         QVERIFY(!ServiceRegistry::instance().remove<TillController>());
