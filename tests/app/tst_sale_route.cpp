@@ -21,6 +21,10 @@
 #include "MenuCatalogueIndex.h"
 #include "MenuViewModel.h"
 #include "MenuWiring.h"
+#include "CompleteOfflineOffersService.h"
+#include "Offer.h"
+#include "OffersController.h"
+#include "OffersForCart.h"
 #include "PaymentTestKit.h"
 #include "PreOrderController.h"
 #include "PrinterProvider.h"
@@ -32,6 +36,7 @@
 #include "VisualItems.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -295,6 +300,39 @@ private slots:
         QCOMPARE(preOrdersStored, 1);
         QVERIFY(QMetaObject::invokeMethod(sheet, "finished", Q_ARG(bool, false)));
         harness->settle(100);
+    // The demo outlet's offers for the walk-in customer: two Espressos show
+    // the BOGO's free line, and the automatic 10 % comes off the order.
+    void demoOffersShowAFreeLine()
+    {
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        auto* api = registry.find<ApiService>();
+        const auto pulled = QCoro::waitFor(api->fetchOffers());
+        QVERIFY(pulled);
+        QVariantList rows;
+        for (const Offer& offer : *pulled)
+            rows << offer.toDatabase();
+        QVERIFY(fixture->db.saveOffers(rows).ok());
+        registry.put(new CompleteOfflineOffersService(&fixture->db));
+        auto* offers = registry.put(new OffersController(api));
+        registry.put<CartOffers>(static_cast<CartOffers*>(new OffersForCart));
+        QTRY_VERIFY(!offers->allProducts().isEmpty());
+        navigator->replaceAll(QStringLiteral("/menu"));
+        verifySellingScreen();
+        const auto espresso = std::find_if(offers->allProducts().cbegin(), offers->allProducts().cend(),
+            [](const Product& p) { return p.id == QLatin1String("201"); });
+        QVERIFY(espresso != offers->allProducts().cend());
+        cart->addToCart(*espresso);
+        cart->addToCart(*espresso);
+        fixture->clock.advance(500);
+        QTRY_COMPARE(cart->lineCount(), 2);
+        const CartItem& free = cart->items().at(1);
+        QVERIFY(free.isRewardItem());
+        QCOMPARE(free.customizations.value("offerName").toString(), QStringLiteral("BOGO Espresso"));
+        QCOMPARE(free.quantity, 2.0);
+        QTRY_COMPARE(cart->totalOfferDiscount(), 0.5);
+        harness->settle(300);
+        if (const QByteArray folder = qgetenv("BRELVO_GRAB_DIR"); !folder.isEmpty())
+            harness->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/selling_offers.png"));
     }
 
     void closingTheSuccessScreenLeavesAWorkingSellingScreen_data()

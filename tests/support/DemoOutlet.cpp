@@ -1,5 +1,7 @@
 #include "DemoOutlet.h"
 
+#include "DemoOffers.h"
+
 #include "DemoMaps.h"
 #include "DemoItemsReport.h"
 #include "DemoSalesReport.h"
@@ -330,6 +332,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoPreOrders::seed(backOffice);
     DemoDelivery::seed(backOffice);
     DemoReturns::seed(backOffice);
+    DemoOffers::seed(backOffice);
     QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },

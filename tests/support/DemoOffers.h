@@ -1,0 +1,11 @@
+#pragma once
+
+class FakeBackOffice;
+
+// The demo outlet's offers: an automatic 10 % off capped at 5.00, "BOGO" on
+// the Espresso, the coupon WELCOME5 and a breakfast combo; the cart
+// analysis of named customers (an automatic and a best offer, a free
+// delivery hint) and the coupon and checkout validations.
+namespace DemoOffers {
+void seed(FakeBackOffice& backOffice);
+}
