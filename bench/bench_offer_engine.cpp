@@ -1,9 +1,17 @@
 // The offline offer engine on the GUI thread: one cart analysis over 500
 // stored offers of mixed kinds and a cart of 50 lines, read from a
-// temporary local store as at every cart change.
+// temporary local store as at every cart change; then the same through the
+// offers controller, which also writes the outcome into the real cart.
+#include "ApiService.h"
+#include "CartController.h"
 #include "CompleteOfflineOffersService.h"
 #include "DatabaseTestSupport.h"
 #include "MedianMs.h"
+#include "OffersController.h"
+#include "ServiceRegistry.h"
+#include "TestEnv.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -65,6 +73,7 @@ QJsonObject completeOffer(int id)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    TestEnv env; // the cart saves itself: into a temporary folder
     DbFixture f;
     if (!f.open())
         return 1;
@@ -98,14 +107,38 @@ int main(int argc, char** argv)
         cold << medianMs(1, [&] { engine.analyzeNow(lines, {}); });
     }
     std::sort(cold.begin(), cold.end());
+
+    // The same cart as real cart lines, analysed by the offers controller.
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    auto* cart = registry.put(new CartController);
+    registry.put(new CompleteOfflineOffersService(&f.db));
+    for (const offline::CartItemForOffer& line : lines) {
+        Product product;
+        product.id = line.productId;
+        product.name = line.name;
+        product.flatPrice = QString::number(line.unitPrice, 'f', 2);
+        product.status = QStringLiteral("5");
+        product.categoryId = QString::number(line.categoryId);
+        for (int unit = 0; unit < std::max(1, int(line.quantity)); ++unit)
+            cart->addToCart(product);
+    }
+    ApiService api;
+    OffersController offers(&api);
+    QCoro::waitFor(offers.analyzeCart()); // the stored offers parsed once
+    const double controllerMs = medianMs(31, [&] { QCoro::waitFor(offers.analyzeCart()); });
+    const int applied = int(offers.appliedOffers().size());
+    registry.reset();
     const double readMs = medianMs(31, [&] { f.db.getOffersCompleteJsonObjects(); });
     QTextStream(stdout) << QStringLiteral(
         "analyzeCart, 500 stored offers x 50 lines: %1 ms median; first after a store change "
-        "%2 ms (store read and decode alone %3 ms); %4 automatic, %5 listed\n")
+        "%2 ms (store read and decode alone %3 ms); %4 automatic, %5 listed\n"
+        "through the offers controller into the cart: %6 ms median; %7 applied\n")
                                .arg(ms, 0, 'f', 2)
                                .arg(cold.at(cold.size() / 2), 0, 'f', 2)
                                .arg(readMs, 0, 'f', 2)
                                .arg(automatic)
-                               .arg(available);
+                               .arg(available)
+                               .arg(controllerMs, 0, 'f', 2)
+                               .arg(applied);
     return 0;
 }
