@@ -304,7 +304,9 @@ public:
     // {"id", "order_serial_no"} on 200 or 201.
     QCoro::Task<ApiOutcome<QVariantMap>> createPreOrderOnServer(QVariantMap payload) const;
 
-    // --- customers (never marked as connectivity failures) ---
+    // --- customers ---
+    // Create and update mark an answer that never came or could not be read
+    // as a connectivity failure; a refusal never is.
     QCoro::Task<ApiResponse> createCustomer(QVariantMap customer) const;
     QCoro::Task<ApiResponse> updateCustomer(qint64 customerId, QVariantMap customer) const;
     QCoro::Task<ApiResponse> deleteCustomer(qint64 customerId) const;
@@ -316,7 +318,8 @@ public:
     static void setStaffTokenLookup(std::function<std::optional<QString>()> lookup);
     QCoro::Task<ApiResponse> fetchCustomerDetails(qint64 customerId) const;
     QCoro::Task<ApiResponse> getDefaultCustomer() const;
-    // {"success", "message"} (verify: also "data" or "error").
+    // {"success", "message"} (verify: also "data" or "error"); send adds
+    // "isConnectivityError" true when no readable answer came.
     QCoro::Task<QVariantMap> sendOtp(QString countryCode, QString phone) const;
     QCoro::Task<QVariantMap> verifyOtp(QString countryCode, QString otp, QString phone) const;
     QCoro::Task<ApiResponse> getCustomerTags() const;

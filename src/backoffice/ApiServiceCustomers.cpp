@@ -60,6 +60,19 @@ ApiResponse failed(const QString& message)
     return response;
 }
 
+// No answer to read (failed, timed out or unreadable): the caller may keep
+// the change for later, which a refusal never allows.
+ApiResponse unanswered()
+{
+    ApiResponse response = failed(kNetworkError);
+    response.isConnectivityError = true;
+    return response;
+}
+
+const QStringList kCustomerBodyOrder { QStringLiteral("country_code"), QStringLiteral("email"),
+    QStringLiteral("name"), QStringLiteral("phone"), QStringLiteral("status"), QStringLiteral("gstin"),
+    QStringLiteral("company_name") };
+
 // The validation texts of a refused update, in the order the back office
 // wrote them, one per line.
 QString validationText(const QJsonObject& answer, const QByteArray& body)
@@ -129,12 +142,14 @@ QCoro::Task<ApiResponse> ApiService::createCustomer(QVariantMap customer) const
     qInfo().noquote() << QStringLiteral("=== Creating Customer ===");
     ApiRequest r = customerCall(
         "POST", QStringLiteral("/admin/customer"), QJsonObject::fromVariantMap(customer));
+    r.bodyKeyOrder = kCustomerBodyOrder;
     const HttpAnswer answer = co_await send(std::move(r));
+    // A refusal whatever its body: the customer must not be kept for later.
+    if (!answer.failed() && answer.status == 403)
+        co_return failed(QStringLiteral("HTTP 403: You don't have permission to create customers."));
     const Decoded d = decode(answer);
     if (!d.object)
-        co_return failed(kNetworkError);
-    if (answer.status == 403)
-        co_return failed(QStringLiteral("HTTP 403: You don't have permission to create customers."));
+        co_return unanswered();
     const bool success = answer.statusIn({ 200, 201 });
     // A refusal without a message still tells the cashier what failed.
     co_return byStatus(*d.object, success,
@@ -147,10 +162,13 @@ QCoro::Task<ApiResponse> ApiService::updateCustomer(qint64 customerId, QVariantM
     qInfo().noquote() << QStringLiteral("=== Updating Customer ===");
     ApiRequest r = customerCall("PUT", QStringLiteral("/admin/customer/") + segment(customerId),
         QJsonObject::fromVariantMap(customer));
+    r.bodyKeyOrder = kCustomerBodyOrder;
     const HttpAnswer answer = co_await send(std::move(r));
+    qInfo().noquote() << kTag + QStringLiteral("updateCustomer status: ")
+            + (answer.failed() ? QStringLiteral("none") : QString::number(answer.status));
     const Decoded d = decode(answer);
     if (!d.object)
-        co_return failed(kNetworkError);
+        co_return unanswered();
     if (answer.status == 422 && d.object->value(QLatin1String("errors")).isObject()) {
         ApiResponse response = byStatus(*d.object, false, QStringLiteral("Validation failed"));
         const QString lines = validationText(*d.object, answer.body);
@@ -262,8 +280,11 @@ QCoro::Task<QVariantMap> ApiService::sendOtp(QString countryCode, QString phone)
     r.bodyKeyOrder = { QStringLiteral("code"), QStringLiteral("phone") };
     const HttpAnswer answer = co_await send(std::move(r));
     const Decoded d = decode(answer);
-    if (!d.object)
-        co_return resultMap(false, d.error.text);
+    if (!d.object) {
+        QVariantMap unread = resultMap(false, d.error.text);
+        unread.insert(QStringLiteral("isConnectivityError"), true);
+        co_return unread;
+    }
     co_return resultMap(answer.status == 200,
         answerMessage(*d.object).value_or(QStringLiteral("OTP sent successfully")));
 }

@@ -100,7 +100,13 @@ private slots:
                                << "POST /admin/customer" << b << asha
                                << "fail|HTTP 403: You don't have permission to create customers.";
         row("create 403 HTML") << "create" << html(403) << "POST /admin/customer" << b << asha
-                               << "fail|Network error occurred";
+                               << "fail|HTTP 403: You don't have permission to create customers.";
+        row("create HTML") << "create" << html(502) << "POST /admin/customer" << b << asha
+                           << "fail|Network error occurred|connectivity";
+        row("create refusal naming connection") << "create"
+                           << answer(409, R"({"message":"No connection to the tax register"})")
+                           << "POST /admin/customer" << b << asha
+                           << "fail|No connection to the tax register";
         row("create 422") << "create"
                           << answer(422, R"({"message":"Phone taken","data":{"phone":"x"}})")
                           << "POST /admin/customer" << b << asha
@@ -123,6 +129,8 @@ private slots:
                                     << "PUT /admin/customer/5" << b << asha << "fail|Check";
         row("update 422 nothing") << "update" << answer(422, R"({"errors":{}})")
                                   << "PUT /admin/customer/5" << b << asha << "fail|Validation failed";
+        row("update HTML") << "update" << html(200) << "PUT /admin/customer/5" << b << asha
+                           << "fail|Network error occurred|connectivity";
         row("delete 204") << "delete" << answer(204, "") << "DELETE /admin/customer/5" << b
                           << QByteArray() << "ok|Customer deleted successfully";
         row("delete 404") << "delete" << answer(404, "{}") << "DELETE /admin/customer/5" << b
@@ -166,6 +174,10 @@ private slots:
         row("send OTP refused") << "sendOtp" << answer(429, R"({"message":"Slow down"})")
                                 << "POST /admin/customer/send-otp" << "-" << otp
                                 << R"({"message":"Slow down","success":false})";
+        row("send OTP unreadable") << "sendOtp" << html(200) << "POST /admin/customer/send-otp" << "-"
+                                   << otp
+                                   << shown(QVariantMap { { "success", false }, { "isConnectivityError", true },
+                                          { "message", readerError("<html><body>Bad gateway</body></html>") } });
         row("verify OTP") << "verifyOtp" << answer(201, R"({"token":"t"})")
                           << "POST /admin/customer/verify-otp" << "-" << verify
                           << R"({"data":{"token":"t"},"message":"OTP verified successfully","success":true})";
@@ -261,7 +273,8 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::newRow("consent") << "consent" << "retry";
         QTest::newRow("caller") << "caller" << "none";
-        QTest::newRow("create") << "create" << "fail|Network error occurred";
+        QTest::newRow("create") << "create" << "fail|Network error occurred|connectivity";
+        QTest::newRow("update") << "update" << "fail|Network error occurred|connectivity";
         QTest::newRow("loyalty") << "loyalty" << "fail|Network error";
         QTest::newRow("addresses") << "allAddresses" << "[]";
         QTest::newRow("postcode") << "postcode"
@@ -280,7 +293,7 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<QString>("result");
-        QTest::newRow("create") << "create" << qint64(8000) << "fail|Network error occurred";
+        QTest::newRow("create") << "create" << qint64(8000) << "fail|Network error occurred|connectivity";
         QTest::newRow("tags") << "tags" << qint64(8000)
                               << "fail|Connection timeout. Please check your internet connection "
                                  "and try again.";
