@@ -285,8 +285,10 @@ QCoro::Task<QVariantMap> ApiService::sendOtp(QString countryCode, QString phone)
         unread.insert(QStringLiteral("isConnectivityError"), true);
         co_return unread;
     }
-    co_return resultMap(answer.status == 200,
-        answerMessage(*d.object).value_or(QStringLiteral("OTP sent successfully")));
+    // The success text is no message for a refusal.
+    const bool sent = answer.status == 200;
+    const std::optional<QString> message = answerMessage(*d.object);
+    co_return resultMap(sent, sent ? message.value_or(QStringLiteral("OTP sent successfully")) : message);
 }
 
 QCoro::Task<QVariantMap> ApiService::verifyOtp(QString countryCode, QString otp, QString phone) const

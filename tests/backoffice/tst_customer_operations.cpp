@@ -174,6 +174,9 @@ private slots:
         row("send OTP refused") << "sendOtp" << answer(429, R"({"message":"Slow down"})")
                                 << "POST /admin/customer/send-otp" << "-" << otp
                                 << R"({"message":"Slow down","success":false})";
+        row("send OTP refused without message") << "sendOtp" << answer(500, "{}")
+                                                << "POST /admin/customer/send-otp" << "-" << otp
+                                                << R"({"success":false})";
         row("send OTP unreadable") << "sendOtp" << html(200) << "POST /admin/customer/send-otp" << "-"
                                    << otp
                                    << shown(QVariantMap { { "success", false }, { "isConnectivityError", true },
