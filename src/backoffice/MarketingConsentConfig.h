@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
@@ -20,4 +21,9 @@ struct MarketingConsentConfig {
     // Enabled only for {"data": {"enabled": true, ...}}; anything else is the
     // disabled configuration. Never fails.
     static MarketingConsentConfig fromResponse(const QJsonValue& answer);
+    // {"enabled", "business", "sentences"}, as the cache keeps it under "data".
+    QJsonObject toJson() const;
+    // The business's own sentence for the channel unless blank, else the
+    // built-in one naming the business ("this business" when unnamed).
+    QString sentenceFor(const QString& channel) const;
 };
