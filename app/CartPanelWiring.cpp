@@ -12,6 +12,7 @@
 #include "CartPanelController.h"
 #include "CartPeers.h"
 #include "CustomersController.h"
+#include "CustomerForms.h"
 #include "CustomersWiring.h"
 #include "OrdersController.h"
 #include "DeliveryStepController.h"
@@ -370,6 +371,7 @@ QVariantMap slotControllers()
         named.insert(QStringLiteral("deliveryStep"), QVariant::fromValue(step));
     if (auto* panel = addressPanelController())
         named.insert(QStringLiteral("addressPanel"), QVariant::fromValue(panel));
+    named.insert(QStringLiteral("customerForms"), QVariant::fromValue(CustomersWiring::customerForms()));
     return named;
 }
 

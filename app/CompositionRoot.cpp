@@ -22,6 +22,7 @@
 #include "LocalOrderService.h"
 #include "LogUploaderService.h"
 #include "LoginController.h"
+#include "MarketingConsentService.h"
 #include "MenuWiring.h"
 #include "MqttService.h"
 #include "NetworkConnectivityService.h"
@@ -29,6 +30,7 @@
 #include "OffersForCart.h"
 #include "OrdersController.h"
 #include "PendingAddressQueue.h"
+#include "PendingCustomerUpdateQueue.h"
 #include "PendingItemStatusQueue.h"
 #include "PendingPreOrderUpdateQueue.h"
 #include "PaymentController.h"
@@ -273,6 +275,12 @@ void fillQueueFollowUps()
         if (auto* selection = registry().find<ServiceSelectionController>())
             adoptFlushedAddressIds(*selection, sent);
     };
+    // Customer edits and consent records the back office did not take.
+    queues.flushCustomerUpdates = &flushOverTheClient<PendingCustomerUpdateQueue>;
+    queues.flushConsents = []() -> QCoro::Task<> {
+        if (auto* consent = registry().find<MarketingConsentService>())
+            co_await consent->flush();
+    };
     // Item switches and pre-order changes made offline.
     queues.flushItemStatus = &flushOverTheClient<PendingItemStatusQueue>;
     queues.flushPreOrders = &flushOverTheClient<PendingPreOrderUpdateQueue>;
@@ -479,7 +487,7 @@ QCoro::Task<void> CompositionRoot::setupDependencies(CoreWiringOptions core)
     co_await CoreWiring::initBrelvoCore(getDeviceId(), std::move(core));
     StoreInfoManager::refreshBranchSettingsFromStore();
     registry().put<ApiService>(new ApiService);
-    // The marketing-consent service joins here with its subsystem.
+    CustomersWiring::registerMarketingConsent();
     fillQueueFollowUps();
     if (auto* connectivity = registry().find<ConnectivityService>())
         watchReconnection(connectivity);

@@ -4,8 +4,11 @@
 #include "AuthController.h"
 #include "CartPeers.h"
 #include "ContactController.h"
+#include "CustomerForms.h"
 #include "CustomersController.h"
 #include "DeliveryCustomers.h"
+#include "MarketingConsentService.h"
+#include "Preferences.h"
 #include "ServiceRegistry.h"
 
 #include <QPointer>
@@ -107,4 +110,17 @@ void CustomersWiring::registerCustomers()
 void CustomersWiring::registerContact()
 {
     ContactController::shared();
+}
+
+void CustomersWiring::registerMarketingConsent()
+{
+    if (auto* api = registry().find<ApiService>())
+        registry().put(new MarketingConsentService(api, Preferences::keyValueStore()), { .permanent = true });
+}
+
+CustomerForms* CustomersWiring::customerForms()
+{
+    if (auto* found = registry().find<CustomerForms>())
+        return found;
+    return registry().put(new CustomerForms(registry().find<ApiService>()), { .permanent = true });
 }

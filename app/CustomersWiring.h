@@ -1,6 +1,9 @@
 #pragma once
 
-// The customer register and the checkout contact field, and the views the
+class CustomerForms;
+
+// The customer register, the customer forms with their consent service and
+// the checkout contact field, and the views the
 // cart and the delivery screens take of the register.
 namespace CustomersWiring {
 // The one CustomersController (which starts the walk-in selection and the
@@ -9,4 +12,9 @@ namespace CustomersWiring {
 void registerCustomers();
 // The one checkout mobile-number field.
 void registerContact();
+// The marketing-consent service over the registered client and the small
+// key-value store; nothing without a client.
+void registerMarketingConsent();
+// What the customer forms are opened through, made at the first call.
+CustomerForms* customerForms();
 }

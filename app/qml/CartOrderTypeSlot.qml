@@ -1,5 +1,6 @@
 import QtQuick
 import Brelvo.Cart
+import Brelvo.Customers
 
 // The cart panel's order-type strip, when the terminal gave its controllers;
 // inset like the panel's other rows.
@@ -8,6 +9,7 @@ Item {
     property var controllers: ({})
     readonly property DeliveryStepController step: controllers.deliveryStep ?? null
     readonly property AddressPanelController addressPanel: controllers.addressPanel ?? null
+    readonly property CustomerForms forms: controllers.customerForms ?? null
 
     objectName: "cartOrderTypeSlot"
     implicitWidth: loader.implicitWidth + 24
@@ -22,6 +24,18 @@ Item {
         sourceComponent: OrderTypeStrip {
             controller: slot.step // qmllint disable unqualified
             addressPanel: slot.addressPanel // qmllint disable unqualified
+            addCustomerForm: slot.forms !== null ? customerFormComponent : null // qmllint disable unqualified
+        }
+    }
+
+    // The delivery step's new customer: the list is loaded again and the
+    // customer chosen for the order.
+    Component {
+        id: customerFormComponent
+        AddCustomerScreen {
+            forms: slot.forms // qmllint disable unqualified
+            onCustomerCreated: (customer) => slot.step.onCustomerSaved(customer) // qmllint disable unqualified
+            onCustomerSaved: slot.step.onCustomerFormDone() // qmllint disable unqualified
         }
     }
 }

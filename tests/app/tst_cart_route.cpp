@@ -25,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_CartPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CustomersPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 // The "/cart" route as the application root opens it, with the order-type
@@ -100,6 +101,20 @@ private slots:
                 QStringLiteral("Select Customer for Delivery"));
             h.settle(400);
             h.grab().save(QDir::temp().filePath("brelvo_cart_route_customer_sheet.png"));
+            // The sheet's add button opens the new-customer form; its close
+            // button takes the form and its controller away.
+            QQuickItem* add = h.findInWindow("addCustomerButton");
+            QTest::mouseClick(h.window(), Qt::LeftButton, {},
+                add->mapToScene(QPointF(add->width() / 2, add->height() / 2)).toPoint());
+            QTRY_VERIFY(h.findInWindow("addCustomerTitle") && h.findInWindow("addCustomerTitle")->isVisible());
+            QCOMPARE(h.findInWindow("addCustomerTitle")->property("text").toString(),
+                QStringLiteral("Create New Customer"));
+            h.settle(400);
+            h.grab().save(QDir::temp().filePath("brelvo_cart_route_add_customer.png"));
+            QQuickItem* close = h.findInWindow("addCustomerClose");
+            QTest::mouseClick(h.window(), Qt::LeftButton, {},
+                close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+            QTRY_VERIFY(!h.findInWindow("addCustomerTitle"));
         }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
     }

@@ -22,6 +22,8 @@
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "FakeReachability.h"
+#include "MarketingConsentService.h"
+#include "PendingCustomerUpdateQueue.h"
 #include "PendingItemStatusQueue.h"
 #include "PendingPreOrderUpdateQueue.h"
 #include "KotService.h"
@@ -468,6 +470,13 @@ private slots:
         run(CompositionRoot::setupDependencies(options));
         const WriteBehindQueues& queues = WriteBehindQueues::shared();
         QVERIFY(queues.flushItemStatus && queues.flushPreOrders && queues.resolveLocalPreOrders);
+        QVERIFY(queues.flushCustomerUpdates && queues.flushConsents);
+        auto* consent = ServiceRegistry::instance().find<MarketingConsentService>();
+        QVERIFY(consent);
+        fake->on("PUT", "/admin/customer/7", FakeResponse::json({ { "data", QJsonObject() } }));
+        fake->on("POST", "/admin/pos/marketing-consent", FakeResponse::json({}, 201));
+        PendingCustomerUpdateQueue().queue(7, { { "status", 10 } });
+        consent->pending().queue(QJsonObject { { "channels", QJsonArray { "sms" } }, { "phone", "+919876543210" } });
 
         fake->on("POST", "/admin/item/branch-override/toggle", FakeResponse::json({ { "success", true } }));
         fake->on("POST", "/admin/pre-order/{id}/change-status", FakeResponse::json({ { "success", true } }));
@@ -481,6 +490,10 @@ private slots:
         QTRY_COMPARE(fake->requestsTo("/admin/pre-order/55/change-status").size(), 1);
         QTRY_VERIFY(PendingItemStatusQueue()._readAll().isEmpty());
         QTRY_VERIFY(PendingPreOrderUpdateQueue()._readAll().isEmpty());
+        QTRY_VERIFY(PendingCustomerUpdateQueue()._readAll().isEmpty());
+        QTRY_COMPARE(consent->pending().length(), 0);
+        QCOMPARE(fake->requestsTo("/admin/customer/7").first().body, QByteArray(R"({"status":10})"));
+        QCOMPARE(fake->requestsTo("/admin/pos/marketing-consent").size(), 1);
         QCOMPARE(fake->requestsTo("/admin/item/branch-override/toggle").first().json().value("entity_id").toInt(), 17);
         // Then the list reloads, after the flush.
         QTRY_COMPARE(fake->requestsTo("/admin/pre-order").size(), 2);

@@ -16,6 +16,8 @@
 
 #include <QJsonArray>
 
+#include <memory>
+
 namespace {
 // The demo staff member and the PIN that logs them in (see the README).
 const QString kDemoEmail = QStringLiteral("maya.fernandes@demo.brelvo.app");
@@ -178,10 +180,55 @@ QJsonArray demoCustomers()
         demoCustomer(318, "Sofia Marchetti", "6035550151", "sofia.m@mail.example") };
 }
 
+// The customer form: phone check with the code "123456", consent asked for,
+// and customers created or edited there listed from then on.
+void seedCustomerForm(FakeBackOffice& backOffice, std::shared_ptr<QJsonArray> customers)
+{
+    backOffice.on("POST", QStringLiteral("/admin/customer/send-otp"),
+        FakeResponse::json({ { QStringLiteral("message"), QStringLiteral("OTP sent successfully") } }));
+    backOffice.on("POST", QStringLiteral("/admin/customer/verify-otp"), [](const RecordedRequest& r) {
+        if (r.json().value(QStringLiteral("token")) == QJsonValue(QStringLiteral("123456")))
+            return FakeResponse::json({ { QStringLiteral("message"), QStringLiteral("OTP verified successfully") } });
+        return FakeResponse::json({ { QStringLiteral("message"), QStringLiteral("Invalid OTP") } }, 422);
+    });
+    backOffice.on("POST", QStringLiteral("/admin/customer"), [customers](const RecordedRequest& r) {
+        QJsonObject created = demoCustomer(400 + int(customers->size()), "", "", "");
+        const QJsonObject sent = r.json();
+        for (auto it = sent.begin(); it != sent.end(); ++it)
+            created.insert(it.key(), it.value());
+        customers->append(created);
+        return FakeResponse::json({ { QStringLiteral("message"), QStringLiteral("Customer created successfully") },
+                                      { QStringLiteral("data"), created } },
+            201);
+    });
+    backOffice.on("PUT", QStringLiteral("/admin/customer/{id}"), [customers](const RecordedRequest& r) {
+        const int id = r.pathParams.value(QStringLiteral("id")).toInt();
+        for (qsizetype i = 0; i < customers->size(); ++i) {
+            QJsonObject customer = customers->at(i).toObject();
+            if (customer.value(QStringLiteral("id")).toInt() != id)
+                continue;
+            const QJsonObject sent = r.json();
+            for (auto it = sent.begin(); it != sent.end(); ++it)
+                customer.insert(it.key(), it.value());
+            customers->replace(i, customer);
+            return FakeResponse::json({ { QStringLiteral("data"), customer } });
+        }
+        return FakeResponse::json({ { QStringLiteral("message"), QStringLiteral("Customer not found") } }, 404);
+    });
+    backOffice.on("GET", QStringLiteral("/admin/pos/marketing-consent/config"),
+        FakeResponse::json({ { QStringLiteral("data"),
+            QJsonObject { { QStringLiteral("enabled"), true },
+                { QStringLiteral("business"), QStringLiteral("Brelvo Demo Kitchen") } } } }));
+    backOffice.on("POST", QStringLiteral("/admin/pos/marketing-consent"), FakeResponse::json({}, 201));
+}
+
 void seedCustomers(FakeBackOffice& backOffice)
 {
+    auto customers = std::make_shared<QJsonArray>(demoCustomers());
     backOffice.on("GET", QStringLiteral("/admin/customer/default"), FakeResponse::envelope(demoDefaultCustomer()));
-    backOffice.on("GET", QStringLiteral("/admin/pos/customers"), FakeResponse::envelope(demoCustomers()));
+    backOffice.on("GET", QStringLiteral("/admin/pos/customers"),
+        [customers](const RecordedRequest&) { return FakeResponse::envelope(*customers); });
+    seedCustomerForm(backOffice, customers);
 }
 
 // The demo session and the branch record the login refreshes.
@@ -336,7 +383,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },
-        { QStringLiteral("phone_verification"), 10 },
+        { QStringLiteral("site_phone_verification"), 5 },
     };
     const QJsonObject delivery = DemoDelivery::settings();
     for (auto it = delivery.begin(); it != delivery.end(); ++it)

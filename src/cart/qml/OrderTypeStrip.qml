@@ -91,9 +91,20 @@ Item {
         height: (parent ? parent.height : 800) * 0.9
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? parent.height - height : 0
-        contentItem: Loader {
+        Loader {
+            id: addCustomerLoader
+            anchors.fill: parent
+            // A fresh form at each opening: its controller goes with it.
+            active: addCustomerSheet.visible
             sourceComponent: strip.addCustomerForm
         }
+    }
+
+    // The form asks to close after a save or at its close button.
+    Connections {
+        target: addCustomerLoader.item
+        ignoreUnknownSignals: true
+        function onCloseRequested() { addCustomerSheet.close() }
     }
 
     Connections {
