@@ -55,6 +55,8 @@ QCoro::Task<ApiResponse> stats(const ApiService& api, QString path, Stats call)
     const QJsonValue data = d.object->value(QLatin1String("data"));
     if (!data.isUndefined())
         response.data = data;
+    // Counts written as decimals ("3.0") are told apart from the text.
+    response.body = answer.body;
     co_return response;
 }
 }

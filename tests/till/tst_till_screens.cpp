@@ -1,4 +1,6 @@
+#include "DashboardController.h"
 #include "PettyCashForm.h"
+#include "PopularItemsController.h"
 #include "QmlScreenHarness.h"
 #include "TillClosingForm.h"
 #include "TillFixture.h"
@@ -12,6 +14,8 @@
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_TillPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_ReportsPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_ItemsPlugin)
 
 namespace {
 const QUrl kOpeningScreen(QStringLiteral("qrc:/Brelvo/Till/qml/TillOpeningScreen.qml"));
@@ -56,6 +60,105 @@ QString textOf(QmlScreenHarness& harness, const QString& objectName)
     QQuickItem* item = harness.findInWindow(objectName);
     return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
 }
+
+const QUrl kDashboardScreen(QStringLiteral("qrc:/Brelvo/Till/qml/DashboardScreen.qml"));
+const QUrl kAggregatorCard(QStringLiteral("qrc:/Brelvo/Till/qml/AggregatorOrdersWidget.qml"));
+const QString kDashboardPaths[] = { QStringLiteral("/admin/dashboard/enhanced-stats"),
+    QStringLiteral("/admin/dashboard/sales-summary"), QStringLiteral("/admin/dashboard/order-stats"),
+    QStringLiteral("/admin/dashboard/total-menu-items"), QStringLiteral("/admin/dashboard/total-sales") };
+const QString kDashboardPlatforms = QStringLiteral("/admin/dashboard/active-aggregator-orders");
+
+// Every shown item of the window whose text is this one, in tree order.
+void dashboardTextItems(QQuickItem* item, const QString& text, QList<QQuickItem*>& out)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->property("text").toString() == text)
+        out << item;
+    for (QQuickItem* child : item->childItems())
+        dashboardTextItems(child, text, out);
+}
+
+int dashboardTextCount(QmlScreenHarness& harness, const QString& text)
+{
+    QList<QQuickItem*> found;
+    dashboardTextItems(harness.window()->contentItem(), text, found);
+    return int(found.size());
+}
+
+// Shown items of the window with this objectName.
+int dashboardNamedCount(QQuickItem* item, const QString& name)
+{
+    if (!item || !item->isVisible())
+        return 0;
+    int n = item->objectName() == name ? 1 : 0;
+    for (QQuickItem* child : item->childItems())
+        n += dashboardNamedCount(child, name);
+    return n;
+}
+
+// The five figure answers: zeros, or the full set with a rate written 5.0.
+void serveDashboardFigures(FakeBackOffice& fake, bool full, int days = 7)
+{
+    if (!full) {
+        for (const QString& path : kDashboardPaths)
+            fake.on("GET", path, FakeResponse::envelope(QJsonObject { { "per_day_sales", QJsonArray {} } }));
+        return;
+    }
+    fake.on("GET", kDashboardPaths[0],
+        FakeResponse::envelope(QJsonObject { { "total_sales", "$48,215.40" }, { "total_tax", "$2,410.77" },
+            { "total_discount", "$1,120.00" }, { "total_delivery_charge", "$640.00" }, { "total_orders", 312 },
+            { "total_cancelled_orders", 6 }, { "total_menu_items", 84 },
+            { "payment_stats", QJsonObject { { "cash_total", "$18,080.78" }, { "cash_percentage", 37.5 },
+                                   { "digital_total", "$30,134.62" }, { "digital_percentage", 62.5 } } },
+            { "coupon_stats", QJsonObject { { "total_coupons_claimed", 14 }, { "total_discount_amount", "$700.00" } } },
+            { "loyalty_stats",
+                QJsonObject { { "total_points_redeemed", 2400 }, { "points_equivalent_amount", "$240.00" } } } }));
+    QJsonArray sales, orders, labels;
+    for (int i = 0; i < days; ++i) {
+        sales.append(4200 + (i * 733) % 2900 + 0.5);
+        orders.append(18 + (i * 7) % 23);
+        labels.append(QDate(2025, 1, 1).addDays(i).toString(QStringLiteral("d MMM")));
+    }
+    fake.on("GET", kDashboardPaths[1],
+        FakeResponse::envelope(QJsonObject { { "per_day_sales", sales }, { "labels", labels } }));
+    fake.on("GET", kDashboardPaths[2], FakeResponse::envelope(QJsonObject { { "total_orders", orders } }));
+    fake.on("GET", kDashboardPaths[3], FakeResponse::envelope(QJsonObject { { "total_menu_items", 84 } }));
+    FakeResponse taxes;
+    taxes.body = "{\"success\":true,\"message\":\"OK\",\"data\":{\"tax_breakdown\":["
+                 "{\"tax_name\":\"CGST\",\"tax_group_name\":\"GST 5%\",\"tax_rate\":5,\"tax_type_symbol\":\"%\","
+                 "\"tax_amount_formatted\":\"$1,205.38\"},"
+                 "{\"tax_name\":\"SGST\",\"tax_rate\":5.0,\"tax_amount_formatted\":\"$1,205.39\"},"
+                 "{\"tax_name\":\"Service\"}]}}";
+    fake.on("GET", kDashboardPaths[4], taxes);
+}
+
+QJsonObject dashboardPlatform(const QString& name, bool active, const QJsonObject& statuses)
+{
+    return { { "platform_id", active ? 1 : 2 }, { "platform_name", name }, { "platform_key", name.toLower() },
+        { "logo_url", "https://cdn.example/logo.png" }, { "active_orders_count", active ? 3 : 1 },
+        { "total_revenue", active ? "₹1,240.00" : "₹310.00" }, { "total_commission", active ? "₹248.00" : "₹62.00" },
+        { "net_revenue", active ? "₹992.00" : "₹248.00" }, { "is_active", active }, { "status_breakdown", statuses } };
+}
+
+QJsonObject dashboardTwoPlatforms(const QString& storeStatus = QStringLiteral("open"))
+{
+    return { { "total_active_orders", 4 }, { "total_active_revenue", "₹1,550.00" }, { "integrated_platforms_count", 2 },
+        { "store_status", storeStatus },
+        { "aggregators",
+            QJsonArray { dashboardPlatform("Swiggy", true, { { "pending", 2 }, { "ready", 1 } }),
+                dashboardPlatform("Zomato", false, { { "accepted", 1 } }) } } };
+}
+
+void servePopularItems(FakeBackOffice& fake)
+{
+    QJsonArray items;
+    for (const char* name : { "Masala Dosa", "Paneer Tikka", "Veg Biryani", "Filter Coffee", "Gulab Jamun" })
+        items.append(QJsonObject { { "id", items.size() + 1 }, { "name", name }, { "category_name", "Mains" },
+            { "currency_price", "₹180.00" }, { "convert_price", 180.0 }, { "thumb", "" } });
+    fake.on("GET", "/admin/dashboard/popular-items", FakeResponse::envelope(items));
+    fake.on("GET", "/admin/dashboard/featured-items", FakeResponse::envelope(items));
+}
 }
 
 // The till opening screen, the petty cash sheet and the till closing sheet
@@ -64,6 +167,212 @@ class TestTillScreens : public QObject {
     Q_OBJECT
 
 private slots:
+    // The dashboard while its figures load, with zeros, in full, and its
+    // range line; pulling down reloads the figures and not the platforms.
+    void dashboardScreen()
+    {
+        TillFixture f;
+        for (const QString& path : kDashboardPaths)
+            f.fake->on("GET", path, TillFixture::silence());
+        f.fake->on("GET", kDashboardPlatforms, FakeResponse::envelope(dashboardTwoPlatforms()));
+        servePopularItems(*f.fake);
+        auto* c = ServiceRegistry::instance().put(new DashboardController);
+        auto* popular = ServiceRegistry::instance().put(new PopularItemsController);
+        QmlScreenHarness h;
+        QVERIFY2(h.load(kDashboardScreen, { { "controller", QVariant::fromValue(c) },
+                                              { "popularController", QVariant::fromValue(popular) } },
+                     { 1440, 900 }),
+            qPrintable(h.warningReport()));
+        QTRY_VERIFY(!c->isLoadingAggregators());
+        QTRY_VERIFY(!popular->isLoading());
+        h.settle(300);
+        QVERIFY(shown(h.findInWindow("figuresLoading")));
+        QVERIFY(!shown(h.findInWindow("statsGrid")));
+        QVERIFY(shown(h.findInWindow("chartsScreen")));
+        QVERIFY(shown(h.findInWindow("platformList")));
+        QCOMPARE(textOf(h, "dashboardRangeLine"), QStringLiteral("Data for 5/3/2025"));
+        QCOMPARE(dashboardTextCount(h, "Dashboard Overview"), 1);
+        savePng(h, "dashboard_loading");
+
+        serveDashboardFigures(*f.fake, false);
+        QCoro::waitFor(c->fetchDashboardStats());
+        h.settle(300);
+        QVERIFY(!shown(h.findInWindow("figuresLoading")));
+        QCOMPARE(textOf(h, "totalSalesValue"), QStringLiteral("₹0.00"));
+        QCOMPARE(textOf(h, "customersValue"), QStringLiteral("—"));
+        QCOMPARE(textOf(h, "cashShare"), QStringLiteral("0.0%"));
+        QCOMPARE(dashboardTextCount(h, "No data available"), 2);
+        QVERIFY(!shown(h.findInWindow("taxBreakdownCard")));
+        savePng(h, "dashboard_zeros");
+
+        serveDashboardFigures(*f.fake, true);
+        c->selectDateRange(QDateTime(QDate(2025, 3, 5), QTime(0, 0)), QDateTime(QDate(2025, 3, 12), QTime(0, 0)));
+        QTRY_VERIFY(!c->isLoading());
+        QTRY_VERIFY(!c->isLoadingAggregators());
+        h.settle(300);
+        QCOMPARE(textOf(h, "dashboardRangeLine"), QStringLiteral("Data from 5/3/2025 to 12/3/2025"));
+        for (const char* title : { "Tax Collected", "Delivery Charges", "Cancelled Orders", "Menu Items",
+                 "Coupons Claimed", "Loyalty Redeemed", "Equivalent Value", "Tax Breakdown" })
+            QVERIFY2(dashboardTextCount(h, QLatin1String(title)) == 1, title);
+        QCOMPARE(textOf(h, "totalSalesValue"), QStringLiteral("₹48,215.40"));
+        QCOMPARE(textOf(h, "cashShare"), QStringLiteral("37.5%"));
+        QCOMPARE(textOf(h, "digitalShare"), QStringLiteral("62.5%"));
+        QStringList badges;
+        for (const char* b : { "5%", "5.0%", "0%" })
+            badges << QString::number(dashboardTextCount(h, QLatin1String(b)));
+        QCOMPARE(badges, (QStringList { "1", "1", "1" }));
+        QCOMPARE(dashboardTextCount(h, "$0.00"), 1); // the third tax line's amount, as sent
+        QCOMPARE(dashboardNamedCount(h.window()->contentItem(), "orderBar"), 7);
+        QCOMPARE(dashboardTextCount(h, "No data available"), 0);
+        savePng(h, "dashboard_full");
+
+        // The picker opens just under the date button; a tap outside closes it
+        // and loads nothing; "Today" loads today again; so does "Reset".
+        const int sentBefore = int(f.fake->requests().size());
+        click(h, "selectDateRangeButton");
+        h.settle(400);
+        QQuickItem* picker = h.findInWindow("dateRangePicker");
+        QVERIFY(shown(picker));
+        QQuickItem* dateButton = h.findInWindow("selectDateRangeButton");
+        const qreal buttonBottom = dateButton->mapToScene({ 0, dateButton->height() }).y();
+        QCOMPARE(qRound(picker->mapToScene({}).y()), qRound(buttonBottom + 5));
+        QCOMPARE(qRound(picker->mapToScene({ picker->width(), 0 }).x()), qRound(1440 * 0.96));
+        savePng(h, "dashboard_picker");
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, QPoint(20, 880));
+        QTRY_VERIFY(!shown(h.findInWindow("dateRangePicker")));
+        h.settle(100);
+        QCOMPARE(int(f.fake->requests().size()), sentBefore);
+        QCOMPARE(textOf(h, "dashboardRangeLine"), QStringLiteral("Data from 5/3/2025 to 12/3/2025"));
+        click(h, "selectDateRangeButton");
+        h.settle(400);
+        click(h, "preset:Today");
+        QTRY_VERIFY(!shown(h.findInWindow("dateRangePicker")));
+        QCOMPARE(textOf(h, "dashboardRangeLine"), QStringLiteral("Data for 5/3/2025"));
+        QTRY_VERIFY(!c->isLoading());
+        QCOMPARE(c->rangeStart(), c->rangeEnd()); // one instant, as the picker hands it
+        click(h, "resetDateRangeButton");
+        QCOMPARE(c->rangeEnd().time(), QTime(23, 59, 59));
+        QTRY_VERIFY(!c->isLoading());
+        QTRY_VERIFY(!c->isLoadingAggregators());
+        h.settle(300);
+
+        // A figure that loads slowly: only the figure area gives way.
+        FakeResponse slow = FakeResponse::envelope(QJsonObject {});
+        slow.delayMs = 300;
+        f.fake->on("GET", kDashboardPaths[3], slow);
+        const int platformCalls = int(f.fake->requestsTo(kDashboardPlatforms).size());
+        QQuickItem* scroll = h.findInWindow("dashboardScroll");
+        scroll->setProperty("contentY", -100);
+        QVERIFY(QMetaObject::invokeMethod(scroll, "dragEnded"));
+        QVERIFY(c->isLoading());
+        h.settle(50);
+        QVERIFY(shown(h.findInWindow("pullRefreshing")));
+        QVERIFY(shown(h.findInWindow("figuresLoading")));
+        QVERIFY(!shown(h.findInWindow("statsGrid")));
+        QVERIFY(shown(h.findInWindow("storeSwitch")));
+        QVERIFY(!shown(h.findInWindow("aggregatorsLoading")));
+        QTRY_VERIFY(!c->isLoading());
+        h.settle(100);
+        QVERIFY(!shown(h.findInWindow("pullRefreshing")));
+        QCOMPARE(int(f.fake->requestsTo(kDashboardPlatforms).size()), platformCalls);
+        QCOMPARE(int(f.fake->requestsTo(kDashboardPaths[0]).size()), 6);
+    }
+
+    // A year of days: both charts scroll at 50 per point and show every label.
+    void dashboardYear()
+    {
+        TillFixture f;
+        serveDashboardFigures(*f.fake, true, 365);
+        f.fake->on("GET", kDashboardPlatforms, FakeResponse::envelope(QJsonObject {}));
+        servePopularItems(*f.fake);
+        auto* c = ServiceRegistry::instance().put(new DashboardController);
+        auto* popular = ServiceRegistry::instance().put(new PopularItemsController);
+        QmlScreenHarness h;
+        QVERIFY2(h.load(kDashboardScreen, { { "controller", QVariant::fromValue(c) },
+                                              { "popularController", QVariant::fromValue(popular) } },
+                     { 1440, 900 }),
+            qPrintable(h.warningReport()));
+        QTRY_VERIFY(!popular->isLoading());
+        c->selectDateRange(QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 12, 31), QTime(0, 0)));
+        QTRY_VERIFY(!c->isLoading());
+        h.settle(300);
+        QCOMPARE(int(c->orderLabels().size()), 365);
+        QCOMPARE(c->orderLabels().last(), QStringLiteral("31/12"));
+        QCOMPARE(h.findInWindow("salesScroll")->property("contentWidth").toDouble(), 50.0 * 365 + 60);
+        QCOMPARE(h.findInWindow("orderScroll")->property("contentWidth").toDouble(), 50.0 * 365 + 60);
+        QCOMPARE(dashboardNamedCount(h.window()->contentItem(), "salesLabel"), 365);
+        QCOMPARE(dashboardNamedCount(h.window()->contentItem(), "orderLabel"), 365);
+        h.findInWindow("salesScroll")->setProperty("contentX", 2000);
+        QQuickItem* charts = h.findInWindow("chartsScreen");
+        h.findInWindow("dashboardScroll")->setProperty("contentY", charts->mapToItem(charts->parentItem()->parentItem(), {}).y() - 10);
+        h.settle(100);
+        savePng(h, "dashboard_365_days");
+    }
+
+    // The platforms' card: loading, empty, two platforms and the switch.
+    void aggregatorCard()
+    {
+        TillFixture f;
+        for (const QString& path : kDashboardPaths)
+            f.fake->on("GET", path, FakeResponse::envelope(QJsonObject { { "per_day_sales", QJsonArray {} } }));
+        f.fake->on("GET", kDashboardPlatforms, TillFixture::silence());
+        auto* c = ServiceRegistry::instance().put(new DashboardController);
+        QmlScreenHarness h;
+        QVERIFY2(h.load(kAggregatorCard, { { "controller", QVariant::fromValue(c) } }, { 288, 860 }),
+            qPrintable(h.warningReport()));
+        h.settle(100);
+        QVERIFY(c->isLoadingAggregators());
+        QVERIFY(shown(h.findInWindow("aggregatorsLoading")));
+        QCOMPARE(dashboardTextCount(h, "Online Aggregators"), 0);
+        savePng(h, "aggregators_loading");
+
+        f.fake->on("GET", kDashboardPlatforms, FakeResponse::envelope(QJsonObject {}));
+        QCoro::waitFor(c->fetchAggregatorOrders());
+        h.settle(100);
+        for (const char* text : { "Online Aggregators", "Active Orders", "Total Revenue", "Platforms",
+                 "No active aggregator orders", "$0.00" })
+            QVERIFY2(dashboardTextCount(h, QLatin1String(text)) == 1, text);
+        QVERIFY(!shown(h.findInWindow("storeSwitch")));
+        savePng(h, "aggregators_empty");
+
+        f.fake->on("GET", kDashboardPlatforms, FakeResponse::envelope(dashboardTwoPlatforms()));
+        QCoro::waitFor(c->fetchAggregatorOrders());
+        h.settle(300);
+        QCOMPARE(textOf(h, "storeState"), QStringLiteral("Store Online"));
+        QCOMPARE(textOf(h, "storeButtonText"), QStringLiteral("Go Offline"));
+        QCOMPARE(dashboardTextCount(h, "Inactive"), 1);
+        QCOMPARE(dashboardTextCount(h, "₹310.00"), 1); // the inactive one keeps its figures
+        QList<QQuickItem*> pending, ready;
+        dashboardTextItems(h.window()->contentItem(), QStringLiteral("Pending (2)"), pending);
+        dashboardTextItems(h.window()->contentItem(), QStringLiteral("Ready (1)"), ready);
+        QCOMPARE(int(pending.size()), 1);
+        QCOMPARE(int(ready.size()), 1);
+        QVERIFY(pending[0]->mapToScene({}).x() < ready[0]->mapToScene({}).x());
+        QCOMPARE(dashboardTextCount(h, "No active aggregator orders"), 0);
+        savePng(h, "aggregators_two_platforms");
+
+        FakeResponse slow = FakeResponse::json(QJsonObject { { "success", true }, { "message", "Store closed" } });
+        slow.delayMs = 300;
+        f.fake->on("POST", "/admin/urbanpiper/update-store-status", slow);
+        click(h, "storeButton");
+        h.settle(50);
+        QCOMPARE(textOf(h, "storeState"), QStringLiteral("Store Offline"));
+        QVERIFY(shown(h.findInWindow("storeSwitching")));
+        QVERIFY(!shown(h.findInWindow("storeButton")));
+        click(h, "storeSwitching"); // the second tap finds no button
+        savePng(h, "aggregators_switching");
+        QTRY_VERIFY(!c->isTogglingStoreStatus());
+        h.settle(50);
+        QCOMPARE(int(f.fake->requestsTo("/admin/urbanpiper/update-store-status").size()), 1);
+        QCOMPARE(textOf(h, "storeButtonText"), QStringLiteral("Go Online"));
+
+        f.fake->on("GET", kDashboardPlatforms, FakeResponse::envelope(dashboardTwoPlatforms("closed")));
+        QCoro::waitFor(c->fetchAggregatorOrders());
+        h.settle(50);
+        QCOMPARE(textOf(h, "storeState"), QStringLiteral("Store Offline"));
+        savePng(h, "aggregators_offline");
+    }
+
     void openingScreen()
     {
         TillFixture f;
