@@ -166,7 +166,7 @@ const QList<RoutePage>& pages()
             fade("/payment-settings", screen("qrc:/Brelvo/PaymentScreen/qml/PaymentSettingsScreen.qml", &PaymentRoutes::paymentSettingsProperties)),
             fade("/branch-information", placeholder("BranchInformationScreen")),
             fade("/language", screen("qrc:/Brelvo/App/qml/LanguageScreen.qml", &navigatorProperties)),
-            fade("/dashboard", placeholder("DashboardScreen")),
+            fade("/dashboard", screen("qrc:/Brelvo/Till/qml/DashboardScreen.qml", &TillRoutes::dashboardProperties)),
             fade("/support", screen("qrc:/Brelvo/App/qml/SupportScreen.qml", &supportProperties)),
             fade("/payment", screen("qrc:/Brelvo/PaymentScreen/qml/PaymentScreen.qml", &PaymentRoutes::paymentScreenProperties)),
             fade("/device-information", placeholder("DeviceInformationScreen")),

@@ -1,6 +1,8 @@
 #include "TillRoutes.h"
 
 #include "AppNavigator.h"
+#include "DashboardController.h"
+#include "PopularItemsController.h"
 #include "ServiceRegistry.h"
 #include "TillOpeningState.h"
 
@@ -21,5 +23,15 @@ QVariantMap tillOpeningProperties(const QVariant&)
         QObject::connect(state, &TillOpeningState::navigationRequested, navigator,
             [navigator](const QString& route) { navigator->replaceAll(route); });
     return { { QStringLiteral("controller"), QVariant::fromValue(state) } };
+}
+
+QVariantMap dashboardProperties(const QVariant&)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    // A registered dashboard is kept with its figures; a new one loads today.
+    auto* controller = registry.put(new DashboardController);
+    auto* popular = registry.put(new PopularItemsController);
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) },
+        { QStringLiteral("popularController"), QVariant::fromValue(popular) } };
 }
 }

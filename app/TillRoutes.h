@@ -4,7 +4,10 @@
 #include <QVariantMap>
 
 // The till opening route: its state, scoped to the route, whose way on
-// replaces the whole stack.
+// replaces the whole stack; the dashboard route with its controllers.
 namespace TillRoutes {
 QVariantMap tillOpeningProperties(const QVariant& arguments);
+// {"controller", "popularController"}: the dashboard's, and the popular
+// items panel's that "/items" shows too.
+QVariantMap dashboardProperties(const QVariant& arguments);
 }

@@ -7,6 +7,7 @@
 #include "AuthController.h"
 #include "BranchDetailsController.h"
 #include "BranchMapController.h"
+#include "DashboardController.h"
 #include "FakeBackOffice.h"
 #include "ItemsController.h"
 #include "MenuWiring.h"
@@ -376,6 +377,50 @@ private slots:
         QVERIFY(popular);
         QCOMPARE(registry.find<PopularItemsController>(), popular);
         QTRY_VERIFY(!popular->isLoading());
+    }
+
+    // The dashboard over the demo outlet: its controller registered, the
+    // popular items panel's shared with "/items", the outlet's figures,
+    // platforms and remembered store switch; both controllers go with the
+    // last route holding them.
+    void dashboardRouteOverTheDemoOutlet()
+    {
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        DemoOutlet::seed(fake);
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put(new ApiService);
+        login({ permission("dashboard") });
+        QVERIFY(navigator->push(QStringLiteral("/dashboard")));
+        QTRY_COMPARE(screens().size(), 1);
+        QPointer<DashboardController> dashboard = registry.find<DashboardController>();
+        QVERIFY(dashboard);
+        QCOMPARE(qvariant_cast<DashboardController*>(screens().last()->property("controller")), dashboard.data());
+        QPointer<PopularItemsController> popular = registry.find<PopularItemsController>();
+        QCOMPARE(qvariant_cast<PopularItemsController*>(screens().last()->property("popularController")),
+            popular.data());
+        QTRY_VERIFY(!dashboard->isLoading() && !dashboard->isLoadingAggregators() && !popular->isLoading());
+        QCOMPARE(dashboard->orderData().size(), 24); // today, hour by hour
+        QCOMPARE(dashboard->salesData().size(), 24);
+        QVERIFY(dashboard->totalOrders() > 0);
+        QCOMPARE(dashboard->aggregatorOrders().aggregators.size(), 2);
+        QCOMPARE(popular->popularItems().size(), 5);
+        QCOMPARE(popular->featuredItems().size(), 5);
+        harness->settle(300);
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
+            + QStringLiteral("/screens/till");
+        QDir().mkpath(dir);
+        harness->grab().save(dir + QStringLiteral("/app_dashboard.png"));
+        QCoro::waitFor(dashboard->toggleStoreOnline());
+        QCoro::waitFor(dashboard->fetchAggregatorOrders());
+        QVERIFY(!dashboard->isStoreOnline()); // the outlet remembers
+
+        QVERIFY(navigator->push(QStringLiteral("/items")));
+        QTRY_COMPARE(screens().size(), 2);
+        QCOMPARE(qvariant_cast<PopularItemsController*>(screens().last()->property("controller")), popular.data());
+        navigator->replaceAll(QStringLiteral("/menu"));
+        QTRY_VERIFY(dashboard.isNull() && popular.isNull());
     }
 
     void dashboardGuard_data()

@@ -12,6 +12,7 @@
 #include "DemoOrders.h"
 #include "DemoPreOrders.h"
 #include "DemoDelivery.h"
+#include "DemoDashboard.h"
 #include "FakeBackOffice.h"
 
 #include <QJsonArray>
@@ -380,6 +381,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoDelivery::seed(backOffice);
     DemoReturns::seed(backOffice);
     DemoOffers::seed(backOffice);
+    DemoDashboard::seed(backOffice);
     QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },
