@@ -140,8 +140,8 @@ QVariantMap DashboardCharts::orderChart(const QList<int>& counts, const QStringL
         { QStringLiteral("tips"), tips } };
 }
 
-QString DashboardCharts::salesPath(
-    const QList<double>& values, double min, double max, double width, double height, bool area)
+QString DashboardCharts::salesPath(const QList<double>& values, double min, double max, double width,
+    double height, bool area, double fromX, double toX)
 {
     const int n = int(values.size());
     if (n == 0 || width <= 0 || height <= 0 || max <= min)
@@ -151,8 +151,15 @@ QString DashboardCharts::salesPath(
         const double x = n == 1 ? width / 2 : width * k / (n - 1);
         return QPointF(x, height - (values.at(k) - min) / (max - min) * height);
     };
-    QString path = QStringLiteral("M ") + dashboardPoint(at(0));
-    for (int i = 0; i + 1 < n; ++i) {
+    int first = 0;
+    int last = n - 1;
+    if (n > 1) {
+        const double dx = width / (n - 1);
+        first = std::clamp(int(std::floor(fromX / dx)) - 1, 0, n - 1);
+        last = std::clamp(int(std::ceil(toX / dx)) + 1, first, n - 1);
+    }
+    QString path = QStringLiteral("M ") + dashboardPoint(at(first));
+    for (int i = first; i < last; ++i) {
         // Control points along the neighbours' slope, as a cardinal spline.
         const QPointF c1 = at(i) + (at(i + 1) - at(i - 1)) * (kDashboardSmoothness / 2);
         const QPointF c2 = at(i + 1) - (at(i + 2) - at(i)) * (kDashboardSmoothness / 2);
@@ -160,7 +167,7 @@ QString DashboardCharts::salesPath(
             + QLatin1Char(' ') + dashboardPoint(at(i + 1));
     }
     if (area)
-        path += QStringLiteral(" L ") + dashboardPoint(QPointF(at(n - 1).x(), height)) + QStringLiteral(" L ")
-            + dashboardPoint(QPointF(at(0).x(), height)) + QStringLiteral(" Z");
+        path += QStringLiteral(" L ") + dashboardPoint(QPointF(at(last).x(), height)) + QStringLiteral(" L ")
+            + dashboardPoint(QPointF(at(first).x(), height)) + QStringLiteral(" Z");
     return path;
 }

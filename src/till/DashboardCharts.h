@@ -51,7 +51,9 @@ public:
         const QList<int>& counts, const QStringList& labels, double cardWidth);
     // The curve through the points (x spread over the width, y from min at
     // the bottom to max at the top) as an SVG path; with area, closed along
-    // the bottom for the fill under it.
+    // the bottom for the fill under it. Only the stretch from fromX to toX
+    // (and a point either side) is drawn: a year of days is 18,000 pixels
+    // wide and stroking all of it on every scroll step costs frames.
     Q_INVOKABLE static QString salesPath(const QList<double>& values, double min, double max,
-        double width, double height, bool area);
+        double width, double height, bool area, double fromX = -1e9, double toX = 1e9);
 };

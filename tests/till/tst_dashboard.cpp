@@ -281,6 +281,10 @@ private slots:
             QStringLiteral("\n₹0.00"));
         QVERIFY(DashboardCharts::salesChart({}, {}, "₹", 500).value("empty").toBool());
         QVERIFY(DashboardCharts::salesPath({ 1, 2, 3 }, 0, 100, 300, 200, true).endsWith(QLatin1Char('Z')));
+        // A window draws its own stretch and a point either side of it.
+        const QString windowed = DashboardCharts::salesPath(QList<double>(101, 5.0), 0, 100, 1000, 200, false, 500, 600);
+        QVERIFY(windowed.startsWith(QStringLiteral("M 490.00 ")));
+        QVERIFY(windowed.endsWith(QStringLiteral(" 610.00 190.00")));
     }
 
     void orderChart_data()

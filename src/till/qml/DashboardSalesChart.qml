@@ -49,6 +49,9 @@ Item {
             id: plot
             readonly property real span: chart.view.empty ? 1 : chart.view.max - chart.view.min
             readonly property int count: chart.values.length
+            // The stretch in view; the line is drawn for it alone.
+            readonly property real viewLeft: scroller.contentX - x
+            readonly property real viewRight: viewLeft + scroller.width
             x: chart.axisRoom
             y: 8
             width: scroller.contentWidth - chart.axisRoom - 12
@@ -95,7 +98,7 @@ Item {
                     PathSvg {
                         path: chart.view.empty ? ""
                               : DashboardCharts.salesPath(chart.values, chart.view.min, chart.view.max,
-                                                          plot.width, plot.height, true)
+                                                          plot.width, plot.height, true, plot.viewLeft, plot.viewRight)
                     }
                 }
                 ShapePath {
@@ -107,7 +110,7 @@ Item {
                     PathSvg {
                         path: chart.view.empty ? ""
                               : DashboardCharts.salesPath(chart.values, chart.view.min, chart.view.max,
-                                                          plot.width, plot.height, false)
+                                                          plot.width, plot.height, false, plot.viewLeft, plot.viewRight)
                     }
                 }
             }
