@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Brelvo.Shell
 import Brelvo.Till
 
@@ -25,7 +26,7 @@ Rectangle {
         anchors.centerIn: parent
         visible: card.controller.isLoadingAggregators
         running: visible
-        palette.dark: card.accent
+        Material.accent: card.accent
     }
 
     Column {
@@ -150,7 +151,7 @@ Rectangle {
                     running: visible
                     width: 24
                     height: 24
-                    palette.dark: card.accent
+                    Material.accent: card.accent
                 }
             }
         }

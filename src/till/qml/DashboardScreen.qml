@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Brelvo.Shell
 import Brelvo.Reports
 import Brelvo.Items
@@ -61,7 +62,7 @@ Rectangle {
             y: -height - 6
             visible: screen.refreshing
             running: visible
-            palette.dark: screen.accent
+            Material.accent: screen.accent
         }
 
         Column {
@@ -131,7 +132,7 @@ Rectangle {
                     anchors.centerIn: parent
                     visible: screen.controller.isLoading
                     running: visible
-                    palette.dark: screen.accent
+                    Material.accent: screen.accent
                 }
                 StatsGridScreen {
                     id: stats
