@@ -8,6 +8,7 @@
 #include "ItemsRoutes.h"
 #include "CartPanelWiring.h"
 #include "LoginController.h"
+#include "OrdersRoutes.h"
 #include "PaymentRoutes.h"
 #include "PinEntryController.h"
 #include "PrinterSettingsController.h"
@@ -151,7 +152,7 @@ const QList<RoutePage>& pages()
             fade("/items", screen("qrc:/Brelvo/Items/qml/PopularAndFeaturedItems.qml", &ItemsRoutes::popularItemsProperties)),
             fade("/cart", screen("qrc:/Brelvo/App/qml/AppCartPanel.qml", &CartPanelWiring::cartScreenProperties)),
             fade("/login", screen("qrc:/Brelvo/Auth/qml/LoginScreen.qml", &loginProperties)),
-            fade("/orders", placeholder("OrdersListScreen")),
+            fade("/orders", screen("qrc:/Brelvo/Orders/qml/OrdersListScreen.qml", &OrdersRoutes::ordersListProperties)),
             fade("/delivery-orders", screen("qrc:/Brelvo/Delivery/qml/DeliveryOrdersScreen.qml", &DeliveryRoutes::deliveryOrdersProperties)),
             slide("/order-details", placeholder("OrderDetailsScreen")),
             slide("/return-success", screen("qrc:/Brelvo/PreOrders/qml/ReturnSuccessScreen.qml", &ReturnsRoutes::successProperties)),

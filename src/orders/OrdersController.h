@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include <QCoro/QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -23,6 +24,8 @@ struct OfflineOrder;
 // One instance for the whole process.
 class OrdersController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The one orders list of the terminal")
     Q_PROPERTY(int selectedSource READ selectedSourceValue NOTIFY filtersChanged)
     Q_PROPERTY(QString selectedStatus READ selectedStatus WRITE setSelectedStatus NOTIFY filtersChanged)
     Q_PROPERTY(QString selectedOrderType READ selectedOrderType WRITE setSelectedOrderType NOTIFY filtersChanged)
@@ -93,6 +96,16 @@ public:
     // Courier rates of a delivery order; built with the courier card.
     void fetchShiprocketRates(qint64 orderId);
 
+    // ---- status changes ----
+    struct StatusChange {
+        bool ok = false;
+        QString error; // the back office's message, or the request's failure
+    };
+    // Sends the change; on success puts the returned row in place, gives a
+    // cancelled, rejected or returned order's lines back to the local stock
+    // and starts a stock pull.
+    QCoro::Task<StatusChange> updateOrderStatus(qint64 orderId, QString reason, int newStatus);
+
     // ---- offline ----
     // Fills the list from the stored snapshot and the unsynced local orders.
     void loadOfflineOrders();
@@ -154,6 +167,7 @@ private:
     void saveSnapshot(const QList<QJsonObject>& rows);
     std::optional<OrderDetails> offlineDetails(const OfflineOrder& order) const;
     void setRows(QList<Order> rows);
+    void applyLocalStockAdjustmentForStatus(int newStatus, const QVariant& data);
     void setLoading(bool full, bool page);
     void setMessages(const QString& list, const QString& error);
     void setSelectedOrder(std::optional<OrderDetails> order);

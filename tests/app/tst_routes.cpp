@@ -11,6 +11,8 @@
 #include "FakeBackOffice.h"
 #include "ItemsController.h"
 #include "MenuWiring.h"
+#include "OrdersController.h"
+#include "OrdersScreenController.h"
 #include "PopularItemsController.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
@@ -273,6 +275,32 @@ private slots:
         QTRY_VERIFY(controller.isNull());
     }
 
+    // The orders route shows the orders screen over the one orders
+    // controller, made when missing and kept after the screen closes.
+    void ordersRouteShowsTheOrdersScreen()
+    {
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        DemoOutlet::seed(fake);
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        login({ permission(QStringLiteral("cancel-order")) });
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        navigator->replaceAll(QStringLiteral("/orders"));
+        QTRY_COMPARE(screens().size(), 1);
+        QCOMPARE(screens().constFirst()->objectName(), QStringLiteral("ordersListScreen"));
+        auto* orders = registry.find<OrdersController>();
+        QVERIFY(orders);
+        QTRY_VERIFY(!orders->filteredOrders().isEmpty());
+        harness->settle();
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screens/orders");
+        QDir().mkpath(dir);
+        harness->grab().save(dir + QStringLiteral("/app_orders.png"));
+        QVERIFY(registry.isRegistered<OrdersScreenController>());
+        navigator->replaceAll(QStringLiteral("/delivery-orders"));
+        QTRY_VERIFY(!registry.isRegistered<OrdersScreenController>());
+        QCOMPARE(registry.find<OrdersController>(), orders);
+    }
+
     // The closing sheet opens over whatever screen is shown.
     void tillClosingSheetOverTheRoot()
     {
@@ -301,7 +329,7 @@ private slots:
     void replaceAndClearFollowTheHistory()
     {
         navigator->push(QStringLiteral("/menu"));
-        navigator->push(QStringLiteral("/orders"));
+        navigator->push(QStringLiteral("/order-details"));
         navigator->replace(QStringLiteral("/customers"));
         QCOMPARE(navigator->history(), QStringList({ "/menu", "/customers" }));
         QVERIFY(navigator->popTo(QStringLiteral("/menu")));
@@ -458,7 +486,7 @@ private slots:
         auto* auth = ServiceRegistry::instance().put(new AuthController);
         navigator->follow(auth);
         navigator->push(QStringLiteral("/menu"));
-        navigator->push(QStringLiteral("/orders"));
+        navigator->push(QStringLiteral("/order-details"));
         auth->requestNavigation(QStringLiteral("/customers"));
         QCOMPARE(navigator->history(), QStringList({ "/menu", "/customers" }));
         auth->requestNavigation(QStringLiteral("/reports"), {}, true);
@@ -515,7 +543,7 @@ private slots:
     void placeholderNamesItsScreen()
     {
         navigator->push(QStringLiteral("/menu"));
-        navigator->push(QStringLiteral("/orders"));
+        navigator->push(QStringLiteral("/order-details"));
         QTRY_COMPARE(screens().size(), 2);
         harness->settle(400);
         auto* title = harness->find(QStringLiteral("placeholderTitle"));

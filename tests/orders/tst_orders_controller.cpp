@@ -1,4 +1,5 @@
 #include "AppConfig.h"
+#include "AppSnackbar.h"
 #include "BackOfficeRig.h"
 #include "Clock.h"
 #include "DatabaseService.h"
@@ -10,9 +11,17 @@
 #include "Order.h"
 #include "OrderNumbers.h"
 #include "OrderType.h"
+#include "OrderRowLook.h"
+#include "OrderStatusRoad.h"
+#include "OrderStatusTransitions.h"
 #include "OrdersController.h"
+#include "OrdersRelayTab.h"
+#include "OrdersScreenController.h"
+#include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "Settings.h"
+#include "SyncService.h"
+#include "TableService.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -793,6 +802,626 @@ private slots:
     }
 };
 
+
+// The status table, the row look and the reason rules: plain values.
+class TestOrderStatusRules : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedOutTerminal> terminal;
+
+    static QStringList labels(const QList<OrderStatusTransitions::Option>& options)
+    {
+        QStringList out;
+        for (const auto& o : options)
+            out << o.label;
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        terminal = std::make_unique<SignedOutTerminal>();
+    }
+    void cleanup() { AppConfig::resetCompanySettings(); }
+    void cleanupTestCase() { terminal.reset(); }
+
+    // ------------------------------------------------------------ the table
+
+    void transitions_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("type"); // -1: no order type
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList pending { "Accept", "Rejected", "Canceled", "Out of Stock" };
+        QTest::newRow("pending delivery") << 1 << 5 << "shiprocket" << pending;
+        QTest::newRow("pending takeaway") << 1 << 10 << "shiprocket" << pending;
+        QTest::newRow("pending dine-in") << 1 << 20 << "self_managed" << pending;
+        QTest::newRow("pending no type") << 1 << -1 << "shiprocket" << pending;
+        QTest::newRow("accept delivery") << 4 << 5 << "shiprocket"
+                                         << QStringList { "Processing", "Out for Delivery", "Canceled", "Out of Stock" };
+        QTest::newRow("accept delivery self-managed")
+            << 4 << 5 << "self_managed"
+            << QStringList { "Processing", "Rider Assigned", "Out for Delivery", "Canceled", "Out of Stock" };
+        QTest::newRow("accept takeaway self-managed")
+            << 4 << 10 << "self_managed" << QStringList { "Processing", "Prepared", "Canceled", "Out of Stock" };
+        QTest::newRow("processing takeaway") << 7 << 10 << "shiprocket"
+                                             << QStringList { "Prepared", "Ready", "Canceled", "Out of Stock" };
+        QTest::newRow("processing delivery self-managed")
+            << 7 << 5 << "self_managed" << QStringList { "Rider Assigned", "Out for Delivery", "Canceled", "Out of Stock" };
+        QTest::newRow("processing delivery") << 7 << 5 << "shiprocket"
+                                             << QStringList { "Out for Delivery", "Canceled", "Out of Stock" };
+        QTest::newRow("out for delivery") << 10 << 5 << "shiprocket" << QStringList { "Delivered", "Returned", "Canceled" };
+        QTest::newRow("prepared") << 25 << 10 << "shiprocket"
+                                  << QStringList { "Out for Delivery", "Ready", "Canceled", "Out of Stock" };
+        QTest::newRow("ready") << 31 << 20 << "shiprocket" << QStringList { "Out for Delivery", "Delivered", "Canceled", "Returned" };
+        QTest::newRow("rider assigned") << 37 << 5 << "self_managed" << QStringList { "Out for Delivery", "Canceled" };
+        QTest::newRow("pre-order") << 40 << 10 << "shiprocket" << QStringList { "Pending", "Accept", "Canceled" };
+        QTest::newRow("draft") << 34 << 20 << "shiprocket" << QStringList {};
+        QTest::newRow("missing status") << 0 << 10 << "shiprocket" << QStringList {};
+        for (int terminal : { 13, 16, 19, 22, 28 })
+            QTest::newRow(qPrintable(QStringLiteral("terminal %1").arg(terminal))) << terminal << 5 << "self_managed" << QStringList {};
+    }
+    void transitions()
+    {
+        QFETCH(int, status);
+        QFETCH(int, type);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, expected);
+        const std::optional<qint64> orderType = type < 0 ? std::nullopt : std::optional<qint64>(type);
+        const auto options = OrderStatusTransitions::getNextStatuses(status, orderType, mode);
+        QCOMPARE(labels(options), expected);
+        for (const auto& o : options)
+            QCOMPARE(OrderStatusTransitions::labelFor(o.value), o.label);
+        QCOMPARE(OrderStatusTransitions::isTerminalStatus(status), QList<int>({ 13, 16, 19, 22, 28 }).contains(status));
+        const QVariantList maps = OrderStatusTransitions::toVariantList(options);
+        if (!maps.isEmpty())
+            QCOMPARE(maps.first().toMap().keys(), QStringList({ "label", "value" }));
+    }
+
+    void liveDeliveryModeIsRead()
+    {
+        Settings s;
+        s.deliveryMode = QStringLiteral("self_managed");
+        AppConfig::initializeSettings(s);
+        QCOMPARE(OrderStatusTransitions::getNextStatuses(4, 5).at(1).value, 37);
+    }
+
+    // --------------------------------------------------------- the row look
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("cell");
+        QTest::addColumn<QString>("oneLine");
+        QTest::newRow("day-month-year PM") << "02:30 PM, 15-01-2025" << QStringList { "15 Jan 2025", "2:30 PM" }
+                                           << "15 Jan 2025  2:30 PM";
+        QTest::newRow("midnight hour") << "12:05 AM, 01-02-2025" << QStringList { "01 Feb 2025", "12:05 AM" }
+                                       << "01 Feb 2025  12:05 AM";
+        QTest::newRow("morning") << "09:05 AM, 15-01-2025" << QStringList { "15 Jan 2025", "9:05 AM" }
+                                 << "15 Jan 2025  9:05 AM";
+        QTest::newRow("noon stays") << "12:00 PM, 15-01-2025" << QStringList { "15 Jan 2025", "12:00 PM" }
+                                    << "15 Jan 2025  12:00 PM";
+        QTest::newRow("iso zulu") << "2025-01-15T09:05:00Z" << QStringList { "15 Jan 2025", "9:05 AM" }
+                                  << "15 Jan 2025  9:05 AM";
+        QTest::newRow("iso with a space") << "2025-01-15 21:40:00" << QStringList { "15 Jan 2025", "9:40 PM" }
+                                          << "15 Jan 2025  9:40 PM";
+        QTest::newRow("unreadable") << "yesterday" << QStringList { "yesterday" } << "yesterday";
+        QTest::newRow("day not a number") << "02:30 PM, xx-01-2025" << QStringList { "02:30 PM, xx-01-2025" }
+                                          << "02:30 PM, xx-01-2025";
+    }
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, cell);
+        QFETCH(QString, oneLine);
+        QCOMPARE(OrderRowLook::dateCellLines(text), cell);
+        QCOMPARE(OrderRowLook::formatDateParts(text), oneLine);
+        QCOMPARE(OrderRowLook::dateCellLines(std::nullopt), QStringList { QStringLiteral("\u2014") });
+        QCOMPARE(OrderRowLook::parseDateTime(QStringLiteral("02:30 PM, 15-01-2025")),
+            std::optional<QDateTime>(QDateTime(QDate(2025, 1, 15), QTime(14, 30))));
+    }
+
+    void statusColours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("pending") << "pending" << false << "#fb8c00";
+        QTest::newRow("Delivered any case") << "DELIVERED" << false << "#43a047";
+        QTest::newRow("accept") << "Accept" << false << "#1e88e5";
+        QTest::newRow("processing") << "processing" << true << "#8e24aa";
+        QTest::newRow("canceled") << "Canceled" << false << "#e53935";
+        QTest::newRow("draft") << "draft" << false << "#ffa000";
+        QTest::newRow("pre-order") << "Pre-Order" << false << "#5e35b1";
+        QTest::newRow("other light") << "Ready" << false << "#616161";
+        QTest::newRow("other dark") << "" << true << "#9e9e9e";
+    }
+    void statusColours()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, dark);
+        QFETCH(QString, colour);
+        QCOMPARE(OrderRowLook::statusColor(name, dark).name(), colour);
+    }
+
+    void rowActions_data()
+    {
+        QTest::addColumn<QByteArray>("rowJson");
+        QTest::addColumn<bool>("cart");
+        QTest::addColumn<QStringList>("menu");
+        QTest::newRow("open dine-in unpaid") << QByteArray(R"({"id":1,"status":4,"order_type":20,"payment_status":10})")
+                                             << true << QStringList { "Processing", "Prepared", "Canceled", "Out of Stock" };
+        QTest::newRow("paid dine-in") << QByteArray(R"({"id":1,"status":4,"order_type":20,"payment_status":5})")
+                                      << false << QStringList { "Processing", "Prepared", "Canceled", "Out of Stock" };
+        QTest::newRow("dine in by text") << QByteArray(R"({"id":1,"status":7,"order_type":10,"order_type_text":"Dine In"})")
+                                         << true << QStringList { "Prepared", "Ready", "Canceled", "Out of Stock" };
+        QTest::newRow("ready") << QByteArray(R"({"id":1,"status":31,"order_type":20,"payment_status":10})")
+                               << false << QStringList { "Out for Delivery", "Delivered", "Canceled", "Returned" };
+        QTest::newRow("unknown code by name") << QByteArray(R"({"id":1,"status":99,"status_name":"Pending","order_type":20})")
+                                              << true << QStringList {};
+        QTest::newRow("canceled") << QByteArray(R"({"id":1,"status":16,"order_type":20,"payment_status":10})")
+                                  << false << QStringList {};
+        QTest::newRow("delivered") << QByteArray(R"({"id":1,"status":13,"order_type":5})") << false << QStringList {};
+        QTest::newRow("draft") << QByteArray(R"({"id":1,"status":34,"order_type":20,"payment_status":10})")
+                               << false << QStringList {};
+    }
+    void rowActions()
+    {
+        QFETCH(QByteArray, rowJson);
+        QFETCH(bool, cart);
+        QFETCH(QStringList, menu);
+        OrderRowLook::RowContext context;
+        context.mayCancel = true;
+        const QVariantMap m = OrderRowLook::rowMap(Order::fromJson(json(rowJson)), context);
+        QCOMPARE(m.value("goToCart").toBool(), cart);
+        QStringList offered;
+        for (const QVariant& o : m.value("statusOptions").toList())
+            offered << o.toMap().value("label").toString();
+        QCOMPARE(offered, menu);
+    }
+
+    // Cancelling through the menu needs the right the cancel control checks.
+    void cancelOptionNeedsTheCancelRight()
+    {
+        const Order pending = Order::fromJson(json(R"({"id":1,"status":1,"order_type":10})"));
+        OrderRowLook::RowContext context;
+        QStringList offered;
+        for (const QVariant& o : OrderRowLook::rowMap(pending, context).value("statusOptions").toList())
+            offered << o.toMap().value("label").toString();
+        QCOMPARE(offered, QStringList({ "Accept", "Rejected", "Out of Stock" }));
+        context.mayCancel = true;
+        QCOMPARE(OrderRowLook::rowMap(pending, context).value("statusOptions").toList().size(), 4);
+    }
+
+    void rowTexts()
+    {
+        OrderRowLook::RowContext context;
+        const QVariantMap plain = OrderRowLook::rowMap(Order::fromJson(json(R"({"id":7})")), context);
+        QCOMPARE(plain.value("statusName").toString(), QStringLiteral("\u2014"));
+        QCOMPARE(plain.value("customer").toString(), QStringLiteral("Guest"));
+        QCOMPARE(plain.value("amount").toString(), QStringLiteral("\u2014"));
+        QCOMPARE(plain.value("items").toInt(), 0);
+        QCOMPARE(plain.value("number").toString(), QStringLiteral("#7"));
+        const QVariantMap pre = OrderRowLook::rowMap(Order::fromJson(json(
+            R"({"id":8,"order_type_text":"Takeaway","scheduled_at":"02:30 PM, 16-01-2025","order_datetime":"yesterday"})")), context);
+        QVERIFY(pre.value("preChip").toBool());
+        QCOMPARE(pre.value("typeChip").toString(), QStringLiteral("Takeaway"));
+        QCOMPARE(pre.value("scheduledText").toString(), QStringLiteral("16 Jan 2025  2:30 PM"));
+        QCOMPARE(pre.value("placedText").toString(), QStringLiteral("yesterday"));
+        context.retail = true;
+        const QVariantMap retail = OrderRowLook::rowMap(Order::fromJson(json(
+            R"({"id":8,"order_type_text":"Takeaway","scheduled_at":"2025-01-16T10:00:00"})")), context);
+        QVERIFY(!retail.value("preChip").toBool());
+        QCOMPARE(retail.value("typeChip").toString(), QString());
+    }
+
+    void itemCounts_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1 << "1 item";
+        QTest::newRow("twelve") << 12 << "12 items";
+        QTest::newRow("none") << 0 << "";
+        QTest::newRow("negative") << -1 << "";
+    }
+    void itemCounts()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(OrderRowLook::itemCountText(count), text);
+    }
+
+    void reasonRules_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty") << "" << "Please enter a reason";
+        QTest::newRow("nine") << "123456789" << "Reason must be at least 10 characters";
+        QTest::newRow("ten") << "1234567890" << "";
+        QTest::newRow("700") << QString(700, 'x') << "";
+        QTest::newRow("701") << QString(701, 'x') << "Reason must not exceed 700 characters";
+    }
+    void reasonRules()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, error);
+        QCOMPARE(OrderStatusRoad::validateReason(reason), error);
+    }
+
+};
+
+// A status change from its dialogs to the back office, the stock given
+// back and the row actions that leave the screen; against a fake back
+// office and the real local store.
+class TestOrderStatusChanges : public QObject {
+    Q_OBJECT
+    BackOfficeRig rig;
+    std::unique_ptr<ManualClock> clock;
+    DatabaseService* db = nullptr;
+    std::unique_ptr<OrdersController> orders;
+    std::unique_ptr<OrderStatusRoad> road;
+    QStringList stockPulls;
+    int versionAtPull = 0;
+
+    static QJsonObject statusRow(qint64 id, int status, int type, int payment = 10)
+    {
+        return QJsonObject { { "id", id }, { "order_serial_no", QStringLiteral("SN-%1").arg(id) }, { "status", status },
+            { "status_name", OrderStatusTransitions::labelFor(status) }, { "order_type", type },
+            { "payment_status", payment }, { "total_currency_price", "$12.50" },
+            { "order_datetime", "2025-03-10T10:00:00" } };
+    }
+    void serveRows(const QJsonArray& data)
+    {
+        rig.fake->on("GET", "/pos/orders", listing(data, 1, int(data.size())));
+        QCoro::waitFor(orders->fetchOrders());
+    }
+    QList<RecordedRequest> changes(qint64 id) const
+    {
+        return rig.fake->requestsTo(QStringLiteral("/admin/pos-order/change-status/%1").arg(id));
+    }
+    static QString snackTitle() { return AppSnackbar::instance().showing() ? AppSnackbar::instance().title() : QString(); }
+    static QString snackText() { return AppSnackbar::instance().message(); }
+    static double stockOf(DatabaseService& d, qint64 item)
+    {
+        return d.getItemStockSync(item).value_or(QVariantMap()).value("available_stock").toDouble();
+    }
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    void init()
+    {
+        QVERIFY(rig.start(QStringLiteral("k")));
+        clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 3, 10), QTime(12, 0)));
+        Clock::setInstance(clock.get());
+        AppSnackbar::instance().reset();
+        db = ServiceRegistry::instance().put(new DatabaseService);
+        QVERIFY(db->initialize());
+        orders = std::make_unique<OrdersController>();
+        road = std::make_unique<OrderStatusRoad>(orders.get());
+        stockPulls.clear();
+    }
+
+    void cleanup()
+    {
+        road.reset();
+        orders.reset();
+        AppSnackbar::instance().reset();
+        AppConfig::resetCompanySettings();
+        db->closeDatabase();
+        ServiceRegistry::instance().reset();
+        rig.stop();
+        clock.reset();
+    }
+
+    // --------------------------------------------------------- change road
+
+    void acceptIsSentAtOnceWithoutReason()
+    {
+        serveRows({ statusRow(41, 1, 10) });
+        QJsonObject changed = statusRow(41, 4, 10);
+        changed.insert("status_name", "Accept");
+        rig.fake->on("POST", "/admin/pos-order/change-status/{id}", FakeResponse::json({ { "data", changed } }));
+        road->changeStatus(41, 4);
+        QCOMPARE(road->dialog(), QString());
+        QTRY_COMPARE(changes(41).size(), 1);
+        QCOMPARE(changes(41).first().json(), (QJsonObject { { "status", 4 } }));
+        QTRY_COMPARE(snackTitle(), QStringLiteral("Success"));
+        QCOMPARE(snackText(), QStringLiteral("Order status updated successfully"));
+        QVERIFY(AppSnackbar::instance().atTop());
+        QCOMPARE(AppSnackbar::instance().durationMs(), 2000);
+        QCOMPARE(orders->filteredOrders().first().statusName, std::optional<QString>("Accept"));
+        QVERIFY(!orders->isLoading());
+    }
+
+    void cancelAsksReasonThenConfirmation_data()
+    {
+        QTest::addColumn<QString>("backOutAt"); // "", "reason", "confirm"
+        QTest::newRow("sent") << "";
+        QTest::newRow("reason cancelled") << "reason";
+        QTest::newRow("confirmation cancelled") << "confirm";
+    }
+    void cancelAsksReasonThenConfirmation()
+    {
+        QFETCH(QString, backOutAt);
+        serveRows({ statusRow(42, 1, 10) });
+        rig.fake->on("POST", "/admin/pos-order/change-status/{id}", FakeResponse::json({ { "message", "ok" } }));
+        road->changeStatus(42, 16);
+        QCOMPARE(road->dialog(), QStringLiteral("reason"));
+        QCOMPARE(road->targetLabel(), QStringLiteral("Canceled"));
+        if (backOutAt == "reason") {
+            road->cancelDialog();
+        } else {
+            road->submitReason(QStringLiteral("  too short  ")); // 9 characters trimmed
+            QCOMPARE(road->reasonError(), QStringLiteral("Reason must be at least 10 characters"));
+            QCOMPARE(road->dialog(), QStringLiteral("reason"));
+            road->editReason();
+            QCOMPARE(road->reasonError(), QString());
+            QCOMPARE(road->reasonCounter(QStringLiteral("twelve chars")), QStringLiteral("12/700"));
+            road->submitReason(QStringLiteral("   ten chars!   "));
+            QCOMPARE(road->dialog(), QStringLiteral("confirm"));
+            QCOMPARE(road->confirmInfo().value("orderId").toString(), QStringLiteral("SN-42"));
+            QCOMPARE(road->confirmInfo().value("currentStatus").toString(), QStringLiteral("Pending"));
+            QCOMPARE(road->confirmInfo().value("totalAmount").toString(), QStringLiteral("$12.50"));
+            if (backOutAt == "confirm")
+                road->cancelDialog();
+            else
+                road->confirmChange();
+        }
+        QCOMPARE(road->dialog(), QString());
+        if (!backOutAt.isEmpty()) {
+            QCoreApplication::processEvents();
+            QVERIFY(changes(42).isEmpty());
+            return;
+        }
+        QTRY_COMPARE(changes(42).size(), 1);
+        QCOMPARE(changes(42).first().json(), (QJsonObject { { "status", 16 }, { "reason", "ten chars!" } }));
+        QTRY_COMPARE(snackTitle(), QStringLiteral("Success"));
+    }
+
+    void terminalTargetsAskConfirmationOnly_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("delivered") << 13;
+        QTest::newRow("returned") << 22;
+        QTest::newRow("out of stock") << 28;
+    }
+    void terminalTargetsAskConfirmationOnly()
+    {
+        QFETCH(int, status);
+        serveRows({ QJsonObject { { "id", 43 }, { "status", 10 }, { "order_type", 5 } } });
+        road->changeStatus(43, status);
+        QCOMPARE(road->dialog(), QStringLiteral("confirm"));
+        // A row without number, status name or total shows the fallbacks.
+        QCOMPARE(road->confirmInfo().value("orderId").toString(), QStringLiteral("#N/A"));
+        QCOMPARE(road->confirmInfo().value("currentStatus").toString(), QStringLiteral("Unknown"));
+        QCOMPARE(road->confirmInfo().value("totalAmount").toString(), QStringLiteral("$0.00"));
+        road->cancelDialog();
+        QCoreApplication::processEvents();
+        QVERIFY(changes(43).isEmpty());
+    }
+
+    void refusalTellsTheMessage_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("with message") << QJsonObject { { "message", "Order already closed" } }
+                                      << "Failed to update order status: Exception: Order already closed";
+        QTest::newRow("without message") << QJsonObject {}
+                                         << "Failed to update order status: Exception: Failed to update order status";
+    }
+    void refusalTellsTheMessage()
+    {
+        QFETCH(QJsonObject, body);
+        QFETCH(QString, text);
+        serveRows({ statusRow(44, 1, 10) });
+        rig.fake->on("POST", "/admin/pos-order/change-status/{id}", FakeResponse::json(body, 422));
+        road->changeStatus(44, 4);
+        QTRY_COMPARE(snackTitle(), QStringLiteral("Error"));
+        QCOMPARE(snackText(), text);
+        QCOMPARE(AppSnackbar::instance().durationMs(), 3000);
+        QCOMPARE(orders->filteredOrders().first().status, std::optional<qint64>(1));
+        QVERIFY(!orders->isLoading());
+    }
+
+    void dispatchSendsShipmentNotAStatus()
+    {
+        serveRows({ statusRow(45, 4, 5) });
+        rig.fake->on("POST", "/admin/pos-order/dispatch/{id}", FakeResponse::json({ { "data", QJsonObject {} } }));
+        road->changeStatus(45, 10);
+        QCOMPARE(road->dialog(), QStringLiteral("dispatch"));
+        road->submitDispatch(QStringLiteral("   "), QString(), QString());
+        QCOMPARE(road->partnerError(), QStringLiteral("Required"));
+        QCOMPARE(road->dialog(), QStringLiteral("dispatch"));
+        const int listingsBefore = int(rig.fake->requestsTo("/pos/orders").size());
+        road->submitDispatch(QStringLiteral(" Blue Dart "), QStringLiteral("  "), QString());
+        QTRY_COMPARE(rig.fake->requestsTo("/admin/pos-order/dispatch/45").size(), 1);
+        QCOMPARE(rig.fake->requestsTo("/admin/pos-order/dispatch/45").first().json(),
+            (QJsonObject { { "courier_name", "Blue Dart" } }));
+        QTRY_COMPARE(snackTitle(), QStringLiteral("Dispatched"));
+        QCOMPARE(snackText(), QStringLiteral("Order dispatched successfully"));
+        QTRY_COMPARE(rig.fake->requestsTo("/pos/orders").size(), listingsBefore + 1);
+        QVERIFY(changes(45).isEmpty());
+    }
+
+    void dispatchRefused_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("without message") << QJsonObject {} << "Dispatch failed";
+        QTest::newRow("with message") << QJsonObject { { "message", "No rider" } } << "No rider";
+    }
+    void dispatchRefused()
+    {
+        QFETCH(QJsonObject, body);
+        QFETCH(QString, text);
+        serveRows({ statusRow(46, 4, 5) });
+        rig.fake->on("POST", "/admin/pos-order/dispatch/{id}", FakeResponse::json(body, 422));
+        road->changeStatus(46, 10);
+        const int listingsBefore = int(rig.fake->requestsTo("/pos/orders").size());
+        road->submitDispatch(QStringLiteral("FedEx"), QStringLiteral("TRK1"), QStringLiteral("https://t.example/1"));
+        QTRY_COMPARE(snackTitle(), QStringLiteral("Error"));
+        QCOMPARE(snackText(), text);
+        QCOMPARE(rig.fake->requestsTo("/admin/pos-order/dispatch/46").first().json(),
+            (QJsonObject { { "courier_name", "FedEx" }, { "tracking_number", "TRK1" },
+                { "tracking_url", "https://t.example/1" } }));
+        QCOMPARE(int(rig.fake->requestsTo("/pos/orders").size()), listingsBefore);
+        QVERIFY(changes(46).isEmpty());
+    }
+
+    // ------------------------------------------------------------ give-back
+
+    void stockGivenBack_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<double>("stock");
+        QTest::newRow("returned") << 22 << false << 7.0;
+        QTest::newRow("canceled") << 16 << false << 7.0;
+        QTest::newRow("rejected") << 19 << false << 7.0;
+        QTest::newRow("delivered") << 13 << false << 5.0;
+        QTest::newRow("refused return") << 22 << true << 5.0;
+    }
+    void stockGivenBack()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, refused);
+        QFETCH(double, stock);
+        QVERIFY(db->saveItemStocks({ QVariantMap { { "item_id", 12 }, { "available_stock", 5 } },
+            QVariantMap { { "item_id", 13 }, { "available_stock", 1 } } }));
+        auto* sync = ServiceRegistry::instance().put(new SyncService(nullptr, db));
+        // The back office's figures at the pull already count the give-back.
+        sync->fetchItemStocksFromApi = [this]() -> QCoro::Task<QVariantList> {
+            stockPulls << QString::number(stockOf(*db, 12));
+            versionAtPull = DatabaseService::stockVersion();
+            co_return QVariantList { QVariantMap { { "item_id", 12 }, { "available_stock", stockOf(*db, 12) } },
+                QVariantMap { { "item_id", 13 }, { "available_stock", stockOf(*db, 13) } } };
+        };
+        serveRows({ statusRow(47, 10, 5) });
+        QJsonObject data = statusRow(47, status, 5);
+        data.insert("order_items",
+            QJsonArray { QJsonObject { { "item_id", 12 }, { "quantity", 2 } }, QJsonObject { { "item_id", 0 }, { "quantity", 3 } },
+                QJsonObject { { "item_id", 13 }, { "quantity", 0 } }, QJsonValue("not a line") });
+        rig.fake->on("POST", "/admin/pos-order/change-status/{id}",
+            refused ? FakeResponse::json({ { "message", "no" } }, 422) : FakeResponse::json({ { "data", data } }));
+        const int versionBefore = DatabaseService::stockVersion();
+        versionAtPull = versionBefore;
+        const auto result = QCoro::waitFor(orders->updateOrderStatus(47, QString(), status));
+        QCOMPARE(result.ok, !refused);
+        QCOMPARE(stockOf(*db, 12), stock);
+        QCOMPARE(stockOf(*db, 13), 1.0);
+        QCOMPARE(versionAtPull > versionBefore, stock != 5.0);
+        QCOMPARE(stockPulls, refused ? QStringList() : QStringList { QString::number(stock) });
+        if (!refused)
+            QCOMPARE(orders->filteredOrders().first().status, std::optional<qint64>(status));
+    }
+
+    void answerWithoutDataKeepsTheRow()
+    {
+        serveRows({ statusRow(48, 1, 10) });
+        rig.fake->on("POST", "/admin/pos-order/change-status/{id}", FakeResponse::json({ { "message", "ok" } }));
+        QSignalSpy rows(orders.get(), &OrdersController::rowsChanged);
+        QVERIFY(QCoro::waitFor(orders->updateOrderStatus(48, QString(), 4)).ok);
+        QCOMPARE(orders->filteredOrders().first().status, std::optional<qint64>(1));
+        QCOMPARE(rows.size(), 1); // the filters applied again
+    }
+
+    // The demo outlet keeps a change and a dispatch and answers the order
+    // with its lines.
+    void demoOutletKeepsChanges()
+    {
+        DemoOutlet::seed(*rig.fake);
+        QCoro::waitFor(orders->fetchOrders());
+        QVERIFY(QCoro::waitFor(orders->updateOrderStatus(5030, QString(), 7)).ok);
+        const Order* changed = nullptr;
+        for (const Order& o : orders->filteredOrders())
+            if (o.id == 5030)
+                changed = &o;
+        QVERIFY(changed);
+        QCOMPARE(changed->status, std::optional<qint64>(7));
+        QCOMPARE(changed->orderItems, std::optional<qint64>(2));
+        road->changeStatus(5030, 10);
+        road->submitDispatch(QStringLiteral("Blue Dart"), QString(), QString());
+        QTRY_COMPARE(snackTitle(), QStringLiteral("Dispatched"));
+        QTRY_VERIFY(std::any_of(orders->filteredOrders().begin(), orders->filteredOrders().end(), [](const Order& o) {
+            return o.id == 5030 && o.status == 10 && o.courierName == QStringLiteral("Blue Dart");
+        }));
+    }
+
+    // ----------------------------------------------------------- row actions
+
+    void goToCartBindsTheTableAndOpensTheMenu()
+    {
+        Preferences prefs(QDir::temp().filePath(QStringLiteral("orders-table-%1.json").arg(QCoreApplication::applicationPid())));
+        auto* table = new TableService(prefs);
+        ServiceRegistry::instance().put<CartTableBinding>(table);
+        QJsonObject open = statusRow(49, 4, 20);
+        open.insert("dining_table", QJsonObject { { "id", 14 }, { "name", "T4" } });
+        QJsonObject paid = statusRow(50, 4, 20, 5);
+        serveRows({ open, paid, statusRow(51, 31, 20) });
+        QStringList pushed;
+        QStringList replaced;
+        OrdersScreenController screen(orders.get(), nullptr, nullptr,
+            { [&](const QString& r) { pushed << r; }, [&](const QString& r) { replaced << r; }, {} });
+        QCOMPARE(screen.rows().at(0).toMap().value("goToCart").toBool(), true);
+        QCOMPARE(screen.rows().at(1).toMap().value("goToCart").toBool(), false);
+        QCOMPARE(screen.rows().at(2).toMap().value("goToCart").toBool(), false);
+        screen.goToCart(50);
+        screen.goToCart(51);
+        QVERIFY(replaced.isEmpty());
+        screen.goToCart(49);
+        QCOMPARE(replaced, QStringList { "/menu" });
+        QTRY_COMPARE(table->isOccupied(), QStringLiteral("true"));
+        QCOMPARE(table->orderId(), QStringLiteral("49"));
+        QCOMPARE(table->orderNumber(), QStringLiteral("SN-49"));
+        QCOMPARE(table->tableNumber(), QStringLiteral("14"));
+        QCOMPARE(table->tableValue(), QStringLiteral("T4"));
+        QCOMPARE(table->paymentStatus(), 10);
+        QCOMPARE(table->statusCode(), 4);
+        QCOMPARE(table->orderStatus(), QStringLiteral("Accept"));
+        QVERIFY(pushed.isEmpty());
+        rig.fake->on("GET", "/admin/pos-order/show/{id}", FakeResponse::json({ { "data", statusRow(50, 4, 20, 5) } }));
+        screen.openDetails(50);
+        QCOMPARE(pushed, QStringList { "/order-details" });
+        QTRY_VERIFY(orders->hasSelectedOrder());
+    }
+
+    void screenTexts()
+    {
+        QJsonArray many;
+        for (int i = 0; i < 7; ++i)
+            many.append(statusRow(60 + i, 1, 10));
+        rig.fake->on("GET", "/pos/orders", listing(many, 3, 57, 3));
+        QCoro::waitFor(orders->goToPage(3));
+        OrdersScreenController screen(orders.get(), nullptr, nullptr, {});
+        QVERIFY(!screen.loggedIn());
+        orders->changeItemsPerPage(25);
+        QTRY_COMPARE(orders->filteredOrders().size(), 7);
+        QCoro::waitFor(orders->goToPage(3));
+        QCOMPARE(screen.pageSummary(), QStringLiteral("Showing 51 to 57 of 57 orders"));
+        orders->toggleOrderSelection(60);
+        QCOMPARE(screen.selectionText(), QStringLiteral("1 order selected"));
+        orders->toggleOrderSelection(61);
+        QCOMPARE(screen.selectionText(), QStringLiteral("2 orders selected"));
+        QCOMPARE(screen.dateRangeText(), QStringLiteral("9 Mar \u2013 10 Mar"));
+        screen.chooseDateRange(QDateTime(QDate(2025, 3, 3), QTime(0, 0)), QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
+        QCOMPARE(orders->endDate(), QDateTime(QDate(2025, 3, 5), QTime(23, 59, 59)));
+        QCOMPARE(screen.dateRangeText(), QStringLiteral("3 Mar \u2013 5 Mar"));
+        QCOMPARE(screen.emptyMessage(), QStringLiteral("No orders available at the moment"));
+        orders->setSearchQuery(QStringLiteral("12"));
+        orders->setSelectedStatus(QStringLiteral("Pending"));
+        QCOMPARE(screen.emptyMessage(),
+            QStringLiteral("No orders found matching \"12\" with status \"Pending\".\nTry adjusting your filters or search criteria."));
+        orders->setSelectedOrderType(QStringLiteral("Delivery"));
+        QVERIFY(screen.emptyMessage().contains(QStringLiteral(" of type \"Delivery\".")));
+    }
+};
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -804,6 +1433,14 @@ int main(int argc, char** argv)
     {
         TestOrdersController controller;
         failed += QTest::qExec(&controller, argc, argv);
+    }
+    {
+        TestOrderStatusRules rules;
+        failed += QTest::qExec(&rules, argc, argv);
+    }
+    {
+        TestOrderStatusChanges changes;
+        failed += QTest::qExec(&changes, argc, argv);
     }
     return failed;
 }

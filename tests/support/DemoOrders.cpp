@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FakeBackOffice.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 namespace {
@@ -15,6 +16,7 @@ struct Line {
 
 struct DemoOrder {
     int id;
+    QString courierName; // set by a dispatch
     QDateTime placed;
     int type; // 5 delivery, 10 takeaway, 20 dine in
     int source;
@@ -30,12 +32,29 @@ const char* statusName(int status)
     case 1: return "Pending";
     case 4: return "Accept";
     case 7: return "Processing";
+    case 10: return "Out for Delivery";
     case 13: return "Delivered";
     case 16: return "Canceled";
+    case 19: return "Rejected";
+    case 22: return "Returned";
+    case 25: return "Prepared";
+    case 28: return "Out of Stock";
     case 31: return "Ready";
     case 34: return "Draft";
+    case 37: return "Rider Assigned";
     default: return "Pending";
     }
+}
+
+// Status changes and dispatches made while the fake runs, by order id.
+struct DemoOrderChange {
+    int status = 0;
+    QString courierName;
+};
+QHash<int, DemoOrderChange>& demoOrderChanges()
+{
+    static QHash<int, DemoOrderChange> changes;
+    return changes;
 }
 
 const char* typeText(int type)
@@ -106,6 +125,13 @@ QList<DemoOrder> demoOrders()
     out[25].type = 20; // an open dine-in order not paid yet
     out[25].status = 4;
     out[25].paymentStatus = 10;
+    for (DemoOrder& o : out) {
+        const auto it = demoOrderChanges().constFind(o.id);
+        if (it == demoOrderChanges().constEnd())
+            continue;
+        o.status = it->status;
+        o.courierName = it->courierName;
+    }
     return out;
 }
 
@@ -133,6 +159,8 @@ QJsonObject listRow(const DemoOrder& o)
         { QStringLiteral("status"), o.status }, { QStringLiteral("status_name"), QLatin1String(statusName(o.status)) },
         { QStringLiteral("source"), o.source }, { QStringLiteral("source_text"), QLatin1String(sourceText(o.source)) },
         { QStringLiteral("customer"), customerOf(o) } };
+    if (!o.courierName.isEmpty())
+        row.insert(QStringLiteral("courier_name"), o.courierName);
     if (o.type == 20)
         row.insert(QStringLiteral("dining_table"),
             QJsonObject { { QStringLiteral("id"), 10 + o.id % 6 },
@@ -225,10 +253,43 @@ FakeResponse show(const RecordedRequest& request)
     }
     return FakeResponse::failure(404, QStringLiteral("Order not found"));
 }
+// A change of status, or a dispatch (Out for Delivery with its courier):
+// the order keeps it and comes back whole with its lines.
+FakeResponse changeDemoOrder(const RecordedRequest& request, bool dispatch)
+{
+    const int id = request.pathParams.value(QStringLiteral("id")).toInt();
+    const QJsonObject body = request.json();
+    for (const DemoOrder& o : demoOrders()) {
+        if (o.id != id)
+            continue;
+        DemoOrderChange change { o.status, o.courierName };
+        if (dispatch) {
+            const QString courier = body.value(QStringLiteral("courier_name")).toString().trimmed();
+            if (courier.isEmpty())
+                return FakeResponse::failure(422, QStringLiteral("The courier name is required."));
+            change = { 10, courier };
+        } else {
+            change.status = body.value(QStringLiteral("status")).toInt();
+        }
+        demoOrderChanges().insert(id, change);
+        for (const DemoOrder& changed : demoOrders())
+            if (changed.id == id)
+                return FakeResponse::json({ { QStringLiteral("status"), true },
+                    { QStringLiteral("message"),
+                        dispatch ? QStringLiteral("Order dispatched") : QStringLiteral("Order status updated successfully") },
+                    { QStringLiteral("data"), fullOrder(changed) } });
+    }
+    return FakeResponse::failure(404, QStringLiteral("Order not found"));
+}
 } // namespace
 
 void DemoOrders::seed(FakeBackOffice& backOffice)
 {
+    demoOrderChanges().clear();
+    backOffice.on("POST", QStringLiteral("/admin/pos-order/change-status/{id}"),
+        [](const RecordedRequest& r) { return changeDemoOrder(r, false); });
+    backOffice.on("POST", QStringLiteral("/admin/pos-order/dispatch/{id}"),
+        [](const RecordedRequest& r) { return changeDemoOrder(r, true); });
     backOffice.on("GET", QStringLiteral("/pos/orders"), &listing);
     backOffice.on("GET", QStringLiteral("/admin/pos-order/show/{id}"), &show);
 }

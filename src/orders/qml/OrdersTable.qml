@@ -1,0 +1,108 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brelvo.Shell
+import Brelvo.Orders
+
+// The selection bar, the header row and the rows, built as they scroll in.
+ColumnLayout {
+    id: table
+    required property OrdersScreenController controller
+    readonly property OrdersController orders: table.controller.orders
+    readonly property color accent: "#FF6F00"
+    spacing: 0
+
+    RowLayout {
+        objectName: "selectionBar"
+        visible: table.orders.selectedOrderIds.length > 0
+        Layout.fillWidth: true
+        Layout.preferredHeight: 44
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        spacing: 12
+        Label {
+            objectName: "selectionText"
+            text: table.controller.selectionText
+            color: TC.text1
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+        }
+        Item { Layout.fillWidth: true }
+        Button {
+            font.capitalization: Font.MixedCase
+            objectName: "clearSelection"
+            text: "Clear"
+            flat: true
+            onClicked: table.orders.clearSelection()
+        }
+    }
+    Rectangle {
+        visible: table.orders.selectedOrderIds.length > 0
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        color: TC.divider
+    }
+    Rectangle {
+        objectName: "tableHeader"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 44
+        color: Qt.rgba(1, 0.435, 0, 0.05)
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            spacing: 0
+            Item {
+                Layout.preferredWidth: 44
+                Layout.fillHeight: true
+                CheckBox {
+                    objectName: "selectAll"
+                    anchors.centerIn: parent
+                    checked: table.orders.isAllCurrentPageSelected
+                    onToggled: table.orders.selectAllCurrentPage()
+                }
+            }
+            Repeater {
+                model: [{ t: "Order #", w: 120, c: false, gap: 0 }, { t: "Customer", w: 160, c: false, gap: 8 },
+                    { t: "Status", w: 90, c: false, gap: 0 }, { t: "Amount", w: 90, c: false, gap: 16 },
+                    { t: "Items", w: 50, c: true, gap: 0 }, { t: "Date & Time", w: 185, c: false, gap: 0 },
+                    { t: "Actions", w: 162, c: true, gap: 0 }]
+                delegate: Label {
+                    required property var modelData
+                    Layout.preferredWidth: modelData.w
+                    Layout.leftMargin: modelData.gap
+                    leftPadding: modelData.t === "Date & Time" ? 8 : 0
+                    horizontalAlignment: modelData.c ? Text.AlignHCenter : Text.AlignLeft
+                    text: modelData.t
+                    color: TC.text2
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                }
+            }
+            Item { Layout.fillWidth: true }
+        }
+    }
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        color: TC.divider
+    }
+    ListView {
+        id: list
+        objectName: "ordersList"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: table.controller.rows
+        reuseItems: true
+        delegate: OrderTableRow {
+            required property var modelData
+            width: list.width
+            order: modelData
+            controller: table.controller
+        }
+        ScrollBar.vertical: ScrollBar {}
+    }
+}
