@@ -153,14 +153,16 @@ private slots:
     void aChangeDuringAnAnalysisIsAnalysed()
     {
         rig->selectCustomer(41, "Asha");
-        FakeResponse slow = FakeResponse::json(offersControllerAnswer({}));
-        slow.delayMs = 1000; // wall time: the change below comes while it waits
-        rig->fake.on("POST", "/cart/analyze", slow);
+        FakeResponse held = FakeResponse::json(offersControllerAnswer({}));
+        held.held = true; // the change below comes while the first analysis waits
+        rig->fake.on("POST", "/cart/analyze", held);
         cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
         rig->clock.advance(500);
         QTRY_COMPARE(analyses(), 1);
         QVERIFY(offers->isLoading());
         cart().addToCart(OffersRig::product("12", "Croissant", "90.00"));
+        rig->fake.on("POST", "/cart/analyze", FakeResponse::json(offersControllerAnswer({})));
+        rig->fake.releaseHeld();
         QTRY_VERIFY(!offers->isLoading());
         rig->clock.advance(500);
         QTRY_COMPARE(analyses(), 2);

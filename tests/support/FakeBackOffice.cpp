@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 // ------------------------------------------------------------ RecordedRequest
 
 QByteArray RecordedRequest::header(const QByteArray& name) const
@@ -302,6 +304,10 @@ void FakeBackOffice::handle(QTcpSocket* socket, RecordedRequest request)
         socket->abort();
         return;
     }
+    if (response.held) {
+        m_held.append({ QPointer<QTcpSocket>(socket), response });
+        return;
+    }
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(response.delayMs, this, [guard, response] {
@@ -311,6 +317,15 @@ void FakeBackOffice::handle(QTcpSocket* socket, RecordedRequest request)
         return;
     }
     writeResponse(socket, response);
+}
+
+void FakeBackOffice::releaseHeld()
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [socket, response] : held) {
+        if (socket)
+            writeResponse(socket, response);
+    }
 }
 
 void FakeBackOffice::writeResponse(QTcpSocket* socket, const FakeResponse& response)

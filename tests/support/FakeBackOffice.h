@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QUrlQuery>
 
 #include <functional>
@@ -42,6 +43,7 @@ struct FakeResponse {
     int delayMs = 0; // answer after this long
     bool dropConnection = false; // handle the request, then close without answering
     bool neverAnswer = false; // keep the connection open and silent
+    bool held = false; // answered when the test calls releaseHeld()
     qsizetype cutAfter = -1; // send this many body bytes under the full length, then close
 
     static FakeResponse json(const QJsonObject& object, int status = 200);
@@ -78,6 +80,8 @@ public:
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString& path) const;
     void clearRequests() { m_requests.clear(); }
+    // Sends the answers marked held, in the order their requests came.
+    void releaseHeld();
     int openConnections() const;
 
 signals:
@@ -104,4 +108,5 @@ private:
     Handler m_fallback;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<QPair<QPointer<QTcpSocket>, FakeResponse>> m_held;
 };
