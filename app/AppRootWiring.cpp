@@ -8,6 +8,7 @@
 #include "OrdersController.h"
 #include "Preferences.h"
 #include "PrinterManager.h"
+#include "PrinterProvider.h"
 #include "AppRootController.h"
 #include "AuthController.h"
 #include "CheckoutWiring.h"
@@ -56,6 +57,31 @@ OrderFeedServices feedServices()
         co_return co_await std::move(task);
     };
     services.orderHooks.database = [] { return registry().find<DatabaseService>(); };
+    services.orderHooks.printKotsByKitchen = [](QVariantMap order) -> QCoro::Task<QList<PrintJobResult>> {
+        auto* printers = registry().find<PrinterManager>();
+        if (!printers)
+            co_return QList<PrintJobResult> { PrintJobResult::error(
+                PrintJobType::kot, QStringLiteral("No printer configured")) };
+        auto task = printers->printKOTsByKitchen(std::move(order));
+        co_return co_await std::move(task);
+    };
+    services.orderHooks.printBill = [](QVariantMap order) -> QCoro::Task<> {
+        auto* provider = registry().find<PrinterProvider>();
+        if (!provider)
+            throw std::runtime_error("No printer configured");
+        auto task = provider->printOrderReceipt(std::move(order), false);
+        co_await std::move(task);
+    };
+    services.orderHooks.staff = [] {
+        FeedStaff staff;
+        if (auto* auth = registry().find<AuthController>()) {
+            staff.authToken = auth->authToken();
+            staff.userName = auth->userName();
+            if (const auto& user = auth->user())
+                staff.userId = user->id;
+        }
+        return staff;
+    };
     services.settings = std::make_shared<PreferenceFeedSettings>(Preferences::instance());
     services.sound = std::make_shared<QtAlertSound>();
     services.refreshTables = [] {

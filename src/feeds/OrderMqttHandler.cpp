@@ -1,6 +1,7 @@
 #include "OrderMqttHandler.h"
 
 #include "AlertSound.h"
+#include "ApiService.h"
 #include "AppSnackbar.h"
 #include "Clock.h"
 #include "EnvironmentConfig.h"
@@ -210,7 +211,7 @@ void OrderMqttHandler::handleOrderMessage(const QString& payload)
         if (kind == QLatin1String("new_order"))
             handleNewOrder(message);
         else if (kind == QLatin1String("new_kot"))
-            orderFeedLog(QStringLiteral("new_kot received - KOT printing from the feed is not set up here"));
+            handleNewKot(message); // runs on
         else if (kind == QLatin1String("order_update"))
             handleOrderUpdate(message);
         else

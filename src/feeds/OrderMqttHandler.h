@@ -3,18 +3,31 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AlertSound;
+class ApiService;
 class DatabaseService;
 class FeedSettings;
 class MqttService;
 struct PrintJobResult;
+enum class KotOrderCodes;
+struct KotPrintContext;
+
+// The logged-in staff member as the decisions and the KOT print record
+// read them.
+struct FeedStaff {
+    QString authToken;
+    QString userName;
+    QVariant userId; // null when nobody is logged in
+};
 
 // What the order handler needs from subsystems above it; app/ fills them.
 struct OrderFeedHooks {
@@ -25,6 +38,13 @@ struct OrderFeedHooks {
     std::function<QCoro::Task<PrintJobResult>(QVariantMap)> printKot;
     // The local store; null: nothing is stored or restored.
     std::function<DatabaseService*()> database;
+    // PrinterManager.printKOTsByKitchen of one KOT map; empty: no KOT prints.
+    std::function<QCoro::Task<QList<PrintJobResult>>(QVariantMap)> printKotsByKitchen;
+    // The customer bill alone (PrinterProvider.printOrderReceipt without
+    // KOTs); throws when it does not print.
+    std::function<QCoro::Task<>(QVariantMap)> printBill;
+    // Empty: nobody is logged in.
+    std::function<FeedStaff()> staff;
 };
 
 // The branch's order feed on the shared MQTT connection. On a Primary Print
@@ -37,11 +57,15 @@ class OrderMqttHandler : public QObject {
     Q_PROPERTY(int incomingOrderCount READ incomingOrderCount NOTIFY countsChanged)
     Q_PROPERTY(int reservationCount READ reservationCount NOTIFY countsChanged)
     Q_PROPERTY(bool pendingOrdersAutoOpen READ pendingOrdersAutoOpen NOTIFY countsChanged)
+    Q_PROPERTY(QVariantMap manualCancellation READ manualCancellation NOTIFY manualCancellationChanged)
 public:
     static constexpr int readyChecks = 10;
     static constexpr qint64 readyCheckMs = 500;
     static constexpr qint64 cancelNoticeMs = 8000;
     static constexpr qint64 changeNoticeMs = 30000;
+    static constexpr qint64 decisionTimeoutMs = 30000;
+    // A kitchen that never got its ticket stays on screen until tapped away.
+    static constexpr qint64 kotFailureNoticeMs = 24 * 3600 * 1000;
 
     // settings and sound may be null (no switches: not the Primary Print
     // Terminal, sound on; no player: silent).
@@ -83,8 +107,32 @@ public:
     // The orders topic's payload text, as the listener hands it on.
     void handleOrderMessage(const QString& payload);
 
+    // KOT printing from the feed: one "new_kot" message, and the kitchen
+    // groups of a message carrying "kot_data". Never throw.
+    QCoro::Task<> handleNewKot(QJsonObject message);
+    QCoro::Task<> autoPrintKot(QJsonObject message, KotOrderCodes codes);
+    // The stored "receipt_template_config" when it is an object with a key.
+    static std::optional<QVariantMap> loadReceiptTemplateConfig();
+
+    // The staff's decision on an incoming order, told to the back office.
+    // Online orders (sources 5, 10, 40) are acknowledged or cancelled, all
+    // others accepted with a preparation time or rejected. onDone runs once
+    // the back office has taken the decision. One decision per order at a
+    // time: a second call while one runs returns at once. Never throw.
+    QCoro::Task<> acceptOrder(qint64 orderId, QVariantMap record, std::function<void()> onDone,
+        int preparationTimeMinutes = 20);
+    QCoro::Task<> rejectOrder(qint64 orderId, QString serialNo, QString reason, std::function<void()> onDone,
+        std::optional<int> source = std::nullopt);
+    Q_INVOKABLE bool decisionRunning(qint64 orderId) const { return m_deciding.contains(orderId); }
+    QVariantMap manualCancellation() const { return m_manualCancellation; }
+    Q_INVOKABLE void dismissManualCancellation();
+    // Tests wait less than the back office's 30 s.
+    void setDecisionTimeout(qint64 ms) { m_decisionTimeout = ms; }
+
 signals:
     void countsChanged();
+    void decisionsChanged();
+    void manualCancellationChanged();
 
 private:
     QCoro::Task<bool> waitForConnection();
@@ -97,6 +145,18 @@ private:
     void ring();
     void loadPersistedOrders();
     void listOrder(const QJsonObject& message, bool store);
+    struct KotFailure {
+        QString kitchen;
+        QString reason;
+    };
+    void reportKotFailures(const QString& orderNo, const QList<KotFailure>& failures);
+    KotPrintContext kotContext() const;
+    QCoro::Task<> acknowledgeOnlineOrder(qint64 orderId, std::function<void()> onDone);
+    QCoro::Task<> rejectOnlineOrder(qint64 orderId, QString serialNo, QString reason, std::function<void()> onDone);
+    QCoro::Task<QJsonObject> decide(QByteArray method, qint64 orderId, QString action, std::optional<QJsonObject> body);
+    QCoro::Task<> printAccepted(QJsonObject order);
+    bool beginDecision(qint64 orderId);
+    void endDecision(qint64 orderId);
 
     QPointer<MqttService> m_mqtt;
     OrderFeedHooks m_hooks;
@@ -108,4 +168,8 @@ private:
     bool m_wantOrders = false; // the switch asked for the topic
     bool m_subscribedToOrders = false;
     QString m_ordersTopic;
+    QSet<qint64> m_deciding;
+    QVariantMap m_manualCancellation;
+    qint64 m_decisionTimeout = decisionTimeoutMs;
+    std::unique_ptr<ApiService> m_api;
 };

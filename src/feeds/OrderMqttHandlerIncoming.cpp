@@ -3,6 +3,7 @@
 
 #include "AlertSound.h"
 #include "DatabaseService.h"
+#include "FeedKotMaps.h"
 #include "FeedSettings.h"
 
 #include <QDebug>
@@ -92,10 +93,11 @@ void OrderMqttHandler::handleNewOrder(const QJsonObject& message)
             listOrder(message, false);
             const bool autoPrint = incomingFlag(message.value(QLatin1String("kot_data")).toObject(), "auto_print");
             qInfo().noquote() << kIncomingTag
-                    + QStringLiteral("print_kot listed (auto print %1, source %2) - KOT printing from the "
-                                     "feed is not set up here")
+                    + QStringLiteral("print_kot listed (auto print %1, source %2)")
                           .arg(autoPrint ? QStringLiteral("on") : QStringLiteral("off"))
                           .arg(source);
+            if (autoPrint && source != 15 && m_settings && m_settings->autoPrintKot())
+                autoPrintKot(message, KotOrderCodes::Feed); // runs on
         } else {
             qInfo().noquote() << kIncomingTag + QStringLiteral("Nothing to do for action ")
                     + message.value(QLatin1String("action")).toVariant().toString();

@@ -1,11 +1,15 @@
 #include "AlertSound.h"
 #include "AppSnackbar.h"
 #include "DatabaseService.h"
+#include "DemoOrderFeed.h"
+#include "FakeBackOffice.h"
+#include "FeedKotMaps.h"
 #include "FeedRig.h"
 #include "FeedSettings.h"
 #include "MqttService.h"
 #include "MqttTestClient.h"
 #include "OrderMqttHandler.h"
+#include "Preferences.h"
 #include "PrintingRig.h"
 #include "ScriptedMqttEndpoint.h"
 #include "TableMqttHandler.h"
@@ -13,6 +17,8 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <ctime>
 
 namespace {
 class OrderFeedTestSettings : public FeedSettings {
@@ -68,6 +74,11 @@ class TestOrderFeed : public QObject {
     std::shared_ptr<OrderFeedTestSettings> settings;
     std::shared_ptr<OrderFeedTestSound> sound;
     std::unique_ptr<LoopbackPrinter> kitchen;
+    std::unique_ptr<LoopbackPrinter> bar;
+    std::unique_ptr<FakeBackOffice> backOffice;
+    QStringList printEvents; // "kot:<kitchen>" per KOT map, "bill:<serial>" per bill
+    QList<QVariantMap> kotMaps;
+    int kotsDone = 0;
     std::unique_ptr<PrinterManager> printers;
     std::unique_ptr<MqttService> mqtt;
     std::unique_ptr<OrderMqttHandler> orders;
@@ -110,6 +121,19 @@ class TestOrderFeed : public QObject {
             co_return result;
         };
         h.database = [this] { return db.get(); };
+        h.printKotsByKitchen = [this](QVariantMap order) -> QCoro::Task<QList<PrintJobResult>> {
+            printEvents << QStringLiteral("kot:") + order.value("kitchen_name").toString();
+            kotMaps << order;
+            auto task = printers->printKOTsByKitchen(std::move(order));
+            const QList<PrintJobResult> results = co_await std::move(task);
+            ++kotsDone;
+            co_return results;
+        };
+        h.printBill = [this](QVariantMap order) -> QCoro::Task<> {
+            printEvents << QStringLiteral("bill:") + order.value("order_serial_no").toString();
+            co_return;
+        };
+        h.staff = [] { return FeedStaff { QStringLiteral("tok-1"), QStringLiteral("Mia"), 5 }; };
         return h;
     }
     // A connected service and both handlers started, as after a login.
@@ -160,6 +184,54 @@ class TestOrderFeed : public QObject {
         }
         QCOMPARE(slipsPrinted, 1);
     }
+    void usePrinters(const QList<ThermalPrinter>& list)
+    {
+        printers.reset();
+        auto platform = std::make_unique<PrinterPlatform>();
+        platform->connector = std::make_unique<ScanConnector>();
+        platform->bluetooth = std::make_unique<SwitchBridge>();
+        platform->queue = std::make_unique<NoPrinterQueue>();
+        PrinterStorage::create()->saveConnectedPrinters(list);
+        printers = std::make_unique<PrinterManager>(std::move(platform));
+        QCoro::waitFor(printers->initialize());
+    }
+    // Grill on the first loopback printer (also the general kitchen's), Bar on the second.
+    void useGrillAndBar()
+    {
+        ThermalPrinter barPrinter = loopbackPrinter("bar", *bar, PrinterPurpose::kot, QStringLiteral("Bar"));
+        barPrinter.isDefault = false;
+        usePrinters({ loopbackPrinter("grill", *kitchen, PrinterPurpose::kot, QStringLiteral("Grill")), barPrinter });
+    }
+    // A handler without a broker, answering to the fake back office.
+    void decisionHandler()
+    {
+        backOffice = std::make_unique<FakeBackOffice>();
+        QVERIFY(backOffice->listen());
+        setStore(12, backOffice->apiBase());
+        orders = std::make_unique<OrderMqttHandler>(nullptr, hooks(), settings, sound);
+        orders->setDecisionTimeout(3000);
+        orders->restoreIncomingOrders({ orderFeedNewOrder(9, 35) });
+    }
+    // A decision to its end with the clock standing, so its time limit
+    // cannot run out however slow the machine is.
+    template <class Task> void settleDecision(Task&& task)
+    {
+        bool done = false;
+        auto runner = [](Task t, bool& flag) -> QCoro::Task<> {
+            co_await std::move(t);
+            flag = true;
+        }(std::forward<Task>(task), done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    }
+    // KOT runs started without waiting, to their end on the manual clock.
+    void awaitKotPrints(int count)
+    {
+        for (int i = 0; i < 600 && kotsDone < count; ++i) {
+            rig->clock.advance(100);
+            QTest::qWait(5);
+        }
+        QCOMPARE(kotsDone, count);
+    }
     QStringList storedIds()
     {
         QStringList ids;
@@ -180,13 +252,14 @@ private slots:
         sound = std::make_shared<OrderFeedTestSound>();
         kitchen = std::make_unique<LoopbackPrinter>();
         QVERIFY(kitchen->start());
-        auto platform = std::make_unique<PrinterPlatform>();
-        platform->connector = std::make_unique<ScanConnector>();
-        platform->bluetooth = std::make_unique<SwitchBridge>();
-        platform->queue = std::make_unique<NoPrinterQueue>();
-        PrinterStorage::create()->saveConnectedPrinters({ loopbackPrinter("kitchen", *kitchen, PrinterPurpose::kot) });
-        printers = std::make_unique<PrinterManager>(std::move(platform));
-        QCoro::waitFor(printers->initialize());
+        bar = std::make_unique<LoopbackPrinter>();
+        QVERIFY(bar->start());
+        usePrinters({ loopbackPrinter("kitchen", *kitchen, PrinterPurpose::kot) });
+        printEvents.clear();
+        kotMaps.clear();
+        kotsDone = 0;
+        Preferences::instance().remove(QStringLiteral("kot_print_enabled"));
+        Preferences::instance().remove(QStringLiteral("receipt_template_config"));
         publisher = std::make_unique<MqttTestClient>();
         orderReloads = tableRefreshes = slipsPrinted = 0;
         AppSnackbar::instance().reset();
@@ -209,6 +282,8 @@ private slots:
         mqtt.reset();
         printers.reset();
         kitchen.reset();
+        bar.reset();
+        backOffice.reset();
         db->closeDatabase();
         db.reset();
         AppSnackbar::instance().reset();
@@ -591,6 +666,499 @@ private slots:
         QVERIFY(orders->subscribedToOrders());
         QVERIFY(tables->listening());
         Q_UNUSED(connecting);
+    }
+
+    // The ticket of a "new_kot" message, built straight from its order.
+    void directKotMap_data()
+    {
+        QTest::addColumn<QVariantMap>("order");
+        QTest::addColumn<QVariantMap>("kot");
+        QTest::addColumn<QVariantMap>("expected");
+        const QVariantMap kot { { "kot_number", "K-1" }, { "kitchen_name", "Grill" } };
+        const QVariantMap seated { { "table_number", "T4" }, { "section_name", "Terrace" }, { "waiter_name", "Ana" },
+            { "customer_name", "Walk-in Customer" } };
+        for (const auto& [code, name] : { std::pair { 1, "Dine In" }, { 2, "Takeaway" }, { 3, "Delivery" },
+                 { 4, "Drive Thru" } })
+            QTest::addRow("type %d", code) << QVariantMap { { "order_type", code } } << kot
+                                           << QVariantMap { { "order_type", name } };
+        QVariantMap captain = seated;
+        captain.insert("order_type", 7);
+        QTest::newRow("7 is dine-in with table and waiter")
+            << captain << kot
+            << QVariantMap { { "order_type", "Dine In" }, { "table_name", "Terrace - T4" }, { "waiter_name", "Ana" },
+                   { "customer_name", "" } };
+        QVariantMap noSection = seated;
+        noSection.insert("section_name", "");
+        QTest::newRow("no section") << noSection << kot << QVariantMap { { "table_name", "T4" } };
+        QVariantMap takeaway = seated;
+        takeaway.insert("order_type", 2);
+        QTest::newRow("takeaway keeps the name only")
+            << takeaway << kot
+            << QVariantMap { { "table_name", "" }, { "waiter_name", "" }, { "customer_name", "Walk-in Customer" } };
+        QTest::newRow("no kitchen") << QVariantMap {} << QVariantMap { { "kot_number", "K-2" } }
+                                    << QVariantMap { { "kitchen_name", "General Kitchen" }, { "kot_number", "K-2" } };
+        QTest::newRow("notes stand in for the instruction")
+            << QVariantMap { { "notes", "No onions" }, { "order_serial_no", "A17" }, { "tenant_name", "Kavrin" } } << kot
+            << QVariantMap { { "cooking_instruction", "No onions" }, { "notes", "No onions" },
+                   { "order_number", "A17" }, { "tenant_name", "Kavrin" }, { "branch_id", 12 } };
+    }
+    void directKotMap()
+    {
+        QFETCH(QVariantMap, order);
+        QFETCH(QVariantMap, kot);
+        QFETCH(QVariantMap, expected);
+        KotPrintContext context;
+        context.branchId = 12;
+        const QVariantMap map
+            = FeedKotMaps::directKot(QJsonObject::fromVariantMap(kot), QJsonObject::fromVariantMap(order), context);
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QCOMPARE(map.value(it.key()).toString(), it.value().toString());
+    }
+
+    void directKotLinesCarryOnlyTheirSixKeys()
+    {
+        const QVariantList items {
+            QVariantMap { { "quantity", 2 }, { "item_name", "Open Burger" }, { "is_open_item", 1 }, { "price", 9 },
+                { "variations", QVariantList { QVariantMap { { "variation_name", "custom_price" } } } } },
+            QVariantMap { { "quantity", 1 }, { "item_name", "Cola" }, { "addons", QVariantList { "Ice" } },
+                { "item_variations",
+                    QVariantList { QVariantMap { { "variation_name", "Custom_Price" } },
+                        QVariantMap { { "variation_name", "Large" } } } } },
+        };
+        const QVariantMap map = FeedKotMaps::directKot(
+            QJsonObject::fromVariantMap({ { "kitchen_name", "Bar" }, { "items", items } }), {}, {});
+        const QVariantList lines = map.value("items").toList();
+        QCOMPARE(map.value("order_items").toList(), lines);
+        QCOMPARE(lines.size(), 2);
+        const QStringList keys { "extras", "item_name", "kitchen_name", "notes", "quantity", "variations" };
+        QCOMPARE(lines.at(0).toMap().keys(), keys);
+        QCOMPARE(lines.at(1).toMap().keys(), keys);
+        QCOMPARE(lines.at(0).toMap().value("variations").toList().size(), 0);
+        QCOMPARE(lines.at(1).toMap().value("variations").toList(),
+            (QVariantList { QVariantMap { { "variation_name", "Large" } } }));
+        QCOMPARE(lines.at(1).toMap().value("extras").toList(), QVariantList { "Ice" });
+        QCOMPARE(lines.at(1).toMap().value("kitchen_name").toString(), QStringLiteral("Bar"));
+    }
+
+    void formatOrderTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        for (const QByteArray& zone : { QByteArray("UTC"), QByteArray("Asia/Kolkata") }) {
+            QTest::addRow("%s evening", zone.constData()) << zone << "2024-05-01T18:30:00" << "6:30PM";
+            QTest::addRow("%s after midnight", zone.constData()) << zone << "2024-05-01T00:07:00" << "12:07AM";
+            QTest::addRow("%s noon", zone.constData()) << zone << "2024-05-01T12:30:00" << "12:30PM";
+            QTest::addRow("%s text with a time", zone.constData()) << zone << "Today 7:45 pm" << "7:45 pm";
+            QTest::addRow("%s text without", zone.constData()) << zone << "tomorrow" << "tomorrow";
+            QTest::addRow("%s empty", zone.constData()) << zone << "" << "";
+        }
+    }
+    void formatOrderTime()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const QString got = FeedKotMaps::formatOrderTime(text);
+        qputenv("TZ", before);
+        tzset();
+        QCOMPARE(got, expected);
+    }
+
+    void receiptTemplateConfigOnlyAsAnObjectWithAKey_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("passed");
+        QTest::newRow("object") << R"({"show_logo":true})" << true;
+        QTest::newRow("empty object") << "{}" << false;
+        QTest::newRow("list") << "[1]" << false;
+        QTest::newRow("not JSON") << "oops" << false;
+        QTest::newRow("absent") << QString() << false;
+    }
+    void receiptTemplateConfigOnlyAsAnObjectWithAKey()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, passed);
+        if (!stored.isNull())
+            Preferences::instance().setString(QStringLiteral("receipt_template_config"), stored);
+        const auto config = OrderMqttHandler::loadReceiptTemplateConfig();
+        QCOMPARE(config.has_value(), passed);
+        if (passed)
+            QCOMPARE(config->value("show_logo").toBool(), true);
+    }
+
+    // The per-kitchen ticket: back-office codes after acceptance, the feed's
+    // own codes for a "new_order" message.
+    void kitchenKotMap_data()
+    {
+        QTest::addColumn<int>("orderType");
+        QTest::addColumn<bool>("feedCodes");
+        QTest::addColumn<QString>("typeName");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("phone");
+        QTest::newRow("10") << 10 << false << "Take Away" << "" << "555";
+        QTest::newRow("5") << 5 << false << "Delivery" << "" << "555";
+        QTest::newRow("15") << 15 << false << "POS" << "" << "555";
+        QTest::newRow("20 walk-in") << 20 << false << "Dine In" << "T4" << "";
+        QTest::newRow("feed 1 walk-in") << 1 << true << "Dine In" << "T4" << "";
+        QTest::newRow("feed 2") << 2 << true << "Take Away" << "" << "555";
+        QTest::newRow("feed 3") << 3 << true << "Delivery" << "" << "555";
+        QTest::newRow("feed 4") << 4 << true << "Drive Thru" << "" << "555";
+    }
+    void kitchenKotMap()
+    {
+        QFETCH(int, orderType);
+        QFETCH(bool, feedCodes);
+        QFETCH(QString, typeName);
+        QFETCH(QString, table);
+        QFETCH(QString, phone);
+        const QJsonObject order { { "order_type", orderType }, { "branch_id", 31 }, { "table_number", "T4" },
+            { "waiter_name", "Ana" }, { "customer_name", "Walk-in Customer" }, { "customer_phone", "555" },
+            { "order_serial_no", "A17" } };
+        KotPrintContext context;
+        context.branchId = 12;
+        const QVariantMap map = FeedKotMaps::kitchenKot({ QVariantMap { { "item_name", "Steak" }, { "quantity", 1 } } },
+            "Grill", "KOT-A17", order, feedCodes ? KotOrderCodes::Feed : KotOrderCodes::BackOffice, context);
+        QCOMPARE(map.value("order_type").toString(), typeName);
+        QCOMPARE(map.value("table_name").toString(), table);
+        QCOMPARE(map.value("waiter_name").toString(), table.isEmpty() ? QString() : QStringLiteral("Ana"));
+        QCOMPARE(map.value("customer_phone").toString(), phone);
+        QCOMPARE(map.value("branch_id").toInt(), 31);
+        QCOMPARE(map.value("kot_number").toString(), QStringLiteral("KOT-A17"));
+        QCOMPARE(map.value("order_items").toList().size(), 1);
+    }
+
+    // new_kot and the KOT data of a new order, behind their switches.
+    void kotGates()
+    {
+        settings->primary = false;
+        startFeeds();
+        const QVariantMap newKot { { "message_type", "new_kot" },
+            { "kot", QVariantMap { { "kot_number", "K-1" }, { "kitchen_name", "Grill" },
+                         { "items", QVariantList { QVariantMap { { "item_name", "Steak" }, { "quantity", 1 } } } } } },
+            { "order", QVariantMap { { "source", 10 }, { "order_serial_no", "A17" } } } };
+        // Not subscribed either way: the message is handed over as the listener would.
+        orders->handleOrderMessage(QString::fromUtf8(orderFeedJson(newKot)));
+        QCOMPARE(printEvents.size(), 0);
+        settings->primary = true;
+        orders->handleOrderMessage(QString::fromUtf8(orderFeedJson(newKot)));
+        QCOMPARE(printEvents, QStringList { "kot:Grill" });
+        awaitKotPrints(1);
+        QVERIFY(kitchen->captures().first().contains("Steak"));
+
+        QVariantMap tillOrder = newKot;
+        tillOrder.insert("order", QVariantMap { { "source", 15 } });
+        orders->handleOrderMessage(QString::fromUtf8(orderFeedJson(tillOrder)));
+        QCOMPARE(printEvents.size(), 1);
+
+        const QVariantMap groups { { "auto_print", true },
+            { "kitchen_groups", QVariantList { QVariantMap { { "kot_number", "K-2" }, { "kitchen_name", "Grill" },
+                                    { "items", QVariantList { QVariantMap { { "item_name", "Ribs" } } } } } } } };
+        const QVariantMap printKot = orderFeedNewOrder(10, 20, { { "action", "print_kot" }, { "kot_data", groups } });
+        orders->handleOrderMessage(QString::fromUtf8(orderFeedJson(printKot)));
+        QCOMPARE(printEvents.size(), 2);
+        awaitKotPrints(2);
+
+        Preferences::instance().setBool(QStringLiteral("kot_print_enabled"), false);
+        orders->handleOrderMessage(QString::fromUtf8(orderFeedJson(newKot)));
+        orders->handleOrderMessage(QString::fromUtf8(orderFeedJson(printKot)));
+        rig->finish(orders->autoPrintKot(FeedKotMaps::fromBackOfficeOrder(QJsonObject { { "order_serial_no", "A18" },
+                                             { "order_items", QJsonArray { QJsonObject { { "item_name", "Tea" } } } } }),
+            KotOrderCodes::BackOffice));
+        QCOMPARE(printEvents.size(), 2);
+    }
+
+    void kitchenGroupsPrintInTurn()
+    {
+        decisionHandler();
+        useGrillAndBar();
+        kitchen->refuse();
+        // The print manager sends each line to the kitchen the line names.
+        const auto group = [](const QJsonValue& kot, const QString& kitchenName, const QJsonValue& items) {
+            QJsonValue lines = items;
+            if (items.isArray())
+                lines = QJsonArray { QJsonObject { { "item_name", "Steak" }, { "quantity", 1 },
+                    { "kitchen_name", kitchenName } } };
+            return QJsonObject { { "kot_number", kot }, { "kitchen_name", kitchenName }, { "items", lines } };
+        };
+        const QJsonArray lines { QJsonObject {} };
+        const QJsonObject order { { "order_serial_no", "A17" }, { "order_type", 2 } };
+        const auto message = [&](const QJsonArray& groups) {
+            return QJsonObject { { "order", order },
+                { "kot_data", QJsonObject { { "auto_print", true }, { "kitchen_groups", groups } } } };
+        };
+        rig->finish(orders->autoPrintKot(message({}), KotOrderCodes::Feed));
+        QVERIFY(printEvents.isEmpty());
+
+        rig->finish(orders->autoPrintKot(
+            message({ group("KOT-1", "Grill", lines), group("KOT-1", "Bar", lines) }), KotOrderCodes::Feed));
+        QCOMPARE(printEvents, (QStringList { "kot:Grill", "kot:Bar" }));
+        QVERIFY(bar->waitForClosed(1));
+        QVERIFY(bar->captures().first().contains("Steak"));
+        // The refused kitchen is shown until tapped away.
+        QVERIFY(AppSnackbar::instance().showing());
+        QVERIFY(AppSnackbar::instance().title().contains("A17"));
+        QVERIFY(AppSnackbar::instance().message().startsWith("Grill: "));
+        rig->clock.advance(60000);
+        QVERIFY(AppSnackbar::instance().showing());
+
+        printEvents.clear();
+        AppSnackbar::instance().reset();
+        rig->finish(orders->autoPrintKot(message({ group("KOT-2", "Bar", "not a list"), group("KOT-2", "Bar", lines),
+                                             group(7, "Grill", lines), group("KOT-2", "Bar", lines) }),
+            KotOrderCodes::Feed));
+        QCOMPARE(printEvents, QStringList { "kot:Bar" });
+        QVERIFY(AppSnackbar::instance().message().contains("Bar: its lines are not a list"));
+        QVERIFY(AppSnackbar::instance().message().contains("Grill: the kitchen group is malformed"));
+    }
+
+    void refusedFeedKotIsShown()
+    {
+        startFeeds();
+        kitchen->refuse();
+        orders->handleOrderMessage(QString::fromUtf8(orderFeedJson({ { "message_type", "new_kot" },
+            { "kot", QVariantMap { { "kot_number", "K-1" }, { "kitchen_name", "Grill" },
+                         { "items", QVariantList { QVariantMap { { "item_name", "Steak" } } } } } },
+            { "order", QVariantMap { { "source", 10 }, { "order_serial_no", "A17" } } } })));
+        awaitKotPrints(1);
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("❌ KOT not printed - Order #A17"));
+        QVERIFY(AppSnackbar::instance().message().startsWith(QStringLiteral("Grill: ")));
+        QVERIFY(AppSnackbar::instance().message().contains(QStringLiteral("\"Print KOT\"")));
+    }
+
+    // Every decision goes to its own path with the staff's token.
+    void decisionRequests_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QVariant>("source");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        for (const int online : { 5, 10, 40 }) {
+            QTest::addRow("acknowledge %d", online) << true << QVariant(online) << "/pos/orders/9/acknowledge" << QByteArray();
+            QTest::addRow("cancel %d", online) << false << QVariant(online) << "/pos/orders/9/reject-online"
+                                               << QByteArray(R"({"reason":"Out of stock"})");
+        }
+        for (const QVariant& platform : { QVariant(35), QVariant(46), QVariant(15), QVariant() }) {
+            const QByteArray name = platform.isValid() ? platform.toByteArray() : QByteArray("none");
+            QTest::addRow("accept %s", name.constData()) << true << platform << "/pos/orders/9/accept"
+                                                         << QByteArray(R"({"preparation_time":20})");
+            QTest::addRow("reject %s", name.constData()) << false << platform << "/pos/orders/9/reject"
+                                                         << QByteArray(R"({"rejection_reason":"Out of stock"})");
+        }
+    }
+    void decisionRequests()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QVariant, source);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        decisionHandler();
+        backOffice->on("POST", path, FakeResponse::envelope(QJsonObject {}));
+        int done = 0;
+        QVariantMap record = orderFeedNewOrder(9, 0);
+        QVariantMap order = record.value("order").toMap();
+        order.insert("source", source);
+        record.insert("order", order);
+        if (accept)
+            settleDecision(orders->acceptOrder(9, record, [&] { ++done; }));
+        else
+            settleDecision(orders->rejectOrder(9, "A17", "Out of stock", [&] { ++done; },
+                source.isValid() ? std::optional<int>(source.toInt()) : std::nullopt));
+        const auto sent = backOffice->requestsTo(path);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().header("Authorization"), QByteArray("Bearer tok-1"));
+        QCOMPARE(QJsonDocument::fromJson(sent.first().body).toJson(QJsonDocument::Compact),
+            QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact));
+        QCOMPARE(done, 1);
+        QCOMPARE(orders->incomingOrderCount(), 0);
+        QVERIFY(!orders->decisionRunning(9));
+    }
+
+    void refusalLeavesTheOrderPending_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("accept") << true << 35 << "/pos/orders/9/accept" << "❌ Failed to Accept Order";
+        QTest::newRow("acknowledge") << true << 5 << "/pos/orders/9/acknowledge" << "❌ Failed to Acknowledge Order";
+        QTest::newRow("reject") << false << 35 << "/pos/orders/9/reject" << "❌ Failed to Reject Order";
+        QTest::newRow("cancel") << false << 10 << "/pos/orders/9/reject-online" << "❌ Failed to Cancel Order";
+    }
+    void refusalLeavesTheOrderPending()
+    {
+        QFETCH(bool, accept);
+        QFETCH(int, source);
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        decisionHandler();
+        backOffice->on("POST", path, FakeResponse::json(QJsonObject { { "message", "queued" } }, 201));
+        int done = 0;
+        if (accept)
+            settleDecision(orders->acceptOrder(9, orderFeedNewOrder(9, source), [&] { ++done; }));
+        else
+            settleDecision(orders->rejectOrder(9, "A17", "Busy", [&] { ++done; }, source));
+        QCOMPARE(AppSnackbar::instance().title(), title);
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral(R"(Server returned 201: {"message":"queued"})"));
+        QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFF44336));
+        QVERIFY(!AppSnackbar::instance().atTop());
+        QCOMPARE(AppSnackbar::instance().durationMs(), 5000);
+        QCOMPARE(done, 0);
+        QCOMPARE(orders->incomingOrderCount(), 1);
+        QVERIFY(printEvents.isEmpty());
+    }
+
+    void acceptedOrderPrintsItsKitchensThenTheBill()
+    {
+        decisionHandler();
+        useGrillAndBar();
+        const auto line = [](const QString& name, const QString& kitchenName) {
+            return QJsonObject { { "item_name", name }, { "quantity", 1 }, { "kitchen_name", kitchenName } };
+        };
+        const QJsonObject order { { "id", 9 }, { "order_serial_no", "A17" }, { "order_type", 10 },
+            { "order_items", QJsonArray { line("Steak", "Grill"), line("Mojito", "Bar"), line("Ribs", "Grill"),
+                                 line("Bread", "  ") } } };
+        backOffice->on("POST", "/pos/orders/9/accept",
+            FakeResponse::json(QJsonObject { { "message", "ok" }, { "data", QJsonObject { { "order", order } } } }));
+        settleDecision(orders->acceptOrder(9, orderFeedNewOrder(9, 35), {}));
+        QCOMPARE(printEvents, (QStringList { "kot:Grill", "kot:Bar", "kot:General Kitchen", "bill:A17" }));
+        QCOMPARE(kotMaps.at(0).value("order_items").toList().size(), 2);
+        QCOMPARE(kotMaps.at(0).value("order_type").toString(), QStringLiteral("Take Away"));
+        for (const QVariantMap& map : std::as_const(kotMaps))
+            QCOMPARE(map.value("kot_number").toString(), QStringLiteral("KOT-A17"));
+        QVERIFY(kitchen->waitForClosed(2));
+        QVERIFY(bar->waitForClosed(1));
+        QVERIFY(kitchen->captures().first().contains("Steak"));
+        QVERIFY(kitchen->captures().first().contains("Ribs"));
+        QVERIFY(bar->captures().first().contains("Mojito"));
+        QVERIFY(kitchen->captures().at(1).contains("Bread"));
+        QVERIFY(backOffice->requestsTo("/pos/orders/9").isEmpty());
+        QCOMPARE(orders->incomingOrderCount(), 0);
+    }
+
+    void acceptWithoutTheOrderFetchesItOnce()
+    {
+        decisionHandler();
+        backOffice->on("POST", "/pos/orders/9/accept", FakeResponse::json(QJsonObject { { "message", "ok" } }));
+        backOffice->on("GET", "/pos/orders/9", FakeResponse::failure(500, "down"));
+        int done = 0;
+        settleDecision(orders->acceptOrder(9, orderFeedNewOrder(9, 35), [&] { ++done; }));
+        QCOMPARE(backOffice->requestsTo("/pos/orders/9").size(), 1);
+        QCOMPARE(done, 1);
+        QCOMPARE(orders->incomingOrderCount(), 0);
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("✅ Order Accepted"));
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Printing KOT & Bill..."));
+        QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFF4CAF50));
+        QVERIFY(printEvents.isEmpty());
+    }
+
+    // Once the back office has accepted, a ticket that cannot be built is a
+    // KOT failure, never a failed acceptance.
+    void acceptedOrderWithBadLinesIsAKotFailure()
+    {
+        decisionHandler();
+        const QJsonObject order { { "id", 9 }, { "order_serial_no", "A17" }, { "order_items", "broken" } };
+        backOffice->on("POST", "/pos/orders/9/accept",
+            FakeResponse::json(QJsonObject { { "data", QJsonObject { { "order", order } } } }));
+        settleDecision(orders->acceptOrder(9, orderFeedNewOrder(9, 35), {}));
+        QCOMPARE(orders->incomingOrderCount(), 0);
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("❌ KOT not printed - Order #A17"));
+        QCOMPARE(printed(QStringLiteral("Failed to Accept Order")), 0);
+        QCOMPARE(printEvents, QStringList { "bill:A17" });
+    }
+
+    void acknowledgedOrderPrintsOnlyTheBill()
+    {
+        decisionHandler();
+        backOffice->on("POST", "/pos/orders/9/acknowledge", FakeResponse::json(QJsonObject {}));
+        backOffice->on("GET", "/pos/orders/9",
+            FakeResponse::envelope(QJsonObject { { "order_serial_no", "A17" },
+                { "order_items", QJsonArray { QJsonObject { { "item_name", "Tea" }, { "kitchen_name", "Bar" } } } } }));
+        settleDecision(orders->acceptOrder(9, orderFeedNewOrder(9, 5), {}));
+        QCOMPARE(printEvents, QStringList { "bill:A17" });
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("✅ Order Acknowledged"));
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Customer will be notified"));
+    }
+
+    void rejectionMessages_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("platform") << 35 << QByteArray(R"({"message":"ok"})") << "Order Rejected"
+                                  << "Order #A17 has been rejected";
+        QTest::newRow("online") << 5 << QByteArray("{}") << "Order Cancelled"
+                                << "Order #A17 cancelled. Customer notified via email.";
+    }
+    void rejectionMessages()
+    {
+        QFETCH(int, source);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        decisionHandler();
+        backOffice->on("POST", source == 5 ? "/pos/orders/9/reject-online" : "/pos/orders/9/reject",
+            FakeResponse { 200, answer });
+        settleDecision(orders->rejectOrder(9, "A17", "Busy", {}, source));
+        QCOMPARE(AppSnackbar::instance().title(), title);
+        QCOMPARE(AppSnackbar::instance().message(), message);
+        QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFFF9800));
+        QVERIFY(orders->manualCancellation().isEmpty());
+    }
+
+    void manualCancellationNamesTheAggregator()
+    {
+        decisionHandler();
+        QSignalSpy asked(orders.get(), &OrderMqttHandler::manualCancellationChanged);
+        backOffice->on("POST", "/pos/orders/9/reject",
+            FakeResponse::envelope(QJsonObject { { "requires_manual_cancellation", true } }));
+        settleDecision(orders->rejectOrder(9, "A17", "Busy", {}, 35));
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(orders->manualCancellation().value("title").toString(), QStringLiteral("Manual Cancellation Required"));
+        QCOMPARE(orders->manualCancellation().value("text").toString(),
+            QStringLiteral("Order #A17 has been marked as rejected in our system.\n\nHowever, the aggregator does not "
+                           "allow cancellation via API.\n\nPlease call the aggregator support to cancel this order "
+                           "on their platform."));
+        QCOMPARE(orders->incomingOrderCount(), 0);
+        orders->dismissManualCancellation();
+        QVERIFY(orders->manualCancellation().isEmpty());
+    }
+
+    void secondDecisionWhileOneRunsReturnsAtOnce()
+    {
+        decisionHandler();
+        backOffice->on("POST", "/pos/orders/9/accept", FakeResponse { .status = 200, .body = "{}", .neverAnswer = true });
+        QSignalSpy changes(orders.get(), &OrderMqttHandler::decisionsChanged);
+        auto first = orders->acceptOrder(9, orderFeedNewOrder(9, 35), {});
+        QVERIFY(orders->decisionRunning(9));
+        QVERIFY(!orders->decisionRunning(10));
+        auto second = orders->rejectOrder(9, "A17", "Busy", {}, 35);
+        QVERIFY(second.isReady());
+        QCOMPARE(printed(QStringLiteral("already running")), 1);
+        rig->finish(std::move(first));
+        QVERIFY(!orders->decisionRunning(9));
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(backOffice->requests().size(), 1);
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("❌ Failed to Accept Order"));
+        QCOMPARE(orders->incomingOrderCount(), 1);
+    }
+
+    // The demo outlet's platform order, accepted as a cashier would.
+    void demoPlatformOrderAcceptsAndPrints()
+    {
+        decisionHandler();
+        DemoOrderFeed::seed(*backOffice);
+        useGrillAndBar();
+        settleDecision(orders->acceptOrder(880102, orderFeedNewOrder(880102, 35), {}));
+        QCOMPARE(printEvents, (QStringList { "kot:Grill", "kot:Bar", "bill:DLV-77" }));
+        QCOMPARE(kotMaps.at(0).value("order_type").toString(), QStringLiteral("Delivery"));
+        QVERIFY(kitchen->waitForClosed(1));
+        QVERIFY(bar->waitForClosed(1));
+        QVERIFY(bar->captures().first().contains("Lemonade"));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "DemoOrderFeed.h"
 
+#include "FakeBackOffice.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,4 +38,36 @@ QList<QPair<QString, QByteArray>> DemoOrderFeed::messages()
         { QStringLiteral("kavrin/1/orders"), demoFeedJson(platform) },
         { QStringLiteral("kavrin/1/tables"), demoFeedJson(QJsonObject { { "event", "tables_changed" } }) },
     };
+}
+
+void DemoOrderFeed::seed(FakeBackOffice& backOffice)
+{
+    const auto line = [](const char* name, int quantity, double price, const char* kitchen) {
+        return QJsonObject { { "item_name", QLatin1String(name) }, { "quantity", quantity }, { "price", price },
+            { "kitchen_name", QLatin1String(kitchen) } };
+    };
+    // The back office's own orders carry its order-type codes (5 delivery).
+    const QJsonObject website { { "id", 880101 }, { "order_serial_no", "W-1042" }, { "source", 5 },
+        { "order_type", 5 }, { "customer_name", "Priya Nair" }, { "customer_phone", "+1 555 0142" },
+        { "subtotal", 19.5 }, { "total", 24.5 }, { "status", 1 }, { "payment_status", 1 },
+        { "order_items", QJsonArray { line("Margherita Pizza", 2, 9.75, "Pizza") } } };
+    const QJsonObject platform { { "id", 880102 }, { "order_serial_no", "DLV-77" }, { "source", 35 },
+        { "order_type", 5 }, { "customer_name", "Tom Hale" }, { "aggregator_name", "Deliveroo" },
+        { "subtotal", 14.5 }, { "total", 18.2 }, { "status", 1 }, { "payment_status", 1 },
+        { "order_items",
+            QJsonArray { line("Chicken Burger", 1, 11.5, "Grill"), line("Lemonade", 1, 3.0, "Bar") } } };
+    for (const QJsonObject& order : { website, platform }) {
+        const QString path = QStringLiteral("/pos/orders/%1").arg(order.value("id").toInt());
+        backOffice.on("GET", path, FakeResponse::envelope(order));
+        backOffice.on("POST", path + QStringLiteral("/accept"),
+            FakeResponse::json(QJsonObject { { "message", "Order accepted" },
+                { "data", QJsonObject { { "order", order } } } }));
+        backOffice.on("POST", path + QStringLiteral("/acknowledge"),
+            FakeResponse::json(QJsonObject { { "message", "Order acknowledged" } }));
+        backOffice.on("POST", path + QStringLiteral("/reject"),
+            FakeResponse::json(QJsonObject { { "message", "Order rejected" },
+                { "data", QJsonObject { { "requires_manual_cancellation", false } } } }));
+        backOffice.on("POST", path + QStringLiteral("/reject-online"),
+            FakeResponse::json(QJsonObject { { "message", "Order cancelled" } }));
+    }
 }

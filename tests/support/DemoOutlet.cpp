@@ -10,6 +10,7 @@
 #include "DemoShiftReport.h"
 #include "DemoTill.h"
 #include "DemoOrders.h"
+#include "DemoOrderFeed.h"
 #include "DemoPreOrders.h"
 #include "DemoDelivery.h"
 #include "DemoDashboard.h"
@@ -382,6 +383,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoReturns::seed(backOffice);
     DemoOffers::seed(backOffice);
     DemoDashboard::seed(backOffice);
+    DemoOrderFeed::seed(backOffice);
     QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },
