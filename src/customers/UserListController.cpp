@@ -1,0 +1,420 @@
+#include "UserListController.h"
+
+#include "ApiService.h"
+#include "AppSnackbar.h"
+#include "CustomerTagsController.h"
+#include "DatabaseService.h"
+#include "ServiceRegistry.h"
+#include "WalkInFilter.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+const QString kUserListTag = QStringLiteral("[UserListController] ");
+
+DatabaseService* userListStore()
+{
+    return ServiceRegistry::instance().find<DatabaseService>();
+}
+}
+
+UserListController::UserListController(ApiService* api, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+{
+}
+
+UserListController::~UserListController()
+{
+    qInfo().noquote() << kUserListTag + QStringLiteral("closed");
+}
+
+void UserListController::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit isLoadingChanged();
+}
+
+void UserListController::setError(const QString& error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    emit errorMessageChanged();
+}
+
+void UserListController::showError(const QString& message)
+{
+    AppSnackbar::instance().showTitled(QStringLiteral("error"), QStringLiteral("Error"), message, kSnackbarMs);
+}
+
+// Every load shows the whole list from page 1; the search applies again at
+// its next change.
+void UserListController::setRows(QList<UserList> rows)
+{
+    m_all = std::move(rows);
+    m_filtered = m_all;
+    m_page = 1;
+    updatePagination();
+}
+
+QCoro::Task<> UserListController::fetchUsersList()
+{
+    QPointer<UserListController> self(this);
+    setLoading(true);
+    setError(QString());
+    const bool online = co_await checkNetworkBeforeApiCall(QStringLiteral("Customers"));
+    if (!self)
+        co_return;
+    if (!online) {
+        setLoading(false);
+        QList<UserList> rows = rowsOfCache() + rowsOfPending();
+        if (rows.isEmpty()) {
+            setError(QStringLiteral("No internet connection. Connect to load customers."));
+            co_return;
+        }
+        qInfo().noquote() << kUserListTag + QStringLiteral("Offline: %1 customers").arg(rows.size());
+        setRows(std::move(rows));
+        co_return;
+    }
+    ApiResponse answer;
+    if (m_api) {
+        auto asking = m_api->fetchUsersList();
+        answer = co_await std::move(asking);
+        if (!self)
+            co_return;
+    }
+    if (!answer.success || !answer.data) {
+        setError(answer.message.isEmpty() ? QStringLiteral("Failed to fetch users") : answer.message);
+        setLoading(false);
+        co_return;
+    }
+    // The back office answers a bare list or {"customers": [...]}.
+    QJsonValue data = *answer.data;
+    if (data.isObject() && data.toObject().value(QLatin1String("customers")).isArray())
+        data = data.toObject().value(QLatin1String("customers"));
+    if (!data.isArray()) {
+        setError(QStringLiteral("An error occurred while fetching users"));
+        setLoading(false);
+        co_return;
+    }
+    const QJsonArray raw = data.toArray();
+    QList<UserList> rows;
+    rows.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        QString why = QStringLiteral("not an object");
+        std::optional<UserList> row;
+        if (raw[i].isObject())
+            row = UserList::fromJson(raw[i].toObject(), &why);
+        if (!row) {
+            qWarning().noquote() << kUserListTag + QStringLiteral("Customer %1 skipped: ").arg(i) + why;
+            continue;
+        }
+        rows.append(std::move(*row));
+    }
+    const QList<UserList> pending = rowsOfPending();
+    qInfo().noquote() << kUserListTag
+            + QStringLiteral("Loaded %1 customers and %2 waiting").arg(rows.size()).arg(pending.size());
+    setRows(rows + pending);
+    saveToCache(raw);
+    setLoading(false);
+}
+
+QList<UserList> UserListController::rowsOfCache()
+{
+    DatabaseService* database = userListStore();
+    if (!database)
+        return {};
+    const BoxResult<QVariantList> cached = database->getCachedCustomers();
+    if (!cached) {
+        qWarning().noquote() << kUserListTag + QStringLiteral("Cache unreadable: ") + cached.error;
+        return {};
+    }
+    QList<UserList> out;
+    for (const QVariant& record : *cached) {
+        if (auto row = UserList::fromJson(QJsonObject::fromVariantMap(record.toMap())))
+            out.append(std::move(*row));
+    }
+    return out;
+}
+
+QList<UserList> UserListController::rowsOfPending()
+{
+    DatabaseService* database = userListStore();
+    if (!database)
+        return {};
+    const BoxResult<QVariantList> entries = database->getPendingCustomers();
+    if (!entries) {
+        qWarning().noquote() << kUserListTag + QStringLiteral("Waiting customers unreadable: ") + entries.error;
+        return {};
+    }
+    QList<UserList> out;
+    for (const QVariant& entry : *entries)
+        out.append(UserList::fromPendingEntry(entry.toMap()));
+    return out;
+}
+
+// The cache the register also reads: walk-in and default records never go in.
+void UserListController::saveToCache(const QJsonArray& raw)
+{
+    DatabaseService* database = userListStore();
+    if (!database)
+        return;
+    QVariantList records;
+    for (const QJsonValue& element : raw) {
+        if (!element.isObject()) {
+            qWarning().noquote() << kUserListTag + QStringLiteral("Cache not written: a customer is not an object");
+            return;
+        }
+        if (!WalkInFilter::isWalkInRecord(element.toObject()))
+            records.append(element.toObject().toVariantMap());
+    }
+    if (const BoxStatus saved = database->saveCustomers(records); !saved)
+        qWarning().noquote() << kUserListTag + QStringLiteral("Cache not written: ") + saved.error;
+}
+
+// A deleted customer must not stay on offer offline until the next load.
+void UserListController::dropFromCache(qint64 id)
+{
+    DatabaseService* database = userListStore();
+    if (!database)
+        return;
+    const BoxResult<QVariantList> cached = database->getCachedCustomers();
+    if (!cached) {
+        qWarning().noquote() << kUserListTag + QStringLiteral("Cache unreadable: ") + cached.error;
+        return;
+    }
+    QVariantList kept;
+    for (const QVariant& record : *cached) {
+        if (record.toMap().value(QStringLiteral("id")).toLongLong() != id)
+            kept.append(record);
+    }
+    if (kept.size() == cached->size())
+        return;
+    if (const BoxStatus saved = database->saveCustomers(kept); !saved)
+        qWarning().noquote() << kUserListTag + QStringLiteral("Cache not written: ") + saved.error;
+}
+
+void UserListController::filterUsers(const QString& text)
+{
+    const bool changed = m_query != text;
+    m_query = text;
+    m_page = 1;
+    if (changed) {
+        emit searchQueryChanged();
+        applyFilter();
+    } else {
+        emit pageChanged();
+    }
+}
+
+void UserListController::applyFilter()
+{
+    if (m_query.isEmpty()) {
+        m_filtered = m_all;
+    } else {
+        const QString q = m_query.toLower();
+        m_filtered.clear();
+        for (const UserList& row : std::as_const(m_all)) {
+            if (row.name.toLower().contains(q) || (row.email && row.email->toLower().contains(q))
+                || row.phone.contains(q))
+                m_filtered.append(row);
+        }
+    }
+    updatePagination();
+}
+
+void UserListController::updatePagination()
+{
+    const int total = int(m_filtered.size());
+    m_totalPages = std::max(1, (total + m_rowsPerPage - 1) / m_rowsPerPage);
+    if (m_page > m_totalPages)
+        m_page = m_totalPages;
+    emit pageChanged();
+}
+
+QList<UserList> UserListController::getPaginatedUsers() const
+{
+    const qsizetype start = qsizetype(m_page - 1) * m_rowsPerPage;
+    if (start >= m_filtered.size())
+        return {};
+    return m_filtered.mid(start, std::min<qsizetype>(m_rowsPerPage, m_filtered.size() - start));
+}
+
+int UserListController::getStartIndex() const
+{
+    return m_filtered.isEmpty() ? 0 : (m_page - 1) * m_rowsPerPage;
+}
+
+int UserListController::getEndIndex() const
+{
+    return std::min(getStartIndex() + m_rowsPerPage, int(m_filtered.size()));
+}
+
+QList<int> UserListController::pageNumbers() const
+{
+    const int t = m_totalPages;
+    const int c = m_page;
+    QList<int> out;
+    for (int i = 0; i < std::min(t, 5); ++i) {
+        if (t > 5 && c > 3 && c < t - 2)
+            out.append(c - 2 + i);
+        else if (t > 5 && c > 3)
+            out.append(t - 4 + i);
+        else
+            out.append(i + 1);
+    }
+    return out;
+}
+
+QVariantList UserListController::pageRows() const
+{
+    QVariantList out;
+    for (const UserList& row : getPaginatedUsers())
+        out.append(row.toRowMap());
+    return out;
+}
+
+QVariantList UserListController::pageButtons() const
+{
+    QVariantList out;
+    for (const int page : pageNumbers())
+        out.append(page);
+    return out;
+}
+
+void UserListController::goToNextPage()
+{
+    if (m_page < m_totalPages) {
+        ++m_page;
+        emit pageChanged();
+    }
+}
+
+void UserListController::goToPreviousPage()
+{
+    if (m_page > 1) {
+        --m_page;
+        emit pageChanged();
+    }
+}
+
+void UserListController::goToPage(int page)
+{
+    if (page >= 1 && page <= m_totalPages && page != m_page) {
+        m_page = page;
+        emit pageChanged();
+    }
+}
+
+void UserListController::updateRowsPerPage(int rows)
+{
+    if (rows < 1)
+        return;
+    m_rowsPerPage = rows;
+    m_page = 1;
+    updatePagination();
+}
+
+QCoro::Task<> UserListController::deleteCustomer(qint64 id)
+{
+    qInfo().noquote() << kUserListTag + QStringLiteral("Deleting customer %1").arg(id);
+    QPointer<UserListController> self(this);
+    setLoading(true);
+    ApiResponse answer;
+    if (m_api) {
+        auto asking = m_api->deleteCustomer(id);
+        answer = co_await std::move(asking);
+        if (!self)
+            co_return;
+    }
+    qInfo().noquote() << kUserListTag
+            + QStringLiteral("Delete %1: %2").arg(answer.success ? "done" : "refused", answer.message);
+    if (answer.success) {
+        const auto sameId = [id](const UserList& row) { return row.id == id; };
+        m_all.removeIf(sameId);
+        m_filtered.removeIf(sameId);
+        updatePagination();
+        if (getPaginatedUsers().isEmpty() && m_page > 1) {
+            --m_page;
+            emit pageChanged();
+        }
+        dropFromCache(id);
+        AppSnackbar::instance().showTitled(QStringLiteral("success"), QStringLiteral("Success"),
+            QStringLiteral("Customer deleted successfully"), kSnackbarMs);
+    } else {
+        showError(QStringLiteral("Failed to delete customer"));
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> UserListController::fetchAndEditCustomer(qint64 id)
+{
+    qInfo().noquote() << kUserListTag + QStringLiteral("Editing customer %1").arg(id);
+    QPointer<UserListController> self(this);
+    ApiResponse answer;
+    if (m_api) {
+        auto asking = m_api->fetchCustomerDetails(id);
+        answer = co_await std::move(asking);
+        if (!self)
+            co_return;
+    }
+    if (answer.success && answer.data && answer.data->isObject()) {
+        emit editRequested(answer.data->toObject().toVariantMap());
+        co_return;
+    }
+    qWarning().noquote() << kUserListTag + QStringLiteral("No details for %1: ").arg(id) + answer.message;
+    openEditWithCachedCustomerOrError(id);
+}
+
+void UserListController::openEditWithCachedCustomerOrError(qint64 id)
+{
+    if (DatabaseService* database = userListStore()) {
+        const BoxResult<QVariantList> cached = database->getCachedCustomers();
+        if (!cached) {
+            qWarning().noquote() << kUserListTag + QStringLiteral("Cache unreadable: ") + cached.error;
+        } else {
+            for (const QVariant& record : *cached) {
+                const QVariantMap map = record.toMap();
+                if (map.value(QStringLiteral("id")).toLongLong() == id) {
+                    emit editRequested(map);
+                    return;
+                }
+            }
+        }
+    }
+    showError(QStringLiteral("Failed to fetch customer details"));
+}
+
+void UserListController::updateTags(qint64 id, const QList<CustomerTag>& tags)
+{
+    for (UserList& row : m_all) {
+        if (row.id == id) {
+            row = row.copyWithTags(tags);
+            applyFilter();
+            return;
+        }
+    }
+}
+
+CustomerTagsController* UserListController::openTags(qint64 id)
+{
+    QList<CustomerTag> current;
+    QString name;
+    for (const UserList& row : std::as_const(m_all)) {
+        if (row.id == id) {
+            current = row.tags;
+            name = row.name;
+            break;
+        }
+    }
+    auto* dialog = new CustomerTagsController(m_api, id, name, current);
+    connect(dialog, &CustomerTagsController::saved, this,
+        [this, id](const QList<CustomerTag>& tags) { updateTags(id, tags); });
+    return dialog;
+}
