@@ -23,6 +23,9 @@ public:
     // and clearRewardItems of the cart.
     virtual void clearAllOffers() = 0;
     virtual void setSuppressOfferNotifications(bool suppress) = 0;
+    // How many offers the last analysis applied and left available.
+    virtual int appliedOfferCount() const { return 0; }
+    virtual int availableOfferCount() const { return 0; }
     // The shipping data of a cart analysis for a delivery, when serviceable
     // and priced; none otherwise.
     virtual QCoro::Task<std::optional<QJsonObject>> fetchDeliveryFeeQuote(int addressId,

@@ -1,6 +1,7 @@
 #include "CustomersController.h"
 
 #include "ApiService.h"
+#include "CartController.h"
 #include "Clock.h"
 #include "DatabaseService.h"
 #include "JsonKinds.h"
@@ -49,6 +50,10 @@ void CustomersController::onInit()
 {
     connect(this, &CustomersController::selectedCustomerIdChanged, this,
         &CustomersController::onCustomerSelectionChanged);
+    // The membership discount follows the cart across its minimum.
+    if (auto* cart = ServiceRegistry::instance().find<CartController>())
+        connect(cart, &CartController::itemsChanged, this,
+            &CustomersController::evaluateMembershipDiscount);
     initializeCustomers(); // runs on by itself
 }
 
@@ -299,11 +304,6 @@ std::optional<Customer> CustomersController::getCustomerById(qint64 id) const
         if (c.id == id)
             return c;
     return std::nullopt;
-}
-
-void CustomersController::onCustomerSelectionChanged(qint64 id)
-{
-    qInfo().noquote() << kTag + QStringLiteral("Customer selection changed to id %1").arg(id);
 }
 
 void CustomersController::setLoading(bool loading)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -32,9 +33,24 @@ class CustomersController : public QObject, private NetworkCheckMixin {
     Q_PROPERTY(qint64 selectedCustomerId READ getSelectedCustomerId NOTIFY selectedCustomerIdChanged)
     Q_PROPERTY(QString selectedCustomerName READ getSelectedCustomerName NOTIFY selectedCustomerChanged)
     Q_PROPERTY(bool walkingCustomerSelected READ isWalkingCustomerSelected NOTIFY selectedCustomerChanged)
+    Q_PROPERTY(double loyaltyPoints READ loyaltyPoints NOTIFY loyaltyChanged)
+    Q_PROPERTY(double loyaltyMinRedemptionPoints READ loyaltyMinRedemptionPoints NOTIFY loyaltyChanged)
+    Q_PROPERTY(QVariant loyaltyMaxRedemptionPoints READ loyaltyMaxRedemptionPointsValue NOTIFY loyaltyChanged)
+    Q_PROPERTY(QVariant activeMembership READ activeMembershipValue NOTIFY membershipChanged)
+    Q_PROPERTY(bool membershipDiscountApplied READ membershipDiscountApplied NOTIFY membershipChanged)
 public:
     static constexpr qint64 kFallbackWalkInId = 2;
     static constexpr qint64 kInitialQuietMs = 500;
+    // A new customer's offers are analysed again this long after the pick.
+    static constexpr qint64 kOffersRefreshDelayMs = 300;
+    static QString loyaltyCacheKey() { return QStringLiteral("cached_loyalty_balances"); }
+
+    // The selected customer's active plan.
+    struct Membership {
+        QString name;
+        double discountPercentage = 0;
+        double minOrderAmount = 0;
+    };
 
     explicit CustomersController(ApiService* api, QObject* parent = nullptr);
 
@@ -70,6 +86,14 @@ public:
     QString errorMessage() const { return m_error; }
     bool isInitializing() const { return m_initializing; }
 
+    double loyaltyPoints() const { return m_loyaltyPoints; }
+    double loyaltyMinRedemptionPoints() const { return m_loyaltyMin; }
+    std::optional<double> loyaltyMaxRedemptionPoints() const { return m_loyaltyMax; }
+    QVariant loyaltyMaxRedemptionPointsValue() const { return m_loyaltyMax ? QVariant(*m_loyaltyMax) : QVariant(); }
+    std::optional<Membership> activeMembership() const { return m_membership; }
+    QVariant activeMembershipValue() const;
+    bool membershipDiscountApplied() const { return m_membershipApplied; }
+
 signals:
     void isLoadingChanged();
     void errorMessageChanged();
@@ -80,12 +104,23 @@ signals:
     void selectedCustomerIdChanged(qint64 id);
     void defaultCustomerChanged();
     void initializingChanged();
+    void loyaltyChanged();
+    void membershipChanged();
 
 private:
     void setLoading(bool loading);
     void setError(const QString& error);
     void setCustomers(QList<Customer> customers);
     void onCustomerSelectionChanged(qint64 id);
+    // The selection's loyalty, membership and offers; each answer acts
+    // only for the selection that asked (serial).
+    QCoro::Task<> fetchLoyaltyBalance(qint64 id, quint64 serial);
+    QCoro::Task<> fetchAndApplyMembershipDiscount(qint64 id, quint64 serial);
+    void evaluateMembershipDiscount();
+    QCoro::Task<> refreshOffersForCustomer(qint64 id, bool showNotifications);
+    static void cacheLoyaltyBalance(qint64 id, double balance);
+    static std::optional<double> cachedLoyaltyBalance(qint64 id);
+    void setLoyalty(double points, double minimum, std::optional<double> maximum);
     // Customer rows of the cache and of the pending queue; empty when the
     // store is missing or the read fails.
     static QList<Customer> cachedCustomers();
@@ -103,4 +138,11 @@ private:
     bool m_loading = false;
     QString m_error;
     bool m_initializing = true;
+    quint64 m_selectionSerial = 0;
+    double m_loyaltyPoints = 0;
+    double m_loyaltyMin = 0;
+    std::optional<double> m_loyaltyMax;
+    std::optional<Membership> m_membership;
+    bool m_membershipApplied = false;
+    bool m_lockedNoticeShown = false;
 };

@@ -23,6 +23,16 @@ public:
         if (auto* offers = ServiceRegistry::instance().find<OffersController>())
             offers->setSuppressNotifications(suppress);
     }
+    int appliedOfferCount() const override
+    {
+        auto* offers = ServiceRegistry::instance().find<OffersController>();
+        return offers ? int(offers->appliedOffers().size()) : 0;
+    }
+    int availableOfferCount() const override
+    {
+        auto* offers = ServiceRegistry::instance().find<OffersController>();
+        return offers ? int(offers->availableOffers().size()) : 0;
+    }
     QCoro::Task<std::optional<QJsonObject>> fetchDeliveryFeeQuote(int addressId,
         std::optional<QString> speed, int orderTypeCode,
         std::optional<int> packagingWeightGrams) override
