@@ -42,6 +42,7 @@
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
 #include "FlushedAddressIds.h"
+#include "SpecialGroupsService.h"
 #include "StoreInfoManager.h"
 #include "SyncService.h"
 #include "TableInfoService.h"
@@ -318,7 +319,12 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "CartController", plain<CartController>() },
         { "ServiceSelectionController", plain<ServiceSelectionController>() },
         { "MenuViewModel", &MenuWiring::registerMenu, true },
-        { "SpecialGroupsService", {}, true },
+        { "SpecialGroupsService",
+            [](Preferences&) {
+                registry().lazyPut<MenuSpecialGroups>(
+                    []() -> MenuSpecialGroups* { return new SpecialGroupsService; });
+            },
+            true },
         { "AuthController", plain<AuthController>() },
         { "BarcodeController", [](Preferences&) { BarcodeWiring::registerScanner(); } },
         { "NavigationController", {} },

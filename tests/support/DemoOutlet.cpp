@@ -8,6 +8,7 @@
 #include "DemoFloor.h"
 #include "DemoReturns.h"
 #include "DemoShiftReport.h"
+#include "DemoSpecialGroups.h"
 #include "DemoTill.h"
 #include "DemoOrders.h"
 #include "DemoOrderFeed.h"
@@ -384,6 +385,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoOffers::seed(backOffice);
     DemoDashboard::seed(backOffice);
     DemoOrderFeed::seed(backOffice);
+    DemoSpecialGroups::seed(backOffice);
     QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },

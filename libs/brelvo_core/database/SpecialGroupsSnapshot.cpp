@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,6 +62,23 @@ std::optional<QString> dateOf(const QVariant& v)
     return text->left(10);
 }
 
+// "HH:MM" (seconds ignored) as minutes since midnight.
+std::optional<int> specialGroupMinuteOfDay(const std::optional<QString>& text)
+{
+    if (!text || text->size() < 4)
+        return std::nullopt;
+    const QStringList parts = text->split(QLatin1Char(':'));
+    if (parts.size() < 2)
+        return std::nullopt;
+    bool hourOk = false;
+    bool minuteOk = false;
+    const int hour = parts.at(0).trimmed().toInt(&hourOk);
+    const int minute = parts.at(1).trimmed().toInt(&minuteOk);
+    if (!hourOk || !minuteOk || hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return std::nullopt;
+    return hour * 60 + minute;
+}
+
 QVariant orNull(const std::optional<QString>& v)
 {
     return v ? QVariant(*v) : QVariant::fromValue(nullptr);
@@ -103,6 +121,30 @@ QVariantMap SpecialGroupSchedule::toJson() const
     };
 }
 
+bool SpecialGroupSchedule::isActiveAt(const QDateTime& outletTime) const
+{
+    if (!isActive)
+        return false;
+    QDate serviceDay = outletTime.date();
+    const auto start = specialGroupMinuteOfDay(startTime);
+    const auto end = specialGroupMinuteOfDay(endTime);
+    if (start && end && *start != *end) {
+        const int now = outletTime.time().hour() * 60 + outletTime.time().minute();
+        if (*start < *end) {
+            if (now < *start || now >= *end)
+                return false;
+        } else if (now < *start) {
+            if (now >= *end)
+                return false;
+            serviceDay = serviceDay.addDays(-1); // the window opened last evening
+        }
+    }
+    const QString day = serviceDay.toString(QStringLiteral("yyyy-MM-dd"));
+    if ((startDate && day < *startDate) || (endDate && day > *endDate))
+        return false;
+    return daysOfWeek.isEmpty() || daysOfWeek.contains(serviceDay.dayOfWeek() % 7);
+}
+
 std::optional<SpecialGroupRecord> SpecialGroupRecord::tryFromJson(const QVariant& value)
 {
     if (value.typeId() != QMetaType::QVariantMap)
@@ -125,6 +167,11 @@ std::optional<SpecialGroupRecord> SpecialGroupRecord::tryFromJson(const QVariant
     if (schedule.typeId() == QMetaType::QVariantMap)
         r.schedule = SpecialGroupSchedule::fromJson(schedule.toMap());
     return r;
+}
+
+bool SpecialGroupRecord::isActiveAt(const QDateTime& outletTime) const
+{
+    return !schedule || schedule->isActiveAt(outletTime);
 }
 
 QVariantMap SpecialGroupRecord::toJson() const
@@ -205,4 +252,26 @@ QVariantMap SpecialGroupsSnapshot::toJson() const
                       : QVariant::fromValue(nullptr) },
         { QStringLiteral("data"), groups },
     };
+}
+
+QDateTime SpecialGroupsSnapshot::outletNow() const
+{
+    return Clock::instance().nowUtc().addSecs(utcOffsetMinutes * 60);
+}
+
+QList<SpecialGroupRecord> SpecialGroupsSnapshot::activeGroups() const
+{
+    const QDateTime t = outletNow();
+    QList<SpecialGroupRecord> active;
+    for (const SpecialGroupRecord& r : data) {
+        if (r.isActiveAt(t))
+            active.append(r);
+    }
+    std::stable_sort(active.begin(), active.end(),
+        [](const SpecialGroupRecord& a, const SpecialGroupRecord& b) {
+            if (a.sortOrder != b.sortOrder)
+                return a.sortOrder < b.sortOrder;
+            return a.name.toLower() < b.name.toLower();
+        });
+    return active;
 }

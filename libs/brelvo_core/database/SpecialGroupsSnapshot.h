@@ -20,6 +20,8 @@ struct SpecialGroupSchedule {
 
     static SpecialGroupSchedule fromJson(const QVariantMap& map);
     QVariantMap toJson() const;
+    // outletTime: the outlet's wall clock, read by its calendar fields only.
+    bool isActiveAt(const QDateTime& outletTime) const;
 };
 
 // A group of products the outlet promotes on the menu.
@@ -36,6 +38,8 @@ struct SpecialGroupRecord {
     // the stored copy use to tell groups apart.
     static std::optional<SpecialGroupRecord> tryFromJson(const QVariant& value);
     QVariantMap toJson() const;
+    // Without a schedule a group is always on.
+    bool isActiveAt(const QDateTime& outletTime) const;
 };
 
 // One branch's groups as last fetched; stored so an offline terminal still
@@ -56,4 +60,9 @@ struct SpecialGroupsSnapshot {
         std::optional<qint64> branchId = std::nullopt,
         std::optional<QDateTime> fetchedAt = std::nullopt);
     QVariantMap toJson() const;
+    // The outlet's wall clock now: the clock's UTC plus the outlet's offset,
+    // so the terminal's own time zone plays no part.
+    QDateTime outletNow() const;
+    // The groups on now, by sort order and then lower-cased name.
+    QList<SpecialGroupRecord> activeGroups() const;
 };
