@@ -80,6 +80,9 @@ protected:
     QCoro::Task<bool> addFreeItemToCart(CartOfferFreeItem item, QString offerName) override;
     void removeCartOfferDiscount(qint64 offerId) override;
     bool isManualDiscountActive() const override;
+    void setLoading(bool loading);
+    void setBestOffer(const std::optional<CartOffer>& offer);
+    void setRecommendations(const QList<Recommendation>& list);
 
 private:
     // The controller's own writes into the cart are no cart change to
@@ -111,9 +114,6 @@ private:
     QCoro::Task<> analyzeCartOffline();
     void mergeServerOffers();
     void clearOffers();
-    void setLoading(bool loading);
-    void setBestOffer(const std::optional<CartOffer>& offer);
-    void setRecommendations(const QList<Recommendation>& list);
     std::optional<qint64> selectedCustomerId() const;
 
     std::unique_ptr<ApiService> m_ownApi;
