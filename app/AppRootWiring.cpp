@@ -13,6 +13,7 @@
 #include "AuthController.h"
 #include "CheckoutWiring.h"
 #include "OrderFeedStartup.h"
+#include "OutletRelayWiring.h"
 #include "PinEntryController.h"
 #include "ServiceRegistry.h"
 #include "SplashController.h"
@@ -44,7 +45,6 @@ OrderFeedServices feedServices()
         }
         return user;
     };
-    // The outlet relay joins here with the delivery subsystem.
     services.orderHooks.fetchOrders = [] {
         if (auto* orders = registry().find<OrdersController>())
             orders->fetchOrders(); // runs on
@@ -84,6 +84,9 @@ OrderFeedServices feedServices()
     };
     services.settings = std::make_shared<PreferenceFeedSettings>(Preferences::instance());
     services.sound = std::make_shared<QtAlertSound>();
+    services.startOutletRelay = [sound = services.sound, settings = services.settings] {
+        startOutletRelay(sound, settings);
+    };
     services.refreshTables = [] {
         if (auto* sections = registry().find<DiningSectionsController>())
             sections->fetchAllSectionTables(); // runs on

@@ -6,6 +6,8 @@
 #include "MqttService.h"
 #include "IncomingOrdersFeed.h"
 #include "OrderMqttHandler.h"
+#include "OutletRelayController.h"
+#include "OutletRelayWiring.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
@@ -116,6 +118,21 @@ private slots:
         ServiceRegistry::instance().reset();
         Clock::setInstance(nullptr);
         terminal.reset();
+    }
+
+    // The relay registered by the feed start-up's hook: its waiting orders ring the bell.
+    void relayOrdersCountOnTheBell()
+    {
+        OutletRelayController* relay = outletRelayController();
+        QCOMPARE(outletRelayController(), relay);
+        AttentionIconsController icons;
+        QVERIFY(icons.bellLive());
+        QSignalSpy changed(&icons, &AttentionIconsController::changed);
+        relay->setSoundEnabled(false);
+        relay->_handlePayload(12, QStringLiteral(R"({"message_type":"new_order","order":{"id":5,"status":1}})"));
+        QCOMPARE(icons.bellTotal(), 1);
+        QVERIFY(changed.count() >= 1);
+        relay->stopAlert();
     }
 
     void badges_data()
