@@ -78,11 +78,15 @@ QVariantList storeHeading(const QString& name, const QString& address)
     return lines;
 }
 
-QVariantList storeHeading()
+QString storeName()
 {
     const QString tenant = StoreInfoManager::tenantName();
-    return storeHeading(tenant.isEmpty() ? StoreInfoManager::branchName() : tenant,
-        StoreInfoManager::branchAddress());
+    return tenant.isEmpty() ? StoreInfoManager::branchName() : tenant;
+}
+
+QVariantList storeHeading()
+{
+    return storeHeading(storeName(), StoreInfoManager::branchAddress());
 }
 
 }

@@ -24,5 +24,7 @@ QVariantMap feed();
 // branch's), large, and the branch address, each only when known.
 QVariantList storeHeading(const QString& name, const QString& address);
 QVariantList storeHeading();
+// The tenant's name, else the branch's.
+QString storeName();
 
 }

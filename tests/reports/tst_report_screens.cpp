@@ -1,7 +1,9 @@
+#include "CounterSalesReportController.h"
 #include "DateRangePickerModel.h"
 #include "DemoItemsReport.h"
 #include "DemoOutlet.h"
 #include "DemoSalesReport.h"
+#include "LocationStockReportController.h"
 #include "QmlScreenHarness.h"
 #include "ReportsTestRig.h"
 #include "VisualItems.h"
@@ -22,6 +24,69 @@ const QUrl kSalesScreen("qrc:/Brelvo/Reports/qml/ReportsScreen.qml");
 const QUrl kPicker("qrc:/Brelvo/Reports/qml/CustomDateRangePicker.qml");
 const QUrl kItemScreen("qrc:/Brelvo/Reports/qml/ItemReportScreen.qml");
 const QDateTime kItemScreenNow(QDate(2026, 12, 15), QTime(23, 10, 5));
+const QUrl kCounterScreen("qrc:/Brelvo/Reports/qml/CounterSalesReportScreen.qml");
+const QUrl kStockScreen("qrc:/Brelvo/Reports/qml/LocationStockReportScreen.qml");
+
+// Two employees on the first day, a cancel, a discount and a due order.
+QJsonObject counterScreenReport()
+{
+    auto person = [](const QJsonValue& id, const QString& name, bool cancels) {
+        QJsonObject e { { "creator_id", id }, { "employee_name", name }, { "order_count", 3 },
+            { "total_sales", 300 }, { "total_sales_fmt", "300.00" } };
+        if (cancels) {
+            e.insert("cancel_count", 2);
+            e.insert("cancel_amount_fmt", "80.00");
+            e.insert("discount_amount", 10);
+            e.insert("discount_amount_fmt", "10.00");
+        }
+        return e;
+    };
+    return QJsonObject {
+        { "summary",
+            QJsonObject { { "total_sales_fmt", "1,234.50" }, { "net_sales_fmt", "1,200.00" },
+                { "total_orders", 14 }, { "avg_order_value_fmt", "88.18" }, { "cancel_count", 2 },
+                { "due_order_count", 3 }, { "due_amount", 90 }, { "due_amount_fmt", "90.00" } } },
+        { "payment_methods",
+            QJsonArray { QJsonObject { { "method", "Cash" }, { "order_count", 9 }, { "amount_fmt", "800.00" } },
+                QJsonObject { { "method", "UPI" }, { "order_count", 5 } } } },
+        { "days",
+            QJsonArray { QJsonObject { { "date", "2026-03-05" }, { "order_count", 6 }, { "cancel_count", 2 },
+                             { "discount_amount", 10 }, { "discount_amount_fmt", "10.00" },
+                             { "total_sales_fmt", "600.00" },
+                             { "employees", QJsonArray { person(12, "Zara", true), person("4", "Maya", false) } } },
+                QJsonObject { { "date", "2026-03-06" }, { "order_count", 8 }, { "total_sales_fmt", "634.50" },
+                    { "employees", QJsonArray { person(4, "Maya", false) } } } } },
+    };
+}
+
+// Each counter fetch waits until the test answers it.
+class HeldCounterScreenReport : public CounterSalesReportController {
+    Q_OBJECT
+public:
+    using CounterSalesReportController::CounterSalesReportController;
+    int asked = 0;
+    void answer(int index, const ApiResponse& response)
+    {
+        m_answers.insert(index, response);
+        emit answered();
+        QCoreApplication::sendPostedEvents();
+    }
+
+signals:
+    void answered();
+
+protected:
+    QCoro::Task<ApiResponse> requestReport(std::optional<qint64>, std::optional<DateRange>) override
+    {
+        const int index = asked++;
+        while (!m_answers.contains(index))
+            co_await qCoro(this, &HeldCounterScreenReport::answered);
+        co_return m_answers.value(index);
+    }
+
+private:
+    QMap<int, ApiResponse> m_answers;
+};
 
 void clickOn(QmlScreenHarness& harness, QQuickItem* item)
 {
@@ -777,6 +842,166 @@ private slots:
         QVERIFY(!visualItem(root, "excelButton")->property("busy").toBool());
         QFile::remove(QDir(qEnvironmentVariable("HOME")).filePath(
             "Downloads/items_report_2026-12-01_to_2026-12-31_2026-12-15_23-10-05.pdf"));
+    }
+
+    // The counter report: loading, then empty after a failure with no
+    // chips; then the full report with its chips, a chip tapped fetching
+    // again, the selected chip tapped fetching once more.
+    void counterReportStates()
+    {
+        HeldCounterScreenReport c(rig.api.get(), nullptr);
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kCounterScreen,
+            { { "controller", QVariant::fromValue(static_cast<CounterSalesReportController*>(&c)) } },
+            { 1280, 800 });
+        QVERIFY(root);
+        c.onInit();
+        QCOMPARE(c.asked, 1);
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "reportLoading")));
+        QVERIFY(!shown(visualItem(root, "employeeFilterBar")));
+        QCOMPARE(visualItem(root, "rangeText")->property("text").toString(),
+            QStringLiteral("02 May 2024 - 02 May 2024"));
+        savePng(harness, "counter_loading");
+        c.answer(0, ApiResponse { false, {}, {} });
+        QTRY_VERIFY(!c.isLoading());
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "emptyState")));
+        const QStringList empty = textsUnder(visualItem(root, "emptyState"));
+        QVERIFY(empty.contains("No data available"));
+        QVERIFY(empty.contains("Select a date range and refresh"));
+        QVERIFY(visualItem(root, "printButton")->property("busy").toBool() == false);
+        savePng(harness, "counter_empty");
+
+        c.setDateRange(std::nullopt);
+        QCOMPARE(visualItem(root, "rangeText")->property("text").toString(), QStringLiteral("Today"));
+        c.selectDateRange(QDateTime(QDate(2026, 3, 5), QTime(0, 0)), QDateTime(QDate(2026, 3, 5), QTime(23, 59)));
+        QCOMPARE(visualItem(root, "rangeText")->property("text").toString(),
+            QStringLiteral("05 Mar 2026 - 05 Mar 2026"));
+        c.answer(1, ApiResponse { true, {}, QJsonValue(counterScreenReport()) });
+        QTRY_VERIFY(c.hasReport());
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "employeeFilterBar")));
+        QVERIFY(shown(visualItem(root, "chip:All")));
+        QCOMPARE(visualItem(root, "chip:All")->property("selected").toBool(), true);
+        const QStringList texts = textsUnder(root);
+        for (const char* text : { "Counter Sales Report", "Date Range", "Payment Methods", "Day-wise Breakdown",
+                 "Due (Unpaid) 3 orders", "2 cancelled", "disc: ₹10.00", "—", "₹0.00" })
+            QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
+        savePng(harness, "counter_full");
+
+        clickOn(harness, visualItem(root, "chip:Zara"));
+        QCOMPARE(c.asked, 3);
+        QCOMPARE(c.selectedEmployeeIdOrAll(), qint64(12));
+        c.answer(2, ApiResponse { true, {}, QJsonValue(counterScreenReport()) });
+        QTRY_VERIFY(!c.isLoading());
+        harness.settle();
+        QCOMPARE(visualItem(root, "chip:Zara")->property("selected").toBool(), true);
+        savePng(harness, "counter_chip_selected");
+        clickOn(harness, visualItem(root, "chip:Zara"));
+        QCOMPARE(c.asked, 4);
+        // An answer naming no employees hides the bar, selection or not.
+        c.answer(3, ApiResponse { true, {}, QJsonValue(QJsonObject {}) });
+        QTRY_VERIFY(!c.isLoading());
+        harness.settle();
+        QVERIFY(!shown(visualItem(root, "employeeFilterBar")));
+        QVERIFY(textsUnder(root).contains("₹0.00"));
+    }
+
+    // The summary cards: 6 a row above 900, 3 above 500, else 2; the due
+    // card the seventh.
+    void counterCardsPerRow_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("perRow");
+        QTest::newRow("950") << 950 << 6;
+        QTest::newRow("600") << 600 << 3;
+        QTest::newRow("400") << 400 << 2;
+    }
+    void counterCardsPerRow()
+    {
+        QFETCH(int, available);
+        QFETCH(int, perRow);
+        HeldCounterScreenReport c(rig.api.get(), nullptr);
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kCounterScreen,
+            { { "controller", QVariant::fromValue(static_cast<CounterSalesReportController*>(&c)) } },
+            { available + 40, 900 });
+        QVERIFY(root);
+        c.refresh();
+        c.answer(0, ApiResponse { true, {}, QJsonValue(counterScreenReport()) });
+        QTRY_VERIFY(c.hasReport());
+        harness.settle();
+        const QList<QQuickItem*> first = allNamed(root, "kpi:Total Sales");
+        const QList<QQuickItem*> due = allNamed(root, "kpi:Due (Unpaid) 3 orders");
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(due.size(), 1);
+        QCOMPARE(first.first()->width(), (available - 10.0 * (perRow - 1)) / perRow);
+        // The seventh card starts a row of its own, or fills one.
+        QVERIFY(due.first()->y() > first.first()->y());
+        savePng(harness, QStringLiteral("counter_cards_%1").arg(available));
+    }
+
+    // The stock report: loading, empty, then 500 rows built as they scroll
+    // into view, out-of-stock rows red and counted.
+    void stockReportStates()
+    {
+        QJsonArray rows;
+        for (int i = 0; i < 500; ++i) {
+            QJsonObject row { { "item_name", QStringLiteral("Production item %1").arg(i) },
+                { "location_name", "Front Counter" }, { "unit", "kg" }, { "closing_stock", 4 } };
+            if (i % 2 == 0)
+                row.insert("opening_stock", 12.5);
+            if (i % 7 != 3)
+                row.insert("current_stock", i % 5 == 0 ? 0.5 : 2.25);
+            rows << row;
+        }
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        rig.fake().on("GET", "/admin/reports/location-stock", silent);
+        LocationStockReportController c(rig.api.get(), nullptr);
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kStockScreen, { { "controller", QVariant::fromValue(&c) } }, { 1280, 800 });
+        QVERIFY(root);
+        QTRY_COMPARE(rig.fake().requestsTo("/admin/reports/location-stock").size(), 1);
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "reportLoading")));
+        QVERIFY(!shown(visualItem(root, "emptyState")));
+        QCOMPARE(visualItem(root, "loadButton")->property("busy").toBool(), true);
+        QCOMPARE(visualItem(root, "printButton")->property("busy").toBool(), false);
+        savePng(harness, "stock_loading");
+        rig.clock.advance(60000);
+        QTRY_VERIFY(!c.isLoading());
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "emptyState")));
+        QVERIFY(textsUnder(root).contains("Tap Load to fetch the report"));
+        QVERIFY(textsUnder(root).contains("No stock data"));
+        QCOMPARE(visualItem(root, "rangeText")->property("text").toString(), QStringLiteral("02 May 2024"));
+        savePng(harness, "stock_empty");
+
+        rig.fake().on("GET", "/admin/reports/location-stock",
+            FakeResponse::json(QJsonObject { { "success", true }, { "data", rows } }));
+        clickOn(harness, visualItem(root, "loadButton"));
+        QTRY_COMPARE(c.rowCount(), 500);
+        QTRY_VERIFY(!c.isLoading());
+        harness.settle();
+        QVERIFY(shown(visualItem(root, "stockTable")));
+        const QStringList texts = textsUnder(root);
+        for (const char* text : { "Item", "Location", "Opening", "Closing", "Current Stock", "—", "12.5 kg",
+                 "0.5 kg", "0 kg", "Total: 500 items" })
+            QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
+        QCOMPARE(visualItem(root, "outOfStockBadge")->property("text").toString(),
+            QStringLiteral("%1 Out of Stock").arg(c.outOfStockCount()));
+        QCOMPARE(c.outOfStockCount(), 71);
+        // Only the rows in view are built.
+        auto* list = visualItem(root, "stockRows");
+        QVERIFY(list->property("count").toInt() == 500);
+        QVERIFY(!texts.contains("Production item 499"));
+        savePng(harness, "stock_full");
+        list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+        harness.settle();
+        QTRY_VERIFY(textsUnder(root).contains("Production item 499"));
+        savePng(harness, "stock_full_end");
     }
 };
 

@@ -1,11 +1,18 @@
 #include "AuthController.h"
+#include "CounterSalesPrintout.h"
+#include "CounterSalesReportController.h"
+#include "CounterSalesView.h"
 #include "DemoOutlet.h"
 #include "EndShiftReportPrintout.h"
 #include "EscPosDecoder.h"
+#include "LocationStockPrintout.h"
+#include "LocationStockReportController.h"
+#include "LocationStockRows.h"
 #include "ReportFigures.h"
 #include "ReportLines.h"
 #include "ReportPrinter.h"
 #include "ReportsTestRig.h"
+#include "SecureAppStorage.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -52,6 +59,145 @@ ThermalPrinter printerOn(const LoopbackPrinter& device, PaperSize paper,
     p.paperSize = paper;
     p.charsPerLine = chars;
     return p;
+}
+
+// The counter and stock reports' line lists, one entry a line: "C", "S" or
+// "L" for the alignment, "B" when bold, "2x" for size 2, then the text.
+QStringList lineListShown(const QVariantList& lines)
+{
+    QStringList shown;
+    for (const QVariant& line : lines) {
+        const QVariantMap entry = line.toMap();
+        const QVariantMap styles = entry.value("styles").toMap();
+        const QString align = styles.value("align").toString();
+        QString flags = align == "center" ? "C" : align == "split" ? "S" : "L";
+        if (styles.value("bold").toBool())
+            flags += " B";
+        if (styles.value("size").toInt() == 2)
+            flags += " 2x";
+        shown << flags + "|" + entry.value("text").toString();
+    }
+    return shown;
+}
+
+QJsonObject counterDayEmployee(const QJsonValue& id, const QString& name)
+{
+    QJsonObject e { { "creator_id", id }, { "order_count", 2 }, { "total_sales", 200 },
+        { "total_sales_fmt", "200.00" } };
+    if (!name.isNull())
+        e.insert("employee_name", name);
+    return e;
+}
+
+// A counter report: two days, Zara and anil on the first, Maya on both.
+QJsonObject counterReportSample()
+{
+    return QJsonObject {
+        { "counter", QJsonObject { { "device_name", "Front Counter" } } },
+        { "from_date", "2026-03-01" }, { "to_date", "2026-03-02" },
+        { "summary",
+            QJsonObject { { "total_sales", 1234.5 }, { "net_sales", 1200 }, { "avg_order_value", 61.725 },
+                { "total_orders", 1200 }, { "cancel_count", 2 }, { "cancel_amount", 0 },
+                { "discount_amount", 0 }, { "due_order_count", 3 }, { "due_amount", 90 },
+                { "total_sales_fmt", "1,234.50" }, { "due_amount_fmt", "90.00" } } },
+        { "payment_methods",
+            QJsonArray { QJsonObject { { "method", "Cash" }, { "order_count", 12 }, { "amount", 700 },
+                { "amount_fmt", "700.00" } } } },
+        { "days",
+            QJsonArray {
+                QJsonObject { { "date", "2026-03-01" }, { "order_count", 5 }, { "total_sales", 1000 },
+                    { "cancel_count", 2 }, { "cancel_amount", 40 }, { "discount_amount", 10 },
+                    { "discount_amount_fmt", "10.00" }, { "total_sales_fmt", "1,000.00" },
+                    { "employees",
+                        QJsonArray { counterDayEmployee(12, "Zara"), counterDayEmployee("5", "anil"),
+                            QJsonObject { { "creator_id", "12" }, { "employee_name", "Maya Fernandes" },
+                                { "order_count", 1 }, { "total_sales", 100 }, { "cancel_count", 1 },
+                                { "cancel_amount", 40 }, { "cancel_amount_fmt", "40.00" },
+                                { "discount_amount", 10 }, { "discount_amount_fmt", "10.00" } } } } },
+                QJsonObject { { "date", "2026-03-02" }, { "order_count", 1 }, { "total_sales", 234.5 },
+                    { "employees", QJsonArray { counterDayEmployee(7, "Maya Fernandes") } } } } },
+    };
+}
+
+ApiResponse counterAnswer(const QJsonValue& data)
+{
+    return ApiResponse { true, {}, data };
+}
+
+// Each counter fetch waits until the test answers it.
+class HeldCounterReport : public CounterSalesReportController {
+    Q_OBJECT
+public:
+    using CounterSalesReportController::CounterSalesReportController;
+    int asked = 0;
+    void answer(int index, const ApiResponse& response)
+    {
+        m_answers.insert(index, response);
+        emit answered();
+        QCoreApplication::sendPostedEvents();
+    }
+
+signals:
+    void answered();
+
+protected:
+    QCoro::Task<ApiResponse> requestReport(std::optional<qint64>, std::optional<DateRange>) override
+    {
+        const int index = asked++;
+        while (!m_answers.contains(index))
+            co_await qCoro(this, &HeldCounterReport::answered);
+        co_return m_answers.value(index);
+    }
+
+private:
+    QMap<int, ApiResponse> m_answers;
+};
+
+// Each stock fetch waits until the test answers it.
+class HeldStockReport : public LocationStockReportController {
+    Q_OBJECT
+public:
+    using LocationStockReportController::LocationStockReportController;
+    int asked = 0;
+    void answer(int index, const ApiResponse& response)
+    {
+        m_answers.insert(index, response);
+        emit answered();
+        QCoreApplication::sendPostedEvents();
+    }
+
+signals:
+    void answered();
+
+protected:
+    QCoro::Task<ApiResponse> requestReport(DateRange) override
+    {
+        const int index = asked++;
+        while (!m_answers.contains(index))
+            co_await qCoro(this, &HeldStockReport::answered);
+        co_return m_answers.value(index);
+    }
+
+private:
+    QMap<int, ApiResponse> m_answers;
+};
+
+QJsonObject stockRowOf(const QString& name, const QJsonValue& open, const QJsonValue& close,
+    const QJsonValue& now, const QString& unit)
+{
+    QJsonObject row { { "item_name", name }, { "unit", unit }, { "location_name", "Front Counter" } };
+    if (!open.isUndefined())
+        row.insert("opening_stock", open);
+    if (!close.isUndefined())
+        row.insert("closing_stock", close);
+    if (!now.isUndefined())
+        row.insert("current_stock", now);
+    return row;
+}
+
+FakeResponse stockAnswerOf(const QJsonValue& data)
+{
+    return FakeResponse::json(QJsonObject { { "success", true }, { "data", data } });
 }
 } // namespace
 
@@ -540,6 +686,519 @@ private slots:
         QCOMPARE(till.value("badge").toString(), QStringLiteral("STILL OPEN"));
         QCOMPARE(till.value("rows").toList().first().toMap().value("value").toString(),
             QStringLiteral("₹150.00"));
+    }
+
+    // Counter report: the employees of the answer's days.
+    void counterEmployees()
+    {
+        QJsonObject report = counterReportSample();
+        QJsonArray days = report.value("days").toArray();
+        QJsonObject second = days.at(1).toObject();
+        second.insert("employees",
+            QJsonArray { counterDayEmployee(7, "Maya Fernandes"), counterDayEmployee(30, QString()),
+                counterDayEmployee("x", "No Id"), QJsonObject { { "employee_name", "Missing Id" } } });
+        days.replace(1, second);
+        report.insert("days", days);
+        QVariantList names;
+        for (const QVariant& e : CounterSalesView::employees(report))
+            names << e.toMap().value("id") << e.toMap().value("name");
+        // "12" is 12 and first came Zara; capitals sort before small letters.
+        QCOMPARE(names,
+            (QVariantList { 30, "Employee #30", 7, "Maya Fernandes", 12, "Zara", 5, "anil" }));
+        QCOMPARE(CounterSalesView::employees({}), QVariantList());
+    }
+
+    void counterRows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("32, cut") << 32 << "Abcdefghijklmnopqrst"
+                                 << "Abcdefghijklmn..   12   1,234.50";
+        QTest::newRow("48, header") << 48 << "Employee"
+                                    << "Employee                  Orders           Sales";
+    }
+    void counterRows()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, name);
+        const bool header = name == "Employee";
+        const QString row = CounterSalesPrintout::row(name,
+            header ? CounterSalesPrintout::countHeader(width) : "12", header ? "Sales" : "1,234.50", width);
+        QTEST(row, "expected");
+        QCOMPARE(row.size(), width);
+        QCOMPARE(CounterSalesPrintout::countHeader(32), QStringLiteral("Ord"));
+    }
+
+    void counterPrintout()
+    {
+        const QVariantList lines = CounterSalesPrintout::lines(counterReportSample(), 32,
+            ReportLines::storeHeading("Brelvo Demo", {}), QStringLiteral("Zara"), kPrintedAt);
+        const QString rule(32, '-');
+        const QStringList expected {
+            "C B 2x|Brelvo Demo", "L|", "C B|COUNTER SALES REPORT", "C|Front Counter", "C|Employee: Zara",
+            "C|2026-03-01 - 2026-03-02", "C|Printed: 02/05/2024 18:45", "L|" + rule, "L B|SUMMARY",
+            "S B|Total Sales|1,234.50", "S|Net Sales|1,200.00", "S|Total Orders|1,200",
+            "S|Avg Order Value|61.73", "S|Cancelled Orders|2", "S|Cancelled Amount|0.00",
+            "S B|Due (Unpaid) - 3 orders|90.00", "L|" + rule, "L B|PAYMENT METHODS",
+            "L B|Method            Ord     Amount", "L|" + rule, "L|Cash               12     700.00",
+            "L|" + rule, "L B|DAY-WISE BREAKDOWN", "L|", "S B|2026-03-01 (5 orders)|1,000.00",
+            "S|Cancelled: 2|40.00", "S|Discount:|10.00", "L B|Employee          Ord      Sales",
+            "L|" + rule, "L|Zara                2     200.00", "L|anil                2     200.00",
+            "L|Maya Fernandes      1     100.00", "L|  Cancelled         1      40.00",
+            "L|  Discount                 10.00", "L|" + rule, "L B|Day Total           5   1,000.00",
+            "L|", "S B|2026-03-02 (1 orders)|234.50", "L B|Employee          Ord      Sales",
+            "L|" + rule, "L|Maya Fernandes      2     200.00", "L|" + rule,
+            "C|*** END OF REPORT ***", "L|\n\n\n" };
+        QCOMPARE(lineListShown(lines), expected);
+    }
+
+    // An empty answer prints zeros under the plain counter name.
+    void counterEmptyPrintout()
+    {
+        const QStringList shown = lineListShown(
+            CounterSalesPrintout::lines({}, 48, {}, std::nullopt, kPrintedAt));
+        const QString rule(48, '-');
+        QCOMPARE(shown,
+            (QStringList { "L|", "C B|COUNTER SALES REPORT", "C|Counter", "C|Printed: 02/05/2024 18:45",
+                "L|" + rule, "L B|SUMMARY", "S B|Total Sales|0.00", "S|Net Sales|0.00", "S|Total Orders|0",
+                "S|Avg Order Value|0.00", "L|" + rule, "C|*** END OF REPORT ***", "L|\n\n\n" }));
+    }
+
+    // The query carries this device and branch, the employee and the local
+    // dates; a device missing in memory is read again from the secure store.
+    void counterFetchAsksForThisDevice_data()
+    {
+        QTest::addColumn<int>("memoryDevice");
+        QTest::addColumn<int>("storedDevice");
+        QTest::addColumn<qint64>("employee");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("all employees") << 7 << 7 << qint64(-1)
+                                       << "branch_id=3&device_id=7&from_date=2024-05-02&to_date=2024-05-02";
+        QTest::newRow("one employee") << 7 << 7 << qint64(12)
+                                      << "branch_id=3&device_id=7&employee_id=12&from_date=2024-05-02&to_date=2024-05-02";
+        QTest::newRow("device only stored") << 0 << 9 << qint64(-1)
+                                            << "branch_id=3&device_id=9&from_date=2024-05-02&to_date=2024-05-02";
+        QTest::newRow("no device at all") << 0 << 0 << qint64(-1) << "";
+    }
+    void counterFetchAsksForThisDevice()
+    {
+        QFETCH(int, memoryDevice);
+        QFETCH(int, storedDevice);
+        QFETCH(qint64, employee);
+        QFETCH(QString, query);
+        configureStore(3, memoryDevice);
+        if (storedDevice != memoryDevice) {
+            QVERIFY(!SecureAppStorage::instance().saveStoreInfo(QJsonObject {
+                { "branchId", 3 }, { "device", QJsonObject { { "id", storedDevice } } } }));
+        }
+        rig.fake().on("GET", "/admin/counter-sales-report/detail",
+            FakeResponse::json({ { "status", true }, { "data", counterReportSample() } }));
+        CounterSalesReportController c(rig.api.get(), nullptr);
+        QSignalSpy loading(&c, &CounterSalesReportController::isLoadingChanged);
+        ConsoleCapture capture;
+        if (employee > 0)
+            c.setSelectedEmployeeId(employee);
+        run(c.fetchReport());
+        const auto sent = rig.fake().requestsTo("/admin/counter-sales-report/detail");
+        if (query.isEmpty()) {
+            QCOMPARE(sent.size(), 0);
+            QCOMPARE(loading.size(), 0);
+            QCOMPARE(ReportsRig::notice(),
+                (QStringList { "error", "Error",
+                    "This terminal has no device identifier. Set up the device first." }));
+            return;
+        }
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().query.toString(), query);
+        QCOMPARE(capture.all().contains("[StoreInfoManager] Store info refreshed from secure storage"),
+            memoryDevice == 0);
+        QVERIFY(c.hasReport());
+        QCOMPARE(c.employees().size(), 3);
+        QCOMPARE(loading.size(), 2);
+        QCOMPARE(c.view().value("cards").toList().size(), 7);
+    }
+
+    void counterFetchFailures_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<QString>("message");
+        const QString unreadable = "Unable to load report. Check your internet connection and try again.";
+        QTest::newRow("refused") << FakeResponse::json({ { "status", false }, { "message", "Closed" } })
+                                 << "Closed";
+        QTest::newRow("refused without message") << FakeResponse::json({ { "status", false } })
+                                                 << "Failed to load report";
+        QTest::newRow("no data") << FakeResponse::json({ { "status", true } }) << "Failed to load report";
+        QTest::newRow("500 with message") << FakeResponse::json({ { "message", "Boom" } }, 500) << "Boom";
+        QTest::newRow("500 without message")
+            << raw(500, "oops", "text/plain") << "Failed to fetch counter sales report (Status: 500)";
+        QTest::newRow("data a list")
+            << FakeResponse::json({ { "status", true }, { "data", QJsonArray { 1 } } }) << unreadable;
+        QTest::newRow("days not a list")
+            << FakeResponse::json({ { "status", true }, { "data", QJsonObject { { "days", "x" } } } })
+            << unreadable;
+        QTest::newRow("employee not an object")
+            << FakeResponse::json({ { "status", true },
+                   { "data",
+                       QJsonObject { { "days",
+                           QJsonArray { QJsonObject { { "employees", QJsonArray { 3 } } } } } } } })
+            << unreadable;
+    }
+    // A failure clears the report and says why; chips and selection stay.
+    void counterFetchFailures()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(QString, message);
+        rig.fake().on("GET", "/admin/counter-sales-report/detail",
+            FakeResponse::json({ { "status", true }, { "data", counterReportSample() } }));
+        CounterSalesReportController c(rig.api.get(), nullptr);
+        run(c.fetchReport());
+        c.setSelectedEmployeeId(12);
+        rig.fake().on("GET", "/admin/counter-sales-report/detail", answer);
+        run(c.fetchReport());
+        QVERIFY(!c.hasReport());
+        QVERIFY(c.view().isEmpty());
+        QVERIFY(!c.isLoading());
+        QCOMPARE(c.employees().size(), 3);
+        QCOMPARE(c.selectedEmployeeIdOrAll(), qint64(12));
+        QCOMPARE(ReportsRig::notice(), (QStringList { "error", "Error", message }));
+        QCOMPARE(AppSnackbar::instance().durationMs(), 3000);
+    }
+
+    void counterSilenceEndsAfterThirtySeconds()
+    {
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        rig.fake().on("GET", "/admin/counter-sales-report/detail", silent);
+        CounterSalesReportController c(rig.api.get(), nullptr);
+        auto fetch = c.fetchReport();
+        QTRY_COMPARE(rig.fake().requestsTo("/admin/counter-sales-report/detail").size(), 1);
+        rig.clock.advance(29999);
+        QVERIFY(c.isLoading());
+        rig.clock.advance(1);
+        QTRY_VERIFY(!c.isLoading());
+        QVERIFY(!c.hasReport());
+        QCOMPARE(ReportsRig::notice().last(),
+            "Connection timeout. Please check your internet connection and try again.");
+    }
+
+    // Overlapping fetches of both reports: the newest one's answer counts,
+    // whichever comes back first, and loading lasts until it is in.
+    void newestReportFetchWins_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<bool>("olderFirst");
+        QTest::newRow("counter, older first") << "counter" << true;
+        QTest::newRow("counter, older last") << "counter" << false;
+        QTest::newRow("stock, older first") << "stock" << true;
+        QTest::newRow("stock, older last") << "stock" << false;
+    }
+    void newestReportFetchWins()
+    {
+        QFETCH(QString, report);
+        QFETCH(bool, olderFirst);
+        const bool counter = report == "counter";
+        HeldCounterReport counterReport(rig.api.get(), nullptr);
+        HeldStockReport stockReport(rig.api.get(), nullptr);
+        QObject* c = counter ? static_cast<QObject*>(&counterReport) : &stockReport;
+        auto fetch = [&] { return counter ? counterReport.fetchReport() : stockReport.fetchReport(); };
+        auto answer = [&](int i, const ApiResponse& r) {
+            counter ? counterReport.answer(i, r) : stockReport.answer(i, r);
+        };
+        const QJsonValue olderData = counter ? QJsonValue(QJsonObject { { "from_date", "older" } })
+                                             : QJsonValue(QJsonArray { stockRowOf("Old", 1, 1, 1, "kg") });
+        const QJsonValue newerData = counter ? QJsonValue(counterReportSample())
+                                             : QJsonValue(QJsonArray { stockRowOf("New", 1, 1, 1, "kg"),
+                                                   stockRowOf("Newer", 1, 1, 0, "kg") });
+        auto first = fetch();
+        auto second = fetch();
+        if (olderFirst) {
+            answer(0, counterAnswer(olderData));
+            QCoro::waitFor(std::move(first));
+            QVERIFY(c->property("isLoading").toBool());
+            answer(1, counterAnswer(newerData));
+            QCoro::waitFor(std::move(second));
+        } else {
+            answer(1, counterAnswer(newerData));
+            QCoro::waitFor(std::move(second));
+            QVERIFY(!c->property("isLoading").toBool());
+            answer(0, ApiResponse { false, "Gone", {} });
+            QCoro::waitFor(std::move(first));
+            QVERIFY(!AppSnackbar::instance().showing());
+        }
+        QVERIFY(!c->property("isLoading").toBool());
+        if (counter)
+            QCOMPARE(counterReport.report()->value("from_date"), QJsonValue("2026-03-01"));
+        else
+            QCOMPARE(stockReport.rowCount(), 2);
+    }
+
+    // 58 mm prints at 32 with "Ord", 80 mm at 48 with "Orders".
+    void counterPrints_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("58 mm") << int(PaperSize::mm58) << CounterSalesPrintout::row("Method", "Ord", "Amount", 32);
+        QTest::newRow("80 mm") << int(PaperSize::mm80) << CounterSalesPrintout::row("Method", "Orders", "Amount", 48);
+    }
+    void counterPrints()
+    {
+        QFETCH(int, paper);
+        LoopbackPrinter device;
+        QVERIFY(device.start());
+        rig.usePrinters({ printerOn(device, PaperSize(paper)) });
+        CounterSalesReportController c(rig.api.get(), rig.printers.get());
+        run(c.printReport());
+        QCOMPARE(ReportsRig::notice().last(), "No report data to print. Please load the report first.");
+        rig.fake().on("GET", "/admin/counter-sales-report/detail",
+            FakeResponse::json({ { "status", true }, { "data", counterReportSample() } }));
+        run(c.fetchReport());
+        QSignalSpy printing(&c, &CounterSalesReportController::isPrintingChanged);
+        run(c.printReport());
+        QCOMPARE(printing.size(), 2);
+        QCOMPARE(ReportsRig::notice(), (QStringList { "success", "Success", "Counter report printed successfully" }));
+        QVERIFY(device.waitForClosed(1));
+        const QStringList lines = EscPosDecoder::describe(device.captures().first());
+        QFETCH(QString, header);
+        QVERIFY2(lines.contains("L B|" + header), qPrintable(lines.join('\n')));
+        QVERIFY(!lines.join('\n').contains("Employee: "));
+        // A selection the list does not hold prints no employee line.
+        c.setSelectedEmployeeId(99);
+        QVERIFY(!lineListShown(c.buildTemplate(*c.report(), 48)).join('\n').contains("Employee: "));
+        c.setSelectedEmployeeId(5);
+        QVERIFY(lineListShown(c.buildTemplate(*c.report(), 48)).contains("C|Employee: anil"));
+    }
+
+    void counterPrintFailures()
+    {
+        LoopbackPrinter device;
+        QVERIFY(device.start());
+        rig.fake().on("GET", "/admin/counter-sales-report/detail",
+            FakeResponse::json({ { "status", true }, { "data", QJsonObject {} } }));
+        {
+            CounterSalesReportController c(rig.api.get(), nullptr);
+            run(c.fetchReport());
+            run(c.printReport());
+            QCOMPARE(ReportsRig::notice().last(),
+                "No printer configured. Please set up a printer in Printer Settings.");
+        }
+        rig.usePrinters({ printerOn(device, PaperSize::mm80) });
+        device.refuse();
+        CounterSalesReportController c(rig.api.get(), rig.printers.get());
+        run(c.fetchReport());
+        run(c.printReport());
+        QVERIFY2(ReportsRig::notice().last().startsWith("Print failed: "), qPrintable(ReportsRig::notice().last()));
+        QVERIFY(!c.isPrinting());
+    }
+
+    void stockQuantity_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole") << 5.0 << "5";
+        QTest::newRow("thousand") << 1000.0 << "1000";
+        QTest::newRow("half") << 2.5 << "2.5";
+        QTest::newRow("three decimals") << 1.23456 << "1.235";
+        QTest::newRow("rounds to whole") << 2.0004 << "2";
+        QTest::newRow("negative") << -2.0 << "-2";
+    }
+    void stockQuantity()
+    {
+        QFETCH(double, value);
+        QTEST(ReportFigures::quantityOf(value), "expected");
+    }
+
+    // The wide example line for line, and the narrow layout of its rows.
+    void stockPrintout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("48") << 48
+                            << QStringList {
+                                   "L B|Name                        Open   Close     Now",
+                                   "L|" + QString(48, '-'),
+                                   "L|Chocolate Truffle Cake..    12.5      10 2.25 kg",
+                                   "L B|! Paneer                       -       4   0 pcs",
+                                   "L B|! Abcdefghijklmnopqrst..       -       -   0 pcs",
+                                   "L|Rice                    1234.5681234.5681234.568",
+                               };
+        QTest::newRow("32") << 32
+                            << QStringList {
+                                   "L|Chocolate Tr..", "S|  Op:12.5  Cl:10|2.25 k", "L B|! Paneer",
+                                   "S B|  Op:-  Cl:4|0 pcs !", "L B|! Abcdefghij..", "S B|  Op:-  Cl:-|0 pcs !",
+                                   "L|Rice", "S|  Op:1234.568  Cl:1234.568|1234.5",
+                               };
+    }
+    void stockPrintout()
+    {
+        QFETCH(int, width);
+        QFETCH(QStringList, rows);
+        QJsonObject paneer = stockRowOf("Paneer", QJsonValue(), 4, 0, "pcs");
+        paneer.insert("location_name", "Kitchen");
+        const QJsonArray stock { stockRowOf("Chocolate Truffle Cake Large", 12.5, "10", " 2.25 ", "kg"), paneer,
+            stockRowOf("Abcdefghijklmnopqrstuvwxyz1234", QJsonValue(), "n/a", "n/a", "pcs"),
+            stockRowOf("Rice", 1234.5678, 1234.5678, 1234.5678, "kg") };
+        const DateRange range { QDateTime(QDate(2025, 1, 1), QTime(9, 0)), QDateTime(QDate(2025, 1, 3), QTime(18, 0)) };
+        const QStringList shown
+            = lineListShown(LocationStockPrintout::lines(stock, width, range, "Brelvo Demo", kPrintedAt));
+        const QString rule = "L|" + QString(width, '-');
+        QStringList expected { "C B 2x|Brelvo Demo", "C B|LOCATION STOCK REPORT", "C|Counter: Front Counter",
+            rule, "C|01-Jan-25  to  03-Jan-25", "C|Printed: 02-May-24 18:45", rule };
+        expected << rows << rule << "C|Total: 4 items" << "C B|Out of Stock: 2" << rule << "L|\n\n\n";
+        QCOMPARE(shown, expected);
+        // One day prints its date alone; nothing out, no out line.
+        const DateRange day { range.start, range.start.addSecs(3600) };
+        const QStringList oneDay = lineListShown(
+            LocationStockPrintout::lines(QJsonArray { stock.first() }, width, day, {}, kPrintedAt));
+        QCOMPARE(oneDay.at(3), QStringLiteral("C|01-Jan-25"));
+        QVERIFY(!oneDay.join('\n').contains("Out of Stock"));
+        QVERIFY(oneDay.contains("C|Total: 1 items"));
+    }
+
+    // Out of stock at 0 and below, without a figure or with an unreadable
+    // one; openings missing show "—".
+    void stockRowsShown()
+    {
+        const QJsonArray rows { stockRowOf("A", QJsonValue(), 1, 0.5, "kg"), stockRowOf("B", 1, 1, -2, "kg"),
+            stockRowOf("C", 1, 1, QJsonValue(), "kg"), stockRowOf("D", 1, 1, "lots", "kg") };
+        const QVariantList shown = LocationStockRows::view(rows);
+        QStringList texts;
+        for (const QVariant& row : shown) {
+            const QVariantMap r = row.toMap();
+            texts << r.value("opening").toString() + "/" + r.value("current").toString() + "/"
+                    + (r.value("out").toBool() ? "out" : "in");
+        }
+        QCOMPARE(texts, (QStringList { "—/0.5 kg/in", "1 kg/-2 kg/out", "1 kg/0 kg/out", "1 kg/0 kg/out" }));
+        QCOMPARE(LocationStockRows::outCount(rows), 3);
+    }
+
+    void stockFetch_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("rows") << stockAnswerOf(QJsonArray { stockRowOf("A", 1, 1, 1, "kg"),
+            stockRowOf("B", 1, 1, 0, "kg") }) << "" << 2;
+        QTest::newRow("data an object") << stockAnswerOf(QJsonObject { { "a", 1 } })
+                                        << "Error loading report: the report data is not a list" << 1;
+        QTest::newRow("no data") << FakeResponse::json({ { "success", true } }) << "Failed to load report" << 1;
+        QTest::newRow("500 with message") << FakeResponse::json({ { "message", "Stock offline" } }, 500)
+                                          << "Stock offline" << 1;
+        QTest::newRow("500 without message") << raw(500, "oops", "text/plain")
+                                             << "Failed to fetch stock report (500)" << 1;
+    }
+    // The query of this branch and device; failures keep the old rows and
+    // are all shown, 4 s.
+    void stockFetch()
+    {
+        QFETCH(FakeResponse, answer);
+        rig.fake().on("GET", "/admin/reports/location-stock",
+            stockAnswerOf(QJsonArray { stockRowOf("Old", 1, 1, 1, "kg") }));
+        LocationStockReportController c(rig.api.get(), nullptr);
+        c.setSelectedDateRange(DateRange { QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+            QDateTime(QDate(2025, 1, 3), QTime(23, 0)) });
+        QCOMPARE(c.rangeText(), QStringLiteral("01 Jan 2025 — 03 Jan 2025"));
+        run(c.fetchReport());
+        QCOMPARE(c.rowCount(), 1);
+        AppSnackbar::instance().reset();
+        rig.fake().on("GET", "/admin/reports/location-stock", answer);
+        QSignalSpy loading(&c, &LocationStockReportController::isLoadingChanged);
+        run(c.fetchReport());
+        QCOMPARE(loading.size(), 2);
+        const auto sent = rig.fake().requestsTo("/admin/reports/location-stock");
+        QCOMPARE(sent.last().query.toString(),
+            QStringLiteral("branch_id=3&device_id=7&item_type=production_item&print=1&date_from=2025-01-01&date_to=2025-01-03"));
+        QTEST(c.rowCount(), "rows");
+        QFETCH(QString, message);
+        if (message.isEmpty()) {
+            QVERIFY(!AppSnackbar::instance().showing());
+            QCOMPARE(c.outOfStockCount(), 1);
+            return;
+        }
+        QCOMPARE(ReportsRig::notice(), (QStringList { "error", "Error", message }));
+        QCOMPARE(AppSnackbar::instance().durationMs(), 4000);
+    }
+
+    // The range starts as the controller's creation instant; the back
+    // office gets 60 s.
+    void stockSilenceEndsAfterSixtySeconds()
+    {
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        rig.fake().on("GET", "/admin/reports/location-stock", silent);
+        LocationStockReportController c(rig.api.get(), nullptr);
+        QCOMPARE(c.selectedDateRange().start, rig.clock.now());
+        QCOMPARE(c.selectedDateRange().end, rig.clock.now());
+        QCOMPARE(c.rangeText(), QStringLiteral("02 May 2024"));
+        auto fetch = c.fetchReport();
+        QTRY_COMPARE(rig.fake().requestsTo("/admin/reports/location-stock").size(), 1);
+        rig.clock.advance(59999);
+        QVERIFY(c.isLoading());
+        rig.clock.advance(1);
+        QTRY_VERIFY(!c.isLoading());
+        QCOMPARE(ReportsRig::notice().last(),
+            "Connection timeout. Please check your internet connection and try again.");
+    }
+
+    void stockPrints()
+    {
+        LoopbackPrinter device;
+        QVERIFY(device.start());
+        rig.usePrinters({ printerOn(device, PaperSize::mm58) });
+        LocationStockReportController c(rig.api.get(), rig.printers.get());
+        QSignalSpy printing(&c, &LocationStockReportController::isPrintingChanged);
+        run(c.printReport());
+        QCOMPARE(ReportsRig::notice().last(), "No data to print. Load the report first.");
+        QCOMPARE(printing.size(), 0);
+        QCOMPARE(device.connectionCount(), 0);
+        rig.fake().on("GET", "/admin/reports/location-stock",
+            stockAnswerOf(QJsonArray { stockRowOf("Chocolate Truffle Cake Large", 12.5, 10, 2.25, "kg") }));
+        run(c.fetchReport());
+        run(c.printReport());
+        QCOMPARE(printing.size(), 2);
+        QCOMPARE(ReportsRig::notice(), (QStringList { "success", "Printed", "Stock report sent to printer" }));
+        QVERIFY(device.waitForClosed(1));
+        const QStringList lines = EscPosDecoder::describe(device.captures().first());
+        // The renderer sets the split's left part flush with the margin.
+        QVERIFY2(lines.contains("L|" + spread("Op:12.5  Cl:10", "2.25 k", 32)), qPrintable(lines.join('\n')));
+        // A name that is no text cannot be printed.
+        rig.fake().on("GET", "/admin/reports/location-stock",
+            stockAnswerOf(QJsonArray { QJsonObject { { "item_name", 5 }, { "current_stock", 1 } } }));
+        run(c.fetchReport());
+        run(c.printReport());
+        QCOMPARE(ReportsRig::notice().last(), "Failed to print: item_name is not a text");
+        LocationStockReportController none(rig.api.get(), nullptr);
+        run(none.fetchReport());
+        run(none.printReport());
+        QCOMPARE(ReportsRig::notice().last(), "No printer configured. Set up a printer in Printer Settings.");
+    }
+
+    // The demo outlet: seven days of three employees for any range, a day
+    // with two, a due order; eight stock rows, one out, one without opening.
+    void demoOutletServesCounterAndStock()
+    {
+        DemoOutlet::seed(rig.fake());
+        CounterSalesReportController counter(rig.api.get(), nullptr);
+        counter.setDateRange(DateRange { QDateTime(QDate(2026, 3, 1), QTime(0, 0)),
+            QDateTime(QDate(2026, 3, 7), QTime(23, 59)) });
+        run(counter.fetchReport());
+        QVERIFY(counter.hasReport());
+        QCOMPARE(counter.employees().size(), 3);
+        QCOMPARE(counter.report()->value("days").toArray().size(), 7);
+        QCOMPARE(counter.report()->value("to_date"), QJsonValue("2026-03-07"));
+        QCOMPARE(counter.view().value("cards").toList().size(), 7);
+        const QStringList printed = lineListShown(counter.buildTemplate(*counter.report(), 48));
+        QVERIFY(printed.join('\n').contains("Day Total"));
+        QVERIFY(printed.contains("S|Cancelled Orders|3"));
+
+        LocationStockReportController stock(rig.api.get(), nullptr);
+        run(stock.fetchReport());
+        QCOMPARE(stock.rowCount(), 8);
+        QCOMPARE(stock.outOfStockCount(), 1);
+        int withoutOpening = 0;
+        for (const QVariant& row : stock.rows())
+            withoutOpening += row.toMap().value("opening").toString() == QStringLiteral("—");
+        QCOMPARE(withoutOpening, 1);
     }
 };
 

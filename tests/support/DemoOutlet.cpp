@@ -3,6 +3,7 @@
 #include "DemoOffers.h"
 
 #include "DemoMaps.h"
+#include "DemoCounterReports.h"
 #include "DemoItemsReport.h"
 #include "DemoSalesReport.h"
 #include "DemoFloor.h"
@@ -378,6 +379,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoTill::seed(backOffice);
     DemoOrders::seed(backOffice);
     DemoSalesReport::seed(backOffice);
+    DemoCounterReports::seed(backOffice);
     DemoFloor::seed(backOffice);
     DemoPreOrders::seed(backOffice);
     DemoDelivery::seed(backOffice);

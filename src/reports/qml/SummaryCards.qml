@@ -3,11 +3,12 @@ import QtQuick
 import QtQuick.Controls
 import Brelvo.Shell
 
-// The report's figure cards, flowing 3 to a row above 800 units, else 2.
+// The report's figure cards, flowing 3 to a row above 800 units, else 2
+// (unless the report says otherwise).
 Flow {
     id: flow
     required property var cards
-    readonly property int perRow: width > 800 ? 3 : 2
+    property int perRow: width > 800 ? 3 : 2
     readonly property real cardWidth: (width - (perRow - 1) * spacing) / perRow
     readonly property var accents: ({ blue: "#1E88E5", green: "#43A047", purple: "#8E24AA",
             orange: "#FB8C00", red: "#E53935", teal: "#00897B", deepOrange: "#F4511E" })
