@@ -3,8 +3,10 @@
 #include "ApiService.h"
 #include "AppRoutes.h"
 #include "AuthController.h"
+#include "CounterSalesReportController.h"
 #include "EndShiftReportController.h"
 #include "ItemReportController.h"
+#include "LocationStockReportController.h"
 #include "PrinterManager.h"
 #include "ReportsController.h"
 #include "ServiceRegistry.h"
@@ -47,6 +49,23 @@ QVariantMap itemReportProperties(const QVariant&)
     ServiceRegistry& registry = ServiceRegistry::instance();
     // Registering starts the current month's report.
     auto* controller = registry.put(new ItemReportController(registry.find<ApiService>()));
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+}
+
+QVariantMap counterSalesReportProperties(const QVariant&)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    // Registering starts today's report.
+    auto* controller = registry.put(
+        new CounterSalesReportController(registry.find<ApiService>(), registry.find<PrinterManager>()));
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+}
+
+QVariantMap locationStockReportProperties(const QVariant&)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    auto* controller = registry.put(
+        new LocationStockReportController(registry.find<ApiService>(), registry.find<PrinterManager>()));
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
 }
 

@@ -12,4 +12,8 @@ QVariantMap endShiftReportProperties(const QVariant& arguments);
 QVariantMap salesReportProperties(const QVariant& arguments);
 // {"controller"}: the items report's.
 QVariantMap itemReportProperties(const QVariant& arguments);
+// {"controller"}: the counter sales report's.
+QVariantMap counterSalesReportProperties(const QVariant& arguments);
+// {"controller"}: the location stock report's.
+QVariantMap locationStockReportProperties(const QVariant& arguments);
 }

@@ -24,6 +24,9 @@
 #include "TillOpeningState.h"
 #include "DeliveryOrdersController.h"
 #include "ItemReportController.h"
+#include "CounterSalesReportController.h"
+#include "LocationStockReportController.h"
+#include "StoreInfoManager.h"
 #include "DemoOutlet.h"
 #include "TillSheets.h"
 #include "UserProfileController.h"
@@ -299,6 +302,54 @@ private slots:
         navigator->replaceAll(QStringLiteral("/delivery-orders"));
         QTRY_VERIFY(!registry.isRegistered<OrdersScreenController>());
         QCOMPARE(registry.find<OrdersController>(), orders);
+    }
+
+    // "Counter Report" and "Stock Report" open their screens over the demo
+    // outlet, each with its controller from the route, gone on leaving.
+    void counterAndStockReportsOpen_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("screenName");
+        QTest::newRow("counter") << "/counter-sales-report" << "counterSalesReportScreen";
+        QTest::newRow("stock") << "/location-stock-report" << "locationStockReportScreen";
+    }
+    void counterAndStockReportsOpen()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, screenName);
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        DemoOutlet::seed(fake);
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        StoreInfoManager::saveStoreInfo(
+            QJsonObject { { "branchId", 3 }, { "device", QJsonObject { { "id", 7 } } } });
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put(new ApiService);
+        AppSnackbar::instance().reset();
+        navigator->replaceAll(QStringLiteral("/menu"));
+        QVERIFY(navigator->push(route));
+        QTRY_COMPARE(screens().size(), 2);
+        QCOMPARE(screens().last()->objectName(), screenName);
+        const RoutePage* page = AppRoutes::find(route);
+        QCOMPARE(AppRoutes::transitionName(*page), QStringLiteral("slide"));
+        QCOMPARE(AppRoutes::durationOf(*page), 250);
+        QPointer<QObject> controller = route.startsWith("/counter")
+            ? static_cast<QObject*>(registry.find<CounterSalesReportController>())
+            : registry.find<LocationStockReportController>();
+        QVERIFY(controller);
+        if (route.startsWith("/counter"))
+            QTRY_VERIFY(registry.find<CounterSalesReportController>()->hasReport());
+        else
+            QTRY_COMPARE(registry.find<LocationStockReportController>()->rowCount(), 8);
+        QTRY_VERIFY(!controller->property("isLoading").toBool());
+        QVERIFY(!AppSnackbar::instance().showing());
+        harness->settle(400);
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
+            + QStringLiteral("/screens/reports");
+        QDir().mkpath(dir);
+        harness->grab().save(dir + QStringLiteral("/app") + route.replace('/', '_') + QStringLiteral(".png"));
+        navigator->pop();
+        QTRY_VERIFY(controller.isNull());
     }
 
     // The closing sheet opens over whatever screen is shown.
