@@ -300,6 +300,8 @@ private slots:
         QCOMPARE(preOrdersStored, 1);
         QVERIFY(QMetaObject::invokeMethod(sheet, "finished", Q_ARG(bool, false)));
         harness->settle(100);
+    }
+
     // The demo outlet's offers for the walk-in customer: two Espressos show
     // the BOGO's free line, and the automatic 10 % comes off the order.
     void demoOffersShowAFreeLine()
