@@ -587,9 +587,11 @@ Rectangle {
                     model: 12
                     visibleItemCount: 3
                     clip: true
+                    // The dials' texts are made strings here: qmllint 6.4
+                    // crashes on a number bound to a label's text in them.
                     delegate: Label {
                         required property int index
-                        text: index + 1
+                        text: String(index + 1)
                         color: TC.text1
                         font.pixelSize: 22
                         horizontalAlignment: Text.AlignHCenter
@@ -603,7 +605,7 @@ Rectangle {
                     clip: true
                     delegate: Label {
                         required property int index
-                        text: (index < 10 ? "0" : "") + index
+                        text: (index < 10 ? "0" : "") + String(index)
                         color: TC.text1
                         font.pixelSize: 22
                         horizontalAlignment: Text.AlignHCenter
