@@ -389,7 +389,6 @@ private slots:
 
     void aReturnFromTheSellingScreenOfARetailOutlet()
     {
-        QSKIP("Fails since the offers and pre-order tests joined this program: the reversal choice is not shown; to be found next");
         QJsonObject store = StoreInfoManager::storeInfo();
         store.insert("outletType", "apparel");
         StoreInfoManager::saveStoreInfo(store);
@@ -421,6 +420,11 @@ private slots:
         grabReturnStep("cart");
         cart->removeFromCart("900");
         QTRY_VERIFY(shown(QStringLiteral("processReturnButton")));
+        // "Return items loaded" lies over the cart's buttons and takes a tap
+        // to go, as a cashier's first tap would.
+        QVERIFY(AppSnackbar::instance().showing());
+        AppSnackbar::instance().dismiss();
+        QTRY_VERIFY(!shown(QStringLiteral("notice")));
         click(harness->findInWindow(QStringLiteral("processReturnButton")));
         QTRY_VERIFY(withText(harness->window()->contentItem(), QStringLiteral("Card / Bank Reversal")));
         harness->settle(300);
