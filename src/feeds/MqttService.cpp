@@ -1,5 +1,6 @@
 #include "MqttService.h"
 
+#include "Clock.h"
 #include "CompletionWaiter.h"
 #include "EnvironmentConfig.h"
 #include "ServiceRegistry.h"
@@ -417,4 +418,11 @@ QCoro::Task<> MqttService::ensureShared(QString logTag)
         qWarning().noquote() << logTag + QStringLiteral(" MQTT start failed: ")
                 + QString::fromUtf8(e.what()) + QStringLiteral(" - continuing without MQTT");
     }
+}
+
+QCoro::Task<bool> MqttService::waitUntilReady(QPointer<MqttService> mqtt, int checks, qint64 everyMs)
+{
+    for (int check = 0; check < checks && mqtt && !mqtt->isReady(); ++check)
+        co_await Clock::instance().sleep(everyMs);
+    co_return mqtt && mqtt->isReady();
 }

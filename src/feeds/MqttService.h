@@ -60,6 +60,10 @@ public:
     // connected when none is registered and a DeviceController is; a second
     // caller meanwhile finds the registered one. Diagnostics carry logTag.
     static QCoro::Task<> ensureShared(QString logTag);
+    // For a feed starting before the connection is up: asks isReady() every
+    // everyMs on the process clock, at most checks times. False when still
+    // not ready, or when the service is gone meanwhile.
+    static QCoro::Task<bool> waitUntilReady(QPointer<MqttService> mqtt, int checks, qint64 everyMs);
 
 signals:
     void readyChanged();

@@ -80,24 +80,13 @@ QCoro::Task<> OrderMqttHandler::initialize()
     }
 }
 
-QCoro::Task<bool> OrderMqttHandler::waitForConnection()
-{
-    QPointer<OrderMqttHandler> self(this);
-    for (int check = 0; check < readyChecks && m_mqtt && !m_mqtt->isReady(); ++check) {
-        co_await Clock::instance().sleep(readyCheckMs);
-        if (!self)
-            co_return false;
-    }
-    co_return m_mqtt && m_mqtt->isReady();
-}
-
 QCoro::Task<> OrderMqttHandler::subscribeToOrders(qint64 branchId)
 {
     QPointer<OrderMqttHandler> self(this);
     m_ordersTopic = EnvironmentConfig::mqttTopicPrefix() + QStringLiteral("/%1/orders").arg(branchId);
     // Kept even when the connection is late: its first connection subscribes.
     m_wantOrders = true;
-    auto wait = waitForConnection();
+    auto wait = MqttService::waitUntilReady(m_mqtt, readyChecks, readyCheckMs);
     const bool ready = co_await std::move(wait);
     if (!self)
         co_return;

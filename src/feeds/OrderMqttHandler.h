@@ -135,7 +135,6 @@ signals:
     void manualCancellationChanged();
 
 private:
-    QCoro::Task<bool> waitForConnection();
     QCoro::Task<> subscribeToOrders(qint64 branchId);
     void subscribeOrdersNow();
     void onMessage(const QString& topic, const QByteArray& payload);

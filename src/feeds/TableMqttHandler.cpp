@@ -50,12 +50,11 @@ QCoro::Task<> TableMqttHandler::initialize()
         m_tablesTopic = EnvironmentConfig::mqttTopicPrefix() + QStringLiteral("/%1/tables").arg(branch);
         // Kept for the connections to come, also when this one is late.
         m_topics = { m_tablesTopic, QStringLiteral("branch/%1/tables").arg(branch) };
-        for (int check = 0; check < readyChecks && m_mqtt && !m_mqtt->isReady(); ++check) {
-            co_await Clock::instance().sleep(readyCheckMs);
-            if (!self)
-                co_return;
-        }
-        if (!m_mqtt || !m_mqtt->isReady()) {
+        auto wait = MqttService::waitUntilReady(m_mqtt, readyChecks, readyCheckMs);
+        const bool ready = co_await std::move(wait);
+        if (!self)
+            co_return;
+        if (!ready) {
             qWarning().noquote() << QStringLiteral("[TableMqtt] MQTT not ready — live table refresh unavailable");
             co_return;
         }
