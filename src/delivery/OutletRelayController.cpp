@@ -131,11 +131,11 @@ QCoro::Task<> OutletRelayController::subscribeTopics()
     if (!mqtt)
         co_return;
     const quint64 generation = m_generation;
-    for (int polls = 0; !mqtt->isReady() && polls < kReadyPolls; ++polls)
-        co_await Clock::instance().sleep(kReadyPollMs);
+    auto wait = MqttService::waitUntilReady(mqtt, kReadyPolls, kReadyPollMs);
+    const bool ready = co_await std::move(wait);
     if (generation != m_generation)
         co_return;
-    if (!mqtt->isReady()) {
+    if (!ready) {
         qDebug().noquote() << QStringLiteral("[CloudKitchen] MQTT not ready — relying on the periodic refresh for now");
         co_return;
     }
