@@ -32,9 +32,9 @@ bool relayEndedStatus(qint64 status)
 MqttService* relayMqtt()
 {
     auto& registry = ServiceRegistry::instance();
-    if (!registry.isRegistered<MqttService>(QStringLiteral("orderMqtt")))
+    if (!registry.isRegistered<MqttService>(MqttService::registryTag()))
         return nullptr;
-    return registry.find<MqttService>(QStringLiteral("orderMqtt"));
+    return registry.find<MqttService>(MqttService::registryTag());
 }
 }
 
