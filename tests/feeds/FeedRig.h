@@ -65,4 +65,16 @@ struct FeedRig {
         }
         QVERIFY2(done, "the task did not end");
     }
+
+    // Runs a task to its end with the clock standing, so no time limit on
+    // the clock can run out however slow the machine is.
+    template <class Task> void settle(Task&& task)
+    {
+        bool done = false;
+        auto runner = [](Task t, bool& flag) -> QCoro::Task<> {
+            co_await std::move(t);
+            flag = true;
+        }(std::forward<Task>(task), done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    }
 };

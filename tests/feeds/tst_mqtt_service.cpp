@@ -37,12 +37,6 @@ class TestMqttService : public QObject {
             info.insert("device", QJsonObject { { "id", id } });
         StoreInfoManager::saveStoreInfo(info);
     }
-    // A connect that the broker answers: waits for its end without moving the clock.
-    void connectService(MqttService& service)
-    {
-        auto task = service.initializeMqtt();
-        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 10000);
-    }
 
 private slots:
     void init()
@@ -78,13 +72,13 @@ private slots:
         MqttService service(ServiceRegistry::instance().find<DeviceController>());
         QVERIFY(!service.clientCreated());
         QVERIFY(!service.isReady());
-        connectService(service);
+        rig->settle(service.initializeMqtt());
         QVERIFY(service.isReady());
         const QString first = service.clientId();
         QVERIFY2(QRegularExpression(pattern).match(first).hasMatch(), qPrintable(first));
         // A device id that appears later does not change a running identity.
         setDeviceId(99);
-        connectService(service);
+        rig->settle(service.initializeMqtt());
         QVERIFY(service.isReady());
         QCOMPARE(service.clientId(), first);
         QCOMPARE(service.clientGeneration(), 2);
@@ -97,7 +91,7 @@ private slots:
         pointAt(endpoint.server.serverPort(), QStringLiteral("MQTT_USERNAME=till\nMQTT_PASSWORD=s3cret-pw\n"));
         setDeviceId(42);
         MqttService service(ServiceRegistry::instance().find<DeviceController>());
-        connectService(service);
+        rig->settle(service.initializeMqtt());
         QVERIFY(service.isReady());
         QCOMPARE(endpoint.connects.size(), 1);
         const QByteArray packet = endpoint.connects.first();
@@ -182,7 +176,7 @@ private slots:
         QVERIFY(endpoint.listen());
         pointAt(endpoint.server.serverPort());
         MqttService service(ServiceRegistry::instance().find<DeviceController>());
-        connectService(service);
+        rig->settle(service.initializeMqtt());
         QVERIFY(service.isReady());
         QVERIFY(service.subscribe(QStringLiteral("kavrin/7/tables")));
         QTRY_COMPARE(endpoint.subscribed.size(), 1);
@@ -213,7 +207,7 @@ private slots:
     {
         QVERIFY2(rig->useBroker(), qPrintable(rig->broker.error()));
         MqttService service(ServiceRegistry::instance().find<DeviceController>());
-        connectService(service);
+        rig->settle(service.initializeMqtt());
         QVERIFY(service.subscribe(QStringLiteral("kavrin/7/orders")));
         QSignalSpy received(&service, &MqttService::messageReceived);
         rig->broker.stop();

@@ -141,8 +141,7 @@ class TestOrderFeed : public QObject {
     {
         setStore(branch, api);
         mqtt = std::make_unique<MqttService>(ServiceRegistry::instance().find<DeviceController>());
-        auto connecting = mqtt->initializeMqtt();
-        QTRY_VERIFY_WITH_TIMEOUT(connecting.isReady(), 10000);
+        rig->settle(mqtt->initializeMqtt());
         QVERIFY(mqtt->isReady());
         received = std::make_unique<QSignalSpy>(mqtt.get(), &MqttService::messageReceived);
         confirmed = std::make_unique<QSignalSpy>(mqtt.get(), &MqttService::subscriptionConfirmed);
@@ -211,17 +210,6 @@ class TestOrderFeed : public QObject {
         orders = std::make_unique<OrderMqttHandler>(nullptr, hooks(), settings, sound);
         orders->setDecisionTimeout(3000);
         orders->restoreIncomingOrders({ orderFeedNewOrder(9, 35) });
-    }
-    // A decision to its end with the clock standing, so its time limit
-    // cannot run out however slow the machine is.
-    template <class Task> void settleDecision(Task&& task)
-    {
-        bool done = false;
-        auto runner = [](Task t, bool& flag) -> QCoro::Task<> {
-            co_await std::move(t);
-            flag = true;
-        }(std::forward<Task>(task), done);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
     }
     // KOT runs started without waiting, to their end on the manual clock.
     void awaitKotPrints(int count)
@@ -963,9 +951,9 @@ private slots:
         order.insert("source", source);
         record.insert("order", order);
         if (accept)
-            settleDecision(orders->acceptOrder(9, record, [&] { ++done; }));
+            rig->settle(orders->acceptOrder(9, record, [&] { ++done; }));
         else
-            settleDecision(orders->rejectOrder(9, "A17", "Out of stock", [&] { ++done; },
+            rig->settle(orders->rejectOrder(9, "A17", "Out of stock", [&] { ++done; },
                 source.isValid() ? std::optional<int>(source.toInt()) : std::nullopt));
         const auto sent = backOffice->requestsTo(path);
         QCOMPARE(sent.size(), 1);
@@ -998,9 +986,9 @@ private slots:
         backOffice->on("POST", path, FakeResponse::json(QJsonObject { { "message", "queued" } }, 201));
         int done = 0;
         if (accept)
-            settleDecision(orders->acceptOrder(9, orderFeedNewOrder(9, source), [&] { ++done; }));
+            rig->settle(orders->acceptOrder(9, orderFeedNewOrder(9, source), [&] { ++done; }));
         else
-            settleDecision(orders->rejectOrder(9, "A17", "Busy", [&] { ++done; }, source));
+            rig->settle(orders->rejectOrder(9, "A17", "Busy", [&] { ++done; }, source));
         QCOMPARE(AppSnackbar::instance().title(), title);
         QCOMPARE(AppSnackbar::instance().message(), QStringLiteral(R"(Server returned 201: {"message":"queued"})"));
         QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFF44336));
@@ -1023,7 +1011,7 @@ private slots:
                                  line("Bread", "  ") } } };
         backOffice->on("POST", "/pos/orders/9/accept",
             FakeResponse::json(QJsonObject { { "message", "ok" }, { "data", QJsonObject { { "order", order } } } }));
-        settleDecision(orders->acceptOrder(9, orderFeedNewOrder(9, 35), {}));
+        rig->settle(orders->acceptOrder(9, orderFeedNewOrder(9, 35), {}));
         QCOMPARE(printEvents, (QStringList { "kot:Grill", "kot:Bar", "kot:General Kitchen", "bill:A17" }));
         QCOMPARE(kotMaps.at(0).value("order_items").toList().size(), 2);
         QCOMPARE(kotMaps.at(0).value("order_type").toString(), QStringLiteral("Take Away"));
@@ -1045,7 +1033,7 @@ private slots:
         backOffice->on("POST", "/pos/orders/9/accept", FakeResponse::json(QJsonObject { { "message", "ok" } }));
         backOffice->on("GET", "/pos/orders/9", FakeResponse::failure(500, "down"));
         int done = 0;
-        settleDecision(orders->acceptOrder(9, orderFeedNewOrder(9, 35), [&] { ++done; }));
+        rig->settle(orders->acceptOrder(9, orderFeedNewOrder(9, 35), [&] { ++done; }));
         QCOMPARE(backOffice->requestsTo("/pos/orders/9").size(), 1);
         QCOMPARE(done, 1);
         QCOMPARE(orders->incomingOrderCount(), 0);
@@ -1063,7 +1051,7 @@ private slots:
         const QJsonObject order { { "id", 9 }, { "order_serial_no", "A17" }, { "order_items", "broken" } };
         backOffice->on("POST", "/pos/orders/9/accept",
             FakeResponse::json(QJsonObject { { "data", QJsonObject { { "order", order } } } }));
-        settleDecision(orders->acceptOrder(9, orderFeedNewOrder(9, 35), {}));
+        rig->settle(orders->acceptOrder(9, orderFeedNewOrder(9, 35), {}));
         QCOMPARE(orders->incomingOrderCount(), 0);
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("❌ KOT not printed - Order #A17"));
         QCOMPARE(printed(QStringLiteral("Failed to Accept Order")), 0);
@@ -1077,7 +1065,7 @@ private slots:
         backOffice->on("GET", "/pos/orders/9",
             FakeResponse::envelope(QJsonObject { { "order_serial_no", "A17" },
                 { "order_items", QJsonArray { QJsonObject { { "item_name", "Tea" }, { "kitchen_name", "Bar" } } } } }));
-        settleDecision(orders->acceptOrder(9, orderFeedNewOrder(9, 5), {}));
+        rig->settle(orders->acceptOrder(9, orderFeedNewOrder(9, 5), {}));
         QCOMPARE(printEvents, QStringList { "bill:A17" });
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("✅ Order Acknowledged"));
         QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Customer will be notified"));
@@ -1103,7 +1091,7 @@ private slots:
         decisionHandler();
         backOffice->on("POST", source == 5 ? "/pos/orders/9/reject-online" : "/pos/orders/9/reject",
             FakeResponse { 200, answer });
-        settleDecision(orders->rejectOrder(9, "A17", "Busy", {}, source));
+        rig->settle(orders->rejectOrder(9, "A17", "Busy", {}, source));
         QCOMPARE(AppSnackbar::instance().title(), title);
         QCOMPARE(AppSnackbar::instance().message(), message);
         QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFFF9800));
@@ -1116,7 +1104,7 @@ private slots:
         QSignalSpy asked(orders.get(), &OrderMqttHandler::manualCancellationChanged);
         backOffice->on("POST", "/pos/orders/9/reject",
             FakeResponse::envelope(QJsonObject { { "requires_manual_cancellation", true } }));
-        settleDecision(orders->rejectOrder(9, "A17", "Busy", {}, 35));
+        rig->settle(orders->rejectOrder(9, "A17", "Busy", {}, 35));
         QCOMPARE(asked.count(), 1);
         QCOMPARE(orders->manualCancellation().value("title").toString(), QStringLiteral("Manual Cancellation Required"));
         QCOMPARE(orders->manualCancellation().value("text").toString(),
@@ -1153,7 +1141,7 @@ private slots:
         decisionHandler();
         DemoOrderFeed::seed(*backOffice);
         useGrillAndBar();
-        settleDecision(orders->acceptOrder(880102, orderFeedNewOrder(880102, 35), {}));
+        rig->settle(orders->acceptOrder(880102, orderFeedNewOrder(880102, 35), {}));
         QCOMPARE(printEvents, (QStringList { "kot:Grill", "kot:Bar", "bill:DLV-77" }));
         QCOMPARE(kotMaps.at(0).value("order_type").toString(), QStringLiteral("Delivery"));
         QVERIFY(kitchen->waitForClosed(1));
