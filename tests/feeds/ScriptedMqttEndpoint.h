@@ -73,6 +73,3 @@ private:
         }
     }
 };
-
-// The terminal's one MQTT connection against a real broker on loopback,
-// registered once under "orderMqtt".

@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+// The terminal's one MQTT connection against a real broker on loopback,
+// registered once under "orderMqtt".
 class TestMqttService : public QObject {
     Q_OBJECT
     std::unique_ptr<FeedRig> rig;
