@@ -834,6 +834,8 @@ private slots:
         settings->primary = true;
         orders->handleOrderMessage(QString::fromUtf8(orderFeedJson(newKot)));
         QCOMPARE(printEvents, QStringList { "kot:Grill" });
+        // The ticket is taken before the clock moves: its send limits stay far.
+        QVERIFY(kitchen->waitForClosed(1));
         awaitKotPrints(1);
         QVERIFY(kitchen->captures().first().contains("Steak"));
 
@@ -848,6 +850,7 @@ private slots:
         const QVariantMap printKot = orderFeedNewOrder(10, 20, { { "action", "print_kot" }, { "kot_data", groups } });
         orders->handleOrderMessage(QString::fromUtf8(orderFeedJson(printKot)));
         QCOMPARE(printEvents.size(), 2);
+        QVERIFY(kitchen->waitForClosed(2));
         awaitKotPrints(2);
 
         Preferences::instance().setBool(QStringLiteral("kot_print_enabled"), false);
@@ -1127,6 +1130,8 @@ private slots:
         auto second = orders->rejectOrder(9, "A17", "Busy", {}, 35);
         QVERIFY(second.isReady());
         QCOMPARE(printed(QStringLiteral("already running")), 1);
+        // The clock runs the first decision out only once the back office has it.
+        QTRY_COMPARE(backOffice->requests().size(), 1);
         rig->finish(std::move(first));
         QVERIFY(!orders->decisionRunning(9));
         QCOMPARE(changes.count(), 2);
