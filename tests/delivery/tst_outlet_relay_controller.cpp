@@ -123,7 +123,7 @@ private slots:
         auto* mqtt = ServiceRegistry::instance().put<MqttService>(
             new MqttService(ServiceRegistry::instance().find<DeviceController>()), { "orderMqtt", true, {} });
         QSignalSpy confirmed(mqtt, &MqttService::subscriptionConfirmed);
-        rig->finish(mqtt->initializeMqtt());
+        rig->settle(mqtt->initializeMqtt());
         QVERIFY(mqtt->isReady());
         qInstallMessageHandler(relayControllerCapture);
         startPaired();
@@ -249,12 +249,14 @@ private slots:
     void unconfirmedUpdateIgnored()
     {
         startPaired();
+        qInstallMessageHandler(relayControllerCapture);
         c->_handlePayload(12, R"({"message_type":"new_order","order":{"id":91,"status":1}})");
         relay->on("GET", QStringLiteral("/order-relay/orders/91"),
             FakeResponse::json({ { "status", true }, { "data", QJsonObject { { "id", 91 }, { "status", 1 } } } }));
         c->_handlePayload(12, R"({"message_type":"order_update","order_id":91,"status":19})");
         QTRY_COMPARE(relay->requestsTo(QStringLiteral("/order-relay/orders/91")).size(), 1);
-        QTest::qWait(50);
+        // The relay's answer has been read once the refusal is logged.
+        QTRY_VERIFY(relayControllerLog.contains(QStringLiteral("[CloudKitchen] update of #91 not confirmed by the relay; ignored")));
         QCOMPARE(c->orders().first().status, 1);
         QVERIFY(c->isAlerting());
 
@@ -269,11 +271,16 @@ private slots:
     void acceptFailureAndBusy()
     {
         startPaired();
-        FakeResponse slow = FakeResponse::json({ { "status", false } }, 409);
-        slow.delayMs = 50;
-        relay->on("POST", QStringLiteral("/order-relay/orders/{id}/accept"), slow);
+        FakeResponse refused = FakeResponse::json({ { "status", false } }, 409);
+        refused.held = true;
+        relay->on("POST", QStringLiteral("/order-relay/orders/{id}/accept"), refused);
         auto accepting = c->acceptOrder(5);
         QVERIFY(c->busyIds().contains(5));
+        // Still busy while the relay holds its answer.
+        QTRY_COMPARE(relay->requestsTo(QStringLiteral("/order-relay/orders/5/accept")).size(), 1);
+        QVERIFY(c->busyIds().contains(5));
+        QVERIFY(!accepting.isReady());
+        relay->releaseHeld();
         QTRY_VERIFY(accepting.isReady());
         QVERIFY(!c->busyIds().contains(5));
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Could not accept"));
@@ -317,11 +324,14 @@ private slots:
         QVERIFY(kitchen.waitForClosed(3));
         QVERIFY(counter.waitForClosed(1));
 
-        rig->finish(c->printAcceptedOrder(5));
-        QTest::qWait(50);
+        // A second print of the same order ends without printing; only a
+        // forced one prints again, so the kitchen ends with two rounds. The
+        // clock stands: loopback printing needs none, and its limits stay far.
+        rig->settle(c->printAcceptedOrder(5));
         QCOMPARE(kitchen.connectionCount(), 3);
-        rig->finish(c->printAcceptedOrder(5, std::nullopt, true));
+        rig->settle(c->printAcceptedOrder(5, std::nullopt, true));
         QVERIFY(kitchen.waitForClosed(6));
+        QCOMPARE(kitchen.connectionCount(), 6);
         Clock::setInstance(&rig->clock);
     }
 
