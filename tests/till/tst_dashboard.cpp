@@ -439,14 +439,17 @@ private slots:
         f.fake->on("GET", kDashboardStats[0], [slowDay](const RecordedRequest& r) {
             const bool slow = r.query.queryItemValue("first_date") == slowDay;
             FakeResponse a = FakeResponse::envelope(dashboardEnhanced(slow ? "$1.00" : "$2.00"));
-            a.delayMs = slow ? 400 : 0;
+            a.held = slow;
             return a;
         });
+        const qsizetype asked = f.fake->requestsTo(kDashboardStats[0]).size();
         c->selectDateRange(QDateTime(QDate(2025, 3, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 2), QTime(0, 0)));
         auto older = c->fetchDashboardStats(); // the slow range, numbered first
         c->selectDateRange(QDateTime(QDate(2025, 3, 3), QTime(0, 0)), QDateTime(QDate(2025, 3, 4), QTime(0, 0)));
         QTRY_COMPARE(c->totalSales(), QStringLiteral("₹2.00"));
         QVERIFY(c->isLoading() == false);
+        QTRY_COMPARE(f.fake->requestsTo(kDashboardStats[0]).size(), asked + 3);
+        f.fake->releaseHeld();
         QCoro::waitFor(std::move(older));
         QCOMPARE(c->totalSales(), QStringLiteral("₹2.00"));
 
@@ -454,14 +457,17 @@ private slots:
         f.fake->on("GET", kDashboardStats[0], [slowDay](const RecordedRequest& r) {
             const bool slow = r.query.queryItemValue("first_date") != slowDay;
             FakeResponse a = FakeResponse::envelope(dashboardEnhanced(slow ? "$4.00" : "$3.00"));
-            a.delayMs = slow ? 400 : 0;
+            a.held = slow;
             return a;
         });
+        const qsizetype askedAgain = f.fake->requestsTo(kDashboardStats[0]).size();
         c->selectDateRange(QDateTime(QDate(2025, 3, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 2), QTime(0, 0)));
         auto fast = c->fetchDashboardStats();
         c->selectDateRange(QDateTime(QDate(2025, 3, 3), QTime(0, 0)), QDateTime(QDate(2025, 3, 4), QTime(0, 0)));
         QCoro::waitFor(std::move(fast));
         QVERIFY(c->isLoading());
+        QTRY_COMPARE(f.fake->requestsTo(kDashboardStats[0]).size(), askedAgain + 3);
+        f.fake->releaseHeld();
         QTRY_VERIFY(!c->isLoading());
         QCOMPARE(c->totalSales(), QStringLiteral("₹4.00"));
     }
@@ -544,13 +550,15 @@ private slots:
         FakeResponse answer;
         answer.status = status;
         answer.body = body;
-        answer.delayMs = 100;
+        answer.held = true;
         f.fake->on("POST", kDashboardStoreStatus, answer);
         const int sent = int(f.fake->requests().size());
         c->toggleStore();
         QVERIFY(!c->isStoreOnline()); // at once
         QVERIFY(c->isTogglingStoreStatus());
-        c->toggleStore(); // a second quick tap does nothing
+        QTRY_COMPARE(f.fake->requestsTo(kDashboardStoreStatus).size(), 1);
+        c->toggleStore(); // a second tap while the first is unanswered does nothing
+        f.fake->releaseHeld();
         QTRY_VERIFY(!c->isTogglingStoreStatus());
         QCOMPARE(int(f.fake->requests().size()), sent + 1);
         const QJsonObject posted = f.fake->requestsTo(kDashboardStoreStatus).first().json();
