@@ -816,7 +816,7 @@ private slots:
         rig.clock.setNow(kItemScreenNow);
         DemoOutlet::seed(rig.fake());
         FakeResponse slow { 200, DemoItemsReport::pdf(), "application/pdf" };
-        slow.delayMs = 1500;
+        slow.held = true;
         rig.fake().on("GET", "/admin/items-report/pdf", slow);
         ItemReportController c(rig.api.get());
         QmlScreenHarness harness;
@@ -835,7 +835,10 @@ private slots:
         clickOn(harness, visualItem(root, "pdfButton"));
         clickOn(harness, visualItem(root, "applyButton"));
         QTRY_COMPARE(rig.fake().requestsTo("/admin/items-report").size(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(!c.isExporting(), 15000);
+        QTRY_COMPARE(rig.fake().requestsTo("/admin/items-report/pdf").size(), 1);
+        QVERIFY(c.isExporting());
+        rig.fake().releaseHeld();
+        QTRY_VERIFY(!c.isExporting());
         QCOMPARE(rig.fake().requestsTo("/admin/items-report/export").size(), 0);
         QCOMPARE(rig.fake().requestsTo("/admin/items-report/pdf").size(), 1);
         QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Items Report PDF exported successfully"));

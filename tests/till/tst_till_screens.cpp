@@ -258,9 +258,10 @@ private slots:
 
         // A figure that loads slowly: only the figure area gives way.
         FakeResponse slow = FakeResponse::envelope(QJsonObject {});
-        slow.delayMs = 300;
+        slow.held = true;
         f.fake->on("GET", kDashboardPaths[3], slow);
         const int platformCalls = int(f.fake->requestsTo(kDashboardPlatforms).size());
+        const qsizetype menuCalls = f.fake->requestsTo(kDashboardPaths[3]).size();
         QQuickItem* scroll = h.findInWindow("dashboardScroll");
         scroll->setProperty("contentY", -100);
         QVERIFY(QMetaObject::invokeMethod(scroll, "dragEnded"));
@@ -271,6 +272,8 @@ private slots:
         QVERIFY(!shown(h.findInWindow("statsGrid")));
         QVERIFY(shown(h.findInWindow("storeSwitch")));
         QVERIFY(!shown(h.findInWindow("aggregatorsLoading")));
+        QTRY_COMPARE(f.fake->requestsTo(kDashboardPaths[3]).size(), menuCalls + 1);
+        f.fake->releaseHeld();
         QTRY_VERIFY(!c->isLoading());
         h.settle(100);
         QVERIFY(!shown(h.findInWindow("pullRefreshing")));
@@ -352,7 +355,7 @@ private slots:
         savePng(h, "aggregators_two_platforms");
 
         FakeResponse slow = FakeResponse::json(QJsonObject { { "success", true }, { "message", "Store closed" } });
-        slow.delayMs = 300;
+        slow.held = true;
         f.fake->on("POST", "/admin/urbanpiper/update-store-status", slow);
         click(h, "storeButton");
         h.settle(50);
@@ -361,6 +364,8 @@ private slots:
         QVERIFY(!shown(h.findInWindow("storeButton")));
         click(h, "storeSwitching"); // the second tap finds no button
         savePng(h, "aggregators_switching");
+        QTRY_COMPARE(f.fake->requestsTo("/admin/urbanpiper/update-store-status").size(), 1);
+        f.fake->releaseHeld();
         QTRY_VERIFY(!c->isTogglingStoreStatus());
         h.settle(50);
         QCOMPARE(int(f.fake->requestsTo("/admin/urbanpiper/update-store-status").size()), 1);
