@@ -7,6 +7,7 @@
 #include "CounterSalesPrintout.h"
 #include "CounterSalesView.h"
 #include "ReportLines.h"
+#include "ReportNotices.h"
 #include "StoreInfoManager.h"
 
 #include <QDebug>
@@ -39,12 +40,7 @@ void CounterSalesReportController::showError(const QString& message)
 
 QString CounterSalesReportController::rangeText() const
 {
-    if (!m_range)
-        return QStringLiteral("Today");
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QString pattern = QStringLiteral("dd MMM yyyy");
-    return english.toString(m_range->start, pattern) + QStringLiteral(" - ")
-        + english.toString(m_range->end, pattern);
+    return m_range ? m_range->spanText() : QStringLiteral("Today");
 }
 
 QVariantList CounterSalesReportController::chips() const
@@ -190,8 +186,7 @@ QCoro::Task<> CounterSalesReportController::printReport()
     using Kind = ReportPrintOutcome::Kind;
     switch (outcome.kind) {
     case Kind::Printed:
-        AppSnackbar::instance().showSolid(QStringLiteral("success"), QStringLiteral("Success"),
-            QStringLiteral("Counter report printed successfully"), kCounterNoticeMs);
+        ReportNotices::showSuccess(QStringLiteral("Counter report printed successfully"));
         break;
     case Kind::NoPrinter:
         showError(QStringLiteral("No printer configured. Please set up a printer in Printer Settings."));
