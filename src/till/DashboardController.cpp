@@ -381,18 +381,14 @@ QCoro::Task<> DashboardController::fetchAggregatorOrders()
         setAggregators(AggregatorOrdersData::empty());
     } else {
         try {
-            const JsonKinds::DecimalScope decimals(answer.body.value_or(QByteArray()));
-            const QJsonValue data = answer.data.value_or(QJsonValue(QJsonValue::Undefined));
-            if (!data.isObject())
-                JsonKinds::fail(QStringLiteral("data"), QStringLiteral("a map"), data);
-            const QJsonObject object = data.toObject();
-            AggregatorOrdersData read
-                = JsonKinds::nested(QStringLiteral("data"), [&] { return AggregatorOrdersData::read(object); });
-            const QJsonValue status = object.value(QLatin1String("store_status"));
-            if (!JsonKinds::isNull(status))
-                setStoreOnline(JsonKinds::textForm(status) == QStringLiteral("open"));
-            qInfo().noquote() << QStringLiteral("Aggregator Orders Loaded: %1 orders").arg(read.totalActiveOrders);
-            setAggregators(std::move(read));
+            readDashboardAnswer(answer, [this](const QJsonObject& d) {
+                AggregatorOrdersData read = AggregatorOrdersData::read(d);
+                const QJsonValue status = d.value(QLatin1String("store_status"));
+                if (!JsonKinds::isNull(status))
+                    setStoreOnline(JsonKinds::textForm(status) == QStringLiteral("open"));
+                qInfo().noquote() << QStringLiteral("Aggregator Orders Loaded: %1 orders").arg(read.totalActiveOrders);
+                setAggregators(std::move(read));
+            });
         } catch (const JsonKindError& e) {
             qWarning().noquote() << QStringLiteral("Error fetching aggregator orders: ") + e.text();
             setAggregators(AggregatorOrdersData::empty());
