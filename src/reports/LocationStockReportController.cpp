@@ -106,12 +106,6 @@ QCoro::Task<> LocationStockReportController::fetchReport()
     setLoading(false);
 }
 
-QVariantList LocationStockReportController::buildTemplate(int width) const
-{
-    return LocationStockPrintout::lines(
-        m_rows, width, m_range, ReportLines::storeName(), Clock::instance().now());
-}
-
 QCoro::Task<> LocationStockReportController::printReport()
 {
     if (m_rows.isEmpty()) {

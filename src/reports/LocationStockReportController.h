@@ -55,8 +55,6 @@ public:
     // "01 Jan 2025 — 03 Jan 2025", one date when both read the same.
     QString rangeText() const;
 
-    QVariantList buildTemplate(int width) const;
-
     // Tests render through their own renderer.
     void setPrinter(ReportPrinter printer) { m_printer = std::move(printer); }
 
