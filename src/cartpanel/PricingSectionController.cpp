@@ -226,11 +226,6 @@ QVariantList PricingSectionController::offerRows() const
     return rows;
 }
 
-QString PricingSectionController::deliveryLabel(const DeliverySpeedQuote& quote)
-{
-    return quote.deliveryLabel();
-}
-
 bool PricingSectionController::showSpeedCards() const
 {
     return showDeliveryFee() && m_peers.surfaceQuote && m_peers.airQuote && m_peers.surfaceQuote()
@@ -244,7 +239,7 @@ QVariantMap PricingSectionController::speedCard(
         return {};
     const auto selected = m_peers.selectedDeliverySpeed ? m_peers.selectedDeliverySpeed() : std::nullopt;
     return { { QStringLiteral("key"), key }, { QStringLiteral("title"), title },
-        { QStringLiteral("rate"), money(quote->rate) }, { QStringLiteral("label"), deliveryLabel(*quote) },
+        { QStringLiteral("rate"), money(quote->rate) }, { QStringLiteral("label"), quote->deliveryLabel() },
         { QStringLiteral("selected"), selected == key } };
 }
 

@@ -151,8 +151,6 @@ public:
     // {"key", "title", "rate", "label", "selected"}.
     QVariantMap surfaceCard() const;
     QVariantMap airCard() const;
-    // "1 day", "3 days", "By <date>" or "Delivery time n/a".
-    static QString deliveryLabel(const DeliverySpeedQuote& quote);
 
     bool showServiceCharge() const;
     QString serviceChargeLabel() const; // "Service Charge (10%)"

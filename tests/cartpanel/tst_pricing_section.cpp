@@ -230,7 +230,7 @@ private slots:
         QFETCH(int, days);
         QFETCH(QString, etd);
         QFETCH(QString, label);
-        QCOMPARE(PricingSectionController::deliveryLabel(quote(50, days, etd)), label);
+        QCOMPARE(quote(50, days, etd).deliveryLabel(), label);
     }
 
     void speedCards()
