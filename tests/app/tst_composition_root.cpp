@@ -34,6 +34,7 @@
 #include "OrdersController.h"
 #include "PreOrderController.h"
 #include "LoginController.h"
+#include "MenuSpecialGroups.h"
 #include "MenuViewModel.h"
 #include "OfflineOrderStore.h"
 #include "NetworkConnectivityService.h"
@@ -102,6 +103,13 @@ template <class T> QObject* prepared()
 {
     auto& r = ServiceRegistry::instance();
     return r.isPrepared<T>() ? r.find<T>() : nullptr;
+}
+
+// A factory row's type: registered and not yet created.
+template <class T> bool lazilyRegistered()
+{
+    auto& r = ServiceRegistry::instance();
+    return r.isRegistered<T>() && !r.isPrepared<T>();
 }
 }
 
@@ -251,6 +259,11 @@ private slots:
             { "ScaleController", prepared<ScaleController> },
             { "TillController", prepared<TillController> },
         };
+        // Each factory row's type: registered, not yet made.
+        const QHash<QByteArray, std::function<bool()>> registeredUnmade {
+            { "MenuViewModel", lazilyRegistered<MenuViewModel> },
+            { "SpecialGroupsService", lazilyRegistered<MenuSpecialGroups> },
+        };
         QStringList started;
         for (const auto& row : CompositionRoot::registrationTable()) {
             if (!row.registerIt)
@@ -258,10 +271,9 @@ private slots:
             if (row.lazy) {
                 // A factory row registers the type without creating it.
                 row.registerIt(Preferences::instance());
-                if (QByteArray(row.type) == "MenuViewModel") {
-                    QVERIFY(ServiceRegistry::instance().isRegistered<MenuViewModel>());
-                    QVERIFY(!ServiceRegistry::instance().isPrepared<MenuViewModel>());
-                }
+                const QByteArray type(row.type);
+                QVERIFY2(registeredUnmade.contains(type), row.type);
+                QVERIFY2(registeredUnmade[type](), row.type);
                 continue;
             }
             const QByteArray type(row.type);

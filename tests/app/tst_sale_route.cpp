@@ -236,8 +236,7 @@ private slots:
         };
         QObject* sheet = openSheet();
         QVERIFY(sheet);
-        harness->settle(300);
-        QCOMPARE(qobject_cast<QQuickItem*>(sheet)->width(), 520.0);
+        QTRY_COMPARE(qobject_cast<QQuickItem*>(sheet)->width(), 520.0);
         QTest::mouseClick(harness->window(), Qt::LeftButton, {}, QPoint(5, 400));
         harness->settle(100);
         QVERIFY(onScreen(QStringLiteral("preOrderScheduleSheet")));
@@ -475,7 +474,6 @@ private slots:
         QTRY_VERIFY(shown(QStringLiteral("newReturnButton")));
         QCOMPARE(harness->findInWindow(QStringLiteral("resultTitle"))->property("text").toString(),
             QStringLiteral("Exchange Recorded"));
-        harness->settle(400);
         click(harness->findInWindow(QStringLiteral("newReturnButton")));
         QTRY_COMPARE(navigator->history(), after);
         QTRY_COMPARE(pages(), 1);

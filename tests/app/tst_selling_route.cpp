@@ -153,10 +153,9 @@ private slots:
         // As F4 asks for it once pre-orders are on.
         emit screen->dialogRequested(QStringLiteral("preOrder"), nullptr,
             { { "grandTotal", 180.0 }, { "subtotal", 171.43 }, { "totalTax", 8.57 } });
-        harness.settle(300);
-        QQuickItem* sheet = harness.findInWindow("preOrderScheduleSheet");
-        QVERIFY(sheet);
-        QCOMPARE(sheet->width(), 520.0);
+        QQuickItem* sheet = nullptr;
+        QTRY_VERIFY((sheet = harness.findInWindow("preOrderScheduleSheet")));
+        QTRY_COMPARE(sheet->width(), 520.0);
         QCOMPARE(sheet->property("orderTotal").toDouble(), 180.0);
         QCOMPARE(harness.findInWindow("preOrderWhenText")->property("text").toString(),
             QStringLiteral("Tap to select date & time"));

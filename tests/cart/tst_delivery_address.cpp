@@ -513,11 +513,10 @@ private slots:
             const QString postcode = request.json().value("postcode").toString();
             FakeResponse r = FakeResponse::json(QJsonObject { { "data", QJsonObject { { "available", true },
                 { "addresses", QJsonArray { QJsonObject { { "label", postcode } } } } } } });
-            // The first search's answer comes last.
-            r.delayMs = postcode == QLatin1String("LS1") ? 300 : 0;
+            // The first search's answer comes last: held until released.
+            r.held = postcode == QLatin1String("LS1");
             return r;
         });
-        Clock::setInstance(nullptr); // the fake's delay is real time
         rig->panel->openForm(-1);
         PostcodeFinder* finder = rig->panel->finder();
         finder->setQuery("LS1");
@@ -526,6 +525,8 @@ private slots:
         auto second = finder->find();
         QCoro::waitFor(second);
         QCOMPARE(finder->resultLabels(), QStringList { "LS2" });
+        QTRY_COMPARE(rig->fake->requestsTo("/admin/address-lookup").size(), 2);
+        rig->fake->releaseHeld();
         QCoro::waitFor(first);
         QCOMPARE(finder->resultLabels(), QStringList { "LS2" });
         QVERIFY(!finder->searching());

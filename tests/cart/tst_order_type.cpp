@@ -375,7 +375,7 @@ private slots:
         auto fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
         FakeResponse late = FakeResponse::json(json(fixtureText("order_1234.json")));
-        late.delayMs = 20;
+        late.held = true; // answered once the cart is gone
         fake->on("GET", "/admin/pos-order/show/1234", late);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
         FakeTable* table = rig->table();
@@ -390,8 +390,9 @@ private slots:
         connect(fake.get(), &FakeBackOffice::requestReceived, this,
             [] { ServiceRegistry::instance().remove<CartController>(); });
         auto task = throughTable ? rig->cart->setTableInfo() : rig->cart->fetchOrderDetails(1234);
-        QVERIFY(QTest::qWaitFor([&task] { return task.isReady(); }, 5000));
-        QVERIFY(!cart);
+        QTRY_VERIFY(!cart);
+        fake->releaseHeld();
+        QTRY_VERIFY(task.isReady());
         QCOMPARE(fake->requestsTo("/admin/pos-order/show/1234").size(), 1);
         QCOMPARE(rig->stored("cart_data"), stored);
         QCOMPARE(selection->orderType(), orderType);
