@@ -3,7 +3,6 @@
 #include "OffersController.h"
 
 #include "CartController.h"
-#include "CartPeers.h"
 #include "CompleteOfflineOffersService.h"
 #include "OfflineOfferConversion.h"
 #include "ServiceRegistry.h"
@@ -15,21 +14,17 @@
 namespace {
 const QString kOfflineTag = QStringLiteral("[OffersController] ");
 
-QHash<QString, qint64> offlineCategoryMap()
+// The menu's category of a cart line's product; 0 when unknown. The cart
+// keeps the menu's products until they change, so nothing is rebuilt at
+// each cart change.
+qint64 offlineCategoryOf(const QHash<QString, Product>& products, const QString& productId)
 {
-    QHash<QString, qint64> categories;
-    auto* menu = ServiceRegistry::instance().find<CartMenu>();
-    if (!menu)
-        return categories;
-    const QHash<QString, Product> products = menu->allLoadedProductsMap();
-    for (auto it = products.constBegin(); it != products.constEnd(); ++it) {
-        if (!it->categoryId)
-            continue;
-        bool ok = false;
-        const qint64 id = it->categoryId->trimmed().toLongLong(&ok);
-        categories.insert(it.key(), ok ? id : 0);
-    }
-    return categories;
+    const auto it = products.constFind(productId);
+    if (it == products.constEnd() || !it->categoryId)
+        return 0;
+    bool ok = false;
+    const qint64 id = it->categoryId->trimmed().toLongLong(&ok);
+    return ok ? id : 0;
 }
 }
 
@@ -40,14 +35,14 @@ QCoro::Task<> OffersController::analyzeCartOffline()
         CartController* cart = this->cart();
         if (!cart)
             co_return;
-        const QHash<QString, qint64> categories = offlineCategoryMap();
+        const QHash<QString, Product> products = cart->productsMap();
         QList<offline::CartItemForOffer> lines;
         for (const CartItem& line : cart->items()) {
             if (line.isRewardItem())
                 continue;
             // The line's own quantity: a weighed line counts its weight for
             // money, and offers that count units take its whole part.
-            lines << offline::CartItemForOffer { line.id, line.name, categories.value(line.id, 0),
+            lines << offline::CartItemForOffer { line.id, line.name, offlineCategoryOf(products, line.id),
                 line.numericPrice(), line.quantity };
         }
         qDebug().noquote() << kOfflineTag

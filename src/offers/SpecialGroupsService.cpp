@@ -12,24 +12,11 @@
 
 #include <QCoro/QCoroSignal>
 
-#include <exception>
-
 namespace {
 
 void specialGroupsLog(const QString& text)
 {
     qInfo().noquote() << "[SpecialGroupsService]" << text;
-}
-
-QString specialGroupsFailure(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -65,7 +52,8 @@ QCoro::Task<> SpecialGroupsService::refresh()
             evaluate(branchId, generation);
         }
     } catch (...) {
-        specialGroupsLog(QStringLiteral("Refresh failed: ") + specialGroupsFailure(std::current_exception()));
+        specialGroupsLog(
+            QStringLiteral("Refresh failed: ") + SyncFailure::of(std::current_exception()).text);
     }
     if (!self)
         co_return;
@@ -113,7 +101,8 @@ void SpecialGroupsService::evaluate(qint64 branchId, quint64 generation)
         publish(branchId, QString::number(fetchedUs), snapshot->position,
             int(std::max<qint64>(snapshot->afterCount, 0)), active);
     } catch (...) {
-        specialGroupsLog(QStringLiteral("Evaluation failed: ") + specialGroupsFailure(std::current_exception()));
+        specialGroupsLog(
+            QStringLiteral("Evaluation failed: ") + SyncFailure::of(std::current_exception()).text);
     }
 }
 
@@ -139,7 +128,7 @@ void SpecialGroupsService::parseAll(const SpecialGroupsSnapshot& snapshot)
                 m_parsed.insert(group.id, group);
         } catch (...) {
             specialGroupsLog(QStringLiteral("Skipped group %1: %2")
-                                 .arg(record.id, specialGroupsFailure(std::current_exception())));
+                                 .arg(record.id, SyncFailure::of(std::current_exception()).text));
         }
     }
     m_parsedBranch = snapshot.branchId;
