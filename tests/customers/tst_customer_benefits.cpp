@@ -22,10 +22,10 @@ QString benefitsLoyaltyPath(qint64 id)
     return QStringLiteral("/admin/customers/%1/loyalty/summary").arg(id);
 }
 
-FakeResponse benefitsFlagged(const QJsonValue& data, bool status = true, int delayMs = 0)
+FakeResponse benefitsFlagged(const QJsonValue& data, bool status = true, bool held = false)
 {
     FakeResponse r = FakeResponse::json(QJsonObject { { "status", status }, { "data", data } });
-    r.delayMs = delayMs;
+    r.held = held;
     return r;
 }
 
@@ -290,18 +290,24 @@ private slots:
         Bench b(true);
         const QJsonObject rich { { "loyalty", QJsonObject { { "points", QJsonObject { { "available", 120 } } } } } };
         const QJsonObject poor { { "loyalty", QJsonObject { { "points", QJsonObject { { "available", 30 } } } } } };
-        b.rig.fake.on("GET", benefitsLoyaltyPath(kBenefitsMember), benefitsFlagged(rich, true, 50));
+        b.rig.fake.on("GET", benefitsLoyaltyPath(kBenefitsMember), benefitsFlagged(rich, true, true));
         b.rig.fake.on("GET", benefitsMembershipPath(kBenefitsMember),
-            benefitsFlagged(QJsonArray { benefitsPlan("active", "Gold", 10, 0) }, true, 50));
-        // The second customer's answers come later still: once they are in,
-        // the first customer's are too.
-        b.rig.fake.on("GET", benefitsLoyaltyPath(8), benefitsFlagged(poor, true, 400));
-        b.rig.fake.on("GET", benefitsMembershipPath(8), benefitsFlagged(QJsonArray {}, true, 400));
+            benefitsFlagged(QJsonArray { benefitsPlan("active", "Gold", 10, 0) }, true, true));
+        b.rig.fake.on("GET", benefitsLoyaltyPath(8), benefitsFlagged(poor, true, true));
+        b.rig.fake.on("GET", benefitsMembershipPath(8), benefitsFlagged(QJsonArray {}, true, true));
         QList<double> seen;
         connect(b.customers, &CustomersController::loyaltyChanged, this,
             [&b, &seen] { seen << b.customers->loyaltyPoints(); });
         b.pick(kBenefitsMember);
         b.pick(8, "Ben");
+        // All four asked; the answers go back in the order asked, so the
+        // first customer's come in before the second customer's.
+        QTRY_COMPARE(b.rig.fake.requestsTo(benefitsLoyaltyPath(kBenefitsMember)).size()
+                + b.rig.fake.requestsTo(benefitsMembershipPath(kBenefitsMember)).size()
+                + b.rig.fake.requestsTo(benefitsLoyaltyPath(8)).size()
+                + b.rig.fake.requestsTo(benefitsMembershipPath(8)).size(),
+            4);
+        b.rig.fake.releaseHeld();
         QTRY_COMPARE(b.customers->loyaltyPoints(), 30.0);
         QTRY_COMPARE(b.rig.fake.requestsTo(benefitsMembershipPath(8)).size(), 1);
         QCOMPARE(seen, QList<double> { 30.0 });

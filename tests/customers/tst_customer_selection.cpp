@@ -73,11 +73,15 @@ private slots:
         // A reload with one customer held shows the loading state.
         p.rig.fake.on("GET", QStringLiteral("/admin/pos/customers"), [] {
             FakeResponse r = FakeResponse::json(QJsonObject { { "data", QJsonArray {} } });
-            r.delayMs = 100;
+            r.held = true;
             return r;
         }());
+        p.rig.fake.clearRequests();
         p.picker->refresh();
         QVERIFY(p.picker->showLoading());
+        QTRY_COMPARE(p.rig.fake.requestsTo(QStringLiteral("/admin/pos/customers")).size(), 1);
+        QVERIFY(p.picker->showLoading());
+        p.rig.fake.releaseHeld();
         QTRY_VERIFY(!p.customers->isLoading());
         QTRY_COMPARE(AppSnackbar::instance().title(), QStringLiteral("✓ Customers Refreshed"));
         QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Customer list has been updated successfully"));

@@ -141,8 +141,11 @@ private slots:
         QCOMPARE(analyses(), 0);
         rig->clock.advance(1);
         QTRY_COMPARE(analyses(), 1);
+        QTRY_VERIFY(!offers->isLoading());
+        // An online analysis shows loading the moment it starts: none follows.
+        QSignalSpy loading(offers, &OffersController::isLoadingChanged);
         rig->clock.advance(2000);
-        QTest::qWait(20);
+        QCOMPARE(loading.size(), 0);
         QCOMPARE(analyses(), 1);
         const QJsonArray items = rig->fake.requestsTo("/cart/analyze").first().json().value("items").toArray();
         QCOMPARE(items.size(), 2);
@@ -288,8 +291,10 @@ private slots:
         QCOMPARE(cart().items().size(), 1);
         QTRY_COMPARE(analyses(), 1);
         QTRY_COMPARE(offersControllerIds(offers->appliedOffers()), QList<qint64> { 50 });
+        QTRY_VERIFY(!offers->isLoading());
+        QSignalSpy loading(offers, &OffersController::isLoadingChanged);
         rig->clock.advance(1000);
-        QTest::qWait(50);
+        QCOMPARE(loading.size(), 0);
         QCOMPARE(analyses(), 1);
         const CartOffer restored = offers->appliedOffers().first();
         QCOMPARE(restored.userMessage, QStringLiteral("Restored from saved order"));

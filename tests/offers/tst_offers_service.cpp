@@ -21,40 +21,6 @@ FakeResponse offersServiceRaw(int status, const QByteArray& body, const QByteArr
     r.contentType = type;
     return r;
 }
-
-// The keys of the request body's top level in the order they were written.
-QStringList offersServiceKeyOrder(const QByteArray& body)
-{
-    QStringList keys;
-    const QString text = QString::fromUtf8(body);
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (inString) {
-            if (c == u'\\')
-                ++i;
-            else if (c == u'"')
-                inString = false;
-            continue;
-        }
-        if (c == u'"') {
-            if (depth == 1) {
-                const qsizetype end = text.indexOf(u'"', i + 1);
-                if (text.mid(end + 1).trimmed().startsWith(u':'))
-                    keys << text.mid(i + 1, end - i - 1);
-                i = end;
-                continue;
-            }
-            inString = true;
-        } else if (c == u'{' || c == u'[') {
-            ++depth;
-        } else if (c == u'}' || c == u']') {
-            --depth;
-        }
-    }
-    return keys;
-}
 }
 
 Q_DECLARE_METATYPE(FakeResponse)
@@ -91,8 +57,10 @@ private slots:
         QVERIFY(answer->status);
         const auto sent = rig->fake.requestsTo("/cart/analyze");
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(offersServiceKeyOrder(sent[0].body),
-            QStringList({ "items", "branch_id", "customer_id", "order_type", "delivery_speed" }));
+        // The back office reads the members in this order, the items' too.
+        QCOMPARE(sent[0].body,
+            QByteArray(R"({"items":[{"item_id":11,"quantity":2,"price":50,"total_price":100}],)"
+                       R"("branch_id":3,"customer_id":2,"order_type":5,"delivery_speed":"air"})"));
         QCOMPARE(sent[0].json().value("customer_id").toInt(), 2);
         QCOMPARE(sent[0].json().value("branch_id").toInt(), 3);
         QCOMPARE(sent[0].header("Authorization"), QByteArray("Bearer staff-tok"));
@@ -184,8 +152,8 @@ private slots:
         QVERIFY(!checkoutSent.json().contains("total_offer_discount"));
         QCOMPARE(checkoutSent.json().value("subtotal").toDouble(), 0.0);
         const auto item = rig->fake.requestsTo("/cart/check-item").first();
-        QCOMPARE(offersServiceKeyOrder(item.body),
-            QStringList({ "item_id", "quantity", "branch_id", "variation_id", "customer_id" }));
+        QCOMPARE(item.body,
+            QByteArray(R"({"item_id":11,"quantity":1,"branch_id":3,"variation_id":17,"customer_id":2})"));
         QCOMPARE(item.json().value("customer_id").toInt(), 2);
 
         run(service->validateCoupon("SAVE10", 41, { offersServiceItem() }, 100));
