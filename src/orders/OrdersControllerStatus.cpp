@@ -70,21 +70,17 @@ void OrdersController::applyLocalStockAdjustmentForStatus(int newStatus, const Q
     const QVariant items = data.toMap().value(QStringLiteral("order_items"));
     if (items.typeId() != QMetaType::QVariantList)
         return;
+    // Numbers only: a text here is not a count the back office gave.
+    const auto numberOf = [](const QVariant& value) {
+        const int type = value.typeId();
+        return type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int ? value.toDouble() : 0.0;
+    };
     for (const QVariant& entry : items.toList()) {
         if (entry.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap line = entry.toMap();
-        bool idOk = false;
-        bool qtyOk = false;
-        const QVariant idValue = line.value(QStringLiteral("item_id"));
-        const QVariant qtyValue = line.value(QStringLiteral("quantity"));
-        // Numbers only: a text here is not a count the back office gave.
-        const bool idNumber = idValue.typeId() == QMetaType::Double || idValue.typeId() == QMetaType::LongLong
-            || idValue.typeId() == QMetaType::Int;
-        const bool qtyNumber = qtyValue.typeId() == QMetaType::Double || qtyValue.typeId() == QMetaType::LongLong
-            || qtyValue.typeId() == QMetaType::Int;
-        const qint64 itemId = idNumber ? qint64(idValue.toDouble(&idOk)) : 0;
-        const double quantity = qtyNumber ? qtyValue.toDouble(&qtyOk) : 0;
+        const qint64 itemId = qint64(numberOf(line.value(QStringLiteral("item_id"))));
+        const double quantity = numberOf(line.value(QStringLiteral("quantity")));
         if (itemId > 0 && quantity > 0)
             db->revertItemStockLocal(itemId, quantity);
     }

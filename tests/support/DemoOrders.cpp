@@ -259,25 +259,24 @@ FakeResponse changeDemoOrder(const RecordedRequest& request, bool dispatch)
 {
     const int id = request.pathParams.value(QStringLiteral("id")).toInt();
     const QJsonObject body = request.json();
-    for (const DemoOrder& o : demoOrders()) {
+    for (DemoOrder o : demoOrders()) {
         if (o.id != id)
             continue;
-        DemoOrderChange change { o.status, o.courierName };
         if (dispatch) {
             const QString courier = body.value(QStringLiteral("courier_name")).toString().trimmed();
             if (courier.isEmpty())
                 return FakeResponse::failure(422, QStringLiteral("The courier name is required."));
-            change = { 10, courier };
+            o.status = 10;
+            o.courierName = courier;
         } else {
-            change.status = body.value(QStringLiteral("status")).toInt();
+            o.status = body.value(QStringLiteral("status")).toInt();
         }
-        demoOrderChanges().insert(id, change);
-        for (const DemoOrder& changed : demoOrders())
-            if (changed.id == id)
-                return FakeResponse::json({ { QStringLiteral("status"), true },
-                    { QStringLiteral("message"),
-                        dispatch ? QStringLiteral("Order dispatched") : QStringLiteral("Order status updated successfully") },
-                    { QStringLiteral("data"), fullOrder(changed) } });
+        // Kept for later listings; this answer is the order as changed.
+        demoOrderChanges().insert(id, DemoOrderChange { o.status, o.courierName });
+        return FakeResponse::json({ { QStringLiteral("status"), true },
+            { QStringLiteral("message"),
+                dispatch ? QStringLiteral("Order dispatched") : QStringLiteral("Order status updated successfully") },
+            { QStringLiteral("data"), fullOrder(o) } });
     }
     return FakeResponse::failure(404, QStringLiteral("Order not found"));
 }
