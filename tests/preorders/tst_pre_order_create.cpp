@@ -654,20 +654,22 @@ private slots:
     {
         load(false);
         tap("preOrderWhen");
-        harness->settle(300);
         auto* picker = sheet()->findChild<QObject*>(QStringLiteral("preOrderDatePicker"));
         QVERIFY(picker);
+        QTRY_VERIFY(picker->property("opened").toBool());
         QVERIFY(picker->property("visible").toBool());
         QCOMPARE(picker->property("firstDate").toDateTime().date(), QDate(2025, 3, 5));
         QCOMPARE(picker->property("lastDate").toDateTime(), QDateTime(QDate(2025, 6, 3), QTime(8, 0)));
         QCOMPARE(picker->property("selected").toDateTime().date(), QDate(2025, 3, 5));
         saveScheduleSheetPng(*harness, "schedule_sheet_date_picker");
         tap("preOrderDateOk");
-        harness->settle(600);
+        auto* timePicker = sheet()->findChild<QObject*>(QStringLiteral("preOrderTimePicker"));
+        QVERIFY(timePicker);
+        QTRY_VERIFY(timePicker->property("opened").toBool());
+        QTRY_VERIFY(!picker->property("visible").toBool());
         saveScheduleSheetPng(*harness, "schedule_sheet_time_picker");
         tap("preOrderTimeOk");
-        harness->settle(300);
-        QCOMPARE(text("preOrderWhenText"), QStringLiteral("5 Mar 2025  09:00")); // now + 1 h
+        QTRY_COMPARE(text("preOrderWhenText"), QStringLiteral("5 Mar 2025  09:00")); // now + 1 h
 
         // A time already gone keeps the earlier choice.
         choose(5, 7, 59);

@@ -80,7 +80,12 @@ class TestReturnScreens : public QObject {
         tap(item("lookupButton"));
         QTRY_VERIFY(onScreen(item("returnItemSheet")));
         QTRY_VERIFY(!onScreen(item("returnLookupDialog")));
-        harness->settle(300); // the popups' transitions
+        // Both popups done moving: the sheet open, the dialog gone.
+        QObject* sheetPopup = harness->root()->findChild<QObject*>(QStringLiteral("returnItemSheetPopup"));
+        QObject* lookupPopup = harness->root()->findChild<QObject*>(QStringLiteral("returnLookupPopup"));
+        QVERIFY(sheetPopup && lookupPopup);
+        QTRY_VERIFY(sheetPopup->property("opened").toBool());
+        QTRY_VERIFY(!lookupPopup->property("visible").toBool());
     }
 
 private slots:
