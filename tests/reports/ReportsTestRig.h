@@ -86,6 +86,31 @@ private:
     QMap<int, ApiResponse> m_answers;
 };
 
+// Answers the test gives by key; each fetch waits for its own.
+class HeldAnswers : public QObject {
+    Q_OBJECT
+public:
+    void give(const QString& key, const ApiResponse& response)
+    {
+        m_answers.insert(key, response);
+        emit answered();
+        // The waiters resume now, before another answer wakes them again.
+        QCoreApplication::sendPostedEvents();
+    }
+    QCoro::Task<ApiResponse> wait(QString key)
+    {
+        while (!m_answers.contains(key))
+            co_await qCoro(this, &HeldAnswers::answered);
+        co_return m_answers.value(key);
+    }
+
+signals:
+    void answered();
+
+private:
+    QMap<QString, ApiResponse> m_answers;
+};
+
 // Each answer waits until the test gives it.
 class HeldReports : public ReportsController {
     Q_OBJECT
@@ -96,40 +121,23 @@ public:
     }
     int summaries = 0;
     int lists = 0;
-    void answer(const QString& key, const ApiResponse& response)
-    {
-        m_answers.insert(key, response);
-        emit answered();
-        // The waiters resume now, before another answer wakes them again.
-        QCoreApplication::sendPostedEvents();
-    }
-
-signals:
-    void answered();
+    void answer(const QString& key, const ApiResponse& response) { m_held.give(key, response); }
 
 protected:
     QCoro::Task<ApiResponse> requestSummary(std::optional<DateRange>) override
     {
-        const QString key = QStringLiteral("summary%1").arg(summaries++);
-        auto waiting = held(key);
+        auto waiting = m_held.wait(QStringLiteral("summary%1").arg(summaries++));
         co_return co_await std::move(waiting);
     }
     QCoro::Task<ApiResponse> requestList(
         std::optional<DateRange>, std::optional<QString>, std::optional<QString>, QString) override
     {
-        const QString key = QStringLiteral("list%1").arg(lists++);
-        auto waiting = held(key);
+        auto waiting = m_held.wait(QStringLiteral("list%1").arg(lists++));
         co_return co_await std::move(waiting);
     }
 
 private:
-    QCoro::Task<ApiResponse> held(QString key)
-    {
-        while (!m_answers.contains(key))
-            co_await qCoro(this, &HeldReports::answered);
-        co_return m_answers.value(key);
-    }
-    QMap<QString, ApiResponse> m_answers;
+    HeldAnswers m_held;
 };
 
 // Each fetch waits until the test answers it.
@@ -138,28 +146,17 @@ class HeldItemReport : public ItemReportController {
 public:
     using ItemReportController::ItemReportController;
     int asked = 0;
-    void answer(int index, const ApiResponse& response)
-    {
-        m_answers.insert(index, response);
-        emit answered();
-        // The waiters resume now, before another answer wakes them again.
-        QCoreApplication::sendPostedEvents();
-    }
-
-signals:
-    void answered();
+    void answer(int index, const ApiResponse& response) { m_held.give(QString::number(index), response); }
 
 protected:
     QCoro::Task<ApiResponse> requestReport(DateRange, std::optional<QString>) override
     {
-        const int index = asked++;
-        while (!m_answers.contains(index))
-            co_await qCoro(this, &HeldItemReport::answered);
-        co_return m_answers.value(index);
+        auto waiting = m_held.wait(QString::number(asked++));
+        co_return co_await std::move(waiting);
     }
 
 private:
-    QMap<int, ApiResponse> m_answers;
+    HeldAnswers m_held;
 };
 
 struct ReportsRig {
