@@ -16,12 +16,29 @@ void ApiHttpOverrides::install()
     QSslConfiguration::setDefaultConfiguration(config);
 }
 
-QNetworkAccessManager* ApiHttpOverrides::client()
+namespace {
+QPointer<QNetworkAccessManager>& sharedApiClient()
 {
     static QPointer<QNetworkAccessManager> manager;
+    return manager;
+}
+
+// Left to the application's children, the manager would go after the
+// application had ended, and its network thread would deliver one last
+// event through an application that is gone.
+void dropSharedApiClient()
+{
+    delete sharedApiClient().data();
+}
+}
+
+QNetworkAccessManager* ApiHttpOverrides::client()
+{
+    QPointer<QNetworkAccessManager>& manager = sharedApiClient();
     if (!manager) {
         install();
         manager = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine(dropSharedApiClient);
         QObject::connect(manager, &QNetworkAccessManager::sslErrors, manager,
             [](QNetworkReply* reply, const QList<QSslError>& errors) {
                 QStringList texts;

@@ -1,8 +1,10 @@
+#include "ApiHttpOverrides.h"
 #include "DotEnv.h"
 #include "EnvironmentConfig.h"
 #include "SecureStore.h"
 #include "TestEnv.h"
 
+#include <QNetworkAccessManager>
 #include <QtTest>
 
 // The environment file reader and the installation values derived from it.
@@ -279,7 +281,42 @@ private slots:
         QCOMPARE(EnvironmentConfig::mapsApiKey(), QStringLiteral("m-file"));
         QCOMPARE(EnvironmentConfig::mqttPassword(), QStringLiteral("p-secure"));
     }
+
+    // The shared back-office client must be gone while the application still
+    // stands: its network thread crashed delivering through a dead one.
+    void sharedClientGoesBeforeTheApplication()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BRELVO_API_CLIENT_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestEnvironmentConfig)
+namespace {
+// Exits 0 only when the shared client was deleted before the application.
+int apiClientTeardownChild(int argc, char** argv)
+{
+    bool beforeTheApplication = false;
+    {
+        QCoreApplication app(argc, argv);
+        QObject::connect(ApiHttpOverrides::client(), &QObject::destroyed,
+            [&beforeTheApplication] { beforeTheApplication = QCoreApplication::instance() != nullptr; });
+    }
+    return beforeTheApplication ? 0 : 1;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("BRELVO_API_CLIENT_CHILD"))
+        return apiClientTeardownChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestEnvironmentConfig test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_environment_config.moc"
