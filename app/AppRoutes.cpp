@@ -4,6 +4,7 @@
 #include "AuthController.h"
 #include "ConnectivityController.h"
 #include "ConnectivityService.h"
+#include "CustomersRoutes.h"
 #include "DeliveryRoutes.h"
 #include "ItemsRoutes.h"
 #include "CartPanelWiring.h"
@@ -171,11 +172,12 @@ const QList<RoutePage>& pages()
             fade("/support", screen("qrc:/Brelvo/App/qml/SupportScreen.qml", &supportProperties)),
             fade("/payment", screen("qrc:/Brelvo/PaymentScreen/qml/PaymentScreen.qml", &PaymentRoutes::paymentScreenProperties)),
             fade("/device-information", placeholder("DeviceInformationScreen")),
-            fade("/customers", placeholder("CustomersListScreen")),
+            fade("/customers", screen("qrc:/Brelvo/Customers/qml/CustomersListScreen.qml", &CustomersRoutes::peopleProperties)),
             fade("/internet-status", screen("qrc:/Brelvo/App/qml/InternetStatusScreen.qml", &internetStatusProperties)),
             slide("/branch-details", screen("qrc:/Brelvo/Settings/qml/BranchDetailsScreen.qml", &SettingsRoutes::branchDetailsProperties)),
             fade("/items-list", screen("qrc:/Brelvo/Items/qml/ItemsList.qml", &ItemsRoutes::itemsListProperties)),
-            fade("/people-screen", placeholder("PeoplesScreen")),
+            // The route page gives "/people-screen" its app bar and drawer.
+            fade("/people-screen", screen("qrc:/Brelvo/Customers/qml/CustomersListScreen.qml", &CustomersRoutes::peopleProperties)),
             fade("/weight-screen", placeholder("WeightScaleReaderView")),
             slide("/version-check", placeholder("VersionCheckScreen"), std::nullopt),
             slide("/profile", screen("qrc:/Brelvo/Auth/qml/UserProfileScreen.qml", &profileProperties)),

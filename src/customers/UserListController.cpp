@@ -413,8 +413,17 @@ CustomerTagsController* UserListController::openTags(qint64 id)
             break;
         }
     }
-    auto* dialog = new CustomerTagsController(m_api, id, name, current);
+    // Parented, so the QML engine never collects it while the dialog shows it.
+    auto* dialog = new CustomerTagsController(m_api, id, name, current, this);
     connect(dialog, &CustomerTagsController::saved, this,
         [this, id](const QList<CustomerTag>& tags) { updateTags(id, tags); });
     return dialog;
+}
+
+void UserListController::closeTags(CustomerTagsController* dialog)
+{
+    if (!dialog || dialog->parent() != this)
+        return;
+    dialog->dismiss();
+    dialog->deleteLater();
 }

@@ -48,9 +48,11 @@ public:
     Q_INVOKABLE void reload() { fetchUsersList(); }
     Q_INVOKABLE void requestDelete(qint64 id) { deleteCustomer(id); }
     Q_INVOKABLE void requestEdit(qint64 id) { fetchAndEditCustomer(id); }
-    // The tags dialog's controller for a row (the caller's to delete); its
-    // saved list goes into the row.
+    // The tags dialog's controller for a row, held by the table until
+    // closeTags (or the caller deletes it); its saved list goes into the row.
     Q_INVOKABLE CustomerTagsController* openTags(qint64 id);
+    // The dialog went: later answers are dropped and the controller goes.
+    Q_INVOKABLE void closeTags(CustomerTagsController* dialog);
 
     Q_INVOKABLE void filterUsers(const QString& text);
     Q_INVOKABLE void goToNextPage();

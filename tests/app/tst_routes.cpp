@@ -21,6 +21,7 @@
 #include "SignedOutTerminal.h"
 #include "TillClosingForm.h"
 #include "TillController.h"
+#include "UserListController.h"
 #include "TillOpeningState.h"
 #include "DeliveryOrdersController.h"
 #include "ItemReportController.h"
@@ -190,6 +191,34 @@ private slots:
         QVERIFY(!navigator->popTo(QStringLiteral("/orders")) || !clockOut);
         QCOMPARE(navigator->currentRoute(),
             clockOut ? QStringLiteral("/end-shift-report") : QStringLiteral("/orders"));
+    }
+
+    void customersListUnderItsRoutes_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("appBar");
+        QTest::newRow("people page") << "/people-screen" << true;
+        QTest::newRow("list alone") << "/customers" << false;
+    }
+    // The People page is the customers list under the app bar; "/customers"
+    // is the list alone. Each visit has its own table, gone with the page.
+    void customersListUnderItsRoutes()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, appBar);
+        navigator->push(QStringLiteral("/menu"));
+        QVERIFY(navigator->push(route));
+        QTRY_COMPARE(screens().size(), 2);
+        QQuickItem* screen = screens().last();
+        QCOMPARE(screen->objectName(), QStringLiteral("customersListScreen"));
+        QVERIFY(screen->property("controller").value<QObject*>());
+        QVERIFY(screen->property("navigator").value<QObject*>() == navigator);
+        QQuickItem* page = screen->parentItem()->parentItem();
+        QCOMPARE(page->findChild<QQuickItem*>(QStringLiteral("routeChrome"))->property("active").toBool(), appBar);
+        QVERIFY(ServiceRegistry::instance().isRegistered<UserListController>());
+        navigator->pop();
+        QTRY_COMPARE(screens().size(), 1);
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<UserListController>());
     }
 
     // An open session on the back office: the opening screen passes on to

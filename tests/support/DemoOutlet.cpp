@@ -16,6 +16,7 @@
 #include "DemoPreOrders.h"
 #include "DemoDelivery.h"
 #include "DemoDashboard.h"
+#include "DemoPeople.h"
 #include "FakeBackOffice.h"
 
 #include <QJsonArray>
@@ -153,11 +154,6 @@ QJsonObject demoDefaultCustomer()
 
 QJsonArray demoCustomers()
 {
-    const auto tag = [](int id, const char* name, const char* color) {
-        return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("name"), QLatin1String(name) },
-            { QStringLiteral("color"), QLatin1String(color) }, { QStringLiteral("kind"), QStringLiteral("manual") },
-            { QStringLiteral("source"), QStringLiteral("manual") } };
-    };
     const auto insights = [](bool isNew, bool repeat, bool vip, bool loyal) {
         return QJsonObject { { QStringLiteral("is_new_customer"), isNew },
             { QStringLiteral("is_repeat_customer"), repeat }, { QStringLiteral("is_vip_customer"), vip },
@@ -165,7 +161,7 @@ QJsonArray demoCustomers()
     };
     QJsonObject eleanor = demoCustomer(311, "Eleanor Whitfield", "6035550142", "eleanor.whitfield@mail.example");
     eleanor.insert(QStringLiteral("customer_insights"), insights(false, true, true, true));
-    eleanor.insert(QStringLiteral("tags"), QJsonArray { tag(1, "VIP", "#9333ea") });
+    eleanor.insert(QStringLiteral("tags"), QJsonArray { DemoPeople::tag(1) });
     QJsonObject harbour = demoCustomer(312, "Harbour Books Ltd", "6035550177", "accounts@harbourbooks.example");
     harbour.insert(QStringLiteral("gstin"), QStringLiteral("27AAECH1234F1Z5"));
     harbour.insert(QStringLiteral("company_name"), QStringLiteral("Harbour Books Ltd"));
@@ -173,10 +169,10 @@ QJsonArray demoCustomers()
     harbour.insert(QStringLiteral("due_order_count"), 2);
     QJsonObject marcus = demoCustomer(313, "Marcus Oyelaran", "6035550118", "marcus.o@mail.example");
     marcus.insert(QStringLiteral("customer_insights"), insights(false, true, false, false));
-    marcus.insert(QStringLiteral("tags"), QJsonArray { tag(2, "Regular", "#2563eb"), tag(3, "Oat milk", "#16a34a") });
+    marcus.insert(QStringLiteral("tags"), QJsonArray { DemoPeople::tag(2) });
     QJsonObject priya = demoCustomer(314, "Priya Raman", "6035550163", "priya.raman@mail.example");
     priya.insert(QStringLiteral("customer_insights"), insights(true, false, false, false));
-    priya.insert(QStringLiteral("tags"), QJsonArray { tag(4, "Allergy: nuts", "#dc2626") });
+    priya.insert(QStringLiteral("tags"), QJsonArray { DemoPeople::tag(3) });
     return QJsonArray { demoDefaultCustomer(), eleanor, harbour, marcus, priya,
         demoCustomer(315, "Tomas Lindqvist", "6035550129", "tomas.l@mail.example"),
         demoCustomer(316, "Grace Adebayo", "6035550184", "grace.adebayo@mail.example"),
@@ -233,6 +229,7 @@ void seedCustomers(FakeBackOffice& backOffice)
     backOffice.on("GET", QStringLiteral("/admin/pos/customers"),
         [customers](const RecordedRequest&) { return FakeResponse::envelope(*customers); });
     seedCustomerForm(backOffice, customers);
+    DemoPeople::seed(backOffice, customers);
 }
 
 // The demo session and the branch record the login refreshes.

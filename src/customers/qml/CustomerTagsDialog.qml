@@ -1,0 +1,163 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brelvo.Shell
+import Brelvo.Customers
+
+// A customer's tags as tick boxes over the back office's catalogue; the
+// saved list goes back into the table row through the controller.
+Popup {
+    id: dialog
+    // The table whose row the saved tags go to; it ends each opening.
+    property UserListController table: null
+    property CustomerTagsController tags: null
+    readonly property bool loading: dialog.tags?.loading ?? true
+    readonly property bool saving: dialog.tags?.saving ?? false
+    readonly property string errorText: dialog.tags?.errorText ?? ""
+    readonly property var tagRows: dialog.tags?.tagRows ?? []
+
+    objectName: "customerTagsDialog"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    dim: true
+    width: 420
+    height: 460
+    padding: 24
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    // A dismissal during a save leaves the row as it was.
+    onAboutToHide: if (dialog.tags) dialog.tags.dismiss()
+    onClosed: if (dialog.table && dialog.tags) dialog.table.closeTags(dialog.tags)
+
+    function openFor(controller) {
+        dialog.tags = controller
+        dialog.open()
+        controller.start()
+    }
+
+    Connections {
+        target: dialog.tags
+        function onSaved() { dialog.close() }
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: TC.card
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                text: "Customer tags"
+                font.pixelSize: 18
+                font.bold: true
+                color: TC.text1
+            }
+            Label {
+                objectName: "tagsCustomerName"
+                Layout.fillWidth: true
+                text: dialog.tags?.customerName ?? ""
+                color: TC.text2
+                elide: Text.ElideRight
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Spinner {
+                objectName: "tagsSpinner"
+                anchors.centerIn: parent
+                size: 32
+                strokeWidth: 3
+                visible: dialog.loading
+            }
+            Label {
+                objectName: "tagsEmptyText"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                horizontalAlignment: Text.AlignHCenter
+                visible: !dialog.loading && dialog.tagRows.length === 0
+                text: dialog.errorText !== "" ? dialog.errorText
+                      : "No tags yet. Add some in the admin panel under Customers > Tags."
+                color: dialog.errorText !== "" ? "#D32F2F" : TC.text2
+                wrapMode: Text.WordWrap
+            }
+            ListView {
+                id: tagList
+                objectName: "tagsList"
+                anchors.fill: parent
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                visible: !dialog.loading && count > 0
+                model: dialog.tagRows
+                ScrollBar.vertical: ScrollBar {}
+                delegate: RowLayout {
+                    id: tagRow
+                    required property var modelData
+                    objectName: "tagRow:" + tagRow.modelData.id
+                    width: tagList.width
+                    spacing: 8
+                    CheckBox {
+                        objectName: "tagTick"
+                        checked: tagRow.modelData.checked
+                        enabled: !dialog.saving
+                        onToggled: dialog.tags.setTicked(tagRow.modelData.id, checked)
+                    }
+                    Rectangle {
+                        implicitWidth: 10
+                        implicitHeight: 10
+                        radius: 5
+                        color: tagRow.modelData.color
+                    }
+                    Label {
+                        text: tagRow.modelData.name
+                        color: TC.text1
+                        elide: Text.ElideRight
+                        Layout.fillWidth: !tagRow.modelData.auto
+                    }
+                    Label {
+                        visible: tagRow.modelData.auto
+                        text: "Automatic"
+                        color: TC.text3
+                        font.pixelSize: 11
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+        }
+        Label {
+            objectName: "tagsErrorText"
+            Layout.fillWidth: true
+            visible: dialog.errorText !== "" && dialog.tagRows.length > 0
+            text: dialog.errorText
+            color: "#D32F2F"
+            wrapMode: Text.WordWrap
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            Button {
+                objectName: "tagsCancel"
+                text: "Cancel"
+                flat: true
+                enabled: !dialog.saving
+                onClicked: dialog.close()
+            }
+            Button {
+                objectName: "tagsSave"
+                text: dialog.saving ? "Saving..." : "Save"
+                enabled: dialog.tags?.canSave ?? false
+                highlighted: true
+                onClicked: dialog.tags.requestSave()
+            }
+        }
+    }
+}
