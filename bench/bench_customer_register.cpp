@@ -1,7 +1,9 @@
 // The customer register's loads of 10,000 customers: online (the answer
 // read, walk-in records filtered, sorted by name, the cache replaced) from a
 // loopback back office, and offline (the cache read back). Prints the median
-// of the runs and the longest stall of the GUI thread during a load.
+// of the runs and the longest stall of the GUI thread during a load. Then the
+// People table over the same customers: the search and the page the table
+// shows, per keystroke, and a page step.
 #include "ApiService.h"
 #include "CustomersController.h"
 #include "DatabaseService.h"
@@ -10,6 +12,7 @@
 #include "FakeReachability.h"
 #include "MedianMs.h"
 #include "ServiceRegistry.h"
+#include "UserListController.h"
 #include "SignedOutTerminal.h"
 
 #include <QCoreApplication>
@@ -125,6 +128,45 @@ int main(int argc, char** argv)
                .arg(database->getCachedCustomers()->size())
                .arg(online, 0, 'f', 1)
                .arg(onlineStall, 0, 'f', 1);
+
+    // The People table: each keystroke of the search refilters every row and
+    // builds the shown page's rows for the screen; mean of the rounds.
+    {
+        UserListController table(&api);
+        QCoro::waitFor(table.fetchUsersList());
+        const QString typed = QStringLiteral("ravi k");
+        constexpr int rounds = 20;
+        QList<qint64> spent(typed.size() + 1, 0);
+        QList<int> matches(typed.size() + 1, 0);
+        // Each round starts from the full text, as clearing the field does.
+        table.filterUsers(typed);
+        for (int r = 0; r < rounds; ++r) {
+            for (int n = 0; n <= typed.size(); ++n) {
+                QElapsedTimer timer;
+                timer.start();
+                table.filterUsers(typed.left(n));
+                const QVariantList page = table.pageRows();
+                spent[n] += timer.nsecsElapsed();
+                matches[n] = table.totalItems();
+                Q_ASSERT(page.size() <= table.rowsPerPage());
+            }
+        }
+        for (int n = 0; n <= typed.size(); ++n)
+            out << QStringLiteral("people table search \"%1\": %2 rows, %3 ms per keystroke\n")
+                       .arg(typed.left(n))
+                       .arg(matches[n])
+                       .arg(double(spent[n]) / rounds / 1e6, 0, 'f', 3);
+        table.filterUsers(QString());
+        QElapsedTimer timer;
+        timer.start();
+        for (int r = 0; r < rounds; ++r) {
+            table.goToPage(r % 2 ? 1 : 2);
+            table.pageRows();
+        }
+        out << QStringLiteral("people table page step over %1 rows: %2 ms\n")
+                   .arg(table.totalItems())
+                   .arg(double(timer.nsecsElapsed()) / rounds / 1e6, 0, 'f', 3);
+    }
 
     auto* network = registry.put(offlineProbes());
     QCoro::waitFor(network->recheckNow());

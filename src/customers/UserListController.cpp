@@ -10,6 +10,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <numeric>
 #include <exception>
 
 namespace {
@@ -59,6 +60,7 @@ void UserListController::setRows(QList<UserList> rows)
 {
     m_all = std::move(rows);
     m_filtered = m_all;
+    indexRows();
     m_page = 1;
     updatePagination();
 }
@@ -213,19 +215,58 @@ void UserListController::filterUsers(const QString& text)
     }
 }
 
+void UserListController::indexRows()
+{
+    m_keys.clear();
+    m_keys.reserve(m_all.size());
+    for (const UserList& row : std::as_const(m_all))
+        m_keys.append({ row.name.toLower(), row.email ? row.email->toLower() : QString() });
+    matchAllRows();
+}
+
+// Every row shows, as for an empty search.
+void UserListController::matchAllRows()
+{
+    m_matches.resize(m_all.size());
+    std::iota(m_matches.begin(), m_matches.end(), qsizetype(0));
+    m_matchedQuery = QLatin1String("");
+}
+
+// Every keystroke refilters; a search that extends the last one looks only
+// at the rows that one matched.
 void UserListController::applyFilter()
 {
+    if (m_keys.size() != m_all.size())
+        indexRows();
     if (m_query.isEmpty()) {
         m_filtered = m_all;
+        matchAllRows();
+        updatePagination();
+        return;
+    }
+    const QString q = m_query.toLower();
+    const auto matches = [this, &q](qsizetype i) {
+        const SearchKey& key = m_keys[i];
+        return key.name.contains(q) || key.email.contains(q) || m_all[i].phone.contains(q);
+    };
+    QList<qsizetype> found;
+    if (!m_matchedQuery.isNull() && q.contains(m_matchedQuery)) {
+        for (const qsizetype i : std::as_const(m_matches)) {
+            if (matches(i))
+                found.append(i);
+        }
     } else {
-        const QString q = m_query.toLower();
-        m_filtered.clear();
-        for (const UserList& row : std::as_const(m_all)) {
-            if (row.name.toLower().contains(q) || (row.email && row.email->toLower().contains(q))
-                || row.phone.contains(q))
-                m_filtered.append(row);
+        for (qsizetype i = 0; i < m_all.size(); ++i) {
+            if (matches(i))
+                found.append(i);
         }
     }
+    m_filtered.clear();
+    m_filtered.reserve(found.size());
+    for (const qsizetype i : std::as_const(found))
+        m_filtered.append(m_all[i]);
+    m_matches = std::move(found);
+    m_matchedQuery = q;
     updatePagination();
 }
 
@@ -339,6 +380,7 @@ QCoro::Task<> UserListController::deleteCustomer(qint64 id)
         const auto sameId = [id](const UserList& row) { return row.id == id; };
         m_all.removeIf(sameId);
         m_filtered.removeIf(sameId);
+        indexRows();
         updatePagination();
         if (getPaginatedUsers().isEmpty() && m_page > 1) {
             --m_page;

@@ -102,6 +102,17 @@ private:
     QPointer<ApiService> m_api;
     QList<UserList> m_all;
     QList<UserList> m_filtered;
+    // The search's own reading of m_all: names and e-mails in lower case,
+    // and the rows the last search matched, which a longer search narrows.
+    struct SearchKey {
+        QString name;
+        QString email;
+    };
+    QList<SearchKey> m_keys;
+    QList<qsizetype> m_matches;
+    QString m_matchedQuery; // in lower case
+    void indexRows();
+    void matchAllRows();
     bool m_loading = false;
     QString m_error;
     QString m_query;

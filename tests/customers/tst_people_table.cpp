@@ -258,6 +258,45 @@ private slots:
         QCOMPARE(table.pageRows().isEmpty(), found.isEmpty());
     }
 
+    // Typing on, deleting back and changing the list between keystrokes:
+    // each search still finds exactly the rows that match it.
+    void searchAsTyped()
+    {
+        CustomersRig rig;
+        rig.reach(true);
+        UserListController table(&rig.api);
+        QJsonObject ana = CustomersRig::customer(1, "Ana");
+        ana["email"] = "ana@mail.in";
+        QJsonObject anand = CustomersRig::customer(2, "Anand");
+        anand.remove("email");
+        QJsonObject dana = CustomersRig::customer(3, "Dana");
+        dana["email"] = "d@nand.in";
+        rig.fake.on("DELETE", QStringLiteral("/admin/customer/2"), FakeResponse::json({}, 200));
+        loadPeople(rig, table, QJsonArray { ana, anand, dana });
+        const auto typed = [&table](const QString& text) {
+            table.filterUsers(text);
+            return peopleNames(table.filteredUsers());
+        };
+        QCOMPARE(typed("an"), QStringList({ "1:Ana", "2:Anand", "3:Dana" }));
+        QCOMPARE(typed("ana"), QStringList({ "1:Ana", "2:Anand", "3:Dana" }));
+        QCOMPARE(typed("anan"), QStringList({ "2:Anand" }));
+        QCOMPARE(typed("anand"), QStringList({ "2:Anand" }));
+        QCOMPARE(typed("nand"), QStringList({ "2:Anand", "3:Dana" }));
+        QCOMPARE(typed("nan"), QStringList({ "2:Anand", "3:Dana" }));
+        QCOMPARE(typed("a@"), QStringList({ "1:Ana" }));
+        QCOMPARE(typed("n"), QStringList({ "1:Ana", "2:Anand", "3:Dana" }));
+        QCOMPARE(typed("N"), QStringList({ "1:Ana", "2:Anand", "3:Dana" }));
+        QCOMPARE(typed("na"), QStringList({ "1:Ana", "2:Anand", "3:Dana" }));
+        // A load shows everything; the next keystroke searches again.
+        loadPeople(rig, table, QJsonArray { ana, anand, dana });
+        QCOMPARE(peopleNames(table.filteredUsers()), QStringList({ "1:Ana", "2:Anand", "3:Dana" }));
+        QCOMPARE(typed("nan"), QStringList({ "2:Anand", "3:Dana" }));
+        QCoro::waitFor(table.deleteCustomer(2));
+        QCOMPARE(peopleNames(table.filteredUsers()), QStringList({ "3:Dana" }));
+        QCOMPARE(typed("nand"), QStringList({ "3:Dana" }));
+        QCOMPARE(typed("a"), QStringList({ "1:Ana", "3:Dana" }));
+    }
+
     void paging()
     {
         CustomersRig rig;
