@@ -1,6 +1,7 @@
 // The report printouts: line list and ESC/POS bytes at a printer's width.
 // The items report: a 5,000-item answer read into records, and its screen
-// offscreen to the first frame and by one scroll step.
+// offscreen to the first frame (opened again in the running engine) and by
+// one scroll step.
 #include "ApiResponse.h"
 #include "EndShiftReportPrintout.h"
 #include "ItemReportController.h"
@@ -9,6 +10,7 @@
 #include "ReceiptGenerator.h"
 #include "ReportLines.h"
 #include "SignedOutTerminal.h"
+#include "WarmScreen.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -129,7 +131,12 @@ public:
     }
 
 protected:
-    QCoro::Task<ApiResponse> requestReport(DateRange, std::optional<QString>) override { co_return m_answer; }
+    QCoro::Task<ApiResponse> requestReport(DateRange, std::optional<QString>) override
+    {
+        // A copy each time: the coroutine's return moves what it is given.
+        ApiResponse answer = m_answer;
+        co_return answer;
+    }
 
 private:
     ApiResponse m_answer;
@@ -137,29 +144,38 @@ private:
 
 const QUrl kItemReportScreen("qrc:/Brelvo/Reports/qml/ItemReportScreen.qml");
 
+// The screen opened again in the running engine, its types loaded, to its
+// first frame.
+void itemsReportWarmFrames(benchmark::State& state, ItemReportController& controller)
+{
+    QmlScreenHarness harness;
+    WarmScreen screen(harness, kItemReportScreen,
+        { { "controller", QVariant::fromValue<ItemReportController*>(&controller) } }, { 1280, 900 });
+    if (!screen.ready()) {
+        state.SkipWithError("the screen did not load");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(screen.open());
+        state.PauseTiming();
+        screen.close();
+        state.ResumeTiming();
+    }
+}
+
 void BM_ItemsReportFirstFrame5000(benchmark::State& state)
 {
     BenchItemReport controller(itemsAnswerText(5000));
     QCoro::waitFor(controller.fetchItemsReportEnhanced());
-    for (auto _ : state) {
-        QmlScreenHarness harness;
-        harness.load(kItemReportScreen, { { "controller", QVariant::fromValue<ItemReportController*>(&controller) } },
-            { 1280, 900 });
-        benchmark::DoNotOptimize(harness.grab().constBits());
-    }
+    itemsReportWarmFrames(state, controller);
 }
 BENCHMARK(BM_ItemsReportFirstFrame5000)->Unit(benchmark::kMillisecond);
 
-// The same screen before any report: the engine, the page and its header.
+// The same screen before any report: the page and its header.
 void BM_ItemsReportFirstFrameEmpty(benchmark::State& state)
 {
     BenchItemReport controller(itemsAnswerText(0));
-    for (auto _ : state) {
-        QmlScreenHarness harness;
-        harness.load(kItemReportScreen, { { "controller", QVariant::fromValue<ItemReportController*>(&controller) } },
-            { 1280, 900 });
-        benchmark::DoNotOptimize(harness.grab().constBits());
-    }
+    itemsReportWarmFrames(state, controller);
 }
 BENCHMARK(BM_ItemsReportFirstFrameEmpty)->Unit(benchmark::kMillisecond);
 
