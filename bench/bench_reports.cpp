@@ -1,11 +1,15 @@
-// The report printouts: line list and ESC/POS bytes at a printer's width.
+// The report printouts: line list and ESC/POS bytes at a printer's width
+// (the end-of-shift report with 500 stock rows, the counter sales report of
+// 31 days with 8 employees, the location stock report of 500 rows).
 // The items report: a 5,000-item answer read into records, and its screen
 // offscreen to the first frame (opened again in the running engine) and by
 // one scroll step.
 #include "ApiResponse.h"
+#include "CounterSalesPrintout.h"
 #include "EndShiftReportPrintout.h"
 #include "ItemReportController.h"
 #include "ItemsReportData.h"
+#include "LocationStockPrintout.h"
 #include "QmlScreenHarness.h"
 #include "ReceiptGenerator.h"
 #include "ReportLines.h"
@@ -82,6 +86,118 @@ void BM_EndShiftBytes500Stock(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_EndShiftBytes500Stock)->Unit(benchmark::kMicrosecond);
+// A counter report of `days` days with `employees` employees each, its
+// figures with their "_fmt" texts as the back office sends them.
+QJsonObject counterReportOf(int days, int employees)
+{
+    const auto fmt = [](double v) { return QString::number(v, 'f', 2); };
+    QJsonArray dayList;
+    for (int d = 0; d < days; ++d) {
+        QJsonArray staff;
+        for (int e = 0; e < employees; ++e) {
+            const double sales = 1200 + 37.5 * e + d;
+            staff.append(QJsonObject { { "creator_id", e + 1 },
+                { "employee_name", QStringLiteral("Employee number %1 of the counter").arg(e + 1) },
+                { "order_count", 14 + e }, { "total_sales", sales }, { "total_sales_fmt", fmt(sales) },
+                { "cancel_count", e % 3 == 0 ? 1 : 0 }, { "cancel_amount", e % 3 == 0 ? 45.5 : 0 },
+                { "cancel_amount_fmt", e % 3 == 0 ? "45.50" : "0.00" }, { "discount_amount", e % 2 ? 12 : 0 },
+                { "discount_amount_fmt", e % 2 ? "12.00" : "0.00" } });
+        }
+        dayList.append(QJsonObject { { "date", QDate(2026, 3, 1).addDays(d).toString(Qt::ISODate) },
+            { "order_count", 140 }, { "total_sales", 10250.75 }, { "total_sales_fmt", "10,250.75" },
+            { "cancel_count", 3 }, { "cancel_amount", 136.5 }, { "cancel_amount_fmt", "136.50" },
+            { "discount_amount", 48 }, { "discount_amount_fmt", "48.00" }, { "employees", staff } });
+    }
+    QJsonArray methods;
+    for (const char* method : { "Cash", "Card", "UPI", "Gift Voucher" })
+        methods.append(QJsonObject { { "method", method }, { "order_count", 1085 }, { "amount", 79442.31 },
+            { "amount_fmt", "79,442.31" } });
+    return QJsonObject { { "counter", QJsonObject { { "device_name", "Front Counter" } } },
+        { "from_date", "2026-03-01" }, { "to_date", "2026-03-31" },
+        { "summary",
+            QJsonObject { { "total_sales", 317773.25 }, { "total_sales_fmt", "3,17,773.25" }, { "net_sales", 310000 },
+                { "total_orders", 4340 }, { "avg_order_value", 73.22 }, { "cancel_count", 93 },
+                { "cancel_amount", 4231.5 }, { "discount_amount", 1488 }, { "due_order_count", 3 },
+                { "due_amount", 240 } } },
+        { "payment_methods", methods }, { "days", dayList } };
+}
+
+void BM_CounterSalesLines31Days8Staff(benchmark::State& state)
+{
+    const QJsonObject report = counterReportOf(31, 8);
+    const QVariantList store = ReportLines::storeHeading("Brelvo Demo Kitchen", "12 Harbour Street");
+    const int width = int(state.range(0));
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        const QVariantList out = CounterSalesPrintout::lines(report, width, store, std::nullopt, kPrinted);
+        lines = out.size();
+        benchmark::DoNotOptimize(out.constData());
+    }
+    state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_CounterSalesLines31Days8Staff)->Arg(32)->Arg(48)->Unit(benchmark::kMicrosecond);
+
+void BM_CounterSalesBytes31Days8Staff(benchmark::State& state)
+{
+    const QJsonObject report = counterReportOf(31, 8);
+    const QVariantList store = ReportLines::storeHeading("Brelvo Demo Kitchen", "12 Harbour Street");
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const RenderedReceipt receipt = ReceiptGenerator::generateReceiptBytes(
+            CounterSalesPrintout::lines(report, 48, store, std::nullopt, kPrinted), 48, PaperSize::mm80);
+        bytes = receipt.bytes.size();
+        benchmark::DoNotOptimize(receipt.bytes.constData());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_CounterSalesBytes31Days8Staff)->Unit(benchmark::kMicrosecond);
+
+// 500 production items at one location: every tenth out, some without an
+// opening, quantities with decimals.
+QJsonArray locationStockRowsOf(int count)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject row { { "item_name", QStringLiteral("Production item number %1").arg(i + 1) },
+            { "unit", i % 4 ? "kg" : "pcs" }, { "location_name", "Front Counter" },
+            { "closing_stock", 10 + (i % 7) * 1.25 }, { "current_stock", i % 10 == 3 ? 0 : 2.25 + i % 9 } };
+        if (i % 6)
+            row.insert("opening_stock", 12.5 + i % 5);
+        rows.append(row);
+    }
+    return rows;
+}
+
+void BM_LocationStockLines500(benchmark::State& state)
+{
+    const QJsonArray rows = locationStockRowsOf(500);
+    const DateRange range { QDateTime(QDate(2025, 1, 1), QTime(9, 0)), QDateTime(QDate(2025, 1, 3), QTime(18, 0)) };
+    const int width = int(state.range(0));
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        const QVariantList out = LocationStockPrintout::lines(rows, width, range, "Brelvo Demo Kitchen", kPrinted);
+        lines = out.size();
+        benchmark::DoNotOptimize(out.constData());
+    }
+    state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_LocationStockLines500)->Arg(32)->Arg(48)->Unit(benchmark::kMicrosecond);
+
+void BM_LocationStockBytes500(benchmark::State& state)
+{
+    const QJsonArray rows = locationStockRowsOf(500);
+    const DateRange range { QDateTime(QDate(2025, 1, 1), QTime(9, 0)), QDateTime(QDate(2025, 1, 3), QTime(18, 0)) };
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const RenderedReceipt receipt = ReceiptGenerator::generateReceiptBytes(
+            LocationStockPrintout::lines(rows, 48, range, "Brelvo Demo Kitchen", kPrinted), 48, PaperSize::mm80);
+        bytes = receipt.bytes.size();
+        benchmark::DoNotOptimize(receipt.bytes.constData());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_LocationStockBytes500)->Unit(benchmark::kMicrosecond);
+
 // An items answer of itemCount items in twelve categories, with twelve
 // best sellers.
 QByteArray itemsAnswerText(int itemCount)
