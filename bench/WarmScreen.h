@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 // A screen opened again in an engine that already runs with its types
@@ -60,22 +61,36 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // The median of runs of open(), in milliseconds.
-    double medianOpenMs(int runs)
+    // The median of runs of open(), in milliseconds of wall time, and of
+    // this thread's CPU time where asked for (the machine may be busy).
+    double medianOpenMs(int runs, double* cpuMs = nullptr)
     {
-        QList<double> ms;
+        QList<double> wall;
+        QList<double> cpu;
         for (int i = 0; i < runs && m_ready; ++i) {
+            const double cpuStart = threadCpuMs();
             QElapsedTimer t;
             t.start();
             const bool made = open();
-            ms << t.nsecsElapsed() / 1e6;
+            wall << t.nsecsElapsed() / 1e6;
+            cpu << threadCpuMs() - cpuStart;
             close();
             m_ready = made;
         }
-        if (ms.isEmpty())
+        if (wall.isEmpty())
             return -1;
-        std::sort(ms.begin(), ms.end());
-        return ms.at(ms.size() / 2);
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        if (cpuMs)
+            *cpuMs = cpu.at(cpu.size() / 2);
+        return wall.at(wall.size() / 2);
+    }
+
+    static double threadCpuMs()
+    {
+        timespec ts {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
     }
 
 private:

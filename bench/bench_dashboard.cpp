@@ -1,7 +1,8 @@
 // The dashboard's two charts over a year of days (365 sales points and 365
 // order bars, both scrolling): the chart row built and its first frame, and
 // one scroll step of both charts with its frame (offscreen; a frame includes
-// reading it back). The goal is one frame at 60 Hz, 16.7 ms.
+// reading it back). The row is built in a running engine with its types
+// loaded, as the dashboard screen builds it. The goal is one frame at 60 Hz, 16.7 ms.
 
 #include "ApiService.h"
 #include "DashboardController.h"
@@ -11,6 +12,7 @@
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
+#include "WarmScreen.h"
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
@@ -56,18 +58,16 @@ int main(int argc, char** argv)
     const QByteArray row = "import QtQuick\nimport Brelvo.Till\n"
                            "Item { required property DashboardController controller\n"
                            "  ChartsScreen { x: 10; width: parent.width - 20; controller: parent.controller } }";
-    const QByteArray empty = "import QtQuick\nItem { required property QtObject controller }";
     const QVariantMap props { { "controller", QVariant::fromValue(&controller) } };
-    const double emptyMs = medianMs(15, [&] {
-        QmlScreenHarness h;
-        h.loadInline(empty, props, { 1152, 420 });
-        h.grab();
-    });
-    const double buildMs = medianMs(15, [&] {
-        QmlScreenHarness h;
-        h.loadInline(row, props, { 1152, 420 });
-        h.grab();
-    });
+    // Built as the dashboard builds it: in the running engine, its types loaded.
+    QmlScreenHarness warm;
+    WarmScreen chartRow(warm, row, props, { 1152, 420 });
+    if (!chartRow.ready()) {
+        std::printf("the chart row did not load\n");
+        return 1;
+    }
+    double buildCpuMs = 0;
+    const double buildMs = chartRow.medianOpenMs(25, &buildCpuMs);
 
     QmlScreenHarness harness;
     harness.loadInline(row, props, { 1152, 420 });
@@ -83,9 +83,8 @@ int main(int argc, char** argv)
     });
     const double frameMs = medianMs(50, [&] { harness.grab(); });
     std::printf("dashboard charts, 365 sales points and 365 order bars: the row built with its first frame "
-                "%.2f ms (an empty window %.2f ms, so %.2f ms for the charts), one scroll step of both with "
-                "its frame %.2f ms, a frame alone %.2f ms (median)\n",
-        buildMs, emptyMs, buildMs - emptyMs, stepMs, frameMs);
+                "%.2f ms (CPU %.2f ms), one scroll step of both with its frame %.2f ms, a frame alone %.2f ms (median)\n",
+        buildMs, buildCpuMs, stepMs, frameMs);
     ServiceRegistry::instance().reset();
     return 0;
 }

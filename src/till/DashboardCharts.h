@@ -38,7 +38,7 @@ public:
     static int orderLabelEvery(const QStringList& labels);
     static bool scrolls(int points) { return points > kScrollAbove; }
     // Laid-out width: 50 per point and 60 more once it scrolls, else the card's.
-    static double chartWidth(int points, double cardWidth);
+    Q_INVOKABLE static double chartWidth(int points, double cardWidth);
     static QString salesTooltip(const QString& label, double value, const QString& symbol);
     static QString orderTooltip(qint64 count);
 

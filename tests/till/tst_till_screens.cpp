@@ -11,6 +11,9 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_TillPlugin)
@@ -95,6 +98,37 @@ int dashboardNamedCount(QQuickItem* item, const QString& name)
     for (QQuickItem* child : item->childItems())
         n += dashboardNamedCount(child, name);
     return n;
+}
+
+// Shown items with this objectName whose centre lies in the scroller's view,
+// left to right.
+QList<QQuickItem*> dashboardItemsInView(QQuickItem* scroller, const QString& name)
+{
+    QList<QQuickItem*> found;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->objectName() == name) {
+            const qreal centre = item->mapToItem(scroller, QPointF(item->width() / 2, 0)).x();
+            if (centre >= 0 && centre <= scroller->width())
+                found << item;
+        }
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(scroller);
+    std::sort(found.begin(), found.end(), [scroller](QQuickItem* a, QQuickItem* b) {
+        return a->mapToItem(scroller, QPointF()).x() < b->mapToItem(scroller, QPointF()).x();
+    });
+    return found;
+}
+
+QStringList dashboardTextsInView(QQuickItem* scroller, const QString& name)
+{
+    QStringList texts;
+    for (QQuickItem* item : dashboardItemsInView(scroller, name))
+        texts << item->property("text").toString();
+    return texts;
 }
 
 // The five figure answers: zeros, or the full set with a rate written 5.0.
@@ -281,7 +315,9 @@ private slots:
         QCOMPARE(int(f.fake->requestsTo(kDashboardPaths[0]).size()), 6);
     }
 
-    // A year of days: both charts scroll at 50 per point and show every label.
+    // A year of days: both charts scroll at 50 per point and show every
+    // label; labels and bars are made only for the stretch in view and
+    // follow it as it scrolls, a bar taking a new day at its height at once.
     void dashboardYear()
     {
         TillFixture f;
@@ -301,13 +337,48 @@ private slots:
         h.settle(300);
         QCOMPARE(int(c->orderLabels().size()), 365);
         QCOMPARE(c->orderLabels().last(), QStringLiteral("31/12"));
-        QCOMPARE(h.findInWindow("salesScroll")->property("contentWidth").toDouble(), 50.0 * 365 + 60);
-        QCOMPARE(h.findInWindow("orderScroll")->property("contentWidth").toDouble(), 50.0 * 365 + 60);
-        QCOMPARE(dashboardNamedCount(h.window()->contentItem(), "salesLabel"), 365);
-        QCOMPARE(dashboardNamedCount(h.window()->contentItem(), "orderLabel"), 365);
-        h.findInWindow("salesScroll")->setProperty("contentX", 2000);
-        QQuickItem* charts = h.findInWindow("chartsScreen");
-        h.findInWindow("dashboardScroll")->setProperty("contentY", charts->mapToItem(charts->parentItem()->parentItem(), {}).y() - 10);
+        QQuickItem* salesScroll = h.findInWindow("salesScroll");
+        QQuickItem* orderScroll = h.findInWindow("orderScroll");
+        QCOMPARE(salesScroll->property("contentWidth").toDouble(), 50.0 * 365 + 60);
+        QCOMPARE(orderScroll->property("contentWidth").toDouble(), 50.0 * 365 + 60);
+
+        const struct {
+            QQuickItem* scroller;
+            const char* label;
+            QStringList texts;
+        } charts[] = { { salesScroll, "salesLabel", c->salesLabels() }, { orderScroll, "orderLabel", c->orderLabels() } };
+        for (const auto& chart : charts) {
+            const qreal end = chart.scroller->property("contentWidth").toDouble() - chart.scroller->width();
+            for (const qreal x : { 0.0, 2000.0, 9137.0, end }) {
+                chart.scroller->setProperty("contentX", x);
+                const QStringList inView = dashboardTextsInView(chart.scroller, chart.label);
+                const QString where = QStringLiteral("%1 at %2: %3").arg(chart.label).arg(x).arg(inView.join(','));
+                QVERIFY2(inView.size() >= int(chart.scroller->width() / 50) - 2, qPrintable(where));
+                const qsizetype first = chart.texts.indexOf(inView.first());
+                QVERIFY2(first >= 0 && chart.texts.mid(first, inView.size()) == inView, qPrintable(where));
+                // A few either side of the view, not the year.
+                QVERIFY2(dashboardNamedCount(h.window()->contentItem(), chart.label) < inView.size() + 8, qPrintable(where));
+            }
+            QCOMPARE(dashboardTextsInView(chart.scroller, chart.label).last(), chart.texts.last());
+        }
+
+        // The bars in view stand at their own day's count, straight after the move.
+        const QList<int> counts = c->orderData();
+        const double top = 1.2 * *std::max_element(counts.begin(), counts.end());
+        orderScroll->setProperty("contentX", 3010);
+        int barsSeen = 0;
+        for (QQuickItem* bar : dashboardItemsInView(orderScroll, "orderBar")) {
+            QQuickItem* plot = bar->parentItem();
+            const int day = qRound((bar->x() + 8) / (plot->width() / counts.size()) - 0.5);
+            QVERIFY(day >= 0 && day < counts.size());
+            QVERIFY2(qAbs(bar->height() - counts.at(day) / top * plot->height()) < 0.01, qPrintable(QString::number(day)));
+            ++barsSeen;
+        }
+        QVERIFY(barsSeen >= 9);
+
+        salesScroll->setProperty("contentX", 2000);
+        QQuickItem* charts2 = h.findInWindow("chartsScreen");
+        h.findInWindow("dashboardScroll")->setProperty("contentY", charts2->mapToItem(charts2->parentItem()->parentItem(), {}).y() - 10);
         h.settle(100);
         savePng(h, "dashboard_365_days");
     }

@@ -6,12 +6,15 @@ import Brelvo.Till
 
 // Orders per period: one rounded bar per count on an axis from 0 to 1.2 ×
 // the largest, a grid line at every step. Over ten bars it scrolls
-// sideways at 50 per bar.
+// sideways at 50 per bar, and only the bars in view are made.
 Item {
     id: chart
     property var counts: []
     property var labels: []
-    readonly property var view: DashboardCharts.orderChart(counts, labels, width)
+    // Made without the card's width, which takes a few passes to settle
+    // while the dashboard is built: a year's tips and labels are made once.
+    readonly property var view: DashboardCharts.orderChart(counts, labels, 0)
+    readonly property real laidOutWidth: DashboardCharts.chartWidth(counts.length, width)
     readonly property color accent: "#FF6F00"
     readonly property real axisRoom: 46
     readonly property real bottomRoom: 40
@@ -33,7 +36,7 @@ Item {
         objectName: "orderScroll"
         anchors.fill: parent
         visible: !chart.view.empty
-        contentWidth: chart.view.empty ? width : chart.view.width
+        contentWidth: chart.view.empty ? width : chart.laidOutWidth
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         interactive: !chart.view.empty && chart.view.scrolls
@@ -48,6 +51,14 @@ Item {
             readonly property real axisTop: chart.view.empty ? 1 : chart.view.top
             readonly property int count: chart.counts.length
             readonly property real slot: count > 0 ? width / count : width
+            // A scrolling chart makes bars and labels only for the slots in
+            // view and one either side; they take the next slots as it moves.
+            readonly property real viewLeft: scroller.contentX - x
+            readonly property int windowSize: chart.view.scrolls
+                                              ? Math.min(count, Math.ceil(scroller.width / slot) + 3) : count
+            readonly property int firstShown: chart.view.scrolls
+                                              ? Math.max(0, Math.min(count - windowSize, Math.floor(viewLeft / slot) - 1))
+                                              : 0
             x: chart.axisRoom
             y: 8
             width: scroller.contentWidth - chart.axisRoom - 12
@@ -82,39 +93,70 @@ Item {
             }
 
             Repeater {
-                model: chart.view.empty ? 0 : plot.count
+                model: chart.view.empty ? 0 : plot.windowSize
                 delegate: Rectangle {
                     id: bar
                     required property int index
+                    readonly property int point: plot.firstShown + index
+                    readonly property real target: bar.heightOf(bar.point)
+                    // The slot it was last placed at: a bar taking another
+                    // slot jumps there, a change of its count grows or shrinks.
+                    property int placedAt: -1
+                    function heightOf(slotIndex: int): real {
+                        return Math.max(0, chart.counts[slotIndex] / plot.axisTop * plot.height)
+                    }
+                    // Read afresh: target may not have followed point yet.
+                    function place() {
+                        const h = bar.heightOf(bar.point)
+                        if (bar.placedAt !== bar.point) {
+                            grow.stop()
+                            bar.height = h
+                            bar.placedAt = bar.point
+                        } else if (h !== (grow.running ? grow.to : bar.height)) {
+                            grow.to = h
+                            grow.restart()
+                        }
+                    }
                     objectName: "orderBar"
-                    x: (index + 0.5) * plot.slot - 8
-                    y: plot.height - height
+                    x: (bar.point + 0.5) * plot.slot - 8
+                    y: plot.height - bar.height
                     width: 16
-                    height: Math.max(0, chart.counts[index] / plot.axisTop * plot.height)
                     radius: 4
                     color: chart.accent
-                    Behavior on height {
-                        NumberAnimation { duration: 150; easing.type: Easing.Linear }
+                    onPointChanged: bar.place()
+                    onTargetChanged: bar.place()
+                    Component.onCompleted: bar.place()
+                    NumberAnimation {
+                        id: grow
+                        target: bar
+                        property: "height"
+                        duration: 150
+                        easing.type: Easing.Linear
                     }
                     MouseArea {
                         anchors.fill: parent
                         anchors.margins: -4
                         hoverEnabled: true
-                        onEntered: chart.hovered = bar.index
-                        onPressed: chart.hovered = bar.index
+                        onEntered: chart.hovered = bar.point
+                        onPressed: chart.hovered = bar.point
                         onExited: chart.hovered = -1
                     }
                 }
             }
 
             Repeater {
-                model: chart.view.empty ? [] : chart.view.labels
+                model: chart.view.empty ? 0 : chart.view.scrolls ? plot.windowSize : chart.view.labels
                 delegate: Label {
+                    required property int index
                     required property var modelData
+                    // {index, text}: the window's next label, or the shown one.
+                    readonly property var entry: chart.view.scrolls ? chart.view.labels[plot.firstShown + index]
+                                                                    : modelData
                     objectName: "orderLabel"
-                    x: (modelData.index + 0.5) * plot.slot - width / 2
+                    visible: entry !== undefined
+                    x: entry ? (entry.index + 0.5) * plot.slot - width / 2 : 0
                     y: plot.height + 10
-                    text: modelData.text
+                    text: entry ? entry.text : ""
                     color: TC.text3
                     font.pixelSize: 11
                 }

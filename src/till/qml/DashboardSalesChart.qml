@@ -7,13 +7,17 @@ import Brelvo.Till
 
 // Sales per period: a curved line with the area under it filled, a grid
 // line and a left label at every step, and the bottom labels the rules
-// leave shown. Over ten points it scrolls sideways at 50 per point.
+// leave shown. Over ten points it scrolls sideways at 50 per point, and only
+// the stretch in view is drawn and labelled.
 Item {
     id: chart
     property var values: []
     property var labels: []
     property string symbol
-    readonly property var view: DashboardCharts.salesChart(values, labels, symbol, width)
+    // Made without the card's width, which takes a few passes to settle
+    // while the dashboard is built: a year's tips and labels are made once.
+    readonly property var view: DashboardCharts.salesChart(values, labels, symbol, 0)
+    readonly property real laidOutWidth: DashboardCharts.chartWidth(values.length, width)
     readonly property color accent: "#FF6F00"
     readonly property real axisRoom: 60
     readonly property real bottomRoom: 40
@@ -35,7 +39,7 @@ Item {
         objectName: "salesScroll"
         anchors.fill: parent
         visible: !chart.view.empty
-        contentWidth: chart.view.empty ? width : chart.view.width
+        contentWidth: chart.view.empty ? width : chart.laidOutWidth
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         interactive: !chart.view.empty && chart.view.scrolls
@@ -52,6 +56,14 @@ Item {
             // The stretch in view; the line is drawn for it alone.
             readonly property real viewLeft: scroller.contentX - x
             readonly property real viewRight: viewLeft + scroller.width
+            // A scrolling chart makes bottom labels only for the points in
+            // view and one either side; they take the next points as it moves.
+            readonly property real pointGap: count <= 1 ? width : width / (count - 1)
+            readonly property int windowSize: chart.view.scrolls
+                                              ? Math.min(count, Math.ceil(scroller.width / pointGap) + 3) : count
+            readonly property int firstShown: chart.view.scrolls
+                                              ? Math.max(0, Math.min(count - windowSize, Math.floor(viewLeft / pointGap) - 1))
+                                              : 0
             x: chart.axisRoom
             y: 8
             width: scroller.contentWidth - chart.axisRoom - 12
@@ -116,13 +128,18 @@ Item {
             }
 
             Repeater {
-                model: chart.view.empty ? [] : chart.view.labels
+                model: chart.view.empty ? 0 : chart.view.scrolls ? plot.windowSize : chart.view.labels
                 delegate: Label {
+                    required property int index
                     required property var modelData
+                    // {index, text}: the window's next label, or the shown one.
+                    readonly property var entry: chart.view.scrolls ? chart.view.labels[plot.firstShown + index]
+                                                                    : modelData
                     objectName: "salesLabel"
-                    x: plot.xOf(modelData.index) - width / 2
+                    visible: entry !== undefined
+                    x: entry ? plot.xOf(entry.index) - width / 2 : 0
                     y: plot.height + 10
-                    text: modelData.text
+                    text: entry ? entry.text : ""
                     color: TC.text3
                     font.pixelSize: 11
                 }
