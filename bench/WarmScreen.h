@@ -97,6 +97,10 @@ private:
     void warmUp(QQuickItem* first)
     {
         m_ready = first && m_harness.window();
+        // As the terminal's window does: what a view makes ahead of its
+        // visible rows is made between frames, not in this one.
+        if (m_ready)
+            m_harness.engine().setIncubationController(m_harness.window()->incubationController());
         // Only the window stays: each open() makes the screen anew.
         delete first;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,18 +1,33 @@
 // The orders list's own work per load: a 100-row listing page read into
 // rows, and the offline list and the offline order search over a 100-row
-// snapshot and 500 unsynced local orders in the real stores.
+// snapshot and 500 unsynced local orders in the real stores; then the
+// orders screen offscreen: a 100-row page to its first frame (opened again
+// in the running engine) and one page change, the pages served on loopback.
+#include "AuthController.h"
 #include "DatabaseService.h"
+#include "DotEnv.h"
+#include "FakeBackOffice.h"
 #include "LocalOrderService.h"
 #include "MedianMs.h"
 #include "OfflineOrderRows.h"
 #include "OrdersController.h"
+#include "OrdersScreenController.h"
+#include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
+#include "WarmScreen.h"
 
-#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QTextStream>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_OrdersPlugin)
 
 namespace {
 QJsonObject listingRow(int i)
@@ -32,7 +47,10 @@ QJsonObject listingRow(int i)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    QGuiApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { });
     SignedOutTerminal terminal;
     // A set-up terminal: the order numbers read its terminal index.
@@ -91,6 +109,97 @@ int main(int argc, char** argv)
     out << QStringLiteral("of which their creation times as text: %1 ms\n").arg(times, 0, 'f', 2);
     const double snap = medianMs(runs, [&] { count = db->getCachedOrders().value.size(); });
     out << QStringLiteral("of which reading the snapshot: %1 ms\n").arg(snap, 0, 'f', 2);
+
+    // The screen: each page of the listing answers 100 rows, for a user
+    // who is logged in.
+    FakeBackOffice office;
+    if (!office.listen())
+        return 1;
+    DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(office.apiBase()));
+    QJsonArray pageRows;
+    for (const QJsonObject& row : page)
+        pageRows.append(row);
+    int listings = 0;
+    office.on("GET", QStringLiteral("/pos/orders"), [pageRows, &listings](const RecordedRequest& r) {
+        ++listings;
+        const int n = qMax(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+        return FakeResponse::json({ { "data", pageRows },
+            { "meta", QJsonObject { { "current_page", n }, { "last_page", 5 }, { "total", 500 }, { "per_page", 100 } } } });
+    });
+    auto* auth = ServiceRegistry::instance().put(new AuthController);
+    const QJsonObject user { { "id", 4 }, { "name", "Maya Fernandes" }, { "branch_id", 1 }, { "permission", QJsonArray {} } };
+    if (!QCoro::waitFor(auth->loginWithVerifiedOtp(QStringLiteral("000"), QStringLiteral("tok"), user))
+            .value(QStringLiteral("success")).toBool()) {
+        out << "the login failed\n";
+        return 1;
+    }
+    // A list of its own: the one above is in its offline mode now.
+    OrdersController listing;
+    const auto listingAnswered = [&](int before) {
+        QElapsedTimer wait;
+        wait.start();
+        while ((listings == before || listing.isLoading()) && wait.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    // Loads page 1 again, at 100 rows a page.
+    listing.changeItemsPerPage(100);
+    listingAnswered(0);
+    OrdersScreenController screen(&listing, auth, nullptr, {});
+    if (screen.rows().size() != 100) {
+        out << QStringLiteral("the page did not load: %1 rows\n").arg(screen.rows().size());
+        return 1;
+    }
+    const QUrl url(QStringLiteral("qrc:/Brelvo/Orders/qml/OrdersListScreen.qml"));
+    const QVariantMap properties { { "controller", QVariant::fromValue(&screen) } };
+
+    // Opened again in the running engine: the page the controller holds is
+    // shown at once, while the screen's own opening load goes out.
+    QmlScreenHarness harness;
+    WarmScreen opened(harness, url, properties, { 1440, 900 });
+    listingAnswered(0);
+    if (!opened.ready()) {
+        out << QStringLiteral("the screen did not load: %1\n").arg(harness.warningReport());
+        return 1;
+    }
+    double firstCpu = 0;
+    const double firstFrame = opened.medianOpenMs(9, &firstCpu);
+    out << QStringLiteral("screen, 100-row page to its first frame: %1 ms (CPU %2 ms)\n")
+               .arg(firstFrame, 0, 'f', 1)
+               .arg(firstCpu, 0, 'f', 1);
+    // To the frame after the opening load's answer has been drawn.
+    const double answered = medianMs(9, [&] {
+        const int before = listings;
+        opened.open();
+        listingAnswered(before);
+        harness.grab();
+        opened.close();
+    });
+    out << QStringLiteral("screen, opened to the frame with its own load answered (loopback): %1 ms\n")
+               .arg(answered, 0, 'f', 1);
+
+    // One page change: the request on loopback, the rows rebuilt and a frame.
+    QQuickItem* shown = opened.open();
+    int rowsBuilt = 0;
+    const std::function<void(QQuickItem*)> countRows = [&](QQuickItem* item) {
+        rowsBuilt += item->objectName().startsWith(QLatin1String("orderRow:"));
+        for (QQuickItem* child : item->childItems())
+            countRows(child);
+    };
+    countRows(shown);
+    out << QStringLiteral("rows made for the first frame: %1 of %2\n").arg(rowsBuilt).arg(screen.rows().size());
+    listingAnswered(listings);
+    harness.grab();
+    int target = 1;
+    const double pageChange = medianMs(9, [&] {
+        target = target % 5 + 1;
+        const int before = listings;
+        screen.goToPage(target);
+        listingAnswered(before);
+        harness.grab();
+    });
+    out << QStringLiteral("screen, one page change (request on loopback, rows and frame): %1 ms\n")
+               .arg(pageChange, 0, 'f', 1);
+    opened.close();
     ServiceRegistry::instance().reset();
     return 0;
 }

@@ -263,31 +263,40 @@ Rectangle {
                     tone: TC.text2
                     icon: "\u22EE"
                     tip: "Change Status"
-                    onClicked: statusMenu.open()
-                    Menu {
-                        id: statusMenu
-                        objectName: "statusMenu"
-                        y: 36
-                        Repeater {
-                            model: row.order.statusOptions
-                            delegate: MenuItem {
-                                id: option
-                                required property var modelData
-                                objectName: "statusOption:" + option.modelData.label
-                                contentItem: Row {
-                                    spacing: 10
-                                    Label {
-                                        text: option.modelData.icon
-                                        color: option.modelData.color
-                                        font.pixelSize: 14
+                    // Made at the first tap: a page of rows each with its menu
+                    // and options made up front took most of the page's frame.
+                    property Menu menu: null
+                    onClicked: {
+                        if (!statusButton.menu)
+                            statusButton.menu = statusMenuMaker.createObject(statusButton) as Menu
+                        statusButton.menu.open()
+                    }
+                    Component {
+                        id: statusMenuMaker
+                        Menu {
+                            objectName: "statusMenu"
+                            y: 36
+                            Repeater {
+                                model: row.order.statusOptions
+                                delegate: MenuItem {
+                                    id: option
+                                    required property var modelData
+                                    objectName: "statusOption:" + option.modelData.label
+                                    contentItem: Row {
+                                        spacing: 10
+                                        Label {
+                                            text: option.modelData.icon
+                                            color: option.modelData.color
+                                            font.pixelSize: 14
+                                        }
+                                        Label {
+                                            text: option.modelData.label
+                                            color: TC.text1
+                                            font.pixelSize: 13
+                                        }
                                     }
-                                    Label {
-                                        text: option.modelData.label
-                                        color: TC.text1
-                                        font.pixelSize: 13
-                                    }
+                                    onTriggered: row.controller.statusRoad.changeStatus(row.order.id, option.modelData.value)
                                 }
-                                onTriggered: row.controller.statusRoad.changeStatus(row.order.id, option.modelData.value)
                             }
                         }
                     }
