@@ -13,6 +13,7 @@
 #include "CartPeers.h"
 #include "CustomersController.h"
 #include "CustomerForms.h"
+#include "CustomerSelectionController.h"
 #include "CustomersWiring.h"
 #include "OrdersController.h"
 #include "DeliveryStepController.h"
@@ -312,9 +313,14 @@ PricingSectionController* pricingController()
         }
         return rows;
     };
-    // The customers subsystem is not built: always the walk-in customer, so
-    // no loyalty row.
-    p.loyalty = [] { return std::optional<LoyaltyFigures>(); };
+    // The register's figures for a named customer; the walk-in has no row.
+    p.loyalty = []() -> std::optional<LoyaltyFigures> {
+        auto* customers = registry().find<CustomersController>();
+        if (!customers || customers->isWalkingCustomerSelected())
+            return std::nullopt;
+        return LoyaltyFigures { customers->loyaltyPoints(), customers->loyaltyMinRedemptionPoints(),
+            customers->loyaltyMaxRedemptionPoints() };
+    };
     p.canApplyDiscount = []() -> std::optional<bool> {
         auto* auth = registry().find<AuthController>();
         if (!auth)
@@ -331,6 +337,12 @@ PricingSectionController* pricingController()
     if (auto* selection = registry().find<ServiceSelectionController>())
         QObject::connect(selection, &ServiceSelectionController::changed, pricing,
             &PricingSectionController::refresh);
+    if (auto* customers = registry().find<CustomersController>()) {
+        QObject::connect(customers, &CustomersController::loyaltyChanged, pricing,
+            &PricingSectionController::refresh);
+        QObject::connect(customers, &CustomersController::selectedCustomerChanged, pricing,
+            &PricingSectionController::refresh);
+    }
     // An offer is listed as applied after its discount reached the cart.
     if (auto* offers = registry().find<OffersController>())
         QObject::connect(offers, &OffersController::appliedOffersChanged, pricing,
@@ -372,6 +384,8 @@ QVariantMap slotControllers()
     if (auto* panel = addressPanelController())
         named.insert(QStringLiteral("addressPanel"), QVariant::fromValue(panel));
     named.insert(QStringLiteral("customerForms"), QVariant::fromValue(CustomersWiring::customerForms()));
+    if (auto* picker = CustomersWiring::customerSelection())
+        named.insert(QStringLiteral("customerSelection"), QVariant::fromValue(picker));
     return named;
 }
 

@@ -5,6 +5,7 @@
 #include "CartPeers.h"
 #include "ContactController.h"
 #include "CustomerForms.h"
+#include "CustomerSelectionController.h"
 #include "CustomersController.h"
 #include "DeliveryCustomers.h"
 #include "MarketingConsentService.h"
@@ -123,4 +124,14 @@ CustomerForms* CustomersWiring::customerForms()
     if (auto* found = registry().find<CustomerForms>())
         return found;
     return registry().put(new CustomerForms(registry().find<ApiService>()), { .permanent = true });
+}
+
+CustomerSelectionController* CustomersWiring::customerSelection()
+{
+    if (auto* found = registry().find<CustomerSelectionController>())
+        return found;
+    auto* customers = registry().find<CustomersController>();
+    if (!customers)
+        return nullptr;
+    return registry().put(new CustomerSelectionController(customers), { .permanent = true });
 }

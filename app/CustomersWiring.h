@@ -1,6 +1,7 @@
 #pragma once
 
 class CustomerForms;
+class CustomerSelectionController;
 
 // The customer register, the customer forms with their consent service and
 // the checkout contact field, and the views the
@@ -17,4 +18,7 @@ void registerContact();
 void registerMarketingConsent();
 // What the customer forms are opened through, made at the first call.
 CustomerForms* customerForms();
+// The cart's customer picker over the register, made at the first call;
+// none without the register.
+CustomerSelectionController* customerSelection();
 }

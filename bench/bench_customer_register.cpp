@@ -3,8 +3,10 @@
 // loopback back office, and offline (the cache read back). Prints the median
 // of the runs and the longest stall of the GUI thread during a load. Then the
 // People table over the same customers: the search and the page the table
-// shows, per keystroke, and a page step.
+// shows, per keystroke, and a page step; and the customer picker's filter
+// and sort of the held list per keystroke.
 #include "ApiService.h"
+#include "CustomerSelectionController.h"
 #include "CustomersController.h"
 #include "DatabaseService.h"
 #include "DotEnv.h"
@@ -180,6 +182,22 @@ int main(int argc, char** argv)
                .arg(register_.customerCount())
                .arg(offline, 0, 'f', 1)
                .arg(offlineStall, 0, 'f', 1);
+
+    // The picker panel's grid per keystroke: filter and sort of the held
+    // list, names lower-cased once through the name-key cache.
+    const QList<Customer> held = register_.customers();
+    const QString typed = QStringLiteral("ravi k");
+    for (qsizetype n = 0; n <= typed.size(); ++n) {
+        const QString query = typed.left(n);
+        qsizetype shown = 0;
+        const double perKey = medianMs(runs * 3, [&] {
+            shown = CustomerSelectionController::filterAndSort(held, query, 1).size();
+        });
+        out << QStringLiteral("picker search \"%1\": %2 shown, median %3 ms per keystroke\n")
+                   .arg(query)
+                   .arg(shown)
+                   .arg(perKey, 0, 'f', 2);
+    }
     database->closeDatabase();
     registry.reset();
     return 0;

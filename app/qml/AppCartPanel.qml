@@ -8,6 +8,11 @@ CartPanel {
     id: appCart
     property var slotControllers: ({})
 
+    customerSelector: Component {
+        CartCustomerSlot {
+            controllers: appCart.slotControllers // qmllint disable unqualified
+        }
+    }
     orderTypeSelector: Component {
         CartOrderTypeSlot {
             controllers: appCart.slotControllers // qmllint disable unqualified

@@ -5,11 +5,13 @@
 #include "ProductSearch.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
+#include "StoreInfoManager.h"
 
 #include <QColor>
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 CustomerSelectionController::CustomerSelectionController(CustomersController* customers, QObject* parent)
     : QObject(parent)
@@ -23,7 +25,15 @@ CustomerSelectionController::CustomerSelectionController(CustomersController* cu
             &CustomerSelectionController::shownChanged);
         connect(customers, &CustomersController::defaultCustomerChanged, this,
             &CustomerSelectionController::shownChanged);
+        connect(customers, &CustomersController::selectedCustomerChanged, this,
+            &CustomerSelectionController::selectionChanged);
+        connect(customers, &CustomersController::defaultCustomerChanged, this,
+            &CustomerSelectionController::selectionChanged);
+        connect(customers, &CustomersController::errorMessageChanged, this,
+            &CustomerSelectionController::errorChanged);
     }
+    if (auto* selection = ServiceRegistry::instance().find<ServiceSelectionController>())
+        connect(selection, &ServiceSelectionController::changed, this, &CustomerSelectionController::orderTypeChanged);
 }
 
 CustomerSelectionController::~CustomerSelectionController() = default;
@@ -41,11 +51,20 @@ QList<Customer> CustomerSelectionController::filterAndSort(
     const QList<Customer>& customers, const QString& query, qint64 walkInId)
 {
     const QString wanted = query.toLower();
-    QList<Customer> out;
+    // Pointers are filtered and sorted, each shown customer copied once.
+    std::vector<const Customer*> kept;
+    kept.reserve(size_t(customers.size()));
     for (const Customer& c : customers)
-        if (c.id != walkInId && customerNameKey(c.name).contains(wanted))
-            out.append(c);
-    std::stable_sort(out.begin(), out.end(), [](const Customer& a, const Customer& b) { return a.name < b.name; });
+        if (c.id != walkInId && (wanted.isEmpty() || customerNameKey(c.name).contains(wanted)))
+            kept.push_back(&c);
+    const auto byName = [](const Customer* a, const Customer* b) { return a->name < b->name; };
+    // The register holds its list sorted already, but for the pending ones.
+    if (!std::is_sorted(kept.begin(), kept.end(), byName))
+        std::stable_sort(kept.begin(), kept.end(), byName);
+    QList<Customer> out;
+    out.reserve(qsizetype(kept.size()));
+    for (const Customer* c : kept)
+        out.append(*c);
     return out;
 }
 
@@ -123,6 +142,62 @@ QCoro::Task<> CustomerSelectionController::customerCreated(QVariantMap customer)
         co_return;
     if (const std::optional<Customer> found = m_customers->getCustomerById(id))
         m_customers->setSelectedCustomer(*found);
+}
+
+void CustomerSelectionController::ensureSelection()
+{
+    if (m_customers && !m_customers->selectedCustomer())
+        m_customers->setSelectedCustomer(CustomersController::walkInFallbackCustomer());
+}
+
+void CustomerSelectionController::clearSelection()
+{
+    if (m_customers)
+        m_customers->resetToWalkingCustomer();
+}
+
+void CustomerSelectionController::onCustomerSaved()
+{
+    if (m_customers)
+        m_customers->fetchCustomers(); // not waited for
+}
+
+bool CustomerSelectionController::hasSelection() const
+{
+    return m_customers && m_customers->selectedCustomer().has_value();
+}
+
+QString CustomerSelectionController::selectedName() const
+{
+    return hasSelection() ? m_customers->selectedCustomer()->name : QString();
+}
+
+bool CustomerSelectionController::showClear() const
+{
+    return hasSelection() && !m_customers->isWalkingCustomerSelected();
+}
+
+QString CustomerSelectionController::orderTypeChip() const
+{
+    auto* selection = ServiceRegistry::instance().find<ServiceSelectionController>();
+    if (!selection || StoreInfoManager::isRetail())
+        return {};
+    const QStringList enabled = selection->enabledOrderTypes();
+    if (enabled.size() != 1)
+        return {};
+    if (enabled.first() == QLatin1String("DELIVERY"))
+        return QStringLiteral("Delivery");
+    return enabled.first() == QLatin1String("DINEIN") ? QStringLiteral("Dine-In") : QStringLiteral("Takeaway");
+}
+
+bool CustomerSelectionController::isLoading() const
+{
+    return m_customers && m_customers->isLoading();
+}
+
+QString CustomerSelectionController::errorMessage() const
+{
+    return m_customers ? m_customers->errorMessage() : QString();
 }
 
 bool CustomerSelectionController::showLoading() const

@@ -14,6 +14,9 @@
 #include "CatalogueStore.h"
 #include "CheckoutWiring.h"
 #include "CompositionRoot.h"
+#include "CustomerSelectionController.h"
+#include "CustomersController.h"
+#include "CustomersWiring.h"
 #include "EscPosDecoder.h"
 #include "DemoOutlet.h"
 #include "FakeReachability.h"
@@ -27,6 +30,7 @@
 #include "OffersForCart.h"
 #include "PaymentTestKit.h"
 #include "PreOrderController.h"
+#include "PricingSectionController.h"
 #include "PrinterProvider.h"
 #include "PrintingRig.h"
 #include "QmlScreenHarness.h"
@@ -39,6 +43,7 @@
 #include <algorithm>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -46,6 +51,7 @@ Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_CartPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CustomersPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 class TestSaleRoute : public QObject {
@@ -334,6 +340,57 @@ private slots:
         harness->settle(300);
         if (const QByteArray folder = qgetenv("BRELVO_GRAB_DIR"); !folder.isEmpty())
             harness->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/selling_offers.png"));
+    }
+
+    // A demo customer picked in the cart: the picker shows the name, the
+    // pricing section the customer's points, and the Gold plan comes off
+    // the order once it reaches its minimum; the walk-in customer has no
+    // points row.
+    void demoCustomerPickedInTheCart()
+    {
+        // The list is the signed-in staff's.
+        ApiService::setStaffTokenLookup([] { return std::optional<QString>(QStringLiteral("staff-tok")); });
+        const auto signOut = qScopeGuard([] {
+            ApiService::setStaffTokenLookup({});
+            AppSnackbar::instance().reset(); // the notices stand on the manual clock
+        });
+        CustomersWiring::registerCustomers();
+        auto* customers = ServiceRegistry::instance().find<CustomersController>();
+        QTRY_VERIFY(customers->customerCount() > 0);
+        navigator->replaceAll(QStringLiteral("/menu"));
+        verifySellingScreen();
+        QTRY_VERIFY(shown(QStringLiteral("customerSelectionWidget")));
+        auto* picker = ServiceRegistry::instance().find<CustomerSelectionController>();
+        auto* pricing = ServiceRegistry::instance().find<PricingSectionController>();
+        QVERIFY(picker && pricing);
+        QVERIFY(!pricing->showLoyalty());
+
+        click(harness->findInWindow(QStringLiteral("customerSelectorField")));
+        QTRY_VERIFY(picker->isPanelOpen());
+        picker->pick(311);
+        QTRY_COMPARE(harness->findInWindow(QStringLiteral("selectedCustomerName"))->property("text").toString(),
+            QStringLiteral("Eleanor Whitfield"));
+        QTRY_VERIFY(pricing->showLoyalty());
+        QCOMPARE(pricing->loyaltyLabel(), QStringLiteral("Redeem Points (240 available, min 50)"));
+        QTRY_COMPARE(AppSnackbar::instance().title(), QStringLiteral("Membership Benefit Locked"));
+
+        // The plan's minimum of 20.00: locked at 12, applied at 24.
+        QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 12)));
+        QTRY_COMPARE(cart->lineCount(), 1);
+        QVERIFY(!cart->isMembershipDiscount());
+        QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("901", "Soup", std::nullopt, std::nullopt, 12)));
+        QTRY_VERIFY(cart->isMembershipDiscount());
+        QCOMPARE(cart->membershipPlanName(), QStringLiteral("Gold"));
+        QTRY_COMPARE(AppSnackbar::instance().title(), QStringLiteral("Membership Discount Applied"));
+        QTRY_VERIFY(shown(QStringLiteral("loyaltyLabel")));
+        harness->settle(300);
+        if (const QByteArray folder = qgetenv("BRELVO_GRAB_DIR"); !folder.isEmpty())
+            harness->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/selling_customer.png"));
+
+        click(harness->findInWindow(QStringLiteral("clearCustomerButton")));
+        QTRY_VERIFY(customers->isWalkingCustomerSelected());
+        QTRY_VERIFY(!pricing->showLoyalty());
+        QVERIFY(!cart->isMembershipDiscount());
     }
 
     void closingTheSuccessScreenLeavesAWorkingSellingScreen_data()

@@ -2,7 +2,11 @@
 #include "CartController.h"
 #include "CustomerSelectionController.h"
 #include "CustomersRig.h"
+#include "Preferences.h"
+#include "ServiceSelectionController.h"
+#include "StoreInfoManager.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 
 namespace {
@@ -113,6 +117,69 @@ private slots:
         QCOMPARE(p.customers->getSelectedCustomerId(), 9);
         QCoro::waitFor(p.picker->customerCreated(QVariantMap { { "id", 77 } }));
         QCOMPARE(p.customers->getSelectedCustomerId(), 9); // unknown id: unchanged
+        // One saved offline waits among the pending customers under its negative id.
+        QVERIFY(p.rig.openStore());
+        QVERIFY(p.rig.database->savePendingCustomer({ { "name", "Ravi" }, { "phone", "900" } }));
+        const qint64 offlineId = -p.rig.clock.epochMs();
+        QCoro::waitFor(p.picker->customerCreated(QVariantMap { { "id", offlineId } }));
+        QCOMPARE(p.customers->getSelectedCustomerId(), offlineId);
+        QCOMPARE(p.picker->selectedName(), QStringLiteral("Ravi"));
+    }
+
+    // The control: the name with its clear button for a named customer
+    // only, and a pick on a delivery order drops the previous address.
+    void selectionClearAndDeliveryPick()
+    {
+        Picker p(QJsonArray { CustomersRig::customer(4, "Asha Rao"), CustomersRig::customer(5, "Babu") });
+        auto* selection = ServiceRegistry::instance().put(new ServiceSelectionController);
+        QTRY_COMPARE(p.customers->customerCount(), 2);
+        p.picker->ensureSelection();
+        QVERIFY(p.picker->hasSelection());
+        QVERIFY(!p.picker->showClear()); // the walk-in customer
+        QSignalSpy shown(p.picker, &CustomerSelectionController::selectionChanged);
+        p.picker->pick(4);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(p.picker->selectedName(), QStringLiteral("Asha Rao"));
+        QVERIFY(p.picker->showClear());
+
+        selection->setOrderType("DELIVERY");
+        selection->setDeliveryAddress("12 Lake Road", 7, "home");
+        p.picker->pick(5);
+        QVERIFY(!selection->deliveryAddress());
+        QCOMPARE(p.customers->getSelectedCustomerId(), 5);
+
+        p.picker->clearSelection();
+        QVERIFY(p.customers->isWalkingCustomerSelected());
+        QVERIFY(!p.picker->showClear());
+    }
+
+    void orderTypeChip_data()
+    {
+        QTest::addColumn<QString>("outlet");
+        QTest::addColumn<QJsonObject>("orderTypes");
+        QTest::addColumn<QString>("chip");
+        const auto only = [](bool delivery, bool takeaway, bool dineIn) {
+            return QJsonObject { { "delivery", delivery }, { "takeaway", takeaway }, { "dine_in", dineIn } };
+        };
+        QTest::newRow("dine-in restaurant") << "restaurant" << only(false, false, true) << "Dine-In";
+        QTest::newRow("delivery kitchen") << "restaurant" << only(true, false, false) << "Delivery";
+        QTest::newRow("takeaway counter") << "cafe" << only(false, true, false) << "Takeaway";
+        QTest::newRow("two types") << "restaurant" << only(true, true, false) << "";
+        QTest::newRow("grocery store") << "grocery_store" << QJsonObject() << "";
+        QTest::newRow("salon") << "salon" << QJsonObject() << "";
+    }
+    void orderTypeChip()
+    {
+        QFETCH(QString, outlet);
+        QFETCH(QJsonObject, orderTypes);
+        QFETCH(QString, chip);
+        Picker p(QJsonArray {});
+        QCOMPARE(p.picker->orderTypeChip(), QString()); // no order-type selection registered
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 1 }, { "outletType", outlet } });
+        Preferences::instance().setString("store_info",
+            QString::fromUtf8(QJsonDocument(QJsonObject { { "orderTypes", orderTypes } }).toJson(QJsonDocument::Compact)));
+        ServiceRegistry::instance().put(new ServiceSelectionController);
+        QCOMPARE(p.picker->orderTypeChip(), chip);
     }
 };
 

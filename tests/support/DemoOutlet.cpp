@@ -222,6 +222,36 @@ void seedCustomerForm(FakeBackOffice& backOffice, std::shared_ptr<QJsonArray> cu
     backOffice.on("POST", QStringLiteral("/admin/pos/marketing-consent"), FakeResponse::json({}, 201));
 }
 
+// Eleanor's loyalty points and Gold membership; the others have neither.
+// The customer answers flagged by "status" rather than "success".
+FakeResponse demoStatusAnswer(const QJsonValue& data)
+{
+    return FakeResponse::json(QJsonObject { { QStringLiteral("status"), true }, { QStringLiteral("data"), data } });
+}
+
+void seedCustomerBenefits(FakeBackOffice& backOffice)
+{
+    backOffice.on("GET", QStringLiteral("/admin/customers/{id}/loyalty/summary"), [](const RecordedRequest& r) {
+        const bool eleanor = r.pathParams.value(QStringLiteral("id")) == QLatin1String("311");
+        return demoStatusAnswer(QJsonObject {
+            { QStringLiteral("loyalty"),
+                QJsonObject { { QStringLiteral("points"),
+                    QJsonObject { { QStringLiteral("available"), eleanor ? 240 : 0 } } } } },
+            { QStringLiteral("loyalty_program"),
+                QJsonObject { { QStringLiteral("min_redemption_points"), 50 },
+                    { QStringLiteral("max_redemption_points"), 200 } } } });
+    });
+    backOffice.on("GET", QStringLiteral("/admin/customer-memberships/customer/{id}"), [](const RecordedRequest& r) {
+        if (r.pathParams.value(QStringLiteral("id")) != QLatin1String("311"))
+            return demoStatusAnswer(QJsonArray {});
+        return demoStatusAnswer(QJsonArray { QJsonObject { { QStringLiteral("status"), QStringLiteral("active") },
+            { QStringLiteral("plan"),
+                QJsonObject { { QStringLiteral("name"), QStringLiteral("Gold") },
+                    { QStringLiteral("discount_percentage"), 10 },
+                    { QStringLiteral("min_order_amount"), QStringLiteral("20.00") } } } } });
+    });
+}
+
 void seedCustomers(FakeBackOffice& backOffice)
 {
     auto customers = std::make_shared<QJsonArray>(demoCustomers());
@@ -230,6 +260,7 @@ void seedCustomers(FakeBackOffice& backOffice)
         [customers](const RecordedRequest&) { return FakeResponse::envelope(*customers); });
     seedCustomerForm(backOffice, customers);
     DemoPeople::seed(backOffice, customers);
+    seedCustomerBenefits(backOffice);
 }
 
 // The demo session and the branch record the login refreshes.
