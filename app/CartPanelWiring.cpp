@@ -1,6 +1,7 @@
 #include "CartPanelWiring.h"
 
 #include "OffersController.h"
+#include "OffersPanelController.h"
 
 #include "AddressPanelController.h"
 #include "ApprovalFlow.h"
@@ -31,6 +32,10 @@
 #include "ServiceSelectionController.h"
 #include "StoreInfoManager.h"
 #include "ApiService.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_OffersPlugin)
 
 namespace {
 
@@ -258,6 +263,10 @@ CartPanelController* panelController()
         auto* selection = registry().find<ServiceSelectionController>();
         return selection ? selection->deliveryAddressLabel().value_or(QString()) : QString();
     };
+    p.hasAnyOffer = [] {
+        auto* offers = registry().find<OffersController>();
+        return offers && (!offers->availableOffers().isEmpty() || !offers->appliedOffers().isEmpty());
+    };
     p.isQsrMode = [] { return StoreInfoManager::isQsrMode(); };
     p.outletType = [] { return StoreInfoManager::outletType(); };
     p.startCartMirror = [] { ++peripherals()->cartMirrorStarts; };
@@ -268,6 +277,13 @@ CartPanelController* panelController()
     if (auto* selection = registry().find<ServiceSelectionController>())
         QObject::connect(selection, &ServiceSelectionController::changed, controller,
             &CartPanelController::refresh);
+    // The Offers button's dot follows both lists.
+    if (auto* offers = registry().find<OffersController>()) {
+        QObject::connect(offers, &BaseOffersController::availableOffersChanged, controller,
+            &CartPanelController::refresh);
+        QObject::connect(offers, &BaseOffersController::appliedOffersChanged, controller,
+            &CartPanelController::refresh);
+    }
     return controller;
 }
 
@@ -373,6 +389,16 @@ AddressPanelController* addressPanelController()
         { .permanent = true });
 }
 
+OffersPanelController* offersPanelController()
+{
+    if (auto* found = registry().find<OffersPanelController>())
+        return found;
+    auto* offers = registry().find<OffersController>();
+    if (!offers)
+        return nullptr;
+    return registry().put(new OffersPanelController(offers), { .permanent = true });
+}
+
 QVariantMap slotControllers()
 {
     QVariantMap named;
@@ -386,6 +412,8 @@ QVariantMap slotControllers()
     named.insert(QStringLiteral("customerForms"), QVariant::fromValue(CustomersWiring::customerForms()));
     if (auto* picker = CustomersWiring::customerSelection())
         named.insert(QStringLiteral("customerSelection"), QVariant::fromValue(picker));
+    if (auto* offersPanel = offersPanelController())
+        named.insert(QStringLiteral("offersPanel"), QVariant::fromValue(offersPanel));
     return named;
 }
 

@@ -9,6 +9,7 @@ class AddressPanelController;
 class ApprovalFlow;
 class CartPanelController;
 class DeliveryStepController;
+class OffersPanelController;
 class PricingSectionController;
 
 // The cart column and the order success screen wired to the registered
@@ -29,6 +30,9 @@ PricingSectionController* pricingController();
 // none without the order-type controller (and, for the panel, the back office).
 DeliveryStepController* deliveryStepController();
 AddressPanelController* addressPanelController();
+// The offers panel's view of the registered offers controller, made at
+// first use; none without it.
+OffersPanelController* offersPanelController();
 // Controllers of the cart panel's slots, by name, for the screens that draw them.
 QVariantMap slotControllers();
 // Route properties of "/cart" and "/orderSuccess".

@@ -1,5 +1,6 @@
 import QtQuick
 import Brelvo.CartPanel
+import Brelvo.Offers
 
 // The cart column as the terminal assembles it: each slot is drawn by the
 // screen that owns it; their controllers arrive by name in slotControllers.
@@ -26,5 +27,23 @@ CartPanel {
 
     ApprovalDialogs {
         flow: appCart.slotControllers.approvals
+    }
+
+    // The Offers button's panel, made afresh at each opening.
+    Loader {
+        id: offersLoader
+        active: false
+        sourceComponent: OffersPanel {
+            controller: appCart.slotControllers.offersPanel // qmllint disable unqualified
+            onClosed: offersLoader.active = false // qmllint disable unqualified
+        }
+        onLoaded: (item as OffersPanel).open()
+    }
+    Connections {
+        target: appCart.controller
+        function onOffersPanelRequested() {
+            if (appCart.slotControllers.offersPanel)
+                offersLoader.active = true
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 class OffersController;
 
@@ -11,6 +12,8 @@ class OffersController;
 // state of its own; every action goes to the offers controller.
 class OffersPanelController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made over the one offers controller")
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString content READ content NOTIFY changed) // "loading", "empty" or "offers"
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)

@@ -340,6 +340,21 @@ private slots:
         harness->settle(300);
         if (const QByteArray folder = qgetenv("BRELVO_GRAB_DIR"); !folder.isEmpty())
             harness->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/selling_offers.png"));
+
+        // The Offers button, dotted while offers apply, opens the panel with
+        // the applied BOGO and the automatic discount.
+        QVERIFY(shown(QStringLiteral("offersDot")));
+        click(harness->findInWindow(QStringLiteral("offersButton")));
+        QTRY_VERIFY(shown(QStringLiteral("offersPanel")));
+        QCOMPARE(harness->findInWindow(QStringLiteral("offersStatusText"))->property("text").toString(),
+            QStringLiteral("%1 offer%2 applied").arg(offers->appliedOffers().size())
+                .arg(offers->appliedOffers().size() > 1 ? "s" : ""));
+        QTRY_VERIFY(shown(QStringLiteral("appliedOffersSection")));
+        harness->settle(300);
+        if (const QByteArray folder = qgetenv("BRELVO_GRAB_DIR"); !folder.isEmpty())
+            harness->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/selling_offers_panel.png"));
+        click(harness->findInWindow(QStringLiteral("offersPanelClose")));
+        QTRY_VERIFY(!harness->findInWindow(QStringLiteral("offersPanel")));
     }
 
     // A demo customer picked in the cart: the picker shows the name, the

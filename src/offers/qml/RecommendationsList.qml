@@ -1,0 +1,88 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import Brelvo.Offers
+import "OfferGlyphs.js" as Glyphs
+
+// What the back office says the cart could still gain; no room while it
+// says nothing. A recommendation has no control.
+ColumnLayout {
+    id: list
+    required property OffersPanelController controller
+
+    objectName: "recommendationsList"
+    visible: list.controller.recommendations.length > 0
+    spacing: 10
+
+    OffersSectionHeader {
+        title: "Recommendations"
+        glyph: Glyphs.recommendation
+        tone: "#1E88E5"
+    }
+    Repeater {
+        model: list.controller.recommendations
+        delegate: Rectangle {
+            id: recommendation
+            required property var modelData
+            Layout.fillWidth: true
+            implicitHeight: content.implicitHeight + 20
+            radius: 10
+            color: "#FFFFFF"
+            border.color: "#BBDEFB"
+
+            ColumnLayout {
+                id: content
+                x: 10
+                y: 10
+                width: parent.width - 20
+                spacing: 6
+                RowLayout {
+                    spacing: 8
+                    Rectangle {
+                        implicitWidth: 26
+                        implicitHeight: 26
+                        radius: 6
+                        color: "#E3F2FD"
+                        Label {
+                            anchors.centerIn: parent
+                            text: Glyphs.forRecommendation(recommendation.modelData.type)
+                            color: "#1E88E5"
+                            font.pixelSize: 13
+                        }
+                    }
+                    Label {
+                        objectName: "recommendationTitle"
+                        text: recommendation.modelData.title
+                        font.pixelSize: 14
+                        font.bold: true
+                        color: "#1565C0"
+                    }
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: recommendation.modelData.message
+                    font.pixelSize: 13
+                    color: "#424242"
+                    wrapMode: Text.Wrap
+                }
+                Rectangle {
+                    visible: recommendation.modelData.savingsText !== ""
+                    implicitWidth: savings.implicitWidth + 14
+                    implicitHeight: savings.implicitHeight + 6
+                    radius: 10
+                    color: "#E8F5E9"
+                    Label {
+                        id: savings
+                        objectName: "recommendationSavings"
+                        anchors.centerIn: parent
+                        text: recommendation.modelData.savingsText
+                        color: "#2E7D32"
+                        font.pixelSize: 12
+                        font.bold: true
+                    }
+                }
+            }
+        }
+    }
+}
