@@ -2,6 +2,9 @@
 // stored offers of mixed kinds and a cart of 50 lines, read from a
 // temporary local store as at every cart change; then the same through the
 // offers controller, which also writes the outcome into the real cart.
+// Before that, the menu's special groups: 50 groups of 100 items each, the
+// first evaluation (items read into products) and the minute's re-evaluation
+// with nothing changed.
 #include "ApiService.h"
 #include "CartController.h"
 #include "CompleteOfflineOffersService.h"
@@ -9,6 +12,10 @@
 #include "MedianMs.h"
 #include "OffersController.h"
 #include "ServiceRegistry.h"
+#include "SignedOutTerminal.h"
+#include "SpecialGroupsService.h"
+#include "SpecialGroupsSnapshot.h"
+#include "StoreInfoManager.h"
 #include "TestEnv.h"
 
 #include <QCoro/QCoroTask>
@@ -68,12 +75,66 @@ QJsonObject completeOffer(int id)
         { "short_description", "Benchmark offer" }, { "image_url", QJsonValue() },
     };
 }
+
+// The stored snapshot of 50 always-on groups, read as fetched at `fetched`.
+void saveBenchSpecialGroups(DatabaseService& database, const QDateTime& fetched)
+{
+    QVariantList groups;
+    for (int g = 0; g < 50; ++g) {
+        QVariantList items;
+        for (int i = 0; i < 100; ++i)
+            items << QVariantMap { { "id", g * 1000 + i }, { "name", QStringLiteral("Dish %1-%2").arg(g).arg(i) },
+                { "price", "10.00" }, { "flat_price", "10.00" }, { "status", 5 }, { "item_category_id", g % 12 } };
+        groups << QVariantMap { { "id", QStringLiteral("g%1").arg(g) }, { "name", QStringLiteral("Group %1").arg(g) },
+            { "sort_order", g % 5 }, { "items", items } };
+    }
+    const auto snapshot = SpecialGroupsSnapshot::tryFromJson(
+        { { "placement", QVariantMap { { "position", "top" } } }, { "data", groups } }, 8, fetched);
+    if (snapshot)
+        database.saveSpecialGroupsSnapshot(*snapshot);
 }
+
+void benchSpecialGroups(QTextStream& out)
+{
+    SignedOutTerminal terminal; // the store record names the branch
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    StoreInfoManager::saveStoreInfo({ { "tenantId", 3 }, { "branchId", 8 } });
+    auto* database = registry.put(new DatabaseService);
+    database->initialize();
+    auto* service = new SpecialGroupsService;
+    registry.put<MenuSpecialGroups>(service);
+    int notified = 0;
+    QObject::connect(service, &MenuSpecialGroups::groupsChanged, [&notified] { ++notified; });
+    // Each run a new fetch time, so every run reads the items again.
+    QDateTime fetched = QDateTime::currentDateTime();
+    QList<double> first;
+    for (int run = 0; run < 7; ++run) {
+        fetched = fetched.addSecs(1);
+        saveBenchSpecialGroups(*database, fetched);
+        first << medianMs(1, [&] { service->reevaluate(); });
+    }
+    std::sort(first.begin(), first.end());
+    const int before = notified;
+    const double again = medianMs(61, [&] { service->reevaluate(); });
+    out << QStringLiteral("special groups, 50 x 100 items: first evaluation %1 ms median, %2 published; "
+                          "re-evaluation unchanged %3 ms median, %4 notifications\n")
+               .arg(first.at(first.size() / 2), 0, 'f', 2)
+               .arg(service->groups().size())
+               .arg(again, 0, 'f', 3)
+               .arg(notified - before);
+    database->closeDatabase();
+    registry.reset();
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     TestEnv env; // the cart saves itself: into a temporary folder
+    {
+        QTextStream out(stdout);
+        benchSpecialGroups(out);
+    }
     DbFixture f;
     if (!f.open())
         return 1;

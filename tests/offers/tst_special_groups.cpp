@@ -1,6 +1,7 @@
 // The special groups' schedules at the outlet's wall clock, and what the
 // service publishes to the menu from the stored snapshot over a real local
 // store, sync engine and fake back office. Runs under two time zones.
+#include "MenuViewModel.h"
 #include "OffersRig.h"
 #include "PullWiring.h"
 #include "SpecialGroupsService.h"
@@ -204,6 +205,12 @@ private slots:
         service->reevaluate();
         QVERIFY(service->groups().isEmpty());
         QCOMPARE(service->placement(), QStringLiteral("bottom"));
+        service->reevaluate(); // the same stored text again: still not this branch's
+        QVERIFY(service->groups().isEmpty());
+        // This branch's snapshot replaces it and is read anew.
+        storeSnapshot({ { "data", QVariantList { specialGroupMap("b", "B") } } }, 8);
+        service->reevaluate();
+        QCOMPARE(specialGroupIds(service->groups()), QStringList { "b" });
     }
 
     // Fetched through the sync engine at most once in 120 s.
@@ -224,6 +231,35 @@ private slots:
         rig->clock.advance(1'000);
         QCoro::waitFor(service->refresh());
         QCOMPARE(rig->fake.requestsTo("/pos/special-groups").size(), 2);
+    }
+
+    // The real menu over the service: the group fetched through the sync
+    // engine is its first category "sg:" + id, shows its own products, and
+    // a re-evaluation with nothing changed leaves the menu's list alone.
+    void menuShowsTheActiveGroups()
+    {
+        startSpecialGroupsService();
+        rig->reach(true);
+        auto* sync = ServiceRegistry::instance().put(new SyncService(rig->network, rig->database));
+        PullWiring::installPullCallbacks(*sync);
+        rig->fake.on("GET", "/pos/special-groups",
+            FakeResponse::json({ { "branch_id", 8 }, { "placement", QJsonObject { { "position", "top" } } },
+                { "data", QJsonArray { QJsonObject::fromVariantMap(specialGroupMap("chef", "Chef's Picks")) } } }));
+        QSignalSpy consumer(service, &MenuSpecialGroups::groupsChanged);
+        auto* menu = ServiceRegistry::instance().put(new MenuViewModel);
+        QTRY_COMPARE(specialGroupIds(service->groups()), QStringList { "chef" });
+        QCOMPARE(rig->fake.requestsTo("/pos/special-groups").size(), 1);
+        const qsizetype heard = consumer.size();
+        QVERIFY(heard >= 1);
+        const QList<Category> shown = menu->displayCategories();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first().id, QStringLiteral("sg:chef"));
+        QCOMPARE(shown.first().name, QStringLiteral("Chef's Picks"));
+        menu->selectCategory(QStringLiteral("sg:chef"));
+        QTRY_COMPARE(menu->filteredProducts().size(), 1);
+        QCOMPARE(menu->filteredProducts().first()->name, QStringLiteral("Chef's Picks item"));
+        service->reevaluate();
+        QCOMPARE(consumer.size(), heard);
     }
 };
 

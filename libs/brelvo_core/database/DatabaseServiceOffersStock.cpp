@@ -146,6 +146,16 @@ std::optional<SpecialGroupsSnapshot> DatabaseService::getSpecialGroupsSnapshot(q
         const QString text = (*b)->get(kSnapshotKey).toString();
         if (text.isEmpty())
             return std::nullopt;
+        // The menu asks every minute; the same stored text is decoded once.
+        thread_local struct {
+            QString text;
+            std::optional<SpecialGroupsSnapshot> snapshot;
+        } lastDecoded;
+        if (text == lastDecoded.text) {
+            if (!lastDecoded.snapshot || lastDecoded.snapshot->branchId != branchId)
+                return std::nullopt;
+            return lastDecoded.snapshot;
+        }
         QJsonParseError parse;
         const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parse);
         if (parse.error != QJsonParseError::NoError)
@@ -153,6 +163,8 @@ std::optional<SpecialGroupsSnapshot> DatabaseService::getSpecialGroupsSnapshot(q
         if (!doc.isObject())
             return std::nullopt;
         auto snapshot = SpecialGroupsSnapshot::tryFromJson(doc.object().toVariantMap());
+        lastDecoded.text = text;
+        lastDecoded.snapshot = snapshot;
         if (!snapshot || snapshot->branchId != branchId)
             return std::nullopt;
         return snapshot;
