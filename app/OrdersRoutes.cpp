@@ -2,14 +2,18 @@
 
 #include "AppNavigator.h"
 #include "AuthController.h"
+#include "AppConfig.h"
+#include "OrderDetailsPage.h"
 #include "OrdersController.h"
 #include "OrdersRelayTab.h"
 #include "OrdersScreenController.h"
+#include "PrintTrackingService.h"
 #include "ServiceRegistry.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Brelvo_OrdersPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_OrderDetailsPlugin)
 
 namespace OrdersRoutes {
 
@@ -36,6 +40,24 @@ QVariantMap ordersListProperties(const QVariant&)
     auto* screen = registry.put(new OrdersScreenController(orders, registry.find<AuthController>(),
         registry.find<OrdersRelayTab>(), std::move(navigation)));
     return { { QStringLiteral("controller"), QVariant::fromValue(screen) } };
+}
+
+QVariantMap orderDetailsProperties(const QVariant&)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    auto* orders = registry.find<OrdersController>();
+    if (!orders)
+        orders = registry.put(new OrdersController, { .permanent = true });
+    OrderDetailsPage::Peers peers;
+    peers.tracking = [] { return ServiceRegistry::instance().find<PrintTrackingService>(); };
+    peers.back = [] {
+        if (auto* navigator = ServiceRegistry::instance().find<AppNavigator>())
+            navigator->pop();
+    };
+    peers.currencySymbol = [] { return AppConfig::currencySymbol(); };
+    // Scoped to the route: the registry deletes it when the page closes.
+    auto* page = registry.put(new OrderDetailsPage(orders, std::move(peers)));
+    return { { QStringLiteral("page"), QVariant::fromValue(page) } };
 }
 
 }

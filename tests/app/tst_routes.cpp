@@ -406,6 +406,22 @@ private slots:
         QCOMPARE(navigator->currentRoute(), QStringLiteral("/orders"));
     }
 
+    // The order page over the one orders controller; its back control
+    // clears the selection and returns.
+    void orderDetailsShowsThePage()
+    {
+        navigator->push(QStringLiteral("/menu"));
+        navigator->push(QStringLiteral("/order-details"));
+        QTRY_COMPARE(screens().size(), 2);
+        harness->settle(400);
+        QQuickItem* page = harness->findInWindow(QStringLiteral("orderDetailsScreen"));
+        QVERIFY(page);
+        QVERIFY(harness->findInWindow(QStringLiteral("emptyView"))->isVisible());
+        QMetaObject::invokeMethod(page->property("page").value<QObject*>(), "goBack");
+        QTRY_COMPARE(screens().size(), 1);
+        QCOMPARE(navigator->currentRoute(), QStringLiteral("/menu"));
+    }
+
     void replaceAndClearFollowTheHistory()
     {
         navigator->push(QStringLiteral("/menu"));
@@ -623,7 +639,7 @@ private slots:
     void placeholderNamesItsScreen()
     {
         navigator->push(QStringLiteral("/menu"));
-        navigator->push(QStringLiteral("/order-details"));
+        navigator->push(QStringLiteral("/customer-detail"));
         QTRY_COMPARE(screens().size(), 2);
         harness->settle(400);
         auto* title = harness->find(QStringLiteral("placeholderTitle"));

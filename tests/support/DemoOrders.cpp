@@ -1,6 +1,7 @@
 #include "DemoOrders.h"
 
 #include "Clock.h"
+#include "DemoOrderPages.h"
 #include "FakeBackOffice.h"
 
 #include <QHash>
@@ -125,6 +126,8 @@ QList<DemoOrder> demoOrders()
     out[25].type = 20; // an open dine-in order not paid yet
     out[25].status = 4;
     out[25].paymentStatus = 10;
+    for (DemoOrder& o : out)
+        DemoOrderPages::shape(o.id, o.type, o.status, o.paymentStatus);
     for (DemoOrder& o : out) {
         const auto it = demoOrderChanges().constFind(o.id);
         if (it == demoOrderChanges().constEnd())
@@ -174,6 +177,7 @@ QJsonObject listRow(const DemoOrder& o)
             QJsonObject { { QStringLiteral("provider"), QStringLiteral("self") },
                 { QStringLiteral("status"), o.status == 13 ? QStringLiteral("delivered") : QStringLiteral("pending") } });
     }
+    DemoOrderPages::dress(o.id, row, true);
     return row;
 }
 
@@ -201,6 +205,7 @@ QJsonObject fullOrder(const DemoOrder& o)
     order.remove(QStringLiteral("source"));
     if (o.type == 20)
         order.insert(QStringLiteral("table_name"), QStringLiteral("T%1").arg(1 + o.id % 6));
+    DemoOrderPages::dress(o.id, order, false);
     return order;
 }
 

@@ -1,0 +1,167 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brelvo.Shell
+import Brelvo.OrderDetails
+
+// The page of one order: the header with its actions and, below, loading,
+// nothing selected, or the order's sections in two columns (3 : 2).
+Item {
+    id: screen
+    objectName: "orderDetailsScreen"
+    required property OrderDetailsPage page
+
+    Rectangle {
+        anchors.fill: parent
+        color: TC.page
+    }
+
+    Rectangle {
+        id: frame
+        anchors.fill: parent
+        anchors.margins: 16
+        radius: 16
+        color: TC.card
+        border.color: TC.border
+
+        OrderHeaderBar {
+            id: headerBar
+            x: 20
+            y: 12
+            width: frame.width - 40
+            height: 56
+            page: screen.page
+            onPrintLogRequested: printLogPanel.open()
+        }
+        Rectangle {
+            id: headerRule
+            anchors.top: headerBar.bottom
+            anchors.topMargin: 8
+            width: frame.width
+            height: 1
+            color: TC.divider
+        }
+
+        Item {
+            anchors.top: headerRule.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+
+            ColumnLayout {
+                objectName: "loadingView"
+                visible: screen.page.bodyState === "loading"
+                anchors.centerIn: parent
+                spacing: 16
+                BusyIndicator {
+                    Layout.alignment: Qt.AlignHCenter
+                    running: parent.visible
+                }
+                Text {
+                    text: "Loading order details..."
+                    color: TC.text2
+                    font.pixelSize: 15
+                }
+            }
+            Text {
+                objectName: "emptyView"
+                visible: screen.page.bodyState === "empty"
+                anchors.centerIn: parent
+                text: "No order details available"
+                color: TC.text2
+                font.pixelSize: 16
+            }
+
+            Flickable {
+                id: body
+                objectName: "orderBody"
+                visible: screen.page.bodyState === "order"
+                anchors.fill: parent
+                clip: true
+                contentWidth: width
+                contentHeight: columns.implicitHeight + 48
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                Item {
+                    id: columns
+                    readonly property real leftWidth: (columns.width - 24) * 3 / 5
+                    x: 24
+                    y: 24
+                    width: body.width - 48
+                    implicitHeight: Math.max(leftColumn.implicitHeight, rightColumn.implicitHeight)
+
+                    ColumnLayout {
+                        id: leftColumn
+                        objectName: "leftColumn"
+                        width: columns.leftWidth
+                        spacing: 24
+                        OrderInfoCard {
+                            objectName: "orderInfo"
+                            Layout.fillWidth: true
+                            title: "Order Information"
+                            icon: "\u{1F4CB}"
+                            rows: screen.page.infoRows
+                            badge: screen.page.statusBadge
+                        }
+                        OrderItemsSection {
+                            Layout.fillWidth: true
+                            rows: screen.page.itemRows
+                        }
+                    }
+
+                    ColumnLayout {
+                        id: rightColumn
+                        objectName: "rightColumn"
+                        x: columns.leftWidth + 24
+                        width: columns.width - x
+                        spacing: 24
+                        OrderInfoCard {
+                            objectName: "userInfo"
+                            Layout.fillWidth: true
+                            title: "User Information"
+                            icon: "\u{1F464}"
+                            rows: screen.page.userRows
+                        }
+                        OrderOffersCard {
+                            visible: screen.page.hasOffers
+                            Layout.fillWidth: true
+                            card: screen.page.offersCard
+                        }
+                        OrderInfoCard {
+                            objectName: "loyaltyCard"
+                            visible: screen.page.loyaltyRows.length > 0
+                            Layout.fillWidth: true
+                            title: "Loyalty Points"
+                            icon: "\u2B50"
+                            rows: screen.page.loyaltyRows
+                        }
+                        OrderPricingCard {
+                            Layout.fillWidth: true
+                            rows: screen.page.pricingRows
+                            totals: screen.page.totalRows
+                            savings: screen.page.offerSavings
+                            preOrder: screen.page.preOrderPanel
+                        }
+                        OrderCancellationCard {
+                            visible: screen.page.cancellationReason !== ""
+                            Layout.fillWidth: true
+                            reason: screen.page.cancellationReason
+                        }
+                        OrderRiderCard {
+                            visible: screen.page.hasRider
+                            Layout.fillWidth: true
+                            card: screen.page.riderCard
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    PrintLogPanel {
+        id: printLogPanel
+        page: screen.page
+    }
+}

@@ -1,0 +1,106 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Brelvo.Shell
+
+// "Order Items": the header of the three columns and one row per line, in
+// the order the back office sent them; the page scrolls, not this list.
+ColumnLayout {
+    id: section
+    property var rows: []
+    readonly property int builtWithThePage: 12
+    objectName: "itemsSection"
+    spacing: 12
+
+    RowLayout {
+        spacing: 10
+        Text {
+            text: "\u{1F9FE}"
+            color: "#FF6F00"
+            font.pixelSize: 20
+        }
+        Text {
+            text: "Order Items"
+            color: TC.text1
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+    }
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: itemsColumn.implicitHeight
+        radius: 12
+        color: TC.card
+        border.color: TC.border
+        clip: true
+        ColumnLayout {
+            id: itemsColumn
+            width: parent.width
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 12
+                spacing: 12
+                Text {
+                    Layout.preferredWidth: 70
+                    text: "Qty"
+                    color: TC.text2
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Item"
+                    color: TC.text2
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    Layout.preferredWidth: 90
+                    text: "Price"
+                    color: TC.text2
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    horizontalAlignment: Text.AlignRight
+                }
+            }
+            Column {
+                Layout.fillWidth: true
+                Repeater {
+                    model: section.rows
+                    delegate: Column {
+                        id: line
+                        required property var modelData
+                        required property int index
+                        width: parent.width
+                        topPadding: 0
+                        Rectangle {
+                            width: line.width
+                            height: 1
+                            color: TC.divider
+                        }
+                        // The first rows are built with the page; the rest, out of
+                        // sight below them, right after its first frame.
+                        Item {
+                            width: line.width
+                            height: rowLoader.status === Loader.Ready ? rowLoader.implicitHeight + 24 : 60
+                            Loader {
+                                id: rowLoader
+                                x: 12
+                                y: 12
+                                asynchronous: line.index >= section.builtWithThePage
+                                Component.onCompleted: rowLoader.setSource("OrderItemRow.qml",
+                                    { objectName: "itemRow:" + line.index, row: line.modelData, width: line.width - 24 })
+                                onLoaded: {
+                                    rowLoader.item.width = Qt.binding(() => line.width - 24)
+                                    rowLoader.item.row = Qt.binding(() => line.modelData)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,400 @@
+#include "BackOfficeRig.h"
+#include "Clock.h"
+#include "DatabaseService.h"
+#include "DemoOrderPages.h"
+#include "OrderDetailsPage.h"
+#include "OrdersController.h"
+#include "PrintTrackingService.h"
+#include "QmlScreenHarness.h"
+#include "ServiceRegistry.h"
+#include "VisualItems.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_OrderDetailsPlugin)
+
+namespace {
+const QUrl kOrderPageUrl(QStringLiteral("qrc:/Brelvo/OrderDetails/qml/OrderDetailsScreen.qml"));
+
+bool orderPageShown(QQuickItem* item)
+{
+    for (QQuickItem* i = item; i; i = i->parentItem())
+        if (!i->isVisible() || i->opacity() == 0)
+            return false;
+    return item && item->width() > 0 && item->height() > 0;
+}
+
+// Every shown text under the item, in tree order.
+QStringList orderPageTexts(QQuickItem* root)
+{
+    QStringList out;
+    if (!root)
+        return out;
+    if (orderPageShown(root) && root->inherits("QQuickText"))
+        out << root->property("text").toString();
+    for (QQuickItem* child : root->childItems())
+        out << orderPageTexts(child);
+    return out;
+}
+
+QString orderPageText(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+// The shown value of a row of the page, by its objectName.
+QString orderPageValue(QQuickItem* root, const QString& rowName, const QString& valueName = QStringLiteral("value"))
+{
+    QQuickItem* row = visualItem(root, rowName);
+    if (!row || !orderPageShown(row))
+        return QStringLiteral("<no %1>").arg(rowName);
+    return orderPageText(visualItem(row, valueName));
+}
+} // namespace
+
+// The order page as QML over a fake back office and the real orders
+// controller and print tracking service: its states, each kind of order at
+// two window sizes, and the print history panel, with grabs to look at.
+class TestOrderPage : public QObject {
+    Q_OBJECT
+    BackOfficeRig rig;
+    std::unique_ptr<ManualClock> clock;
+    DatabaseService* db = nullptr;
+    PrintTrackingService* tracking = nullptr;
+    OrdersController* orders = nullptr;
+    OrderDetailsPage* page = nullptr;
+    int wentBack = 0;
+
+    void orderPagePng(QmlScreenHarness& harness, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screens/orderdetails");
+        QDir().mkpath(dir);
+        QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    QQuickItem* load(QmlScreenHarness& h, QSize size = { 1280, 800 })
+    {
+        QQuickItem* root = h.load(kOrderPageUrl, { { "page", QVariant::fromValue(page) } }, size);
+        if (root)
+            h.settle();
+        return root;
+    }
+
+    void serve(const QJsonObject& order)
+    {
+        rig.fake->on("GET", QStringLiteral("/admin/pos-order/show/%1").arg(order.value("id").toInteger()),
+            FakeResponse::json({ { "data", order } }));
+    }
+
+    void open(const QString& fixture)
+    {
+        const QJsonObject order = DemoOrderPages::fixture(fixture);
+        QVERIFY2(!order.isEmpty(), qPrintable(fixture));
+        serve(order);
+        QCoro::waitFor(orders->fetchOrderDetails(order.value("id").toInteger()));
+        QVERIFY2(orders->hasSelectedOrder(), qPrintable(orders->detailsError()));
+    }
+
+    void click(QmlScreenHarness& h, QQuickItem* item)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, centre.toPoint());
+        h.settle();
+    }
+
+    void print(const QString& number, const QString& type, const QString& status, bool reprint = false,
+        std::optional<QString> error = std::nullopt)
+    {
+        PrintRecordRequest r;
+        r.orderNumber = number;
+        r.printType = type;
+        r.printStatus = status;
+        r.deviceId = QStringLiteral("3");
+        r.printedBy = QStringLiteral("Maya Fernandes");
+        r.isReprint = reprint;
+        r.printError = error;
+        if (type == QLatin1String("kot"))
+            r.kotNumber = QStringLiteral("12");
+        QVERIFY(tracking->recordPrint(r));
+    }
+
+    QStringList headerButtons(QmlScreenHarness& h)
+    {
+        QStringList shown;
+        for (const QString& name : page->headerButtons()) {
+            QQuickItem* slot = h.findInWindow(QStringLiteral("headerSlot:") + name);
+            if (slot && orderPageShown(slot))
+                shown << name;
+        }
+        return shown;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Kolkata");
+        tzset();
+    }
+
+    void init()
+    {
+        QVERIFY(rig.start(QStringLiteral("k")));
+        clock = std::make_unique<ManualClock>(QDateTime(QDate(2024, 3, 5), QTime(15, 0)));
+        Clock::setInstance(clock.get());
+        db = ServiceRegistry::instance().put(new DatabaseService);
+        QVERIFY(db->initialize());
+        tracking = ServiceRegistry::instance().put(new PrintTrackingService(db));
+        orders = ServiceRegistry::instance().put(new OrdersController);
+        wentBack = 0;
+        page = new OrderDetailsPage(orders,
+            { [] { return ServiceRegistry::instance().find<PrintTrackingService>(); }, [this] { ++wentBack; },
+                [] { return QStringLiteral("₹"); } },
+            orders);
+    }
+
+    void cleanup()
+    {
+        db->closeDatabase();
+        ServiceRegistry::instance().reset();
+        rig.stop();
+        clock.reset();
+    }
+
+    void noOrderSelected()
+    {
+        QmlScreenHarness h;
+        QVERIFY2(load(h), qPrintable(h.warningReport()));
+        QVERIFY(orderPageShown(h.findInWindow("emptyView")));
+        QVERIFY(orderPageTexts(h.root()).contains("No order details available"));
+        QVERIFY(!orderPageShown(h.findInWindow("orderBody")));
+        QCOMPARE(headerButtons(h), (QStringList { "Print KOT", "Print" }));
+        orderPagePng(h, "no_order");
+    }
+
+    // A reload of another order shows the loading state over the older
+    // order, whose header stays until the new one lands.
+    void loadingOverAnOlderOrder()
+    {
+        open("offers_loyalty");
+        QmlScreenHarness h;
+        QVERIFY2(load(h), qPrintable(h.warningReport()));
+        QVERIFY(orderPageShown(h.findInWindow("orderBody")));
+        FakeResponse slow = FakeResponse::json({ { "data", DemoOrderPages::fixture("cancelled") } });
+        slow.held = true;
+        rig.fake->on("GET", "/admin/pos-order/show/5008", slow);
+        auto reload = orders->fetchOrderDetails(5008);
+        QTRY_VERIFY(orders->isLoading());
+        h.settle();
+        QVERIFY(orderPageShown(h.findInWindow("loadingView")));
+        QVERIFY(orderPageTexts(h.root()).contains("Loading order details..."));
+        QVERIFY(!orderPageShown(h.findInWindow("orderBody")));
+        QCOMPARE(headerButtons(h), (QStringList { "Print KOT", "Print", "Print Log", "e-Bill", "Cancel Order" }));
+        orderPagePng(h, "loading_over_older");
+        rig.fake->releaseHeld();
+        QCoro::waitFor(std::move(reload));
+        h.settle();
+        QVERIFY(orderPageShown(h.findInWindow("orderBody")));
+        QCOMPARE(headerButtons(h), (QStringList { "Print KOT", "Print", "Print Log", "Process Refund" }));
+    }
+
+    void eachKindOfOrder_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("platform 1280") << "platform_delivery" << QSize(1280, 800);
+        QTest::newRow("platform 1920") << "platform_delivery" << QSize(1920, 1080);
+        QTest::newRow("dine-in with offers 1280") << "offers_loyalty" << QSize(1280, 800);
+        QTest::newRow("dine-in with offers 1920") << "offers_loyalty" << QSize(1920, 1080);
+        QTest::newRow("pre-order 1280") << "pre_order" << QSize(1280, 800);
+        QTest::newRow("cancelled 1920") << "cancelled" << QSize(1920, 1080);
+    }
+    void eachKindOfOrder()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QSize, size);
+        open(fixture);
+        QmlScreenHarness h;
+        QVERIFY2(load(h, size), qPrintable(h.warningReport()));
+        QQuickItem* body = h.findInWindow("orderBody");
+        QVERIFY(orderPageShown(body));
+        const QStringList texts = orderPageTexts(body);
+        // The two columns at 3 : 2, 24 apart.
+        QQuickItem* left = h.findInWindow("leftColumn");
+        QQuickItem* right = h.findInWindow("rightColumn");
+        QCOMPARE(qRound(left->width() * 2), qRound(right->width() * 3));
+        QCOMPARE(right->x() - (left->x() + left->width()), 24.0);
+
+        if (fixture == "platform_delivery") {
+            QQuickItem* badge = visualItem(visualItem(body, "infoRow:Status"), "statusBadge");
+            QCOMPARE(orderPageText(visualItem(badge, "statusText")), QStringLiteral("OUT FOR DELIVERY"));
+            QCOMPARE(badge->property("tone").value<QColor>(), QColor("#616161"));
+            QCOMPARE(orderPageValue(body, "infoRow:Order Number"), QStringLiteral("#ZM-88231"));
+            QCOMPARE(orderPageValue(body, "infoRow:Server Ref."), QStringLiteral("1005003"));
+            QCOMPARE(orderPageValue(body, "infoRow:Deliver To"), QStringLiteral("Aarav Mehta · 9820012345"));
+            QCOMPARE(orderPageValue(body, "infoRow:Phone Code"), QStringLiteral("8812"));
+            QVERIFY(texts.contains("Offer: Flat 20% on Biryani"));
+            QVERIFY(texts.contains("5 loyalty points used"));
+            QVERIFY(texts.contains("Cheese"));
+            QVERIFY(texts.contains("+₹30.00"));
+            QVERIFY(!texts.contains("+₹20.00"));
+            QVERIFY(texts.contains("CGST 2.5%, SGST 2.5%"));
+            QVERIFY(texts.contains("Veg Pulao (Regular)"));
+            QCOMPARE(orderPageValue(body, "priceRow:CGST 2.5%", "amount"), QStringLiteral("₹29.98"));
+            QCOMPARE(orderPageValue(body, "priceRow:Zomato Gold", "amount"), QStringLiteral("-₹30.00"));
+            QVERIFY(!visualItem(body, "priceRow:Discount"));
+            QVERIFY(texts.contains("Aggregator Charges"));
+            QCOMPARE(orderPageValue(body, "priceRow:Packing Charge", "amount"), QStringLiteral("₹20.50"));
+            QCOMPARE(orderPageValue(body, "priceRow:Platform Fee", "amount"), QStringLiteral("₹5"));
+            QQuickItem* hybrid = visualItem(body, "hybridDiscount");
+            QCOMPARE(orderPageText(visualItem(hybrid, "hybridAmount")), QStringLiteral("-₹50"));
+            QCOMPARE(orderPageValue(hybrid, "split:Platform Share", "amount"), QStringLiteral("-₹30"));
+            QCOMPARE(orderPageValue(hybrid, "split:Your Share", "amount"), QStringLiteral("-₹20"));
+            QCOMPARE(orderPageValue(body, "priceRow:Rounded Total", "amount"), QStringLiteral("₹1,274.00"));
+            QCOMPARE(orderPageText(visualItem(body, "riderStatus")->childItems().first()), QStringLiteral("Out for Delivery"));
+            QCOMPARE(orderPageValue(body, "infoRow:Phone"), QStringLiteral("9820012345"));
+            QQuickItem* third = visualItem(body, "timeline:2");
+            QCOMPARE(visualItem(third, "dot")->property("color").value<QColor>(), QColor("#FF6F00"));
+            QCOMPARE(visualItem(visualItem(body, "timeline:1"), "dot")->property("color").value<QColor>(), QColor("#BDBDBD"));
+            QVERIFY(texts.contains("05 Mar 2024  14:37"));
+        } else if (fixture == "offers_loyalty") {
+            QCOMPARE(orderPageValue(body, "infoRow:Business Date"), QStringLiteral("2024-03-04"));
+            QCOMPARE(orderPageValue(body, "infoRow:Guests"), QStringLiteral("4"));
+            QCOMPARE(orderPageText(visualItem(h.findInWindow("itemRow:4"), "quantity")), QStringLiteral("1x"));
+            QCOMPARE(orderPageText(visualItem(visualItem(h.findInWindow("itemRow:4"), "weight"), "label")), QStringLiteral("750 g"));
+            QCOMPARE(orderPageText(visualItem(h.findInWindow("itemRow:5"), "quantity")), QStringLiteral("0.5x"));
+            QCOMPARE(orderPageText(visualItem(h.findInWindow("itemRow:5"), "note")), QStringLiteral("Note: slice thin"));
+            QCOMPARE(orderPageText(visualItem(h.findInWindow("itemRow:3"), "compTag")->childItems().first()),
+                QStringLiteral("COMP \u2013 Wrong Item"));
+            QCOMPARE(orderPageText(visualItem(h.findInWindow("itemRow:2"), "badgeText")), QStringLiteral("FREE ITEM"));
+            QVERIFY(!orderPageShown(visualItem(h.findInWindow("itemRow:2"), "offerApplied")));
+            QVERIFY(orderPageShown(visualItem(h.findInWindow("itemRow:1"), "offerApplied")));
+            QVERIFY(orderPageShown(visualItem(h.findInWindow("itemRow:6"), "openItemTag")));
+            QCOMPARE(orderPageText(visualItem(h.findInWindow("itemRow:0"), "amount")), QStringLiteral("₹666.67"));
+            QVERIFY(texts.contains("Special Offer"));
+            QVERIFY(texts.contains("₹0.00"));
+            QVERIFY(texts.contains("2 free items included"));
+            QVERIFY(texts.contains("2x Garlic Bread"));
+            QCOMPARE(orderPageValue(body, "infoRow:Coupon Code"), QStringLiteral("WEEKEND50"));
+            QCOMPARE(orderPageValue(body, "infoRow:Points Redeemed"), QStringLiteral("50.0 pts (-₹5.00)"));
+            QCOMPARE(orderPageValue(body, "infoRow:Points Earned"), QStringLiteral("12.5"));
+            QCOMPARE(orderPageValue(body, "priceRow:Gold (10% off)", "amount"), QStringLiteral("₹25.00"));
+            QCOMPARE(orderPageValue(body, "priceRow:Offer Discount", "amount"), QStringLiteral("-₹100.00"));
+            QCOMPARE(orderPageValue(body, "priceRow:Table Service", "amount"), QStringLiteral("₹118.00"));
+            QVERIFY(!visualItem(body, "priceRow:CGST 2.5%"));
+            QVERIFY(!visualItem(body, "priceRow:Tax"));
+            QVERIFY(!visualItem(body, "priceRow:Delivery Charge"));
+            QVERIFY(!visualItem(body, "priceRow:Rounded Total"));
+            QCOMPARE(orderPageText(visualItem(body, "freeUnits")), QStringLiteral("Including 3 free items"));
+            QCOMPARE(orderPageText(visualItem(body, "offersApplied")), QStringLiteral("1 offer applied"));
+        } else if (fixture == "pre_order") {
+            QCOMPARE(orderPageValue(body, "preOrder:Scheduled For"), QStringLiteral("2024-03-09 17:00"));
+            QCOMPARE(orderPageValue(body, "preOrder:Advance Paid"), QStringLiteral("₹500.00"));
+            QCOMPARE(orderPageValue(body, "preOrder:Balance Paid"), QStringLiteral("150.50"));
+            QCOMPARE(orderPageValue(body, "preOrder:Balance Due"), QStringLiteral("1239.50"));
+            QCOMPARE(orderPageValue(body, "preOrder:Courier"), QStringLiteral("BlueDart"));
+            QVERIFY(texts.contains("₹100.00 via Card"));
+            QVERIFY(texts.contains("Ref: TXN-55120"));
+            QVERIFY(!texts.contains("Ref: advance-1005015"));
+            QVERIFY(!texts.contains("Change"));
+            QVERIFY(!texts.contains("Collect"));
+            QVERIFY(!orderPageShown(h.findInWindow("offersCard")));
+            QVERIFY(!orderPageShown(h.findInWindow("loyaltyCard")));
+        } else if (fixture == "cancelled") {
+            QCOMPARE(orderPageText(h.findInWindow("cancellationReason")),
+                QStringLiteral("Customer called to cancel: the order was placed twice by mistake."));
+            QCOMPARE(orderPageValue(body, "infoRow:Delivery Address"), QStringLiteral("12 Elm Road, Pune"));
+            QVERIFY(!visualItem(body, "infoRow:Deliver To"));
+            QCOMPARE(orderPageValue(body, "priceRow:Tax", "amount"), QStringLiteral("₹12.00"));
+            QVERIFY(!orderPageShown(h.findInWindow("riderCard")));
+            QCOMPARE(headerButtons(h), (QStringList { "Print KOT", "Print", "Print Log", "Process Refund" }));
+        }
+        orderPagePng(h, QStringLiteral("%1_%2").arg(fixture).arg(size.width()));
+        // The rest of the page, scrolled to its end.
+        body->setProperty("contentY", qMax(0.0, body->property("contentHeight").toReal() - body->height()));
+        h.settle();
+        orderPagePng(h, QStringLiteral("%1_%2_end").arg(fixture).arg(size.width()));
+    }
+
+    void printLogPanel_data()
+    {
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("never printed") << false;
+        QTest::newRow("bills and a failed kot") << true;
+    }
+    void printLogPanel()
+    {
+        QFETCH(bool, printed);
+        if (printed) {
+            print("1005003", "receipt", "success");
+            clock->advance(30 * 60'000);
+            print("ZM-88231", "kot", "failed", true, QStringLiteral("Printer offline: Kitchen 1 did not answer"));
+            clock->advance(60'000);
+            print("1005003", "receipt", "success", true);
+            clock->advance(59'000);
+        }
+        open("platform_delivery");
+        QmlScreenHarness h;
+        QVERIFY2(load(h), qPrintable(h.warningReport()));
+        QVERIFY(page->printLogShown());
+        QQuickItem* button = h.findInWindow("printLogButton");
+        QVERIFY(orderPageShown(button));
+        QCOMPARE(orderPageShown(visualItem(button, "printCountBadge")), printed);
+        if (printed)
+            QCOMPARE(orderPageText(visualItem(button, "printCount")), QStringLiteral("3"));
+        click(h, button);
+        QObject* popup = h.root()->findChild<QObject*>("printLogPanel");
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QQuickItem* panel = h.findInWindow("printLogOrder");
+        QVERIFY(panel && orderPageShown(panel));
+        QCOMPARE(orderPageText(panel), QStringLiteral("Order #1005003"));
+        const QString counts = QStringLiteral("%1/%2/%3")
+                                   .arg(orderPageText(visualItem(h.findInWindow("stat:KOT Prints"), "count")),
+                                       orderPageText(visualItem(h.findInWindow("stat:Receipt Prints"), "count")),
+                                       orderPageText(visualItem(h.findInWindow("stat:Total"), "count")));
+        QCOMPARE(counts, printed ? QStringLiteral("1/2/3") : QStringLiteral("0/0/0"));
+        QCOMPARE(orderPageShown(h.findInWindow("printLogEmpty")), !printed);
+        if (printed) {
+            QQuickItem* newest = h.findInWindow("printRecord:0");
+            QQuickItem* kot = h.findInWindow("printRecord:1");
+            QVERIFY(newest && kot);
+            QCOMPARE(orderPageText(visualItem(newest, "recordTime")), QStringLiteral("\U0001F552 Just now"));
+            QCOMPARE(orderPageText(visualItem(kot, "recordLabel")), QStringLiteral("KOT"));
+            QCOMPARE(orderPageText(visualItem(kot, "kotNumber")), QStringLiteral("#12"));
+            QVERIFY(orderPageShown(visualItem(kot, "reprintTag")));
+            QCOMPARE(orderPageText(visualItem(kot, "recordError")),
+                QStringLiteral("Error: Printer offline: Kitchen 1 did not answer"));
+            QCOMPARE(qvariant_cast<QObject*>(kot->property("border"))->property("color").value<QColor>(), QColor("#E53935"));
+            QCOMPARE(qvariant_cast<QObject*>(newest->property("border"))->property("color").value<QColor>(), QColor("#43A047"));
+            QVERIFY(!orderPageShown(visualItem(newest, "recordError")));
+        }
+        orderPagePng(h, printed ? QStringLiteral("print_log_full") : QStringLiteral("print_log_empty"));
+        click(h, h.findInWindow("printLogClose"));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
+    void backClearsTheSelection()
+    {
+        open("cancelled");
+        QmlScreenHarness h;
+        QVERIFY2(load(h), qPrintable(h.warningReport()));
+        click(h, h.findInWindow("backControl"));
+        QCOMPARE(wentBack, 1);
+        QVERIFY(!orders->hasSelectedOrder());
+        QVERIFY(orderPageShown(h.findInWindow("emptyView")));
+    }
+};
+
+QTEST_MAIN(TestOrderPage)
+#include "tst_order_page.moc"
