@@ -2,9 +2,15 @@
 // rows, and the offline list and the offline order search over a 100-row
 // snapshot and 500 unsynced local orders in the real stores; then the
 // orders screen offscreen: a 100-row page to its first frame (opened again
-// in the running engine) and one page change, the pages served on loopback.
+// in the running engine) and one page change, the pages served on loopback;
+// the order page of a 150-line delivery-platform order, built to its first
+// frame, and one reload of the order to its next frame.
 #include "AuthController.h"
 #include "DatabaseService.h"
+#include "PrintTrackingService.h"
+#include "OrderItemRows.h"
+#include "OrderDetailsPage.h"
+#include "DemoOrderPages.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "LocalOrderService.h"
@@ -20,6 +26,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTextStream>
 #include <QtQml/qqmlextensionplugin.h>
@@ -28,6 +40,7 @@
 
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_OrdersPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_OrderDetailsPlugin)
 
 namespace {
 QJsonObject listingRow(int i)
@@ -42,6 +55,26 @@ QJsonObject listingRow(int i)
         { "dining_table", QJsonObject { { "id", 3 }, { "name", "T3" } } },
         { "branch", QJsonObject { { "id", 1 }, { "name", "Harbour St" }, { "restaurant", QJsonArray { QJsonObject { { "id", 1 } } } } } },
         { "offer_breakdown", QJsonArray { QJsonObject { { "offer_name", "Happy hour" } } } } };
+}
+// The demo platform order with its three lines repeated to 150, each with
+// its platform note.
+QJsonObject platformOrderOf150Lines()
+{
+    QJsonObject order = DemoOrderPages::fixture(QStringLiteral("platform_delivery"));
+    const QJsonArray lines = order.value("order_items").toArray();
+    QJsonObject extras = order.value("aggregator_extras").toObject();
+    const QJsonArray notes = extras.value("items").toArray();
+    QJsonArray items, itemNotes;
+    for (int i = 0; i < 150; ++i) {
+        QJsonObject line = lines.at(i % lines.size()).toObject();
+        line.insert("id", i + 1);
+        items.append(line);
+        itemNotes.append(notes.at(i % notes.size()));
+    }
+    extras.insert("items", itemNotes);
+    order.insert("order_items", items);
+    order.insert("aggregator_extras", extras);
+    return order;
 }
 } // namespace
 
@@ -200,6 +233,65 @@ int main(int argc, char** argv)
     out << QStringLiteral("screen, one page change (request on loopback, rows and frame): %1 ms\n")
                .arg(pageChange, 0, 'f', 1);
     opened.close();
+    // The order page of a 150-line delivery-platform order.
+    {
+    office.on("GET", QStringLiteral("/admin/pos-order/show/5003"),
+        FakeResponse::json({ { "data", platformOrderOf150Lines() } }));
+    ServiceRegistry::instance().put(new PrintTrackingService(db));
+    QCoro::waitFor(orders.fetchOrderDetails(5003));
+    OrderDetailsPage orderPage(&orders,
+        { [] { return ServiceRegistry::instance().find<PrintTrackingService>(); }, [] { },
+            [] { return QStringLiteral("₹"); } });
+    const QUrl pageUrl(QStringLiteral("qrc:/Brelvo/OrderDetails/qml/OrderDetailsScreen.qml"));
+    const QVariantMap props { { "page", QVariant::fromValue(&orderPage) } };
+    count = orderPage.itemRows().size();
+    // The engine is up (as in the running terminal): each run builds the page
+    // afresh at its window's size and draws it.
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, pageUrl);
+    QQuickWindow window;
+    window.resize(1280, 800);
+    window.show();
+    // As the terminal's window does: rows out of sight are built between frames.
+    engine.setIncubationController(window.incubationController());
+    QVariantMap sized = props;
+    sized.insert("width", 1280);
+    sized.insert("height", 800);
+    std::unique_ptr<QObject> pageShown;
+    const auto build = [&] {
+        pageShown.reset();
+        QCoreApplication::processEvents();
+        pageShown.reset(component.createWithInitialProperties(sized));
+        qobject_cast<QQuickItem*>(pageShown.get())->setParentItem(window.contentItem());
+        window.grabWindow();
+    };
+    build();
+    const double pageFirstFrame = medianMs(11, [&] {
+        build();
+    });
+    out << QStringLiteral("order page, %1-line platform order, to its first frame: %2 ms\n").arg(count).arg(pageFirstFrame, 0, 'f', 1);
+    // Rows still being built between frames are finished outside the timings.
+    const auto drain = [&] {
+        while (window.incubationController()->incubatingObjectCount() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    QList<double> reloads;
+    for (int i = 0; i < 11; ++i) {
+        drain();
+        QElapsedTimer t;
+        t.start();
+        QCoro::waitFor(orders.fetchOrderDetails(5003));
+        window.grabWindow();
+        reloads << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(reloads.begin(), reloads.end());
+    const double reload = reloads.at(reloads.size() / 2);
+    out << QStringLiteral("the same page after a reload of the order (loopback answer included), to its next frame: %1 ms\n")
+               .arg(reload, 0, 'f', 1);
+    const double rows = medianMs(runs, [&] { count = OrderItemRows::itemRows(*orders.selectedOrder()).size(); });
+    out << QStringLiteral("of which the %1 item rows built: %2 ms\n").arg(count).arg(rows, 0, 'f', 2);
+    }
     ServiceRegistry::instance().reset();
     return 0;
 }
