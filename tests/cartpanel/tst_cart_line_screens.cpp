@@ -5,13 +5,10 @@
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
 #include "ScaleController.h"
+#include "SerialPair.h"
 #include "ScreenItems.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QQuickItem>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
@@ -208,21 +205,24 @@ private slots:
 
     void weightDialogWithScale()
     {
-        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
-        if (socat.isEmpty())
+        if (!SerialPair::available())
             QSKIP("socat is not installed (scripts/install-deps)");
         Screen s;
-        QTemporaryDir dir;
-        QProcess pair;
-        pair.start(socat, { "pty,raw,echo=0,link=" + dir.filePath("scale"), "pty,raw,echo=0,link=" + dir.filePath("sim") });
-        QVERIFY(pair.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("scale")) && QFile::exists(dir.filePath("sim")), 10000);
+        SerialPair pair;
+        QVERIFY(pair.start());
         auto* scale = ServiceRegistry::instance().put(new ScaleController);
-        QVERIFY(scale->connectDevice(dir.filePath("scale")));
-        QFile sim(dir.filePath("sim"));
-        QVERIFY(sim.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        sim.write("ST,GS,+0000.820kg\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(scale->weightText(), QStringLiteral("820"), 10000);
+        scale->setPortLister([&pair](ScaleController&) -> QCoro::Task<QStringList> { co_return QStringList { pair.scaleEnd() }; });
+        // The cart rig's clock drives the scale's waits and reads.
+        const auto runScale = [&s](QCoro::Task<> task) {
+            while (!task.isReady())
+                s.rig.clock.advance(50);
+        };
+        runScale(scale->refreshDevicesTask());
+        scale->selectDevice(0);
+        runScale(scale->connectDeviceTask());
+        QVERIFY(scale->isConnected());
+        QVERIFY(pair.send("ST,GS,+0000.820kg\r\n"));
+        QTRY_VERIFY((s.rig.clock.advance(ScaleController::readPeriodMs), scale->weightText() == QLatin1String("820")));
 
         addWeighedLine(s.cart());
         QVERIFY(s.load({ 1000, 760 }));
@@ -234,9 +234,7 @@ private slots:
         click(s.harness, inWindow(s.harness, "weightCancel"));
         s.harness.settle(300);
         QVERIFY(scale->isConnected()); // connected before the dialog opened
-        scale->disconnectDevice();
-        pair.terminate();
-        pair.waitForFinished();
+        runScale(scale->disconnectDeviceTask());
         QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
     }
 

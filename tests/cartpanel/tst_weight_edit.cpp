@@ -1,14 +1,11 @@
 #include "Preferences.h"
 #include "ScaleController.h"
+#include "SerialPair.h"
 #include "SignedOutTerminal.h"
 #include "WeightEditController.h"
 
-#include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -22,38 +19,6 @@ CartItem weighed(double weight, const QString& unit, std::optional<double> weigh
     l.customizations = QJsonObject { { "weight", weight }, { "unit", unit }, { "unitType", "Weight" } };
     return l;
 }
-
-// A pseudo-terminal pair: the scale opens one end, the test's simulator
-// writes frames into the other.
-struct PtyPair {
-    QTemporaryDir dir;
-    QProcess socat;
-    QString scaleEnd() const { return dir.filePath(QStringLiteral("scale")); }
-    QString simulatorEnd() const { return dir.filePath(QStringLiteral("simulator")); }
-
-    bool start()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("socat"));
-        if (program.isEmpty())
-            return false;
-        socat.start(program, { QStringLiteral("pty,raw,echo=0,link=") + scaleEnd(),
-                                 QStringLiteral("pty,raw,echo=0,link=") + simulatorEnd() });
-        return socat.waitForStarted();
-    }
-    ~PtyPair()
-    {
-        socat.terminate();
-        socat.waitForFinished();
-    }
-    // One frame as a scale sends it.
-    bool send(const QByteArray& frame) const
-    {
-        QFile simulator(simulatorEnd());
-        if (!simulator.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        return simulator.write(frame) == frame.size();
-    }
-};
 }
 
 // The weight edit dialog of a weighed cart line, typed and from the scale.
@@ -142,7 +107,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("weight");
         QTest::newRow("status frame") << QByteArray("ST,GS,+0001.250kg\r\n") << "1250";
-        QTest::newRow("negative") << QByteArray("-0.500kg\r\n") << "500";
+        QTest::newRow("negative: no weight") << QByteArray("-0.500kg\r\n") << "0.000";
         QTest::newRow("no line end yet") << QByteArray("0.340kg") << "0.000";
         QTest::newRow("1000 kg or more") << QByteArray("1500kg\n") << "0.000";
         QTest::newRow("two frames: the last") << QByteArray("0.100kg\r\n0.250kg\r\n") << "250";
@@ -162,36 +127,38 @@ private slots:
     void scaleOnASerialPort()
     {
         SignedOutTerminal terminal;
-        PtyPair pty;
-        if (!pty.start())
+        SerialPair pty;
+        if (!SerialPair::available())
             QSKIP("socat is not installed (scripts/install-deps)");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pty.scaleEnd()) && QFile::exists(pty.simulatorEnd()), 10000);
+        QVERIFY(pty.start());
         QVERIFY(Preferences::instance().setString(ScaleController::savedPortKey, pty.scaleEnd()));
 
         ScaleController scale;
+        scale.setPortLister([&pty](ScaleController&) -> QCoro::Task<QStringList> { co_return QStringList { pty.scaleEnd() }; });
         WeightEditController editor(weighed(0.5, "kg", 100), {}, &scale);
         QVERIFY(!editor.scaleConnected());
         editor.opened();
-        QVERIFY(scale.isConnected());
+        QTRY_VERIFY(scale.isConnected());
         QVERIFY(pty.send("ST,GS,+0000.750kg\r\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(editor.fieldText(), QStringLiteral("750"), 10000);
+        QTRY_COMPARE(editor.fieldText(), QStringLiteral("750"));
         QCOMPARE(editor.totalText(), QStringLiteral("₹150"));
         // A reading of 0 changes nothing.
         scale.feed("ST,GS,+0000.000kg\r\n");
         QCOMPARE(editor.fieldText(), QStringLiteral("750"));
         editor.close();
-        QVERIFY(!scale.isConnected());
+        QTRY_VERIFY(!scale.isConnected());
         QCOMPARE(scale.weightText(), QStringLiteral("0"));
 
-        QVERIFY(scale.connectDevice(pty.scaleEnd()));
+        scale.connectDevice();
+        QTRY_VERIFY(scale.isConnected());
         {
             WeightEditController again(weighed(0.5, "kg", 100), {}, &scale);
             QVERIFY(pty.send("ST,GS,+0000.600kg\r\n"));
-            QTRY_COMPARE_WITH_TIMEOUT(again.fieldText(), QStringLiteral("600"), 10000);
+            QTRY_COMPARE(again.fieldText(), QStringLiteral("600"));
             again.close();
         }
         QVERIFY(scale.isConnected());
-        scale.disconnectDevice();
+        QCoro::waitFor(scale.disconnectDeviceTask());
     }
 };
 
