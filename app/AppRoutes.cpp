@@ -13,6 +13,7 @@
 #include "PaymentRoutes.h"
 #include "PinEntryController.h"
 #include "PrinterSettingsController.h"
+#include "ScaleRoutes.h"
 #include "ReportsRoutes.h"
 #include "ReturnsRoutes.h"
 #include "SellingWiring.h"
@@ -178,7 +179,7 @@ const QList<RoutePage>& pages()
             fade("/items-list", screen("qrc:/Brelvo/Items/qml/ItemsList.qml", &ItemsRoutes::itemsListProperties)),
             // The route page gives "/people-screen" its app bar and drawer.
             fade("/people-screen", screen("qrc:/Brelvo/Customers/qml/CustomersListScreen.qml", &CustomersRoutes::peopleProperties)),
-            fade("/weight-screen", placeholder("WeightScaleReaderView")),
+            fade("/weight-screen", screen("qrc:/Brelvo/Peripherals/qml/WeightScaleReaderView.qml", &ScaleRoutes::weightScreenProperties)),
             slide("/version-check", placeholder("VersionCheckScreen"), std::nullopt),
             slide("/profile", screen("qrc:/Brelvo/Auth/qml/UserProfileScreen.qml", &profileProperties)),
             slide("/label-printing", placeholder("LabelPrintingScreen")),

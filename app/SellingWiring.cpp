@@ -27,6 +27,7 @@
 #include "ReceiptFields.h"
 #include "SellingScreenController.h"
 #include "SellingServices.h"
+#include "ScaleRoutes.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
 #include "StoreInfoManager.h"
@@ -407,6 +408,7 @@ public:
         sheet->setServices(std::move(s));
         return sheet;
     }
+    QObject* weightPanel(const Product& product) override { return ScaleRoutes::weightPanel(product); }
     QObject* comboSheet(const Product& product) override
     {
         return forQml(new ComboSelectionController(product));

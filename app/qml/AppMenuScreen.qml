@@ -4,6 +4,7 @@ import Brelvo.Menu
 import Brelvo.Customise
 import Brelvo.CartPanel
 import Brelvo.PreOrders
+import Brelvo.Peripherals
 
 // The selling route as the terminal assembles it: the selling screen with
 // the cart column beside it and the dialogs its cards, toolbar and keys ask
@@ -47,8 +48,8 @@ MenuScreen {
             sheetHost.show(sweetBoxSheet, sheet, 1, 1, data)
         } else if (kind === "preOrder") {
             sheetHost.show(preOrderSheet, null, 0, 0, data)
-        } else if (kind === "weight") {
-            sheetHost.show(weightPanel, null, 0, 0, data)
+        } else if (kind === "weight" && sheet) {
+            sheetHost.show(weightPanel, sheet, 0.35, 1, data)
         } else if (kind === "openItem") {
             openItemDialog.openNew()
         } else if ((kind === "return" || kind === "exchange") && selling.returns) {
@@ -95,10 +96,16 @@ MenuScreen {
         parent: Overlay.overlay
         modal: true
         padding: 0
-        anchors.centerIn: parent
+        // The weight panel stands at the right edge, the window's full height.
+        readonly property bool rightEdge: content === weightPanel
+        anchors.centerIn: rightEdge ? undefined : parent
+        margins: rightEdge ? 0 : -1
+        x: rightEdge && parent ? parent.width - width : 0
+        y: 0
         width: widthShare > 0 ? Math.min(selling.width * widthShare, selling.width - 40)
                               : (loader.implicitWidth > 0 ? loader.implicitWidth : 400)
-        height: heightShare >= 1 ? Math.min(selling.height - 48, 820)
+        height: rightEdge && parent ? parent.height
+              : heightShare >= 1 ? Math.min(selling.height - 48, 820)
               : heightShare > 0 ? selling.height * heightShare
               : (loader.implicitHeight > 0 ? loader.implicitHeight : 300)
         closePolicy: keepOpen ? Popup.NoAutoClose : Popup.CloseOnPressOutside | Popup.CloseOnEscape
@@ -176,53 +183,14 @@ MenuScreen {
     }
     Component {
         id: weightPanel
-        Rectangle {
-            objectName: "weightPanel"
-            implicitWidth: 360
-            implicitHeight: 220
-            radius: 14
-            color: "white"
-            Column {
-                anchors.fill: parent
-                anchors.margins: 20
-                spacing: 10
-                Text {
-                    text: sheetHost.data.productName ?? ""
-                    font.pixelSize: 18
-                    font.bold: true
-                }
-                Row {
-                    spacing: 8
-                    TextField {
-                        id: weightField
-                        objectName: "weightInput"
-                        width: 160
-                        placeholderText: "Weight"
-                        validator: RegularExpressionValidator { regularExpression: /^\d*\.?\d{0,3}$/ }
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: sheetHost.data.unit ?? ""
-                    }
-                }
-                Text {
-                    text: "₹" + ((Number(weightField.text) || 0) * (sheetHost.data.unitPrice ?? 0)).toFixed(2)
-                    color: "#E65100"
-                    font.bold: true
-                }
-                Row {
-                    spacing: 8
-                    Button { text: "Cancel"; onClicked: sheetHost.close() }
-                    Button {
-                        text: "Add"
-                        highlighted: true
-                        onClicked: {
-                            if (selling.controller.addWeighed(weightField.text))
-                                sheetHost.close()
-                        }
-                    }
-                }
+        WeightProductPanel {
+            controller: sheetHost.sheet as WeightProductPanelController
+            Connections {
+                target: sheetHost.sheet as WeightProductPanelController
+                function onClosed() { sheetHost.close() }
             }
+            // Closing the sheet any way closes the panel: a scale it connected goes too.
+            Component.onDestruction: controller.close()
         }
     }
 

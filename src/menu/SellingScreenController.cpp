@@ -268,7 +268,7 @@ SellingScreenController::TapRoute SellingScreenController::tap(const ProductPtr&
         return TapRoute::Nothing;
     m_dialogProduct = product;
     if (product->needsWeightCapture()) {
-        emit dialogRequested(QStringLiteral("weight"), nullptr,
+        emit dialogRequested(QStringLiteral("weight"), m_services->weightPanel(*product),
             { { QStringLiteral("productName"), product->name },
                 { QStringLiteral("unit"), product->unit.value_or(QStringLiteral("kg")) },
                 { QStringLiteral("unitPrice"), displayPrice(*product) } });
@@ -350,27 +350,6 @@ void SellingScreenController::addBundle()
     m_services->addWithCustomizations(*m_dialogProduct,
         { { QStringLiteral("combo_components"), m_dialogProduct->comboComponents } },
         m_dialogProduct->flatPrice);
-}
-
-bool SellingScreenController::addWeighed(const QString& weightText)
-{
-    bool ok = false;
-    const double weight = weightText.trimmed().toDouble(&ok);
-    if (!ok || weight <= 0) {
-        AppSnackbar::instance().error(QStringLiteral("Please enter a valid weight greater than 0"));
-        return false;
-    }
-    if (!m_dialogProduct || !m_services)
-        return false;
-    const Product& p = *m_dialogProduct;
-    const QString unit = p.unit.value_or(QStringLiteral("kg"));
-    const double total = displayPrice(p) * weight;
-    m_services->addWithCustomizations(p,
-        { { QStringLiteral("weight"), weight }, { QStringLiteral("unit_type"), p.unitType.value_or(2) },
-            { QStringLiteral("unit"), unit },
-            { QStringLiteral("weight_text"), QString::number(weight) + QLatin1Char(' ') + unit } },
-        QString::number(total, 'f', 2));
-    return true;
 }
 
 QCoro::Task<bool> SellingScreenController::quickBill(ProductPtr product)

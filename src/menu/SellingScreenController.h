@@ -91,8 +91,6 @@ public:
     Q_INVOKABLE void createNew();
     Q_INVOKABLE void addCombo(const QVariantList& selections);
     Q_INVOKABLE void addBundle();
-    // The weight panel's add: refuses a weight of 0 or less.
-    Q_INVOKABLE bool addWeighed(const QString& weightText);
 
     // ---- toolbar
     // Enter in the search field: a scanned code in a retail outlet adds its

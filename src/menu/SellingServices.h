@@ -104,6 +104,12 @@ public:
     virtual QObject* comboSheet(const Product& product) = 0;
     virtual QObject* productDetails(const Product& product) = 0;
     virtual QObject* sweetBoxComposer() = 0;
+    // The weight capture panel of a product sold by weight; null: none on this terminal.
+    virtual QObject* weightPanel(const Product& product)
+    {
+        Q_UNUSED(product)
+        return nullptr;
+    }
     // The composer editing the cart's sweet-box line of that key; null when
     // there is no such line.
     virtual QObject* sweetBoxEditor(const QString& lineKey) = 0;

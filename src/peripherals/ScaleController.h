@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <QCoro/QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -41,6 +42,8 @@ struct ScaleLogEntry {
 // weightText (whole grams). Time goes through the process Clock.
 class ScaleController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The registered scale")
     Q_PROPERTY(QString weightText READ weightText NOTIFY weightTextChanged)
     Q_PROPERTY(double weightGrams READ weightGrams NOTIFY weightChanged)
     Q_PROPERTY(QString displayWeight READ displayWeight NOTIFY weightChanged)

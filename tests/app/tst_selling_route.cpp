@@ -20,6 +20,7 @@
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
 #include "SweetBoxComposerController.h"
+#include "WeightProductPanelController.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -124,7 +125,7 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
-    // The stand-in weight entry panel and the pre-order schedule sheet.
+    // The weight capture panel and the pre-order schedule sheet.
     void weightAndPreOrderPanels()
     {
         QmlScreenHarness harness;
@@ -138,11 +139,26 @@ private slots:
         rice.flatPrice = QStringLiteral("120.00");
         rice.unit = QStringLiteral("kg");
         QCOMPARE(screen->tap(std::make_shared<const Product>(rice)), SellingScreenController::TapRoute::Weight);
-        harness.settle(50);
-        QVERIFY(harness.findInWindow("weightPanel"));
-        QVERIFY(screen->addWeighed(QStringLiteral("1.5")));
+        QQuickItem* panelItem = nullptr;
+        QTRY_VERIFY((panelItem = harness.findInWindow("weightProductPanel")));
+        // On the right, the window's full height.
+        QCOMPARE(panelItem->height(), 800.0);
+        QVERIFY(panelItem->mapToScene(QPointF(0, 0)).x() > 640);
+        QPointer<WeightProductPanelController> panel
+            = qobject_cast<WeightProductPanelController*>(panelItem->property("controller").value<QObject*>());
+        QVERIFY(panel);
+        // A refusal does not stop the line (its quantity mixes units).
+        rig.fake->on("POST", "/cart/check-item",
+            FakeResponse::json({ { "status", false }, { "message", "Not enough stock" } }));
+        panel->setFieldText(QStringLiteral("1500"));
+        QCoro::waitFor(panel->addTask());
+        const QJsonObject asked = rig.fake->requestsTo("/cart/check-item").last().json();
+        QCOMPARE(asked.value("item_id").toInt(), 21);
+        QCOMPARE(asked.value("quantity").toInt(), 1500);
         QCOMPARE(cart->lineCount(), 1);
         QCOMPARE(cart->items().first().flatPrice, QStringLiteral("180.00"));
+        QCOMPARE(cart->items().first().customizations.value("weight_info").toString(), QStringLiteral("1500 grams"));
+        QTRY_VERIFY(!harness.findInWindow("weightProductPanel"));
         screen->runAction(QStringLiteral("openItem"));
         harness.settle(50);
         QTRY_VERIFY(screen->dialogOpen());

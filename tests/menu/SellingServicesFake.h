@@ -187,6 +187,11 @@ public:
         sheets << QStringLiteral("details:") + p.id;
         return nullptr;
     }
+    QObject* weightPanel(const Product& p) override
+    {
+        sheets << QStringLiteral("weight:") + p.id;
+        return this;
+    }
     QObject* sweetBoxComposer() override
     {
         sheets << QStringLiteral("sweetBox");

@@ -347,15 +347,17 @@ private slots:
         }
     }
 
-    void weighedAdd()
+    // A weighed product opens the weight panel its services make; nothing is added yet.
+    void weighedTapOpensThePanel()
     {
         make();
-        screen->tap(product("4", [](Product& p) { p.unit = "kg"; p.flatPrice = "250.00"; }));
-        QVERIFY(!screen->addWeighed("0"));
-        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Please enter a valid weight greater than 0"));
-        QVERIFY(screen->addWeighed("0.5"));
-        QCOMPARE(std::get<2>(services->customised.first()), QStringLiteral("125.00"));
-        QCOMPARE(std::get<1>(services->customised.first()).value("weight").toDouble(), 0.5);
+        QSignalSpy dialogs(screen, &SellingScreenController::dialogRequested);
+        QCOMPARE(screen->tap(product("4", [](Product& p) { p.unit = "kg"; p.flatPrice = "250.00"; })),
+            SellingScreenController::TapRoute::Weight);
+        QCOMPARE(services->sheets, QStringList { "weight:4" });
+        QCOMPARE(dialogs.first().first().toString(), QStringLiteral("weight"));
+        QCOMPARE(dialogs.first().at(1).value<QObject*>(), static_cast<QObject*>(services));
+        QVERIFY(services->customised.isEmpty());
     }
 
     void twoQuickBillTapsGiveOneBill()
