@@ -53,6 +53,7 @@ class ScaleController : public QObject {
     Q_PROPERTY(bool hasSelectedDevice READ hasSelectedDevice NOTIFY devicesChanged)
     Q_PROPERTY(QVariantList baudRates READ baudRatesList CONSTANT)
     Q_PROPERTY(int baudRate READ baudRate WRITE setBaudRate NOTIFY settingsChanged)
+    Q_PROPERTY(int baudRateIndex READ baudRateIndex NOTIFY settingsChanged)
     Q_PROPERTY(bool autoConnect READ autoConnect WRITE setAutoConnect NOTIFY settingsChanged)
     Q_PROPERTY(bool outputsInKg READ outputsInKg WRITE setOutputsInKg NOTIFY settingsChanged)
     Q_PROPERTY(bool continuousMode READ continuousMode WRITE setContinuousMode NOTIFY settingsChanged)
@@ -106,6 +107,7 @@ public:
     static QList<int> baudRateChoices() { return { 9600, 2400, 4800, 19200, 1200, 38400, 57600 }; }
     QVariantList baudRatesList() const;
     int baudRate() const { return m_baudRate; }
+    int baudRateIndex() const { return int(baudRateChoices().indexOf(m_baudRate)); }
     void setBaudRate(int rate);
     bool autoConnect() const { return m_autoConnect; }
     void setAutoConnect(bool on);

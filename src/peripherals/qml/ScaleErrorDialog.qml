@@ -48,13 +48,16 @@ Dialog {
         color: "#424242"
         font.pixelSize: 14
     }
-    footer: DialogButtonBox {
-        background: Item {}
+    footer: Item {
+        implicitHeight: 52
         Button {
             objectName: "scaleErrorOk"
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
             text: "OK"
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            onClicked: dialog.close()
         }
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
@@ -164,7 +166,7 @@ Item {
                                         Layout.fillWidth: true
                                         enabled: !page.controller.isConnected
                                         model: page.controller.baudRates
-                                        currentIndex: page.controller.baudRates.indexOf(page.controller.baudRate)
+                                        currentIndex: page.controller.baudRateIndex
                                         onActivated: index => page.controller.baudRate = page.controller.baudRates[index]
                                     }
                                 }
