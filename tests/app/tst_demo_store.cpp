@@ -1,3 +1,4 @@
+#include "ApiService.h"
 #include "AppConfig.h"
 #include "AppNavigator.h"
 #include "AuthController.h"
@@ -20,6 +21,7 @@
 #include "SplashController.h"
 #include "StoreInfoManager.h"
 
+#include <QCoro/QCoroTask>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -112,6 +114,14 @@ private slots:
         fake.reset();
         terminal.reset();
         Clock::setInstance(nullptr);
+    }
+
+    void demoServesTheFeatureFlags()
+    {
+        ApiService api;
+        const QMap<QString, bool> flags = QCoro::waitFor(api.fetchFeatureFlags());
+        QVERIFY(!api.featureFlagsFromDefaults);
+        QCOMPARE(flags.value(QStringLiteral("table_reservation")), true);
     }
 
     void demoStartToAnOrderOfTheDemoBranch()

@@ -269,6 +269,13 @@ void seedTerminal(FakeBackOffice& backOffice)
     backOffice.on("GET", QStringLiteral("/demo/session"), &demoSession);
     backOffice.on("GET", QStringLiteral("/admin/setting/branch/show/1"),
         FakeResponse::envelope(demoBranch()));
+    // Without it the terminal fell back to its defaults and asked again every
+    // few seconds.
+    backOffice.on("GET", QStringLiteral("/pos/feature-flags"),
+        FakeResponse::json({ { QStringLiteral("status"), true },
+            { QStringLiteral("data"),
+                QJsonObject { { QStringLiteral("inventory_advanced"), true },
+                    { QStringLiteral("table_reservation"), true } } } }));
 }
 
 QJsonObject demoMenuItem(int id, int category, const char* name, const char* price)
