@@ -3,8 +3,8 @@
 // (delivery, routing, the ticket map, the print manager, ESC/POS over TCP),
 // and the per-kitchen ticket maps of a 100-line order in 10 kitchens.
 #include "DotEnv.h"
+#include "FeedBenchSupport.h"
 #include "FeedKotMaps.h"
-#include "FeedSettings.h"
 #include "MedianMs.h"
 #include "MqttBroker.h"
 #include "MqttService.h"
@@ -22,22 +22,6 @@
 
 #include <algorithm>
 #include <functional>
-
-namespace {
-class FeedKotBenchSettings : public FeedSettings {
-public:
-    bool autoPrintKot() const override { return true; }
-    bool aggregatorSound() const override { return false; }
-};
-
-bool feedKotBenchSpin(const std::function<bool()>& done, int limitMs = 5000)
-{
-    const QDeadlineTimer deadline(limitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
-}
 
 int main(int argc, char** argv)
 {
@@ -95,7 +79,7 @@ int main(int argc, char** argv)
 
     MqttService mqtt(nullptr);
     auto connecting = mqtt.initializeMqtt();
-    if (!feedKotBenchSpin([&] { return mqtt.isReady(); }))
+    if (!benchSpinUntil([&] { return mqtt.isReady(); }))
         return 1;
     bool confirmed = false;
     QObject::connect(&mqtt, &MqttService::subscriptionConfirmed, [&confirmed] { confirmed = true; });
@@ -104,9 +88,9 @@ int main(int argc, char** argv)
         auto task = printers.printKOTsByKitchen(std::move(order));
         co_return co_await std::move(task);
     };
-    OrderMqttHandler handler(&mqtt, hooks, std::make_shared<FeedKotBenchSettings>());
+    OrderMqttHandler handler(&mqtt, hooks, std::make_shared<BenchFeedSettings>());
     auto starting = handler.initialize();
-    if (!feedKotBenchSpin([&] { return confirmed; }))
+    if (!benchSpinUntil([&] { return confirmed; }))
         return 1;
     MqttTestClient publisher;
     if (!publisher.connectTo(broker.port()))
@@ -122,7 +106,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         publisher.publish(QStringLiteral("kavrin/12/orders"), payload, false);
-        if (!feedKotBenchSpin([&] { return kitchen.closedCount() == i + 1; }))
+        if (!benchSpinUntil([&] { return kitchen.closedCount() == i + 1; }))
             return 1;
         ms << t.nsecsElapsed() / 1e6;
     }

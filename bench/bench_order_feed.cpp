@@ -3,7 +3,7 @@
 // (publish, QoS 1 delivery to the terminal's client, routing, the list).
 #include "Clock.h"
 #include "DotEnv.h"
-#include "FeedSettings.h"
+#include "FeedBenchSupport.h"
 #include "MedianMs.h"
 #include "MqttBroker.h"
 #include "MqttService.h"
@@ -20,22 +20,6 @@
 
 #include <algorithm>
 #include <functional>
-
-namespace {
-class BenchFeedSettings : public FeedSettings {
-public:
-    bool autoPrintKot() const override { return true; }
-    bool aggregatorSound() const override { return false; }
-};
-
-bool benchSpinUntil(const std::function<bool()>& done, int limitMs = 5000)
-{
-    const QDeadlineTimer deadline(limitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
-}
 
 int main(int argc, char** argv)
 {
