@@ -183,22 +183,15 @@ QCoro::Task<> CounterSalesReportController::printReport()
     // expression twice.
     auto printing = m_printer.print([this, report](int width) { return buildTemplate(report, width); });
     const ReportPrintOutcome outcome = co_await std::move(printing);
-    using Kind = ReportPrintOutcome::Kind;
-    switch (outcome.kind) {
-    case Kind::Printed:
+    const QString error = outcome.errorText({
+        QStringLiteral("No printer configured. Please set up a printer in Printer Settings."),
+        QStringLiteral("Failed to print report: "),
+        QStringLiteral("Error printing counter sales report: "),
+    });
+    if (!error.isEmpty())
+        showError(error);
+    else
         ReportNotices::showSuccess(QStringLiteral("Counter report printed successfully"));
-        break;
-    case Kind::NoPrinter:
-        showError(QStringLiteral("No printer configured. Please set up a printer in Printer Settings."));
-        break;
-    case Kind::Refused:
-        showError(QStringLiteral("Print failed: ") + outcome.message);
-        break;
-    case Kind::Failed:
-        qWarning().noquote() << QStringLiteral("Error printing counter sales report: ") + outcome.message;
-        showError(QStringLiteral("Failed to print report: ") + outcome.message);
-        break;
-    }
     if (self)
         setPrinting(false);
 }

@@ -112,22 +112,16 @@ QCoro::Task<> EndShiftReportController::printReport()
     // expression twice.
     auto printing = m_printer.print([this, report](int width) { return buildTemplate(report, width); });
     const ReportPrintOutcome outcome = co_await std::move(printing);
-    using Kind = ReportPrintOutcome::Kind;
-    switch (outcome.kind) {
-    case Kind::Printed:
+    const QString error = outcome.errorText({
+        QStringLiteral("No printer configured."),
+        QStringLiteral("Failed to print: "),
+        {},
+    });
+    if (!error.isEmpty())
+        showError(error);
+    else
         AppSnackbar::instance().showSolid(QStringLiteral("success"), QStringLiteral("Printed"),
             QStringLiteral("End-of-shift report sent to printer"), kPrintedMs);
-        break;
-    case Kind::NoPrinter:
-        showError(QStringLiteral("No printer configured."));
-        break;
-    case Kind::Refused:
-        showError(QStringLiteral("Print failed: ") + outcome.message);
-        break;
-    case Kind::Failed:
-        showError(QStringLiteral("Failed to print: ") + outcome.message);
-        break;
-    }
     if (self)
         setPrinting(false);
 }

@@ -121,22 +121,16 @@ QCoro::Task<> LocationStockReportController::printReport()
             rows, width, range, ReportLines::storeName(), Clock::instance().now());
     });
     const ReportPrintOutcome outcome = co_await std::move(printing);
-    using Kind = ReportPrintOutcome::Kind;
-    switch (outcome.kind) {
-    case Kind::Printed:
+    const QString error = outcome.errorText({
+        QStringLiteral("No printer configured. Set up a printer in Printer Settings."),
+        QStringLiteral("Failed to print: "),
+        {},
+    });
+    if (!error.isEmpty())
+        showError(error);
+    else
         AppSnackbar::instance().showSolid(QStringLiteral("success"), QStringLiteral("Printed"),
             QStringLiteral("Stock report sent to printer"), kStockPrintedMs);
-        break;
-    case Kind::NoPrinter:
-        showError(QStringLiteral("No printer configured. Set up a printer in Printer Settings."));
-        break;
-    case Kind::Refused:
-        showError(QStringLiteral("Print failed: ") + outcome.message);
-        break;
-    case Kind::Failed:
-        showError(QStringLiteral("Failed to print: ") + outcome.message);
-        break;
-    }
     if (self)
         setPrinting(false);
 }

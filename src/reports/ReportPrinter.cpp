@@ -3,7 +3,26 @@
 #include "PrinterManager.h"
 #include "PrinterStorage.h"
 
+#include <QDebug>
+
 #include <exception>
+
+QString ReportPrintOutcome::errorText(const ErrorTexts& texts) const
+{
+    switch (kind) {
+    case Kind::Printed:
+        return {};
+    case Kind::NoPrinter:
+        return texts.noPrinter;
+    case Kind::Refused:
+        return QStringLiteral("Print failed: ") + message;
+    case Kind::Failed:
+        break;
+    }
+    if (!texts.logPrefix.isEmpty())
+        qWarning().noquote() << texts.logPrefix + message;
+    return texts.failedPrefix + message;
+}
 
 ReportPrinter::ReportPrinter(PrinterManager* manager, Renderer render)
     : m_manager(manager)

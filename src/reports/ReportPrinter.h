@@ -23,6 +23,15 @@ struct ReportPrintOutcome {
     };
     Kind kind = Kind::Failed;
     QString message;
+
+    // What a report shows when its print did not go out.
+    struct ErrorTexts {
+        QString noPrinter;
+        QString failedPrefix; // before a failure's reason
+        QString logPrefix; // empty: failures go unlogged
+    };
+    // Empty when printed; a refusal reads "Print failed: " and the printer's text.
+    QString errorText(const ErrorTexts& texts) const;
 };
 
 // Prints a report printout on the receipt printer (else the KOT printer,

@@ -341,22 +341,15 @@ QCoro::Task<> ReportsController::printSalesReport()
         = SalesSummaryPrintout::storeHeading(m_range, Clock::instance().now());
     auto printing = m_printer.print([report, heading](int) { return SalesSummaryPrintout::lines(report, heading); });
     const ReportPrintOutcome outcome = co_await std::move(printing);
-    using Kind = ReportPrintOutcome::Kind;
-    switch (outcome.kind) {
-    case Kind::Printed:
+    const QString error = outcome.errorText({
+        QStringLiteral("No printer configured. Please set up a printer in Printer Settings."),
+        QStringLiteral("Failed to print report: "),
+        QStringLiteral("Error printing sales report: "),
+    });
+    if (!error.isEmpty())
+        showError(error);
+    else
         showSuccess(QStringLiteral("Sales report printed successfully"));
-        break;
-    case Kind::NoPrinter:
-        showError(QStringLiteral("No printer configured. Please set up a printer in Printer Settings."));
-        break;
-    case Kind::Refused:
-        showError(QStringLiteral("Print failed: ") + outcome.message);
-        break;
-    case Kind::Failed:
-        qWarning().noquote() << QStringLiteral("Error printing sales report: ") + outcome.message;
-        showError(QStringLiteral("Failed to print report: ") + outcome.message);
-        break;
-    }
     if (self)
         setPrinting(false);
 }
