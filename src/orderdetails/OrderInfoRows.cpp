@@ -1,6 +1,7 @@
 #include "OrderInfoRows.h"
 
 #include "OrderNumbers.h"
+#include "OrderStatusNames.h"
 #include "ReceiptUtils.h"
 
 #include <QDateTime>
@@ -33,26 +34,6 @@ QVariantMap infoRowsBadgeRow(const QString& label)
     return { { QStringLiteral("label"), label }, { QStringLiteral("badge"), true } };
 }
 
-QString statusCodeLabel(qint64 code)
-{
-    switch (code) {
-    case 1: return QStringLiteral("Pending");
-    case 4: return QStringLiteral("Accept");
-    case 7: return QStringLiteral("Processing");
-    case 10: return QStringLiteral("Out For Delivery");
-    case 13: return QStringLiteral("Delivered");
-    case 16: return QStringLiteral("Canceled");
-    case 19: return QStringLiteral("Rejected");
-    case 22: return QStringLiteral("Returned");
-    case 25: return QStringLiteral("Prepared");
-    case 28: return QStringLiteral("Out of Stock");
-    case 31: return QStringLiteral("Ready");
-    case 34: return QStringLiteral("Draft");
-    case 37: return QStringLiteral("Rider Assigned");
-    case 40: return QStringLiteral("Pre-Order");
-    default: return {};
-    }
-}
 } // namespace
 
 QVariantMap infoRow(const QString& label, const QString& value)
@@ -63,7 +44,7 @@ QVariantMap infoRow(const QString& label, const QString& value)
 
 QString statusLabel(const OrderDetails& order)
 {
-    const QString known = order.status ? statusCodeLabel(*order.status) : QString();
+    const QString known = order.status ? OrderStatusNames::label(*order.status) : QString();
     if (!known.isEmpty())
         return known;
     return order.statusName.value_or(QStringLiteral("N/A"));
