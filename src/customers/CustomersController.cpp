@@ -3,6 +3,7 @@
 #include "ApiService.h"
 #include "CartController.h"
 #include "Clock.h"
+#include "CustomerBoxes.h"
 #include "DatabaseService.h"
 #include "JsonKinds.h"
 #include "PendingCustomer.h"
@@ -17,11 +18,6 @@
 
 namespace {
 const QString kTag = QStringLiteral("[CustomersController] ");
-
-DatabaseService* store()
-{
-    return ServiceRegistry::instance().find<DatabaseService>();
-}
 
 // A load that cannot go on; its text goes to the log, the user sees
 // "Error loading customers".
@@ -181,14 +177,10 @@ QCoro::Task<> CustomersController::fetchCustomers()
 
 QList<Customer> CustomersController::cachedCustomers()
 {
-    DatabaseService* database = store();
-    if (!database)
+    const std::optional<QVariantList> rows
+        = CustomerBoxes::cached(kTag + QStringLiteral("Cached customers unreadable: "));
+    if (!rows)
         return {};
-    const BoxResult<QVariantList> rows = database->getCachedCustomers();
-    if (!rows) {
-        qWarning().noquote() << kTag + QStringLiteral("Cached customers unreadable: ") + rows.error;
-        return {};
-    }
     QList<Customer> out;
     out.reserve(rows->size());
     for (const QVariant& row : *rows) {
@@ -206,14 +198,10 @@ QList<Customer> CustomersController::cachedCustomers()
 
 QList<Customer> CustomersController::pendingCustomers()
 {
-    DatabaseService* database = store();
-    if (!database)
+    const std::optional<QVariantList> entries
+        = CustomerBoxes::pending(kTag + QStringLiteral("Pending customers unreadable: "));
+    if (!entries)
         return {};
-    const BoxResult<QVariantList> entries = database->getPendingCustomers();
-    if (!entries) {
-        qWarning().noquote() << kTag + QStringLiteral("Pending customers unreadable: ") + entries.error;
-        return {};
-    }
     QList<Customer> out;
     out.reserve(entries->size());
     for (const QVariant& entry : *entries)
@@ -223,7 +211,7 @@ QList<Customer> CustomersController::pendingCustomers()
 
 void CustomersController::replaceCache(const QJsonArray& objects)
 {
-    DatabaseService* database = store();
+    DatabaseService* database = CustomerBoxes::store();
     if (!database)
         return;
     if (const BoxStatus saved = database->saveCustomers(objects.toVariantList()); !saved)
@@ -243,14 +231,10 @@ QCoro::Task<> CustomersController::addBookingCustomers(QList<BookingCustomer> bo
     if (added.isEmpty())
         co_return;
     setCustomers(m_customers + added);
-    DatabaseService* database = store();
-    if (!database)
+    const std::optional<QVariantList> cached
+        = CustomerBoxes::cached(kTag + QStringLiteral("Booking customers not cached: "));
+    if (!cached)
         co_return;
-    const BoxResult<QVariantList> cached = database->getCachedCustomers();
-    if (!cached) {
-        qWarning().noquote() << kTag + QStringLiteral("Booking customers not cached: ") + cached.error;
-        co_return;
-    }
     QSet<qint64> known;
     for (const QVariant& row : *cached)
         known.insert(row.toMap().value(QStringLiteral("id")).toLongLong());
@@ -260,7 +244,7 @@ QCoro::Task<> CustomersController::addBookingCustomers(QList<BookingCustomer> bo
             rows.append(c.toJson().toVariantMap());
     if (rows.size() == cached->size())
         co_return;
-    if (const BoxStatus saved = database->saveCustomers(rows); !saved)
+    if (const BoxStatus saved = CustomerBoxes::store()->saveCustomers(rows); !saved)
         qWarning().noquote() << kTag + QStringLiteral("Booking customers not cached: ") + saved.error;
 }
 

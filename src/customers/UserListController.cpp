@@ -2,6 +2,7 @@
 
 #include "ApiService.h"
 #include "AppSnackbar.h"
+#include "CustomerBoxes.h"
 #include "CustomerTagsController.h"
 #include "DatabaseService.h"
 #include "ServiceRegistry.h"
@@ -16,10 +17,6 @@
 namespace {
 const QString kUserListTag = QStringLiteral("[UserListController] ");
 
-DatabaseService* userListStore()
-{
-    return ServiceRegistry::instance().find<DatabaseService>();
-}
 }
 
 UserListController::UserListController(ApiService* api, QObject* parent)
@@ -129,16 +126,10 @@ QCoro::Task<> UserListController::fetchUsersList()
 
 QList<UserList> UserListController::rowsOfCache()
 {
-    DatabaseService* database = userListStore();
-    if (!database)
-        return {};
-    const BoxResult<QVariantList> cached = database->getCachedCustomers();
-    if (!cached) {
-        qWarning().noquote() << kUserListTag + QStringLiteral("Cache unreadable: ") + cached.error;
-        return {};
-    }
+    const std::optional<QVariantList> cached
+        = CustomerBoxes::cached(kUserListTag + QStringLiteral("Cache unreadable: "));
     QList<UserList> out;
-    for (const QVariant& record : *cached) {
+    for (const QVariant& record : cached.value_or(QVariantList())) {
         if (auto row = UserList::fromJson(QJsonObject::fromVariantMap(record.toMap())))
             out.append(std::move(*row));
     }
@@ -147,16 +138,10 @@ QList<UserList> UserListController::rowsOfCache()
 
 QList<UserList> UserListController::rowsOfPending()
 {
-    DatabaseService* database = userListStore();
-    if (!database)
-        return {};
-    const BoxResult<QVariantList> entries = database->getPendingCustomers();
-    if (!entries) {
-        qWarning().noquote() << kUserListTag + QStringLiteral("Waiting customers unreadable: ") + entries.error;
-        return {};
-    }
+    const std::optional<QVariantList> entries
+        = CustomerBoxes::pending(kUserListTag + QStringLiteral("Waiting customers unreadable: "));
     QList<UserList> out;
-    for (const QVariant& entry : *entries)
+    for (const QVariant& entry : entries.value_or(QVariantList()))
         out.append(UserList::fromPendingEntry(entry.toMap()));
     return out;
 }
@@ -164,7 +149,7 @@ QList<UserList> UserListController::rowsOfPending()
 // The cache the register also reads: walk-in and default records never go in.
 void UserListController::saveToCache(const QJsonArray& raw)
 {
-    DatabaseService* database = userListStore();
+    DatabaseService* database = CustomerBoxes::store();
     if (!database)
         return;
     QVariantList records;
@@ -183,14 +168,10 @@ void UserListController::saveToCache(const QJsonArray& raw)
 // A deleted customer must not stay on offer offline until the next load.
 void UserListController::dropFromCache(qint64 id)
 {
-    DatabaseService* database = userListStore();
-    if (!database)
+    const std::optional<QVariantList> cached
+        = CustomerBoxes::cached(kUserListTag + QStringLiteral("Cache unreadable: "));
+    if (!cached)
         return;
-    const BoxResult<QVariantList> cached = database->getCachedCustomers();
-    if (!cached) {
-        qWarning().noquote() << kUserListTag + QStringLiteral("Cache unreadable: ") + cached.error;
-        return;
-    }
     QVariantList kept;
     for (const QVariant& record : *cached) {
         if (record.toMap().value(QStringLiteral("id")).toLongLong() != id)
@@ -198,7 +179,7 @@ void UserListController::dropFromCache(qint64 id)
     }
     if (kept.size() == cached->size())
         return;
-    if (const BoxStatus saved = database->saveCustomers(kept); !saved)
+    if (const BoxStatus saved = CustomerBoxes::store()->saveCustomers(kept); !saved)
         qWarning().noquote() << kUserListTag + QStringLiteral("Cache not written: ") + saved.error;
 }
 
@@ -416,17 +397,13 @@ QCoro::Task<> UserListController::fetchAndEditCustomer(qint64 id)
 
 void UserListController::openEditWithCachedCustomerOrError(qint64 id)
 {
-    if (DatabaseService* database = userListStore()) {
-        const BoxResult<QVariantList> cached = database->getCachedCustomers();
-        if (!cached) {
-            qWarning().noquote() << kUserListTag + QStringLiteral("Cache unreadable: ") + cached.error;
-        } else {
-            for (const QVariant& record : *cached) {
-                const QVariantMap map = record.toMap();
-                if (map.value(QStringLiteral("id")).toLongLong() == id) {
-                    emit editRequested(map);
-                    return;
-                }
+    if (const std::optional<QVariantList> cached
+        = CustomerBoxes::cached(kUserListTag + QStringLiteral("Cache unreadable: "))) {
+        for (const QVariant& record : *cached) {
+            const QVariantMap map = record.toMap();
+            if (map.value(QStringLiteral("id")).toLongLong() == id) {
+                emit editRequested(map);
+                return;
             }
         }
     }
