@@ -16,11 +16,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTextStream>
 
-#include <algorithm>
 #include <functional>
 
 int main(int argc, char** argv)
@@ -95,22 +93,19 @@ int main(int argc, char** argv)
     MqttTestClient publisher;
     if (!publisher.connectTo(broker.port()))
         return 1;
-    QList<double> ms;
-    for (int i = 0; i < tickets; ++i) {
-        const QByteArray payload = QStringLiteral(
-            R"({"message_type":"new_kot","kot":{"kot_number":"K-%1","kitchen_name":"Grill","items":[)"
-            R"({"item_name":"Steak","quantity":1,"kitchen_name":"Grill"},{"item_name":"Ribs","quantity":2,"kitchen_name":"Grill"}]},)"
-            R"("order":{"id":%1,"source":10,"order_type":1,"order_serial_no":"A%1","table_number":"T4"}})")
-                                       .arg(i + 1)
-                                       .toUtf8();
-        QElapsedTimer t;
-        t.start();
-        publisher.publish(QStringLiteral("kavrin/12/orders"), payload, false);
-        if (!benchSpinUntil([&] { return kitchen.closedCount() == i + 1; }))
-            return 1;
-        ms << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(ms.begin(), ms.end());
+    const QList<double> ms = benchPublishTimes(
+        publisher, tickets,
+        [](int i) {
+            return QStringLiteral(
+                R"({"message_type":"new_kot","kot":{"kot_number":"K-%1","kitchen_name":"Grill","items":[)"
+                R"({"item_name":"Steak","quantity":1,"kitchen_name":"Grill"},{"item_name":"Ribs","quantity":2,"kitchen_name":"Grill"}]},)"
+                R"("order":{"id":%1,"source":10,"order_type":1,"order_serial_no":"A%1","table_number":"T4"}})")
+                .arg(i + 1)
+                .toUtf8();
+        },
+        [&](int i) { return kitchen.closedCount() == i + 1; });
+    if (ms.isEmpty())
+        return 1;
     out << tickets << " new_kot messages published on loopback until the last KOT byte: p50 " << ms.at(ms.size() / 2)
         << " ms, p95 " << ms.at(ms.size() * 95 / 100) << " ms (goal p50 <= 20 ms)" << Qt::endl;
     return 0;

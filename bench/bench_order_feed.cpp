@@ -15,10 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QTextStream>
 
-#include <algorithm>
 #include <functional>
 
 int main(int argc, char** argv)
@@ -69,20 +67,16 @@ int main(int argc, char** argv)
     MqttTestClient publisher;
     if (!publisher.connectTo(broker.port()))
         return 1;
-    QList<double> ms;
-    for (int i = 0; i < orders; ++i) {
-        const QByteArray payload
-            = QStringLiteral(R"({"message_type":"new_order","order":{"id":%1,"source":5,"order_serial_no":"W-%1","total":12.5}})")
-                  .arg(i + 1)
-                  .toUtf8();
-        QElapsedTimer t;
-        t.start();
-        publisher.publish(QStringLiteral("kavrin/12/orders"), payload, false);
-        if (!benchSpinUntil([&] { return handler.incomingOrderCount() == i + 1; }))
-            return 1;
-        ms << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(ms.begin(), ms.end());
+    const QList<double> ms = benchPublishTimes(
+        publisher, orders,
+        [](int i) {
+            return QStringLiteral(R"({"message_type":"new_order","order":{"id":%1,"source":5,"order_serial_no":"W-%1","total":12.5}})")
+                .arg(i + 1)
+                .toUtf8();
+        },
+        [&](int i) { return handler.incomingOrderCount() == i + 1; });
+    if (ms.isEmpty())
+        return 1;
     out << orders << " orders published on loopback until listed: p50 " << ms.at(ms.size() / 2)
         << " ms, p95 " << ms.at(ms.size() * 95 / 100) << " ms" << Qt::endl;
     return 0;
