@@ -4,7 +4,6 @@
 #include "QmlScreenHarness.h"
 
 #include <QCoro/QCoroSignal>
-#include <QDir>
 #include <QQuickWindow>
 #include <QtTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -55,11 +54,7 @@ class TestDeliveryScreens : public QObject {
     void shot(const QString& name)
     {
         harness->settle(350);
-        const QImage image = harness->grab();
-        QVERIFY(!image.isNull());
-        const QByteArray dir = qgetenv("BRELVO_SCREENSHOTS");
-        if (!dir.isEmpty())
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + ".png"));
+        QVERIFY(!harness->grabAndKeep(name).isNull());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
     QString textOf(const QString& objectName) const

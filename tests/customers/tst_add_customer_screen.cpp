@@ -8,7 +8,6 @@
 #include "Settings.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -81,11 +80,7 @@ class TestAddCustomerScreen : public QObject {
     void shot(const QString& name)
     {
         harness->settle(350);
-        const QImage image = harness->grab();
-        QVERIFY(!image.isNull());
-        const QByteArray dir = qgetenv("BRELVO_SCREENSHOTS");
-        if (!dir.isEmpty())
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath("add_customer_" + name + ".png"));
+        QVERIFY(!harness->grabAndKeep("add_customer_" + name).isNull());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
     QString textOf(const QString& objectName) const

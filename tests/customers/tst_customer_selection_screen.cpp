@@ -5,7 +5,6 @@
 #include "CustomersRig.h"
 #include "QmlScreenHarness.h"
 
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -100,11 +99,7 @@ class TestCustomerSelectionScreen : public QObject {
     void keep(const QString& name)
     {
         harness->settle(250);
-        const QImage image = harness->grab();
-        QVERIFY(!image.isNull());
-        const QByteArray dir = qgetenv("BRELVO_SCREENSHOTS");
-        if (!dir.isEmpty())
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath("customer_selection_" + name + ".png"));
+        QVERIFY(!harness->grabAndKeep("customer_selection_" + name).isNull());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
 

@@ -7,7 +7,6 @@
 #include "UserListController.h"
 #include "VisualItems.h"
 
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -126,11 +125,7 @@ class TestPeopleScreens : public QObject {
     void shot(const QString& name)
     {
         harness->settle(300);
-        const QImage image = harness->grab();
-        QVERIFY(!image.isNull());
-        const QByteArray dir = qgetenv("BRELVO_SCREENSHOTS");
-        if (!dir.isEmpty())
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath("people_" + name + ".png"));
+        QVERIFY(!harness->grabAndKeep("people_" + name).isNull());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
     QQuickItem* item(const QString& objectName) const { return harness->findInWindow(objectName); }

@@ -6,7 +6,6 @@
 #include "OffersRig.h"
 #include "QmlScreenHarness.h"
 
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -110,11 +109,7 @@ class TstOffersPanelScreen : public QObject {
     void keep(const QString& name)
     {
         harness->settle(250);
-        const QImage image = harness->grab();
-        QVERIFY(!image.isNull());
-        const QByteArray dir = qgetenv("BRELVO_SCREENSHOTS");
-        if (!dir.isEmpty())
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath("offers_panel_" + name + ".png"));
+        QVERIFY(!harness->grabAndKeep("offers_panel_" + name).isNull());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
 

@@ -7,8 +7,10 @@
 
 #include "AppSnackbar.h"
 #include "BackOfficeTestKit.h"
+#include "CounterSalesReportController.h"
 #include "EndShiftReportController.h"
 #include "ItemReportController.h"
+#include "LocationStockReportController.h"
 #include "PrintingRig.h"
 #include "ReportsController.h"
 
@@ -55,37 +57,6 @@ inline FakeResponse shiftAnswer(const QJsonValue& data)
     return FakeResponse::json(QJsonObject { { "status", true }, { "message", "OK" }, { "data", data } });
 }
 
-// Each answer is held until the test gives it.
-class HeldController : public EndShiftReportController {
-    Q_OBJECT
-public:
-    explicit HeldController(ApiService* api, ClockOut clockOut = {})
-        : EndShiftReportController(api, nullptr, std::move(clockOut))
-    {
-    }
-    int asked = 0;
-    void answer(int index, const ApiResponse& response)
-    {
-        m_answers.insert(index, response);
-        emit answered();
-    }
-
-signals:
-    void answered();
-
-protected:
-    QCoro::Task<ApiResponse> requestReport() override
-    {
-        const int index = asked++;
-        while (!m_answers.contains(index))
-            co_await qCoro(this, &HeldController::answered);
-        co_return m_answers.value(index);
-    }
-
-private:
-    QMap<int, ApiResponse> m_answers;
-};
-
 // Answers the test gives by key; each fetch waits for its own.
 class HeldAnswers : public QObject {
     Q_OBJECT
@@ -109,6 +80,66 @@ signals:
 
 private:
     QMap<QString, ApiResponse> m_answers;
+};
+
+// Each answer is held until the test gives it.
+class HeldController : public EndShiftReportController {
+    Q_OBJECT
+public:
+    explicit HeldController(ApiService* api, ClockOut clockOut = {})
+        : EndShiftReportController(api, nullptr, std::move(clockOut))
+    {
+    }
+    int asked = 0;
+    void answer(int index, const ApiResponse& response) { m_held.give(QString::number(index), response); }
+
+protected:
+    QCoro::Task<ApiResponse> requestReport() override
+    {
+        auto waiting = m_held.wait(QString::number(asked++));
+        co_return co_await std::move(waiting);
+    }
+
+private:
+    HeldAnswers m_held;
+};
+
+// Each counter fetch waits until the test answers it.
+class HeldCounterReport : public CounterSalesReportController {
+    Q_OBJECT
+public:
+    using CounterSalesReportController::CounterSalesReportController;
+    int asked = 0;
+    void answer(int index, const ApiResponse& response) { m_held.give(QString::number(index), response); }
+
+protected:
+    QCoro::Task<ApiResponse> requestReport(std::optional<qint64>, std::optional<DateRange>) override
+    {
+        auto waiting = m_held.wait(QString::number(asked++));
+        co_return co_await std::move(waiting);
+    }
+
+private:
+    HeldAnswers m_held;
+};
+
+// Each stock fetch waits until the test answers it.
+class HeldStockReport : public LocationStockReportController {
+    Q_OBJECT
+public:
+    using LocationStockReportController::LocationStockReportController;
+    int asked = 0;
+    void answer(int index, const ApiResponse& response) { m_held.give(QString::number(index), response); }
+
+protected:
+    QCoro::Task<ApiResponse> requestReport(DateRange) override
+    {
+        auto waiting = m_held.wait(QString::number(asked++));
+        co_return co_await std::move(waiting);
+    }
+
+private:
+    HeldAnswers m_held;
 };
 
 // Each answer waits until the test gives it.

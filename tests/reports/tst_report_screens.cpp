@@ -59,35 +59,6 @@ QJsonObject counterScreenReport()
     };
 }
 
-// Each counter fetch waits until the test answers it.
-class HeldCounterScreenReport : public CounterSalesReportController {
-    Q_OBJECT
-public:
-    using CounterSalesReportController::CounterSalesReportController;
-    int asked = 0;
-    void answer(int index, const ApiResponse& response)
-    {
-        m_answers.insert(index, response);
-        emit answered();
-        QCoreApplication::sendPostedEvents();
-    }
-
-signals:
-    void answered();
-
-protected:
-    QCoro::Task<ApiResponse> requestReport(std::optional<qint64>, std::optional<DateRange>) override
-    {
-        const int index = asked++;
-        while (!m_answers.contains(index))
-            co_await qCoro(this, &HeldCounterScreenReport::answered);
-        co_return m_answers.value(index);
-    }
-
-private:
-    QMap<int, ApiResponse> m_answers;
-};
-
 void clickOn(QmlScreenHarness& harness, QQuickItem* item)
 {
     QVERIFY(item);
@@ -852,7 +823,7 @@ private slots:
     // again, the selected chip tapped fetching once more.
     void counterReportStates()
     {
-        HeldCounterScreenReport c(rig.api.get(), nullptr);
+        HeldCounterReport c(rig.api.get(), nullptr);
         QmlScreenHarness harness;
         QQuickItem* root = harness.load(kCounterScreen,
             { { "controller", QVariant::fromValue(static_cast<CounterSalesReportController*>(&c)) } },
@@ -925,7 +896,7 @@ private slots:
     {
         QFETCH(int, available);
         QFETCH(int, perRow);
-        HeldCounterScreenReport c(rig.api.get(), nullptr);
+        HeldCounterReport c(rig.api.get(), nullptr);
         QmlScreenHarness harness;
         QQuickItem* root = harness.load(kCounterScreen,
             { { "controller", QVariant::fromValue(static_cast<CounterSalesReportController*>(&c)) } },

@@ -124,64 +124,6 @@ ApiResponse counterAnswer(const QJsonValue& data)
     return ApiResponse { true, {}, data };
 }
 
-// Each counter fetch waits until the test answers it.
-class HeldCounterReport : public CounterSalesReportController {
-    Q_OBJECT
-public:
-    using CounterSalesReportController::CounterSalesReportController;
-    int asked = 0;
-    void answer(int index, const ApiResponse& response)
-    {
-        m_answers.insert(index, response);
-        emit answered();
-        QCoreApplication::sendPostedEvents();
-    }
-
-signals:
-    void answered();
-
-protected:
-    QCoro::Task<ApiResponse> requestReport(std::optional<qint64>, std::optional<DateRange>) override
-    {
-        const int index = asked++;
-        while (!m_answers.contains(index))
-            co_await qCoro(this, &HeldCounterReport::answered);
-        co_return m_answers.value(index);
-    }
-
-private:
-    QMap<int, ApiResponse> m_answers;
-};
-
-// Each stock fetch waits until the test answers it.
-class HeldStockReport : public LocationStockReportController {
-    Q_OBJECT
-public:
-    using LocationStockReportController::LocationStockReportController;
-    int asked = 0;
-    void answer(int index, const ApiResponse& response)
-    {
-        m_answers.insert(index, response);
-        emit answered();
-        QCoreApplication::sendPostedEvents();
-    }
-
-signals:
-    void answered();
-
-protected:
-    QCoro::Task<ApiResponse> requestReport(DateRange) override
-    {
-        const int index = asked++;
-        while (!m_answers.contains(index))
-            co_await qCoro(this, &HeldStockReport::answered);
-        co_return m_answers.value(index);
-    }
-
-private:
-    QMap<int, ApiResponse> m_answers;
-};
-
 QJsonObject stockRowOf(const QString& name, const QJsonValue& open, const QJsonValue& close,
     const QJsonValue& now, const QString& unit)
 {

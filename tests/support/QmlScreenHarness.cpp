@@ -3,6 +3,7 @@
 #include "VisualItems.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QtDebug>
 #include <QQmlComponent>
@@ -170,4 +171,13 @@ void QmlScreenHarness::settle(int ms)
 QImage QmlScreenHarness::grab()
 {
     return m_window ? m_window->grabWindow() : QImage();
+}
+
+QImage QmlScreenHarness::grabAndKeep(const QString& name)
+{
+    const QImage image = grab();
+    const QByteArray dir = qgetenv("BRELVO_SCREENSHOTS");
+    if (!image.isNull() && !dir.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+    return image;
 }

@@ -46,6 +46,9 @@ public:
     // Lets bindings, animations and timers run for a moment.
     void settle(int ms = 50);
     QImage grab();
+    // A grab that, with BRELVO_SCREENSHOTS naming a folder, is also kept
+    // there as name + ".png".
+    QImage grabAndKeep(const QString& name);
 
     // A warning the test provokes on purpose (a file that is no picture):
     // recorded warnings containing the text do not count.
