@@ -17,6 +17,7 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QPointer>
 
 namespace {
 ApiService* api()
@@ -76,17 +77,23 @@ QCoro::Task<QList<StoredCategory>> PullWiring::fetchCategoriesFromApi()
 
 QCoro::Task<QList<StoredProduct>> PullWiring::fetchProductsFromApi()
 {
-    ApiService* service = api();
+    // The client may go while a page is awaited (sign-out, shutdown).
+    const QPointer<ApiService> service = api();
+    const QString gone = QStringLiteral("ApiService not available for product fetch");
     if (!service)
-        fail(QStringLiteral("ApiService not available for product fetch"));
+        fail(gone);
     auto productsTask = service->fetchProducts();
     auto products = co_await std::move(productsTask);
     if (!products)
         fail(products.message, products.httpStatus);
+    if (!service)
+        fail(gone);
     auto categoriesTask = service->fetchCategories();
     const auto categories = co_await std::move(categoriesTask);
     if (!categories)
         fail(categories.message, categories.httpStatus);
+    if (!service)
+        fail(gone);
     QHash<QString, Category> byId; // a later category of one id wins
     for (const Category& c : *categories)
         byId.insert(c.id, c);
@@ -95,8 +102,11 @@ QCoro::Task<QList<StoredProduct>> PullWiring::fetchProductsFromApi()
     int taxed = 0;
     for (const Product& p : *products) {
         // A large catalogue is converted in steps, the events run between.
-        if (!rows.isEmpty() && rows.size() % kConversionStep == 0)
+        if (!rows.isEmpty() && rows.size() % kConversionStep == 0) {
             co_await asyncwait::yieldToEvents(service);
+            if (!service)
+                fail(gone);
+        }
         rows.append(storedProductOf(p, byId));
         if (rows.last().taxGroup)
             ++taxed;
@@ -194,7 +204,7 @@ QCoro::Task<QVariantList> PullWiring::fetchCustomerAddressesFromApi()
 
 QCoro::Task<QVariantMap> PullWiring::fetchDiningDataFromApi()
 {
-    ApiService* service = api();
+    const QPointer<ApiService> service = api();
     if (!service)
         fail(QStringLiteral("ApiService not available"));
     auto sectionsTask = service->getDiningSections();
@@ -217,6 +227,8 @@ QCoro::Task<QVariantMap> PullWiring::fetchDiningDataFromApi()
     for (const DiningSection& section : kept) {
         sections.append(section.toJson().toVariantMap());
         QString failure;
+        if (!service)
+            fail(QStringLiteral("ApiService not available"));
         try {
             auto tablesTask = service->getTableList(section.id);
             const DiningResult<TableResponse> list = co_await std::move(tablesTask);

@@ -173,6 +173,29 @@ private slots:
         }
     }
 
+    // The client goes (sign-out, shutdown) while the categories are awaited:
+    // the pull fails instead of touching it.
+    void clientGoneWhileAwaitedFailsTheProductFetch()
+    {
+        fake->on("GET", "/frontend/item",
+            FakeResponse::json(itemPage({ QJsonObject { { "id", 1 }, { "name", "Tea" }, { "status", "5" },
+                { "is_available", true }, { "flat_price", "2.50" } } })));
+        FakeResponse categories = FakeResponse::json({ { "data", QJsonArray {} } });
+        categories.held = true;
+        fake->on("GET", "/admin/pos-category", categories);
+        QString failure;
+        bool finished = false;
+        auto pulling = [&]() -> QCoro::Task<> {
+            failure = co_await failureOf<QList<StoredProduct>>(PullWiring::fetchProductsFromApi);
+            finished = true;
+        }();
+        QTRY_VERIFY(!fake->requestsTo("/admin/pos-category").isEmpty());
+        ServiceRegistry::instance().reset();
+        fake->releaseHeld();
+        QTRY_VERIFY(finished);
+        QCOMPARE(failure, QStringLiteral("ApiService not available for product fetch"));
+    }
+
     void withoutApiServiceTheCatalogueCallbacksFail()
     {
         ServiceRegistry::instance().reset();
