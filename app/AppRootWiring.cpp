@@ -12,6 +12,8 @@
 #include "AppRootController.h"
 #include "AuthController.h"
 #include "CheckoutWiring.h"
+#include "LowStockAttention.h"
+#include "MqttService.h" // OrderMqttHandler's inline reader needs it whole
 #include "OrderFeedStartup.h"
 #include "OutletRelayWiring.h"
 #include "PinEntryController.h"
@@ -171,6 +173,7 @@ AppNavigator* AppRootWiring::registerNavigator()
 AppRootController* AppRootWiring::install(QQuickWindow* window, StartupHooks& hooks)
 {
     wireSplashPrefetch(SplashController::routeServices());
+    LowStockAttention::registerOnce();
     AppNavigator* navigator = registerNavigator();
     AppRootServices services = AppRootController::defaultServices();
     services.currentRoute = [navigator] { return navigator->currentRoute(); };

@@ -7,6 +7,7 @@
 #include "AppPaths.h"
 #include "AppStateController.h"
 #include "HomeController.h"
+#include "InventoryWiring.h"
 #include "AuthController.h"
 #include "BarcodeWiring.h"
 #include "CartController.h"
@@ -122,8 +123,7 @@ ConnectivityRestoreHooks connectivityRestoreHooks()
                 co_await orders->fetchOrders();
         };
     }
-    // A slot left for the inventory controller's reload; it joins with its
-    // subsystem.
+    hooks.reloadInventory = &InventoryWiring::reloadInventory;
     return hooks;
 }
 
@@ -304,7 +304,7 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
                 registry().put<AppStateController>(new AppStateController, { .permanent = true });
             } },
         { "PrinterProvider", {} },
-        { "InventoryController", {} },
+        { "InventoryController", [](Preferences&) { InventoryWiring::registerInventory(); } },
         { "ContactController", [](Preferences&) { CustomersWiring::registerContact(); } },
         { "HomeController",
             [](Preferences&) {

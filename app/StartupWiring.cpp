@@ -6,6 +6,7 @@
 #include "AuthController.h"
 #include "CashDrawerManager.h"
 #include "CompositionRoot.h"
+#include "InventoryWiring.h"
 #include "ConnectivityService.h"
 #include "MqttService.h"
 #include "Preferences.h"
@@ -143,4 +144,5 @@ void installStartupHooks(StartupHooks& hooks)
     hooks.prewarmReceiptLogo = [] { return ReceiptLogoResolver::prewarm(); };
     hooks.setupDependencies = [] { return setupDependencies(); };
     hooks.testOfflineServices = [] { CompositionRoot::testOfflineServices(); };
+    hooks.loadInventoryItems = &InventoryWiring::loadAfterFirstFrame;
 }

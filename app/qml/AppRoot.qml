@@ -4,6 +4,7 @@ import Brelvo.Shell
 import Brelvo.App
 import Brelvo.Till
 import Brelvo.PreOrders
+import Brelvo.Stock
 
 // The application root: the routed screens (the splash screen first) in one
 // stack that follows the navigator, and the notice messenger.
@@ -111,6 +112,9 @@ Item {
         anchors.fill: parent
     }
     PreOrderDialogLayer {
+        anchors.fill: parent
+    }
+    StockAlertsLayer {
         anchors.fill: parent
     }
     // The back key goes back, unless the current screen refuses it.

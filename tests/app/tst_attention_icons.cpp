@@ -1,8 +1,14 @@
+#include "ApiService.h"
 #include "AppNavigator.h"
 #include "AppStateController.h"
 #include "AttentionIconsController.h"
 #include "AttentionSources.h"
 #include "Clock.h"
+#include "DemoStock.h"
+#include "DotEnv.h"
+#include "FakeBackOffice.h"
+#include "InventoryController.h"
+#include "LowStockAttention.h"
 #include "MqttService.h"
 #include "IncomingOrdersFeed.h"
 #include "OrderMqttHandler.h"
@@ -11,6 +17,7 @@
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
+#include "StockAlerts.h"
 #include "StoreInfoManager.h"
 #include "VisualItems.h"
 
@@ -269,6 +276,47 @@ private slots:
         icons.tapBell();
         QCOMPARE(panel.size(), opens == "orders" ? 1 : 0);
         QCOMPARE(stock->shows, opens == "low stock" ? 1 : 0);
+    }
+
+    // The registered inventory's alerts behind the bell: the panel opens
+    // only while no order waits and alerts are held; the badge counts orders.
+    void bellOpensTheStockAlertsOfTheInventory()
+    {
+        FakeBackOffice backOffice;
+        QVERIFY(backOffice.listen());
+        backOffice.on("GET", "/inventory/items",
+            FakeResponse::json(DemoStock::page(
+                QJsonArray { DemoStock::item(1, "Paneer", "5.00", QJsonArray { "2.00", "1.50" }, "Dairy") },
+                1)));
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(backOffice.apiBase()));
+        StoreInfoManager::saveStoreInfo({ { "tenantId", 1 }, { "branchId", 1 } });
+        ServiceRegistry::instance().put(new ApiService);
+        auto* inventory = ServiceRegistry::instance().put(new InventoryController(nullptr));
+        LowStockAttention::registerOnce();
+        OrderMqttHandler* orders = feed();
+        AttentionIconsController icons;
+        QSignalSpy stockPanels(&StockAlerts::instance(), &StockAlerts::panelRequested);
+        QSignalSpy orderPanels(&icons, &AttentionIconsController::incomingOrdersPanelRequested);
+
+        icons.tapBell(); // no alerts yet
+        QVERIFY(stockPanels.isEmpty());
+        QCoro::waitFor(inventory->loadInventoryItems());
+        QCOMPARE(inventory->notificationCount(), 1);
+        QCOMPARE(icons.bellBadge(), QString());
+        icons.tapBell();
+        QCOMPARE(stockPanels.size(), 1);
+        QCOMPARE(stockPanels.first().first().value<InventoryController*>(), inventory);
+
+        listWebsiteOrders(orders, 1);
+        QCOMPARE(icons.bellBadge(), QStringLiteral("1"));
+        icons.tapBell();
+        QCOMPARE(orderPanels.size(), 1);
+        QCOMPARE(stockPanels.size(), 1);
+        listWebsiteOrders(orders, 0);
+
+        QCoro::waitFor(inventory->dismissAllNotifications());
+        icons.tapBell();
+        QCOMPARE(stockPanels.size(), 1);
     }
 
     void bellWithoutFeedsIsPlain()

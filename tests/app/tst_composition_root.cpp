@@ -14,6 +14,8 @@
 #include "ContactController.h"
 #include "CustomersController.h"
 #include "HomeController.h"
+#include "InventoryController.h"
+#include "InventoryWiring.h"
 #include "ConnectivityController.h"
 #include "ConnectivityService.h"
 #include "CoreWiring.h"
@@ -234,6 +236,7 @@ private slots:
     {
         const QHash<QByteArray, std::function<QObject*()>> instanceOf {
             { "AppStateController", prepared<AppStateController> },
+            { "InventoryController", prepared<InventoryController> },
             { "ContactController", prepared<ContactController> },
             { "HomeController", prepared<HomeController> },
             { "CartController", prepared<CartController> },
@@ -286,12 +289,14 @@ private slots:
             started.append(QString::fromLatin1(type));
         }
         QCOMPARE(started,
-            QStringList({ "AppStateController", "ContactController", "HomeController", "CartController",
+            QStringList({ "AppStateController", "InventoryController", "ContactController", "HomeController", "CartController",
                 "ServiceSelectionController", "AuthController", "BarcodeController", "OrdersController",
                 "PreOrderController", "CustomersController", "OffersController", "TableInfoService", "TableService",
                 "PaymentController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
-        // The till's controller keeps its session across logins: it stays.
+        // The till's controller keeps its session across logins, the
+        // inventory its alerts: they stay.
         QVERIFY(!ServiceRegistry::instance().remove<TillController>());
+        QVERIFY(!ServiceRegistry::instance().remove<InventoryController>());
     }
 
     void lazyTypesExistOnlyAfterTheirFirstLookup()
@@ -696,6 +701,51 @@ private slots:
         QCOMPARE(g_lines.filter("🔄 Triggering brelvo-core sync after internet restoration").size(), 2);
         // The core probes find no connection: the pull refuses.
         QTRY_COMPARE(g_lines.filter("Background sync failed - will retry later").size(), 2);
+    }
+
+    // The low-stock alerts load after the first frame when online, and again
+    // on each return of the internet.
+    void theInventoryLoadsAfterTheFirstFrameAndOnReturn()
+    {
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 1 }, { "branchId", 1 } });
+        fake->on("GET", "/inventory/items",
+            FakeResponse::json(QJsonObject { { "current_page", 1 }, { "data", QJsonArray {} } }));
+        auto* checker = new FakeChecker;
+        auto* connectivity = ServiceRegistry::instance().put<ConnectivityService>(
+            new ConnectivityService(checker));
+        QTRY_VERIFY(connectivity->hasInternet());
+        CoreWiringOptions options;
+        options.makeConnectivity = offlineProbes;
+        run(CompositionRoot::setupDependencies(options));
+        auto* inventory = ServiceRegistry::instance().find<InventoryController>();
+        QVERIFY(inventory);
+        QVERIFY(fake->requestsTo("/inventory/items").isEmpty());
+
+        InventoryWiring::loadAfterFirstFrame(false);
+        QVERIFY(!inventory->isLoading());
+        InventoryWiring::loadAfterFirstFrame(true);
+        QVERIFY(inventory->isLoading());
+        QTRY_VERIFY(!inventory->isLoading());
+        QCOMPARE(fake->requestsTo("/inventory/items").size(), 1);
+        QVERIFY(!inventory->hasError());
+
+        g_lines.clear();
+        checker->report(false);
+        checker->report(true);
+        QTRY_COMPARE(g_lines.filter("✅ Inventory reloaded after internet restoration").size(), 1);
+        QTRY_COMPARE(fake->requestsTo("/inventory/items").size(), 2);
+    }
+
+    // Without a registered controller the first frame makes one, passing,
+    // and loads nothing.
+    void theFirstFrameMakesAMissingInventoryController()
+    {
+        QVERIFY(!ServiceRegistry::instance().isRegistered<InventoryController>());
+        InventoryWiring::loadAfterFirstFrame(true);
+        auto* inventory = ServiceRegistry::instance().find<InventoryController>();
+        QVERIFY(inventory);
+        QVERIFY(!inventory->isLoading());
+        QVERIFY(ServiceRegistry::instance().remove<InventoryController>());
     }
 
     // On each return of the internet the orders list reloads while it is shown.

@@ -10,6 +10,7 @@
 #include "DemoReturns.h"
 #include "DemoShiftReport.h"
 #include "DemoSpecialGroups.h"
+#include "DemoStock.h"
 #include "DemoTill.h"
 #include "DemoOrders.h"
 #include "DemoOrderFeed.h"
@@ -423,6 +424,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoDashboard::seed(backOffice);
     DemoOrderFeed::seed(backOffice);
     DemoSpecialGroups::seed(backOffice);
+    DemoStock::seed(backOffice);
     QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },
