@@ -34,6 +34,7 @@
 #include <QtDebug>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 void skipped(const char* what)
@@ -296,10 +297,15 @@ void AppStartup::afterNextFrame(std::function<void()> fn)
         return;
     }
     auto connection = std::make_shared<QMetaObject::Connection>();
+    // Frames swapped before the first queued call ran have queued calls of
+    // their own: only the first one runs fn.
+    auto ran = std::make_shared<bool>(false);
     *connection = connect(
         m_window, &QQuickWindow::frameSwapped, this,
-        [connection, fn = std::move(fn)] {
+        [connection, ran, fn = std::move(fn)] {
             QObject::disconnect(*connection);
+            if (std::exchange(*ran, true))
+                return;
             fn();
         },
         Qt::QueuedConnection);

@@ -1,3 +1,4 @@
+#include "DemoStock.h"
 #include "FakeBackOffice.h"
 #include "Preferences.h"
 #include "SecureStore.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
@@ -292,6 +294,35 @@ private slots:
     }
 
     // The API key and the bearer token would cross the network unencrypted.
+    // The first frame's callbacks run once, however many frames were
+    // swapped before they did: one inventory load.
+    void theFirstFrameLoadsTheInventoryOnce()
+    {
+        TestEnv env;
+        storeConfiguration();
+        fake.on("GET", QStringLiteral("/inventory/items"),
+            FakeResponse::json(DemoStock::page(QJsonArray { DemoStock::item(1, QStringLiteral("Paneer"),
+                                                   QStringLiteral("5.00"), QJsonArray { QStringLiteral("1.50") }) },
+                1)));
+        QProcess process;
+        // The start-up grabs swap frames of their own right after the first.
+        start(process, {},
+            { { QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env) },
+                { QStringLiteral("BRELVO_TEST_GRAB_DIR"), env.root() } });
+        QVERIFY(process.waitForStarted());
+        QString console;
+        QTRY_VERIFY_WITH_TIMEOUT((console += QString::fromUtf8(process.readAll()),
+                                     console.contains(QStringLiteral("Current low stock items: 1"))),
+            30000);
+        // A second load would have started before the first one's answer came.
+        QCOMPARE(console.count(QStringLiteral("Fetching inventory items from API...")), 1);
+        QCOMPARE(console.count(QStringLiteral("No printer connected after POS app initialization")), 1);
+        const auto requests = fake.requestsTo(QStringLiteral("/inventory/items"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().query.queryItemValue(QStringLiteral("branch_id")), QStringLiteral("3"));
+        stop(process);
+    }
+
     void clearTextBackOfficeEndsStartUp()
     {
         TestEnv env;
