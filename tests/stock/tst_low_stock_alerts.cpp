@@ -2,6 +2,7 @@
 #include "ApiService.h"
 #include "Clock.h"
 #include "CustomToast.h"
+#include "DemoOutlet.h"
 #include "DemoStock.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
@@ -480,6 +481,48 @@ private slots:
         load();
         QCOMPARE(idsOf(controller->notificationItems()), QList<qint64>({ 4 }));
         QVERIFY(controller->lowStockItems().isEmpty());
+    }
+
+    // The demo outlet's branch 1: ten items, three of them low.
+    void demoOutletServesThreeLowItems()
+    {
+        FakeBackOffice demo;
+        QVERIFY(demo.listen());
+        DemoOutlet::seed(demo);
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(demo.apiBase()));
+        load();
+        QVERIFY2(!controller->hasError(), qPrintable(controller->errorMessage()));
+        QCOMPARE(controller->inventoryItems().size(), 10);
+        QStringList low;
+        for (const InventoryItem& item : controller->lowStockItems())
+            low << item.name;
+        QCOMPARE(low, QStringList({ "Paneer", "Tomato Puree", "Butter" }));
+        QCOMPARE(controller->notificationRows().first().toMap().value("currentStock").toString(),
+            QStringLiteral("3.50"));
+        setBranch(2);
+        load();
+        QVERIFY(controller->inventoryItems().isEmpty());
+    }
+
+    // No guard: a load started while another runs asks again, and each
+    // acts on the lists as it finds them.
+    void overlappingLoadsEachAsk()
+    {
+        serve({ lowLine(1) });
+        FakeResponse held = FakeResponse::json(stockPageOf(served));
+        held.held = true;
+        fake->on("GET", QStringLiteral("/inventory/items"), held);
+        auto first = controller->loadInventoryItems();
+        controller->refresh();
+        QTRY_COMPARE(fake->requestsTo(QStringLiteral("/inventory/items")).size(), 2);
+        QVERIFY(controller->isLoading());
+        fake->releaseHeld();
+        QCoro::waitFor(std::move(first));
+        QTRY_VERIFY(!controller->isLoading());
+        QCOMPARE(idsOf(controller->lowStockItems()), QList<qint64>({ 1 }));
+        QCOMPARE(idsOf(controller->notificationItems()), QList<qint64>({ 1 }));
+        QCOMPARE(sound->plays, 1);
+        QCOMPARE(storedIds(InventoryController::shownToastsKey()), QStringList({ "1" }));
     }
 
     void checkTimeOnGoodFetchesOnly()

@@ -122,7 +122,11 @@ Popup {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: panel.controller.notificationRows
-                onModelChanged: console.info("Building notifications list with " + list.count + " items")
+                function logBuild(): void {
+                    console.info("Building notifications list with " + panel.controller.notificationCount + " items")
+                }
+                onModelChanged: list.logBuild()
+                Component.onCompleted: list.logBuild()
                 ScrollBar.vertical: ScrollBar {}
 
                 delegate: Item {
