@@ -5,6 +5,7 @@
 
 #include "AddressPanelController.h"
 #include "ApprovalFlow.h"
+#include "ApprovalHost.h"
 #include "AppNavigator.h"
 #include "AuthController.h"
 #include "BarcodeWiring.h"
@@ -215,8 +216,11 @@ ApprovalFlow* approvalFlow()
     if (auto* flow = dynamic_cast<ApprovalFlow*>(registry().find<ManagerApproval>()))
         return flow;
     // An approval registered by someone else stays; it has no dialogs here.
-    return dynamic_cast<ApprovalFlow*>(registry().put<ManagerApproval>(
+    auto* flow = dynamic_cast<ApprovalFlow*>(registry().put<ManagerApproval>(
         new ApprovalFlow([] { return &otpApprovals(); }), { .permanent = true }));
+    // Its dialogs show over the application root, whichever screen asks.
+    ApprovalHost::instance().setFlow(flow);
+    return flow;
 }
 
 OrderPrintServices printServices()

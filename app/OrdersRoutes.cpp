@@ -2,8 +2,11 @@
 
 #include "AppNavigator.h"
 #include "AuthController.h"
+#include "CartPanelWiring.h"
 #include "AppConfig.h"
+#include "OrderCancellation.h"
 #include "OrderDetailsPage.h"
+#include "OrderReprints.h"
 #include "OrdersController.h"
 #include "OrdersRelayTab.h"
 #include "OrdersScreenController.h"
@@ -23,6 +26,7 @@ QVariantMap ordersListProperties(const QVariant&)
     auto* orders = registry.find<OrdersController>();
     if (!orders)
         orders = registry.put(new OrdersController, { .permanent = true });
+    CartPanelWiring::approvalFlow(); // cancelling without the right asks a manager
     OrdersScreenController::Navigation navigation;
     navigation.push = [](const QString& route) {
         if (auto* navigator = ServiceRegistry::instance().find<AppNavigator>())
@@ -48,6 +52,7 @@ QVariantMap orderDetailsProperties(const QVariant&)
     auto* orders = registry.find<OrdersController>();
     if (!orders)
         orders = registry.put(new OrdersController, { .permanent = true });
+    CartPanelWiring::approvalFlow(); // cancelling without the right asks a manager
     OrderDetailsPage::Peers peers;
     peers.tracking = [] { return ServiceRegistry::instance().find<PrintTrackingService>(); };
     peers.back = [] {
@@ -57,7 +62,20 @@ QVariantMap orderDetailsProperties(const QVariant&)
     peers.currencySymbol = [] { return AppConfig::currencySymbol(); };
     // Scoped to the route: the registry deletes it when the page closes.
     auto* page = registry.put(new OrderDetailsPage(orders, std::move(peers)));
-    return { { QStringLiteral("page"), QVariant::fromValue(page) } };
+    // The page's reprints and cancellation go with it.
+    auto* reprints = new OrderReprints(orders, OrderReprints::registryPeers(), page);
+    auto* cancellation = new OrderCancellation(orders, registry.find<AuthController>(), page);
+    QObject::connect(page, &OrderDetailsPage::actionRequested, page, [reprints, cancellation](const QString& name) {
+        if (name == QLatin1String("Print"))
+            reprints->startBill();
+        else if (name == QLatin1String("Print KOT"))
+            reprints->startKot();
+        else if (name == QLatin1String("Cancel Order"))
+            cancellation->cancelShown();
+    });
+    return { { QStringLiteral("page"), QVariant::fromValue(page) },
+        { QStringLiteral("reprints"), QVariant::fromValue(reprints) },
+        { QStringLiteral("cancellation"), QVariant::fromValue(cancellation) } };
 }
 
 }

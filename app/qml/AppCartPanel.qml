@@ -25,10 +25,6 @@ CartPanel {
         }
     }
 
-    ApprovalDialogs {
-        flow: appCart.slotControllers.approvals
-    }
-
     // The Offers button's panel, made afresh at each opening.
     Loader {
         id: offersLoader

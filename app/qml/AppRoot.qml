@@ -5,6 +5,7 @@ import Brelvo.App
 import Brelvo.Till
 import Brelvo.PreOrders
 import Brelvo.Stock
+import Brelvo.CartPanel
 
 // The application root: the routed screens (the splash screen first) in one
 // stack that follows the navigator, and the notice messenger.
@@ -116,6 +117,13 @@ Item {
     }
     StockAlertsLayer {
         anchors.fill: parent
+    }
+    // The manager-approval dialogs, over whichever screen asked.
+    Loader {
+        active: ApprovalHost.flow !== null
+        sourceComponent: ApprovalDialogs {
+            flow: ApprovalHost.flow
+        }
     }
     // The back key goes back, unless the current screen refuses it.
     Shortcut {

@@ -1,6 +1,7 @@
 #include "ApprovalFlow.h"
 
 #include "AppSnackbar.h"
+#include "ReceiptUtils.h"
 
 #include <QPointer>
 
@@ -17,7 +18,7 @@ QCoro::Task<bool> ApprovalFlow::approveLineChange(
     OrderDetails details, QString requestType, orderdetails::OrderItem item, double newQuantity)
 {
     const bool removal = requestType == QStringLiteral("remove_item");
-    const QString name = item.itemName.value_or(QString());
+    const QString name = item.itemName && !item.itemName->isEmpty() ? *item.itemName : QStringLiteral("item");
     CancellationApprovalAsk ask;
     ask.orderId = details.id.value_or(0);
     ask.requestType = requestType;
@@ -26,10 +27,10 @@ QCoro::Task<bool> ApprovalFlow::approveLineChange(
         ask.newQuantity = newQuantity;
     const QString title = removal ? QStringLiteral("Remove Item - Admin Approval Required")
                                   : QStringLiteral("Reduce Quantity - Admin Approval Required");
+    const QString from = item.quantity ? ReceiptUtils::decimalText(*item.quantity) : QStringLiteral("0");
     const QString subject = removal ? QStringLiteral("Removing: ") + name
                                     : QStringLiteral("Reducing: %1\nFrom %2 to %3")
-                                          .arg(name, QString::number(item.quantity.value_or(0)),
-                                              QString::number(newQuantity));
+                                          .arg(name, from, ReceiptUtils::decimalText(newQuantity));
     return run(std::move(ask), title, subject);
 }
 
@@ -38,7 +39,11 @@ QCoro::Task<bool> ApprovalFlow::approveOrderCancellation(OrderDetails details)
     CancellationApprovalAsk ask;
     ask.orderId = details.id.value_or(0);
     ask.requestType = QStringLiteral("cancel_order");
-    return run(std::move(ask), QStringLiteral("Cancel Order - Admin Approval Required"), QString());
+    const QString number = details.orderSerialNo && !details.orderSerialNo->isEmpty()
+        ? *details.orderSerialNo
+        : QString::number(details.id.value_or(0));
+    return run(std::move(ask), QStringLiteral("Cancel Order - Admin Approval Required"),
+        QStringLiteral("Order #") + number);
 }
 
 QCoro::Task<bool> ApprovalFlow::approveOpenItem(int branchId, QString name, double price)
@@ -108,7 +113,7 @@ void ApprovalFlow::submitReason(const QString& reason)
         m_reasonError = QStringLiteral("Please enter a reason");
     else if (text.size() < kMinReason)
         m_reasonError = QStringLiteral("Reason must be at least 5 characters");
-    else if (text.size() > kMaxReason)
+    else if (reason.size() > kMaxReason)
         m_reasonError = QStringLiteral("Reason must be at most 500 characters");
     else
         m_reasonError.clear();
@@ -116,7 +121,8 @@ void ApprovalFlow::submitReason(const QString& reason)
         emit changed();
         return;
     }
-    m_ask->reason = text;
+    // Sent as typed, blanks and all; only the check trims.
+    m_ask->reason = reason;
     m_requesting = true; // until the back office answered the request
     emit changed();
     emit reasonAnswered(true);

@@ -8,6 +8,7 @@
 #include "CartPrintFlow.h"
 #include "Clock.h"
 #include "KotPrintMap.h"
+#include "ReceiptUtils.h"
 #include "PrintModes.h"
 #include "SplitPayment.h"
 
@@ -497,7 +498,7 @@ QCoro::Task<Outcome> CartActionsController::collectOnlineThroughGateway()
     }
     const QJsonObject data = order.value_or(QJsonObject());
     const QJsonObject customer = data.value(QStringLiteral("user")).toObject();
-    const bool walkIn = KotPrintMap::isWalkInCustomer(
+    const bool walkIn = ReceiptUtils::isWalkInCustomer(
         customer.value(QStringLiteral("name")).toString(), customer.value(QStringLiteral("email")).toString());
     const QString phone = jsonText(customer.value(QStringLiteral("phone")));
     QString amount = jsonText(data.value(QStringLiteral("total_currency_price")));

@@ -3,6 +3,7 @@
 #include "CartItem.h"
 #include "OrderDataStandardizer.h"
 #include "ReceiptRules.h"
+#include "ReceiptUtils.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -93,14 +94,6 @@ QString KotPrintMap::kotNumber(const QVariantMap& order)
     return number.isEmpty() ? QStringLiteral("KOT-001") : number;
 }
 
-bool KotPrintMap::isWalkInCustomer(const QVariant& name, const QVariant& email)
-{
-    const QString n = textOf(name).toLower();
-    if (n.isEmpty() || n == QLatin1String("walking customer")
-        || n == QLatin1String("walk-in customer") || n == QLatin1String("guest"))
-        return true;
-    return textOf(email).toLower().contains(QLatin1String("walking"));
-}
 
 QString KotPrintMap::formatReceiptDateTime(
     const QVariant& date, const QVariant& time, bool dateOnlyWhenNoTime)
@@ -196,7 +189,7 @@ QVariantMap KotPrintMap::fromOrderData(
         firstText(order, { "table_name" }), formatOrderType(order.value(QStringLiteral("order_type"))),
         formatReceiptDateTime(order.value(QStringLiteral("order_date")),
             order.value(QStringLiteral("order_time")), dateOnlyWhenNoTime),
-        isWalkInCustomer(name, user.value(QStringLiteral("email"))) ? QString() : textOf(name),
+        ReceiptUtils::isWalkInCustomer(name, user.value(QStringLiteral("email"))) ? QString() : textOf(name),
         firstText(order, { "cooking_instruction" }), firstText(order, { "customer_note", "order_note" }),
         QString::number(context.deviceId), context.branchId, context.userName, userIdValue(context),
         standardized(order.value(QStringLiteral("order_items")).toList()), QStringLiteral("1") });

@@ -43,7 +43,6 @@ public:
 
     // "kot_number", else the first item's "kot_no"; "KOT-001" when empty.
     static QString kotNumber(const QVariantMap& order);
-    static bool isWalkInCustomer(const QVariant& name, const QVariant& email);
     // "5 Mar 2025, 2:07 PM"; dateOnlyWhenNoTime gives "5 Mar 2025" for a
     // date without a time (the success screen's form).
     static QString formatReceiptDateTime(

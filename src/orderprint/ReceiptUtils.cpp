@@ -1,5 +1,6 @@
 #include "ReceiptUtils.h"
 
+#include "DotEnv.h"
 #include "StoreInfoManager.h"
 #include "VariantRead.h"
 
@@ -17,6 +18,35 @@ double number(const QVariant& value)
     bool ok = false;
     const double parsed = value.toString().trimmed().toDouble(&ok);
     return ok ? parsed : 0;
+}
+
+bool isWalkInCustomer(const QVariant& name, const QVariant& email)
+{
+    const auto text = [](const QVariant& value) {
+        return VariantRead::present(value) ? value.toString().trimmed().toLower() : QString();
+    };
+    const QString n = text(name);
+    if (n.isEmpty() || n == QLatin1String("walking customer") || n == QLatin1String("walk-in customer")
+        || n == QLatin1String("guest"))
+        return true;
+    const QString mail = text(email);
+    if (mail.isEmpty())
+        return false;
+    // The installation's own walk-in mail names, else the shipped ones.
+    const auto installed = [](const char* key, const char* fallback) {
+        const QString value = DotEnv::isLoaded() ? DotEnv::get(QString::fromLatin1(key)) : QString();
+        return (value.isEmpty() ? QString::fromLatin1(fallback) : value).toLower();
+    };
+    return mail.contains(installed("WALKIN_EMAIL_DOMAIN", "@walkin.brelvo.local"))
+        || mail.contains(QLatin1String("walking"))
+        || mail == installed("DEFAULT_WALKIN_EMAIL", "walkin@brelvo.local");
+}
+
+QString decimalText(double value)
+{
+    if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15)
+        return QString::number(qint64(value)) + QStringLiteral(".0");
+    return QString::number(value, 'g', 15);
 }
 
 QString formatOrderType(const QVariant& value)

@@ -16,6 +16,13 @@ QString formatOrderType(const QVariant& value);
 // One address line of a map ("apartment", "address", "city", "post_code")
 // or a text; the fallback when nothing is left.
 QString formatDeliveryAddress(const QVariant& value, const QString& fallback = {});
+// An empty, "walking customer", "walk-in customer" or "guest" name, or the
+// walk-in customer's placeholder e-mail (its domain, the word "walking", or
+// the placeholder address itself).
+bool isWalkInCustomer(const QVariant& name, const QVariant& email);
+// A quantity in its shortest decimal form with at least one decimal: 2 as
+// "2.0", 1.5 as "1.5".
+QString decimalText(double value);
 } // namespace ReceiptUtils
 
 // A local number "POS-<device>-<date>-<seq>" as printed: the terminal index,

@@ -222,6 +222,7 @@ QVariantMap rowMap(const Order& o, const RowContext& c)
     m.insert(QStringLiteral("even"), c.even);
     // A draft's cart button and the cancel control come with their own flows.
     m.insert(QStringLiteral("goToCart"), status != 34 && isOpenDineIn(o));
+    m.insert(QStringLiteral("cancellable"), status != 16 && !OrderStatusTransitions::isTerminalStatus(status));
     QList<OrderStatusTransitions::Option> next;
     if (!OrderStatusTransitions::isTerminalStatus(status) && status != 34)
         next = OrderStatusTransitions::getNextStatuses(status, o.orderType, c.deliveryMode);

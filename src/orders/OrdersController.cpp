@@ -455,8 +455,8 @@ int OrdersController::getEndIndex() const
 
 void OrdersController::toggleOrderSelection(qint64 id)
 {
-    if (!m_selectedOrderIds.remove(id))
-        m_selectedOrderIds.insert(id);
+    if (!m_selectedOrderIds.removeOne(id))
+        m_selectedOrderIds.append(id);
     emit selectionChanged();
 }
 
@@ -475,9 +475,9 @@ void OrdersController::selectAllCurrentPage()
         if (!row.id)
             continue;
         if (all)
-            m_selectedOrderIds.remove(*row.id);
-        else
-            m_selectedOrderIds.insert(*row.id);
+            m_selectedOrderIds.removeOne(*row.id);
+        else if (!m_selectedOrderIds.contains(*row.id))
+            m_selectedOrderIds.append(*row.id);
     }
     emit selectionChanged();
 }

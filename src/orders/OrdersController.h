@@ -87,7 +87,9 @@ public:
     bool isAllCurrentPageSelected() const;
     Q_INVOKABLE void selectAllCurrentPage();
     Q_INVOKABLE void clearSelection();
-    QSet<qint64> selectedOrderIds() const { return m_selectedOrderIds; }
+    QSet<qint64> selectedOrderIds() const { return QSet<qint64>(m_selectedOrderIds.begin(), m_selectedOrderIds.end()); }
+    // The ticked ids in the order they were ticked.
+    QList<qint64> selectionInOrder() const { return m_selectedOrderIds; }
 
     // ---- the order page ----
     QCoro::Task<> fetchOrderDetails(qint64 orderId);
@@ -186,7 +188,7 @@ private:
     bool m_isLoading = false;
     bool m_isOfflineMode = false;
     QString m_errorMessage;
-    QSet<qint64> m_selectedOrderIds;
+    QList<qint64> m_selectedOrderIds; // in the order ticked
     QString m_searchQuery;
     QString m_listMessage;
     QString m_detailsError;

@@ -3,6 +3,8 @@
 #include "AppConfig.h"
 #include "AuthController.h"
 #include "CartPeers.h"
+#include "CombinedKotPrint.h"
+#include "OrderCancellation.h"
 #include "OrderRowLook.h"
 #include "OrderSource.h"
 #include "OrderStatusRoad.h"
@@ -45,6 +47,8 @@ OrdersScreenController::OrdersScreenController(OrdersController* orders, AuthCon
     , m_auth(auth)
     , m_relay(relayTab)
     , m_road(new OrderStatusRoad(orders, this))
+    , m_cancellation(new OrderCancellation(orders, auth, this))
+    , m_groupKot(new CombinedKotPrint(orders, CombinedKotPrint::registryPeers(), this))
     , m_navigation(std::move(navigation))
     , m_retail(StoreInfoManager::isRetail())
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AuthController.h"
+#include "CombinedKotPrint.h"
+#include "OrderCancellation.h"
 #include "OrdersRelayTab.h"
 
 #include <QDateTime>
@@ -26,6 +28,8 @@ class OrdersScreenController : public QObject {
     Q_PROPERTY(OrdersController* orders READ orders CONSTANT)
     Q_PROPERTY(OrderStatusRoad* statusRoad READ statusRoad CONSTANT)
     Q_PROPERTY(OrdersRelayTab* relayTab READ relayTab CONSTANT)
+    Q_PROPERTY(OrderCancellation* cancellation READ cancellation CONSTANT)
+    Q_PROPERTY(CombinedKotPrint* groupKot READ groupKot CONSTANT)
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
     Q_PROPERTY(bool retail READ retail CONSTANT)
     Q_PROPERTY(int rowHeight READ rowHeight CONSTANT)
@@ -60,6 +64,8 @@ public:
     OrdersController* orders() const { return m_orders; }
     OrderStatusRoad* statusRoad() const { return m_road; }
     OrdersRelayTab* relayTab() const { return m_relay; }
+    OrderCancellation* cancellation() const { return m_cancellation; }
+    CombinedKotPrint* groupKot() const { return m_groupKot; }
     bool loggedIn() const;
     bool retail() const { return m_retail; }
     int rowHeight() const { return m_retail ? 50 : 58; }
@@ -124,6 +130,8 @@ private:
     QPointer<AuthController> m_auth;
     QPointer<OrdersRelayTab> m_relay;
     OrderStatusRoad* m_road = nullptr;
+    OrderCancellation* m_cancellation = nullptr;
+    CombinedKotPrint* m_groupKot = nullptr;
     Navigation m_navigation;
     bool m_retail = false;
     bool m_showCloudKitchen = false;

@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(rig.flow->title(), remove ? QStringLiteral("Remove Item - Admin Approval Required")
                                            : QStringLiteral("Reduce Quantity - Admin Approval Required"));
         QCOMPARE(rig.flow->subject(),
-            remove ? QStringLiteral("Removing: Dish 7") : QStringLiteral("Reducing: Dish 7\nFrom 3 to 2"));
+            remove ? QStringLiteral("Removing: Dish 7") : QStringLiteral("Reducing: Dish 7\nFrom 3.0 to 2.0"));
         rig.flow->submitReason(QStringLiteral(" meh "));
         QCOMPARE(rig.flow->reasonError(), QStringLiteral("Reason must be at least 5 characters"));
         QVERIFY(rig.office.requestsTo(kRequestPath).isEmpty());
@@ -156,7 +156,7 @@ private slots:
         while (rig.flow->isRequesting())
             rig.settle();
         QJsonObject expected { { "order_id", 812 }, { "request_type", remove ? "remove_item" : "reduce_quantity" },
-            { "reason", "Guest changed their mind" }, { "device_id", 12 }, { "order_item_id", 507 } };
+            { "reason", "  Guest changed their mind " }, { "device_id", 12 }, { "order_item_id", 507 } };
         if (!remove)
             expected.insert("new_quantity", 2);
         QCOMPARE(rig.office.requestsTo(kRequestPath).first().json(), expected);
@@ -268,7 +268,7 @@ private slots:
         auto approving = rig.flow->approveLineChange(order, QStringLiteral("reduce_quantity"), item, 2);
         rig.flow->submitReason(QStringLiteral("no"));
         harness.settle(300);
-        QCOMPARE(text(inWindow(harness, "approvalSubject")), QStringLiteral("Reducing: Paneer Tikka\nFrom 3 to 2"));
+        QCOMPARE(text(inWindow(harness, "approvalSubject")), QStringLiteral("Reducing: Paneer Tikka\nFrom 3.0 to 2.0"));
         QCOMPARE(text(inWindow(harness, "approvalReasonError")), QStringLiteral("Reason must be at least 5 characters"));
         QCOMPARE(text(inWindow(harness, "approvalRequest")), QStringLiteral("Request Approval"));
         savePng(harness, QStringLiteral("approval-reason"));

@@ -1,6 +1,7 @@
 #include "CartItem.h"
 #include "CartPanelController.h"
 #include "KotPrintMap.h"
+#include "ReceiptUtils.h"
 
 #include <QtTest>
 
@@ -72,6 +73,8 @@ private slots:
         QTest::newRow("no name") << QVariant() << QVariant("a@b.co") << true;
         QTest::newRow("walking email") << QVariant("Ravi") << QVariant("WALKING@shop.in") << true;
         QTest::newRow("named") << QVariant("Ravi") << QVariant("ravi@shop.in") << false;
+        QTest::newRow("walk-in mail domain") << QVariant("Ravi") << QVariant("walkin-77@Walkin.Brelvo.Local") << true;
+        QTest::newRow("placeholder mail") << QVariant("Counter") << QVariant("walkin@brelvo.local") << true;
         QTest::newRow("guest house") << QVariant("Guest House") << QVariant() << false;
     }
     void walkIn()
@@ -79,7 +82,7 @@ private slots:
         QFETCH(QVariant, name);
         QFETCH(QVariant, email);
         QFETCH(bool, walkIn);
-        QCOMPARE(KotPrintMap::isWalkInCustomer(name, email), walkIn);
+        QCOMPARE(ReceiptUtils::isWalkInCustomer(name, email), walkIn);
     }
 
     void kotNumber_data()

@@ -1422,6 +1422,9 @@ private slots:
     }
 };
 
+// The group ticket and the cancel control of the list (tst_order_batch.cpp).
+int runOrderBatchTests(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -1442,6 +1445,7 @@ int main(int argc, char** argv)
         TestOrderStatusChanges changes;
         failed += QTest::qExec(&changes, argc, argv);
     }
+    failed += runOrderBatchTests(argc, argv);
     return failed;
 }
 #include "tst_orders_controller.moc"

@@ -18,6 +18,7 @@ struct Line {
 struct DemoOrder {
     int id;
     QString courierName; // set by a dispatch
+    QString cancellationReason; // set by a cancellation
     QDateTime placed;
     int type; // 5 delivery, 10 takeaway, 20 dine in
     int source;
@@ -51,6 +52,7 @@ const char* statusName(int status)
 struct DemoOrderChange {
     int status = 0;
     QString courierName;
+    QString cancellationReason;
 };
 QHash<int, DemoOrderChange>& demoOrderChanges()
 {
@@ -134,6 +136,7 @@ QList<DemoOrder> demoOrders()
             continue;
         o.status = it->status;
         o.courierName = it->courierName;
+        o.cancellationReason = it->cancellationReason;
     }
     return out;
 }
@@ -191,6 +194,7 @@ QJsonObject fullOrder(const DemoOrder& o)
         subtotal += l.price * l.quantity;
         items.append(QJsonObject { { QStringLiteral("id"), o.id * 10 + i }, { QStringLiteral("item_id"), l.itemId },
             { QStringLiteral("item_name"), QLatin1String(l.name) }, { QStringLiteral("quantity"), l.quantity },
+            { QStringLiteral("kot_no"), QStringLiteral("K%1").arg(o.id) },
             { QStringLiteral("price"), money(l.price) },
             { QStringLiteral("total_currency_price"), money(l.price * l.quantity) } });
     }
@@ -206,6 +210,8 @@ QJsonObject fullOrder(const DemoOrder& o)
     if (o.type == 20)
         order.insert(QStringLiteral("table_name"), QStringLiteral("T%1").arg(1 + o.id % 6));
     DemoOrderPages::dress(o.id, order, false);
+    if (!o.cancellationReason.isEmpty())
+        order.insert(QStringLiteral("cancellation_reason"), o.cancellationReason);
     return order;
 }
 
@@ -285,11 +291,56 @@ FakeResponse changeDemoOrder(const RecordedRequest& request, bool dispatch)
     }
     return FakeResponse::failure(404, QStringLiteral("Order not found"));
 }
+// Cancelled by the terminal: the order keeps status 16 and the reason.
+FakeResponse cancelDemoOrder(const RecordedRequest& request)
+{
+    const int id = request.pathParams.value(QStringLiteral("id")).toInt();
+    for (const DemoOrder& o : demoOrders()) {
+        if (o.id != id)
+            continue;
+        if (o.status == 16)
+            return FakeResponse::failure(422, QStringLiteral("Order is already cancelled"));
+        demoOrderChanges().insert(id,
+            DemoOrderChange { 16, o.courierName, request.json().value(QStringLiteral("reason")).toString() });
+        return FakeResponse::json({ { QStringLiteral("status"), true },
+            { QStringLiteral("message"), QStringLiteral("Order cancelled successfully") } });
+    }
+    return FakeResponse::failure(404, QStringLiteral("Order not found"));
+}
+
+// Print records the terminal uploaded, counted for the KOT reprints' copy numbers.
+QList<QJsonObject>& demoPrintRecords()
+{
+    static QList<QJsonObject> records;
+    return records;
+}
+
+FakeResponse countDemoPrints(const RecordedRequest& request)
+{
+    const QString serial = request.query.queryItemValue(QStringLiteral("order_serial_no"));
+    const QString kot = request.query.queryItemValue(QStringLiteral("kot_number"));
+    int count = 0;
+    for (const QJsonObject& r : demoPrintRecords())
+        count += r.value(QStringLiteral("order_serial_no")).toString() == serial
+            && r.value(QStringLiteral("kot_number")).toString() == kot;
+    return FakeResponse::json({ { QStringLiteral("data"), QJsonObject { { QStringLiteral("count"), count } } } });
+}
 } // namespace
 
 void DemoOrders::seed(FakeBackOffice& backOffice)
 {
     demoOrderChanges().clear();
+    demoPrintRecords().clear();
+    backOffice.on("POST", QStringLiteral("/pos/orders/{id}/cancel"), &cancelDemoOrder);
+    backOffice.on("GET", QStringLiteral("/api/print-records/count"), &countDemoPrints);
+    backOffice.on("POST", QStringLiteral("/api/print-records"), [](const RecordedRequest& r) {
+        demoPrintRecords().append(r.json());
+        return FakeResponse::json(
+            { { QStringLiteral("data"), QJsonObject { { QStringLiteral("id"), int(demoPrintRecords().size()) } } } }, 201);
+    });
+    backOffice.on("GET", QStringLiteral("/admin/setting/branding"),
+        FakeResponse::json({ { QStringLiteral("data"),
+            QJsonObject { { QStringLiteral("brand_assets"), QJsonObject { { QStringLiteral("primary_logo"), QJsonValue() } } } } } }));
     backOffice.on("POST", QStringLiteral("/admin/pos-order/change-status/{id}"),
         [](const RecordedRequest& r) { return changeDemoOrder(r, false); });
     backOffice.on("POST", QStringLiteral("/admin/pos-order/dispatch/{id}"),

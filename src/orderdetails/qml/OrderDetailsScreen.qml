@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.OrderDetails
+import Brelvo.Orders
 
 // The page of one order: the header with its actions and, below, loading,
 // nothing selected, or the order's sections in two columns (3 : 2).
@@ -11,6 +12,9 @@ Item {
     id: screen
     objectName: "orderDetailsScreen"
     required property OrderDetailsPage page
+    // The reprints and the cancellation of the page's actions, when wired.
+    property OrderReprints reprints: null
+    property OrderCancellation cancellation: null
 
     Rectangle {
         anchors.fill: parent
@@ -163,5 +167,10 @@ Item {
     PrintLogPanel {
         id: printLogPanel
         page: screen.page
+    }
+    OrderActionLayer {
+        anchors.fill: parent
+        reprints: screen.reprints
+        cancellation: screen.cancellation
     }
 }

@@ -11,6 +11,7 @@ Item {
     property real cardWidth: 450
     property string cancelText: "Cancel"
     property string acceptText
+    property color acceptColor: "#FF6F00"
     default property alias content: body.data
     signal cancelled
     signal accepted
@@ -65,7 +66,7 @@ Item {
                     implicitWidth: acceptLabel.implicitWidth + 32
                     implicitHeight: 38
                     radius: 8
-                    color: "#FF6F00"
+                    color: frame.acceptColor
                     Label {
                         id: acceptLabel
                         anchors.centerIn: parent

@@ -249,6 +249,14 @@ Rectangle {
                     onClicked: row.controller.openDetails(row.order.id)
                 }
                 OrderRowIconButton {
+                    objectName: "cancelOrder"
+                    visible: row.order.cancellable
+                    tone: "#E53935"
+                    icon: "\u2715"
+                    tip: "Cancel Order"
+                    onClicked: row.controller.cancellation.cancelListed(row.order.id)
+                }
+                OrderRowIconButton {
                     objectName: "goToCart"
                     visible: row.order.goToCart
                     tone: row.accent

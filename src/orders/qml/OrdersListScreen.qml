@@ -329,4 +329,12 @@ Item {
         visible: screen.road.dialog === "dispatch"
         road: screen.road
     }
+    CancelReasonDialog {
+        visible: screen.controller.cancellation.reasonOpen
+        cancellation: screen.controller.cancellation
+    }
+    OrderBusyOverlay {
+        objectName: "ordersBusyOverlay"
+        visible: screen.controller.cancellation.loading || screen.controller.groupKot.loading
+    }
 }

@@ -30,6 +30,28 @@ ColumnLayout {
         }
         Item { Layout.fillWidth: true }
         Button {
+            id: groupKotButton
+            objectName: "printGroupKot"
+            font.capitalization: Font.MixedCase
+            font.weight: Font.DemiBold
+            text: "\u{1F5A8}  Print KOT"
+            enabled: !table.controller.groupKot.loading
+            contentItem: Label {
+                text: groupKotButton.text
+                font: groupKotButton.font
+                color: "white"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitHeight: 34
+                radius: 8
+                color: table.accent
+                opacity: groupKotButton.down ? 0.8 : 1
+            }
+            onClicked: table.controller.groupKot.start()
+        }
+        Button {
             font.capitalization: Font.MixedCase
             objectName: "clearSelection"
             text: "Clear"
