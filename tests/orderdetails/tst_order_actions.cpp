@@ -24,12 +24,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_OrdersPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 namespace {
 const QString kOrderActionsCancelPath = QStringLiteral("/pos/orders/812/cancel");
@@ -546,6 +549,54 @@ private slots:
         QCOMPARE(orderActionsNotice(), QStringLiteral("Cancelled|Order cancelled successfully"));
         QTRY_COMPARE(orders->selectedOrder()->status.value_or(0), 16);
         QVERIFY2(office->requestsTo(kOrderActionsCancelPath).isEmpty(), "the back office cancels it itself");
+    }
+
+    // The reason dialog of a cancellation without a manager, as the cashier
+    // types into it.
+    void directReasonDialogOnScreen()
+    {
+        startPrinters(false);
+        logIn(right(true));
+        show(orderActionsOrder());
+        office->on("POST", kOrderActionsCancelPath,
+            FakeResponse::json(orderActionsJson(R"({"status":true,"message":"Order cancelled successfully"})")));
+        OrderCancellation cancellation(orders.get(), auth);
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline(R"(
+            import QtQuick
+            import Brelvo.Orders
+            Rectangle {
+                id: host
+                required property OrderCancellation cancellation
+                color: "#EEEEEE"
+                CancelReasonDialog {
+                    visible: host.cancellation.reasonOpen
+                    cancellation: host.cancellation
+                }
+            })",
+            { { "cancellation", QVariant::fromValue(&cancellation) } }, { 640, 480 }));
+        auto cancelling = cancellation.cancelFromDetails(*orders->selectedOrder());
+        harness.settle(200);
+        QQuickItem* field = harness.findInWindow("cancelReasonField");
+        QVERIFY(field);
+        field->forceActiveFocus();
+        for (const char c : QByteArray(" abcd "))
+            QTest::keyClick(harness.window(), c);
+        QQuickItem* accept = harness.findInWindow("dialogAccept");
+        QVERIFY(accept);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+            accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2)).toPoint());
+        harness.settle(100);
+        QCOMPARE(orderActionsText(harness.findInWindow("cancelReasonError")), QStringLiteral("Please enter a reason"));
+        QVERIFY(office->requestsTo(kOrderActionsCancelPath).isEmpty());
+        orderActionsPng(harness, QStringLiteral("cancel_reason_error"));
+        for (const char c : QByteArray("left"))
+            QTest::keyClick(harness.window(), c);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+            accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2)).toPoint());
+        QCoro::waitFor(std::move(cancelling));
+        QCOMPARE(office->requestsTo(kOrderActionsCancelPath).first().json(), orderActionsJson(R"({"reason":"abcd left"})"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     // The approval dialog as the cashier sees it: both panels, the reason's

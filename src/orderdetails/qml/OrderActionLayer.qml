@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brelvo.Orders
 import Brelvo.OrderDetails
@@ -5,19 +6,19 @@ import Brelvo.OrderDetails
 // What the page's actions lay over it: the KOT reprint's progress and the
 // reason of a cancellation made without a manager.
 Item {
-    id: layer
+    id: actionLayer
     property OrderReprints reprints: null
     property OrderCancellation cancellation: null
 
     Loader {
         anchors.fill: parent
-        active: layer.cancellation !== null && layer.cancellation.reasonOpen
+        active: actionLayer.cancellation !== null && actionLayer.cancellation.reasonOpen
         sourceComponent: CancelReasonDialog {
-            cancellation: layer.cancellation
+            cancellation: actionLayer.cancellation
         }
     }
     OrderBusyOverlay {
         objectName: "orderBusyOverlay"
-        visible: layer.reprints !== null && layer.reprints.busy
+        visible: actionLayer.reprints !== null && actionLayer.reprints.busy
     }
 }
