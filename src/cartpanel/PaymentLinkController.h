@@ -37,6 +37,7 @@ struct PaymentLinkSetup {
     QString orderNumber;
     QString amountText; // already with the currency symbol
     std::optional<QString> customerPhone;
+    std::optional<QString> customerName;
     QList<PaymentLinkAction> actions;
     std::function<void()> onPaid;
     std::function<QCoro::Task<bool>()> onMarkPaid;
@@ -52,6 +53,7 @@ class PaymentLinkController : public QObject {
     QML_UNCREATABLE("Made by the opener")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString amountText READ amountText CONSTANT)
+    Q_PROPERTY(QString customerName READ customerName CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool upiQrOffered READ upiQrOffered NOTIFY changed)
@@ -80,6 +82,8 @@ public:
 
     QString title() const;
     QString amountText() const { return m_setup.amountText; }
+    QString customerName() const { return m_setup.customerName.value_or(QString()); }
+    QString orderId() const { return m_setup.orderId; }
     bool loading() const { return m_loading; }
     QString errorText() const { return m_error; }
     bool upiQrOffered() const { return m_upiQrOffered; }

@@ -53,15 +53,6 @@ bool isNetworkFailure(const QString& message)
     return false;
 }
 
-// "CASH", "CARD", or "UPI" for another dominant split method.
-QString methodText(const SplitPaymentLine& line)
-{
-    if (line.method == QLatin1String("cash"))
-        return QStringLiteral("CASH");
-    if (line.method == QLatin1String("card"))
-        return QStringLiteral("CARD");
-    return QStringLiteral("UPI");
-}
 }
 
 QString PaymentController::friendlyApiError(const QString& error)
@@ -141,7 +132,7 @@ PaymentController::PaymentRecord PaymentController::paymentRecord(bool cash, QSt
     // The amount collected, not the lines less the discount.
     record.amount = OrderPayloadBuilder::totalText(computeFinalTotal());
     record.method = !cash ? QStringLiteral("CARD")
-        : split           ? methodText(SplitPayment::dominant(m_confirmedSplitLines))
+        : split           ? SplitPayment::methodText(SplitPayment::dominant(m_confirmedSplitLines))
                           : QStringLiteral("CASH");
     record.payments = split ? SplitPayment::paymentsJson(m_confirmedSplitLines, transactionNo) : QJsonArray();
     record.transactionNo = std::move(transactionNo);

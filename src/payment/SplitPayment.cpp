@@ -18,6 +18,15 @@ const SplitPaymentLine& SplitPayment::dominant(const QList<SplitPaymentLine>& li
     return lines[best];
 }
 
+QString SplitPayment::methodText(const SplitPaymentLine& line)
+{
+    if (line.method == QLatin1String("cash"))
+        return QStringLiteral("CASH");
+    if (line.method == QLatin1String("card"))
+        return QStringLiteral("CARD");
+    return QStringLiteral("UPI");
+}
+
 QString SplitPayment::note(const QList<SplitPaymentLine>& lines)
 {
     QStringList parts;
