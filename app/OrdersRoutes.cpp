@@ -4,9 +4,17 @@
 #include "AuthController.h"
 #include "CartPanelWiring.h"
 #include "AppConfig.h"
+#include "ApiService.h"
+#include "CatalogueStore.h"
+#include "DatabaseService.h"
+#include "DiningSectionsController.h"
+#include "OrderBillActions.h"
 #include "OrderCancellation.h"
+#include "OrderCompFlow.h"
 #include "OrderDetailsPage.h"
+#include "OrderPaymentSection.h"
 #include "OrderReprints.h"
+#include "PrinterProvider.h"
 #include "OrdersController.h"
 #include "OrdersRelayTab.h"
 #include "OrdersScreenController.h"
@@ -73,9 +81,30 @@ QVariantMap orderDetailsProperties(const QVariant&)
         else if (name == QLatin1String("Cancel Order"))
             cancellation->cancelShown();
     });
+    // The page's actions live and go with it.
+    auto actions = std::make_shared<OrderActionPeers>();
+    actions->api = [] { return ServiceRegistry::instance().find<ApiService>(); };
+    actions->catalogue = [] { return ServiceRegistry::instance().find<CatalogueStore>(); };
+    actions->printers = [] { return ServiceRegistry::instance().find<PrinterProvider>(); };
+    actions->queuePaymentUpdate = [](const QCborMap& update) {
+        auto* database = ServiceRegistry::instance().find<DatabaseService>();
+        return database && database->savePendingPaymentRecord(update).ok();
+    };
+    // Skipped when no sections controller is registered.
+    actions->reloadSections = []() -> QCoro::Task<> {
+        if (auto* sections = ServiceRegistry::instance().find<DiningSectionsController>())
+            co_await sections->fetchDiningSections();
+    };
+    actions->currencySymbol = [] { return AppConfig::currencySymbol(); };
+    auto* payments = new OrderPaymentSection(orders, actions, page);
+    auto* bills = new OrderBillActions(orders, actions, page);
+    bills->attach(page);
+    auto* comp = new OrderCompFlow(orders, actions, page);
     return { { QStringLiteral("page"), QVariant::fromValue(page) },
         { QStringLiteral("reprints"), QVariant::fromValue(reprints) },
-        { QStringLiteral("cancellation"), QVariant::fromValue(cancellation) } };
+        { QStringLiteral("cancellation"), QVariant::fromValue(cancellation) },
+        { QStringLiteral("payments"), QVariant::fromValue(payments) },
+        { QStringLiteral("bills"), QVariant::fromValue(bills) }, { QStringLiteral("comp"), QVariant::fromValue(comp) } };
 }
 
 }

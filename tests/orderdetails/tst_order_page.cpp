@@ -1,8 +1,13 @@
+#include "ApiService.h"
 #include "BackOfficeRig.h"
+#include "CatalogueStore.h"
 #include "Clock.h"
 #include "DatabaseService.h"
 #include "DemoOrderPages.h"
+#include "OrderBillActions.h"
+#include "OrderCompFlow.h"
 #include "OrderDetailsPage.h"
+#include "OrderPaymentSection.h"
 #include "OrdersController.h"
 #include "PrintTrackingService.h"
 #include "QmlScreenHarness.h"
@@ -11,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -22,6 +28,7 @@
 
 Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Brelvo_OrderDetailsPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 namespace {
 const QUrl kOrderPageUrl(QStringLiteral("qrc:/Brelvo/OrderDetails/qml/OrderDetailsScreen.qml"));
@@ -74,6 +81,10 @@ class TestOrderPage : public QObject {
     OrdersController* orders = nullptr;
     OrderDetailsPage* page = nullptr;
     int wentBack = 0;
+    std::shared_ptr<OrderActionPeers> actionPeers;
+    OrderPaymentSection* payments = nullptr;
+    OrderBillActions* bills = nullptr;
+    OrderCompFlow* comp = nullptr;
 
     void orderPagePng(QmlScreenHarness& harness, const QString& name)
     {
@@ -82,12 +93,33 @@ class TestOrderPage : public QObject {
         QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
-    QQuickItem* load(QmlScreenHarness& h, QSize size = { 1280, 800 })
+    QQuickItem* load(QmlScreenHarness& h, QSize size = { 1280, 800 }, bool withActions = false)
     {
-        QQuickItem* root = h.load(kOrderPageUrl, { { "page", QVariant::fromValue(page) } }, size);
+        QVariantMap properties { { "page", QVariant::fromValue(page) } };
+        if (withActions) {
+            properties.insert("payments", QVariant::fromValue(payments));
+            properties.insert("bills", QVariant::fromValue(bills));
+            properties.insert("comp", QVariant::fromValue(comp));
+        }
+        QQuickItem* root = h.load(kOrderPageUrl, properties, size);
         if (root)
             h.settle();
         return root;
+    }
+
+    // A fixture with the given keys laid over it (null removes a key).
+    void openDressed(const QString& fixture, const QJsonObject& over)
+    {
+        QJsonObject order = DemoOrderPages::fixture(fixture);
+        for (auto it = over.begin(); it != over.end(); ++it) {
+            if (it.value().isNull())
+                order.remove(it.key());
+            else
+                order.insert(it.key(), it.value());
+        }
+        serve(order);
+        QCoro::waitFor(orders->fetchOrderDetails(order.value("id").toInteger()));
+        QVERIFY2(orders->hasSelectedOrder(), qPrintable(orders->detailsError()));
     }
 
     void serve(const QJsonObject& order)
@@ -161,6 +193,16 @@ private slots:
             { [] { return ServiceRegistry::instance().find<PrintTrackingService>(); }, [this] { ++wentBack; },
                 [] { return QStringLiteral("₹"); } },
             orders);
+        ServiceRegistry::instance().put(new ApiService);
+        ServiceRegistry::instance().put(new CatalogueStore(db));
+        actionPeers = std::make_shared<OrderActionPeers>();
+        actionPeers->api = [] { return ServiceRegistry::instance().find<ApiService>(); };
+        actionPeers->catalogue = [] { return ServiceRegistry::instance().find<CatalogueStore>(); };
+        actionPeers->currencySymbol = [] { return QStringLiteral("₹"); };
+        payments = new OrderPaymentSection(orders, actionPeers, page);
+        bills = new OrderBillActions(orders, actionPeers, page);
+        bills->attach(page);
+        comp = new OrderCompFlow(orders, actionPeers, page);
     }
 
     void cleanup()
@@ -382,6 +424,129 @@ private slots:
         orderPagePng(h, printed ? QStringLiteral("print_log_full") : QStringLiteral("print_log_empty"));
         click(h, h.findInWindow("printLogClose"));
         QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
+    void paymentCardScreens_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QJsonObject>("over");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("banner");
+        const QJsonObject card { { "transaction_no", "TXN-88213" }, { "amount", "2283.00" }, { "payment_method", "CARD" },
+            { "date", "2024-03-04 21:40" } };
+        QTest::newRow("paid") << "offers_loyalty" << QJsonObject { { "transaction", card }, { "pos_payment_method", 2 } }
+                              << QStringList { "Change Method" } << "Payment confirmed · Ref TXN-88213";
+        QTest::newRow("unpaid") << "offers_loyalty"
+                                << QJsonObject { { "payment_status", 10 }, { "status", 4 }, { "status_name", "Accept" },
+                                       { "pos_payment_method", 1 } }
+                                << QStringList { "Pay Now", "Link / QR", "Change Method" } << "";
+        QTest::newRow("split") << "offers_loyalty"
+                               << QJsonObject { { "transaction", card },
+                                      { "payment_lines",
+                                          QJsonArray { QJsonObject { { "method", 1 }, { "amount_formatted", "₹1,000.00" } },
+                                              QJsonObject { { "method", 2 }, { "amount_formatted", "₹1,283.00" } } } } }
+                               << QStringList { "Change Method" } << "Payment confirmed · Ref TXN-88213";
+        QTest::newRow("platform payments")
+            << "platform_delivery"
+            << QJsonObject { { "payment_status", 20 },
+                   { "aggregator_extras",
+                       QJsonObject { { "payments",
+                                         QJsonArray { QJsonObject { { "name", "Zomato Wallet" }, { "amount_formatted", "₹974.45" } } } },
+                           { "amount_due", 300 }, { "amount_due_formatted", "₹300.00" } } } }
+            << QStringList { "Change Method" } << "";
+    }
+    void paymentCardScreens()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QJsonObject, over);
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, banner);
+        openDressed(fixture, over);
+        QmlScreenHarness h;
+        QVERIFY2(load(h, { 1280, 800 }, true), qPrintable(h.warningReport()));
+        QQuickItem* card = h.findInWindow("paymentCard");
+        QVERIFY(orderPageShown(card));
+        QStringList shown;
+        for (const char* name : { "Pay Now", "Link / QR", "Change Method" })
+            if (orderPageShown(visualItem(card, QStringLiteral("paymentButton:") + QLatin1String(name))))
+                shown << name;
+        QCOMPARE(shown, buttons);
+        QCOMPARE(orderPageShown(visualItem(card, "paymentBanner")), !banner.isEmpty());
+        if (!banner.isEmpty())
+            QCOMPARE(orderPageText(visualItem(card, "paymentBannerText")), banner);
+        const QString name = QStringLiteral("payment_%1").arg(QString(QTest::currentDataTag()).replace(' ', '_'));
+        QQuickItem* body = h.findInWindow("orderBody");
+        // The card in view.
+        body->setProperty("contentY", qMin(qMax(0.0, card->mapToItem(body->childItems().first(), QPointF()).y() - 40),
+            qMax(0.0, body->property("contentHeight").toReal() - body->height())));
+        h.settle();
+        orderPagePng(h, name);
+        if (QTest::currentDataTag() != QLatin1String("unpaid"))
+            return;
+
+        // Pay Now's choice, then the change of method.
+        click(h, visualItem(card, "paymentButton:Pay Now"));
+        QVERIFY(payments->methodPickerOpen());
+        QVERIFY(orderPageShown(h.findInWindow("methodPicker")));
+        orderPagePng(h, "payment_method_picker");
+        payments->closeMethodPicker();
+        h.settle();
+        click(h, visualItem(card, "paymentButton:Change Method"));
+        QVERIFY(orderPageShown(h.findInWindow("changeMethodDialog")));
+        QVERIFY(orderPageShown(visualItem(h.findInWindow("methodOption:1"), "optionCheck")));
+        click(h, h.findInWindow("methodOption:3"));
+        QCOMPARE(payments->changeSelection(), 3);
+        orderPagePng(h, "payment_change_method");
+        payments->closeChangeMethod();
+        h.settle();
+
+        // The line menu, the reason and the replacement picker.
+        QQuickItem* more = h.findInWindow("moreOptions:0");
+        QVERIFY(orderPageShown(more));
+        comp->openComp(0);
+        h.settle();
+        QVERIFY(orderPageShown(h.findInWindow("compReasonDialog")));
+        QVERIFY(!h.findInWindow("compNext")->isEnabled());
+        click(h, h.findInWindow("reason:Wrong Item"));
+        QCOMPARE(comp->reason(), QStringLiteral("Wrong Item"));
+        orderPagePng(h, "comp_reason");
+        click(h, h.findInWindow("compNext"));
+        QVERIFY(orderPageShown(h.findInWindow("replacementPicker")));
+        QCOMPARE(orderPageText(h.findInWindow("pickerEmpty")), QStringLiteral("Loading..."));
+        orderPagePng(h, "comp_picker_loading");
+        comp->cancelPicker();
+        QVERIFY(ServiceRegistry::instance().find<CatalogueStore>()->saveProducts([] {
+            QList<StoredProduct> products;
+            const QList<QPair<QString, double>> rows { { "Veg Biryani", 240 }, { "Paneer Tikka", 280.5 },
+                { "Garlic Naan", 60 }, { "Mango Lassi", 120 }, { "Gulab Jamun", 90 }, { "Masala Papad", 45 } };
+            for (int i = 0; i < rows.size(); ++i) {
+                StoredProduct p;
+                p.id = 300 + i;
+                p.name = rows.at(i).first;
+                p.basePrice = rows.at(i).second;
+                p.isAvailable = true;
+                p.createdAt = QDateTime(QDate(2024, 3, 1), QTime(9, 0));
+                products << p;
+            }
+            return products;
+        }()));
+        comp->openComp(0);
+        comp->chooseReason("Too Spicy");
+        comp->next();
+        h.settle();
+        QVERIFY(orderPageShown(h.findInWindow("replacement:301")));
+        orderPagePng(h, "comp_picker_list");
+        comp->filterProducts("  paneer ");
+        h.settle();
+        click(h, h.findInWindow("replacement:301"));
+        QVERIFY(comp->canConfirm());
+        QVERIFY(h.findInWindow("compConfirm")->isEnabled());
+        orderPagePng(h, "comp_picker_selected");
+        comp->filterProducts("kulfi");
+        h.settle();
+        QCOMPARE(orderPageText(h.findInWindow("pickerEmpty")), QStringLiteral("No items found"));
+        orderPagePng(h, "comp_picker_empty");
+        comp->cancelPicker();
     }
 
     void backClearsTheSelection()

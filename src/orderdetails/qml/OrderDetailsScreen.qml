@@ -15,6 +15,10 @@ Item {
     // The reprints and the cancellation of the page's actions, when wired.
     property OrderReprints reprints: null
     property OrderCancellation cancellation: null
+    // The page's actions; the route gives them, a bare page goes without.
+    property OrderPaymentSection payments: null
+    property OrderBillActions bills: null
+    property OrderCompFlow comp: null
 
     Rectangle {
         anchors.fill: parent
@@ -36,6 +40,7 @@ Item {
             width: frame.width - 40
             height: 56
             page: screen.page
+            bills: screen.bills
             onPrintLogRequested: printLogPanel.open()
         }
         Rectangle {
@@ -112,6 +117,7 @@ Item {
                         OrderItemsSection {
                             Layout.fillWidth: true
                             rows: screen.page.itemRows
+                            comp: screen.comp
                         }
                     }
 
@@ -127,6 +133,14 @@ Item {
                             title: "User Information"
                             icon: "\u{1F464}"
                             rows: screen.page.userRows
+                        }
+                        Repeater {
+                            model: screen.payments !== null && screen.payments.hasOrder ? [screen.payments] : []
+                            delegate: OrderPaymentCard {
+                                required property var modelData
+                                Layout.fillWidth: true
+                                section: modelData
+                            }
                         }
                         OrderOffersCard {
                             visible: screen.page.hasOffers
@@ -172,5 +186,21 @@ Item {
         anchors.fill: parent
         reprints: screen.reprints
         cancellation: screen.cancellation
+    }
+
+    Repeater {
+        model: screen.payments !== null && screen.bills !== null ? [screen.payments] : []
+        delegate: OrderPaymentDialogs {
+            required property var modelData
+            payments: modelData
+            bills: screen.bills
+        }
+    }
+    Repeater {
+        model: screen.comp !== null ? [screen.comp] : []
+        delegate: OrderCompDialogs {
+            required property var modelData
+            comp: modelData
+        }
     }
 }

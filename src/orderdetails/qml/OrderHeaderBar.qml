@@ -9,6 +9,7 @@ import Brelvo.OrderDetails
 RowLayout {
     id: header
     required property OrderDetailsPage page
+    property OrderBillActions bills: null
     signal printLogRequested()
     objectName: "orderHeader"
     spacing: 12
@@ -73,12 +74,25 @@ RowLayout {
                 text: slot.modelData
                 font.capitalization: Font.MixedCase
                 font.weight: Font.DemiBold
+                // A refund or an e-bill under way rests its button.
+                readonly property bool busy: header.bills !== null
+                    && ((slot.modelData === "Process Refund" && header.bills.refunding)
+                        || (slot.modelData === "e-Bill" && header.bills.sendingBill))
+                enabled: !actionButton.busy
                 contentItem: Text {
                     text: actionButton.text
                     font: actionButton.font
-                    color: "white"
+                    color: actionButton.busy ? "transparent" : "white"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
+                    BusyIndicator {
+                        objectName: "headerProgress"
+                        anchors.centerIn: parent
+                        width: 28
+                        height: 28
+                        visible: actionButton.busy
+                        running: actionButton.busy
+                    }
                 }
                 background: Rectangle {
                     radius: 10
@@ -93,7 +107,7 @@ RowLayout {
                         default: return "#757575"
                         }
                     }
-                    opacity: actionButton.down ? 0.8 : 1
+                    opacity: actionButton.enabled ? (actionButton.down ? 0.8 : 1) : 0.6
                 }
                 onClicked: header.page.requestAction(slot.modelData)
             }

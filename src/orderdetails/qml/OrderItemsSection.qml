@@ -1,13 +1,16 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Shell
+import Brelvo.OrderDetails
 
 // "Order Items": the header of the three columns and one row per line, in
 // the order the back office sent them; the page scrolls, not this list.
 ColumnLayout {
     id: section
     property var rows: []
+    property OrderCompFlow comp: null
     readonly property int builtWithThePage: 12
     objectName: "itemsSection"
     spacing: 12
@@ -83,8 +86,33 @@ ColumnLayout {
                         // The first rows are built with the page; the rest, out of
                         // sight below them, right after its first frame.
                         Item {
+                            id: lineSlot
+                            // The line menu of a line that may get a free replacement.
+                            readonly property bool menu: section.comp !== null && section.comp.compLines[line.index] === true
                             width: line.width
                             height: rowLoader.status === Loader.Ready ? rowLoader.implicitHeight + 24 : 60
+                            ToolButton {
+                                objectName: "moreOptions:" + line.index
+                                visible: lineSlot.menu
+                                x: line.width - width - 4
+                                y: 8
+                                width: 32
+                                height: 32
+                                text: "\u22EE"
+                                font.pixelSize: 18
+                                palette.buttonText: TC.text2
+                                ToolTip.visible: hovered
+                                ToolTip.text: "More options"
+                                onClicked: lineMenu.open()
+                                Menu {
+                                    id: lineMenu
+                                    MenuItem {
+                                        objectName: "menuComp"
+                                        text: "\u{1F381}  Add Comp Replacement"
+                                        onTriggered: section.comp.openComp(line.index)
+                                    }
+                                }
+                            }
                             Loader {
                                 id: rowLoader
                                 x: 12
@@ -93,7 +121,7 @@ ColumnLayout {
                                 Component.onCompleted: rowLoader.setSource("OrderItemRow.qml",
                                     { objectName: "itemRow:" + line.index, row: line.modelData, width: line.width - 24 })
                                 onLoaded: {
-                                    rowLoader.item.width = Qt.binding(() => line.width - 24)
+                                    rowLoader.item.width = Qt.binding(() => line.width - (lineSlot.menu ? 60 : 24))
                                     rowLoader.item.row = Qt.binding(() => line.modelData)
                                 }
                             }

@@ -1,0 +1,74 @@
+#include "OrderPaymentRecorder.h"
+
+#include "ApiService.h"
+#include "Clock.h"
+#include "DatabaseService.h"
+#include "OrderFailures.h"
+#include "OrdersController.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QDebug>
+
+OrderPaymentRecorder::OrderPaymentRecorder(OrdersController* orders, std::shared_ptr<const OrderActionPeers> peers)
+    : m_orders(orders)
+    , m_peers(std::move(peers))
+{
+}
+
+QCoro::Task<QVariantMap> OrderPaymentRecorder::record(
+    QString amountText, qint64 orderId, QString method, QString transactionNo, QJsonArray payments)
+{
+    const std::shared_ptr<const OrderActionPeers> peers = m_peers;
+    const bool dineIn = m_orders && m_orders->selectedOrder() && m_orders->selectedOrder()->orderType == 20;
+    ApiService* api = peers->api ? peers->api() : nullptr;
+    QVariantMap result { { QStringLiteral("success"), false },
+        { QStringLiteral("message"), QStringLiteral("The back-office client is not available") } };
+    if (api) {
+        auto updating = api->updatePaymentStatus(
+            amountText, { orderId }, method, QStringLiteral("success"), transactionNo, payments);
+        result = co_await std::move(updating);
+    }
+    if (!result.value(QStringLiteral("success")).toBool()) {
+        if (!OrderFailures::isNetwork(result.value(QStringLiteral("message")).toString(), std::nullopt)
+            || !queue(*peers, amountText, orderId, method, transactionNo, payments))
+            co_return result;
+        // Queued for the sync engine: the order stays open until it is sent.
+        co_return QVariantMap { { QStringLiteral("success"), true },
+            { QStringLiteral("message"), QStringLiteral("Payment queued (offline)") } };
+    }
+    if (dineIn) {
+        api = peers->api ? peers->api() : nullptr;
+        if (api) {
+            auto closing = api->updateOrderStatus(orderId, 13);
+            const QVariantMap closed = co_await std::move(closing);
+            if (!closed.value(QStringLiteral("success")).toBool())
+                qWarning().noquote() << QStringLiteral("[OrderDetails] Payment recorded but failed to close order %1: %2")
+                                            .arg(orderId)
+                                            .arg(closed.value(QStringLiteral("message")).toString());
+        }
+        if (peers->reloadSections) {
+            auto reloading = peers->reloadSections();
+            co_await std::move(reloading);
+        }
+    }
+    co_return result;
+}
+
+bool OrderPaymentRecorder::queue(const OrderActionPeers& peers, const QString& amountText, qint64 orderId,
+    const QString& method, const QString& transactionNo, const QJsonArray& payments)
+{
+    if (!peers.queuePaymentUpdate)
+        return false;
+    // Keys in the order the queue keeps them.
+    QCborMap update;
+    update.insert(QStringLiteral("order_ids"), QCborArray { orderId });
+    update.insert(QStringLiteral("payment_status"), QStringLiteral("success"));
+    update.insert(QStringLiteral("transaction_no"), transactionNo);
+    update.insert(QStringLiteral("amount"), amountText);
+    update.insert(QStringLiteral("payment_method"), method);
+    if (!payments.isEmpty())
+        update.insert(QStringLiteral("payments"), QCborArray::fromJsonArray(payments));
+    update.insert(QStringLiteral("queued_at"), DatabaseService::isoLocal(Clock::instance().now()));
+    return peers.queuePaymentUpdate(update);
+}

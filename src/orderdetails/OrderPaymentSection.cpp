@@ -1,0 +1,401 @@
+#include "OrderPaymentSection.h"
+
+#include "ApiService.h"
+#include "AppSnackbar.h"
+#include "Clock.h"
+#include "OrderPaymentRows.h"
+#include "OrdersController.h"
+#include "ReceiptUtils.h"
+#include "SplitPayment.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDebug>
+#include <QScopeGuard>
+
+namespace {
+const QString kPaymentTag = QStringLiteral("[OrderDetails] ");
+
+struct PaymentRoute {
+    QString method; // sent as the payment method and the transaction prefix
+    QString name; // "cash" as the log and the failure notice name it
+    QString done;
+};
+
+PaymentRoute paymentRoute(const QString& route)
+{
+    if (route == QLatin1String("card"))
+        return { QStringLiteral("CARD"), QStringLiteral("card"), QStringLiteral("Card Payment Recorded Successfully") };
+    if (route == QLatin1String("online"))
+        return { QStringLiteral("ONLINE"), QStringLiteral("online"),
+            QStringLiteral("Online Payment Recorded Successfully") };
+    return { QStringLiteral("CASH"), QStringLiteral("cash"), QStringLiteral("Cash Payment Recorded Successfully") };
+}
+
+void paymentRecordedNotice(const QString& message)
+{
+    AppSnackbar::instance().showNotice(QStringLiteral("Success"), message, QColor(QStringLiteral("#43A047")), 3000,
+        true, AppSnackbar::glyphFor(QStringLiteral("success")));
+}
+
+void paymentFailedNotice(const QString& name)
+{
+    AppSnackbar::instance().showTitled(QStringLiteral("error"), QStringLiteral("Error"),
+        QStringLiteral("Failed to process %1 payment. Please try again.").arg(name), 2000);
+}
+} // namespace
+
+OrderPaymentSection::OrderPaymentSection(
+    OrdersController* orders, std::shared_ptr<const OrderActionPeers> peers, QObject* parent)
+    : QObject(parent)
+    , m_orders(orders)
+    , m_peers(std::move(peers))
+    , m_recorder(orders, m_peers)
+{
+    if (m_orders)
+        connect(m_orders, &OrdersController::selectedOrderChanged, this, &OrderPaymentSection::rebuild);
+    rebuild();
+}
+
+OrderPaymentSection::~OrderPaymentSection() = default;
+
+QVariantList OrderPaymentSection::changeOptions() const
+{
+    const auto option = [](int code, const char* label, const char* icon) {
+        return QVariantMap { { QStringLiteral("code"), code }, { QStringLiteral("label"), QString::fromUtf8(label) },
+            { QStringLiteral("icon"), QString::fromUtf8(icon) } };
+    };
+    return { option(1, "Cash", "\U0001F4B5"), option(2, "Card", "\U0001F4B3"),
+        option(3, "Mobile Banking / UPI", "\U0001F4F1"), option(4, "Other", "\u22EF") };
+}
+
+void OrderPaymentSection::rebuild()
+{
+    m_order = m_orders ? m_orders->selectedOrder() : std::nullopt;
+    const QString symbol = m_peers->currencySymbol ? m_peers->currencySymbol() : QStringLiteral("₹");
+    m_card = m_order ? OrderPaymentRows::card(*m_order, symbol) : QVariantMap {};
+    if (m_order)
+        m_paidNumber = m_order->displayOrderNumber.value_or(m_order->orderSerialNo.value_or(QString()));
+    // The watcher lives while the card shows an unpaid order with an id.
+    if (m_card.value(QStringLiteral("watch")).toBool()) {
+        const QString id = QString::number(*m_order->id);
+        if (m_watcher) {
+            m_watcher->setOrderId(id);
+        } else {
+            QPointer<OrderPaymentSection> self(this);
+            m_watcher = new UnpaidPaymentWatcher(m_peers->api ? m_peers->api() : nullptr, id,
+                [self] {
+                    if (!self || !self->m_order || !self->m_order->id)
+                        return;
+                    self->reload(*self->m_order->id);
+                    AppSnackbar::instance().success(QStringLiteral("Payment received online for order ") + self->m_paidNumber);
+                },
+                watchIntervalMs, this);
+        }
+    } else if (m_watcher) {
+        delete m_watcher.data();
+    }
+    emit cardChanged();
+}
+
+void OrderPaymentSection::reload(qint64 orderId)
+{
+    if (m_orders)
+        m_orders->fetchOrderDetails(orderId); // not waited for
+}
+
+void OrderPaymentSection::setPaying(bool paying)
+{
+    if (m_paying == paying)
+        return;
+    m_paying = paying;
+    emit busyChanged();
+}
+
+// ------------------------------------------------------------ Pay Now
+
+void OrderPaymentSection::payNow()
+{
+    if (!m_order || m_paying || m_pickerOpen)
+        return;
+    m_pickerOrder = m_order;
+    m_pickerOpen = true;
+    emit dialogsChanged();
+}
+
+void OrderPaymentSection::closeMethodPicker()
+{
+    if (!m_pickerOpen)
+        return;
+    m_pickerOpen = false;
+    emit dialogsChanged();
+}
+
+void OrderPaymentSection::choose(const QString& route)
+{
+    if (!m_pickerOpen || m_paying)
+        return;
+    chooseFlow(route);
+}
+
+QCoro::Task<> OrderPaymentSection::chooseFlow(QString route)
+{
+    m_pickerOpen = false;
+    emit dialogsChanged();
+    auto runs = runRoute(std::move(route));
+    co_await std::move(runs);
+}
+
+QCoro::Task<> OrderPaymentSection::runRoute(QString route)
+{
+    if (m_paying || !m_pickerOrder)
+        co_return;
+    const OrderDetails order = *m_pickerOrder;
+    QPointer<OrderPaymentSection> self(this);
+    setPaying(true);
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->setPaying(false);
+    });
+    if (route == QLatin1String("split")) {
+        auto splitting = splitPayment(order);
+        co_await std::move(splitting);
+        co_return;
+    }
+    co_await Clock::instance().sleep(dialogCloseMs);
+    if (!self)
+        co_return;
+    const PaymentRoute r = paymentRoute(route);
+    // Digits and the point only, so "₹1,250.00" is 1250; a total that does
+    // not read records nothing.
+    const std::optional<double> amount = OrderPaymentRows::payableTotal(order);
+    std::optional<QString> failure;
+    if (!amount) {
+        failure = QStringLiteral("The total \"%1\" is not an amount").arg(order.totalCurrencyPrice.value_or(QString()));
+    } else {
+        auto paying = singlePayment(route, order.id.value_or(0), *amount);
+        failure = co_await std::move(paying);
+        if (!self)
+            co_return;
+    }
+    if (failure) {
+        qWarning().noquote() << kPaymentTag + QStringLiteral("Error handling %1 payment: ").arg(r.name) + *failure;
+        paymentFailedNotice(r.name);
+    }
+}
+
+QCoro::Task<std::optional<QString>> OrderPaymentSection::singlePayment(QString route, qint64 orderId, double amount)
+{
+    const PaymentRoute r = paymentRoute(route);
+    const QString transactionNo = r.method + QLatin1Char('_') + QString::number(Clock::instance().epochMs());
+    QPointer<OrderPaymentSection> self(this);
+    auto recording = m_recorder.record(OrderPaymentRows::amountText(amount), orderId, r.method, transactionNo);
+    const QVariantMap result = co_await std::move(recording);
+    if (!result.value(QStringLiteral("success")).toBool())
+        co_return result.value(QStringLiteral("message")).toString();
+    if (self)
+        self->reload(orderId);
+    paymentRecordedNotice(r.done);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> OrderPaymentSection::splitPayment(OrderDetails order)
+{
+    const std::optional<double> amount = OrderPaymentRows::splitTotal(order);
+    const QString failureLog = QStringLiteral("Error handling split payment: ");
+    if (!amount) {
+        qWarning().noquote() << kPaymentTag + failureLog
+                + QStringLiteral("the total \"%1\" is not an amount")
+                      .arg(order.roundedTotalCurrencyPrice.value_or(order.totalCurrencyPrice.value_or(QString())));
+        paymentFailedNotice(QStringLiteral("split"));
+        co_return;
+    }
+    QPointer<OrderPaymentSection> self(this);
+    const QString symbol = m_peers->currencySymbol ? m_peers->currencySymbol() : QStringLiteral("₹");
+    auto picking = pickSplitPayment(*amount, OrderPaymentRows::currencySymbol(order, symbol));
+    const QList<SplitPaymentLine> lines = co_await std::move(picking);
+    if (!self || lines.isEmpty())
+        co_return;
+    const QString transactionNo = QStringLiteral("SPLIT_") + QString::number(Clock::instance().epochMs());
+    QJsonArray payments;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        payments.append(lines[i].toJson(transactionNo + QLatin1Char('_') + QString::number(i + 1)));
+    const qint64 orderId = order.id.value_or(0);
+    auto recording = m_recorder.record(OrderPaymentRows::amountText(*amount), orderId,
+        SplitPayment::methodText(SplitPayment::dominant(lines)), transactionNo, payments);
+    const QVariantMap result = co_await std::move(recording);
+    if (!self)
+        co_return;
+    if (result.value(QStringLiteral("success")).toBool()) {
+        reload(orderId);
+        paymentRecordedNotice(QStringLiteral("Split Payment Recorded Successfully"));
+        co_return;
+    }
+    qWarning().noquote() << kPaymentTag + failureLog + result.value(QStringLiteral("message")).toString();
+    paymentFailedNotice(QStringLiteral("split"));
+}
+
+QCoro::Task<QList<SplitPaymentLine>> OrderPaymentSection::pickSplitPayment(double amount, QString currency)
+{
+    if (amount <= 0)
+        co_return {};
+    QPointer<OrderPaymentSection> self(this);
+    auto* dialog = new SplitPaymentController({ QStringLiteral("cash"), QStringLiteral("card") }, amount, {},
+        { QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("online") }, currency, this);
+    if (m_retiredSplit)
+        m_retiredSplit->deleteLater();
+    m_retiredSplit = m_split.data();
+    m_split = dialog;
+    emit dialogsChanged();
+    const bool confirmed = co_await qCoro(dialog, &SplitPaymentController::finished);
+    if (!self)
+        co_return {};
+    emit dialogsChanged();
+    co_return confirmed ? dialog->result() : QList<SplitPaymentLine> {};
+}
+
+// ------------------------------------------------------------ Link / QR
+
+void OrderPaymentSection::openPaymentLink()
+{
+    if (!m_order || !m_order->id || m_paying || linkOpen())
+        return;
+    const OrderDetails order = *m_order;
+    const qint64 orderId = *order.id;
+    const std::optional<orderdetails::User>& user = order.user;
+    const bool walkIn = ReceiptUtils::isWalkInCustomer(user && user->name ? QVariant(*user->name) : QVariant(),
+        user && user->email ? QVariant(*user->email) : QVariant());
+    PaymentLinkSetup setup;
+    setup.orderId = QString::number(orderId);
+    setup.orderNumber = order.displayOrderNumber.value_or(order.orderSerialNo.value_or(setup.orderId));
+    setup.amountText = order.totalCurrencyPrice.value_or(QString());
+    if (!walkIn) {
+        setup.customerPhone = user->phone;
+        setup.customerName = user->name;
+    }
+    QPointer<OrderPaymentSection> self(this);
+    setup.onPaid = [self, orderId] {
+        if (self)
+            self->reload(orderId);
+    };
+    setup.onMarkPaid = [self, order]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto marking = self->markPaidOnline(order);
+        co_return co_await std::move(marking);
+    };
+    auto* dialog = new PaymentLinkController(m_peers->api ? m_peers->api() : nullptr, std::move(setup),
+        m_peers->display, this);
+    connect(dialog, &PaymentLinkController::closed, this, &OrderPaymentSection::dialogsChanged);
+    if (m_retiredLink)
+        m_retiredLink->deleteLater();
+    m_retiredLink = m_link.data();
+    m_link = dialog;
+    emit dialogsChanged();
+    dialog->start();
+}
+
+QCoro::Task<bool> OrderPaymentSection::markPaidOnline(OrderDetails order)
+{
+    if (!order.id || m_paying)
+        co_return false;
+    const std::optional<double> amount = OrderPaymentRows::readAmount(order.totalCurrencyPrice.value_or(QString()));
+    if (!amount) {
+        qWarning().noquote() << kPaymentTag
+                + QStringLiteral("Error handling online payment: the total \"%1\" is not an amount")
+                      .arg(order.totalCurrencyPrice.value_or(QString()));
+        co_return false;
+    }
+    QPointer<OrderPaymentSection> self(this);
+    setPaying(true);
+    auto paying = singlePayment(QStringLiteral("online"), *order.id, *amount);
+    const std::optional<QString> failure = co_await std::move(paying);
+    if (self)
+        self->setPaying(false);
+    if (failure)
+        qWarning().noquote() << kPaymentTag + QStringLiteral("Error handling online payment: ") + *failure;
+    co_return !failure;
+}
+
+// ------------------------------------------------------------ Change Method
+
+void OrderPaymentSection::openChangeMethod()
+{
+    if (!m_order || m_changing || m_changeOpen)
+        return;
+    if (m_order->paymentLines.size() >= 2) {
+        AppSnackbar::instance().showNotice(QStringLiteral("Split Payment"),
+            QStringLiteral("The payment method of a split payment cannot be changed"), QColor(QStringLiteral("#FB8C00")),
+            2000, true, AppSnackbar::glyphFor(QStringLiteral("warning")));
+        return;
+    }
+    m_changeOrder = m_order;
+    m_changeSelection = int(m_order->posPaymentMethod.value_or(1));
+    m_changeOpen = true;
+    emit dialogsChanged();
+}
+
+void OrderPaymentSection::selectMethod(int code)
+{
+    if (!m_changeOpen || code == m_changeSelection)
+        return;
+    m_changeSelection = code;
+    emit dialogsChanged();
+}
+
+void OrderPaymentSection::closeChangeMethod()
+{
+    if (!m_changeOpen)
+        return;
+    m_changeOpen = false;
+    emit dialogsChanged();
+}
+
+void OrderPaymentSection::confirmChangeMethod()
+{
+    if (!m_changeOpen || m_changing || !m_changeOrder)
+        return;
+    m_changeOpen = false;
+    m_changing = true;
+    emit dialogsChanged();
+    emit busyChanged();
+    confirmChangeFlow(m_changeOrder->id, m_changeSelection);
+}
+
+QCoro::Task<> OrderPaymentSection::confirmChangeFlow(std::optional<qint64> orderId, int code)
+{
+    QPointer<OrderPaymentSection> self(this);
+    co_await Clock::instance().sleep(dialogCloseMs);
+    if (!self)
+        co_return;
+    auto applying = applyPaymentMethodChange(orderId, code);
+    co_await std::move(applying);
+    if (!self)
+        co_return;
+    m_changing = false;
+    emit busyChanged();
+}
+
+QCoro::Task<> OrderPaymentSection::applyPaymentMethodChange(std::optional<qint64> orderId, int code)
+{
+    ApiService* api = m_peers->api ? m_peers->api() : nullptr;
+    if (!api || !orderId) {
+        qWarning().noquote() << kPaymentTag + QStringLiteral("Error changing payment method: ")
+                + (api ? QStringLiteral("the order has no id") : QStringLiteral("no back-office client"));
+        AppSnackbar::instance().showTitled(
+            QStringLiteral("error"), QStringLiteral("Error"), QStringLiteral("Failed to update payment method"), 3000);
+        co_return;
+    }
+    QPointer<OrdersController> orders(m_orders);
+    auto changing = api->changeOrderPaymentMethod(QString::number(*orderId), code);
+    const ApiResponse response = co_await std::move(changing);
+    if (!response.success) {
+        AppSnackbar::instance().showTitled(QStringLiteral("error"), QStringLiteral("Error"), response.message, 3000);
+        co_return;
+    }
+    if (orders) {
+        auto reloading = orders->fetchOrderDetails(*orderId);
+        co_await std::move(reloading);
+    }
+    AppSnackbar::instance().showTitled(
+        QStringLiteral("success"), QStringLiteral("Done"), QStringLiteral("Payment method updated"), 2000);
+}

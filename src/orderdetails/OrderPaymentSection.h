@@ -1,0 +1,114 @@
+#pragma once
+
+#include "OrderActionPeers.h"
+#include "OrderDetails.h"
+#include "OrderPaymentRecorder.h"
+#include "PaymentLinkController.h"
+#include "SplitPaymentController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+class OrdersController;
+
+// The order page's payment card: how the order stands and was paid, the
+// watcher of an unpaid order's payment link, the collection of its payment
+// (cash, online, card, split or a payment link) and the change of its
+// method. While a payment or a change runs its buttons rest, so a second
+// press sends nothing.
+class OrderPaymentSection : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the order page's route")
+    Q_PROPERTY(bool hasOrder READ hasOrder NOTIFY cardChanged)
+    Q_PROPERTY(QVariantMap card READ card NOTIFY cardChanged)
+    Q_PROPERTY(bool paying READ paying NOTIFY busyChanged)
+    Q_PROPERTY(bool changingMethod READ changingMethod NOTIFY busyChanged)
+    Q_PROPERTY(bool methodPickerOpen READ methodPickerOpen NOTIFY dialogsChanged)
+    Q_PROPERTY(bool changeDialogOpen READ changeDialogOpen NOTIFY dialogsChanged)
+    Q_PROPERTY(int changeSelection READ changeSelection NOTIFY dialogsChanged)
+    Q_PROPERTY(QVariantList changeOptions READ changeOptions CONSTANT)
+    Q_PROPERTY(SplitPaymentController* splitDialog READ splitDialog NOTIFY dialogsChanged)
+    Q_PROPERTY(bool splitOpen READ splitOpen NOTIFY dialogsChanged)
+    Q_PROPERTY(PaymentLinkController* linkDialog READ linkDialog NOTIFY dialogsChanged)
+    Q_PROPERTY(bool linkOpen READ linkOpen NOTIFY dialogsChanged)
+public:
+    static constexpr qint64 dialogCloseMs = 150;
+    static constexpr qint64 watchIntervalMs = 8000;
+
+    OrderPaymentSection(OrdersController* orders, std::shared_ptr<const OrderActionPeers> peers,
+        QObject* parent = nullptr);
+    ~OrderPaymentSection() override;
+
+    bool hasOrder() const { return m_order.has_value(); }
+    QVariantMap card() const { return m_card; }
+    bool paying() const { return m_paying; }
+    bool changingMethod() const { return m_changing; }
+    bool methodPickerOpen() const { return m_pickerOpen; }
+    bool changeDialogOpen() const { return m_changeOpen; }
+    int changeSelection() const { return m_changeSelection; }
+    QVariantList changeOptions() const;
+    SplitPaymentController* splitDialog() const { return m_split; }
+    bool splitOpen() const { return m_split && m_split->isOpen(); }
+    PaymentLinkController* linkDialog() const { return m_link; }
+    bool linkOpen() const { return m_link && m_link->isOpen(); }
+    UnpaidPaymentWatcher* watcher() const { return m_watcher; }
+
+    // "Pay Now": the choice of cash, online, card or split.
+    Q_INVOKABLE void payNow();
+    Q_INVOKABLE void closeMethodPicker();
+    // "cash", "online", "card" or "split" of the open choice.
+    Q_INVOKABLE void choose(const QString& route);
+    // "Change Method": the dialog, or the split notice.
+    Q_INVOKABLE void openChangeMethod();
+    Q_INVOKABLE void selectMethod(int code);
+    Q_INVOKABLE void closeChangeMethod();
+    Q_INVOKABLE void confirmChangeMethod();
+    // "Link / QR".
+    Q_INVOKABLE void openPaymentLink();
+
+    // The route's run after its choice; completes when it has reported.
+    QCoro::Task<> runRoute(QString route);
+    QCoro::Task<> applyPaymentMethodChange(std::optional<qint64> orderId, int code);
+
+signals:
+    void cardChanged();
+    void busyChanged();
+    void dialogsChanged();
+
+private:
+    void rebuild();
+    void setPaying(bool paying);
+    QCoro::Task<> chooseFlow(QString route);
+    QCoro::Task<> confirmChangeFlow(std::optional<qint64> orderId, int code);
+    // Completes with an empty text when recorded or queued, else the message.
+    QCoro::Task<std::optional<QString>> singlePayment(QString route, qint64 orderId, double amount);
+    QCoro::Task<> splitPayment(OrderDetails order);
+    QCoro::Task<QList<SplitPaymentLine>> pickSplitPayment(double amount, QString currency);
+    QCoro::Task<bool> markPaidOnline(OrderDetails order);
+    void reload(qint64 orderId);
+
+    QPointer<OrdersController> m_orders;
+    std::shared_ptr<const OrderActionPeers> m_peers;
+    OrderPaymentRecorder m_recorder;
+    std::optional<OrderDetails> m_order;
+    QVariantMap m_card;
+    QString m_paidNumber; // named in the notice of a payment seen online
+    QPointer<UnpaidPaymentWatcher> m_watcher;
+    bool m_paying = false;
+    bool m_changing = false;
+    bool m_pickerOpen = false;
+    std::optional<OrderDetails> m_pickerOrder;
+    bool m_changeOpen = false;
+    int m_changeSelection = 1;
+    std::optional<OrderDetails> m_changeOrder;
+    QPointer<SplitPaymentController> m_split;
+    QPointer<QObject> m_retiredSplit;
+    QPointer<PaymentLinkController> m_link;
+    QPointer<QObject> m_retiredLink;
+};

@@ -1,0 +1,894 @@
+#include "ApiService.h"
+#include "AppSnackbar.h"
+#include "BackOfficeRig.h"
+#include "CatalogueStore.h"
+#include "Clock.h"
+#include "DatabaseService.h"
+#include "EscPosDecoder.h"
+#include "OrderBillActions.h"
+#include "OrderCompFlow.h"
+#include "OrderCompTicket.h"
+#include "OrderDetailsPage.h"
+#include "OrderPaymentRows.h"
+#include "OrderPaymentSection.h"
+#include "OrdersController.h"
+#include "PrinterProvider.h"
+#include "PrintingRig.h"
+#include "ServiceRegistry.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(FakeResponse)
+
+namespace {
+const qint64 kActionsOrderId = 71;
+
+// An unpaid takeaway order of a named customer, with the given keys laid
+// over it.
+QJsonObject actionsOrder(const QJsonObject& over = {})
+{
+    QJsonObject order { { "id", kActionsOrderId }, { "order_serial_no", "1000071" }, { "display_order_number", "A-71" },
+        { "status", 4 }, { "status_name", "Accept" }, { "payment_status", 10 }, { "order_type", 10 },
+        { "total_currency_price", "₹450.50" },
+        { "user", QJsonObject { { "name", "Priya Shah" }, { "phone", "9820012345" }, { "email", "priya@example.com" } } },
+        { "branch", QJsonObject { { "name", "Harbour St" }, { "address", "4 Harbour St" }, { "phone", "555-0100" } } },
+        { "order_items",
+            QJsonArray { QJsonObject { { "id", 711 }, { "item_id", 201 }, { "item_name", "Dal Makhani" }, { "quantity", 2 },
+                { "total_currency_price", "₹300.00" } } } } };
+    for (auto it = over.begin(); it != over.end(); ++it) {
+        if (it.value().isNull())
+            order.remove(it.key());
+        else
+            order.insert(it.key(), it.value());
+    }
+    return order;
+}
+
+QStringList actionsRowTexts(const QVariantList& rows)
+{
+    QStringList out;
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        out << (map.value("badge").toBool() ? map.value("label").toString() + "=<badge>"
+                                            : map.value("label").toString() + "=" + map.value("value").toString());
+    }
+    return out;
+}
+
+StoredProduct actionsProduct(qint64 id, const QString& name, double price, bool placeholder = false)
+{
+    StoredProduct p;
+    p.id = id;
+    p.name = name;
+    p.basePrice = price;
+    p.isAvailable = true;
+    p.isOpenItemPlaceholder = placeholder;
+    p.sortOrder = int(id);
+    p.createdAt = QDateTime(QDate(2025, 1, 1), QTime(9, 0));
+    return p;
+}
+
+QString actionsTicketText(const QByteArray& bytes)
+{
+    QStringList lines;
+    for (const EscPosElement& e : EscPosDecoder::decode(bytes))
+        if (e.kind == EscPosElement::Kind::text)
+            lines << e.text;
+    return lines.join('\n');
+}
+} // namespace
+
+// The order page's payment card, the collection of a payment, the change of
+// method, the e-bill, the refund and the complimentary replacement, over a
+// fake back office, the real orders controller, box store and printers.
+class TestOrderPageActions : public QObject {
+    Q_OBJECT
+    BackOfficeRig rig;
+    std::unique_ptr<PrintingRig> printing;
+    ManualClock* clock = nullptr;
+    OrdersController* orders = nullptr;
+    ApiService* api = nullptr;
+    CatalogueStore* catalogue = nullptr;
+    PrinterProvider* provider = nullptr;
+    std::shared_ptr<OrderActionPeers> peers;
+    QList<QCborMap> queued;
+    int sectionReloads = 0;
+    bool sectionsRegistered = true;
+
+    void serve(const QJsonObject& order)
+    {
+        rig.fake->on("GET", QStringLiteral("/admin/pos-order/show/%1").arg(order.value("id").toInteger()),
+            FakeResponse::json({ { "data", order } }));
+    }
+
+    void open(const QJsonObject& order)
+    {
+        serve(order);
+        QCoro::waitFor(orders->fetchOrderDetails(order.value("id").toInteger()));
+        QVERIFY2(orders->hasSelectedOrder(), qPrintable(orders->detailsError()));
+    }
+
+    int reloads() const
+    {
+        return int(rig.fake->requestsTo(QStringLiteral("/admin/pos-order/show/%1").arg(kActionsOrderId)).size());
+    }
+
+    QList<RecordedRequest> posts(const QString& path) const { return rig.fake->requestsTo(path); }
+
+    QString notice() const
+    {
+        return AppSnackbar::instance().title() + QStringLiteral(" / ") + AppSnackbar::instance().message();
+    }
+
+    void startPrinters(bool connected)
+    {
+        LoopbackPrinter* counter = new LoopbackPrinter(this);
+        LoopbackPrinter* kitchen = new LoopbackPrinter(this);
+        counter->setObjectName("counter");
+        kitchen->setObjectName("kitchen");
+        QVERIFY(counter->start() && kitchen->start());
+        if (connected)
+            printing->save({ loopbackPrinter("counter", *counter, PrinterPurpose::receipt),
+                loopbackPrinter("kitchen", *kitchen, PrinterPurpose::kot) });
+        provider = ServiceRegistry::instance().put(new PrinterProvider(printing->manager.get()));
+        QCoro::waitFor(provider->init());
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(rig.start(QStringLiteral("k")));
+        printing = std::make_unique<PrintingRig>();
+        clock = &printing->time.clock;
+        AppSnackbar::instance().reset();
+        api = ServiceRegistry::instance().put(new ApiService);
+        orders = ServiceRegistry::instance().put(new OrdersController);
+        catalogue = ServiceRegistry::instance().put(new CatalogueStore(&printing->db.db));
+        provider = nullptr;
+        queued.clear();
+        sectionReloads = 0;
+        sectionsRegistered = true;
+        peers = std::make_shared<OrderActionPeers>();
+        peers->api = [] { return ServiceRegistry::instance().find<ApiService>(); };
+        peers->catalogue = [] { return ServiceRegistry::instance().find<CatalogueStore>(); };
+        peers->printers = [] { return ServiceRegistry::instance().find<PrinterProvider>(); };
+        peers->currencySymbol = [] { return QStringLiteral("$"); };
+        DatabaseService* db = &printing->db.db;
+        peers->queuePaymentUpdate = [this, db](const QCborMap& update) {
+            queued << update;
+            return db->savePendingPaymentRecord(update).ok();
+        };
+        peers->reloadSections = [this]() -> QCoro::Task<> {
+            ++sectionReloads;
+            co_return;
+        };
+    }
+
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        for (LoopbackPrinter* p : findChildren<LoopbackPrinter*>())
+            delete p;
+        printing.reset();
+        rig.stop();
+    }
+
+    // ---------------------------------------------------------------- card
+
+    void paymentCard_data()
+    {
+        QTest::addColumn<QJsonObject>("over");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("watch");
+        const QJsonObject txn { { "transaction_no", "TX-9" }, { "amount", "250.00" }, { "payment_method", "UPI" },
+            { "date", "2024-03-05" } };
+        const QStringList txnRows { "Payment Status=<badge>", "Transaction ID=TX-9", "Payment Method=UPI",
+            "Transaction Amount=₹250.00", "Transaction Date=2024-03-05" };
+        QTest::newRow("paid with a reference") << QJsonObject { { "payment_status", 5 }, { "transaction", txn } }
+                                               << txnRows << "Paid" << "Payment confirmed · Ref TX-9"
+                                               << QStringList { "Change Method" } << false;
+        QJsonObject noRef = txn;
+        noRef.insert("transaction_no", "");
+        noRef.insert("amount", "");
+        QTest::newRow("paid, empty reference and amount")
+            << QJsonObject { { "payment_status", 5 }, { "transaction", noRef }, { "total_currency_price", QJsonValue() } }
+            << QStringList { "Payment Status=<badge>", "Transaction ID=", "Payment Method=UPI",
+                   "Transaction Amount=$0.00", "Transaction Date=2024-03-05" }
+            << "Paid" << "Payment confirmed" << QStringList { "Change Method" } << false;
+        QTest::newRow("partly paid") << QJsonObject { { "payment_status", 20 } } << QStringList { "Payment Status=<badge>" }
+                                     << "Pending" << "" << QStringList { "Change Method" } << false;
+        QTest::newRow("unpaid card, no transaction")
+            << QJsonObject { { "pos_payment_method", 2 } } << QStringList { "Payment Status=<badge>", "Payment Method=Due" }
+            << "Unpaid" << "" << QStringList { "Pay Now", "Link / QR", "Change Method" } << true;
+        QTest::newRow("refunded, cash on delivery")
+            << QJsonObject { { "payment_status", 15 }, { "pos_payment_method", 5 } }
+            << QStringList { "Payment Status=<badge>", "Payment Method=N/A" } << "Refunded" << ""
+            << QStringList { "Change Method" } << false;
+        QTest::newRow("two payment lines")
+            << QJsonObject { { "payment_status", 5 }, { "transaction", txn },
+                   { "payment_lines",
+                       QJsonArray { QJsonObject { { "method", 1 }, { "amount_formatted", "₹200.00" } },
+                           QJsonObject { { "method", "2" }, { "amount_formatted", "₹250.50" } } } } }
+            << QStringList { "Payment Status=<badge>", "Cash=₹200.00", "Card=₹250.50" } << "Paid"
+            << "Payment confirmed · Ref TX-9" << QStringList { "Change Method" } << false;
+        QTest::newRow("platform payments")
+            << QJsonObject { { "payment_status", 20 },
+                   { "aggregator_extras",
+                       QJsonObject { { "payments",
+                                         QJsonArray { QJsonObject { { "name", "Zomato Wallet" }, { "amount_formatted", "₹100.00" } },
+                                             QJsonValue(QStringLiteral("junk")), QJsonObject { { "amount_formatted", "₹50.00" } } } },
+                           { "amount_due", "300.50" }, { "amount_due_formatted", "₹300.50" } } } }
+            << QStringList { "Payment Status=<badge>", "Zomato Wallet=₹100.00", "Payment=₹50.00", "Payment Due=₹300.50" }
+            << "Pending" << "" << QStringList { "Change Method" } << false;
+        QTest::newRow("platform due that does not read")
+            << QJsonObject { { "payment_status", 20 },
+                   { "aggregator_extras",
+                       QJsonObject { { "payments", QJsonArray { QJsonObject { { "name", "Wallet" } } } }, { "amount_due", "n/a" } } } }
+            << QStringList { "Payment Status=<badge>", "Wallet=" } << "Pending" << "" << QStringList { "Change Method" } << false;
+        QTest::newRow("unpaid without id") << QJsonObject { { "id", QJsonValue() } } << QStringList { "Payment Status=<badge>" }
+                                           << "Unpaid" << "" << QStringList { "Pay Now", "Change Method" } << false;
+    }
+    void paymentCard()
+    {
+        QFETCH(QJsonObject, over);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, badge);
+        QFETCH(QString, banner);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, watch);
+        const OrderDetails order = OrderDetails::read(actionsOrder(over));
+        const QVariantMap card = OrderPaymentRows::card(order, QStringLiteral("$"));
+        QCOMPARE(actionsRowTexts(card.value("rows").toList()), rows);
+        QCOMPARE(card.value("badge").toMap().value("text").toString(), badge);
+        QCOMPARE(card.value("banner").toString(), banner);
+        QCOMPARE(card.value("buttons").toStringList(), buttons);
+        QCOMPARE(card.value("watch").toBool(), watch);
+        if (over.value("id").isNull())
+            return;
+        // The page's section keeps a watcher exactly for these.
+        open(actionsOrder(over));
+        OrderPaymentSection section(orders, peers);
+        QCOMPARE(section.watcher() != nullptr, watch);
+    }
+
+    void amountsRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("amount"); // -1: does not read
+        QTest::addColumn<QString>("amountText");
+        QTest::newRow("rupees") << "₹450.50" << 450.5 << "450.5";
+        QTest::newRow("thousands") << "₹1,250.00" << 1250.0 << "1250.0";
+        QTest::newRow("dollars") << "$99.50" << 99.5 << "99.5";
+        QTest::newRow("code") << "INR 150" << 150.0 << "150.0";
+        QTest::newRow("no digits") << "₹" << -1.0 << "";
+        QTest::newRow("two points") << "1.2.3" << -1.0 << "";
+    }
+    void amountsRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, amount);
+        QFETCH(QString, amountText);
+        const std::optional<double> read = OrderPaymentRows::readAmount(text);
+        QCOMPARE(read.has_value(), amount >= 0);
+        if (read) {
+            QCOMPARE(*read, amount);
+            QCOMPARE(OrderPaymentRows::amountText(*read), amountText);
+        }
+    }
+
+    // ------------------------------------------------------ change of method
+
+    void changeMethod_data()
+    {
+        QTest::addColumn<int>("current"); // 0: none
+        QTest::addColumn<int>("pick"); // 0: no tap
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("reloaded");
+        QTest::newRow("card to upi") << 2 << 3 << FakeResponse::json({ { "data", QJsonObject() } }) << 3
+                                     << "Done / Payment method updated" << true;
+        QTest::newRow("cash on delivery re-sent") << 5 << 0 << FakeResponse::json({ { "message", "Changed" } }) << 5
+                                                  << "Done / Payment method updated" << true;
+        QTest::newRow("no method yet") << 0 << 0 << FakeResponse::json({}) << 1 << "Done / Payment method updated" << true;
+        QTest::newRow("refused") << 1 << 4 << FakeResponse::failure(422, "The order is already settled") << 4
+                                 << "Error / The order is already settled" << false;
+    }
+    void changeMethod()
+    {
+        QFETCH(int, current);
+        QFETCH(int, pick);
+        QFETCH(FakeResponse, answer);
+        QFETCH(int, sent);
+        QFETCH(QString, shown);
+        QFETCH(bool, reloaded);
+        open(actionsOrder(current ? QJsonObject { { "pos_payment_method", current } } : QJsonObject {}));
+        OrderPaymentSection section(orders, peers);
+        const QString path = QStringLiteral("/pos/orders/%1/change-payment-method").arg(kActionsOrderId);
+        rig.fake->on("POST", path, answer);
+        section.openChangeMethod();
+        QVERIFY(section.changeDialogOpen());
+        QCOMPARE(section.changeSelection(), current ? current : 1);
+        if (pick)
+            section.selectMethod(pick);
+        const int before = reloads();
+        section.confirmChangeMethod();
+        QVERIFY(!section.changeDialogOpen());
+        QVERIFY(section.changingMethod());
+        clock->advance(OrderPaymentSection::dialogCloseMs - 1);
+        QCOMPARE(posts(path).size(), 0);
+        clock->advance(1);
+        QTRY_VERIFY(!section.changingMethod());
+        QCOMPARE(posts(path).size(), 1);
+        QCOMPARE(posts(path).first().json(), (QJsonObject { { "pos_payment_method", sent } }));
+        QCOMPARE(notice(), shown);
+        QCOMPARE(reloads() - before, reloaded ? 1 : 0);
+    }
+
+    void changeMethodOfASplitOrTwice()
+    {
+        open(actionsOrder({ { "payment_lines",
+            QJsonArray { QJsonObject { { "method", 1 }, { "amount_formatted", "₹200" } },
+                QJsonObject { { "method", 2 }, { "amount_formatted", "₹250.50" } } } } }));
+        OrderPaymentSection section(orders, peers);
+        section.openChangeMethod();
+        QVERIFY(!section.changeDialogOpen());
+        QCOMPARE(notice(), QStringLiteral("Split Payment / The payment method of a split payment cannot be changed"));
+        QVERIFY(AppSnackbar::instance().atTop());
+
+        // One change at a time: while it runs, its button sends nothing.
+        open(actionsOrder());
+        const QString path = QStringLiteral("/pos/orders/%1/change-payment-method").arg(kActionsOrderId);
+        FakeResponse held = FakeResponse::json({});
+        held.held = true;
+        rig.fake->on("POST", path, held);
+        section.openChangeMethod();
+        section.confirmChangeMethod();
+        clock->advance(OrderPaymentSection::dialogCloseMs);
+        QTRY_COMPARE(posts(path).size(), 1);
+        section.openChangeMethod();
+        QVERIFY(!section.changeDialogOpen());
+        section.confirmChangeMethod();
+        clock->advance(OrderPaymentSection::dialogCloseMs);
+        rig.fake->releaseHeld();
+        QTRY_VERIFY(!section.changingMethod());
+        QCOMPARE(posts(path).size(), 1);
+    }
+
+    // ------------------------------------------------------------ Pay Now
+
+    void payNow_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<int>("orderType");
+        QTest::addColumn<QJsonObject>("answer"); // empty: not asked
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("closed");
+        const QJsonObject ok { { "status", true } };
+        QTest::newRow("cash takeaway") << "cash" << "₹450.50" << 10 << ok << "CASH" << 450.5
+                                       << "Success / Cash Payment Recorded Successfully" << false;
+        QTest::newRow("card dine-in closes") << "card" << "₹450.50" << 20 << ok << "CARD" << 450.5
+                                             << "Success / Card Payment Recorded Successfully" << true;
+        QTest::newRow("online thousands") << "online" << "₹1,250.00" << 10 << ok << "ONLINE" << 1250.0
+                                          << "Success / Online Payment Recorded Successfully" << false;
+        QTest::newRow("not applied") << "cash" << "₹450.50" << 20
+                                     << QJsonObject { { "applied", false }, { "message", "Amount mismatch" } } << "CASH"
+                                     << 450.5 << "Error / Failed to process cash payment. Please try again." << false;
+        QTest::newRow("total that does not read") << "card" << "₹ —" << 10 << QJsonObject() << "" << 0.0
+                                                  << "Error / Failed to process card payment. Please try again." << false;
+    }
+    void payNow()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, total);
+        QFETCH(int, orderType);
+        QFETCH(QJsonObject, answer);
+        QFETCH(QString, method);
+        QFETCH(double, amount);
+        QFETCH(QString, shown);
+        QFETCH(bool, closed);
+        open(actionsOrder({ { "total_currency_price", total }, { "order_type", orderType } }));
+        OrderPaymentSection section(orders, peers);
+        const QString path = QStringLiteral("/frontend/customer/order/payment-update");
+        const QString closePath = QStringLiteral("/admin/pos-order/change-status/%1").arg(kActionsOrderId);
+        if (!answer.isEmpty())
+            rig.fake->on("POST", path, FakeResponse::json(answer));
+        rig.fake->on("POST", closePath, FakeResponse::json({ { "message", "Delivered" } }));
+        const qint64 ms = clock->epochMs() + OrderPaymentSection::dialogCloseMs;
+        section.payNow();
+        QVERIFY(section.methodPickerOpen());
+        section.choose(route);
+        QVERIFY(!section.methodPickerOpen());
+        QVERIFY(section.paying());
+        // A second press while it runs sends nothing.
+        section.payNow();
+        QVERIFY(!section.methodPickerOpen());
+        const int before = reloads();
+        clock->advance(OrderPaymentSection::dialogCloseMs);
+        QTRY_VERIFY(!section.paying());
+        QCOMPARE(notice(), shown);
+        if (answer.isEmpty()) {
+            QCOMPARE(posts(path).size(), 0);
+            return;
+        }
+        QCOMPARE(posts(path).size(), 1);
+        const QJsonObject body = posts(path).first().json();
+        QCOMPARE(body.value("order_ids").toArray(), QJsonArray { kActionsOrderId });
+        QCOMPARE(body.value("amount").toDouble(), amount);
+        QCOMPARE(body.value("payment_method").toString(), method);
+        QCOMPARE(body.value("payment_status").toString(), QStringLiteral("success"));
+        QCOMPARE(body.value("transaction_no").toString(), method + "_" + QString::number(ms));
+        QVERIFY(!body.contains("payments"));
+        QVERIFY(queued.isEmpty());
+        const bool ok = shown.startsWith("Success");
+        QTRY_COMPARE(reloads() - before, ok ? 1 : 0);
+        QCOMPARE(posts(closePath).size(), closed ? 1 : 0);
+        if (closed)
+            QCOMPARE(posts(closePath).first().json(), (QJsonObject { { "status", 13 } }));
+        QCOMPARE(sectionReloads, closed ? 1 : 0);
+    }
+
+    void splitPayment_data()
+    {
+        QTest::addColumn<QStringList>("edits"); // "method=amount"; "+online" adds it
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<QList<double>>("amounts");
+        QTest::newRow("equal cash and card") << QStringList { "cash=225.25" } << "CASH" << QList<int> { 1, 2 }
+                                             << QList<double> { 225.25, 225.25 };
+        QTest::newRow("largest online") << QStringList { "+online", "cash=50", "card=100" } << "UPI"
+                                        << QList<int> { 1, 2, 3 } << QList<double> { 50, 100, 300.5 };
+    }
+    void splitPayment()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(QString, method);
+        QFETCH(QList<int>, codes);
+        QFETCH(QList<double>, amounts);
+        open(actionsOrder({ { "rounded_total_currency_price", "₹450.50" }, { "total_currency_price", "₹450.45" } }));
+        OrderPaymentSection section(orders, peers);
+        const QString path = QStringLiteral("/frontend/customer/order/payment-update");
+        rig.fake->on("POST", path, FakeResponse::json({ { "status", true } }));
+        section.payNow();
+        section.choose("split");
+        QTRY_VERIFY(section.splitOpen());
+        SplitPaymentController* split = section.splitDialog();
+        QCOMPARE(split->methods(), (QStringList { "cash", "card" }));
+        QCOMPARE(split->selectableMethods(), (QStringList { "cash", "card", "online" }));
+        for (const QString& edit : edits) {
+            if (edit.startsWith('+'))
+                split->toggleMethod(edit.mid(1));
+            else
+                split->edit(edit.section('=', 0, 0), edit.section('=', 1));
+        }
+        const qint64 ms = clock->epochMs();
+        QVERIFY(split->confirm());
+        QTRY_VERIFY(!section.paying());
+        QCOMPARE(notice(), QStringLiteral("Success / Split Payment Recorded Successfully"));
+        QCOMPARE(posts(path).size(), 1);
+        const QJsonObject body = posts(path).first().json();
+        QCOMPARE(body.value("payment_method").toString(), method);
+        QCOMPARE(body.value("amount").toDouble(), 450.5);
+        const QString txn = "SPLIT_" + QString::number(ms);
+        QCOMPARE(body.value("transaction_no").toString(), txn);
+        const QJsonArray payments = body.value("payments").toArray();
+        QCOMPARE(payments.size(), codes.size());
+        for (int i = 0; i < codes.size(); ++i) {
+            const QJsonObject entry = payments.at(i).toObject();
+            QCOMPARE(entry.value("method").toInt(), codes.at(i));
+            QCOMPARE(entry.value("amount").toDouble(), amounts.at(i));
+            QCOMPARE(entry.value("transaction_no").toString(), txn + "_" + QString::number(i + 1));
+        }
+    }
+
+    void splitOfNothingOpensNoDialog()
+    {
+        open(actionsOrder({ { "rounded_total_currency_price", "₹0.00" } }));
+        OrderPaymentSection section(orders, peers);
+        section.payNow();
+        section.choose("split");
+        QVERIFY(!section.paying());
+        QVERIFY(!section.splitDialog());
+        clock->advance(1000);
+        QCOMPARE(posts("/frontend/customer/order/payment-update").size(), 0);
+    }
+
+    // The terminal offline: the update waits in the queue, the cashier sees
+    // the route's success and a dine-in order stays open.
+    void offlinePaymentIsQueued_data()
+    {
+        QTest::addColumn<bool>("withStore");
+        QTest::newRow("with the local store") << true;
+        QTest::newRow("without it") << false;
+    }
+    void offlinePaymentIsQueued()
+    {
+        QFETCH(bool, withStore);
+        if (!withStore)
+            peers->queuePaymentUpdate = nullptr;
+        open(actionsOrder({ { "order_type", 20 } }));
+        OrderPaymentSection section(orders, peers);
+        FakeResponse dropped;
+        dropped.dropConnection = true;
+        rig.fake->on("POST", "/frontend/customer/order/payment-update", dropped);
+        const qint64 ms = clock->epochMs() + OrderPaymentSection::dialogCloseMs;
+        section.payNow();
+        section.choose("card");
+        clock->advance(OrderPaymentSection::dialogCloseMs);
+        QTRY_VERIFY(!section.paying());
+        QCOMPARE(posts(QStringLiteral("/admin/pos-order/change-status/%1").arg(kActionsOrderId)).size(), 0);
+        QCOMPARE(sectionReloads, 0);
+        if (!withStore) {
+            QCOMPARE(notice(), QStringLiteral("Error / Failed to process card payment. Please try again."));
+            return;
+        }
+        QCOMPARE(notice(), QStringLiteral("Success / Card Payment Recorded Successfully"));
+        QCOMPARE(queued.size(), 1);
+        QStringList keys;
+        for (auto it = queued.first().cbegin(); it != queued.first().cend(); ++it)
+            keys << it.key().toString();
+        QCOMPARE(keys, (QStringList { "order_ids", "payment_status", "transaction_no", "amount", "payment_method", "queued_at" }));
+        const QVariantList stored = *printing->db.db.getPendingPaymentUpdates();
+        QCOMPARE(stored.size(), 1);
+        const QVariantMap record = stored.first().toMap();
+        QVERIFY(record.value("_key").toString().startsWith("ppu_"));
+        QCOMPARE(record.value("order_ids").toList(), QVariantList { kActionsOrderId });
+        QCOMPARE(record.value("payment_status").toString(), QStringLiteral("success"));
+        QCOMPARE(record.value("payment_method").toString(), QStringLiteral("CARD"));
+        QCOMPARE(record.value("amount").toString(), QStringLiteral("450.5"));
+        QCOMPARE(record.value("transaction_no").toString(), "CARD_" + QString::number(ms));
+        QCOMPARE(record.value("queued_at").toString(), DatabaseService::isoLocal(clock->now()));
+    }
+
+    // ------------------------------------------------------------ Link / QR
+
+    void paymentLinkDialog_data()
+    {
+        QTest::addColumn<QJsonObject>("user");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("named customer") << QJsonObject { { "name", "Priya Shah" }, { "phone", "9820012345" } } << "9820012345"
+                                        << "Priya Shah";
+        QTest::newRow("walk-in") << QJsonObject { { "name", "Walk-in Customer" }, { "phone", "0000000000" } } << "" << "";
+    }
+    void paymentLinkDialog()
+    {
+        QFETCH(QJsonObject, user);
+        QFETCH(QString, phone);
+        QFETCH(QString, name);
+        open(actionsOrder({ { "user", user }, { "order_type", 20 } }));
+        OrderPaymentSection section(orders, peers);
+        rig.fake->on("GET", "/waiter/payment/options", FakeResponse::json({ { "success", true }, { "payment_link", true } }));
+        rig.fake->on("POST", QStringLiteral("/waiter/payment/link/%1").arg(kActionsOrderId),
+            FakeResponse::json({ { "success", true }, { "link", QJsonObject { { "short_url", "https://rzp.io/i/x" } } } }));
+        const QString path = QStringLiteral("/frontend/customer/order/payment-update");
+        rig.fake->on("POST", path, FakeResponse::json({ { "status", true } }));
+        rig.fake->on("POST", QStringLiteral("/admin/pos-order/change-status/%1").arg(kActionsOrderId), FakeResponse::json({}));
+        section.openPaymentLink();
+        QVERIFY(section.linkOpen());
+        PaymentLinkController* link = section.linkDialog();
+        QCOMPARE(link->orderId(), QString::number(kActionsOrderId));
+        QCOMPARE(link->amountText(), QStringLiteral("₹450.50"));
+        QCOMPARE(link->phone(), phone);
+        QCOMPARE(link->customerName(), name);
+        QTRY_VERIFY(!link->loading());
+        // Marked paid by hand: an online payment through the same step,
+        // which closes the dine-in order.
+        link->markAsPaid();
+        link->answerMarkPaid(true);
+        QTRY_COMPARE(posts(path).size(), 1);
+        QVERIFY(posts(path).first().json().value("transaction_no").toString().startsWith("ONLINE_"));
+        QCOMPARE(posts(path).first().json().value("payment_method").toString(), QStringLiteral("ONLINE"));
+        QTRY_COMPARE(posts(QStringLiteral("/admin/pos-order/change-status/%1").arg(kActionsOrderId)).size(), 1);
+        QTRY_VERIFY(link->paid());
+    }
+
+    void unpaidWatcher()
+    {
+        open(actionsOrder());
+        OrderPaymentSection section(orders, peers);
+        QVERIFY(section.watcher());
+        const QString path = QStringLiteral("/waiter/payment/link-status/%1").arg(kActionsOrderId);
+        rig.fake->on("GET", path, FakeResponse::failure(500, "Server Error"));
+        for (int i = 1; i <= 3; ++i) {
+            clock->advance(OrderPaymentSection::watchIntervalMs - 1);
+            QCOMPARE(posts(path).size(), i - 1);
+            clock->advance(1);
+            QTRY_COMPARE(section.watcher()->failures(), i);
+            QTRY_VERIFY(!section.watcher()->checking());
+        }
+        QVERIFY(!section.watcher()->polling());
+        clock->advance(OrderPaymentSection::watchIntervalMs * 3);
+        QCOMPARE(posts(path).size(), 3);
+
+        // Another order starts it again; a paid answer reloads and tells.
+        open(actionsOrder({ { "id", 72 }, { "display_order_number", QJsonValue() } }));
+        QVERIFY(section.watcher()->polling());
+        rig.fake->on("GET", "/waiter/payment/link-status/72",
+            FakeResponse::json({ { "success", true }, { "payment_status", QJsonObject { { "is_paid", true } } } }));
+        serve(actionsOrder({ { "id", 72 }, { "display_order_number", QJsonValue() }, { "payment_status", 5 } }));
+        clock->advance(OrderPaymentSection::watchIntervalMs);
+        QTRY_COMPARE(AppSnackbar::instance().message(), QStringLiteral("Payment received online for order 1000071"));
+        QTRY_COMPARE(orders->selectedOrder()->paymentStatus, std::optional<qint64>(5));
+        QVERIFY(!section.watcher());
+    }
+
+    // ------------------------------------------------------------ e-Bill, refund
+
+    void eBill_data()
+    {
+        QTest::addColumn<QJsonObject>("user");
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("walk-in") << QJsonObject { { "name", "Walk-in Customer" } } << FakeResponse::json({}) << 0
+                                 << "Info / e-Bill is not available for walk-in customers";
+        QTest::newRow("no customer") << QJsonObject() << FakeResponse::json({}) << 0
+                                     << "Info / e-Bill is not available for walk-in customers";
+        QTest::newRow("201 with message") << QJsonObject { { "name", "Priya" } }
+                                          << FakeResponse::json({ { "message", "Bill e-mailed" } }, 201) << 1
+                                          << "Success / Bill e-mailed";
+        QTest::newRow("201 bare") << QJsonObject { { "name", "Priya" } } << FakeResponse::json({}, 201) << 1
+                                  << "Success / Bill sent successfully";
+        QTest::newRow("422") << QJsonObject { { "name", "Priya" } }
+                             << FakeResponse::failure(422, "The customer has no e-mail address") << 1
+                             << "Error / The customer has no e-mail address";
+    }
+    void eBill()
+    {
+        QFETCH(QJsonObject, user);
+        QFETCH(FakeResponse, answer);
+        QFETCH(int, sent);
+        QFETCH(QString, shown);
+        open(actionsOrder({ { "user", user.isEmpty() ? QJsonValue() : QJsonValue(user) }, { "status_name", "Delivered" } }));
+        OrderBillActions bills(orders, peers);
+        const QString path = QStringLiteral("/admin/pos-order/send-bill/%1").arg(kActionsOrderId);
+        rig.fake->on("POST", path, answer);
+        bills.sendEBill();
+        if (sent)
+            QVERIFY(bills.sendingBill());
+        QTRY_VERIFY(!bills.sendingBill());
+        QCOMPARE(posts(path).size(), sent);
+        QCOMPARE(notice(), shown);
+    }
+
+    void refund_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("reloaded");
+        QTest::newRow("no") << false << FakeResponse::json({}) << " / " << 0;
+        QTest::newRow("yes") << true << FakeResponse::json({}) << "Refund Initiated / Refund has been initiated successfully" << 1;
+        QTest::newRow("refused") << true << FakeResponse::failure(422, "Refund window closed") << "Error / Refund window closed"
+                                 << 0;
+    }
+    void refund()
+    {
+        QFETCH(bool, yes);
+        QFETCH(FakeResponse, answer);
+        QFETCH(QString, shown);
+        QFETCH(int, reloaded);
+        open(actionsOrder({ { "status", 16 }, { "payment_status", 5 } }));
+        OrderDetailsPage page(orders, {});
+        OrderBillActions bills(orders, peers);
+        bills.attach(&page);
+        const QString path = QStringLiteral("/pos/orders/%1/process-refund").arg(kActionsOrderId);
+        FakeResponse held = answer;
+        held.held = true;
+        rig.fake->on("POST", path, held);
+        page.requestAction("Process Refund");
+        QVERIFY(bills.refundConfirmOpen());
+        const int before = reloads();
+        bills.answerRefund(yes);
+        QVERIFY(!bills.refundConfirmOpen());
+        if (yes) {
+            QVERIFY(bills.refunding());
+            // A second press while it runs asks nothing and sends nothing.
+            page.requestAction("Process Refund");
+            QVERIFY(!bills.refundConfirmOpen());
+            QTRY_COMPARE(posts(path).size(), 1);
+            rig.fake->releaseHeld();
+        }
+        QTRY_VERIFY(!bills.refunding());
+        QCOMPARE(posts(path).size(), yes ? 1 : 0);
+        if (yes)
+            QCOMPARE(posts(path).first().json(), QJsonObject());
+        QCOMPARE(notice(), shown);
+        QTRY_COMPARE(reloads() - before, reloaded);
+    }
+
+    // ------------------------------------------------------------ comp
+
+    void compLineMenu_data()
+    {
+        QTest::addColumn<int>("paymentStatus");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QVariantList>("lines");
+        QTest::newRow("unpaid") << 10 << 4 << QVariantList { true, false, false, false };
+        QTest::newRow("paid") << 5 << 4 << QVariantList { false, false, false, false };
+        QTest::newRow("partly paid") << 20 << 4 << QVariantList { false, false, false, false };
+        QTest::newRow("draft") << 10 << 34 << QVariantList { false, false, false, false };
+    }
+    void compLineMenu()
+    {
+        QFETCH(int, paymentStatus);
+        QFETCH(int, status);
+        QFETCH(QVariantList, lines);
+        const QJsonArray items { QJsonObject { { "id", 1 }, { "item_name", "Dal" }, { "kitchen_status", 1 } },
+            QJsonObject { { "id", 2 }, { "item_name", "Naan" }, { "kitchen_status", "5" } },
+            QJsonObject { { "id", 3 }, { "item_name", "Raita" }, { "kitchen_status", 6 } },
+            QJsonObject { { "id", 4 }, { "item_name", "Lassi" }, { "is_comp", 1 } } };
+        open(actionsOrder({ { "payment_status", paymentStatus }, { "status", status }, { "order_items", items } }));
+        OrderCompFlow comp(orders, peers);
+        QCOMPARE(comp.compLines(), lines);
+        for (int i = 0; i < lines.size(); ++i) {
+            comp.openComp(i);
+            QCOMPARE(comp.reasonOpen(), lines.at(i).toBool());
+            comp.cancelReason();
+        }
+    }
+
+    void compPicker()
+    {
+        QVERIFY(catalogue->saveProducts({ actionsProduct(301, "Veg Biryani", 240), actionsProduct(302, "Paneer Tikka", 280.5),
+            actionsProduct(303, "Open item", 0, true) }));
+        open(actionsOrder());
+        OrderCompFlow comp(orders, peers);
+        comp.openComp(0);
+        QCOMPARE(comp.lineName(), QStringLiteral("Dal Makhani"));
+        comp.next();
+        QVERIFY(comp.reasonOpen());
+        QVERIFY(!comp.pickerOpen());
+        comp.chooseReason("Wrong Item");
+        comp.next();
+        QVERIFY(comp.pickerOpen());
+        QCOMPARE(comp.caption(), QStringLiteral("Replacing: Dal Makhani  \u2022  Reason: Wrong Item"));
+        QCOMPARE(comp.productReads(), 1);
+        const auto names = [&comp] {
+            QStringList out;
+            for (const QVariant& p : comp.products())
+                out << p.toMap().value("name").toString() + " " + p.toMap().value("price").toString();
+            return out;
+        };
+        QCOMPARE(names(), (QStringList { "Veg Biryani ₹240.00", "Paneer Tikka ₹280.50" }));
+        QVERIFY(!comp.canConfirm());
+        comp.filterProducts("  paneer ");
+        QCOMPARE(names(), QStringList { "Paneer Tikka ₹280.50" });
+        comp.selectProduct(302);
+        QVERIFY(comp.canConfirm());
+        comp.filterProducts("kulfi");
+        QCOMPARE(comp.emptyText(), QStringLiteral("No items found"));
+        QVERIFY(comp.canConfirm());
+        comp.filterProducts("");
+        QCOMPARE(comp.products().size(), 2);
+        QCOMPARE(comp.productReads(), 1);
+        comp.cancelPicker();
+        QVERIFY(!comp.pickerOpen());
+        QCOMPARE(posts(QStringLiteral("/pos/orders/%1/add-comp-item").arg(kActionsOrderId)).size(), 0);
+    }
+
+    void compPickerOfAnEmptyStore()
+    {
+        QVERIFY(catalogue->saveProducts({ actionsProduct(303, "Open item", 0, true) }));
+        open(actionsOrder());
+        OrderCompFlow comp(orders, peers);
+        comp.openComp(0);
+        comp.chooseReason("Too Salty");
+        comp.next();
+        QCOMPARE(comp.emptyText(), QStringLiteral("Loading..."));
+        QVERIFY(!comp.canConfirm());
+        comp.confirm();
+        QVERIFY(comp.pickerOpen());
+        QCOMPARE(comp.productReads(), 1);
+    }
+
+    void compAdded_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<bool>("printers");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("added and printed") << FakeResponse::json({}, 0) << true
+                                           << "Comp Added / Paneer Tikka added as [COMP] \u2014 Reason: Wrong Item" << true;
+        QTest::newRow("no printer") << FakeResponse::json({}, 0) << false
+                                    << "Comp Added / Paneer Tikka added as [COMP] \u2014 Reason: Wrong Item" << false;
+        QTest::newRow("refused") << FakeResponse::failure(422, "Item is out of stock") << true
+                                 << "Error / Failed to add comp item: Item is out of stock" << false;
+    }
+    void compAdded()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(bool, printers);
+        QFETCH(QString, shown);
+        QFETCH(bool, printed);
+        startPrinters(printers);
+        QVERIFY(catalogue->saveProducts({ actionsProduct(302, "Paneer Tikka", 280.5) }));
+        open(actionsOrder());
+        const QString path = QStringLiteral("/pos/orders/%1/add-comp-item").arg(kActionsOrderId);
+        QJsonObject answered = actionsOrder({ { "order_type", QJsonValue() }, { "table_name", "T4" } });
+        rig.fake->on("POST", path, answer.status ? answer : FakeResponse::json({ { "data", answered } }));
+        OrderCompFlow comp(orders, peers);
+        QSignalSpy submitted(&comp, &OrderCompFlow::submitted);
+        QSignalSpy ticketEnded(&comp, &OrderCompFlow::ticketEnded);
+        comp.openComp(0);
+        comp.chooseReason("Wrong Item");
+        comp.next();
+        comp.selectProduct(302);
+        const int before = reloads();
+        comp.confirm();
+        QVERIFY(!comp.pickerOpen());
+        QCOMPARE(notice(), QStringLiteral("Adding Replacement / Adding Paneer Tikka as a comp replacement..."));
+        QTRY_COMPARE(submitted.size(), 1);
+        QCOMPARE(notice(), shown);
+        QCOMPARE(posts(path).size(), 1);
+        QCOMPARE(posts(path).first().json(),
+            (QJsonObject { { "item_id", 302 }, { "comp_reason", "Wrong Item" }, { "quantity", 1 },
+                { "item_variations", QJsonArray() }, { "item_extras", QJsonArray() }, { "combo_groups", QJsonArray() } }));
+        QCOMPARE(reloads() - before, answer.status ? 0 : 1);
+        auto* counter = findChild<LoopbackPrinter*>("counter");
+        auto* kitchen = findChild<LoopbackPrinter*>("kitchen");
+        if (!printed) {
+            clock->advance(1000);
+            QTest::qWait(100);
+            QCOMPARE(counter->connectionCount() + kitchen->connectionCount(), 0);
+            return;
+        }
+        QTRY_COMPARE(ticketEnded.size(), 1);
+        QVERIFY(counter->waitForClosed(1));
+        QVERIFY(kitchen->waitForClosed(1));
+        // The zero-value bill, and the kitchen's ticket under the note.
+        const QString bill = actionsTicketText(counter->captures().first());
+        QVERIFY2(bill.contains("[COMP] Paneer Tikka") && bill.contains("Total                                       0.00"),
+            qPrintable(bill));
+        // The note wraps on the ticket's large type.
+        const QString ticket = actionsTicketText(kitchen->captures().first()).simplified();
+        QVERIFY2(ticket.contains("2 [COMP] Paneer Tikka"), qPrintable(ticket));
+        QVERIFY2(ticket.contains("*** REPLACEMENT ORDER *** Replacing: Dal Makhani Reason: Wrong Item"), qPrintable(ticket));
+        QVERIFY2(ticket.contains("Type: Takeaway"), qPrintable(ticket));
+    }
+
+    void compTicketMap()
+    {
+        const OrderDetails answered = OrderDetails::read(actionsOrder({ { "order_type", QJsonValue() }, { "table_name", "T4" } }));
+        orderdetails::OrderItem replaced;
+        replaced.itemName = QStringLiteral("Dal Makhani");
+        replaced.quantity = 2;
+        const QVariantMap map = OrderCompTicket::printMap(answered, replaced, QStringLiteral("Paneer Tikka"),
+            QStringLiteral("Too Spicy"), QDateTime(QDate(2025, 1, 31), QTime(21, 7, 45)));
+        QCOMPARE(map.value("order_type").toInt(), 10);
+        QCOMPARE(map.value("order_date").toString(), QStringLiteral("2025-01-31"));
+        QCOMPARE(map.value("order_time").toString(), QStringLiteral("21:07"));
+        QCOMPARE(map.value("dining_table").toString(), QStringLiteral("T4"));
+        QCOMPARE(map.value("payment_status").toInt(), 10);
+        for (const char* key : { "total_currency_price", "subtotal_currency_price", "discount_currency_price",
+                 "delivery_charge_currency_price", "total_tax_currency_price" })
+            QCOMPARE(map.value(key).toString(), QStringLiteral("0.00"));
+        QCOMPARE(map.value("cooking_instruction").toString(),
+            QStringLiteral("*** REPLACEMENT ORDER ***\nReplacing: Dal Makhani\nReason: Too Spicy"));
+        QCOMPARE(map.value("branch").toMap().value("name").toString(), QStringLiteral("Harbour St"));
+        const QVariantMap line = map.value("order_items").toList().first().toMap();
+        QCOMPARE(line.value("item_name").toString(), QStringLiteral("[COMP] Paneer Tikka"));
+        QCOMPARE(line.value("quantity").toDouble(), 2.0);
+        QCOMPARE(line.value("instruction").toString(), QStringLiteral("Too Spicy"));
+        replaced.quantity.reset();
+        QCOMPARE(OrderCompTicket::printMap(answered, replaced, "X", "Y", QDateTime::currentDateTime())
+                     .value("order_items").toList().first().toMap().value("quantity").toDouble(),
+            1.0);
+    }
+};
+
+QTEST_MAIN(TestOrderPageActions)
+#include "tst_order_page_actions.moc"
