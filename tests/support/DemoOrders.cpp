@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DemoOrderPages.h"
+#include "DemoOrderPayments.h"
 #include "FakeBackOffice.h"
 
 #include <QHash>
@@ -138,6 +139,8 @@ QList<DemoOrder> demoOrders()
         o.courierName = it->courierName;
         o.cancellationReason = it->cancellationReason;
     }
+    for (DemoOrder& o : out)
+        DemoOrderPayments::shape(o.id, o.paymentStatus);
     return out;
 }
 
@@ -212,6 +215,7 @@ QJsonObject fullOrder(const DemoOrder& o)
     DemoOrderPages::dress(o.id, order, false);
     if (!o.cancellationReason.isEmpty())
         order.insert(QStringLiteral("cancellation_reason"), o.cancellationReason);
+    DemoOrderPayments::dress(o.id, order);
     return order;
 }
 
@@ -341,6 +345,12 @@ void DemoOrders::seed(FakeBackOffice& backOffice)
     backOffice.on("GET", QStringLiteral("/admin/setting/branding"),
         FakeResponse::json({ { QStringLiteral("data"),
             QJsonObject { { QStringLiteral("brand_assets"), QJsonObject { { QStringLiteral("primary_logo"), QJsonValue() } } } } } }));
+    DemoOrderPayments::seed(backOffice, [](int id) {
+        for (const DemoOrder& o : demoOrders())
+            if (o.id == id)
+                return fullOrder(o);
+        return QJsonObject();
+    });
     backOffice.on("POST", QStringLiteral("/admin/pos-order/change-status/{id}"),
         [](const RecordedRequest& r) { return changeDemoOrder(r, false); });
     backOffice.on("POST", QStringLiteral("/admin/pos-order/dispatch/{id}"),
