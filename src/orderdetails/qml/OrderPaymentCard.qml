@@ -15,7 +15,9 @@ OrderInfoCard {
     title: "Payment Information"
     icon: "\u{1F4B3}"
     readonly property var shown: card.section.card
-    rows: card.shown.rows || []
+    readonly property var allRows: card.shown.rows || []
+    // The status row, the banner under it, then the other rows.
+    rows: card.allRows.slice(0, 1)
     badge: card.shown.badge || null
 
     Rectangle {
@@ -45,6 +47,21 @@ OrderInfoCard {
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        spacing: 16
+        Repeater {
+            model: card.allRows.slice(1)
+            delegate: OrderInfoRow {
+                required property var modelData
+                Layout.fillWidth: true
+                label: modelData.label
+                value: modelData.value !== undefined ? modelData.value : ""
             }
         }
     }
