@@ -4,6 +4,7 @@
 #include "CatalogueStore.h"
 #include "Clock.h"
 #include "DatabaseService.h"
+#include "DemoOutlet.h"
 #include "EscPosDecoder.h"
 #include "OrderBillActions.h"
 #include "OrderCompFlow.h"
@@ -858,6 +859,54 @@ private slots:
         QVERIFY2(ticket.contains("2 [COMP] Paneer Tikka"), qPrintable(ticket));
         QVERIFY2(ticket.contains("*** REPLACEMENT ORDER *** Replacing: Dal Makhani Reason: Wrong Item"), qPrintable(ticket));
         QVERIFY2(ticket.contains("Type: Takeaway"), qPrintable(ticket));
+    }
+
+    // The demo outlet answers what the page sends: its unpaid dine-in order
+    // paid by cash, its method changed, a comp line added, and another
+    // order's link paid at the third check.
+    void demoOutletServesThePage()
+    {
+        DemoOutlet::seed(*rig.fake);
+        QCoro::waitFor(orders->fetchOrderDetails(5026));
+        QVERIFY(orders->hasSelectedOrder());
+        QCOMPARE(orders->selectedOrder()->paymentStatus, std::optional<qint64>(10));
+        OrderPaymentSection section(orders, peers);
+        OrderCompFlow comp(orders, peers);
+        QSignalSpy submitted(&comp, &OrderCompFlow::submitted);
+        QVERIFY(catalogue->saveProducts({ actionsProduct(223, "Tuna Melt", 6.5) }));
+        comp.openComp(0);
+        comp.chooseReason("Poor Quality");
+        comp.next();
+        comp.selectProduct(223);
+        comp.confirm();
+        QTRY_COMPARE(submitted.size(), 1);
+        QVERIFY(orders->selectedOrder()->orderItems.last().isComp);
+        QCOMPARE(orders->selectedOrder()->orderItems.last().itemName, std::optional<QString>("Tuna Melt"));
+
+        section.payNow();
+        section.choose("cash");
+        clock->advance(OrderPaymentSection::dialogCloseMs);
+        QTRY_VERIFY(!section.paying());
+        QTRY_COMPARE(orders->selectedOrder()->paymentStatus, std::optional<qint64>(5));
+        QVERIFY(orders->selectedOrder()->transaction);
+        QCOMPARE(posts("/admin/pos-order/change-status/5026").size(), 1);
+
+        section.openChangeMethod();
+        section.selectMethod(2);
+        section.confirmChangeMethod();
+        clock->advance(OrderPaymentSection::dialogCloseMs);
+        QTRY_VERIFY(!section.changingMethod());
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Done"));
+        QCOMPARE(orders->selectedOrder()->posPaymentMethod, std::optional<qint64>(2));
+
+        QCoro::waitFor(orders->fetchOrderDetails(5001 + 1));
+        QCOMPARE(orders->selectedOrder()->paymentStatus, std::optional<qint64>(10));
+        QVERIFY(section.watcher());
+        for (int i = 1; i <= 3; ++i) {
+            clock->advance(OrderPaymentSection::watchIntervalMs);
+            QTRY_COMPARE(posts("/waiter/payment/link-status/5002").size(), i);
+        }
+        QTRY_COMPARE(orders->selectedOrder()->paymentStatus, std::optional<qint64>(5));
     }
 
     void compTicketMap()
