@@ -18,6 +18,8 @@
 #include "OrdersController.h"
 #include "OrdersRelayTab.h"
 #include "OrdersScreenController.h"
+#include "PreOrderController.h"
+#include "PreOrdersTab.h"
 #include "PrintTrackingService.h"
 #include "ServiceRegistry.h"
 
@@ -51,6 +53,18 @@ QVariantMap ordersListProperties(const QVariant&)
     // Scoped to the route: the registry deletes it when the screen closes.
     auto* screen = registry.put(new OrdersScreenController(orders, registry.find<AuthController>(),
         registry.find<OrdersRelayTab>(), std::move(navigation)));
+    // The pre-order controller as registered, or a new one kept registered.
+    auto* preOrders = registry.find<PreOrderController>();
+    if (!preOrders)
+        preOrders = registry.put(new PreOrderController, { .permanent = true }); // starts its loads
+    PreOrdersTab::Peers tabPeers;
+    tabPeers.push = [](const QString& route) {
+        if (auto* navigator = ServiceRegistry::instance().find<AppNavigator>())
+            navigator->push(route);
+    };
+    tabPeers.orders = [] { return ServiceRegistry::instance().find<OrdersController>(); };
+    tabPeers.auth = [] { return ServiceRegistry::instance().find<AuthController>(); };
+    screen->setPreOrderTab(new PreOrdersTab(preOrders, std::move(tabPeers), screen));
     return { { QStringLiteral("controller"), QVariant::fromValue(screen) } };
 }
 
@@ -68,6 +82,10 @@ QVariantMap orderDetailsProperties(const QVariant&)
             navigator->pop();
     };
     peers.currencySymbol = [] { return AppConfig::currencySymbol(); };
+    peers.replaceAll = [](const QString& route) {
+        if (auto* navigator = ServiceRegistry::instance().find<AppNavigator>())
+            navigator->replaceAll(route);
+    };
     // Scoped to the route: the registry deletes it when the page closes.
     auto* page = registry.put(new OrderDetailsPage(orders, std::move(peers)));
     // The page's reprints and cancellation go with it.

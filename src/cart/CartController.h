@@ -249,6 +249,9 @@ public:
     // The loaded order's lines as the server has them, by line key.
     void setOriginalItems(const QHash<QString, QJsonObject>& lines);
     QString lastLoadedOrderId() const { return m_lastLoadedOrderId; }
+    // An order loaded from outside the table binding's handler: the handler
+    // then does not load it a second time.
+    void markOrderLoaded(const QString& orderId) { m_lastLoadedOrderId = orderId; }
     bool isLoadingOrder() const { return m_isLoadingOrder; }
     bool suppressAutoSave() const { return m_suppressAutoSave; }
     QString orderCookingInstruction() const { return m_orderCookingInstruction; }

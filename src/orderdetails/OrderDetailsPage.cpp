@@ -15,6 +15,8 @@ OrderDetailsPage::OrderDetailsPage(OrdersController* orders, Peers peers, QObjec
     : QObject(parent)
     , m_orders(orders)
     , m_peers(std::move(peers))
+    , m_preOrderActions(new OrderPagePreOrders(orders, this))
+    , m_draftLoader(new DraftOrderLoader(m_peers.replaceAll, this))
 {
     if (m_orders) {
         connect(m_orders, &OrdersController::selectedOrderChanged, this, [this] {
@@ -125,5 +127,9 @@ void OrderDetailsPage::openPrintLog()
 void OrderDetailsPage::requestAction(const QString& name)
 {
     qInfo().noquote() << QStringLiteral("[OrderDetails] %1 pressed").arg(name);
+    if (name == QLatin1String("Continue Order")) {
+        m_draftLoader->continueFromPage(m_orders ? m_orders->selectedOrder() : std::nullopt);
+        return;
+    }
     emit actionRequested(name);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DraftOrderLoader.h"
+#include "OrderPagePreOrders.h"
 #include "PrintRecord.h"
 
 #include <QObject>
@@ -42,6 +44,7 @@ class OrderDetailsPage : public QObject {
     Q_PROPERTY(QString printSerial READ printSerial NOTIFY printLogChanged)
     Q_PROPERTY(QVariantMap printCounts READ printCounts NOTIFY printLogChanged)
     Q_PROPERTY(QVariantList printItems READ printItems NOTIFY printLogChanged)
+    Q_PROPERTY(OrderPagePreOrders* preOrders READ preOrders CONSTANT)
 
 public:
     struct Peers {
@@ -49,6 +52,8 @@ public:
         std::function<PrintTrackingService*()> tracking;
         std::function<void()> back;
         std::function<QString()> currencySymbol;
+        // Replaces the whole navigation stack ("Continue Order").
+        std::function<void(const QString& route)> replaceAll;
     };
 
     OrderDetailsPage(OrdersController* orders, Peers peers, QObject* parent = nullptr);
@@ -74,6 +79,8 @@ public:
     QString printSerial() const { return m_printSerial; }
     QVariantMap printCounts() const;
     QVariantList printItems() const { return m_printItems; }
+    OrderPagePreOrders* preOrders() const { return m_preOrderActions; }
+    DraftOrderLoader* draftLoader() const { return m_draftLoader; }
 
     // Clears the selection, then leaves the page.
     Q_INVOKABLE void goBack();
@@ -113,5 +120,7 @@ private:
     bool m_printLogShown = false;
     QString m_printSerial;
     QList<PrintRecord> m_printRecords;
+    OrderPagePreOrders* m_preOrderActions = nullptr;
+    DraftOrderLoader* m_draftLoader = nullptr;
     QVariantList m_printItems;
 };

@@ -223,6 +223,7 @@ QVariantMap rowMap(const Order& o, const RowContext& c)
     // A draft's cart button and the cancel control come with their own flows.
     m.insert(QStringLiteral("goToCart"), status != 34 && isOpenDineIn(o));
     m.insert(QStringLiteral("cancellable"), status != 16 && !OrderStatusTransitions::isTerminalStatus(status));
+    m.insert(QStringLiteral("continueDraft"), status == 34);
     QList<OrderStatusTransitions::Option> next;
     if (!OrderStatusTransitions::isTerminalStatus(status) && status != 34)
         next = OrderStatusTransitions::getNextStatuses(status, o.orderType, c.deliveryMode);

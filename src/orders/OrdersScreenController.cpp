@@ -67,7 +67,19 @@ OrdersScreenController::OrdersScreenController(OrdersController* orders, AuthCon
     }
     if (m_relay)
         connect(m_relay, &OrdersRelayTab::changed, this, &OrdersScreenController::tabsChanged);
+    m_draftLoader = new DraftOrderLoader(m_navigation.replaceAll, this);
     rebuildRows();
+}
+
+void OrdersScreenController::setPreOrderTab(OrdersPreOrderTab* tab)
+{
+    m_preOrderTab = tab;
+    emit tabsChanged();
+}
+
+bool OrdersScreenController::preOrdersOn() const
+{
+    return m_preOrderTab && StoreInfoManager::preOrderEnabled();
 }
 
 bool OrdersScreenController::loggedIn() const
@@ -363,6 +375,14 @@ void OrdersScreenController::goToCart(const QVariant& orderId)
         m_navigation.replaceAll(QStringLiteral("/menu"));
 }
 
+void OrdersScreenController::continueDraft(const QVariant& orderId)
+{
+    const Order* row = rowById(orderId);
+    if (!row || row->status != 34)
+        return;
+    m_draftLoader->loadFromList(*row); // reports through its notices
+}
+
 void OrdersScreenController::login()
 {
     if (m_navigation.login)
@@ -372,6 +392,7 @@ void OrdersScreenController::login()
 void OrdersScreenController::showAllOrders()
 {
     m_showCloudKitchen = false;
+    m_showPreOrders = false;
     emit tabsChanged();
 }
 
@@ -382,4 +403,14 @@ void OrdersScreenController::openCloudKitchen()
     m_showCloudKitchen = true;
     emit tabsChanged();
     m_relay->reconcile();
+}
+
+void OrdersScreenController::openPreOrders()
+{
+    if (!preOrdersOn())
+        return;
+    m_showCloudKitchen = false;
+    m_showPreOrders = true;
+    emit tabsChanged();
+    m_preOrderTab->refresh();
 }

@@ -3,6 +3,8 @@
 #include "AuthController.h"
 #include "CombinedKotPrint.h"
 #include "OrderCancellation.h"
+#include "DraftOrderLoader.h"
+#include "OrdersPreOrderTab.h"
 #include "OrdersRelayTab.h"
 
 #include <QDateTime>
@@ -30,6 +32,10 @@ class OrdersScreenController : public QObject {
     Q_PROPERTY(OrdersRelayTab* relayTab READ relayTab CONSTANT)
     Q_PROPERTY(OrderCancellation* cancellation READ cancellation CONSTANT)
     Q_PROPERTY(CombinedKotPrint* groupKot READ groupKot CONSTANT)
+    Q_PROPERTY(DraftOrderLoader* draftLoader READ draftLoader CONSTANT)
+    Q_PROPERTY(OrdersPreOrderTab* preOrderTab READ preOrderTab NOTIFY tabsChanged)
+    Q_PROPERTY(bool preOrdersOn READ preOrdersOn NOTIFY tabsChanged)
+    Q_PROPERTY(bool showPreOrders READ showPreOrders NOTIFY tabsChanged)
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
     Q_PROPERTY(bool retail READ retail CONSTANT)
     Q_PROPERTY(int rowHeight READ rowHeight CONSTANT)
@@ -66,6 +72,12 @@ public:
     OrdersRelayTab* relayTab() const { return m_relay; }
     OrderCancellation* cancellation() const { return m_cancellation; }
     CombinedKotPrint* groupKot() const { return m_groupKot; }
+    DraftOrderLoader* draftLoader() const { return m_draftLoader; }
+    OrdersPreOrderTab* preOrderTab() const { return m_preOrderTab; }
+    void setPreOrderTab(OrdersPreOrderTab* tab);
+    // The POS setting "pre_order_enabled", exactly true, and a tab to show.
+    bool preOrdersOn() const;
+    bool showPreOrders() const { return m_showPreOrders && !showCloudKitchen() && preOrdersOn(); }
     bool loggedIn() const;
     bool retail() const { return m_retail; }
     int rowHeight() const { return m_retail ? 50 : 58; }
@@ -109,10 +121,13 @@ public:
     Q_INVOKABLE void toggleSelection(const QVariant& orderId);
     Q_INVOKABLE void openDetails(const QVariant& orderId);
     Q_INVOKABLE void goToCart(const QVariant& orderId);
+    // "Continue Draft Order" of a Draft row.
+    Q_INVOKABLE void continueDraft(const QVariant& orderId);
     Q_INVOKABLE void login();
     // Tabs.
     Q_INVOKABLE void showAllOrders();
     Q_INVOKABLE void openCloudKitchen();
+    Q_INVOKABLE void openPreOrders();
 
 signals:
     void loggedInChanged();
@@ -132,6 +147,9 @@ private:
     OrderStatusRoad* m_road = nullptr;
     OrderCancellation* m_cancellation = nullptr;
     CombinedKotPrint* m_groupKot = nullptr;
+    DraftOrderLoader* m_draftLoader = nullptr;
+    QPointer<OrdersPreOrderTab> m_preOrderTab;
+    bool m_showPreOrders = false;
     Navigation m_navigation;
     bool m_retail = false;
     bool m_showCloudKitchen = false;

@@ -4,11 +4,14 @@
 #include "Clock.h"
 #include "DatabaseService.h"
 #include "DemoOrderPages.h"
+#include "AppSnackbar.h"
 #include "OrderBillActions.h"
 #include "OrderCompFlow.h"
 #include "OrderDetailsPage.h"
+#include "OrderPagePreOrders.h"
 #include "OrderPaymentSection.h"
 #include "OrdersController.h"
+#include "PreOrderController.h"
 #include "PrintTrackingService.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
@@ -207,6 +210,7 @@ private slots:
 
     void cleanup()
     {
+        AppSnackbar::instance().reset();
         db->closeDatabase();
         ServiceRegistry::instance().reset();
         rig.stop();
@@ -348,8 +352,9 @@ private slots:
             QVERIFY(texts.contains("₹100.00 via Card"));
             QVERIFY(texts.contains("Ref: TXN-55120"));
             QVERIFY(!texts.contains("Ref: advance-1005015"));
-            QVERIFY(!texts.contains("Change"));
-            QVERIFY(!texts.contains("Collect"));
+            // The panel's own controls beside the time and the balance.
+            QVERIFY(texts.contains("Change"));
+            QVERIFY(texts.contains("Collect"));
             QVERIFY(!orderPageShown(h.findInWindow("offersCard")));
             QVERIFY(!orderPageShown(h.findInWindow("loyaltyCard")));
         } else if (fixture == "cancelled") {
@@ -547,6 +552,153 @@ private slots:
         QCOMPARE(orderPageText(h.findInWindow("pickerEmpty")), QStringLiteral("No items found"));
         orderPagePng(h, "comp_picker_empty");
         comp->cancelPicker();
+    }
+
+    // "Change": the date picker from now to a year on, opened on the
+    // scheduled day unless that has passed; the time picker on the
+    // scheduled hour and minute either way.
+    void rescheduleBounds_data()
+    {
+        QTest::addColumn<QJsonValue>("scheduled");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::newRow("past") << QJsonValue("2024-03-01T09:45:00") << QDate(2024, 3, 5) << 9 << 45;
+        QTest::newRow("future") << QJsonValue("2024-04-10T18:30:00") << QDate(2024, 4, 10) << 18 << 30;
+        QTest::newRow("as the back office writes it") << QJsonValue("2024-03-09 17:00") << QDate(2024, 3, 9) << 17 << 0;
+        QTest::newRow("absent") << QJsonValue() << QDate(2024, 3, 5) << 16 << 0;
+        QTest::newRow("unreadable") << QJsonValue("soon") << QDate(2024, 3, 5) << 16 << 0;
+    }
+    void rescheduleBounds()
+    {
+        QFETCH(QJsonValue, scheduled);
+        QFETCH(QDate, date);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QJsonObject order = DemoOrderPages::fixture("pre_order");
+        if (scheduled.isNull())
+            order.remove("scheduled_at");
+        else
+            order.insert("scheduled_at", scheduled);
+        serve(order);
+        QCoro::waitFor(orders->fetchOrderDetails(5015));
+        OrderPagePreOrders* actions = page->preOrders();
+        actions->openReschedule();
+        QCOMPARE(actions->dialog(), QStringLiteral("date"));
+        QCOMPARE(actions->earliestDate(), QDate(2024, 3, 5));
+        QCOMPARE(actions->latestDate(), QDate(2025, 3, 5));
+        QCOMPARE(actions->initialDate(), date);
+        QCOMPARE(actions->initialHour(), hour);
+        QCOMPARE(actions->initialMinute(), minute);
+        // Days outside the bounds are not taken.
+        actions->chooseDate(QDate(2025, 3, 6));
+        QCOMPARE(actions->dialog(), QStringLiteral("date"));
+        actions->chooseDate(QDate(2025, 3, 5));
+        QCOMPARE(actions->dialog(), QStringLiteral("time"));
+    }
+
+    void rescheduleSendsOnlyAFutureTime()
+    {
+        open("pre_order");
+        ServiceRegistry::instance().put(new PreOrderController);
+        rig.fake->on("POST", "/admin/pre-order/5015/reschedule",
+            FakeResponse::json({ { "data", DemoOrderPages::fixture("pre_order") } }));
+        OrderPagePreOrders* actions = page->preOrders();
+        actions->openReschedule();
+        actions->chooseDate(QDate(2024, 3, 5));
+        QVERIFY(!QCoro::waitFor(actions->reschedule(QDateTime(QDate(2024, 3, 5), QTime(14, 59)))));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Invalid Date"));
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Scheduled time must be in the future"));
+        QVERIFY(rig.fake->requestsTo("/admin/pre-order/5015/reschedule").isEmpty());
+
+        const qsizetype loads = rig.fake->requestsTo("/admin/pos-order/show/5015").size();
+        actions->openReschedule();
+        actions->chooseDate(QDate(2024, 3, 6));
+        actions->chooseTime(10, 30);
+        QTRY_COMPARE(AppSnackbar::instance().title(), QStringLiteral("Rescheduled"));
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Pre-order rescheduled successfully"));
+        const QJsonObject body = rig.fake->requestsTo("/admin/pre-order/5015/reschedule").constFirst().json();
+        QVERIFY(body.value("scheduled_at").toString().startsWith(QStringLiteral("2024-03-06T10:30:00")));
+        QCOMPARE(rig.fake->requestsTo("/admin/pos-order/show/5015").size(), loads + 1);
+    }
+
+    void collectOnThePage_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("collected") << true << "Payment Collected" << "Balance payment recorded successfully.";
+        QTest::newRow("no controller") << false << "Error" << "Pre-order controller not available";
+    }
+    void collectOnThePage()
+    {
+        QFETCH(bool, registered);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        open("pre_order");
+        if (registered)
+            ServiceRegistry::instance().put(new PreOrderController);
+        rig.fake->on("POST", "/admin/pre-order/5015/collect-balance",
+            FakeResponse::json({ { "data", DemoOrderPages::fixture("pre_order") } }));
+        OrderPagePreOrders* actions = page->preOrders();
+        QCOMPARE(OrderPagePreOrders::methodCode("cash"), 1);
+        QCOMPARE(OrderPagePreOrders::methodCode("card"), 2);
+        QCOMPARE(OrderPagePreOrders::methodCode("online"), 3);
+        actions->openCollect();
+        QCOMPARE(actions->dialog(), QStringLiteral("collect"));
+        QCOMPARE(actions->amountText(), QStringLiteral("1239.50"));
+        // Nothing to record: the dialog closes and nothing goes out.
+        actions->confirmCollect(QStringLiteral("0"), QStringLiteral("cash"), QString());
+        QCOMPARE(actions->dialog(), QString());
+        const qsizetype loads = rig.fake->requestsTo("/admin/pos-order/show/5015").size();
+        actions->openCollect();
+        actions->confirmCollect(QStringLiteral(" 25 "), QStringLiteral("card"), QStringLiteral(" R1 "));
+        QTRY_COMPARE(AppSnackbar::instance().title(), title);
+        QCOMPARE(AppSnackbar::instance().message(), message);
+        const auto sent = rig.fake->requestsTo("/admin/pre-order/5015/collect-balance");
+        QCOMPARE(sent.size(), registered ? 1 : 0);
+        if (!registered)
+            return;
+        const QJsonObject body = sent.constFirst().json();
+        QCOMPARE(body.value("amount").toDouble(), 25.0);
+        QCOMPARE(body.value("payment_method").toInt(), 2);
+        QCOMPARE(body.value("transaction_no").toString(), QStringLiteral("R1"));
+        QTRY_COMPARE(rig.fake->requestsTo("/admin/pos-order/show/5015").size(), loads + 1);
+    }
+
+    void continueOrderWithoutAnOrder()
+    {
+        page->requestAction(QStringLiteral("Continue Order"));
+        QTRY_COMPARE(AppSnackbar::instance().message(), QStringLiteral("No order details available"));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Error"));
+    }
+
+    void preOrderDialogsOffscreen()
+    {
+        open("pre_order");
+        QmlScreenHarness h;
+        QVERIFY2(load(h), qPrintable(h.warningReport()));
+        QQuickItem* panel = h.findInWindow("preOrderPanel");
+        QVERIFY(panel && orderPageShown(panel));
+        QVERIFY(orderPageTexts(h.root()).contains(QStringLiteral("Collect")));
+        page->preOrders()->openReschedule();
+        h.settle();
+        QVERIFY(orderPageShown(h.findInWindow("reschedulePickDate")));
+        orderPagePng(h, "reschedule_date");
+        page->preOrders()->chooseDate(QDate(2024, 3, 9));
+        h.settle();
+        QVERIFY(orderPageShown(h.findInWindow("reschedulePickTime")));
+        orderPagePng(h, "reschedule_time");
+        page->preOrders()->closeDialog();
+        page->preOrders()->openCollect();
+        h.settle();
+        QVERIFY(orderPageShown(h.findInWindow("collectBalancePayment")));
+        const QStringList texts = orderPageTexts(h.root());
+        QVERIFY(texts.contains("Collect Balance Payment"));
+        QVERIFY(texts.contains("Online"));
+        QVERIFY(texts.contains("Transaction No. (optional)"));
+        orderPagePng(h, "collect_balance_payment");
+        QVERIFY2(h.warningReport().isEmpty(), qPrintable(h.warningReport()));
     }
 
     void backClearsTheSelection()

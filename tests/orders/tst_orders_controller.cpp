@@ -1424,6 +1424,7 @@ private slots:
 
 // The group ticket and the cancel control of the list (tst_order_batch.cpp).
 int runOrderBatchTests(int argc, char** argv);
+int runDraftOrderLoadTests(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -1446,6 +1447,7 @@ int main(int argc, char** argv)
         failed += QTest::qExec(&changes, argc, argv);
     }
     failed += runOrderBatchTests(argc, argv);
+    failed += runDraftOrderLoadTests(argc, argv);
     return failed;
 }
 #include "tst_orders_controller.moc"

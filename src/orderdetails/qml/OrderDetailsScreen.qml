@@ -161,6 +161,7 @@ Item {
                             totals: screen.page.totalRows
                             savings: screen.page.offerSavings
                             preOrder: screen.page.preOrderPanel
+                            preOrderActions: screen.page.preOrders
                         }
                         OrderCancellationCard {
                             visible: screen.page.cancellationReason !== ""
@@ -202,5 +203,9 @@ Item {
             required property var modelData
             comp: modelData
         }
+    }
+    OrderPreOrderDialogs {
+        anchors.fill: parent
+        actions: screen.page.preOrders
     }
 }

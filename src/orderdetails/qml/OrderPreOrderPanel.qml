@@ -2,11 +2,14 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Brelvo.Shell
+import Brelvo.OrderDetails
 
 // A pre-order's schedule, advance, balance, shipment and payment history.
 Rectangle {
     id: preOrder
     property var panel: ({})
+    // "Change" and "Collect" open their dialogs here; none: no controls.
+    property OrderPagePreOrders actions: null
     objectName: "preOrderPanel"
     implicitHeight: preOrderBody.implicitHeight + 28
     radius: 12
@@ -31,6 +34,10 @@ Rectangle {
             label: "Scheduled For"
             value: preOrder.panel.scheduledFor !== undefined ? preOrder.panel.scheduledFor : ""
             tone: "#5E35B1"
+            action: preOrder.actions ? "Change" : ""
+            actionIcon: "\u{1F4C5}"
+            actionTone: "#5E35B1"
+            onActionClicked: preOrder.actions.openReschedule()
         }
         PreOrderLine {
             visible: preOrder.panel.advancePaid !== undefined
@@ -52,6 +59,11 @@ Rectangle {
             label: "Balance Due"
             value: preOrder.panel.balanceDue !== undefined ? preOrder.panel.balanceDue : ""
             tone: "#E53935"
+            action: preOrder.actions ? "Collect" : ""
+            actionIcon: "\u{1F4B3}"
+            actionTone: "#43A047"
+            actionFilled: true
+            onActionClicked: preOrder.actions.openCollect()
         }
         Rectangle {
             visible: preOrder.panel.shipment !== undefined
@@ -140,6 +152,11 @@ Rectangle {
         property string label
         property string value
         property color tone
+        property string action
+        property string actionIcon
+        property color actionTone
+        property bool actionFilled: false
+        signal actionClicked
         objectName: "preOrder:" + line.label
         Layout.fillWidth: true
         spacing: 6
@@ -160,6 +177,37 @@ Rectangle {
             color: line.tone
             font.pixelSize: 13
             font.bold: true
+        }
+        Rectangle {
+            objectName: "lineAction"
+            visible: line.action !== ""
+            implicitWidth: actionRow.implicitWidth + 14
+            implicitHeight: 24
+            radius: 6
+            color: line.actionFilled ? line.actionTone : "transparent"
+            border.color: line.actionTone
+            Row {
+                id: actionRow
+                anchors.centerIn: parent
+                spacing: 4
+                Text {
+                    text: line.actionIcon
+                    color: line.actionFilled ? "white" : line.actionTone
+                    font.pixelSize: 11
+                }
+                Text {
+                    objectName: "lineActionText"
+                    text: line.action
+                    color: line.actionFilled ? "white" : line.actionTone
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: line.actionClicked()
+            }
         }
     }
 }

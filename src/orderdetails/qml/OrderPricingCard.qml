@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Brelvo.Shell
+import Brelvo.OrderDetails
 
 // The bill's money rows as sent, the delivery platform's charges, the totals,
 // the offer savings and, for a pre-order, its panel.
@@ -11,6 +12,7 @@ Rectangle {
     property var totals: []
     property var savings: ({})
     property var preOrder: ({})
+    property OrderPagePreOrders preOrderActions: null
     objectName: "pricingCard"
     implicitHeight: pricingBody.implicitHeight + 40
     radius: 16
@@ -185,6 +187,7 @@ Rectangle {
             visible: pricing.preOrder.shown === true
             Layout.fillWidth: true
             panel: pricing.preOrder
+            actions: pricing.preOrderActions
         }
     }
 

@@ -12,6 +12,8 @@ Item {
     property string cancelText: "Cancel"
     property string acceptText
     property color acceptColor: "#FF6F00"
+    // A busy accept is greyed with a small spinner and takes no tap.
+    property bool acceptBusy: false
     default property alias content: body.data
     signal cancelled
     signal accepted
@@ -63,13 +65,24 @@ Item {
                 }
                 Rectangle {
                     objectName: "dialogAccept"
-                    implicitWidth: acceptLabel.implicitWidth + 32
+                    visible: frame.acceptText !== ""
+                    implicitWidth: acceptLabel.implicitWidth + 32 + (frame.acceptBusy ? 24 : 0)
                     implicitHeight: 38
                     radius: 8
                     color: frame.acceptColor
+                    opacity: frame.acceptBusy ? 0.5 : 1
+                    BusyIndicator {
+                        visible: frame.acceptBusy
+                        running: visible
+                        x: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 20
+                        height: 20
+                    }
                     Label {
                         id: acceptLabel
                         anchors.centerIn: parent
+                        anchors.horizontalCenterOffset: frame.acceptBusy ? 12 : 0
                         text: frame.acceptText
                         color: "white"
                         font.pixelSize: 14
@@ -77,6 +90,7 @@ Item {
                     }
                     MouseArea {
                         anchors.fill: parent
+                        enabled: !frame.acceptBusy
                         cursorShape: Qt.PointingHandCursor
                         onClicked: frame.accepted()
                     }

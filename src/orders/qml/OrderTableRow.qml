@@ -265,6 +265,14 @@ Rectangle {
                     onClicked: row.controller.goToCart(row.order.id)
                 }
                 OrderRowIconButton {
+                    objectName: "continueDraft"
+                    visible: row.order.continueDraft
+                    tone: "#FFA000"
+                    icon: "\u270E"
+                    tip: "Continue Draft Order"
+                    onClicked: row.controller.continueDraft(row.order.id)
+                }
+                OrderRowIconButton {
                     id: statusButton
                     objectName: "statusMenuButton"
                     visible: row.order.statusOptions.length > 0

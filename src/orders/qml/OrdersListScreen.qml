@@ -124,20 +124,30 @@ Item {
             }
         }
 
-        // Tabs, only while the relay is paired.
+        // Tabs, only while pre-orders are on or the relay is paired.
         Row {
             objectName: "tabStrip"
-            visible: screen.controller.cloudKitchenOn
+            readonly property bool shown: screen.controller.cloudKitchenOn || screen.controller.preOrdersOn
+            visible: shown
             Layout.fillWidth: true
-            Layout.preferredHeight: screen.controller.cloudKitchenOn ? 44 : 0
+            Layout.preferredHeight: shown ? 44 : 0
             Layout.leftMargin: 16
             spacing: 24
             Repeater {
-                model: [{ key: "all", label: "All Orders" }, { key: "cloud", label: screen.controller.cloudKitchenLabel }]
+                model: {
+                    const tabs = [{ key: "all", label: "All Orders" }]
+                    if (screen.controller.preOrdersOn)
+                        tabs.push({ key: "pre", label: "Pre-Orders" })
+                    if (screen.controller.cloudKitchenOn)
+                        tabs.push({ key: "cloud", label: screen.controller.cloudKitchenLabel })
+                    return tabs
+                }
                 delegate: Item {
                     id: tab
                     required property var modelData
-                    readonly property bool active: (tab.modelData.key === "cloud") === screen.controller.showCloudKitchen
+                    readonly property bool active: tab.modelData.key === "cloud" ? screen.controller.showCloudKitchen
+                        : tab.modelData.key === "pre" ? screen.controller.showPreOrders
+                        : !screen.controller.showCloudKitchen && !screen.controller.showPreOrders
                     objectName: "tab:" + tab.modelData.key
                     width: tabText.implicitWidth + 8
                     height: 44
@@ -160,9 +170,28 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         onClicked: tab.modelData.key === "cloud" ? screen.controller.openCloudKitchen()
-                                                                 : screen.controller.showAllOrders()
+                                 : tab.modelData.key === "pre" ? screen.controller.openPreOrders()
+                                 : screen.controller.showAllOrders()
                     }
                 }
+            }
+        }
+
+        // The tab's content comes from the pre-orders, made once when first
+        // shown and given the tab as it is made.
+        Item {
+            id: preOrderHost
+            objectName: "preOrdersTab"
+            readonly property bool shown: screen.controller.showPreOrders
+            property Item content: null
+            visible: shown
+            Layout.fillWidth: true
+            Layout.fillHeight: shown
+            onShownChanged: {
+                if (!preOrderHost.shown || preOrderHost.content || !screen.controller.preOrderTab)
+                    return
+                const maker = Qt.createComponent(screen.controller.preOrderTab.content)
+                preOrderHost.content = maker.createObject(preOrderHost, { "tab": screen.controller.preOrderTab }) as Item
             }
         }
 
@@ -177,7 +206,7 @@ Item {
 
         ColumnLayout {
             objectName: "ordersView"
-            visible: !screen.controller.showCloudKitchen
+            visible: !screen.controller.showCloudKitchen && !screen.controller.showPreOrders
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
@@ -317,6 +346,9 @@ Item {
         }
     }
 
+    DraftLoadingOverlay {
+        visible: screen.controller.draftLoader.loading
+    }
     StatusReasonDialog {
         visible: screen.road.dialog === "reason"
         road: screen.road
