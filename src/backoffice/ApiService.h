@@ -269,7 +269,8 @@ public:
     QCoro::Task<ApiOutcome<OrderListResponse>> fetchDeliveryOrders(
         QString serialSearch, int page, QString tab) const;
 
-    // Result maps: "success", and "message" and "data" as each operation gives them.
+    // Result maps: "success", and "message" and "data" as each operation gives them;
+    // updatePaymentStatus adds "isConnectivityError" true when no answer came.
     QCoro::Task<QVariantMap> updateOrderStatus(
         qint64 orderId, int status, QString reason = QString()) const;
     QCoro::Task<QVariantMap> updatePaymentStatus(QString amount, QList<qint64> orderIds,

@@ -211,10 +211,15 @@ QCoro::Task<QVariantMap> ApiService::updatePaymentStatus(QString amount, QList<q
     const HttpAnswer answer = co_await send(r);
     const Decoded d = decode(answer);
     if (!d.object) {
-        // A transport failure keeps its text (the queueing reads it); an
-        // unreadable answer, such as a server error page, is told as such.
-        co_return resultMap(false,
-            answer.failed() ? d.error.text : _getUserFriendlyErrorMessage(d.error));
+        // A transport failure keeps its text and is marked as unanswered, the
+        // one case a caller may queue the payment; an unreadable answer, such
+        // as a server error page, is told as such.
+        if (answer.failed()) {
+            QVariantMap unanswered = resultMap(false, d.error.text);
+            unanswered.insert(QStringLiteral("isConnectivityError"), true);
+            co_return unanswered;
+        }
+        co_return resultMap(false, _getUserFriendlyErrorMessage(d.error));
     }
     const std::optional<QString> message = answerMessage(*d.object);
     if (!answer.statusIn({ 200, 201 }))

@@ -107,6 +107,19 @@ void AppSnackbar::showNotice(const QString& title, const QString& message, const
     emit noticeChanged();
 }
 
+void AppSnackbar::showColoured(const QString& title, const QString& message,
+    const QColor& background, const QColor& foreground, qint64 durationMs, bool top,
+    const QString& actionLabel, std::function<void()> action)
+{
+    show(QStringLiteral("custom"), message, title, durationMs);
+    m_tint = background;
+    m_ink = foreground;
+    m_top = top;
+    m_actionLabel = actionLabel;
+    m_action = std::move(action);
+    emit noticeChanged();
+}
+
 void AppSnackbar::runAction()
 {
     std::function<void()> action = std::move(m_action);
@@ -135,6 +148,7 @@ void AppSnackbar::show(
     m_title = title;
     m_solid = false;
     m_tint = QColor();
+    m_ink = QColor();
     m_glyph.clear();
     m_top = false;
     m_actionLabel.clear();

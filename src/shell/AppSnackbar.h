@@ -62,6 +62,11 @@ public:
     void showNotice(const QString& title, const QString& message, const QColor& background,
         qint64 durationMs, bool top, const QString& glyph, const QString& actionLabel = QString(),
         std::function<void()> action = {});
+    // A titled notice in its own background and text colours, at the top of
+    // the screen or the bottom, with an optional action button.
+    void showColoured(const QString& title, const QString& message, const QColor& background,
+        const QColor& foreground, qint64 durationMs, bool top = false,
+        const QString& actionLabel = QString(), std::function<void()> action = {});
     // The shown notice's action, once; the notice goes.
     Q_INVOKABLE void runAction();
     Q_INVOKABLE void dismiss();
@@ -83,6 +88,8 @@ public:
     }
     QColor foreground() const
     {
+        if (m_ink.isValid())
+            return m_ink;
         return m_title.isEmpty() || m_solid ? QColor(Qt::white) : darkForegroundFor(m_kind);
     }
     qint64 durationMs() const { return m_durationMs; }
@@ -115,6 +122,7 @@ private:
     bool m_showing = false;
     bool m_solid = false;
     QColor m_tint; // invalid: the kind's own
+    QColor m_ink; // invalid: white or the kind's dark text
     QString m_glyph; // empty: the kind's own
     bool m_top = false;
     QString m_actionLabel;

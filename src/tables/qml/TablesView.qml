@@ -1,0 +1,352 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Brelvo.Shell
+import Brelvo.Tables
+import Brelvo.CartPanel
+
+// The dine-in floor: every section with its tables as cards, the counts,
+// the legend and the booking banner. A card opens its table, pays it or
+// prints its bill; everything is read from the floor controller.
+Rectangle {
+    id: floorView
+    required property FloorController controller
+    readonly property color accent: "#FF6F00"
+
+    objectName: "tablesView"
+    color: TC.page
+
+    Component.onCompleted: floorView.controller.start()
+
+    Spinner {
+        objectName: "floorSpinner"
+        anchors.centerIn: parent
+        visible: floorView.controller.body === "loading"
+        size: 36
+        strokeWidth: 3
+        color: floorView.accent
+    }
+
+    ErrorStateWidget {
+        id: errorPanel
+        objectName: "floorError"
+        anchors.fill: parent
+        visible: floorView.controller.body === "error"
+        message: floorView.controller.errorMessage
+        Component.onCompleted: errorPanel.onRetry = function() { floorView.controller.retry() }
+    }
+
+    Column {
+        id: floor
+        objectName: "floor"
+        anchors.fill: parent
+        visible: floorView.controller.body === "floor"
+
+        Rectangle {
+            objectName: "bookingBanner"
+            width: parent.width
+            height: 44
+            visible: floorView.controller.bannerText !== ""
+            color: "#00897B"
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                x: 16
+                spacing: 10
+                Label {
+                    text: "\u{1F4C5}"
+                    color: "white"
+                    font.pixelSize: 16
+                }
+                Label {
+                    objectName: "bookingBannerText"
+                    text: floorView.controller.bannerText
+                    color: "white"
+                    font.pixelSize: 15
+                    font.bold: true
+                }
+            }
+        }
+
+        Item {
+            id: top
+            width: parent.width
+            height: topColumn.implicitHeight + 24
+            Column {
+                id: topColumn
+                x: 16
+                y: 12
+                width: parent.width - 32
+                spacing: 10
+                Label {
+                    objectName: "floorTitle"
+                    text: floorView.controller.seatLabelPlural
+                    color: TC.text1
+                    font.pixelSize: 22
+                    font.bold: true
+                }
+                Rectangle {
+                    width: parent.width
+                    height: 64
+                    radius: 12
+                    color: TC.card
+                    border.color: TC.border
+                    Row {
+                        anchors.fill: parent
+                        Repeater {
+                            model: [
+                                { label: "Total " + floorView.controller.seatLabelPlural, value: floorView.controller.totalTables, glyph: "\u25A6", key: "total" },
+                                { label: "Occupied", value: floorView.controller.occupiedTables, glyph: "\u25CF", key: "occupied" },
+                                { label: "Available", value: floorView.controller.availableTables, glyph: "\u2714", key: "available" }
+                            ]
+                            delegate: Item {
+                                id: stat
+                                required property var modelData
+                                required property int index
+                                width: parent.width / 3
+                                height: parent.height
+                                Rectangle {
+                                    visible: stat.index > 0
+                                    width: 1
+                                    height: parent.height - 20
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    color: TC.border
+                                }
+                                Row {
+                                    anchors.centerIn: parent
+                                    spacing: 10
+                                    Label {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: stat.modelData.glyph
+                                        color: floorView.accent
+                                        font.pixelSize: 20
+                                    }
+                                    Column {
+                                        Label {
+                                            text: stat.modelData.label
+                                            color: TC.text2
+                                            font.pixelSize: 12
+                                        }
+                                        Label {
+                                            objectName: "count_" + stat.modelData.key
+                                            text: String(stat.modelData.value)
+                                            color: floorView.accent
+                                            font.pixelSize: 20
+                                            font.bold: true
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                Flow {
+                    objectName: "floorLegend"
+                    width: parent.width
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 14
+                    Repeater {
+                        model: [
+                            { label: "Merged", dot: "#1565C0", second: "#E65100" },
+                            { label: "Unpaid", dot: "#FB8C00", second: "" },
+                            { label: "Occupied", dot: "#FF6F00", second: "" },
+                            { label: "Available", dot: "#43A047", second: "" }
+                        ]
+                        delegate: Row {
+                            id: legendItem
+                            required property var modelData
+                            spacing: 5
+                            Item {
+                                width: legendItem.modelData.second !== "" ? 16 : 10
+                                height: 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                Rectangle {
+                                    width: 10
+                                    height: 10
+                                    radius: 5
+                                    color: legendItem.modelData.dot
+                                }
+                                Rectangle {
+                                    visible: legendItem.modelData.second !== ""
+                                    x: 6
+                                    width: 10
+                                    height: 10
+                                    radius: 5
+                                    color: legendItem.modelData.second !== "" ? legendItem.modelData.second : "transparent"
+                                }
+                            }
+                            Label {
+                                text: legendItem.modelData.label
+                                color: TC.text2
+                                font.pixelSize: 12
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: floor.height - top.height - (floorView.controller.bannerText !== "" ? 44 : 0)
+
+            Label {
+                objectName: "noSections"
+                anchors.centerIn: parent
+                visible: floorView.controller.sections.length === 0
+                text: "No dining sections found"
+                color: TC.text2
+                font.pixelSize: 16
+            }
+
+            ListView {
+                id: sectionList
+                objectName: "sectionList"
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                clip: true
+                spacing: 18
+                bottomMargin: 16
+                model: floorView.controller.sections
+                readonly property int columns: floorView.controller.columnsFor(width)
+                delegate: Column {
+                    id: sectionBlock
+                    required property var modelData
+                    width: sectionList.width
+                    spacing: 10
+                    Row {
+                        spacing: 10
+                        Rectangle {
+                            width: 30
+                            height: 30
+                            radius: 8
+                            color: "#FFF3E0"
+                            Label {
+                                anchors.centerIn: parent
+                                text: "\u25A4"
+                                color: floorView.accent
+                                font.pixelSize: 16
+                            }
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: sectionBlock.modelData.name
+                            color: TC.text1
+                            font.pixelSize: 17
+                            font.bold: true
+                        }
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: pill.implicitWidth + 16
+                            height: 22
+                            radius: 11
+                            color: "#FFE0B2"
+                            Label {
+                                id: pill
+                                objectName: "sectionPill"
+                                anchors.centerIn: parent
+                                text: sectionBlock.modelData.count + " " + floorView.controller.seatLabelPlural.toLowerCase()
+                                color: "#E65100"
+                                font.pixelSize: 12
+                            }
+                        }
+                    }
+                    Rectangle {
+                        width: parent.width
+                        height: 1
+                        color: TC.border
+                    }
+                    Label {
+                        objectName: "emptySection"
+                        visible: sectionBlock.modelData.count === 0
+                        text: "No " + floorView.controller.seatLabelPlural.toLowerCase() + " in this section"
+                        color: TC.text2
+                        font.pixelSize: 14
+                    }
+                    Grid {
+                        id: grid
+                        visible: sectionBlock.modelData.count > 0
+                        columns: sectionList.columns
+                        spacing: 12
+                        readonly property real cellWidth: (width - spacing * (columns - 1)) / columns
+                        width: parent.width
+                        Repeater {
+                            model: sectionBlock.modelData.tables
+                            delegate: TableCard {
+                                id: tableCard
+                                required property var modelData
+                                objectName: "table-" + modelData.id
+                                width: grid.cellWidth
+                                height: grid.cellWidth / 1.1
+                                table: modelData
+                                salon: floorView.controller.salon
+                                showPrintBill: true
+                                showMarkPaid: true
+                                onTapped: floorView.controller.tapTable(tableCard.modelData.id)
+                                onPrintBillRequested: floorView.controller.printBill(tableCard.modelData.id)
+                                onMarkPaidRequested: {
+                                    paymentDialog.tableId = tableCard.modelData.id
+                                    paymentDialog.info = floorView.controller.paymentDialogFor(tableCard.modelData.id)
+                                    paymentDialog.open()
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    TablePaymentDialog {
+        id: paymentDialog
+        property real tableId: 0
+        parent: Overlay.overlay
+        onChosen: function(method) {
+            paymentDialog.close()
+            if (method === "SPLIT")
+                floorView.controller.markPaidSplit(paymentDialog.tableId)
+            else
+                floorView.controller.markPaid(paymentDialog.tableId, method)
+        }
+    }
+
+    TableBillChooser {
+        id: billChooser
+        parent: Overlay.overlay
+        onChosen: function(index) {
+            billChooser.close()
+            floorView.controller.chooseBill(billChooser.bills.tableId, index)
+        }
+    }
+
+    Connections {
+        target: floorView.controller
+        function onBillChooserRequested(chooser) {
+            billChooser.bills = chooser
+            billChooser.open()
+        }
+    }
+
+    Popup {
+        id: splitPopup
+        objectName: "floorSplitPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: floorView.controller.splitDialog !== null
+        padding: 0
+        background: Item {}
+        contentItem: Column {
+            width: 420
+            Repeater {
+                model: floorView.controller.splitDialog ? [floorView.controller.splitDialog] : []
+                delegate: SplitPaymentDialog {
+                    required property var modelData
+                    width: 420
+                    controller: modelData
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,855 @@
+// The dine-in floor's behaviour over a fake back office and the real local
+// stores on a manual clock: columns and counts, the table guard and picker,
+// opening a table, the seated guest, the seat picker, and a table's payment
+// and bill from its card.
+#include "ApiService.h"
+#include "AppSnackbar.h"
+#include "AppStateController.h"
+#include "CustomersController.h"
+#include "DatabaseService.h"
+#include "DiningSectionsController.h"
+#include "DotEnv.h"
+#include "EscPosDecoder.h"
+#include "FakeBackOffice.h"
+#include "FakeReachability.h"
+#include "FloorController.h"
+#include "FloorLayout.h"
+#include "FloorSheets.h"
+#include "LocalOrderService.h"
+#include "Preferences.h"
+#include "PrinterProvider.h"
+#include "PrintingRig.h"
+#include "SeatPickerController.h"
+#include "SeatedGuest.h"
+#include "ServiceRegistry.h"
+#include "ServiceSelectionController.h"
+#include "SignedOutTerminal.h"
+#include "StoreInfoManager.h"
+#include "TablePayments.h"
+#include "TablePickerSheetController.h"
+#include "TableService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+
+constexpr qint64 kFloorBranch = 7;
+
+QJsonObject floorTestSection(qint64 id, const QString& name)
+{
+    return { { "id", id }, { "name", name }, { "description", "" }, { "status", 1 },
+        { "order", id }, { "branch_id", kFloorBranch }, { "created_at", "2026-03-01T09:00:00.000" },
+        { "updated_at", "2026-03-01T09:00:00.000" } };
+}
+
+QJsonObject floorTestTable(qint64 id, const QString& name, qint64 section, bool occupied = false)
+{
+    QJsonObject table { { "id", id }, { "name", name }, { "capacity", 4 }, { "is_occupied", occupied },
+        { "dining_section_id", section } };
+    if (occupied)
+        table.insert("current_order",
+            QJsonObject { { "id", 9000 + id }, { "order_no", QStringLiteral("ORD-%1").arg(9000 + id) },
+                { "total", "450.00" } });
+    return table;
+}
+
+QJsonObject floorTestOrder(qint64 id, const QString& number, const QString& total)
+{
+    return { { "id", id }, { "order_no", number }, { "total", total } };
+}
+
+TableModel floorTestModel(const QJsonObject& json)
+{
+    return TableModel::read(json);
+}
+
+} // namespace
+
+class TestFloor : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedOutTerminal> terminal;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<FakeBackOffice> fake;
+    ApiService* api = nullptr;
+    DatabaseService* db = nullptr;
+    ServiceSelectionController* selection = nullptr;
+    DiningSectionsController* sections = nullptr;
+    QStringList menuOpenings;
+    QVariantList menuArguments;
+
+    static void run(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+    static TableService& binding() { return TableService::registerShared(); }
+
+    // The branch's floor as the back office lists it.
+    void serveFloor(const QMap<qint64, QJsonArray>& tablesBySection, const QStringList& names = {})
+    {
+        QJsonArray list;
+        qint64 n = 0;
+        for (auto it = tablesBySection.cbegin(); it != tablesBySection.cend(); ++it, ++n)
+            list.append(floorTestSection(it.key(), n < names.size() ? names.at(n) : QStringLiteral("Hall %1").arg(it.key())));
+        fake->on("GET", "/waiter/dining-sections", FakeResponse::json({ { "data", list } }));
+        for (auto it = tablesBySection.cbegin(); it != tablesBySection.cend(); ++it)
+            fake->on("GET", QStringLiteral("/waiter/tables-by-section/%1").arg(it.key()),
+                FakeResponse::json({ { "data", it.value() } }));
+    }
+
+    void loadFloor() { run(sections->fetchDiningSections()); }
+
+    std::unique_ptr<FloorController> makeFloor(const QVariant& arguments = {})
+    {
+        FloorController::Peers peers;
+        peers.openMenu = [this](const QVariant& args) {
+            menuOpenings << QStringLiteral("/menu");
+            menuArguments << args;
+        };
+        return std::make_unique<FloorController>(*sections, arguments, std::move(peers));
+    }
+
+    static QString selectedService()
+    {
+        return ServiceRegistry::instance().find<ServiceSelectionController>()->orderType();
+    }
+
+    void goOffline()
+    {
+        // The port closes: a call gets no answer.
+        const quint16 port = fake->port();
+        fake.reset();
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api\nAPI_KEY=k\n").arg(port));
+    }
+
+    // The register, without its start-up load and walk-in selection.
+    std::unique_ptr<CustomersController> guestRegister;
+    CustomersController* customers()
+    {
+        guestRegister = std::make_unique<CustomersController>(api);
+        return guestRegister.get();
+    }
+
+private slots:
+    void init()
+    {
+        terminal = std::make_unique<SignedOutTerminal>();
+        clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
+        Clock::setInstance(clock.get());
+        fake = std::make_unique<FakeBackOffice>();
+        QVERIFY(fake->listen());
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
+        ApiService::setStaffTokenLookup([] { return std::optional<QString>("staff-tok"); });
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", kFloorBranch } });
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        api = registry.put(new ApiService);
+        registry.put(new AppStateController);
+        selection = registry.put(new ServiceSelectionController);
+        registry.put<NetworkConnectivityService>(probesTo(fake->port()));
+        sections = &DiningSectionsController::ensureRegistered();
+        run(binding().resetAll());
+        AppSnackbar::instance().reset();
+        menuOpenings.clear();
+        menuArguments.clear();
+    }
+
+    void cleanup()
+    {
+        FloorSheets::instance().setHosted(false);
+        AppSnackbar::instance().reset();
+        guestRegister.reset();
+        if (db)
+            db->closeDatabase();
+        db = nullptr;
+        ServiceRegistry::instance().reset();
+        ApiService::setStaffTokenLookup({});
+        StoreInfoManager::reset();
+        Preferences::resetShared();
+        fake.reset();
+        Clock::setInstance(nullptr);
+        clock.reset();
+        terminal.reset();
+    }
+
+    // ------------------------------------------------------------ layout
+
+    void columns_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("floor 150") << false << 150.0 << 1;
+        QTest::newRow("floor 1000") << false << 1000.0 << 5;
+        QTest::newRow("floor 3000") << false << 3000.0 << 12;
+        QTest::newRow("picker 300") << true << 300.0 << 2;
+        QTest::newRow("picker 1000") << true << 1000.0 << 5;
+        QTest::newRow("picker 2000") << true << 2000.0 << 8;
+    }
+    void columns()
+    {
+        QFETCH(bool, picker);
+        QFETCH(double, width);
+        QFETCH(int, columns);
+        QCOMPARE(picker ? FloorLayout::pickerColumns(width) : FloorLayout::floorColumns(width), columns);
+    }
+
+    void countsAndSectionPills()
+    {
+        QJsonArray main;
+        for (int i = 1; i <= 9; ++i)
+            main.append(floorTestTable(i, QStringLiteral("T%1").arg(i), 1, i <= 3));
+        serveFloor({ { 1, main }, { 2, QJsonArray { floorTestTable(20, "Patio", 2) } }, { 3, QJsonArray {} } },
+            { "Main", "Patio", "Bar" });
+        loadFloor();
+        auto floor = makeFloor();
+        QCOMPARE(floor->body(), QStringLiteral("floor"));
+        QCOMPARE(floor->totalTables(), 10);
+        QCOMPARE(floor->occupiedTables(), 3);
+        QCOMPARE(floor->availableTables(), 7);
+        const QVariantList shown = floor->sections();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.at(1).toMap().value("count").toInt(), 1);
+        QCOMPARE(shown.at(2).toMap().value("count").toInt(), 0);
+        QVERIFY(menuOpenings.isEmpty());
+    }
+
+    void bannerTexts_data()
+    {
+        QTest::addColumn<QVariant>("arguments");
+        QTest::addColumn<QString>("text");
+        const QVariantMap priya { { "id", 5 }, { "customer_name", "Priya" },
+            { "dining_table", QVariantMap { { "id", 4 }, { "name", "T4" } } } };
+        QVariantMap untabled = priya;
+        untabled.remove("dining_table");
+        QTest::newRow("reservation with table")
+            << QVariant(QVariantMap { { "reservation", priya } }) << "Tap a table to seat Priya (booked: T4)";
+        QTest::newRow("reservation without table")
+            << QVariant(QVariantMap { { "reservation", untabled } }) << "Tap a table to seat Priya";
+        QTest::newRow("appointment without a name")
+            << QVariant(QVariantMap { { "appointment", QVariantMap { { "id", 6 } } } })
+            << "Tap a table to start the appointment";
+        QTest::newRow("no booking") << QVariant(QStringLiteral("x")) << "";
+    }
+    void bannerTexts()
+    {
+        QFETCH(QVariant, arguments);
+        QFETCH(QString, text);
+        QCOMPARE(FloorLayout::bannerText(arguments, QStringLiteral("Table")), text);
+    }
+
+    void errorWithoutSectionsShowsTheErrorPanel()
+    {
+        fake->on("GET", "/waiter/dining-sections", FakeResponse::failure(500, "Server down"));
+        loadFloor();
+        auto floor = makeFloor();
+        QCOMPARE(floor->body(), QStringLiteral("error"));
+        QVERIFY(!floor->errorMessage().isEmpty());
+    }
+
+    // ------------------------------------------------------------ guard
+
+    void takeawayNeedsNoTable()
+    {
+        selection->setOrderType(QStringLiteral("TAKEAWAY"));
+        QVERIFY(QCoro::waitFor(TablePicker::ensureTableSelected()));
+        QVERIFY(fake->requests().isEmpty());
+    }
+
+    void theOnlyFreeTableIsBoundWithoutASheet()
+    {
+        serveFloor({ { 3, QJsonArray { floorTestTable(31, "Window", 3) } } }, { "Garden" });
+        selection->setOrderType(QStringLiteral("DINEIN"));
+        QSignalSpy sheets(&FloorSheets::instance(), &FloorSheets::tablePickerRequested);
+        FloorSheets::instance().setHosted(true);
+        QVERIFY(QCoro::waitFor(TablePicker::ensureTableSelected()));
+        QCOMPARE(sheets.count(), 0);
+        QCOMPARE(binding().tableValue(), QStringLiteral("Window"));
+        QCOMPARE(binding().floorValue(), QStringLiteral("3"));
+        QCOMPARE(binding().tableNumber(), QStringLiteral("31"));
+        QCOMPARE(binding().floorName(), QStringLiteral("Garden"));
+        QCOMPARE(binding().isOccupied(), QStringLiteral("false"));
+        QCOMPARE(binding().orderId(), QString());
+        QCOMPARE(selectedService(), QStringLiteral("DINEIN"));
+        // Bound now: the next action goes on at once.
+        fake->clearRequests();
+        QVERIFY(QCoro::waitFor(TablePicker::ensureTableSelected()));
+        QVERIFY(fake->requests().isEmpty());
+    }
+
+    void theOnlyOccupiedTableRefuses()
+    {
+        serveFloor({ { 3, QJsonArray { floorTestTable(1, "T1", 3, true) } } });
+        selection->setOrderType(QStringLiteral("DINEIN"));
+        QVERIFY(!QCoro::waitFor(TablePicker::ensureTableSelected()));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Table Occupied"));
+        QCOMPARE(AppSnackbar::instance().message(),
+            QStringLiteral("T1 already has an active order. Please complete or close it first."));
+        QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFFFE0B2));
+        QCOMPARE(AppSnackbar::instance().foreground(), QColor::fromRgba(0xFFEF6C00));
+        QVERIFY(AppSnackbar::instance().atTop());
+        QCOMPARE(AppSnackbar::instance().durationMs(), 3000);
+        QVERIFY(binding().tableNumber().isEmpty());
+    }
+
+    void emptyCachedTablesReloadFirst()
+    {
+        int tableReads = 0;
+        fake->on("GET", "/waiter/dining-sections",
+            FakeResponse::json({ { "data", QJsonArray { floorTestSection(3, "Garden") } } }));
+        fake->on("GET", "/waiter/tables-by-section/3", [&tableReads](const RecordedRequest&) {
+            ++tableReads;
+            return FakeResponse::json({ { "data",
+                tableReads == 1 ? QJsonArray {} : QJsonArray { floorTestTable(31, "Window", 3) } } });
+        });
+        selection->setOrderType(QStringLiteral("DINEIN"));
+        QVERIFY(QCoro::waitFor(TablePicker::ensureTableSelected()));
+        QCOMPARE(tableReads, 2);
+        QCOMPARE(binding().tableValue(), QStringLiteral("Window"));
+    }
+
+    void thePickerSheet_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("bound");
+        QTest::newRow("cross") << "dismiss" << false << "";
+        QTest::newRow("occupied then free") << "occupied,free" << true << "T2";
+        QTest::newRow("no host") << "" << false << "";
+    }
+    void thePickerSheet()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, answer);
+        QFETCH(QString, bound);
+        serveFloor({ { 1, QJsonArray { floorTestTable(1, "T1", 1, true), floorTestTable(2, "T2", 1) } } });
+        selection->setOrderType(QStringLiteral("DINEIN"));
+        FloorSheets::instance().setHosted(!action.isEmpty());
+        bool stayedOpen = true;
+        connect(&FloorSheets::instance(), &FloorSheets::tablePickerRequested, this,
+            [&](TablePickerSheetController* sheet) {
+                QSignalSpy closed(sheet, &TablePickerSheetController::closed);
+                for (const QString& step : action.split(',')) {
+                    if (step == QLatin1String("dismiss")) {
+                        sheet->dismiss();
+                    } else if (step == QLatin1String("occupied")) {
+                        run(sheet->chooseTable(floorTestModel(floorTestTable(1, "T1", 1, true))));
+                        stayedOpen = closed.isEmpty();
+                        QCOMPARE(AppSnackbar::instance().message(),
+                            QStringLiteral("T1 already has an active order. Please select a free table."));
+                    } else if (step == QLatin1String("free")) {
+                        sheet->tapTable(2);
+                    }
+                }
+            });
+        QCOMPARE(QCoro::waitFor(TablePicker::ensureTableSelected()), answer);
+        QVERIFY(stayedOpen);
+        QCOMPARE(binding().tableValue(), bound);
+        disconnect(&FloorSheets::instance(), nullptr, this, nullptr);
+    }
+
+    // ------------------------------------------------------------ opening
+
+    void openTargets_data()
+    {
+        QTest::addColumn<qint64>("tapped");
+        QTest::addColumn<qint64>("opened");
+        QTest::newRow("merged member opens its primary") << qint64(6) << qint64(5);
+        QTest::newRow("primary not loaded: the member itself") << qint64(7) << qint64(7);
+        QTest::newRow("plain table") << qint64(1) << qint64(1);
+    }
+    void openTargets()
+    {
+        QFETCH(qint64, tapped);
+        QFETCH(qint64, opened);
+        QJsonObject primary = floorTestTable(5, "T5", 1, true);
+        primary.insert("merge_group_id", 9);
+        primary.insert("is_merge_primary", true);
+        QJsonObject member = floorTestTable(6, "T6", 1, true);
+        member.insert("merge_group_id", 9);
+        member.insert("primary_table_id", 5);
+        QJsonObject orphan = floorTestTable(7, "T7", 1);
+        orphan.insert("merge_group_id", 10);
+        orphan.insert("primary_table_id", 99);
+        QMap<qint64, QList<TableModel>> held { { 1,
+            { floorTestModel(floorTestTable(1, "T1", 1)), floorTestModel(primary), floorTestModel(member),
+                floorTestModel(orphan) } } };
+        const auto table = FloorLayout::findTable(held, tapped);
+        QVERIFY(table);
+        QCOMPARE(FloorLayout::openTarget(held, *table).id, opened);
+    }
+
+    void aFreeTableOpensOnTheMenu()
+    {
+        serveFloor({ { 1, QJsonArray { floorTestTable(1, "T1", 1), floorTestTable(2, "T2", 1) } },
+                       { 2, QJsonArray { floorTestTable(40, "Lost", 99) } } },
+            { "Main", "Patio" });
+        loadFloor();
+        auto floor = makeFloor(QVariantMap { { "appointment", QVariantMap { { "id", 3 }, { "customer_name", "Ann" } } } });
+        floor->tapTable(40);
+        QTRY_COMPARE(menuOpenings.size(), 1);
+        QCOMPARE(binding().tableValue(), QStringLiteral("Lost"));
+        // Its section is not loaded: the selected one names it.
+        QCOMPARE(binding().floorName(), sections->selectedSectionName());
+        QCOMPARE(binding().isOccupied(), QStringLiteral("false"));
+        QCOMPARE(binding().orderId(), QString());
+        QCOMPARE(binding().orderNumber(), QString());
+        QCOMPARE(selectedService(), QStringLiteral("DINEIN"));
+        QVERIFY(menuArguments.first().toMap().contains("appointment"));
+    }
+
+    void twoBillsAskWhichToOpen()
+    {
+        QJsonObject t4 = floorTestTable(4, "T4", 1, true);
+        t4.insert("current_order", floorTestOrder(41, "A-41", "200.00"));
+        t4.insert("active_orders",
+            QJsonArray { floorTestOrder(41, "A-41", "200.00"), floorTestOrder(42, "A-42", "450") });
+        serveFloor({ { 1, QJsonArray { t4, floorTestTable(5, "T5", 1) } } });
+        loadFloor();
+        auto floor = makeFloor();
+        QSignalSpy chooser(floor.get(), &FloorController::billChooserRequested);
+        floor->tapTable(4);
+        QTRY_COMPARE(chooser.count(), 1);
+        QVERIFY(menuOpenings.isEmpty());
+        const QVariantMap shown = chooser.first().first().toMap();
+        QCOMPARE(shown.value("title").toString(), QStringLiteral("T4 has 2 open bills"));
+        QCOMPARE(shown.value("subtitle").toString(), QStringLiteral("Choose the bill to open"));
+        const QVariantList rows = shown.value("rows").toList();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).toMap().value("title").toString(), QStringLiteral("Order #A-42"));
+        QCOMPARE(rows.at(1).toMap().value("subtitle").toString(), QStringLiteral("Total 450.00"));
+        floor->chooseBill(4, 1);
+        QTRY_COMPARE(menuOpenings.size(), 1);
+        QCOMPARE(binding().orderId(), QStringLiteral("42"));
+        QCOMPARE(binding().orderNumber(), QStringLiteral("A-42"));
+        QCOMPARE(binding().isOccupied(), QStringLiteral("true"));
+    }
+
+    void aOneTableBranchOpensItEveryTime()
+    {
+        QJsonObject only = floorTestTable(8, "Solo", 1, true);
+        only.insert("active_orders",
+            QJsonArray { floorTestOrder(9008, "ORD-9008", "450.00"), floorTestOrder(77, "B", "1") });
+        serveFloor({ { 1, QJsonArray { only } } });
+        for (int visit = 1; visit <= 2; ++visit) {
+            auto floor = makeFloor();
+            floor->start();
+            QTRY_COMPARE(menuOpenings.size(), visit);
+            QCOMPARE(floor->body(), QStringLiteral("loading"));
+            QCOMPARE(binding().tableValue(), QStringLiteral("Solo"));
+            QCOMPARE(binding().orderId(), QStringLiteral("9008"));
+            run(binding().resetAll());
+        }
+    }
+
+    // ------------------------------------------------------------ seated guest
+
+    void phoneMatches_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("last ten digits") << "+91 98765-43210" << "0098765 43210" << true;
+        QTest::newRow("different last ten") << "9876543210" << "9876543211" << false;
+        QTest::newRow("short, equal") << "12-345" << "12345" << true;
+        QTest::newRow("short, suffix only") << "912345" << "12345" << false;
+        QTest::newRow("no digit wanted") << "12345" << "n/a" << false;
+    }
+    void phoneMatches()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, wanted);
+        QFETCH(bool, match);
+        Customer blank;
+        blank.id = 1;
+        Customer other;
+        other.id = 2;
+        other.phone = stored;
+        const auto found = SeatedGuest::findCustomerByPhone({ blank, other }, wanted);
+        QCOMPARE(found.has_value(), match);
+        if (match)
+            QCOMPARE(found->id, qint64(2));
+    }
+
+    void newGuestBodies_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("+44") << "+44 7700-900 123" << "+44" << "7700900123";
+        QTest::newRow("unknown code") << "+33 612 345" << "+91" << "33612345";
+        QTest::newRow("no plus") << " 98765 43210 " << "+91" << "9876543210";
+    }
+    void newGuestBodies()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, code);
+        QFETCH(QString, digits);
+        const QVariantMap body = SeatedGuest::newCustomerBody(QStringLiteral("  Priya "), phone);
+        QCOMPARE(body, (QVariantMap { { "country_code", code }, { "email", "" }, { "name", "Priya" },
+                           { "phone", digits }, { "status", 5 }, { "gstin", "" }, { "company_name", "" } }));
+    }
+
+    void aNewGuestIsCreatedAndSelected()
+    {
+        bool created = false;
+        fake->on("GET", "/admin/pos/customers", [&created](const RecordedRequest&) {
+            QJsonArray list { QJsonObject { { "id", 3 }, { "name", "Walk In" }, { "phone", "" } } };
+            if (created)
+                list.append(QJsonObject { { "id", 88 }, { "name", "Priya" }, { "phone", "7700900123" } });
+            return FakeResponse::json({ { "data", list } });
+        });
+        fake->on("POST", "/admin/customer", [&created](const RecordedRequest&) {
+            created = true;
+            return FakeResponse::json({ { "success", true }, { "data", QJsonObject { { "id", 88 } } } }, 201);
+        });
+        CustomersController* register_ = customers();
+        SeatedReservation guest;
+        guest.customerName = QStringLiteral("Priya");
+        guest.customerPhone = QStringLiteral("+44 7700-900 123");
+        run(SeatedGuest::load(guest, register_, api));
+        const QList<RecordedRequest> posted = fake->requestsTo("/admin/customer");
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().json(),
+            (QJsonObject { { "country_code", "+44" }, { "email", "" }, { "name", "Priya" },
+                { "phone", "7700900123" }, { "status", 5 }, { "gstin", "" }, { "company_name", "" } }));
+        QCOMPARE(register_->getSelectedCustomerId(), qint64(88));
+    }
+
+    void aGuestWithoutDigitsIsNotLoaded()
+    {
+        CustomersController* register_ = customers();
+        SeatedReservation guest;
+        guest.customerName = QStringLiteral("Priya");
+        guest.customerPhone = QStringLiteral("n/a");
+        guest.customer = BookingCustomer { .id = 5, .name = QStringLiteral("Priya") };
+        run(SeatedGuest::load(guest, register_, api));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Guest not loaded"));
+        QCOMPARE(AppSnackbar::instance().message(),
+            QStringLiteral("Couldn't load guest Priya. Choose the customer manually."));
+        QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFFFF3E0));
+        QCOMPARE(AppSnackbar::instance().foreground(), QColor::fromRgba(0xFFE65100));
+        QVERIFY(fake->requestsTo("/admin/pos/customers").isEmpty());
+    }
+
+    void aLateGuestLookupLeavesANewerChoice()
+    {
+        CustomersController* register_ = customers();
+        FakeResponse held = FakeResponse::json({ { "data",
+            QJsonArray { QJsonObject { { "id", 21 }, { "name", "Asha" }, { "phone", "9000000031" } },
+                QJsonObject { { "id", 22 }, { "name", "Ravi" }, { "phone", "9000000032" } } } } });
+        held.held = true;
+        fake->on("GET", "/admin/pos/customers", held);
+        SeatedReservation guest;
+        guest.customerName = QStringLiteral("Asha");
+        guest.customerPhone = QStringLiteral("9000000031");
+        bool done = false;
+        auto lookup = [&]() -> QCoro::Task<> {
+            co_await SeatedGuest::load(guest, register_, api);
+            done = true;
+        };
+        auto running = lookup();
+        QTRY_COMPARE(fake->requestsTo("/admin/pos/customers").size(), 1);
+        // The cashier picks someone while the lookup waits.
+        Customer chosen;
+        chosen.id = 22;
+        chosen.name = QStringLiteral("Ravi");
+        register_->setSelectedCustomer(chosen);
+        fake->releaseHeld();
+        QTRY_VERIFY(done);
+        QCOMPARE(register_->getSelectedCustomerId(), qint64(22));
+    }
+
+    // ------------------------------------------------------------ seat picker
+
+    void seatPickerDefaultsAndBanner()
+    {
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", kFloorBranch },
+            { "posSettings", QJsonObject { { "seat_service_enabled", true },
+                                 { "seat_screens", QJsonArray { "Hall 2" } } } } });
+        Preferences& preferences = Preferences::instance();
+        SeatPickerController picker(preferences, binding());
+        QCOMPARE(picker.banner(), QStringLiteral("SELECT SCREEN"));
+        QCOMPARE(picker.rows().size(), 26);
+        QCOMPARE(picker.rows().first(), QStringLiteral("A"));
+        QCOMPARE(picker.rows().last(), QStringLiteral("Z"));
+        QCOMPARE(picker.maxNumber(), 50);
+        picker.loadRememberedScreen();
+        // The only screen is preselected, and not remembered for that.
+        QCOMPARE(picker.screen(), QStringLiteral("Hall 2"));
+        QVERIFY(preferences.getString(SeatPickerController::kRememberedKey).isEmpty());
+        picker.chooseRow(QStringLiteral("C"));
+        QVERIFY(!picker.ready());
+        picker.chooseSeat(QStringLiteral("12"));
+        QCOMPARE(picker.banner(), QStringLiteral("HALL 2   C12"));
+        QCOMPARE(picker.rowsTitle(), QStringLiteral("Row C - choose your seat"));
+        QSignalSpy closed(&picker, &SeatPickerController::closed);
+        run(picker.confirmSeat());
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(binding().seatLabel(), QStringLiteral("C12"));
+        QCOMPARE(binding().tableValue(), QStringLiteral("Hall 2 \u00B7 C12"));
+    }
+
+    void seatPickerScreenSwitch_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("seat");
+        QTest::addColumn<QString>("keptRow");
+        QTest::addColumn<QString>("keptSeat");
+        QTest::newRow("C12 stays") << "C" << "12" << "C" << "12";
+        QTest::newRow("K goes with its seat") << "K" << "5" << "" << "";
+        QTest::newRow("C25 keeps the row") << "C" << "25" << "C" << "";
+    }
+    void seatPickerScreenSwitch()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, seat);
+        QFETCH(QString, keptRow);
+        QFETCH(QString, keptSeat);
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", kFloorBranch },
+            { "posSettings",
+                QJsonObject { { "seat_service_enabled", true }, { "seat_screens", QJsonArray { "Big", "Small" } },
+                    { "seat_screen_ranges",
+                        QJsonObject { { "Big", QJsonObject { { "row_from", "A" }, { "row_to", "M" }, { "max_number", 30 } } },
+                            { "Small", QJsonObject { { "row_from", "A" }, { "row_to", "F" }, { "max_number", 20 } } } } } } } });
+        SeatPickerController picker(Preferences::instance(), binding());
+        picker.loadRememberedScreen();
+        QCOMPARE(picker.screen(), QString()); // two screens, none remembered
+        picker.pickScreen(QStringLiteral("Big"));
+        picker.chooseRow(row);
+        picker.chooseSeat(seat);
+        picker.pickScreen(QStringLiteral("Small"));
+        QCOMPARE(picker.row(), keptRow);
+        QCOMPARE(picker.number(), keptSeat);
+        QCOMPARE(picker.maxNumber(), 20);
+        // Remembered though the sheet is dismissed.
+        picker.dismiss();
+        QCOMPARE(Preferences::instance().getString(SeatPickerController::kRememberedKey), QStringLiteral("Small"));
+        SeatPickerController again(Preferences::instance(), binding());
+        again.loadRememberedScreen();
+        QCOMPARE(again.screen(), QStringLiteral("Small"));
+    }
+
+    void seatShowAnswersForAnEarlierSeat()
+    {
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", kFloorBranch },
+            { "posSettings", QJsonObject { { "seat_service_enabled", true },
+                                 { "seat_screens", QJsonArray { "Hall 2" } } } } });
+        FloorSheets::instance().setHosted(true);
+        connect(&FloorSheets::instance(), &FloorSheets::seatPickerRequested, this,
+            [](SeatPickerController* sheet) { sheet->dismiss(); });
+        QVERIFY(!QCoro::waitFor(FloorSheets::instance().showSeatPicker()));
+        run(binding().updateSeat(QStringLiteral("B3"), QStringLiteral("Hall 2")));
+        QVERIFY(QCoro::waitFor(FloorSheets::instance().showSeatPicker()));
+        disconnect(&FloorSheets::instance(), nullptr, this, nullptr);
+    }
+
+    // ------------------------------------------------------------ payment
+
+    void amountTexts_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 450.0 << "450.0";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("cents") << 412.75 << "412.75";
+    }
+    void amountTexts()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, text);
+        QCOMPARE(TablePayments::amountText(amount), text);
+    }
+
+    void splitNamesAndEntries_data()
+    {
+        QTest::addColumn<QList<SplitPaymentLine>>("lines");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("equal cash and card") << QList<SplitPaymentLine> { { "cash", 300 }, { "card", 300 } } << "CASH";
+        QTest::newRow("online largest") << QList<SplitPaymentLine> { { "cash", 100 }, { "online", 500 } } << "UPI";
+        QTest::newRow("card largest") << QList<SplitPaymentLine> { { "cash", 100 }, { "card", 500 } } << "CARD";
+    }
+    void splitNamesAndEntries()
+    {
+        QFETCH(QList<SplitPaymentLine>, lines);
+        QFETCH(QString, method);
+        QCOMPARE(TablePayments::splitMethodText(lines), method);
+        const QJsonArray entries = TablePayments::splitEntries(lines, QStringLiteral("SPLIT_1"));
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).toObject().value("transaction_no").toString(), QStringLiteral("SPLIT_1_1"));
+        QCOMPARE(entries.at(1).toObject().value("transaction_no").toString(), QStringLiteral("SPLIT_1_2"));
+        QCOMPARE(entries.at(0).toObject().value("method").toInt(), 1);
+    }
+
+    void cashPaymentClosesTheOrderOnce()
+    {
+        FakeResponse held = FakeResponse::json({ { "success", true }, { "message", "ok" } });
+        held.held = true;
+        fake->on("POST", "/frontend/customer/order/payment-update", held);
+        fake->on("POST", "/admin/pos-order/change-status/9004", FakeResponse::json({ { "status", true } }));
+        serveFloor({ { 1, QJsonArray { floorTestTable(4, "T4", 1, true) } } });
+        int reloads = 0;
+        TablePayments payments({ .pickSplit = {}, .reload = [&reloads]() -> QCoro::Task<> {
+            ++reloads;
+            co_return;
+        } });
+        const TableModel t4 = floorTestModel(floorTestTable(4, "T4", 1, true));
+        auto first = payments.markTablePaid(t4, QStringLiteral("CASH"));
+        QTRY_COMPARE(fake->requestsTo("/frontend/customer/order/payment-update").size(), 1);
+        QVERIFY(payments.isRecording(9004));
+        run(payments.markTablePaid(t4, QStringLiteral("CARD")));
+        fake->releaseHeld();
+        QTRY_COMPARE(reloads, 1);
+        QCOMPARE(fake->requestsTo("/frontend/customer/order/payment-update").size(), 1);
+        const QJsonObject sent = fake->requestsTo("/frontend/customer/order/payment-update").first().json();
+        QVERIFY(QRegularExpression("^CASH_\\d{13}$").match(sent.value("transaction_no").toString()).hasMatch());
+        QCOMPARE(sent.value("payment_method").toString(), QStringLiteral("CASH"));
+        QCOMPARE(sent.value("amount").toDouble(), 450.0);
+        const QList<RecordedRequest> closed = fake->requestsTo("/admin/pos-order/change-status/9004");
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().json().value("status").toInt(), 13);
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Success"));
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Payment recorded for T4"));
+        QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFC8E6C9));
+        QCOMPARE(AppSnackbar::instance().durationMs(), 2000);
+        QVERIFY(!payments.isRecording(9004));
+    }
+
+    void aSplitSendsItsEntries()
+    {
+        fake->on("POST", "/frontend/customer/order/payment-update", FakeResponse::json({ { "success", true } }));
+        TablePayments payments({ .pickSplit = [](double amount) -> QCoro::Task<std::optional<QList<SplitPaymentLine>>> {
+                                    co_return QList<SplitPaymentLine> { { "cash", 100 }, { "online", amount - 100 } };
+                                },
+            .reload = {} });
+        run(payments.markTablePaidSplit(floorTestModel(floorTestTable(4, "T4", 1, true))));
+        const QJsonObject sent = fake->requestsTo("/frontend/customer/order/payment-update").first().json();
+        QCOMPARE(sent.value("payment_method").toString(), QStringLiteral("UPI"));
+        const QString number = sent.value("transaction_no").toString();
+        QVERIFY(QRegularExpression("^SPLIT_\\d{13}$").match(number).hasMatch());
+        const QJsonArray entries = sent.value("payments").toArray();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(1).toObject().value("transaction_no").toString(), number + "_2");
+        QCOMPARE(entries.at(1).toObject().value("method").toInt(), 3);
+    }
+
+    // Only a call that got no answer is queued; a refusal is shown, whatever
+    // words its message holds.
+    void refusalsAndNoAnswer_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("queued");
+        QTest::newRow("not applied") << "applied-false" << "Error"
+                                     << "Payment was not confirmed by the server. Please retry or contact support before closing this order." << 0;
+        QTest::newRow("refusal naming the network") << "network-words" << "Error"
+                                                    << "Network connection to the bank timed out" << 0;
+        QTest::newRow("no answer") << "closed" << "Success" << "Payment recorded for T4" << 1;
+    }
+    void refusalsAndNoAnswer()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(int, queued);
+        db = ServiceRegistry::instance().put(new DatabaseService);
+        QVERIFY(db->initialize().ok());
+        if (answer == QLatin1String("applied-false"))
+            fake->on("POST", "/frontend/customer/order/payment-update",
+                FakeResponse::json({ { "success", true }, { "applied", false } }));
+        else if (answer == QLatin1String("network-words"))
+            fake->on("POST", "/frontend/customer/order/payment-update",
+                FakeResponse::failure(422, "Network connection to the bank timed out"));
+        else
+            goOffline();
+        TablePayments payments({ .pickSplit = {}, .reload = {} });
+        run(payments.markTablePaid(floorTestModel(floorTestTable(4, "T4", 1, true)), QStringLiteral("CARD")));
+        QCOMPARE(AppSnackbar::instance().title(), title);
+        QCOMPARE(AppSnackbar::instance().message(), message);
+        const QVariantList pending = db->getPendingPaymentUpdates().value;
+        QCOMPARE(pending.size(), queued);
+        if (queued) {
+            const QVariantMap update = pending.first().toMap();
+            QCOMPARE(update.value("payment_method").toString(), QStringLiteral("CARD"));
+            QCOMPARE(update.value("amount").toString(), QStringLiteral("450.0"));
+            QCOMPARE(update.value("order_ids").toList(), QVariantList { 9004 });
+        } else {
+            QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFFFCDD2));
+        }
+    }
+
+    // ------------------------------------------------------------ bill
+
+    void aLocalOrderPrintsOfflineFromItsPayload()
+    {
+        PrintingRig printing;
+        LoopbackPrinter receipt;
+        LoopbackPrinter kitchen;
+        QVERIFY(receipt.start());
+        QVERIFY(kitchen.start());
+        printing.save({ loopbackPrinter("bill", receipt, PrinterPurpose::receipt),
+            loopbackPrinter("kot", kitchen, PrinterPurpose::kot) });
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        auto* provider = registry.put(new PrinterProvider(printing.manager.get()));
+        QCoro::waitFor(provider->init());
+        auto* local = registry.put(new LocalOrderService(&printing.db.db, QStringLiteral("9")));
+        const QJsonObject payload { { "table_name", "T4" }, { "total", "450.00" }, { "subtotal", 400 },
+            { "total_tax", 50 }, { "customer_note", "No onions" },
+            { "items", QJsonArray { QJsonObject { { "item_name", "Thali" }, { "quantity", 1 }, { "price", "450.00" } }, 7 } } };
+        const BoxResult<OfflineOrder> saved = local->saveOfflineOrder(
+            QString::fromUtf8(QJsonDocument(payload).toJson()), QStringLiteral("dine_in"), 450);
+        QVERIFY(saved.error.isEmpty());
+        const QVariantMap data = TablePayments::receiptDataFromOfflineOrder(saved.value);
+        QCOMPARE(data.value("source").toInt(), 15);
+        QCOMPARE(data.value("source_text").toString(), QStringLiteral("POS"));
+        QCOMPARE(data.value("order_serial_no").toString(), saved.value.localOrderNumber);
+        QCOMPARE(data.value("items").toList().size(), 1);
+        QCOMPARE(data.value("total").toString(), QStringLiteral("450.00"));
+        QCOMPARE(data.value("order_note").toString(), QStringLiteral("No onions"));
+
+        goOffline();
+        QJsonObject t4 = floorTestTable(4, "T4", 1, true);
+        t4.insert("current_order", floorTestOrder(0, saved.value.localOrderNumber, "450.00"));
+        TablePayments payments({ .pickSplit = {}, .reload = {} });
+        run(payments.printTableBill(floorTestModel(t4)));
+        QTRY_COMPARE(receipt.captures().size(), 1);
+        const QString text = EscPosDecoder::describe(receipt.captures().first()).join('\n');
+        QVERIFY2(text.contains("Thali"), qPrintable(text));
+        QCOMPARE(kitchen.captures().size(), 0);
+        QVERIFY(AppSnackbar::instance().title() != QStringLiteral("Error"));
+        registry.remove<LocalOrderService>({}, true);
+        registry.remove<PrinterProvider>({}, true);
+    }
+
+    void billFailures_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("never stored, offline") << true << "Printing this bill requires an internet connection.";
+        QTest::newRow("no printer") << false << "Failed to print bill: No printer configured";
+    }
+    void billFailures()
+    {
+        QFETCH(bool, offline);
+        QFETCH(QString, message);
+        fake->on("GET", "/admin/pos-order/show/9004",
+            FakeResponse::json({ { "data", QJsonObject { { "id", 9004 }, { "order_serial_no", "S-1" } } } }));
+        PrintingRig printing;
+        auto* provider = ServiceRegistry::instance().put(new PrinterProvider(printing.manager.get()));
+        QCoro::waitFor(provider->init());
+        if (offline)
+            goOffline();
+        TablePayments payments({ .pickSplit = {}, .reload = {} });
+        run(payments.printTableBill(floorTestModel(floorTestTable(4, "T4", 1, true))));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Error"));
+        QCOMPARE(AppSnackbar::instance().message(), message);
+        QVERIFY(!payments.isPrinting(9004));
+        ServiceRegistry::instance().remove<PrinterProvider>({}, true);
+    }
+};
+
+QTEST_MAIN(TestFloor)
+#include "tst_floor.moc"

@@ -1,0 +1,307 @@
+// The floor's screens offscreen over a fake back office: the floor while
+// loading, failed, empty, full, in a salon and with the booking banner; the
+// table and seat pickers upright and landscape; the bill chooser and the
+// payment dialog. Each is grabbed for a look.
+#include "ApiService.h"
+#include "AppSnackbar.h"
+#include "AppStateController.h"
+#include "DiningSectionsController.h"
+#include "DotEnv.h"
+#include "FakeBackOffice.h"
+#include "FakeReachability.h"
+#include "FloorController.h"
+#include "Preferences.h"
+#include "QmlScreenHarness.h"
+#include "SeatPickerController.h"
+#include "ServiceRegistry.h"
+#include "ServiceSelectionController.h"
+#include "SignedOutTerminal.h"
+#include "StoreInfoManager.h"
+#include "TablePickerSheetController.h"
+#include "TableService.h"
+
+#include <QJsonArray>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <QCoro/QCoroTask>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_TablesPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
+
+namespace {
+
+QJsonObject floorScreenSection(qint64 id, const QString& name)
+{
+    return { { "id", id }, { "name", name }, { "description", "" }, { "status", 1 }, { "order", id },
+        { "branch_id", 7 }, { "created_at", "2026-03-01T09:00:00.000" }, { "updated_at", "2026-03-01T09:00:00.000" } };
+}
+
+QJsonObject floorScreenTable(qint64 id, const QString& name, qint64 section, bool occupied)
+{
+    QJsonObject table { { "id", id }, { "name", name }, { "capacity", 4 }, { "is_occupied", occupied },
+        { "dining_section_id", section } };
+    if (occupied)
+        table.insert("current_order", QJsonObject { { "id", 500 + id }, { "order_no", QStringLiteral("ORD-%1").arg(500 + id) },
+                                          { "total", "450.00" }, { "created_at", "2026-03-01T11:30:00" } });
+    return table;
+}
+
+void saveFloorScreenPng(QmlScreenHarness& harness, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screens/floor");
+    QDir().mkpath(dir);
+    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+bool floorItemShown(QQuickItem* item)
+{
+    for (QQuickItem* i = item; i; i = i->parentItem())
+        if (!i->isVisible())
+            return false;
+    return item != nullptr;
+}
+
+QList<QQuickItem*> floorItemsNamed(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    if (!root)
+        return found;
+    if (root->objectName() == name)
+        found << root;
+    for (QQuickItem* child : root->childItems())
+        found += floorItemsNamed(child, name);
+    return found;
+}
+
+} // namespace
+
+class TestFloorScreens : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedOutTerminal> terminal;
+    std::unique_ptr<FakeBackOffice> fake;
+    DiningSectionsController* sections = nullptr;
+
+    static void run(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+
+    void serveTables(int count, int occupied, int sectionCount = 2)
+    {
+        QJsonArray list;
+        for (int s = 1; s <= sectionCount; ++s)
+            list.append(floorScreenSection(s, s == 1 ? QStringLiteral("Ground Floor") : QStringLiteral("Terrace")));
+        fake->on("GET", "/waiter/dining-sections", FakeResponse::json({ { "data", list } }));
+        QJsonArray first;
+        for (int i = 1; i <= count; ++i)
+            first.append(floorScreenTable(i, QStringLiteral("T%1").arg(i), 1, i <= occupied));
+        fake->on("GET", "/waiter/tables-by-section/1", FakeResponse::json({ { "data", first } }));
+        for (int s = 2; s <= sectionCount; ++s)
+            fake->on("GET", QStringLiteral("/waiter/tables-by-section/%1").arg(s),
+                FakeResponse::json({ { "data", QJsonArray {} } }));
+    }
+
+    std::unique_ptr<FloorController> floorFor(const QVariant& arguments = {})
+    {
+        return std::make_unique<FloorController>(*sections, arguments, FloorController::Peers {});
+    }
+
+    QQuickItem* loadFloor(QmlScreenHarness& harness, FloorController* floor, QSize size = { 1280, 800 })
+    {
+        return harness.load(QUrl("qrc:/Brelvo/Tables/qml/TablesView.qml"),
+            { { "controller", QVariant::fromValue(floor) } }, size);
+    }
+
+private slots:
+    void init()
+    {
+        terminal = std::make_unique<SignedOutTerminal>();
+        fake = std::make_unique<FakeBackOffice>();
+        QVERIFY(fake->listen());
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 7 } });
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put(new ApiService);
+        registry.put(new AppStateController);
+        registry.put(new ServiceSelectionController);
+        registry.put<NetworkConnectivityService>(probesTo(fake->port()));
+        sections = &DiningSectionsController::ensureRegistered();
+    }
+
+    void cleanup()
+    {
+        AppSnackbar::instance().reset();
+        ServiceRegistry::instance().reset();
+        StoreInfoManager::reset();
+        Preferences::resetShared();
+        fake.reset();
+        terminal.reset();
+    }
+
+    void loadingAndError()
+    {
+        FakeResponse slow = FakeResponse::json({ { "data", QJsonArray {} } });
+        slow.held = true;
+        fake->on("GET", "/waiter/dining-sections", slow);
+        auto floor = floorFor();
+        QmlScreenHarness harness;
+        QVERIFY(loadFloor(harness, floor.get()));
+        QTRY_VERIFY(sections->isLoading());
+        harness.settle();
+        QVERIFY(floorItemShown(harness.find("floorSpinner")));
+        QVERIFY(!floorItemShown(harness.find("floor")));
+        saveFloorScreenPng(harness, "floor-loading");
+        fake->on("GET", "/waiter/dining-sections", FakeResponse::failure(500, "The floor could not be read"));
+        fake->releaseHeld();
+        QTRY_VERIFY(!sections->isLoading());
+        run(sections->fetchDiningSections());
+        QTRY_COMPARE(floor->body(), QStringLiteral("error"));
+        harness.settle();
+        QVERIFY(floorItemShown(harness.find("floorError")));
+        saveFloorScreenPng(harness, "floor-error");
+    }
+
+    void emptyAndFull()
+    {
+        fake->on("GET", "/waiter/dining-sections", FakeResponse::json({ { "data", QJsonArray {} } }));
+        auto floor = floorFor();
+        QmlScreenHarness harness;
+        QVERIFY(loadFloor(harness, floor.get()));
+        // A branch without sections is told as a failed load, with its retry.
+        QTRY_VERIFY(floorItemShown(harness.find("floorError")));
+        QCOMPARE(floor->errorMessage(), QStringLiteral("No dining sections found for current branch"));
+        saveFloorScreenPng(harness, "floor-empty");
+
+        serveTables(10, 3);
+        run(sections->fetchDiningSections());
+        QTRY_COMPARE(floor->totalTables(), 10);
+        harness.settle(100);
+        QCOMPARE(harness.findInWindow("count_total")->property("text").toString(), QStringLiteral("10"));
+        QCOMPARE(harness.findInWindow("count_occupied")->property("text").toString(), QStringLiteral("3"));
+        QCOMPARE(harness.findInWindow("count_available")->property("text").toString(), QStringLiteral("7"));
+        QVERIFY(harness.findInWindow("table-1"));
+        QCOMPARE(harness.findInWindow("emptySection")->property("text").toString(),
+            QStringLiteral("No tables in this section"));
+        QVERIFY(!harness.findInWindow("bookingBanner")->isVisible());
+        saveFloorScreenPng(harness, "floor-full");
+
+        // The card's Mark as paid opens the payment dialog.
+        QQuickItem* card = harness.findInWindow("table-1");
+        QVERIFY(QMetaObject::invokeMethod(card, "markPaidRequested"));
+        QTRY_VERIFY(floorItemShown(harness.findInWindow("tablePaymentDialog")) || harness.findInWindow("paymentDialogTitle"));
+        harness.settle(300);
+        QCOMPARE(harness.findInWindow("paymentDialogTitle")->property("text").toString(),
+            QStringLiteral("Record Payment \u2014 T1"));
+        QCOMPARE(harness.findInWindow("paymentDialogTotal")->property("text").toString(), QStringLiteral("Total: 450.00"));
+        saveFloorScreenPng(harness, "floor-payment-dialog");
+    }
+
+    void salonAndBanner()
+    {
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 7 }, { "outletType", "salon" } });
+        serveTables(2, 1, 2);
+        fake->on("GET", "/waiter/tables-by-section/2",
+            FakeResponse::json({ { "data", QJsonArray { floorScreenTable(9, "Chair 9", 2, true) } } }));
+        run(sections->fetchDiningSections());
+        auto floor = floorFor(QVariantMap { { "reservation",
+            QVariantMap { { "id", 3 }, { "customer_name", "Priya" },
+                { "dining_table", QVariantMap { { "id", 4 }, { "name", "T4" } } } } } });
+        QmlScreenHarness harness;
+        QVERIFY(loadFloor(harness, floor.get(), { 900, 700 }));
+        QTRY_COMPARE(floor->totalTables(), 3);
+        harness.settle(100);
+        QCOMPARE(harness.findInWindow("floorTitle")->property("text").toString(), QStringLiteral("Chairs"));
+        QCOMPARE(harness.findInWindow("bookingBannerText")->property("text").toString(),
+            QStringLiteral("Tap a chair to seat Priya (booked: T4)"));
+        QStringList pills;
+        for (QQuickItem* item : floorItemsNamed(harness.window()->contentItem(), "sectionPill"))
+            pills << item->property("text").toString();
+        pills.sort();
+        QCOMPARE(pills, (QStringList { "1 chairs", "2 chairs" }));
+        QVERIFY(!harness.findInWindow("optionsButton")->isVisible());
+        saveFloorScreenPng(harness, "floor-salon-banner");
+    }
+
+    void billChooser()
+    {
+        QJsonObject t4 = floorScreenTable(4, "T4", 1, true);
+        t4.insert("active_orders",
+            QJsonArray { QJsonObject { { "id", 41 }, { "order_no", "A-41" }, { "total", "200" } },
+                QJsonObject { { "id", 42 }, { "order_no", "A-42" }, { "total", "450" } } });
+        fake->on("GET", "/waiter/dining-sections",
+            FakeResponse::json({ { "data", QJsonArray { floorScreenSection(1, "Ground Floor") } } }));
+        fake->on("GET", "/waiter/tables-by-section/1",
+            FakeResponse::json({ { "data", QJsonArray { t4, floorScreenTable(5, "T5", 1, false) } } }));
+        run(sections->fetchDiningSections());
+        auto floor = floorFor();
+        QmlScreenHarness harness;
+        QVERIFY(loadFloor(harness, floor.get()));
+        harness.settle(100);
+        floor->tapTable(4);
+        QTRY_VERIFY(harness.findInWindow("billRow_1"));
+        harness.settle(300);
+        QCOMPARE(harness.findInWindow("billChooserTitle")->property("text").toString(), QStringLiteral("T4 has 2 open bills"));
+        saveFloorScreenPng(harness, "floor-bill-chooser");
+    }
+
+    void tablePickerSheet_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("landscape") << QSize(1280, 800);
+        QTest::newRow("upright") << QSize(600, 960);
+    }
+    void tablePickerSheet()
+    {
+        QFETCH(QSize, size);
+        serveTables(7, 2);
+        run(sections->fetchDiningSections());
+        TablePickerSheetController sheet(*sections, TableService::registerShared());
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline(
+            "import QtQuick\nimport Brelvo.Tables\nItem { id: host; required property TablePickerSheetController sheet\n"
+            "  TablePickerSheet { controller: host.sheet; visible: true } }",
+            { { "sheet", QVariant::fromValue(&sheet) } }, size));
+        QTRY_VERIFY(!sheet.isLoading());
+        harness.settle(300);
+        QCOMPARE(harness.findInWindow("pickerTitle")->property("text").toString(), QStringLiteral("Select a Table"));
+        QVERIFY(harness.findInWindow("pick-1"));
+        QCOMPARE(harness.findInWindow("pickerEmptySection")->property("text").toString(),
+            QStringLiteral("No tables in this section"));
+        saveFloorScreenPng(harness, QStringLiteral("table-picker-%1").arg(QTest::currentDataTag()));
+    }
+
+    void seatPickerSheet_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("landscape") << QSize(1280, 800);
+        QTest::newRow("upright") << QSize(600, 960);
+    }
+    void seatPickerSheet()
+    {
+        QFETCH(QSize, size);
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 7 },
+            { "posSettings", QJsonObject { { "seat_service_enabled", true }, { "seat_screens", QJsonArray { "Hall 1", "Hall 2" } },
+                                 { "seat_screen_ranges", QJsonObject { { "Hall 2", QJsonObject { { "row_to", "H" }, { "max_number", 24 } } } } } } } });
+        SeatPickerController sheet(Preferences::instance(), TableService::registerShared());
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline(
+            "import QtQuick\nimport Brelvo.Tables\nItem { id: host; required property SeatPickerController sheet\n"
+            "  SeatPickerSheet { controller: host.sheet; visible: true } }",
+            { { "sheet", QVariant::fromValue(&sheet) } }, size));
+        harness.settle(200);
+        QCOMPARE(harness.findInWindow("seatBanner")->property("text").toString(), QStringLiteral("SELECT SCREEN"));
+        sheet.pickScreen(QStringLiteral("Hall 2"));
+        sheet.chooseRow(QStringLiteral("C"));
+        sheet.chooseSeat(QStringLiteral("12"));
+        harness.settle(200);
+        QCOMPARE(harness.findInWindow("seatBanner")->property("text").toString(), QStringLiteral("HALL 2   C12"));
+        QVERIFY(harness.findInWindow("seatDone")->isEnabled());
+        QVERIFY(harness.findInWindow("seat_24"));
+        saveFloorScreenPng(harness, QStringLiteral("seat-picker-%1").arg(QTest::currentDataTag()));
+    }
+};
+
+QTEST_MAIN(TestFloorScreens)
+#include "tst_floor_screens.moc"
