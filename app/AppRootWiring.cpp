@@ -21,6 +21,7 @@
 #include "SplashController.h"
 #include "StartupHooks.h"
 #include "SyncService.h"
+#include "TablesRoutes.h"
 #include "TillClockOut.h"
 
 #include <QGuiApplication>
@@ -163,6 +164,7 @@ AppNavigator* AppRootWiring::registerNavigator()
     }
     if (auto* pin = registry().find<PinEntryController>())
         navigator->follow(pin);
+    TablesRoutes::registerCartNavigator();
     // An expired session seen by the floor's loads goes to the login.
     QObject::connect(&DiningSectionsController::ensureRegistered(),
         &DiningSectionsController::navigationRequested, navigator,

@@ -22,6 +22,7 @@
 #include "ServiceRegistry.h"
 #include "SplashController.h"
 #include "SupportContacts.h"
+#include "TablesRoutes.h"
 #include "TillRoutes.h"
 #include "UserProfileController.h"
 
@@ -163,7 +164,7 @@ const QList<RoutePage>& pages()
             fade("/settings", screen("qrc:/Brelvo/App/qml/SettingsHubScreen.qml", &settingsProperties)),
             fade("/reports", screen("qrc:/Brelvo/Reports/qml/ReportsScreen.qml", &ReportsRoutes::salesReportProperties)),
             fade("/item-reports", screen("qrc:/Brelvo/Reports/qml/ItemReportScreen.qml", &ReportsRoutes::itemReportProperties)),
-            fade("/tables-list", placeholder("TablesView")),
+            fade("/tables-list", screen("qrc:/Brelvo/Tables/qml/TablesView.qml", &TablesRoutes::floorProperties)),
             fade("/about-application", placeholder("AboutApplicationScreen")),
             fade("/printer-settings", screen("qrc:/Brelvo/OrderPrint/qml/PrinterSettingsScreen.qml", &printerSettingsProperties)),
             fade("/payment-settings", screen("qrc:/Brelvo/PaymentScreen/qml/PaymentSettingsScreen.qml", &PaymentRoutes::paymentSettingsProperties)),

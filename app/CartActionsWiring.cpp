@@ -12,6 +12,7 @@
 #include "CartPanelController.h"
 #include "CartPanelWiring.h"
 #include "CartPeers.h"
+#include "FloorSheets.h"
 #include "OrdersController.h"
 #include "CheckoutWiring.h"
 #include "LocalOrderService.h"
@@ -106,6 +107,7 @@ CartActionPeers peers()
         return purposes;
     };
     p.currency = [] { return AppConfig::currencySymbol(); };
+    p.ensureTableSelected = [] { return TablePicker::ensureTableSelected(); };
 
     using Outcome = PaymentController::Outcome;
     p.payDue = [] { return payment() ? payment()->handleDueBill() : noPayment(Outcome::Failed); };

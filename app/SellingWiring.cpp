@@ -13,6 +13,7 @@
 #include "CustomizationSheetController.h"
 #include "DatabaseService.h"
 #include "DeliveryCustomers.h"
+#include "FloorSheets.h"
 #include "ItemAvailabilityCheck.h"
 #include "MenuViewModel.h"
 #include "PaymentController.h"
@@ -223,14 +224,7 @@ public:
         const auto* selection = registry().find<ServiceSelectionController>();
         return selection ? selection->deliveryAddress().value_or(QString()) : QString();
     }
-    // No table picker on this terminal yet: the order goes on, as it does
-    // for every order that needs no table.
-    QCoro::Task<bool> ensureTableSelected() override
-    {
-        if (orderType() == QLatin1String("DINEIN") && !sectionId())
-            qInfo().noquote() << "[MenuScreen] dine-in order without a table; no table picker here";
-        co_return true;
-    }
+    QCoro::Task<bool> ensureTableSelected() override { return TablePicker::ensureTableSelected(); }
 
     std::optional<double> choiceFromPrice(const Product& product, double base) const override
     {

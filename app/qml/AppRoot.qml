@@ -6,6 +6,7 @@ import Brelvo.Till
 import Brelvo.PreOrders
 import Brelvo.Stock
 import Brelvo.CartPanel
+import Brelvo.Tables
 
 // The application root: the routed screens (the splash screen first) in one
 // stack that follows the navigator, and the notice messenger.
@@ -124,6 +125,9 @@ Item {
         sourceComponent: ApprovalDialogs {
             flow: ApprovalHost.flow
         }
+    }
+    FloorSheetLayer {
+        anchors.fill: parent
     }
     // The back key goes back, unless the current screen refuses it.
     Shortcut {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QMap>
 
 namespace {
 
@@ -40,6 +41,10 @@ QJsonArray demoFloorGround()
 {
     QJsonObject longStay = demoFloorOccupied(demoFloorTable(104, "T4", 1, 6), 90104, 412.75, 200);
     longStay.insert("occupied_since", "3 hours ago");
+    // Two open bills: opening T4 asks which one.
+    longStay.insert("active_orders",
+        QJsonArray { longStay.value("current_order"),
+            QJsonObject { { "id", 90114 }, { "order_no", "ORD-90114" }, { "total", "450.00" } } });
     QJsonObject primary = demoFloorOccupied(demoFloorTable(105, "T5", 1, 4), 90105, 188.00, 40);
     const QJsonArray members { QJsonObject { { "id", 105 }, { "name", "T5" }, { "is_primary", true }, { "capacity", 4 } },
         QJsonObject { { "id", 106 }, { "name", "T6" }, { "is_primary", false }, { "capacity", 2 } } };
@@ -83,21 +88,65 @@ QJsonObject demoFloorOrder(int id, const QString& table, int tableId)
                              line(id * 10 + 2, "Garlic Naan", 2, 4.00), line(id * 10 + 3, "Mango Lassi", 1, 5.00) } } };
 }
 
+
+
+// The floor as paid tables leave it: a closed order frees its table.
+QMap<int, QJsonArray>& demoFloorState()
+{
+    static QMap<int, QJsonArray> state;
+    return state;
+}
+
+FakeResponse demoFloorTables(int section)
+{
+    return FakeResponse::json({ { "data", demoFloorState().value(section) } });
+}
+
+// Status 13 (delivered) closes the order and frees its table.
+FakeResponse demoFloorCloseOrder(const RecordedRequest& request, int orderId)
+{
+    const int status = request.json().value("status").toInt();
+    if (status == 13) {
+        for (QJsonArray& tables : demoFloorState()) {
+            for (qsizetype i = 0; i < tables.size(); ++i) {
+                QJsonObject table = tables.at(i).toObject();
+                const QJsonObject order = table.value("current_order").toObject();
+                if (order.value("id").toInt() != orderId)
+                    continue;
+                table.insert("is_occupied", false);
+                table.insert("kot_count", 0);
+                table.remove("current_order");
+                table.remove("active_orders");
+                table.remove("occupied_since");
+                tables.replace(i, table);
+            }
+        }
+    }
+    return FakeResponse::json({ { "status", true }, { "message", "Order status updated successfully" },
+        { "data", QJsonObject { { "id", orderId }, { "status", status } } } });
+}
+
 } // namespace
 
 void DemoFloor::seed(FakeBackOffice& backOffice)
 {
+    demoFloorState() = { { 1, demoFloorGround() }, { 2, demoFloorTerrace() } };
     backOffice.on("GET", QStringLiteral("/waiter/dining-sections"),
         FakeResponse::json({ { "data", QJsonArray { demoFloorSection(1, "Ground Floor", 1),
                                            demoFloorSection(2, "Terrace", 2) } } }));
     backOffice.on("GET", QStringLiteral("/waiter/tables-by-section/1"),
-        FakeResponse::json({ { "data", demoFloorGround() } }));
+        [](const RecordedRequest&) { return demoFloorTables(1); });
     backOffice.on("GET", QStringLiteral("/waiter/tables-by-section/2"),
-        FakeResponse::json({ { "data", demoFloorTerrace() } }));
+        [](const RecordedRequest&) { return demoFloorTables(2); });
     const QList<std::pair<int, QPair<QString, int>>> orders { { 90102, { "T2", 102 } },
-        { 90103, { "T3", 103 } }, { 90104, { "T4", 104 } }, { 90105, { "T5", 105 } },
-        { 90202, { "Terrace 2", 202 } } };
-    for (const auto& [id, table] : orders)
+        { 90103, { "T3", 103 } }, { 90104, { "T4", 104 } }, { 90114, { "T4", 104 } },
+        { 90105, { "T5", 105 } }, { 90202, { "Terrace 2", 202 } } };
+    for (const auto& [id, table] : orders) {
         backOffice.on("GET", QStringLiteral("/admin/pos-order/show/%1").arg(id),
             FakeResponse::json({ { "data", demoFloorOrder(id, table.first, table.second) } }));
+        backOffice.on("POST", QStringLiteral("/admin/pos-order/change-status/%1").arg(id),
+            [id = id](const RecordedRequest& r) { return demoFloorCloseOrder(r, id); });
+    }
+    // A table's payment from its card is recorded by the outlet's order
+    // payments, like any other order's.
 }

@@ -15,6 +15,9 @@ Popup {
     x: (parent ? parent.width - width : 0) / 2
     y: parent ? parent.height - height : 0
     width: Math.min(parent ? parent.width : 600, 600)
+    // Set from the rows: the sheet stands on the bottom edge.
+    readonly property int rowCount: (chooser.bills.rows || []).length
+    height: Math.min((parent ? parent.height : 800) * 0.9, 40 + 4 + 26 + 20 + 24 + chooser.rowCount * 68)
     modal: true
     padding: 20
     background: Rectangle {

@@ -1,0 +1,45 @@
+#include "TablesRoutes.h"
+
+#include "AppNavigator.h"
+#include "CartPeers.h"
+#include "DiningSectionsController.h"
+#include "FloorController.h"
+#include "FloorSheets.h"
+#include "ServiceRegistry.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_TablesPlugin)
+
+namespace {
+
+// Dine-in chosen with nothing bound: the floor, or the seat picker.
+class FloorCartNavigator : public CartNavigator {
+public:
+    void openRoute(const QString& route) override
+    {
+        if (auto* navigator = ServiceRegistry::instance().find<AppNavigator>())
+            navigator->push(route);
+    }
+    QCoro::Task<bool> showSeatPicker() override { return FloorSheets::instance().showSeatPicker(); }
+};
+
+} // namespace
+
+QVariantMap TablesRoutes::floorProperties(const QVariant& arguments)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    FloorController::Peers peers;
+    peers.openMenu = [](const QVariant& menuArguments) {
+        if (auto* navigator = ServiceRegistry::instance().find<AppNavigator>())
+            navigator->replace(QStringLiteral("/menu"), menuArguments);
+    };
+    auto* floor = registry.put(
+        new FloorController(DiningSectionsController::ensureRegistered(), arguments, std::move(peers)));
+    return { { QStringLiteral("controller"), QVariant::fromValue(floor) } };
+}
+
+void TablesRoutes::registerCartNavigator()
+{
+    ServiceRegistry::instance().put<CartNavigator>(new FloorCartNavigator, { .permanent = true });
+}

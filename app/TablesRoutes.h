@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QVariant>
+#include <QVariantMap>
+
+// The dine-in floor's route ("/tables-list") and the cart's way to it.
+namespace TablesRoutes {
+// The floor's controller, scoped to the route, over the registered (or a
+// new) sections controller; opening a table replaces the floor by "/menu".
+QVariantMap floorProperties(const QVariant& arguments);
+// Registers the order type's navigator: the floor or the seat picker.
+void registerCartNavigator();
+}
