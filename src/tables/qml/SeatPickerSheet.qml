@@ -28,7 +28,8 @@ Popup {
         color: TC.card
     }
 
-    contentItem: Flickable {
+    Flickable {
+        anchors.fill: parent
         clip: true
         contentHeight: content.implicitHeight + 40
         Column {

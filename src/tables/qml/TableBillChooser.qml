@@ -31,7 +31,8 @@ Popup {
         }
     }
 
-    contentItem: Column {
+    Column {
+        width: parent.width
         spacing: 8
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter

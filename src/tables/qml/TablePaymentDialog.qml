@@ -21,7 +21,8 @@ Popup {
         color: TC.card
     }
 
-    contentItem: Column {
+    Column {
+        width: parent.width
         spacing: 10
         Label {
             objectName: "paymentDialogTitle"

@@ -35,8 +35,9 @@ Popup {
         }
     }
 
-    contentItem: Column {
+    Column {
         id: body
+        anchors.fill: parent
         Item {
             width: parent.width
             height: 22
