@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Brelvo.Shell
 import Brelvo.Orders
 
 // Why staff cancel an order themselves: at least 5 characters, sent trimmed.

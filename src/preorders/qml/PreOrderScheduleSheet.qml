@@ -53,7 +53,7 @@ Rectangle {
         return at.getDate() + " " + months[at.getMonth()] + " " + at.getFullYear() + "  "
                 + two(at.getHours()) + ":" + two(at.getMinutes())
     }
-    function money(value: real): string { return value.toFixed(2) }
+    function money(value: real): string { return Number(value).toFixed(2) }
 
     // The leading part that reads as money with at most two decimals; an
     // insertion that would lose what was there is undone.

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Shell
-import Brelvo.Orders
 import Brelvo.PreOrders
 
 // The Pre-Orders tab of the orders screen: loading, the empty state, or the
