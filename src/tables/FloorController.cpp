@@ -13,6 +13,7 @@
 #include "SplitPaymentController.h"
 #include "StoreInfoManager.h"
 #include "TablePayments.h"
+#include "TablePickerSheetController.h"
 #include "TableService.h"
 
 #include <QTimer>
@@ -187,22 +188,7 @@ QCoro::Task<> FloorController::navigateToProductMenu(TableModel table)
             qWarning().noquote() << "[TablesView] cart not cleared:" << e.what();
         }
     }
-    QString floorName = m_controller.selectedSectionName();
-    for (const DiningSection& section : m_controller.diningSections()) {
-        if (section.id == table.diningSectionId) {
-            floorName = section.name;
-            break;
-        }
-    }
-    TableInfoUpdate update;
-    update.tableValue = table.name;
-    update.floorValue = QString::number(table.diningSectionId);
-    update.tableNumber = QString::number(table.id);
-    update.floorName = floorName;
-    update.isOccupied = table.isOccupied ? QStringLiteral("true") : QStringLiteral("false");
-    update.orderId = table.currentOrder ? QString::number(table.currentOrder->id) : QString();
-    update.orderNumber = table.currentOrder ? table.currentOrder->orderNo : QString();
-    update.ordertype = 20;
+    const TableInfoUpdate update = tableBinding(m_controller, table);
     co_await binding.updateTableInfo(update);
     if (!self)
         co_return;

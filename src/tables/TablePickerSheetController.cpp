@@ -8,8 +8,7 @@
 
 #include <QPointer>
 
-QCoro::Task<> bindFreeTable(
-    TableService& binding, const DiningSectionsController& sections, const TableModel& table)
+TableInfoUpdate tableBinding(const DiningSectionsController& sections, const TableModel& table)
 {
     QString floorName = sections.selectedSectionName();
     for (const DiningSection& section : sections.diningSections()) {
@@ -23,10 +22,20 @@ QCoro::Task<> bindFreeTable(
     update.floorValue = QString::number(table.diningSectionId);
     update.tableNumber = QString::number(table.id);
     update.floorName = floorName;
+    update.isOccupied = table.isOccupied ? QStringLiteral("true") : QStringLiteral("false");
+    update.orderId = table.currentOrder ? QString::number(table.currentOrder->id) : QString();
+    update.orderNumber = table.currentOrder ? table.currentOrder->orderNo : QString();
+    update.ordertype = 20;
+    return update;
+}
+
+QCoro::Task<> bindFreeTable(
+    TableService& binding, const DiningSectionsController& sections, const TableModel& table)
+{
+    TableInfoUpdate update = tableBinding(sections, table);
     update.isOccupied = QStringLiteral("false");
     update.orderId = QString();
     update.orderNumber = QString();
-    update.ordertype = 20;
     co_await binding.updateTableInfo(update);
 }
 

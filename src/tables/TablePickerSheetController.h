@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CartPeers.h"
 #include "TableModel.h"
 
 #include <QObject>
@@ -55,6 +56,9 @@ private:
     bool m_closed = false;
 };
 
+// A dine-in binding of the table: its section by name (else the selected
+// section's), its occupancy and its open order.
+TableInfoUpdate tableBinding(const DiningSectionsController& sections, const TableModel& table);
 // Binds a free table as the picker does: the table's section by name, no
 // order, dine-in.
 QCoro::Task<> bindFreeTable(TableService& binding, const DiningSectionsController& sections,
