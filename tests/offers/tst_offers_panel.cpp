@@ -235,8 +235,12 @@ private slots:
         QVERIFY(couponPanel.isLoading());
         QVERIFY(couponPanel.applyCoupon("SECOND"));
         QTRY_COMPARE(rig->fake.requestsTo("/cart/offers/validate-coupon").size(), 2);
-        QCOMPARE(rig->fake.requestsTo("/cart/offers/validate-coupon").first().json().value("coupon_code").toString(),
-            QStringLiteral("WELCOME5"));
+        // Two connections: the back office may take them in either order.
+        QStringList codes;
+        for (const RecordedRequest& request : rig->fake.requestsTo("/cart/offers/validate-coupon"))
+            codes << request.json().value("coupon_code").toString();
+        codes.sort();
+        QCOMPARE(codes, (QStringList { "SECOND", "WELCOME5" }));
     }
 };
 
