@@ -303,10 +303,7 @@ QCoro::Task<> CartActionsController::startSplit(QStringList methods)
     QPointer<CartActionsController> self(this);
     auto* dialog = new SplitPaymentController(methods, total, m_payment->splitLines(), {},
         m_peers.currency ? m_peers.currency() : QStringLiteral("₹"), this);
-    if (m_retiredSplit)
-        m_retiredSplit->deleteLater();
-    m_retiredSplit = m_split.data();
-    m_split = dialog;
+    m_split.replace(dialog);
     emit dialogsChanged();
     const bool confirmed = co_await qCoro(dialog, &SplitPaymentController::finished);
     if (!self)
@@ -541,10 +538,7 @@ QCoro::Task<Outcome> CartActionsController::collectOnlineThroughGateway()
         co_return co_await std::move(marking);
     };
     auto* dialog = new PaymentLinkController(m_api, std::move(setup), m_peers.display, this);
-    if (m_retiredLink)
-        m_retiredLink->deleteLater();
-    m_retiredLink = m_link.data();
-    m_link = dialog;
+    m_link.replace(dialog);
     emit dialogsChanged();
     dialog->start();
     auto waiting = dialog->result();

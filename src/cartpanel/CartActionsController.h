@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CartButtonService.h"
+#include "DialogSlot.h"
 #include "OrderPrintServices.h"
 #include "PaymentController.h"
 #include "PaymentLinkController.h"
@@ -191,10 +192,10 @@ public:
     bool progressVisible() const { return m_progress; }
     // The last dialog stays alive after it closed, so the screen never reads
     // a vanished one; it goes when the next one opens.
-    SplitPaymentController* splitDialog() const { return m_split; }
-    bool splitOpen() const { return m_split && m_split->isOpen(); }
-    PaymentLinkController* linkDialog() const { return m_link; }
-    bool linkOpen() const { return m_link && m_link->isOpen(); }
+    SplitPaymentController* splitDialog() const { return m_split.dialog(); }
+    bool splitOpen() const { return m_split.isOpen(); }
+    PaymentLinkController* linkDialog() const { return m_link.dialog(); }
+    bool linkOpen() const { return m_link.isOpen(); }
     bool clearCartOpen() const { return m_clearCartOpen; }
     bool clearCartBusy() const { return m_clearCartBusy; }
     QString clearCartTitle() const;
@@ -264,11 +265,8 @@ private:
     QVariantMap m_question;
     bool m_refundOpen = false;
     bool m_progress = false;
-    QPointer<SplitPaymentController> m_split;
-    QPointer<PaymentLinkController> m_link;
-    // Replaced dialogs, deleted once the screen has let go of them.
-    QPointer<QObject> m_retiredSplit;
-    QPointer<QObject> m_retiredLink;
+    DialogSlot<SplitPaymentController> m_split;
+    DialogSlot<PaymentLinkController> m_link;
     bool m_clearCartOpen = false;
     bool m_clearCartBusy = false;
     bool m_clearCartBound = false;

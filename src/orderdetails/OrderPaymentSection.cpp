@@ -241,10 +241,7 @@ QCoro::Task<QList<SplitPaymentLine>> OrderPaymentSection::pickSplitPayment(doubl
     QPointer<OrderPaymentSection> self(this);
     auto* dialog = new SplitPaymentController({ QStringLiteral("cash"), QStringLiteral("card") }, amount, {},
         { QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("online") }, currency, this);
-    if (m_retiredSplit)
-        m_retiredSplit->deleteLater();
-    m_retiredSplit = m_split.data();
-    m_split = dialog;
+    m_split.replace(dialog);
     emit dialogsChanged();
     const bool confirmed = co_await qCoro(dialog, &SplitPaymentController::finished);
     if (!self)
@@ -286,10 +283,7 @@ void OrderPaymentSection::openPaymentLink()
     auto* dialog = new PaymentLinkController(m_peers->api ? m_peers->api() : nullptr, std::move(setup),
         m_peers->display, this);
     connect(dialog, &PaymentLinkController::closed, this, &OrderPaymentSection::dialogsChanged);
-    if (m_retiredLink)
-        m_retiredLink->deleteLater();
-    m_retiredLink = m_link.data();
-    m_link = dialog;
+    m_link.replace(dialog);
     emit dialogsChanged();
     dialog->start();
 }

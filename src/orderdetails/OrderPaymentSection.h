@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogSlot.h"
 #include "OrderActionPeers.h"
 #include "OrderDetails.h"
 #include "OrderPaymentRecorder.h"
@@ -53,10 +54,10 @@ public:
     bool changeDialogOpen() const { return m_changeOpen; }
     int changeSelection() const { return m_changeSelection; }
     QVariantList changeOptions() const;
-    SplitPaymentController* splitDialog() const { return m_split; }
-    bool splitOpen() const { return m_split && m_split->isOpen(); }
-    PaymentLinkController* linkDialog() const { return m_link; }
-    bool linkOpen() const { return m_link && m_link->isOpen(); }
+    SplitPaymentController* splitDialog() const { return m_split.dialog(); }
+    bool splitOpen() const { return m_split.isOpen(); }
+    PaymentLinkController* linkDialog() const { return m_link.dialog(); }
+    bool linkOpen() const { return m_link.isOpen(); }
     UnpaidPaymentWatcher* watcher() const { return m_watcher; }
 
     // "Pay Now": the choice of cash, online, card or split.
@@ -107,8 +108,6 @@ private:
     bool m_changeOpen = false;
     int m_changeSelection = 1;
     std::optional<OrderDetails> m_changeOrder;
-    QPointer<SplitPaymentController> m_split;
-    QPointer<QObject> m_retiredSplit;
-    QPointer<PaymentLinkController> m_link;
-    QPointer<QObject> m_retiredLink;
+    DialogSlot<SplitPaymentController> m_split;
+    DialogSlot<PaymentLinkController> m_link;
 };
