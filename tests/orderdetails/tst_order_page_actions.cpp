@@ -842,8 +842,10 @@ private slots:
         auto* counter = findChild<LoopbackPrinter*>("counter");
         auto* kitchen = findChild<LoopbackPrinter*>("kitchen");
         if (!printed) {
+            // Without printers or an added line no ticket is ever begun.
             clock->advance(1000);
-            QTest::qWait(100);
+            QCoreApplication::processEvents();
+            QCOMPARE(ticketEnded.size(), 0);
             QCOMPARE(counter->connectionCount() + kitchen->connectionCount(), 0);
             return;
         }
@@ -905,6 +907,9 @@ private slots:
         for (int i = 1; i <= 3; ++i) {
             clock->advance(OrderPaymentSection::watchIntervalMs);
             QTRY_COMPARE(posts("/waiter/payment/link-status/5002").size(), i);
+            // A check still waiting for its answer skips the next tick; the
+            // paid order's reload lets the watcher go.
+            QTRY_VERIFY(!section.watcher() || !section.watcher()->checking());
         }
         QTRY_COMPARE(orders->selectedOrder()->paymentStatus, std::optional<qint64>(5));
     }
