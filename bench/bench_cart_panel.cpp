@@ -12,12 +12,9 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 namespace {
 Product dish(int i)

@@ -17,14 +17,8 @@
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_TillPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ReportsPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ItemsPlugin)
 
 int main(int argc, char** argv)
 {

@@ -34,13 +34,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTextStream>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_OrdersPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_OrderDetailsPlugin)
 
 namespace {
 QJsonObject listingRow(int i)

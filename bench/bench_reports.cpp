@@ -20,12 +20,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ReportsPlugin)
 
 namespace {
 // A full day of a counter with a closed till and stockRows stock items.

@@ -14,12 +14,7 @@
 
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 namespace {
 // A network-change source the test switches.
@@ -50,7 +45,7 @@ public:
     void clearTableBinding() override { cleared = true; }
 };
 
-void useStore(const QString& outlet, bool qsr)
+void appBarUseStore(const QString& outlet, bool qsr)
 {
     StoreInfoManager::saveStoreInfo({ { "outletType", outlet },
         { "device", QJsonObject { { "posMode", qsr ? "qsr" : "normal" } } } });
@@ -110,7 +105,7 @@ private slots:
         QFETCH(bool, qsr);
         QFETCH(bool, tables);
         QFETCH(QStringList, expected);
-        useStore(outlet, qsr);
+        appBarUseStore(outlet, qsr);
         auto* state = ServiceRegistry::instance().put(new AppStateController);
         AppBarController bar;
         QSignalSpy rebuilt(&bar, &AppBarController::itemsChanged);
@@ -164,7 +159,7 @@ private slots:
 
     void salonPosWithoutChairOpensTheChairList()
     {
-        useStore("salon", false);
+        appBarUseStore("salon", false);
         AppNavigator nav;
         nav.replaceAll("/orders");
         AppBarController bar;
@@ -176,7 +171,7 @@ private slots:
 
     void dineInWithoutTableTurnsTakeaway()
     {
-        useStore("restaurant", false);
+        appBarUseStore("restaurant", false);
         auto* seats = ServiceRegistry::instance().put<AppBarSeats>(new FakeSeats);
         auto* fake = static_cast<FakeSeats*>(seats);
         AppNavigator nav;
@@ -234,7 +229,7 @@ private slots:
         QFETCH(bool, qsr);
         QFETCH(QString, route);
         QFETCH(QString, underlined);
-        useStore(outlet, qsr);
+        appBarUseStore(outlet, qsr);
         auto* auth = ServiceRegistry::instance().put(new AuthController);
         const QJsonObject user { { "id", 4 }, { "name", "maya Fernandes" }, { "role_id", 6 }, { "branch_id", 3 } };
         QVERIFY(QCoro::waitFor(auth->loginWithVerifiedOtp("98450 11111", "tok", user)).value("success").toBool());

@@ -16,17 +16,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CustomersPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 // The "/cart" route as the application root opens it, with the order-type
 // strip drawn in the cart panel.

@@ -28,14 +28,7 @@
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 class TestCheckoutCustomer : public QObject {
     Q_OBJECT

@@ -67,11 +67,11 @@ void capture(QtMsgType type, const QMessageLogContext& context, const QString& t
     g_previous(type, context, text);
 }
 
-template <class T> T run(QCoro::Task<T>&& task)
+template <class T> T compositionRootRun(QCoro::Task<T>&& task)
 {
     return QCoro::waitFor(std::move(task));
 }
-void run(QCoro::Task<>&& task)
+void compositionRootRun(QCoro::Task<>&& task)
 {
     QCoro::waitFor(std::move(task));
 }
@@ -89,7 +89,7 @@ QCoro::Task<QString> messageOf(std::function<QCoro::Task<QVariantMap>()> call)
 }
 QString thrownBy(std::function<QCoro::Task<QVariantMap>()> call)
 {
-    return run(messageOf(std::move(call)));
+    return compositionRootRun(messageOf(std::move(call)));
 }
 
 // Stand-ins for the lazily registered types, counting their creations.
@@ -359,7 +359,7 @@ private slots:
                     && sync->fetchSpecialGroupsFromApi);
             }
         };
-        run(CoreWiring::initBrelvoCore(QStringLiteral("7"), options));
+        compositionRootRun(CoreWiring::initBrelvoCore(QStringLiteral("7"), options));
         QCOMPARE(steps,
             QStringList({ "database", "branch", "connectivity", "sync", "offers", "local orders",
                 "kot", "tokens", "print tracking", "migration", "lifecycle" }));
@@ -393,7 +393,7 @@ private slots:
             FreshAppLogger logger(clock);
             AppLogger::initialize(QStringLiteral("v"));
             AppLogger::log(QStringLiteral("for support"));
-            run(LogUploaderService::upload());
+            compositionRootRun(LogUploaderService::upload());
         }
         const auto sent = fake->requestsTo("/device-logs/upload");
         QCOMPARE(sent.size(), 1);
@@ -406,7 +406,7 @@ private slots:
 
         CoreWiringOptions options;
         options.makeConnectivity = offlineProbes;
-        run(CoreWiring::initBrelvoCore(QStringLiteral("7"), options));
+        compositionRootRun(CoreWiring::initBrelvoCore(QStringLiteral("7"), options));
         QCOMPARE(BranchInfoManager::lastBranchId(), std::optional<int>(5));
         QCOMPARE(BranchInfoManager::database(), ServiceRegistry::instance().find<DatabaseService>());
         QVERIFY(g_lines.filter(QRegularExpression("^LocalOrderResponseService: Loaded \\d+ token counter")).size() == 1);
@@ -420,7 +420,7 @@ private slots:
             if (QByteArray(step) == "connectivity")
                 throw std::runtime_error("disk full");
         };
-        run(CoreWiring::initBrelvoCore(QStringLiteral("TEMP"), options));
+        compositionRootRun(CoreWiring::initBrelvoCore(QStringLiteral("TEMP"), options));
         QCOMPARE(g_lines.filter("Failed to initialize Brelvo Core: disk full").size(), 1);
 
         g_lines.clear();
@@ -485,7 +485,7 @@ private slots:
         QTRY_VERIFY(connectivity->hasInternet());
         CoreWiringOptions options;
         options.makeConnectivity = offlineProbes;
-        run(CompositionRoot::setupDependencies(options));
+        compositionRootRun(CompositionRoot::setupDependencies(options));
         const WriteBehindQueues& queues = WriteBehindQueues::shared();
         QVERIFY(queues.flushItemStatus && queues.flushPreOrders && queues.resolveLocalPreOrders);
         QVERIFY(queues.flushCustomerUpdates && queues.flushConsents);
@@ -554,7 +554,7 @@ private slots:
             201);
         fake->on("POST", "/pos/orders", placed);
         fake->on("POST", "/admin/pos", placed);
-        const QVariantMap answer = run(CoreWiring::createOrderOnServer(payload));
+        const QVariantMap answer = compositionRootRun(CoreWiring::createOrderOnServer(payload));
         QCOMPARE(answer.value("id").toLongLong(), 501);
         QCOMPARE(answer.value("order_serial_no").toString(), QStringLiteral("S-9"));
         QCOMPARE(fake->requests().size(), 1);
@@ -575,7 +575,7 @@ private slots:
         };
         const QVariantMap payload { { "is_pre_order", true }, { "order_type", 20 },
             { "local_order_number", "POS-7-260101-02" } };
-        const QVariantMap answer = run(CoreWiring::createOrderOnServer(payload));
+        const QVariantMap answer = compositionRootRun(CoreWiring::createOrderOnServer(payload));
         QCOMPARE(answer.value("id").toLongLong(), 77);
         QCOMPARE(resolved, 1);
         QVERIFY(payload.contains("is_pre_order")); // the engine's copy keeps it
@@ -592,9 +592,9 @@ private slots:
             QStringLiteral("ApiService not available for transaction sync"));
         QCOMPARE(thrownBy([] { return CoreWiring::createCustomerOnServer({}); }),
             QStringLiteral("ApiService not available"));
-        QVERIFY(!run(CoreWiring::updatePaymentStatusOnServer({})));
-        QVERIFY(!run(CoreWiring::updateServedByOnServer({})));
-        QCOMPARE(run(CoreWiring::getPrintCountFromServer("POS-TEMP-260101-01", std::nullopt)), -1);
+        QVERIFY(!compositionRootRun(CoreWiring::updatePaymentStatusOnServer({})));
+        QVERIFY(!compositionRootRun(CoreWiring::updateServedByOnServer({})));
+        QCOMPARE(compositionRootRun(CoreWiring::getPrintCountFromServer("POS-TEMP-260101-01", std::nullopt)), -1);
         QVERIFY(fake->requests().isEmpty());
     }
 
@@ -611,7 +611,7 @@ private slots:
         const QVariantMap update { { "order_ids", QVariantList { 11, 12 } },
             { "payment_status", "paid" }, { "transaction_no", "T1" }, { "amount", "20.50" },
             { "payment_method", "cash" } };
-        QVERIFY(run(CoreWiring::updatePaymentStatusOnServer(update)));
+        QVERIFY(compositionRootRun(CoreWiring::updatePaymentStatusOnServer(update)));
         const auto closes = fake->requests();
         QStringList closed;
         for (const auto& request : closes) {
@@ -636,7 +636,7 @@ private slots:
         CoreWiringOptions options;
         const quint16 port = fake->port();
         options.makeConnectivity = [port] { return probesTo(port); };
-        run(CompositionRoot::setupDependencies(options));
+        compositionRootRun(CompositionRoot::setupDependencies(options));
         auto& r = ServiceRegistry::instance();
         QTRY_VERIFY(r.find<NetworkConnectivityService>()->isConnected());
         auto* sync = r.find<SyncService>();
@@ -645,10 +645,10 @@ private slots:
         QVERIFY(saved.ok());
         const QString number = saved->localOrderNumber;
 
-        run(sync->syncOfflineOrders());
+        compositionRootRun(sync->syncOfflineOrders());
         QCOMPARE(fake->requestsTo("/admin/pos").size(), 1);
         QVERIFY(sync->awaitingLogin());
-        run(sync->syncOfflineOrders()); // held back: no request
+        compositionRootRun(sync->syncOfflineOrders()); // held back: no request
         QCOMPARE(fake->requestsTo("/admin/pos").size(), 1);
 
         LoginController* login = LoginController::obtain();
@@ -668,7 +668,7 @@ private slots:
                         { "email", "asha@outlet.test" }, { "role", "Cashier" }, { "tenant_id", 3 } } },
                 { "branch_id", 3 } }));
         QSignalSpy background(login, &LoginController::backgroundRefreshFinished);
-        run(login->login(QStringLiteral("asha@outlet.test"), QStringLiteral("1234")));
+        compositionRootRun(login->login(QStringLiteral("asha@outlet.test"), QStringLiteral("1234")));
         QTRY_COMPARE(fake->requestsTo("/admin/pos").size(), 2);
         QTRY_COMPARE((*OfflineOrderStore(r.find<DatabaseService>())
                              .getOfflineOrderByLocalNumber(number))
@@ -688,7 +688,7 @@ private slots:
         QTRY_VERIFY(connectivity->hasInternet());
         CoreWiringOptions options;
         options.makeConnectivity = offlineProbes;
-        run(CompositionRoot::setupDependencies(options));
+        compositionRootRun(CompositionRoot::setupDependencies(options));
         QVERIFY(ServiceRegistry::instance().isRegistered<ConnectivityController>());
         g_lines.clear();
         for (int round = 1; round <= 2; ++round) {
@@ -769,7 +769,7 @@ private slots:
         ServiceRegistry::instance().put<QObject>(navigator, { .qmlName = QStringLiteral("appNavigator") });
         CoreWiringOptions options;
         options.makeConnectivity = offlineProbes;
-        run(CompositionRoot::setupDependencies(options));
+        compositionRootRun(CompositionRoot::setupDependencies(options));
         QVERIFY(ServiceRegistry::instance().isRegistered<OrdersController>());
         g_lines.clear();
         checker->report(false);
@@ -787,10 +787,10 @@ private slots:
         const QVariantMap update { { "order_ids", QVariantList { 11 } },
             { "payment_status", "paid" }, { "transaction_no", "T1" }, { "amount", "5" },
             { "payment_method", "cash" } };
-        QVERIFY(!run(CoreWiring::updatePaymentStatusOnServer(update)));
+        QVERIFY(!compositionRootRun(CoreWiring::updatePaymentStatusOnServer(update)));
         QVariantMap missing = update;
         missing.remove("amount");
-        QVERIFY(!run(CoreWiring::updatePaymentStatusOnServer(missing)));
+        QVERIFY(!compositionRootRun(CoreWiring::updatePaymentStatusOnServer(missing)));
         QCOMPARE(fake->requestsTo("/admin/pos-order/change-status/11").size(), 0);
     }
 };

@@ -16,12 +16,7 @@
 #include <QQuickItem>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 // The demo-outlet selector against a fake demo server and real failures
 // (an unknown host, a closed port, a silent server, a self-signed TLS server).

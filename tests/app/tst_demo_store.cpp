@@ -28,7 +28,7 @@
 #include <memory>
 
 namespace {
-void run(QCoro::Task<>&& task)
+void demoStoreRun(QCoro::Task<>&& task)
 {
     QCoro::waitFor(std::move(task));
 }
@@ -74,7 +74,7 @@ class TestDemoStore : public QObject {
         CoreWiringOptions options;
         const quint16 port = fake->port();
         options.makeConnectivity = [port] { return probesTo(port); };
-        run(CompositionRoot::setupDependencies(options));
+        demoStoreRun(CompositionRoot::setupDependencies(options));
         // What the order service was made with: no device id yet.
         QCOMPARE(ServiceRegistry::instance().find<LocalOrderService>()->deviceId(),
             QStringLiteral("TEMP"));
@@ -145,7 +145,7 @@ private slots:
         LoginController* login = LoginController::obtain();
         QSignalSpy refreshed(login, &LoginController::backgroundRefreshFinished);
         QSignalSpy prefetched(login, &LoginController::menuPrefetchFinished);
-        run(login->login(QStringLiteral("maya.fernandes@demo.brelvo.app"), QStringLiteral("246810")));
+        demoStoreRun(login->login(QStringLiteral("maya.fernandes@demo.brelvo.app"), QStringLiteral("246810")));
         QVERIFY(refreshed.count() > 0 || refreshed.wait(10000));
         // The demo branch manages its till: from now on a shift starts on opening it.
         QVERIFY(StoreInfoManager::tillManagementEnabled());

@@ -12,12 +12,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 namespace {
 // The banner settings page's values.

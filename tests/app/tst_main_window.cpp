@@ -4,12 +4,7 @@
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QtPlugin>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 // The one window of the terminal, loaded from its QML source as start-up
 // loads it.

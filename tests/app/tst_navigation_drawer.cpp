@@ -15,17 +15,12 @@
 
 #include <QCoreApplication>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
-
 namespace {
-QStringList labels(const DrawerController& drawer)
+QStringList navigationDrawerLabels(const DrawerController& drawer)
 {
     QStringList out;
     for (const QVariant& e : drawer.entries())
@@ -90,7 +85,7 @@ private slots:
         if (user)
             logIn(auth);
         DrawerController drawer;
-        QCOMPARE(labels(drawer), expected);
+        QCOMPARE(navigationDrawerLabels(drawer), expected);
         QCOMPARE(drawer.appVersion(), QStringLiteral("2.4.1"));
     }
 
@@ -99,9 +94,9 @@ private slots:
         ServiceRegistry::instance().put(new AuthController);
         auto* state = ServiceRegistry::instance().put(new AppStateController);
         DrawerController drawer;
-        QVERIFY(!labels(drawer).contains("Tables"));
+        QVERIFY(!navigationDrawerLabels(drawer).contains("Tables"));
         state->setHasDiningTables(true);
-        QVERIFY(labels(drawer).contains("Tables"));
+        QVERIFY(navigationDrawerLabels(drawer).contains("Tables"));
     }
 
     void posReplacesTheStackAndOthersPush()
@@ -112,7 +107,7 @@ private slots:
         DrawerController drawer;
         drawer.setNavigator(&nav);
         QCOMPARE(drawer.currentRoute(), QStringLiteral("/orders"));
-        const QStringList all = labels(drawer);
+        const QStringList all = navigationDrawerLabels(drawer);
         drawer.activate(int(all.indexOf("Items")));
         QCOMPARE(nav.history(), (QStringList { "/orders", "/items-list" }));
         QCOMPARE(drawer.currentRoute(), QStringLiteral("/items-list"));
@@ -151,7 +146,7 @@ private slots:
         QCoro::waitFor(till->checkCurrentSession());
 
         DrawerController drawer;
-        const QStringList all = labels(drawer);
+        const QStringList all = navigationDrawerLabels(drawer);
         QCOMPARE(all.contains("Petty Cash"), shown);
         if (!shown)
             return;

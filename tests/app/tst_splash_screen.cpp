@@ -10,12 +10,7 @@
 #include "StoreInfoManager.h"
 
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AppPlugin)
 
 // The splash sequence against a fake back office on a manual clock; the
 // menu prefetch and the local menu are fakes.

@@ -14,12 +14,8 @@
 #include <QNetworkReply>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <ctime>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
 
 namespace {
 const QUrl kLoginScreen(QStringLiteral("qrc:/Brelvo/Auth/qml/LoginScreen.qml"));

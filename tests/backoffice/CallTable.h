@@ -9,8 +9,6 @@
 
 #include <functional>
 
-Q_DECLARE_METATYPE(FakeResponse)
-
 inline QString jsonText(const QJsonValue& value)
 {
     const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);

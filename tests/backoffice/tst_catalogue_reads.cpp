@@ -8,8 +8,6 @@
 
 #include <QTemporaryDir>
 
-Q_DECLARE_METATYPE(FakeResponse)
-
 namespace {
 QStringList queryOf(const RecordedRequest& r)
 {

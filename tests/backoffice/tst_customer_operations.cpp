@@ -8,7 +8,7 @@
 namespace {
 const QString kNoSearch
     = QStringLiteral("Address search is not available right now. Type the address below.");
-const QString kUnreadable = QStringLiteral("Invalid server response. Please try again.");
+const QString kCustomerOperationsUnreadable = QStringLiteral("Invalid server response. Please try again.");
 
 CreateAddressRequest homeAddress()
 {
@@ -20,7 +20,7 @@ CreateAddressRequest homeAddress()
     return r;
 }
 
-QHash<QString, Call> allCalls()
+QHash<QString, Call> customerOperationsAllCalls()
 {
     return {
         { "create", [](ApiService& a) { return showTask(a.createCustomer({ { "name", "Asha" } })); } },
@@ -56,7 +56,7 @@ QHash<QString, Call> allCalls()
     };
 }
 
-FakeResponse answer(int status, const QByteArray& body)
+FakeResponse customerOperationsAnswer(int status, const QByteArray& body)
 {
     return raw(status, body);
 }
@@ -65,7 +65,7 @@ FakeResponse answer(int status, const QByteArray& body)
 // Customer and address operations, and the address queue.
 class TestCustomerOperations : public QObject, CallRig {
     Q_OBJECT
-    QHash<QString, Call> calls = allCalls();
+    QHash<QString, Call> calls = customerOperationsAllCalls();
 
     static QJsonArray stored() { return PendingAddressQueue()._readAll(); }
 
@@ -91,12 +91,12 @@ private slots:
         const QByteArray asha = R"({"name":"Asha"})";
         const QString b = "Bearer"; // "Bearer " without a token, trimmed by the HTTP reader
         const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
-        row("create 201") << "create" << answer(201, R"({"message":"Created","data":{"id":9}})")
+        row("create 201") << "create" << customerOperationsAnswer(201, R"({"message":"Created","data":{"id":9}})")
                           << "POST /admin/customer" << b << asha << R"(ok|Created|{"id":9})";
-        row("create 200 without message") << "create" << answer(200, R"({"data":{"id":9}})")
+        row("create 200 without message") << "create" << customerOperationsAnswer(200, R"({"data":{"id":9}})")
                                           << "POST /admin/customer" << b << asha
                                           << R"(ok|Customer created successfully|{"id":9})";
-        row("create 403 JSON") << "create" << answer(403, R"({"message":"Forbidden"})")
+        row("create 403 JSON") << "create" << customerOperationsAnswer(403, R"({"message":"Forbidden"})")
                                << "POST /admin/customer" << b << asha
                                << "fail|HTTP 403: You don't have permission to create customers.";
         row("create 403 HTML") << "create" << html(403) << "POST /admin/customer" << b << asha
@@ -104,59 +104,59 @@ private slots:
         row("create HTML") << "create" << html(502) << "POST /admin/customer" << b << asha
                            << "fail|Network error occurred|connectivity";
         row("create refusal naming connection") << "create"
-                           << answer(409, R"({"message":"No connection to the tax register"})")
+                           << customerOperationsAnswer(409, R"({"message":"No connection to the tax register"})")
                            << "POST /admin/customer" << b << asha
                            << "fail|No connection to the tax register";
         row("create 422") << "create"
-                          << answer(422, R"({"message":"Phone taken","data":{"phone":"x"}})")
+                          << customerOperationsAnswer(422, R"({"message":"Phone taken","data":{"phone":"x"}})")
                           << "POST /admin/customer" << b << asha
                           << R"(fail|Phone taken|{"phone":"x"})";
-        row("create 500 without message") << "create" << answer(500, "{}") << "POST /admin/customer"
+        row("create 500 without message") << "create" << customerOperationsAnswer(500, "{}") << "POST /admin/customer"
                                           << b << asha << "fail|Failed to create customer";
-        row("update 200") << "update" << answer(200, R"({"data":{"id":5}})")
+        row("update 200") << "update" << customerOperationsAnswer(200, R"({"data":{"id":5}})")
                           << "PUT /admin/customer/5" << b << asha
                           << R"(ok|Customer updated successfully|{"id":5})";
-        row("update 201 fails") << "update" << answer(201, R"({"data":{"id":5}})")
+        row("update 201 fails") << "update" << customerOperationsAnswer(201, R"({"data":{"id":5}})")
                                 << "PUT /admin/customer/5" << b << asha
                                 << R"(fail|Failed to update customer|{"id":5})";
         row("update 422 lines") << "update"
-                                << answer(422, R"({"message":"Invalid","errors":{"a":["x","y"],"b":"z"}})")
+                                << customerOperationsAnswer(422, R"({"message":"Invalid","errors":{"a":["x","y"],"b":"z"}})")
                                 << "PUT /admin/customer/5" << b << asha << "fail|x\ny\nz";
         row("update 422 in written order") << "update"
-                                           << answer(422, R"({"errors":{"phone":["p"],"email":"e"}})")
+                                           << customerOperationsAnswer(422, R"({"errors":{"phone":["p"],"email":"e"}})")
                                            << "PUT /admin/customer/5" << b << asha << "fail|p\ne";
-        row("update 422 no errors") << "update" << answer(422, R"({"message":"Check","errors":{}})")
+        row("update 422 no errors") << "update" << customerOperationsAnswer(422, R"({"message":"Check","errors":{}})")
                                     << "PUT /admin/customer/5" << b << asha << "fail|Check";
-        row("update 422 nothing") << "update" << answer(422, R"({"errors":{}})")
+        row("update 422 nothing") << "update" << customerOperationsAnswer(422, R"({"errors":{}})")
                                   << "PUT /admin/customer/5" << b << asha << "fail|Validation failed";
         row("update HTML") << "update" << html(200) << "PUT /admin/customer/5" << b << asha
                            << "fail|Network error occurred|connectivity";
-        row("delete 204") << "delete" << answer(204, "") << "DELETE /admin/customer/5" << b
+        row("delete 204") << "delete" << customerOperationsAnswer(204, "") << "DELETE /admin/customer/5" << b
                           << QByteArray() << "ok|Customer deleted successfully";
-        row("delete 404") << "delete" << answer(404, "{}") << "DELETE /admin/customer/5" << b
+        row("delete 404") << "delete" << customerOperationsAnswer(404, "{}") << "DELETE /admin/customer/5" << b
                           << QByteArray() << "fail|Failed to delete customer";
-        row("details 200") << "details" << answer(200, R"({"data":{"id":5}})")
+        row("details 200") << "details" << customerOperationsAnswer(200, R"({"data":{"id":5}})")
                            << "GET /admin/customer/show/5" << b << QByteArray()
                            << R"(ok|Success|{"id":5})";
-        row("details 404") << "details" << answer(404, R"({"message":"Not found"})")
+        row("details 404") << "details" << customerOperationsAnswer(404, R"({"message":"Not found"})")
                            << "GET /admin/customer/show/5" << b << QByteArray() << "fail|Not found";
-        row("default 200") << "default" << answer(200, R"({"data":{"id":1}})")
+        row("default 200") << "default" << customerOperationsAnswer(200, R"({"data":{"id":1}})")
                            << "GET /admin/customer/default" << b << QByteArray()
                            << R"(ok|Default customer fetched successfully|{"id":1})";
-        row("default 500") << "default" << answer(500, "{}") << "GET /admin/customer/default" << b
+        row("default 500") << "default" << customerOperationsAnswer(500, "{}") << "GET /admin/customer/default" << b
                            << QByteArray() << "fail|Failed to fetch default customer";
         row("default HTML") << "default" << html(502) << "GET /admin/customer/default" << b
-                            << QByteArray() << "fail|" + kUnreadable;
-        row("users 200") << "users" << answer(200, R"({"data":[{"id":4}]})")
+                            << QByteArray() << "fail|" + kCustomerOperationsUnreadable;
+        row("users 200") << "users" << customerOperationsAnswer(200, R"({"data":[{"id":4}]})")
                          << "GET /admin/pos/customers" << "Bearer staff-tok" << QByteArray()
                          << R"(ok|Success|[{"id":4}])";
-        row("users without data") << "users" << answer(200, R"({"message":"x"})")
+        row("users without data") << "users" << customerOperationsAnswer(200, R"({"message":"x"})")
                                   << "GET /admin/pos/customers" << "Bearer staff-tok"
                                   << QByteArray() << "fail|Invalid response format";
-        row("users 403") << "users" << answer(403, "{}") << "GET /admin/pos/customers"
+        row("users 403") << "users" << customerOperationsAnswer(403, "{}") << "GET /admin/pos/customers"
                          << "Bearer staff-tok" << QByteArray()
                          << "fail|HTTP 403: You don't have permission to view customers.";
-        row("users 500") << "users" << answer(500, "{}") << "GET /admin/pos/customers"
+        row("users 500") << "users" << customerOperationsAnswer(500, "{}") << "GET /admin/pos/customers"
                          << "Bearer staff-tok" << QByteArray() << "fail|Failed to fetch users";
     }
     void customerCalls() { checkCall(fake(), api, calls); }
@@ -169,84 +169,84 @@ private slots:
         const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
         const QByteArray otp = R"({"code":"+91","phone":"98765"})";
         const QByteArray verify = R"({"code":"+91","phone":"98765","token":"1234"})";
-        row("send OTP") << "sendOtp" << answer(200, "{}") << "POST /admin/customer/send-otp" << "-"
+        row("send OTP") << "sendOtp" << customerOperationsAnswer(200, "{}") << "POST /admin/customer/send-otp" << "-"
                         << otp << R"({"message":"OTP sent successfully","success":true})";
-        row("send OTP refused") << "sendOtp" << answer(429, R"({"message":"Slow down"})")
+        row("send OTP refused") << "sendOtp" << customerOperationsAnswer(429, R"({"message":"Slow down"})")
                                 << "POST /admin/customer/send-otp" << "-" << otp
                                 << R"({"message":"Slow down","success":false})";
-        row("send OTP refused without message") << "sendOtp" << answer(500, "{}")
+        row("send OTP refused without message") << "sendOtp" << customerOperationsAnswer(500, "{}")
                                                 << "POST /admin/customer/send-otp" << "-" << otp
                                                 << R"({"success":false})";
         row("send OTP unreadable") << "sendOtp" << html(200) << "POST /admin/customer/send-otp" << "-"
                                    << otp
                                    << shown(QVariantMap { { "success", false }, { "isConnectivityError", true },
                                           { "message", readerError("<html><body>Bad gateway</body></html>") } });
-        row("verify OTP") << "verifyOtp" << answer(201, R"({"token":"t"})")
+        row("verify OTP") << "verifyOtp" << customerOperationsAnswer(201, R"({"token":"t"})")
                           << "POST /admin/customer/verify-otp" << "-" << verify
                           << R"({"data":{"token":"t"},"message":"OTP verified successfully","success":true})";
-        row("verify OTP refused") << "verifyOtp" << answer(400, R"({"error":"expired"})")
+        row("verify OTP refused") << "verifyOtp" << customerOperationsAnswer(400, R"({"error":"expired"})")
                                   << "POST /admin/customer/verify-otp" << "-" << verify
                                   << R"({"error":"expired","success":false})";
-        row("tags") << "tags" << answer(200, R"({"data":[{"id":1}]})")
+        row("tags") << "tags" << customerOperationsAnswer(200, R"({"data":[{"id":1}]})")
                     << "GET /admin/pos/customer-tags" << b << none << R"(ok||[{"id":1}])";
-        row("tags 404") << "tags" << answer(404, "{}") << "GET /admin/pos/customer-tags" << b << none
+        row("tags 404") << "tags" << customerOperationsAnswer(404, "{}") << "GET /admin/pos/customer-tags" << b << none
                         << "fail|Customer tags are not available on the server yet.";
-        row("tags 403") << "tags" << answer(403, "{}") << "GET /admin/pos/customer-tags" << b << none
+        row("tags 403") << "tags" << customerOperationsAnswer(403, "{}") << "GET /admin/pos/customer-tags" << b << none
                         << "fail|You do not have permission to view customer tags.";
-        row("tags 500") << "tags" << answer(500, "{}") << "GET /admin/pos/customer-tags" << b << none
+        row("tags 500") << "tags" << customerOperationsAnswer(500, "{}") << "GET /admin/pos/customer-tags" << b << none
                         << "fail|Could not load customer tags. Status code: 500";
-        row("set tags") << "setTags" << answer(200, R"({"data":[1,2]})")
+        row("set tags") << "setTags" << customerOperationsAnswer(200, R"({"data":[1,2]})")
                         << "PUT /admin/pos/customer/5/tags" << b << QByteArray(R"({"tag_ids":[1,2]})")
                         << "ok||[1,2]";
-        row("set tags 403") << "setTags" << answer(403, "{}") << "PUT /admin/pos/customer/5/tags" << b
+        row("set tags 403") << "setTags" << customerOperationsAnswer(403, "{}") << "PUT /admin/pos/customer/5/tags" << b
                             << QByteArray(R"({"tag_ids":[1,2]})")
                             << "fail|You do not have permission to change customer tags.";
-        row("set tags 422") << "setTags" << answer(422, "{}") << "PUT /admin/pos/customer/5/tags" << b
+        row("set tags 422") << "setTags" << customerOperationsAnswer(422, "{}") << "PUT /admin/pos/customer/5/tags" << b
                             << QByteArray(R"({"tag_ids":[1,2]})")
                             << "fail|Could not save the tags. Status code: 422";
         const QString dues = "GET /pos/customer-dues?from_date=2025-03-01&to_date=2025-03-31";
-        row("dues 500 with status true") << "dues" << answer(500, R"({"status":true,"data":[{"id":1}]})")
+        row("dues 500 with status true") << "dues" << customerOperationsAnswer(500, R"({"status":true,"data":[{"id":1}]})")
                                          << dues << b << none
                                          << R"({"data":[{"id":1}],"message":"","success":true,"summary":{}})";
-        row("dues status false") << "dues" << answer(200, R"({"status":false,"message":"No"})") << dues
+        row("dues status false") << "dues" << customerOperationsAnswer(200, R"({"status":false,"message":"No"})") << dues
                                  << b << none
                                  << R"({"data":[],"message":"No","success":false,"summary":{}})";
         row("dues HTML") << "dues" << html(200) << dues << b << none
                          << shown(QVariantMap { { "success", false }, { "data", QVariantList() },
                                 { "summary", QVariantMap() },
                                 { "message", readerError("<html><body>Bad gateway</body></html>") } });
-        row("loyalty") << "loyalty" << answer(200, R"({"status":true,"data":{"points":5}})")
+        row("loyalty") << "loyalty" << customerOperationsAnswer(200, R"({"status":true,"data":{"points":5}})")
                        << "GET /admin/customers/5/loyalty/summary" << b << none
                        << R"(ok|Success|{"points":5})";
-        row("loyalty status as text") << "loyalty" << answer(200, R"({"status":"true"})")
+        row("loyalty status as text") << "loyalty" << customerOperationsAnswer(200, R"({"status":"true"})")
                                       << "GET /admin/customers/5/loyalty/summary" << b << none
                                       << "fail|Success";
         row("loyalty HTML") << "loyalty" << html(200) << "GET /admin/customers/5/loyalty/summary" << b
                             << none << "fail|Network error";
-        row("membership") << "membership" << answer(200, R"({"status":true,"message":"Active"})")
+        row("membership") << "membership" << customerOperationsAnswer(200, R"({"status":true,"message":"Active"})")
                           << "GET /admin/customer-memberships/customer/5" << b << none
                           << "ok|Active";
-        row("membership 500") << "membership" << answer(500, R"({"status":true})")
+        row("membership 500") << "membership" << customerOperationsAnswer(500, R"({"status":true})")
                               << "GET /admin/customer-memberships/customer/5" << b << none
                               << "fail|Success";
         row("consent config") << "consentConfig"
-                              << answer(200, R"({"data":{"enabled":true,"business":"Brelvo","sentences":{"en":"Yes","x":5}}})")
+                              << customerOperationsAnswer(200, R"({"data":{"enabled":true,"business":"Brelvo","sentences":{"en":"Yes","x":5}}})")
                               << "GET /admin/pos/marketing-consent/config" << b << none
                               << R"(enabled|Brelvo|{"en":"Yes"})";
-        row("consent config off") << "consentConfig" << answer(200, R"({"data":{"enabled":"true"}})")
+        row("consent config off") << "consentConfig" << customerOperationsAnswer(200, R"({"data":{"enabled":"true"}})")
                                   << "GET /admin/pos/marketing-consent/config" << b << none
                                   << "disabled||0";
-        row("consent config list") << "consentConfig" << answer(200, "[1]")
+        row("consent config list") << "consentConfig" << customerOperationsAnswer(200, "[1]")
                                    << "GET /admin/pos/marketing-consent/config" << b << none
                                    << "disabled||0";
-        row("consent config 500") << "consentConfig" << answer(500, "{}")
+        row("consent config 500") << "consentConfig" << customerOperationsAnswer(500, "{}")
                                   << "GET /admin/pos/marketing-consent/config" << b << none << "none";
-        row("caller") << "caller" << answer(200, R"({"status":true,"data":{"id":4,"name":"Ravi"}})")
+        row("caller") << "caller" << customerOperationsAnswer(200, R"({"status":true,"data":{"id":4,"name":"Ravi"}})")
                       << "GET /pos/caller-lookup?phone=98765" << "-" << none
                       << R"({"id":4,"name":"Ravi"})";
-        row("caller without data") << "caller" << answer(200, R"({"status":true,"data":null})")
+        row("caller without data") << "caller" << customerOperationsAnswer(200, R"({"status":true,"data":null})")
                                    << "GET /pos/caller-lookup?phone=98765" << "-" << none << "none";
-        row("caller unknown") << "caller" << answer(404, "{}") << "GET /pos/caller-lookup?phone=98765"
+        row("caller unknown") << "caller" << customerOperationsAnswer(404, "{}") << "GET /pos/caller-lookup?phone=98765"
                               << "-" << none << "none";
     }
     void verificationAndExtras() { checkCall(fake(), api, calls); }
@@ -264,7 +264,7 @@ private slots:
     void consentOutcome()
     {
         QFETCH(int, status);
-        fake().setFallback([status](const RecordedRequest&) { return answer(status, "<html/>"); });
+        fake().setFallback([status](const RecordedRequest&) { return customerOperationsAnswer(status, "<html/>"); });
         QTEST(QCoro::waitFor(calls["consent"](api)), "outcome");
         QCOMPARE(fake().requests().first().path, QStringLiteral("/admin/pos/marketing-consent"));
         QCOMPARE(fake().requests().first().body, QByteArray(R"({"phone":"98765"})"));
@@ -318,7 +318,7 @@ private slots:
     // session's or the staff session's token nothing is sent.
     void customerListNeedsALiveToken()
     {
-        fake().on("GET", "/admin/pos/customers", answer(200, R"({"data":[]})"));
+        fake().on("GET", "/admin/pos/customers", customerOperationsAnswer(200, R"({"data":[]})"));
         SecureAppStorage::instance().saveAuthToken(QStringLiteral("stored-tok"));
         ApiService::setStaffTokenLookup([] { return std::optional<QString>(QString()); });
         QCOMPARE(QCoro::waitFor(calls["users"](api)), "fail|No authentication token available");
@@ -350,8 +350,8 @@ private slots:
     }
     void consentConfigNeverFails()
     {
-        QFETCH(QJsonValue, answer);
-        QTEST(shown(std::optional(MarketingConsentConfig::fromResponse(answer))), "config");
+        QFETCH(QJsonValue, customerOperationsAnswer);
+        QTEST(shown(std::optional(MarketingConsentConfig::fromResponse(customerOperationsAnswer))), "config");
     }
 
     void addressReadsStrictly_data()
@@ -389,47 +389,47 @@ private slots:
         const QByteArray saved = R"({"data":{"id":31,"user_id":7,"label":"Home","address":"1 Road"}})";
         const QString savedJson = R"({"address":"1 Road","apartment":null,"city":null,"id":31,"label":"Home",)"
                                   R"("latitude":null,"longitude":null,"post_code":null,"state":null,"user_id":7})";
-        row("all") << "allAddresses" << answer(200, R"({"data":[{"id":1,"user_id":"7"}]})")
+        row("all") << "allAddresses" << customerOperationsAnswer(200, R"({"data":[{"id":1,"user_id":"7"}]})")
                    << "GET /admin/customer/address/all" << b << none << R"([{"id":1,"user_id":"7"}])";
-        row("all 500") << "allAddresses" << answer(500, R"({"data":[{"id":1}]})")
+        row("all 500") << "allAddresses" << customerOperationsAnswer(500, R"({"data":[{"id":1}]})")
                        << "GET /admin/customer/address/all" << b << none << "[]";
-        row("all not a list") << "allAddresses" << answer(200, R"({"data":"x"})")
+        row("all not a list") << "allAddresses" << customerOperationsAnswer(200, R"({"data":"x"})")
                               << "GET /admin/customer/address/all" << b << none << "[]";
         row("customer's") << "addresses"
-                          << answer(200, R"({"data":[{"id":1,"user_id":7,"label":"Home","city":"Pune"}]})")
+                          << customerOperationsAnswer(200, R"({"data":[{"id":1,"user_id":7,"label":"Home","city":"Pune"}]})")
                           << "GET /admin/customer/address/7" << b << none
                           << R"([{"address":"","apartment":null,"city":"Pune","id":1,"label":"Home","latitude":null,)"
                              R"("longitude":null,"post_code":null,"state":null,"user_id":7}])";
-        row("customer's as a list") << "addresses" << answer(200, R"([{"id":1}])")
+        row("customer's as a list") << "addresses" << customerOperationsAnswer(200, R"([{"id":1}])")
                                     << "GET /admin/customer/address/7" << b << none << "[]";
-        row("customer's wrong kind") << "addresses" << answer(200, R"({"data":[{"id":"1"}]})")
+        row("customer's wrong kind") << "addresses" << customerOperationsAnswer(200, R"({"data":[{"id":"1"}]})")
                                      << "GET /admin/customer/address/7" << b << none << "[]";
-        row("create 201") << "createAddress" << answer(201, saved) << "POST /admin/customer/address/7"
+        row("create 201") << "createAddress" << customerOperationsAnswer(201, saved) << "POST /admin/customer/address/7"
                           << b << home << "ok|Address created successfully|" + savedJson;
-        row("create 422") << "createAddress" << answer(422, R"({"message":"Bad"})")
+        row("create 422") << "createAddress" << customerOperationsAnswer(422, R"({"message":"Bad"})")
                           << "POST /admin/customer/address/7" << b << home << "fail|Bad";
-        row("create 400 without message") << "createAddress" << answer(400, "{}")
+        row("create 400 without message") << "createAddress" << customerOperationsAnswer(400, "{}")
                                           << "POST /admin/customer/address/7" << b << home
                                           << "fail|Failed to create address";
         row("create 500 HTML") << "createAddress" << html(500) << "POST /admin/customer/address/7" << b
-                               << home << "fail|" + kUnreadable;
-        row("create 200 without an address") << "createAddress" << answer(200, R"({"data":[]})")
+                               << home << "fail|" + kCustomerOperationsUnreadable;
+        row("create 200 without an address") << "createAddress" << customerOperationsAnswer(200, R"({"data":[]})")
                                              << "POST /admin/customer/address/7" << b << home
-                                             << "fail|" + kUnreadable;
-        row("update 200") << "updateAddress" << answer(200, saved)
+                                             << "fail|" + kCustomerOperationsUnreadable;
+        row("update 200") << "updateAddress" << customerOperationsAnswer(200, saved)
                           << "PUT /admin/customer/address/7/31" << b << home
                           << "ok|Address updated successfully|" + savedJson;
-        row("update 500") << "updateAddress" << answer(500, "{}") << "PUT /admin/customer/address/7/31"
+        row("update 500") << "updateAddress" << customerOperationsAnswer(500, "{}") << "PUT /admin/customer/address/7/31"
                           << b << home << "fail|Failed to update address";
         const QByteArray check
             = R"({"address":"1 Road","city":"Pune","state":"MH","pincode":"411001","branch_id":3})";
         row("validate") << "validate"
-                        << answer(200, R"({"data":{"warnings":[{"message":"Check the street"},{"message":""},{}]}})")
+                        << customerOperationsAnswer(200, R"({"data":{"warnings":[{"message":"Check the street"},{"message":""},{}]}})")
                         << "POST /admin/shiprocket/validate-address" << b << check
                         << R"(["Check the street"])";
-        row("validate 500") << "validate" << answer(500, R"({"data":{"warnings":[{"message":"x"}]}})")
+        row("validate 500") << "validate" << customerOperationsAnswer(500, R"({"data":{"warnings":[{"message":"x"}]}})")
                             << "POST /admin/shiprocket/validate-address" << b << check << "[]";
-        row("validate wrong shape") << "validate" << answer(200, R"({"data":{"warnings":["x"]}})")
+        row("validate wrong shape") << "validate" << customerOperationsAnswer(200, R"({"data":{"warnings":["x"]}})")
                                     << "POST /admin/shiprocket/validate-address" << b << check << "[]";
         const QByteArray code = R"({"postcode":"411001"})";
         const QString lookup = "POST /admin/address-lookup";
@@ -438,18 +438,18 @@ private slots:
             = QStringLiteral(R"({"addresses":[],"available":true,"error":"%1"})").arg(kNoSearch);
         row("postcode 404") << "postcode" << html(404) << lookup << b << code << off;
         row("postcode 405") << "postcode" << html(405) << lookup << b << code << off;
-        row("postcode 500 empty message") << "postcode" << answer(500, R"({"message":""})") << lookup
+        row("postcode 500 empty message") << "postcode" << customerOperationsAnswer(500, R"({"message":""})") << lookup
                                           << b << code << down;
-        row("postcode 503 message") << "postcode" << answer(503, R"({"message":"Down for upkeep"})")
+        row("postcode 503 message") << "postcode" << customerOperationsAnswer(503, R"({"message":"Down for upkeep"})")
                                     << lookup << b << code
                                     << R"({"addresses":[],"available":true,"error":"Down for upkeep"})";
-        row("postcode 200 without data") << "postcode" << answer(200, "{}") << lookup << b << code << off;
+        row("postcode 200 without data") << "postcode" << customerOperationsAnswer(200, "{}") << lookup << b << code << off;
         row("postcode 200") << "postcode"
-                            << answer(200, R"({"data":{"available":true,"addresses":[{"line":"1 Road"}]}})")
+                            << customerOperationsAnswer(200, R"({"data":{"available":true,"addresses":[{"line":"1 Road"}]}})")
                             << lookup << b << code
                             << R"({"addresses":[{"line":"1 Road"}],"available":true})";
         row("postcode HTML") << "postcode" << html(200) << lookup << b << code << down;
-        row("postcode data not a map") << "postcode" << answer(200, R"({"data":[]})") << lookup << b
+        row("postcode data not a map") << "postcode" << customerOperationsAnswer(200, R"({"data":[]})") << lookup << b
                                        << code << down;
     }
     void addressCalls() { checkCall(fake(), api, calls); }
@@ -525,8 +525,8 @@ private slots:
         queue.queue(8, noAddress);
         fake().on("POST", "/admin/customer/address/{id}", [](const RecordedRequest& r) {
             return r.pathParams.value("id") == "7"
-                ? answer(201, R"({"data":{"id":31,"user_id":7,"label":"Home","address":"1 Road"}})")
-                : answer(422, R"({"message":"Address is required"})");
+                ? customerOperationsAnswer(201, R"({"data":{"id":31,"user_id":7,"label":"Home","address":"1 Road"}})")
+                : customerOperationsAnswer(422, R"({"message":"Address is required"})");
         });
         const QJsonArray second { stored().at(1) };
         const auto created = QCoro::waitFor(queue.flush(api));
@@ -547,7 +547,7 @@ private slots:
         const qint64 replaced = queue.queue(7, homeAddress());
         clock->advance(1);
         queue.queue(7, homeAddress());
-        FakeResponse slow = answer(201, R"({"data":{"id":40,"user_id":7}})");
+        FakeResponse slow = customerOperationsAnswer(201, R"({"data":{"id":40,"user_id":7}})");
         slow.neverAnswer = true;
         QList<FakeResponse> answers { slow, slow };
         fake().setFallback([&](const RecordedRequest&) { return answers.takeFirst(); });
@@ -576,7 +576,7 @@ private slots:
         PendingAddressQueue queue;
         const qint64 id = queue.queue(7, homeAddress());
         fake().setFallback([](const RecordedRequest&) {
-            return answer(200, R"({"data":{"id":41,"user_id":7,"label":"Home","address":"1 Road"}})");
+            return customerOperationsAnswer(200, R"({"data":{"id":41,"user_id":7,"label":"Home","address":"1 Road"}})");
         });
         CreateAddressRequest edited = homeAddress();
         edited.label = "Edited";

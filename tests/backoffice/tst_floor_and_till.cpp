@@ -3,10 +3,10 @@
 
 namespace {
 const QString kUnreadable = QStringLiteral("Invalid server response. Please try again.");
-const QString kTimeout
+const QString kFloorAndTillTimeout
     = QStringLiteral("Connection timeout. Please check your internet connection and try again.");
 
-QHash<QString, Call> allCalls()
+QHash<QString, Call> floorAndTillAllCalls()
 {
     return {
         { "tables", [](ApiService& a) { return showTask(a.getTableList(2)); } },
@@ -32,12 +32,12 @@ QHash<QString, Call> allCalls()
     };
 }
 
-FakeResponse answer(int status, const QByteArray& body)
+FakeResponse floorAndTillAnswer(int status, const QByteArray& body)
 {
     return raw(status, body);
 }
 
-QTestData& row(const char* name)
+QTestData& floorAndTillRow(const char* name)
 {
     return QTest::newRow(name);
 }
@@ -53,8 +53,7 @@ QString bookingError(const QJsonObject& booking)
 // Dining tables, bookings and the till against the fake back office.
 class TestFloorAndTill : public QObject, CallRig {
     Q_OBJECT
-    QHash<QString, Call> calls = allCalls();
-
+    QHash<QString, Call> calls = floorAndTillAllCalls();
 
 private slots:
     void init()
@@ -74,71 +73,71 @@ private slots:
         const QByteArray none;
         const QString tables = "GET /waiter/tables-by-section/2";
         const QString sections = "GET /waiter/dining-sections?branch_id=3";
-        row("tables empty") << "tables" << answer(200, R"({"data":[]})") << tables << b << none
+        floorAndTillRow("tables empty") << "tables" << floorAndTillAnswer(200, R"({"data":[]})") << tables << b << none
                             << "ok|Successfully fetched tables|tables[]";
-        row("tables") << "tables"
-                      << answer(201, R"({"data":[{"id":"7","is_occupied":"1"},{"id":8.0}]})")
+        floorAndTillRow("tables") << "tables"
+                      << floorAndTillAnswer(201, R"({"data":[{"id":"7","is_occupied":"1"},{"id":8.0}]})")
                       << tables << b << none << "ok|Successfully fetched tables|tables[7,8]";
-        row("tables without data") << "tables" << answer(200, R"({"message":"x"})") << tables << b
+        floorAndTillRow("tables without data") << "tables" << floorAndTillAnswer(200, R"({"message":"x"})") << tables << b
                                    << none << "fail|No tables data in response|null";
-        row("tables 500") << "tables" << answer(500, "{}") << tables << b << none
+        floorAndTillRow("tables 500") << "tables" << floorAndTillAnswer(500, "{}") << tables << b << none
                           << "fail|Failed to load tables: 500|null";
-        row("tables data not a list") << "tables" << answer(200, R"({"data":{}})") << tables << b
+        floorAndTillRow("tables data not a list") << "tables" << floorAndTillAnswer(200, R"({"data":{}})") << tables << b
                                       << none << "fail|" + kUnreadable + "|null";
-        row("table without id") << "tables" << answer(200, R"({"data":[{"name":"T1"}]})") << tables
+        floorAndTillRow("table without id") << "tables" << floorAndTillAnswer(200, R"({"data":[{"name":"T1"}]})") << tables
                                 << b << none << "fail|" + kUnreadable + "|null";
-        row("tables HTML") << "tables" << html(200) << tables << b << none
+        floorAndTillRow("tables HTML") << "tables" << html(200) << tables << b << none
                            << "fail|" + kUnreadable + "|null";
-        row("sections") << "sections"
-                        << answer(200, R"({"data":[{"id":1,"name":"Hall","branch_id":3}],"meta":{"total":1}})")
+        floorAndTillRow("sections") << "sections"
+                        << floorAndTillAnswer(200, R"({"data":[{"id":1,"name":"Hall","branch_id":3}],"meta":{"total":1}})")
                         << sections << b << none
                         << "ok|Successfully fetched dining sections|sections[1]";
-        row("sections without data") << "sections" << answer(200, R"({"data":null})") << sections
+        floorAndTillRow("sections without data") << "sections" << floorAndTillAnswer(200, R"({"data":null})") << sections
                                      << b << none << "fail|No sections data in response|null";
-        row("sections 404") << "sections" << answer(404, "{}") << sections << b << none
+        floorAndTillRow("sections 404") << "sections" << floorAndTillAnswer(404, "{}") << sections << b << none
                             << "fail|Failed to load dining sections: 404|null";
-        row("section id as text") << "sections" << answer(200, R"({"data":[{"id":"1"}]})")
+        floorAndTillRow("section id as text") << "sections" << floorAndTillAnswer(200, R"({"data":[{"id":"1"}]})")
                                   << sections << b << none << "fail|" + kUnreadable + "|null";
         const QString merge = "POST /waiter/tables/merge";
         const QByteArray mergeBody = R"({"primary_table_id":1,"secondary_table_ids":[2,3]})";
-        row("merge") << "merge" << answer(200, R"({"data":{"merge_group_id":9}})") << merge << b
+        floorAndTillRow("merge") << "merge" << floorAndTillAnswer(200, R"({"data":{"merge_group_id":9}})") << merge << b
                      << mergeBody << R"(ok|Tables merged|{"merge_group_id":9})";
-        row("merge with message") << "merge" << answer(201, R"({"message":"Done"})") << merge << b
+        floorAndTillRow("merge with message") << "merge" << floorAndTillAnswer(201, R"({"message":"Done"})") << merge << b
                                   << mergeBody << "ok|Done|null";
-        row("merge 422 message") << "merge" << answer(422, R"({"message":"Busy"})") << merge << b
+        floorAndTillRow("merge 422 message") << "merge" << floorAndTillAnswer(422, R"({"message":"Busy"})") << merge << b
                                  << mergeBody << "fail|Busy|null";
-        row("merge 422 bare") << "merge" << answer(422, "{}") << merge << b << mergeBody
+        floorAndTillRow("merge 422 bare") << "merge" << floorAndTillAnswer(422, "{}") << merge << b << mergeBody
                               << "fail|null|null";
-        row("merge message not text") << "merge" << answer(200, R"({"message":5})") << merge << b
+        floorAndTillRow("merge message not text") << "merge" << floorAndTillAnswer(200, R"({"message":5})") << merge << b
                                       << mergeBody << "fail|" + kUnreadable + "|null";
-        row("merge HTML") << "merge" << html(502) << merge << b << mergeBody
+        floorAndTillRow("merge HTML") << "merge" << html(502) << merge << b << mergeBody
                           << "fail|" + kUnreadable + "|null";
-        row("unmerge") << "unmerge" << answer(201, "{}") << "POST /waiter/tables/unmerge/9" << b
+        floorAndTillRow("unmerge") << "unmerge" << floorAndTillAnswer(201, "{}") << "POST /waiter/tables/unmerge/9" << b
                        << none << "ok|Tables unmerged|null";
-        row("swap") << "swap" << answer(200, R"({"data":[]})") << "POST /waiter/tables/swap" << b
+        floorAndTillRow("swap") << "swap" << floorAndTillAnswer(200, R"({"data":[]})") << "POST /waiter/tables/swap" << b
                     << QByteArray(R"({"table_a_id":1,"table_b_id":2})") << "ok|Tables swapped|[]";
         const QString dates = "GET /admin/appointments?date_from=2025-03-01&date_to=2025-03-02";
-        row("appointments") << "appointments"
-                            << answer(200, R"({"data":[{"id":4,"customer_name":"Asha"},{"id":5,"status":"seated"}]})")
+        floorAndTillRow("appointments") << "appointments"
+                            << floorAndTillAnswer(200, R"({"data":[{"id":4,"customer_name":"Asha"},{"id":5,"status":"seated"}]})")
                             << dates << b << none << "ok|4:confirmed:Asha,5:seated:";
-        row("appointments without data") << "appointments" << answer(200, "{}") << dates << b
+        floorAndTillRow("appointments without data") << "appointments" << floorAndTillAnswer(200, "{}") << dates << b
                                          << none << "ok|";
-        row("appointments 500") << "appointments" << answer(500, "{}") << dates << b << none
+        floorAndTillRow("appointments 500") << "appointments" << floorAndTillAnswer(500, "{}") << dates << b << none
                                 << "fail|HTTP 500";
-        row("appointments 201") << "appointments" << answer(201, R"({"data":[]})") << dates << b
+        floorAndTillRow("appointments 201") << "appointments" << floorAndTillAnswer(201, R"({"data":[]})") << dates << b
                                 << none << "fail|HTTP 201";
-        row("appointment id as text") << "appointments" << answer(200, R"({"data":[{"id":"4"}]})")
+        floorAndTillRow("appointment id as text") << "appointments" << floorAndTillAnswer(200, R"({"data":[{"id":"4"}]})")
                                       << dates << b << none
                                       << "fail|" + bookingError({ { "id", "4" } });
-        row("search") << "search" << answer(200, R"({"data":[{"id":6}]})")
+        floorAndTillRow("search") << "search" << floorAndTillAnswer(200, R"({"data":[{"id":6}]})")
                       << "GET /admin/appointments/search?q=Asha+K" << b << none // a space goes as "+"
                       << "ok|6:confirmed:";
         const QString status = "PATCH /admin/appointments/4/status";
-        row("status") << "status" << answer(200, "not read") << status << b
+        floorAndTillRow("status") << "status" << floorAndTillAnswer(200, "not read") << status << b
                       << QByteArray(R"({"status":"seated"})") << "true";
-        row("status 201") << "status" << answer(201, "{}") << status << b
+        floorAndTillRow("status 201") << "status" << floorAndTillAnswer(201, "{}") << status << b
                           << QByteArray(R"({"status":"seated"})") << "false";
-        row("status with notes") << "statusNotes" << answer(200, "{}") << status << b
+        floorAndTillRow("status with notes") << "statusNotes" << floorAndTillAnswer(200, "{}") << status << b
                                  << QByteArray(R"({"status":"seated","staff_notes":"Window"})")
                                  << "true";
     }
@@ -163,11 +162,11 @@ private slots:
 
     void sectionReadsBackItsCacheForm()
     {
-        const auto answer = DiningSectionResponse::fromJson(QJsonObject { { "data",
+        const auto floorAndTillAnswer = DiningSectionResponse::fromJson(QJsonObject { { "data",
             QJsonArray { QJsonObject { { "id", 1 }, { "name", "Hall" }, { "order", 2 },
                 { "updated_at", "2025-02-01T09:00:00.000Z" } } } } });
-        QVERIFY(answer);
-        const DiningSection hall = answer->data.first();
+        QVERIFY(floorAndTillAnswer);
+        const DiningSection hall = floorAndTillAnswer->data.first();
         QCOMPARE(hall.createdAt, clock->now()); // no date: now
         QCOMPARE(hall.updatedAt, QDateTime(QDate(2025, 2, 1), QTime(9, 0), Qt::UTC));
         const auto again = DiningSection::fromJson(hall.toJson());
@@ -183,47 +182,47 @@ private slots:
         const QString b = "Bearer";
         const QByteArray none;
         const QString current = "GET /pos/till/current";
-        row("no session") << "current" << answer(200, R"({"data":null})") << current << b << none
+        floorAndTillRow("no session") << "current" << floorAndTillAnswer(200, R"({"data":null})") << current << b << none
                           << "ok||null";
-        row("open session") << "current" << answer(200, R"({"data":{"id":1}})") << current << b
+        floorAndTillRow("open session") << "current" << floorAndTillAnswer(200, R"({"data":{"id":1}})") << current << b
                             << none << R"(ok||{"id":1})";
-        row("current 201") << "current" << answer(201, R"({"data":{"id":1}})") << current << b
+        floorAndTillRow("current 201") << "current" << floorAndTillAnswer(201, R"({"data":{"id":1}})") << current << b
                            << none << "fail|Failed to check till status";
-        row("current 500") << "current" << answer(500, R"({"message":"x"})") << current << b << none
+        floorAndTillRow("current 500") << "current" << floorAndTillAnswer(500, R"({"message":"x"})") << current << b << none
                            << "fail|Failed to check till status";
         const QString open = "POST /pos/till/open";
         const QByteArray openBody = R"({"opening_balance":100,"opening_petty_cash":20})";
-        row("open 201") << "open" << answer(201, R"({"status":true,"message":"Opened","data":{"id":1}})")
+        floorAndTillRow("open 201") << "open" << floorAndTillAnswer(201, R"({"status":true,"message":"Opened","data":{"id":1}})")
                         << open << b << openBody << R"(ok|Opened|{"id":1})";
-        row("open with note and device") << "openFull" << answer(200, R"({"status":true})") << open
+        floorAndTillRow("open with note and device") << "openFull" << floorAndTillAnswer(200, R"({"status":true})") << open
                                          << b
                                          << QByteArray(R"({"opening_balance":100.5,"opening_petty_cash":20,"opening_note":"Morning","device_id":4})")
                                          << "ok|";
-        row("open status false") << "open" << answer(200, R"({"status":false,"message":"No float"})")
+        floorAndTillRow("open status false") << "open" << floorAndTillAnswer(200, R"({"status":false,"message":"No float"})")
                                  << open << b << openBody << "fail|No float";
-        row("open 422") << "open" << answer(422, R"({"message":"Already open"})") << open << b
+        floorAndTillRow("open 422") << "open" << floorAndTillAnswer(422, R"({"message":"Already open"})") << open << b
                         << openBody << "fail|Already open";
-        row("open 500 HTML") << "open" << html(500) << open << b << openBody
+        floorAndTillRow("open 500 HTML") << "open" << html(500) << open << b << openBody
                              << "fail|Failed to open till";
-        row("open message not text") << "open" << answer(200, R"({"status":true,"message":5})")
+        floorAndTillRow("open message not text") << "open" << floorAndTillAnswer(200, R"({"status":true,"message":5})")
                                      << open << b << openBody << "fail|" + kUnreadable;
         const QString close = "POST /pos/till/close";
         const QByteArray closeBody
             = R"({"closing_balance":500,"closing_petty_cash":20,"discrepancy_reason":"Short"})";
-        row("close 201") << "close" << answer(201, R"({"status":true})") << close << b << closeBody
+        floorAndTillRow("close 201") << "close" << floorAndTillAnswer(201, R"({"status":true})") << close << b << closeBody
                          << "fail|Failed to close till";
-        row("close 201 message") << "close" << answer(201, R"({"message":"No"})") << close << b
+        floorAndTillRow("close 201 message") << "close" << floorAndTillAnswer(201, R"({"message":"No"})") << close << b
                                  << closeBody << "fail|No";
-        row("close 200") << "close" << answer(200, R"({"status":true,"data":{"id":1}})") << close << b
+        floorAndTillRow("close 200") << "close" << floorAndTillAnswer(200, R"({"status":true,"data":{"id":1}})") << close << b
                          << closeBody << R"(ok||{"id":1})";
         const QString petty = "POST /pos/till/petty-cash";
         const QByteArray pettyBody = R"({"type":"out","amount":50,"reason":"Milk"})";
-        row("petty cash 201") << "petty"
-                              << answer(201, R"({"status":true,"message":"Recorded","data":{}})")
+        floorAndTillRow("petty cash 201") << "petty"
+                              << floorAndTillAnswer(201, R"({"status":true,"message":"Recorded","data":{}})")
                               << petty << b << pettyBody << "ok|";
-        row("petty cash status missing") << "petty" << answer(200, R"({"message":"Recorded"})")
+        floorAndTillRow("petty cash status missing") << "petty" << floorAndTillAnswer(200, R"({"message":"Recorded"})")
                                          << petty << b << pettyBody << "fail|";
-        row("petty cash 400") << "petty" << answer(400, "{}") << petty << b << pettyBody
+        floorAndTillRow("petty cash 400") << "petty" << floorAndTillAnswer(400, "{}") << petty << b << pettyBody
                               << "fail|Failed to record petty cash";
     }
     void tillCalls() { checkCall(fake(), api, calls); }
@@ -238,7 +237,7 @@ private slots:
     void tillWaitsFifteenSeconds()
     {
         QFETCH(QString, op);
-        checkTimeLimit(fake(), api, *clock, calls[op], 15000, "fail|" + kTimeout);
+        checkTimeLimit(fake(), api, *clock, calls[op], 15000, "fail|" + kFloorAndTillTimeout);
     }
 
     void noNetwork_data()

@@ -6,7 +6,6 @@
 
 using Paths = QStringList;
 Q_DECLARE_METATYPE(ItemStatusChange::Result)
-Q_DECLARE_METATYPE(FakeResponse)
 
 namespace {
 const QJsonObject kFullRow { { "name", "Paneer Tikka" }, { "short_code", "PT" },

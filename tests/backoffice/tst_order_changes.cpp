@@ -50,25 +50,25 @@ Result read(const ApiOutcome<QJsonObject>& outcome)
     return r;
 }
 
-using Call = std::function<Result(const ApiService&)>;
+using OrderChangesCall = std::function<Result(const ApiService&)>;
 
-template <class T> Result run(QCoro::Task<T>&& task)
+template <class T> Result orderChangesRun(QCoro::Task<T>&& task)
 {
     return read(QCoro::waitFor(std::move(task)));
 }
 
 const QJsonArray kKitchenItems { QJsonObject { { "id", 1 }, { "kitchen_status", "sent" } } };
 
-const Call dispatch = [](const ApiService& api) { return run(api.dispatchOrder("DHL", 812)); };
-const Call sendBill = [](const ApiService& api) { return run(api.sendBill(812)); };
-const Call cancel = [](const ApiService& api) { return run(api.cancelOrder("812")); };
-const Call paymentMethod
-    = [](const ApiService& api) { return run(api.changeOrderPaymentMethod("812", 3)); };
-const Call refund = [](const ApiService& api) { return run(api.processRefund("812")); };
-const Call servedBy
-    = [](const ApiService& api) { return run(api.updateOrderItemServedBy("812", "55", 9)); };
-const Call kitchen
-    = [](const ApiService& api) { return run(api.updateKitchenStatus(812, kKitchenItems)); };
+const OrderChangesCall dispatch = [](const ApiService& api) { return orderChangesRun(api.dispatchOrder("DHL", 812)); };
+const OrderChangesCall sendBill = [](const ApiService& api) { return orderChangesRun(api.sendBill(812)); };
+const OrderChangesCall cancel = [](const ApiService& api) { return orderChangesRun(api.cancelOrder("812")); };
+const OrderChangesCall paymentMethod
+    = [](const ApiService& api) { return orderChangesRun(api.changeOrderPaymentMethod("812", 3)); };
+const OrderChangesCall refund = [](const ApiService& api) { return orderChangesRun(api.processRefund("812")); };
+const OrderChangesCall servedBy
+    = [](const ApiService& api) { return orderChangesRun(api.updateOrderItemServedBy("812", "55", 9)); };
+const OrderChangesCall kitchen
+    = [](const ApiService& api) { return orderChangesRun(api.updateKitchenStatus(812, kKitchenItems)); };
 
 const QString kNone = QStringLiteral("(none)"); // no "message" in the result
 const QString kInvalidAnswer = QStringLiteral("Invalid server response. Please try again.");
@@ -76,7 +76,7 @@ const QString kNoInternet
     = QStringLiteral("No internet connection. Please check your network and try again.");
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(OrderChangesCall)
 
 // Dispatch, bill, cancel, payment method, refund, served-by and kitchen
 // status changes against a fake back office.
@@ -92,21 +92,21 @@ private slots:
 
     void requests_data()
     {
-        QTest::addColumn<Call>("call");
+        QTest::addColumn<OrderChangesCall>("call");
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QJsonValue>("body"); // undefined: no body at all
 
         QTest::newRow("dispatch with tracking")
-            << Call([](const ApiService& api) {
-                   return run(api.dispatchOrder("DHL", 812, "TRK-1", "https://track.example/1"));
+            << OrderChangesCall([](const ApiService& api) {
+                   return orderChangesRun(api.dispatchOrder("DHL", 812, "TRK-1", "https://track.example/1"));
                })
             << QByteArray("POST") << "/admin/pos-order/dispatch/812"
             << QJsonValue(QJsonObject { { "courier_name", "DHL" }, { "tracking_number", "TRK-1" },
                    { "tracking_url", "https://track.example/1" } });
         QTest::newRow("dispatch without tracking")
-            << Call([](const ApiService& api) {
-                   return run(api.dispatchOrder("Own rider", 812, "", ""));
+            << OrderChangesCall([](const ApiService& api) {
+                   return orderChangesRun(api.dispatchOrder("Own rider", 812, "", ""));
                })
             << QByteArray("POST") << "/admin/pos-order/dispatch/812"
             << QJsonValue(QJsonObject { { "courier_name", "Own rider" } });
@@ -114,31 +114,31 @@ private slots:
             << sendBill << QByteArray("POST") << "/admin/pos-order/send-bill/812"
             << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("cancel, default reason")
-            << Call([](const ApiService& api) { return run(api.cancelOrder("A/7 x")); })
+            << OrderChangesCall([](const ApiService& api) { return orderChangesRun(api.cancelOrder("A/7 x")); })
             << QByteArray("POST") << "/pos/orders/A%2F7%20x/cancel"
             << QJsonValue(QJsonObject { { "reason", "Customer wants to cancel entire order" } });
         QTest::newRow("cancel with a reason")
-            << Call([](const ApiService& api) { return run(api.cancelOrder("812", "Duplicate")); })
+            << OrderChangesCall([](const ApiService& api) { return orderChangesRun(api.cancelOrder("812", "Duplicate")); })
             << QByteArray("POST") << "/pos/orders/812/cancel"
             << QJsonValue(QJsonObject { { "reason", "Duplicate" } });
-        QTest::newRow("payment method") << Call([](const ApiService& api) {
-            return run(api.changeOrderPaymentMethod("A/7 x", 3));
+        QTest::newRow("payment method") << OrderChangesCall([](const ApiService& api) {
+            return orderChangesRun(api.changeOrderPaymentMethod("A/7 x", 3));
         }) << QByteArray("POST") << "/pos/orders/A%2F7%20x/change-payment-method"
                                         << QJsonValue(QJsonObject { { "pos_payment_method", 3 } });
         QTest::newRow("refund sends an empty object")
-            << Call([](const ApiService& api) { return run(api.processRefund("A/7 x")); })
+            << OrderChangesCall([](const ApiService& api) { return orderChangesRun(api.processRefund("A/7 x")); })
             << QByteArray("POST") << "/pos/orders/A%2F7%20x/process-refund"
             << QJsonValue(QJsonObject());
         QTest::newRow("served by, ids as text")
-            << Call([](const ApiService& api) {
-                   return run(api.updateOrderItemServedBy("A/7", "55", 9));
+            << OrderChangesCall([](const ApiService& api) {
+                   return orderChangesRun(api.updateOrderItemServedBy("A/7", "55", 9));
                })
             << QByteArray("PUT") << "/waiter/orders/update-item-served-by"
             << QJsonValue(QJsonObject { { "order_id", "A/7" }, { "order_item_id", "55" },
                    { "served_by_employee_id", 9 } });
         QTest::newRow("served by nobody")
-            << Call([](const ApiService& api) {
-                   return run(api.updateOrderItemServedBy("812", "55", std::nullopt));
+            << OrderChangesCall([](const ApiService& api) {
+                   return orderChangesRun(api.updateOrderItemServedBy("812", "55", std::nullopt));
                })
             << QByteArray("PUT") << "/waiter/orders/update-item-served-by"
             << QJsonValue(QJsonObject { { "order_id", "812" }, { "order_item_id", "55" },
@@ -151,7 +151,7 @@ private slots:
     // before the standard limit on the clock.
     void requests()
     {
-        QFETCH(Call, call);
+        QFETCH(OrderChangesCall, call);
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QJsonValue, body);
@@ -179,7 +179,7 @@ private slots:
 
     void answers_data()
     {
-        QTest::addColumn<Call>("call");
+        QTest::addColumn<OrderChangesCall>("call");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("success");
@@ -261,7 +261,7 @@ private slots:
     }
     void answers()
     {
-        QFETCH(Call, call);
+        QFETCH(OrderChangesCall, call);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, success);
@@ -278,7 +278,7 @@ private slots:
 
     void refusedConnection_data()
     {
-        QTest::addColumn<Call>("call");
+        QTest::addColumn<OrderChangesCall>("call");
         QTest::addColumn<QString>("message"); // "": the request error's own text
         QTest::addColumn<bool>("connectivity");
         QTest::addColumn<bool>("raised");
@@ -292,7 +292,7 @@ private slots:
     }
     void refusedConnection()
     {
-        QFETCH(Call, call);
+        QFETCH(OrderChangesCall, call);
         QFETCH(QString, message);
         QFETCH(bool, connectivity);
         QFETCH(bool, raised);

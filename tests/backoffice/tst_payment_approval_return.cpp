@@ -2,8 +2,6 @@
 #include "ApprovalRequest.h"
 #include "BackOfficeTestKit.h"
 
-Q_DECLARE_METATYPE(FakeResponse)
-
 // Payment collection, manager approvals and sale returns against a fake
 // back office.
 class TestPaymentApprovalReturn : public QObject {

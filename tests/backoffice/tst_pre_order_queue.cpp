@@ -4,8 +4,6 @@
 #include "PendingPreOrderUpdateQueue.h"
 #include "Preferences.h"
 
-Q_DECLARE_METATYPE(FakeResponse)
-
 namespace {
 const QString kConflictOne = QStringLiteral(
     "1 pre-order change could not sync because the order changed elsewhere in the meantime. "

@@ -13,7 +13,7 @@ const QString kRange = QStringLiteral(
     "first_date=2025-02-28T18:30:00.000Z&last_date=2025-03-01T18:29:59.000Z");
 const ApiService::DateRange kDay { kFrom, kTo };
 
-QHash<QString, Call> allCalls()
+QHash<QString, Call> reportOperationsAllCalls()
 {
     const auto none = std::nullopt;
     return {
@@ -50,7 +50,7 @@ QHash<QString, Call> allCalls()
     };
 }
 
-FakeResponse answer(int status, const QByteArray& body)
+FakeResponse reportOperationsAnswer(int status, const QByteArray& body)
 {
     return raw(status, body);
 }
@@ -60,7 +60,7 @@ FakeResponse file(int status, const QByteArray& bytes)
     return raw(status, bytes, "application/octet-stream");
 }
 
-QTestData& row(const char* name)
+QTestData& reportOperationsRow(const char* name)
 {
     return QTest::newRow(name);
 }
@@ -69,8 +69,7 @@ QTestData& row(const char* name)
 // Reports, downloads and the dashboard against the fake back office.
 class TestReportOperations : public QObject, CallRig {
     Q_OBJECT
-    QHash<QString, Call> calls = allCalls();
-
+    QHash<QString, Call> calls = reportOperationsAllCalls();
 
     // The table's branch column: 0 configures neither branch nor device.
     void runRow()
@@ -98,87 +97,87 @@ private slots:
         const QString b = "Bearer"; // "Bearer " without a token, trimmed by the HTTP reader
         const QByteArray none;
         const QString shift = "GET /pos/end-shift-report";
-        row("shift") << "shift" << answer(200, R"({"status":true,"data":{"total":5}})")
+        reportOperationsRow("shift") << "shift" << reportOperationsAnswer(200, R"({"status":true,"data":{"total":5}})")
                      << shift + "?device_id=7&branch_id=3&" + kDates << b << none
                      << R"(ok||{"total":5})" << 3;
-        row("shift, no branch or device") << "shiftNoDates"
-                                          << answer(200, R"({"status":false,"message":"Closed"})")
+        reportOperationsRow("shift, no branch or device") << "shiftNoDates"
+                                          << reportOperationsAnswer(200, R"({"status":false,"message":"Closed"})")
                                           << shift << b << none << "fail|Closed" << 0;
-        row("shift 404 HTML") << "shift" << html(404) << shift + "?" + kDates << b << none
+        reportOperationsRow("shift 404 HTML") << "shift" << html(404) << shift + "?" + kDates << b << none
                               << "fail|Failed to fetch shift report (404)" << 0;
-        row("shift 500 message") << "shift" << answer(500, R"({"message":"Down"})")
+        reportOperationsRow("shift 500 message") << "shift" << reportOperationsAnswer(500, R"({"message":"Down"})")
                                  << shift + "?" + kDates << b << none << "fail|Down" << 0;
         const QString items = "GET /admin/items-report?paginate=0&branch_id=0&" + kDates;
-        row("items, branch 0 sent") << "items" << answer(200, R"({"status":true,"data":{"items":[]}})")
+        reportOperationsRow("items, branch 0 sent") << "items" << reportOperationsAnswer(200, R"({"status":true,"data":{"items":[]}})")
                                     << items << b << none << R"(ok|Success|{"items":[]})" << 0;
-        row("items status false") << "items" << answer(200, R"({"status":false})") << items << b
+        reportOperationsRow("items status false") << "items" << reportOperationsAnswer(200, R"({"status":false})") << items << b
                                   << none << "fail|Failed to fetch report" << 0;
-        row("items 500 JSON") << "items" << answer(500, R"({"status":true,"message":"Oops"})") << items
+        reportOperationsRow("items 500 JSON") << "items" << reportOperationsAnswer(500, R"({"status":true,"message":"Oops"})") << items
                               << b << none << "fail|Oops" << 0;
-        row("items flag not a flag") << "items" << answer(200, R"({"status":"yes"})") << items << b
+        reportOperationsRow("items flag not a flag") << "items" << reportOperationsAnswer(200, R"({"status":"yes"})") << items << b
                                      << none << "fail|Invalid server response. Please try again."
                                      << 0;
-        row("items named") << "itemsNamed" << answer(200, R"({"status":true})") << items + "&name=Tea"
+        reportOperationsRow("items named") << "itemsNamed" << reportOperationsAnswer(200, R"({"status":true})") << items + "&name=Tea"
                            << b << none << "ok|Success" << 0;
-        row("location stock ignores flags")
-            << "stock" << answer(200, R"({"status":false,"data":[{"id":1}]})")
+        reportOperationsRow("location stock ignores flags")
+            << "stock" << reportOperationsAnswer(200, R"({"status":false,"data":[{"id":1}]})")
             << "GET /admin/reports/location-stock?branch_id=3&device_id=7&item_type=production_item&print=1&date_from=2025-03-01&date_to=2025-03-01"
             << b << none << R"(ok||[{"id":1}])" << 3;
-        row("location stock 503") << "stock" << answer(503, "{}")
+        reportOperationsRow("location stock 503") << "stock" << reportOperationsAnswer(503, "{}")
                                   << "GET /admin/reports/location-stock?item_type=production_item&print=1&date_from=2025-03-01&date_to=2025-03-01"
                                   << b << none << "fail|Failed to fetch stock report (503)" << 0;
         const QString summary = "GET /admin/sales-summary-report?" + kDates;
-        row("sales summary") << "summary" << answer(200, R"({"success":true,"data":{}})")
+        reportOperationsRow("sales summary") << "summary" << reportOperationsAnswer(200, R"({"success":true,"data":{}})")
                              << summary + "&branch_id=3" << b << none << "ok|Success|{}" << 3;
-        row("sales summary refused") << "summary" << answer(200, R"({"success":false})") << summary
+        reportOperationsRow("sales summary refused") << "summary" << reportOperationsAnswer(200, R"({"success":false})") << summary
                                      << b << none << "fail|Failed to fetch report" << 0;
-        row("counter sales") << "counter" << answer(200, R"({"status":true,"message":"OK","data":{}})")
+        reportOperationsRow("counter sales") << "counter" << reportOperationsAnswer(200, R"({"status":true,"message":"OK","data":{}})")
                              << "GET /admin/counter-sales-report/detail?branch_id=3&device_id=7&employee_id=9&" + kDates
                              << b << none << "ok|OK|{}" << 3;
-        row("counter sales 404") << "counter" << answer(404, "{}")
+        reportOperationsRow("counter sales 404") << "counter" << reportOperationsAnswer(404, "{}")
                                  << "GET /admin/counter-sales-report/detail?employee_id=9&" + kDates
                                  << b << none
                                  << "fail|Failed to fetch counter sales report (Status: 404)" << 0;
         const QString sales = "GET /admin/sales-report?paginate=0&order_column=id&payment_status=paid&status=4&from_date=2025-02-28T18:30:00.000Z&to_date=2025-03-01T18:29:59.000Z&order_serial_no=S-12&payment_method=2";
-        row("sales, UTC instants") << "sales" << answer(200, R"({"data":[]})") << sales << b << none
+        reportOperationsRow("sales, UTC instants") << "sales" << reportOperationsAnswer(200, R"({"data":[]})") << sales << b << none
                                    << R"(ok|Success|{"data":[]})" << 0;
-        row("sales 403") << "sales" << answer(403, R"({"message":"No"})") << sales << b << none
+        reportOperationsRow("sales 403") << "sales" << reportOperationsAnswer(403, R"({"message":"No"})") << sales << b << none
                          << R"(fail|Success|{"message":"No"})" << 0;
-        row("sales HTML") << "sales" << html(502) << sales << b << none
+        reportOperationsRow("sales HTML") << "sales" << html(502) << sales << b << none
                           << "fail|Network error occurred" << 0;
-        row("sales bare") << "salesBare" << answer(200, "{}")
+        reportOperationsRow("sales bare") << "salesBare" << reportOperationsAnswer(200, "{}")
                           << "GET /admin/sales-report?paginate=0&order_column=id" << b << none
                           << "ok|Success|{}" << 0;
         const QString itemsFile = "?paginate=0&branch_id=0&" + kDates;
-        row("items PDF empty") << "itemsPdf" << file(200, "") << "GET /admin/items-report/pdf" + itemsFile
+        reportOperationsRow("items PDF empty") << "itemsPdf" << file(200, "") << "GET /admin/items-report/pdf" + itemsFile
                                << b << none << "ok|PDF file downloaded successfully|bytes:" << 0;
-        row("items PDF 401") << "itemsPdf" << file(401, "no") << "GET /admin/items-report/pdf" + itemsFile
+        reportOperationsRow("items PDF 401") << "itemsPdf" << file(401, "no") << "GET /admin/items-report/pdf" + itemsFile
                              << b << none << "fail|Failed to download PDF file" << 0;
-        row("items Excel") << "itemsExcel" << file(200, "PK\x03")
+        reportOperationsRow("items Excel") << "itemsExcel" << file(200, "PK\x03")
                            << "GET /admin/items-report/export" + itemsFile << b << none
                            << "ok|Excel file downloaded successfully|bytes:504b03" << 0;
-        row("items Excel 500") << "itemsExcel" << file(500, "")
+        reportOperationsRow("items Excel 500") << "itemsExcel" << file(500, "")
                                << "GET /admin/items-report/export" + itemsFile << b << none
                                << "fail|Failed to download Excel file" << 0;
         // The server closes after half the body it announced.
         FakeResponse half = file(200, QByteArray(4016, 'x'));
         half.cutAfter = 2008;
-        row("items PDF cut off") << "itemsPdf" << half << "GET /admin/items-report/pdf" + itemsFile << b
+        reportOperationsRow("items PDF cut off") << "itemsPdf" << half << "GET /admin/items-report/pdf" + itemsFile << b
                                  << none << "fail|No internet connection. Please check your network and try again." << 0;
         const QString summaryFile = "?" + kDates;
-        row("summary PDF empty") << "summaryPdf" << file(200, "")
+        reportOperationsRow("summary PDF empty") << "summaryPdf" << file(200, "")
                                  << "GET /admin/sales-summary-report/pdf" + summaryFile << b << none
                                  << "fail|PDF file is empty" << 0;
-        row("summary PDF") << "summaryPdf" << file(200, "%PDF")
+        reportOperationsRow("summary PDF") << "summaryPdf" << file(200, "%PDF")
                            << "GET /admin/sales-summary-report/pdf" + summaryFile << b << none
                            << "ok|PDF file downloaded successfully|bytes:25504446" << 0;
-        row("summary PDF 401") << "summaryPdf" << file(401, "")
+        reportOperationsRow("summary PDF 401") << "summaryPdf" << file(401, "")
                                << "GET /admin/sales-summary-report/pdf" + summaryFile << b << none
                                << "fail|Failed to download PDF file (Status: 401)" << 0;
-        row("summary Excel empty") << "summaryExcel" << file(200, "")
+        reportOperationsRow("summary Excel empty") << "summaryExcel" << file(200, "")
                                    << "GET /admin/sales-summary-report/export" + summaryFile << b
                                    << none << "fail|Excel file is empty" << 0;
-        row("summary Excel 404") << "summaryExcel" << file(404, "")
+        reportOperationsRow("summary Excel 404") << "summaryExcel" << file(404, "")
                                  << "GET /admin/sales-summary-report/export" + summaryFile << b
                                  << none << "fail|Failed to download Excel file (Status: 404)" << 0;
     }
@@ -191,41 +190,41 @@ private slots:
         const QString b = "Bearer";
         const QByteArray none;
         const QString enhanced = "GET /admin/dashboard/enhanced-stats";
-        row("enhanced") << "enhanced" << answer(200, R"({"data":{"sales":1}})") << enhanced + "?" + kRange
+        reportOperationsRow("enhanced") << "enhanced" << reportOperationsAnswer(200, R"({"data":{"sales":1}})") << enhanced + "?" + kRange
                         << b << none << R"(ok|Success|{"sales":1})" << 3;
-        row("enhanced 500 message") << "enhanced" << answer(500, R"({"message":"Busy"})")
+        reportOperationsRow("enhanced 500 message") << "enhanced" << reportOperationsAnswer(500, R"({"message":"Busy"})")
                                     << enhanced + "?" + kRange << b << none << "fail|Busy" << 3;
-        row("enhanced 502 HTML") << "enhanced" << html(502) << enhanced + "?" + kRange << b << none
+        reportOperationsRow("enhanced 502 HTML") << "enhanced" << html(502) << enhanced + "?" + kRange << b << none
                                  << "fail|Network error occurred" << 3;
-        row("only a start, no range") << "enhancedHalf" << answer(200, "{}") << enhanced << b << none
+        reportOperationsRow("only a start, no range") << "enhancedHalf" << reportOperationsAnswer(200, "{}") << enhanced << b << none
                                       << "ok|Success" << 3;
-        row("sales summary 500") << "salesSummary" << answer(500, R"({"message":"x"})")
+        reportOperationsRow("sales summary 500") << "salesSummary" << reportOperationsAnswer(500, R"({"message":"x"})")
                                  << "GET /admin/dashboard/sales-summary?" + kRange << b << none
                                  << "fail|Success" << 3;
-        row("order stats") << "orderStats" << answer(200, R"({"data":{}})")
+        reportOperationsRow("order stats") << "orderStats" << reportOperationsAnswer(200, R"({"data":{}})")
                            << "GET /admin/dashboard/order-stats?" + kRange << b << none
                            << "ok|Success|{}" << 3;
-        row("menu items") << "menuItems" << answer(200, R"({"message":"m","data":5})")
+        reportOperationsRow("menu items") << "menuItems" << reportOperationsAnswer(200, R"({"message":"m","data":5})")
                           << "GET /admin/dashboard/total-menu-items?" + kRange << b << none
                           << "ok|Success|5" << 3;
-        row("total sales") << "totalSales" << answer(200, R"({"data":{"total":9.5}})")
+        reportOperationsRow("total sales") << "totalSales" << reportOperationsAnswer(200, R"({"data":{"total":9.5}})")
                            << "GET /admin/dashboard/total-sales?" + kRange << b << none
                            << R"(ok|Success|{"total":9.5})" << 3;
         const QString aggregator = "GET /admin/dashboard/active-aggregator-orders";
-        row("aggregator, range and branch") << "aggregator" << answer(200, R"({"message":"Live"})")
+        reportOperationsRow("aggregator, range and branch") << "aggregator" << reportOperationsAnswer(200, R"({"message":"Live"})")
                                             << aggregator + "?" + kRange + "&branch_id=3" << b
                                             << none << "ok|Live" << 3;
-        row("aggregator, branch only") << "aggregatorBare" << answer(200, "{}")
+        reportOperationsRow("aggregator, branch only") << "aggregatorBare" << reportOperationsAnswer(200, "{}")
                                        << aggregator + "?branch_id=3" << b << none << "ok|Success" << 3;
-        row("aggregator, no branch") << "aggregator" << answer(200, "{}") << aggregator + "?" + kRange
+        reportOperationsRow("aggregator, no branch") << "aggregator" << reportOperationsAnswer(200, "{}") << aggregator + "?" + kRange
                                      << b << none << "ok|Success" << 0;
         const QString store = "POST /admin/urbanpiper/update-store-status";
         const QByteArray open = R"({"branch_id":3,"is_open":true})";
-        row("store refused") << "storeOpen" << answer(200, R"({"success":false})") << store << b
+        reportOperationsRow("store refused") << "storeOpen" << reportOperationsAnswer(200, R"({"success":false})") << store << b
                              << open << R"(fail|Failed to update store status|{"success":false})" << 3;
-        row("store updated") << "storeOpen" << answer(200, R"({"success":true})") << store << b << open
+        reportOperationsRow("store updated") << "storeOpen" << reportOperationsAnswer(200, R"({"success":true})") << store << b << open
                              << R"(ok|Store status updated|{"success":true})" << 3;
-        row("store 500 message") << "storeOpen" << answer(500, R"({"success":true,"message":"Later"})")
+        reportOperationsRow("store 500 message") << "storeOpen" << reportOperationsAnswer(500, R"({"success":true,"message":"Later"})")
                                  << store << b << open
                                  << R"(fail|Later|{"message":"Later","success":true})" << 3;
     }

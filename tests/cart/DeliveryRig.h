@@ -20,7 +20,7 @@
 
 // The customers controller as the delivery screens see it: a list, a
 // selection and the walk-in customer (id 2).
-class FakeCustomers : public DeliveryCustomers {
+class FakeDeliveryCustomers : public DeliveryCustomers {
 public:
     QList<DeliveryCustomer> list;
     std::optional<DeliveryCustomer> selected;
@@ -55,7 +55,7 @@ struct DeliveryRig {
     ManualClock clock { QDateTime(QDate(2025, 3, 1), QTime(10, 5)) };
     std::unique_ptr<FakeBackOffice> fake = std::make_unique<FakeBackOffice>();
     ApiService api;
-    FakeCustomers customers;
+    FakeDeliveryCustomers customers;
     std::unique_ptr<ServiceSelectionController> selection;
     std::unique_ptr<AddressPanelController> panel;
     std::unique_ptr<DeliveryStepController> step;

@@ -21,7 +21,7 @@ Product tea()
     return p;
 }
 
-QJsonObject json(const char* text)
+QJsonObject cartItemJson(const char* text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -75,7 +75,7 @@ private slots:
     {
         CartItem line = CartItem::fromProduct(tea());
         QCOMPARE(CartController::getItemKey(line), QStringLiteral("12_{}"));
-        line.customizations = json(R"({"size":"Large","extras":["Cheese"]})");
+        line.customizations = cartItemJson(R"({"size":"Large","extras":["Cheese"]})");
         QCOMPARE(CartController::getItemKey(line),
             QStringLiteral(R"(12_{"extras":["Cheese"],"size":"Large"})"));
     }
@@ -132,7 +132,7 @@ private slots:
         QFETCH(bool, readable);
         QFETCH(int, spice);
         QFETCH(double, quantity);
-        QJsonObject stored = json(R"({"id":"1","name":"A","description":"","coverImage":"",
+        QJsonObject stored = cartItemJson(R"({"id":"1","name":"A","description":"","coverImage":"",
             "previewImage":"","thumbImage":"","flatPrice":"10.00","currencyPrice":"₹10.00",
             "variations":[{"name":"Small"}]})");
         const QJsonObject p = QJsonDocument::fromJson(patch).object();
@@ -192,7 +192,7 @@ private slots:
         line.flatPrice = "abc";
         QCOMPARE(line.totalPrice(), 0.0);
 
-        line.customizations = json(R"({"boxWeight":"500g","boxWeightVariationId":12,"boxWeightDisplay":""})");
+        line.customizations = cartItemJson(R"({"boxWeight":"500g","boxWeightVariationId":12,"boxWeightDisplay":""})");
         QVERIFY(line.isBoxWeightVariant());
         QCOMPARE(line.boxWeightDisplay(), std::optional<QString>(""));
         QCOMPARE(line.boxWeightVariationId(), std::optional<int>(12));
@@ -221,8 +221,8 @@ private slots:
         QVERIFY(back);
         QCOMPARE(back->kotNumber, QStringLiteral("K-7"));
         QCOMPARE(back->firedAt, record.firedAt);
-        QVERIFY(!KOTTracking::fromJson(json(R"({"kotNumber":"1","firedQuantity":1})")));
-        QCOMPARE(KOTTracking::fromJson(json(R"({"firedQuantity":1,"firedAt":"2026-03-01T10:00:00"})"))
+        QVERIFY(!KOTTracking::fromJson(cartItemJson(R"({"kotNumber":"1","firedQuantity":1})")));
+        QCOMPARE(KOTTracking::fromJson(cartItemJson(R"({"firedQuantity":1,"firedAt":"2026-03-01T10:00:00"})"))
                      ->kotNumber,
             QStringLiteral("null"));
     }

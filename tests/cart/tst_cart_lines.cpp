@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 
 namespace {
-QJsonObject json(const QByteArray& text)
+QJsonObject cartLinesJson(const QByteArray& text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -21,7 +21,7 @@ int storedLineCount()
 Product weighedVariants()
 {
     Product p = CartRig::product("30", "Cashews", "100.00");
-    p.weightConfig = json(R"({"has_fixed_variants":true,
+    p.weightConfig = cartLinesJson(R"({"has_fixed_variants":true,
         "variant_weights":[{"variation_name":"500g","price":"50"}]})");
     return p;
 }
@@ -82,17 +82,17 @@ private slots:
             if (add == "plain")
                 rig->cart->addToCart(tea);
             else if (add.startsWith("custom:"))
-                rig->cart->addToCartWithCustomizations(tea, json(add.mid(7).toUtf8()), "100");
+                rig->cart->addToCartWithCustomizations(tea, cartLinesJson(add.mid(7).toUtf8()), "100");
             else if (add == "variant")
                 rig->cart->addToCartWithCustomizations(
-                    weighedVariants(), json(R"({"weight":"500g"})"), "100");
+                    weighedVariants(), cartLinesJson(R"({"weight":"500g"})"), "100");
             else if (add == "open")
                 QVERIFY(rig->cart->addOpenItemToCart(
                     CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 10)));
             else if (add == "sweet")
                 rig->cart->addSweetBoxToCart(CartItem::fromSweetBox("Box", true, {}, "900", 0, 50));
             else if (add == "return")
-                rig->cart->loadReturnItems({ json(R"({"item_id":1,"order_item_id":5,
+                rig->cart->loadReturnItems({ cartLinesJson(R"({"item_id":1,"order_item_id":5,
                     "item_name":"Tea","unit_price":100,"selected_qty":1})") });
         }
         QCOMPARE(quantities(), expected);
@@ -100,14 +100,14 @@ private slots:
 
     void weightVariantTakesItsPrice()
     {
-        rig->cart->addToCartWithCustomizations(weighedVariants(), json(R"({"weight":"500g"})"), "100");
+        rig->cart->addToCartWithCustomizations(weighedVariants(), cartLinesJson(R"({"weight":"500g"})"), "100");
         QCOMPARE(rig->cart->items().first().flatPrice, QStringLiteral("150.00"));
     }
 
     void weightChangeAndCounts()
     {
         const Product rice = CartRig::product("2", "Rice");
-        rig->cart->addToCartWithCustomizations(rice, json(R"({"weight":0.5})"), "100");
+        rig->cart->addToCartWithCustomizations(rice, cartLinesJson(R"({"weight":0.5})"), "100");
         rig->cart->updateCartItemWeight(rig->cart->items().first(), 0.75);
         const CartItem& line = rig->cart->items().first();
         QCOMPARE(line.weightedPrice, std::optional<double>(150));
@@ -239,12 +239,12 @@ private slots:
     {
         rig->table();
         const Product tea = CartRig::product("1", "Tea");
-        rig->cart->addToCartWithCustomizations(tea, json(R"({"size":"S"})"), "100");
-        rig->cart->addToCartWithCustomizations(tea, json(R"({"size":"M"})"), "100");
-        rig->cart->addToCartWithCustomizations(tea, json(R"({"size":"M"})"), "100");
+        rig->cart->addToCartWithCustomizations(tea, cartLinesJson(R"({"size":"S"})"), "100");
+        rig->cart->addToCartWithCustomizations(tea, cartLinesJson(R"({"size":"M"})"), "100");
+        rig->cart->addToCartWithCustomizations(tea, cartLinesJson(R"({"size":"M"})"), "100");
         rig->cart->removeFromCart("1");
         QCOMPARE(quantities(), (QList<double> { 1, 1 }));
-        rig->cart->removeFromCart("1", json(R"({"size":"S"})"));
+        rig->cart->removeFromCart("1", cartLinesJson(R"({"size":"S"})"));
         rig->cart->updateKOTTracking("1", "K1", 1);
         rig->cart->validateAndSetLoyaltyRedeem("10", std::nullopt, 100, 0);
         QCOMPARE(rig->cart->loyaltyRedeemPoints(), 10.0);
@@ -376,8 +376,8 @@ private slots:
         Product pizza = CartRig::product("1", "Pizza");
         pizza.orderTypes = { 5, 10 };
         menu->products.insert("1", pizza);
-        rig->cart->addToCartWithCustomizations(pizza, json(R"({"size":"S"})"), "100");
-        rig->cart->addToCartWithCustomizations(pizza, json(R"({"size":"L"})"), "100");
+        rig->cart->addToCartWithCustomizations(pizza, cartLinesJson(R"({"size":"S"})"), "100");
+        rig->cart->addToCartWithCustomizations(pizza, cartLinesJson(R"({"size":"L"})"), "100");
         rig->cart->addToCart(CartRig::product("2", "Unknown to the menu"));
         QCOMPARE(rig->cart->validateAndRemoveIneligibleItemsForOrderType(10), QStringList());
         QCOMPARE(rig->cart->validateAndRemoveIneligibleItemsForOrderType(20),

@@ -11,7 +11,7 @@
 #include <QJsonDocument>
 
 namespace {
-QJsonObject json(const QByteArray& text)
+QJsonObject cartMoneyJson(const QByteArray& text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -313,7 +313,7 @@ private slots:
         QFETCH(double, amount);
         QFETCH(double, tax);
         QFETCH(QString, label);
-        const auto rule = ServiceChargeRule::fromPosSettings(json(settings), orderType);
+        const auto rule = ServiceChargeRule::fromPosSettings(cartMoneyJson(settings), orderType);
         QCOMPARE(rule.has_value(), applies);
         if (!rule)
             return;
@@ -326,10 +326,10 @@ private slots:
 
     void serviceChargeOnTheCart()
     {
-        usePosSettings(json(R"({"service_charge_type":"fixed","service_charge_value":30})"));
+        usePosSettings(cartMoneyJson(R"({"service_charge_type":"fixed","service_charge_value":30})"));
         rig->cart->recalculatePackagingCharge("dine_in");
         QVERIFY(!rig->cart->serviceCharge());
-        rig->cart->loadReturnItems({ json(R"({"item_id":1,"order_item_id":2,"item_name":"R","unit_price":10,"selected_qty":1})") });
+        rig->cart->loadReturnItems({ cartMoneyJson(R"({"item_id":1,"order_item_id":2,"item_name":"R","unit_price":10,"selected_qty":1})") });
         QVERIFY(!rig->cart->serviceCharge());
         rig->cart->addToCart(CartRig::product("1", "Tea"));
         QCOMPARE(rig->cart->serviceCharge()->amount, 30.0);
@@ -386,7 +386,7 @@ private slots:
             QCOMPARE(fake->requests().size(), 1);
             QCOMPARE(fake->requests().first().path, QStringLiteral("/pos/orders/77/service-charge"));
             QCOMPARE(fake->requests().first().json(),
-                json(R"({"waived":true,"reason":"Guest complaint"})"));
+                cartMoneyJson(R"({"waived":true,"reason":"Guest complaint"})"));
         }
     }
 
@@ -413,7 +413,7 @@ private slots:
         rig->cart->addToCart(CartRig::product("1", "Tea"));
         rig->cart->addToCart(CartRig::product("1", "Tea"));
         // A return line is no part of the base.
-        rig->cart->loadReturnItems({ json(R"({"item_id":9,"order_item_id":2,"item_name":"R","unit_price":500,"selected_qty":1})") });
+        rig->cart->loadReturnItems({ cartMoneyJson(R"({"item_id":9,"order_item_id":2,"item_name":"R","unit_price":500,"selected_qty":1})") });
         rig->cart->setDiscountType(type);
         rig->cart->validateAndSetDiscount(text);
         QCOMPARE(rig->cart->discountError(), error);
@@ -548,14 +548,14 @@ private slots:
         QFETCH(QString, orderType);
         QFETCH(bool, emptyCart);
         QFETCH(double, charge);
-        usePosSettings(json(settings));
+        usePosSettings(cartMoneyJson(settings));
         if (!emptyCart) {
             const Product tea = CartRig::product("1", "Tea");
             rig->cart->addToCart(tea);
             rig->cart->addToCart(tea);
             for (int i = 0; i < 3; ++i)
                 rig->cart->addToCart(CartRig::product("2", "Cake"));
-            rig->cart->loadReturnItems({ json(R"({"item_id":9,"order_item_id":2,"item_name":"R","unit_price":5,"selected_qty":1})") });
+            rig->cart->loadReturnItems({ cartMoneyJson(R"({"item_id":9,"order_item_id":2,"item_name":"R","unit_price":5,"selected_qty":1})") });
         }
         rig->cart->recalculatePackagingCharge(orderType);
         QCOMPARE(rig->cart->packagingCharge(), charge);
@@ -564,7 +564,7 @@ private slots:
 
     void manualCharges()
     {
-        usePosSettings(json(R"({"packaging_charge_type":"fixed_per_order","packaging_charge_value":20})"));
+        usePosSettings(cartMoneyJson(R"({"packaging_charge_type":"fixed_per_order","packaging_charge_value":20})"));
         rig->cart->setManualPackagingCharge(15);
         rig->cart->recalculatePackagingCharge("delivery");
         QCOMPARE(rig->cart->packagingCharge(), 15.0);
@@ -617,7 +617,7 @@ private slots:
         taxed.taxType = "exclusive";
         rig->menu()->products.insert("1", taxed);
         rig->cart->addToCart(taxed);
-        rig->cart->loadReturnItems({ json(R"({"item_id":1,"order_item_id":2,"item_name":"Item 1","unit_price":105,"selected_qty":1})") });
+        rig->cart->loadReturnItems({ cartMoneyJson(R"({"item_id":1,"order_item_id":2,"item_name":"Item 1","unit_price":105,"selected_qty":1})") });
         QCOMPARE(rig->cart->totalTax(), 5.25);
         QCOMPARE(rig->cart->taxBreakdown().size(), 1);
         QCOMPARE(rig->cart->taxBreakdown().at(0).toObject().value("tax_amount").toDouble(), 5.25);
@@ -625,8 +625,8 @@ private slots:
 
     void returnSelectionsReplaceEachOther()
     {
-        const QJsonObject a = json(R"({"item_id":1,"order_item_id":11,"item_name":"A","unit_price":10,"selected_qty":1})");
-        const QJsonObject b = json(R"({"item_id":2,"order_item_id":12,"item_name":"B","unit_price":20,"selected_qty":2,"is_defective":true})");
+        const QJsonObject a = cartMoneyJson(R"({"item_id":1,"order_item_id":11,"item_name":"A","unit_price":10,"selected_qty":1})");
+        const QJsonObject b = cartMoneyJson(R"({"item_id":2,"order_item_id":12,"item_name":"B","unit_price":20,"selected_qty":2,"is_defective":true})");
         rig->cart->addToCart(CartRig::product("5", "Kept"));
         rig->cart->loadReturnItems({ a, b });
         rig->cart->loadReturnItems({ b });

@@ -6,10 +6,6 @@
 #include <QCoro/QCoroSignal>
 #include <QQuickWindow>
 #include <QtTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 namespace {
 const QByteArray kScreen = R"(

@@ -11,12 +11,12 @@
 #include <QJsonDocument>
 
 namespace {
-QJsonObject json(const QByteArray& text)
+QJsonObject orderTypeJson(const QByteArray& text)
 {
     return QJsonDocument::fromJson(text).object();
 }
 
-QByteArray fixtureText(const QString& name)
+QByteArray orderTypeFixtureText(const QString& name)
 {
     QFile file(QStringLiteral(CART_FIXTURES "/") + name);
     if (!file.open(QIODevice::ReadOnly))
@@ -107,7 +107,7 @@ private slots:
         StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 1 }, { "outletType", outlet } });
         if (!orderTypes.isEmpty())
             Preferences::instance().setString("store_info",
-                QString::fromUtf8(QJsonDocument(QJsonObject { { "orderTypes", json(orderTypes) } })
+                QString::fromUtf8(QJsonDocument(QJsonObject { { "orderTypes", orderTypeJson(orderTypes) } })
                                       .toJson(QJsonDocument::Compact)));
         QCOMPARE(selection->enabledOrderTypes(), expected);
     }
@@ -180,7 +180,7 @@ private slots:
         ServiceRegistry::instance().put<CartNavigator>(navigator);
         if (seatService)
             StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 1 },
-                { "posSettings", json(R"({"seat_service_enabled":true,"seat_screens":["Screen 1"]})") } });
+                { "posSettings", orderTypeJson(R"({"seat_service_enabled":true,"seat_screens":["Screen 1"]})") } });
         selection->selectService("DINEIN", true);
         QCOMPARE(navigator->routes, routes);
         QCOMPARE(navigator->seatPickers, seatPickers);
@@ -214,9 +214,9 @@ private slots:
         auto first = selection->fetchDeliveryFeeQuote(3);
         auto second = selection->fetchDeliveryFeeQuote(3);
         QCOMPARE(offers->pending.size(), 2);
-        offers->pending[1]->give(json(R"({"rate":60,"serviceable":true,"total_weight_kg":2.0,"selected_speed":"air"})"));
+        offers->pending[1]->give(orderTypeJson(R"({"rate":60,"serviceable":true,"total_weight_kg":2.0,"selected_speed":"air"})"));
         QCoro::waitFor(second);
-        offers->pending[0]->give(json(R"({"rate":90,"serviceable":true})"));
+        offers->pending[0]->give(orderTypeJson(R"({"rate":90,"serviceable":true})"));
         QCoro::waitFor(first);
         QCOMPARE(rig->cart->deliveryCharge(), 60.0);
         QCOMPARE(rig->cart->deliverySpeed(), std::optional<QString>("air"));
@@ -227,7 +227,7 @@ private slots:
     {
         auto fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
-        fake->on("GET", "/admin/pos-order/show/1234", FakeResponse::json(json(fixtureText("order_1234.json"))));
+        fake->on("GET", "/admin/pos-order/show/1234", FakeResponse::json(orderTypeJson(orderTypeFixtureText("order_1234.json"))));
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
         FakeTable* table = rig->table();
         table->id = "1234";
@@ -315,7 +315,7 @@ private slots:
         auto fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
         fake->on("GET", "/admin/pos-order/show/6",
-            FakeResponse::json(json(R"({"data":{"id":6,"status":19,"order_items":[{"item_id":1,"quantity":1,"price":"10"}]}})")));
+            FakeResponse::json(orderTypeJson(R"({"data":{"id":6,"status":19,"order_items":[{"item_id":1,"quantity":1,"price":"10"}]}})")));
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
         Clock::setInstance(nullptr);
         FakeTable* table = rig->table();
@@ -334,7 +334,7 @@ private slots:
         auto fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
         fake->on("GET", "/admin/pos-order/show/8",
-            FakeResponse::json(json(R"({"data":{"id":8,"status":34,"order_items":[
+            FakeResponse::json(orderTypeJson(R"({"data":{"id":8,"status":34,"order_items":[
                 {"item_id":1,"quantity":1,"price":"10","kitchen_status":1,"kot_no":"4"}]}})")));
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
         Clock::setInstance(nullptr);
@@ -374,7 +374,7 @@ private slots:
         QFETCH(bool, throughTable);
         auto fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
-        FakeResponse late = FakeResponse::json(json(fixtureText("order_1234.json")));
+        FakeResponse late = FakeResponse::json(orderTypeJson(orderTypeFixtureText("order_1234.json")));
         late.held = true; // answered once the cart is gone
         fake->on("GET", "/admin/pos-order/show/1234", late);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));

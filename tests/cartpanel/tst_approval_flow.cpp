@@ -10,14 +10,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
-
-
 namespace {
-QJsonObject json(const char* text)
+QJsonObject approvalFlowJson(const char* text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -34,8 +30,8 @@ const QString kVerifyPath = QStringLiteral("/waiter/orders/verify-approval-otp")
 FakeResponse requestAnswer(const QString& kind)
 {
     if (kind == "refused")
-        return FakeResponse::json(json(R"({"success":false,"message":"Manager unavailable"})"), 403);
-    FakeResponse granted = FakeResponse::json(json(R"({"success":true,"data":{"approval_request_id":9,
+        return FakeResponse::json(approvalFlowJson(R"({"success":false,"message":"Manager unavailable"})"), 403);
+    FakeResponse granted = FakeResponse::json(approvalFlowJson(R"({"success":true,"data":{"approval_request_id":9,
         "order_id":812,"request_type":"remove_item","approver_name":"Asha","approver_phone":"9800000000",
         "expires_at":"2026-03-01T12:05:00.000Z","attempts_remaining":3,"otp_sent_via":["sms"]}})"));
     granted.dropConnection = kind == "dropped";
@@ -45,8 +41,8 @@ FakeResponse requestAnswer(const QString& kind)
 FakeResponse verifyAnswer(const QString& kind)
 {
     if (kind == "wrong")
-        return FakeResponse::json(json(R"({"success":false,"message":"Invalid OTP, 2 attempts left"})"), 422);
-    FakeResponse ok = FakeResponse::json(json(R"({"success":true})"));
+        return FakeResponse::json(approvalFlowJson(R"({"success":false,"message":"Invalid OTP, 2 attempts left"})"), 422);
+    FakeResponse ok = FakeResponse::json(approvalFlowJson(R"({"success":true})"));
     ok.dropConnection = kind == "dropped";
     return ok;
 }
@@ -54,7 +50,7 @@ FakeResponse verifyAnswer(const QString& kind)
 // A cart holding order 812 of the back office whose line the kitchen has,
 // the terminal's approval flow over a fake back office, and the line actions
 // that ask it.
-struct Rig {
+struct ApprovalFlowRig {
     CartRig cart;
     FakeBackOffice office;
     ApiService api;
@@ -62,7 +58,7 @@ struct Rig {
     ApprovalFlow* flow = nullptr;
     std::unique_ptr<CartLineActions> actions;
 
-    Rig()
+    ApprovalFlowRig()
     {
         Clock::setInstance(nullptr); // the client's time-outs run on the real clock
         office.listen();
@@ -75,7 +71,7 @@ struct Rig {
         ServiceRegistry::instance().put<ManagerApproval>(flow);
         actions = std::make_unique<CartLineActions>(CartLineActionPeers {});
     }
-    ~Rig() { ServiceRegistry::instance().remove<ManagerApproval>({}, true); }
+    ~ApprovalFlowRig() { ServiceRegistry::instance().remove<ManagerApproval>({}, true); }
 
     QString addFiredLine(double quantity)
     {
@@ -134,7 +130,7 @@ private slots:
         QFETCH(QString, verify);
         QFETCH(QList<double>, after);
         QFETCH(QString, notice);
-        Rig rig;
+        ApprovalFlowRig rig;
         const QString key = rig.addFiredLine(3);
         rig.office.on("POST", kRequestPath, requestAnswer(request));
         if (!verify.isEmpty())
@@ -168,7 +164,7 @@ private slots:
             QCOMPARE(rig.flow->otp()->approver(), QStringLiteral("Asha"));
             QCoro::waitFor(rig.flow->otp()->submitTask(QStringLiteral("123456")));
             QCOMPARE(rig.office.requestsTo(kVerifyPath).first().json(),
-                json(R"({"approval_request_id":9,"otp_code":"123456"})"));
+                approvalFlowJson(R"({"approval_request_id":9,"otp_code":"123456"})"));
             if (verify != "ok") {
                 // The password stays asked for until the cashier gives up.
                 QVERIFY(rig.flow->otp()->isOpen());
@@ -211,7 +207,7 @@ private slots:
         QFETCH(QString, request);
         QFETCH(QString, verify);
         QFETCH(bool, approved);
-        Rig rig;
+        ApprovalFlowRig rig;
         const QString path = openItem ? kOpenItemPath : kRequestPath;
         rig.office.on("POST", path, requestAnswer(request));
         if (!verify.isEmpty())
@@ -228,8 +224,8 @@ private slots:
         while (rig.flow->isRequesting())
             rig.settle();
         QCOMPARE(rig.office.requestsTo(path).first().json(),
-            openItem ? json(R"({"branch_id":4,"item_name":"Chef special","price":950,"quantity":1,"device_id":12})")
-                     : json(R"({"order_id":812,"request_type":"cancel_order","reason":"Customer walked out",
+            openItem ? approvalFlowJson(R"({"branch_id":4,"item_name":"Chef special","price":950,"quantity":1,"device_id":12})")
+                     : approvalFlowJson(R"({"order_id":812,"request_type":"cancel_order","reason":"Customer walked out",
                               "device_id":12})"));
         QCOMPARE(rig.flow->otp()->isOpen(), request == "granted");
         if (rig.flow->otp()->isOpen()) {
@@ -246,7 +242,7 @@ private slots:
     // complaint, as the cashier sees them.
     void dialogsOnScreen()
     {
-        Rig rig;
+        ApprovalFlowRig rig;
         rig.office.on("POST", kRequestPath, requestAnswer("granted"));
         rig.office.on("POST", kVerifyPath, verifyAnswer("wrong"));
         QmlScreenHarness harness;
@@ -289,7 +285,7 @@ private slots:
 
     void oneApprovalAtATime()
     {
-        Rig rig;
+        ApprovalFlowRig rig;
         OrderDetails order;
         order.id = 812;
         auto first = rig.flow->approveOrderCancellation(order);

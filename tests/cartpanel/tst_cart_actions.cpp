@@ -11,10 +11,7 @@
 #include "QmlScreenHarness.h"
 #include "ScreenItems.h"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 using Outcome = PaymentController::Outcome;
 

@@ -9,24 +9,21 @@
 #include "ScreenItems.h"
 
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 namespace {
-const QUrl kPanel(QStringLiteral("qrc:/Brelvo/CartPanel/qml/CartPanel.qml"));
+const QUrl kCartLineScreensPanel(QStringLiteral("qrc:/Brelvo/CartPanel/qml/CartPanel.qml"));
 
-QString textOf(QQuickItem* item)
+QString cartLineScreensTextOf(QQuickItem* item)
 {
     return item ? item->property("text").toString() : QString();
 }
 
-bool shown(QQuickItem* item)
+bool cartLineScreensShown(QQuickItem* item)
 {
     return item && item->isVisible();
 }
 
-void click(QmlScreenHarness& harness, QQuickItem* item)
+void cartLineScreensClick(QmlScreenHarness& harness, QQuickItem* item)
 {
     QVERIFY(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -68,7 +65,7 @@ struct Screen {
     bool load(QSize size = { 460, 800 })
     {
         panel = std::make_unique<CartPanelController>(rig.cart, panelPeers(outlet));
-        if (!harness.load(kPanel, { { "controller", QVariant::fromValue(panel.get()) } }, size))
+        if (!harness.load(kCartLineScreensPanel, { { "controller", QVariant::fromValue(panel.get()) } }, size))
             return false;
         harness.settle();
         return true;
@@ -127,23 +124,23 @@ private slots:
         QQuickItem* box = s.line(0);
         QVERIFY(box);
         for (const char* badge : { "returnBadge", "boxBadge", "kitchenIcon" })
-            QVERIFY2(shown(findItem(box, badge)), badge);
-        QVERIFY(!shown(findItem(box, "openBadge")));
-        QVERIFY(shown(findItem(box, "sweetBoxPanel")));
-        QCOMPARE(textOf(findItem(box, "packagingText")), QStringLiteral("Packaging: ₹25"));
-        QVERIFY(shown(findItem(s.line(1), "openBadge")));
+            QVERIFY2(cartLineScreensShown(findItem(box, badge)), badge);
+        QVERIFY(!cartLineScreensShown(findItem(box, "openBadge")));
+        QVERIFY(cartLineScreensShown(findItem(box, "sweetBoxPanel")));
+        QCOMPARE(cartLineScreensTextOf(findItem(box, "packagingText")), QStringLiteral("Packaging: ₹25"));
+        QVERIFY(cartLineScreensShown(findItem(s.line(1), "openBadge")));
         QQuickItem* pizza = s.line(2);
-        QCOMPARE(textOf(findItem(pizza, "cartLineAmount")), QStringLiteral("₹349.5"));
-        QCOMPARE(textOf(findItem(pizza, "instructionText")), QStringLiteral("Less spicy"));
-        QCOMPARE(textOf(findItem(findItem(pizza, "customRow_1"), "customRowText")), QStringLiteral("Cheese"));
-        QCOMPARE(textOf(findItem(findItem(pizza, "customRow_1"), "customRowPrice")), QStringLiteral("₹20"));
+        QCOMPARE(cartLineScreensTextOf(findItem(pizza, "cartLineAmount")), QStringLiteral("₹349.5"));
+        QCOMPARE(cartLineScreensTextOf(findItem(pizza, "instructionText")), QStringLiteral("Less spicy"));
+        QCOMPARE(cartLineScreensTextOf(findItem(findItem(pizza, "customRow_1"), "customRowText")), QStringLiteral("Cheese"));
+        QCOMPARE(cartLineScreensTextOf(findItem(findItem(pizza, "customRow_1"), "customRowPrice")), QStringLiteral("₹20"));
 
         // The controls act on the cart: plus on the pizza, minus on the box.
-        click(s.harness, findItem(pizza, "plusButton"));
+        cartLineScreensClick(s.harness, findItem(pizza, "plusButton"));
         s.harness.settle();
         QCOMPARE(s.cart()->items()[2].quantity, 2.0);
-        QCOMPARE(textOf(findItem(s.line(2), "cartLineQuantity")), QStringLiteral("2"));
-        QCOMPARE(textOf(findItem(s.line(2), "cartLineAmount")), QStringLiteral("₹699"));
+        QCOMPARE(cartLineScreensTextOf(findItem(s.line(2), "cartLineQuantity")), QStringLiteral("2"));
+        QCOMPARE(cartLineScreensTextOf(findItem(s.line(2), "cartLineAmount")), QStringLiteral("₹699"));
         savePng(s.harness, "line-every-badge");
         QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
     }
@@ -155,22 +152,22 @@ private slots:
         s.cart()->updateLine(0, [](CartItem& l) { l.servedByEmployeeName = QStringLiteral("Asha"); });
         QVERIFY(s.load());
         QQuickItem* line = s.line(0);
-        QCOMPARE(textOf(findItem(line, "weightText")), QStringLiteral("\u2696 1.5 kg \u270E"));
-        QCOMPARE(textOf(findItem(line, "retailChip_hsn")->childItems().value(0)), QStringLiteral("HSN 1006"));
-        QVERIFY(shown(findItem(line, "servedByChip")));
-        QCOMPARE(textOf(findItem(line, "servedByText")), QStringLiteral("Served by: Asha"));
-        QVERIFY(!shown(findItem(line, "instructionRow")));
+        QCOMPARE(cartLineScreensTextOf(findItem(line, "weightText")), QStringLiteral("\u2696 1.5 kg \u270E"));
+        QCOMPARE(cartLineScreensTextOf(findItem(line, "retailChip_hsn")->childItems().value(0)), QStringLiteral("HSN 1006"));
+        QVERIFY(cartLineScreensShown(findItem(line, "servedByChip")));
+        QCOMPARE(cartLineScreensTextOf(findItem(line, "servedByText")), QStringLiteral("Served by: Asha"));
+        QVERIFY(!cartLineScreensShown(findItem(line, "instructionRow")));
         savePng(s.harness, "line-weighed-salon");
 
         // The chip opens the one served-by sheet; a choice lands on the line.
-        click(s.harness, findItem(line, "servedByText"));
+        cartLineScreensClick(s.harness, findItem(line, "servedByText"));
         s.harness.settle(300);
-        QVERIFY(shown(inWindow(s.harness, "servedBy_3")));
+        QVERIFY(cartLineScreensShown(inWindow(s.harness, "servedBy_3")));
         savePng(s.harness, "line-served-by-sheet");
-        click(s.harness, inWindow(s.harness, "servedBy_3"));
+        cartLineScreensClick(s.harness, inWindow(s.harness, "servedBy_3"));
         s.harness.settle(300);
         QCOMPARE(s.cart()->items().first().servedByEmployeeName, std::optional<QString>("Ravi"));
-        QCOMPARE(textOf(findItem(s.line(0), "servedByText")), QStringLiteral("Served by: Ravi"));
+        QCOMPARE(cartLineScreensTextOf(findItem(s.line(0), "servedByText")), QStringLiteral("Served by: Ravi"));
         QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
     }
 
@@ -179,13 +176,13 @@ private slots:
         Screen s;
         addWeighedLine(s.cart());
         QVERIFY(s.load({ 1000, 760 }));
-        click(s.harness, findItem(s.line(0), "weightText"));
+        cartLineScreensClick(s.harness, findItem(s.line(0), "weightText"));
         s.harness.settle(300);
-        QVERIFY(shown(inWindow(s.harness, "weightField")));
-        QCOMPARE(textOf(inWindow(s.harness, "weightField")), QStringLiteral("500"));
-        QCOMPARE(textOf(inWindow(s.harness, "pricePerLabel")), QStringLiteral("Price per kilograms"));
-        QCOMPARE(textOf(inWindow(s.harness, "pricePerAmount")), QStringLiteral("₹240"));
-        QVERIFY(!shown(inWindow(s.harness, "scaleStatus")));
+        QVERIFY(cartLineScreensShown(inWindow(s.harness, "weightField")));
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "weightField")), QStringLiteral("500"));
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "pricePerLabel")), QStringLiteral("Price per kilograms"));
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "pricePerAmount")), QStringLiteral("₹240"));
+        QVERIFY(!cartLineScreensShown(inWindow(s.harness, "scaleStatus")));
         savePng(s.harness, "weight-dialog-no-scale");
 
         // Typing 750 and Update changes the line's weight.
@@ -195,11 +192,11 @@ private slots:
         for (const char digit : { '7', '5', '0' })
             QTest::keyClick(s.harness.window(), digit);
         s.harness.settle();
-        QCOMPARE(textOf(inWindow(s.harness, "weightTotal")), QStringLiteral("₹180"));
-        click(s.harness, inWindow(s.harness, "weightUpdate"));
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "weightTotal")), QStringLiteral("₹180"));
+        cartLineScreensClick(s.harness, inWindow(s.harness, "weightUpdate"));
         s.harness.settle(300);
         QCOMPARE(s.cart()->items().first().customizations.value("weight").toDouble(), 0.75);
-        QVERIFY(!shown(inWindow(s.harness, "weightField")));
+        QVERIFY(!cartLineScreensShown(inWindow(s.harness, "weightField")));
         QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
     }
 
@@ -226,12 +223,12 @@ private slots:
 
         addWeighedLine(s.cart());
         QVERIFY(s.load({ 1000, 760 }));
-        click(s.harness, findItem(s.line(0), "weightText"));
+        cartLineScreensClick(s.harness, findItem(s.line(0), "weightText"));
         s.harness.settle(300);
-        QCOMPARE(textOf(inWindow(s.harness, "weightField")), QStringLiteral("820"));
-        QVERIFY(shown(inWindow(s.harness, "scaleStatus")));
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "weightField")), QStringLiteral("820"));
+        QVERIFY(cartLineScreensShown(inWindow(s.harness, "scaleStatus")));
         savePng(s.harness, "weight-dialog-scale");
-        click(s.harness, inWindow(s.harness, "weightCancel"));
+        cartLineScreensClick(s.harness, inWindow(s.harness, "weightCancel"));
         s.harness.settle(300);
         QVERIFY(scale->isConnected()); // connected before the dialog opened
         runScale(scale->disconnectDeviceTask());
@@ -262,13 +259,13 @@ private slots:
             })", { { "state", QVariant::fromValue(&controller) } }, { 900, 760 }));
         QMetaObject::invokeMethod(s.harness.root(), "show");
         s.harness.settle(300);
-        QCOMPARE(textOf(inWindow(s.harness, "pinHintText")),
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "pinHintText")),
             QStringLiteral("Manager OTP approval required for items above ₹500."));
         QVERIFY(inWindow(s.harness, "taxChoice_1"));
-        QCOMPARE(textOf(inWindow(s.harness, "taxChoice_1")->childItems().value(0)), QStringLiteral("GST (18%)"));
-        click(s.harness, inWindow(s.harness, "openItemAdd"));
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "taxChoice_1")->childItems().value(0)), QStringLiteral("GST (18%)"));
+        cartLineScreensClick(s.harness, inWindow(s.harness, "openItemAdd"));
         s.harness.settle();
-        QCOMPARE(textOf(inWindow(s.harness, "openItemNameError")), QStringLiteral("Please enter item name"));
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "openItemNameError")), QStringLiteral("Please enter item name"));
         savePng(s.harness, "open-item-dialog");
         QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
     }

@@ -7,13 +7,10 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 namespace {
 const QUrl kPanel(QStringLiteral("qrc:/Brelvo/CartPanel/qml/CartPanel.qml"));
-const QUrl kSuccess(QStringLiteral("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml"));
+const QUrl kCartPanelScreensSuccess(QStringLiteral("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml"));
 
 bool shown(QQuickItem* item)
 {
@@ -25,7 +22,7 @@ QString textOf(QQuickItem* item)
     return item ? item->property("text").toString() : QString();
 }
 
-void click(QmlScreenHarness& harness, QQuickItem* item)
+void cartPanelScreensClick(QmlScreenHarness& harness, QQuickItem* item)
 {
     QVERIFY(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -135,12 +132,12 @@ private slots:
         // The clear button asks for the confirmation until a KOT goes out.
         QSignalSpy confirm(&controller, &CartPanelController::clearCartConfirmationRequested);
         QSignalSpy cancel(&controller, &CartPanelController::cancelOrderRequested);
-        click(harness, inWindow(harness, "clearCartButton"));
+        cartPanelScreensClick(harness, inWindow(harness, "clearCartButton"));
         QCOMPARE(confirm.size(), 1);
         rig.cart->updateKOTTracking(QStringLiteral("100"), QStringLiteral("K-1"), 2);
         harness.settle();
         QCOMPARE(textOf(inWindow(harness, "clearCartButton")), QStringLiteral("Cancel Order"));
-        click(harness, inWindow(harness, "clearCartButton"));
+        cartPanelScreensClick(harness, inWindow(harness, "clearCartButton"));
         QCOMPARE(cancel.size(), 1);
         QCOMPARE(confirm.size(), 1);
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
@@ -208,7 +205,7 @@ private slots:
         QVERIFY(shown(inWindow(harness, "noDeliveryAddress")));
         QCOMPARE(textOf(inWindow(harness, "noDeliveryAddress")), QStringLiteral("No delivery address selected"));
         QSignalSpy select(&controller, &CartPanelController::addressSelectionRequested);
-        click(harness, inWindow(harness, "selectAddressButton"));
+        cartPanelScreensClick(harness, inWindow(harness, "selectAddressButton"));
         QCOMPARE(select.size(), 1);
         savePng(harness, "panel-delivery-no-address");
 

@@ -7,7 +7,7 @@
 #include <QtTest>
 
 namespace {
-class FakeApproval : public ManagerApproval {
+class OpenItemFakeApproval : public ManagerApproval {
 public:
     bool answer = true;
     std::function<void()> during; // runs while the manager is asked
@@ -33,13 +33,13 @@ QVariantMap group(int id, const QString& name, const QVariantList& taxes, bool i
 const QVariantList kGst { QVariantMap { { "type", 10 }, { "tax_rate", 9 } },
     QVariantMap { { "type", 1 }, { "tax_rate", 9 } }, QVariantMap { { "type", 2 }, { "tax_rate", 5 } } };
 
-struct Rig {
+struct OpenItemRig {
     CartRig cart;
-    FakeApproval* approval = new FakeApproval;
+    OpenItemFakeApproval* approval = new OpenItemFakeApproval;
     QVariantList groups;
     std::optional<qint64> placeholder = 9001;
 
-    Rig() { ServiceRegistry::instance().put<ManagerApproval>(approval); }
+    OpenItemRig() { ServiceRegistry::instance().put<ManagerApproval>(approval); }
 
     std::unique_ptr<OpenItemController> dialog(OpenItemRules rules = {})
     {
@@ -83,7 +83,7 @@ private slots:
 
     void defaultTaxGroupIsSelected()
     {
-        Rig rig;
+        OpenItemRig rig;
         rig.groups = { group(1, "GST 5", {}), group(2, "GST", kGst, true) };
         QCOMPARE(rig.dialog()->selectedTaxGroupId(), 2);
         rig.groups = { group(1, "GST 5", {}), group(2, "GST", kGst) };
@@ -113,7 +113,7 @@ private slots:
         QFETCH(QString, price);
         QFETCH(QString, nameError);
         QFETCH(QString, priceError);
-        Rig rig;
+        OpenItemRig rig;
         auto dialog = rig.dialog();
         QVERIFY(!QCoro::waitFor(dialog->addToCart(name, price)));
         QCOMPARE(dialog->nameError(), nameError);
@@ -152,7 +152,7 @@ private slots:
         QFETCH(int, max);
         QFETCH(int, already);
         QFETCH(QString, message);
-        Rig rig;
+        OpenItemRig rig;
         rig.addOpenItems(already);
         OpenItemRules rules;
         rules.maxPerOrder = max;
@@ -189,7 +189,7 @@ private slots:
         QFETCH(QString, price);
         QFETCH(bool, asked);
         QFETCH(QString, hint);
-        Rig rig;
+        OpenItemRig rig;
         rig.groups = { group(2, "GST", kGst) };
         OpenItemRules rules;
         rules.maxPrice = maxPrice;
@@ -218,7 +218,7 @@ private slots:
 
     void cancelledWaitAddsNothing()
     {
-        Rig rig;
+        OpenItemRig rig;
         OpenItemRules rules;
         rules.requirePin = true;
         auto dialog = rig.dialog(rules);
@@ -248,7 +248,7 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, title);
         QFETCH(QString, message);
-        Rig rig;
+        OpenItemRig rig;
         OpenItemRules rules;
         if (setup == "placeholder")
             rig.placeholder.reset();

@@ -11,10 +11,7 @@
 #include "SignedOutTerminal.h"
 
 #include <QNetworkAccessManager>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 namespace {
 const QUrl kDialog(QStringLiteral("qrc:/Brelvo/CartPanel/qml/PaymentLinkDialog.qml"));

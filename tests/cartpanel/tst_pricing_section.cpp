@@ -13,9 +13,6 @@
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 namespace {
 void useRoundingMethod(const QString& method)
@@ -67,9 +64,9 @@ struct PricingState {
     }
 };
 
-QJsonObject json(const QByteArray& text)
+QJsonObject pricingSectionJson(const QByteArray& pricingSectionText)
 {
-    return QJsonDocument::fromJson(text).object();
+    return QJsonDocument::fromJson(pricingSectionText).object();
 }
 
 void usePosSettings(const QJsonObject& pos)
@@ -101,12 +98,12 @@ DeliverySpeedQuote quote(double rate, int days, const QString& etd = {})
 
 FakeResponse approvalGranted()
 {
-    return FakeResponse::json(json(R"({"success":true,"data":{"approval_request_id":9,"order_id":null,
+    return FakeResponse::json(pricingSectionJson(R"({"success":true,"data":{"approval_request_id":9,"order_id":null,
         "request_type":"discount","approver_name":"Asha","approver_phone":"9800000000",
         "expires_at":"2026-03-01T12:05:00.000Z","attempts_remaining":3,"otp_sent_via":["sms"]}})"));
 }
 
-QString text(QQuickItem* item)
+QString pricingSectionText(QQuickItem* item)
 {
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
 }
@@ -154,8 +151,8 @@ private slots:
         CartRig rig;
         PricingState state;
         PricingSectionController pricing(rig.cart, state.peers());
-        for (const char* text : { "0", "", "12.5", "abc", "500" })
-            pricing.setPackagingWeightText(QString::fromLatin1(text));
+        for (const char* pricingSectionText : { "0", "", "12.5", "abc", "500" })
+            pricing.setPackagingWeightText(QString::fromLatin1(pricingSectionText));
         QCOMPARE(state.weights, QList<int> { 500 });
     }
 
@@ -303,7 +300,7 @@ private slots:
         QFETCH(QString, amount);
         QFETCH(bool, inclTax);
         CartRig rig;
-        usePosSettings(json(settings));
+        usePosSettings(pricingSectionJson(settings));
         PricingState state;
         PricingSectionController pricing(rig.cart, state.peers());
         rig.cart->addToCart(CartRig::product("1", "Thali", "200.00"));
@@ -328,10 +325,10 @@ private slots:
     void serviceChargeWaiverOnAServerOrder()
     {
         CartRig rig;
-        usePosSettings(json(R"({"service_charge_type":"percentage","service_charge_value":10})"));
+        usePosSettings(pricingSectionJson(R"({"service_charge_type":"percentage","service_charge_value":10})"));
         auto fake = backOffice();
         QVERIFY(fake);
-        fake->on("POST", "/pos/orders/{id}/service-charge", FakeResponse::json(json("{}")));
+        fake->on("POST", "/pos/orders/{id}/service-charge", FakeResponse::json(pricingSectionJson("{}")));
         rig.table()->id = QStringLiteral("77");
         PricingState state;
         state.mayDiscount = false;
@@ -367,11 +364,11 @@ private slots:
         QCoro::waitFor(pricing.toggleServiceChargeTask(false));
         QVERIFY2(!pricing.reasonDialogOpen(), "adding back asks no reason");
         QCOMPARE(fake->requests().size(), 2);
-        QCOMPARE(fake->requests().at(1).json(), json(R"({"waived":false})"));
+        QCOMPARE(fake->requests().at(1).json(), pricingSectionJson(R"({"waived":false})"));
         QVERIFY(!pricing.serviceChargeWaived());
 
         fake->on("POST", "/pos/orders/{id}/service-charge",
-            FakeResponse::json(json(R"({"message":"Order is closed"})"), 422));
+            FakeResponse::json(pricingSectionJson(R"({"message":"Order is closed"})"), 422));
         QCoro::waitFor(pricing.toggleServiceChargeTask(true));
         QCoro::waitFor(pricing.submitServiceChargeReasonTask(QStringLiteral("Late")));
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Service charge"));
@@ -461,14 +458,14 @@ private slots:
         StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 4 }, { "device", QJsonObject { { "id", 12 } } } });
         FakeResponse answer = approvalGranted();
         if (request == "refused")
-            answer = FakeResponse::json(json(R"({"success":false,"message":"Manager unavailable"})"), 403);
+            answer = FakeResponse::json(pricingSectionJson(R"({"success":false,"message":"Manager unavailable"})"), 403);
         if (request == "invalid")
-            answer = FakeResponse::json(json(R"({"success":false,"errors":{"a":"subtotal is required","b":["bad","worse"]}})"), 422);
+            answer = FakeResponse::json(pricingSectionJson(R"({"success":false,"errors":{"a":"subtotal is required","b":["bad","worse"]}})"), 422);
         answer.dropConnection = request == "dropped";
         fake->on("POST", "/waiter/orders/request-discount-approval", answer);
         fake->on("POST", "/waiter/orders/verify-approval-otp",
-            otpVerified ? FakeResponse::json(json(R"({"success":true})"))
-                        : FakeResponse::json(json(R"({"success":false,"message":"Invalid OTP, 2 attempts left"})"), 422));
+            otpVerified ? FakeResponse::json(pricingSectionJson(R"({"success":true})"))
+                        : FakeResponse::json(pricingSectionJson(R"({"success":false,"message":"Invalid OTP, 2 attempts left"})"), 422));
         ApiService api;
         BackOfficeOtpApprovals approvals([&api] { return &api; });
         PricingState state;
@@ -493,7 +490,7 @@ private slots:
             QCOMPARE(body.value("device_id").toInt(), 12);
             QCOMPARE(body.value("branch_id").toInt(), 4);
             QCOMPARE(body.value("cart_items").toArray().first().toObject(),
-                json(R"({"name":"Biryani","quantity":1,"price":450})"));
+                pricingSectionJson(R"({"name":"Biryani","quantity":1,"price":450})"));
         }
         QCOMPARE(pricing.otpOpen(), request == "granted");
         QVERIFY2(!pricing.discountCounts() || permitted, "nothing applies before the OTP");
@@ -509,7 +506,7 @@ private slots:
             QVERIFY(fake->requestsTo("/waiter/orders/verify-approval-otp").isEmpty());
             QCoro::waitFor(pricing.submitOtpTask(QStringLiteral("123456")));
             QCOMPARE(fake->requestsTo("/waiter/orders/verify-approval-otp").first().json(),
-                json(R"({"approval_request_id":9,"otp_code":"123456"})"));
+                pricingSectionJson(R"({"approval_request_id":9,"otp_code":"123456"})"));
             QCOMPARE(pricing.otpOpen(), !otpVerified);
             if (!otpVerified) {
                 QCOMPARE(pricing.otpError(), QStringLiteral("Invalid OTP, 2 attempts left"));
@@ -685,7 +682,7 @@ private slots:
         auto fake = backOffice();
         QVERIFY(fake);
         fake->on("GET", "/pos/users",
-            FakeResponse::json(json(R"({"data":[{"id":5,"name":"Ravi"},{"id":9,"name":""}]})")));
+            FakeResponse::json(pricingSectionJson(R"({"data":[{"id":5,"name":"Ravi"},{"id":9,"name":""}]})")));
         ServiceRegistry::instance().put(new ApiService);
         QCoro::waitFor(picker.show(0, {}, {}));
         QCOMPARE(names(), QStringList { "Ravi" });
@@ -768,12 +765,12 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(QStringList, hidden);
         CartRig rig;
-        usePosSettings(json(R"({"service_charge_type":"percentage","service_charge_value":10})"));
+        usePosSettings(pricingSectionJson(R"({"service_charge_type":"percentage","service_charge_value":10})"));
         FakeMenu* menu = rig.menu();
         auto taxed = [](const QString& id, const QString& name, const QString& price) {
             Product p = CartRig::product(id, name, price);
             p.taxType = QStringLiteral("exclusive");
-            p.taxGroup = json(R"({"taxes":[{"name":"CGST","tax_rate":2.5,"type":10},{"name":"SGST","tax_rate":2.5,"type":10}]})");
+            p.taxGroup = pricingSectionJson(R"({"taxes":[{"name":"CGST","tax_rate":2.5,"type":10},{"name":"SGST","tax_rate":2.5,"type":10}]})");
             return p;
         };
         PricingState state;
@@ -819,7 +816,7 @@ private slots:
                 pricing.setLoyaltyText(QStringLiteral("50"));
         } else if (scenario == "return") {
             rig.cart->addToCart(CartRig::product("1", "Cotton Shirt", "200.00"));
-            rig.cart->loadReturnItems({ json(
+            rig.cart->loadReturnItems({ pricingSectionJson(
                 R"({"item_id":9,"order_item_id":2,"item_name":"Kurta","unit_price":500,"selected_qty":1})") });
         }
         QmlScreenHarness harness;
@@ -836,7 +833,7 @@ private slots:
             QQuickItem* item = inWindow(harness, name);
             QVERIFY2(item && item->isVisible(), qPrintable(name));
             if (!expected.isEmpty())
-                QCOMPARE(text(item), expected);
+                QCOMPARE(pricingSectionText(item), expected);
         }
         for (const QString& name : hidden) {
             QQuickItem* item = inWindow(harness, name);
@@ -851,8 +848,8 @@ private slots:
             QCOMPARE(field->property("cursorPosition").toInt(), 20);
             QCoro::waitFor(rig.cart->clearCart());
             harness.settle();
-            QCOMPARE(text(field), QString());
-            QCOMPARE(text(inWindow(harness, "servedByName")), QStringLiteral("Not assigned"));
+            QCOMPARE(pricingSectionText(field), QString());
+            QCOMPARE(pricingSectionText(inWindow(harness, "servedByName")), QStringLiteral("Not assigned"));
         }
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }

@@ -5,13 +5,10 @@
 #include "SplitPaymentController.h"
 
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
-
 namespace {
-const QUrl kDialog(QStringLiteral("qrc:/Brelvo/CartPanel/qml/SplitPaymentDialog.qml"));
+const QUrl kSplitPaymentDialogDialog(QStringLiteral("qrc:/Brelvo/CartPanel/qml/SplitPaymentDialog.qml"));
 
 void type(QmlScreenHarness& harness, const QString& text)
 {
@@ -98,7 +95,7 @@ private slots:
         QFETCH(QString, png);
         SplitPaymentController split(methods, 500);
         QmlScreenHarness harness;
-        QVERIFY(harness.load(kDialog, { { "controller", QVariant::fromValue(&split) } }, { 460, 480 }));
+        QVERIFY(harness.load(kSplitPaymentDialogDialog, { { "controller", QVariant::fromValue(&split) } }, { 460, 480 }));
         harness.settle();
         QQuickItem* cash = inWindow(harness, QStringLiteral("splitAmount_cash"));
         QVERIFY(cash);
@@ -118,7 +115,7 @@ private slots:
     {
         SplitPaymentController split({ "cash", "card" }, 500);
         QmlScreenHarness harness;
-        QVERIFY(harness.load(kDialog, { { "controller", QVariant::fromValue(&split) } }, { 460, 420 }));
+        QVERIFY(harness.load(kSplitPaymentDialogDialog, { { "controller", QVariant::fromValue(&split) } }, { 460, 420 }));
         harness.settle();
         QQuickItem* cash = inWindow(harness, QStringLiteral("splitAmount_cash"));
         cash->forceActiveFocus();

@@ -11,10 +11,6 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CustomersPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 namespace {
 // The panel along the right edge, 30% of the window, over a dimmed page.

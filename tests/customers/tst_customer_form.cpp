@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 
-Q_DECLARE_METATYPE(FakeResponse)
 
 namespace {
 const QString kCustomerFormPath = QStringLiteral("/admin/customer");

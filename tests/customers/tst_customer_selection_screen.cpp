@@ -7,10 +7,6 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CustomersPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 namespace {
 // The picker as the cart column places it: the control at the top of a

@@ -3,8 +3,6 @@
 
 #include <QSignalSpy>
 
-Q_DECLARE_METATYPE(FakeResponse)
-
 namespace {
 const QString kPath = QStringLiteral("/admin/pos/customers");
 

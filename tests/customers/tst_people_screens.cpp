@@ -9,12 +9,6 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CustomersPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-
-Q_DECLARE_METATYPE(FakeResponse)
 
 namespace {
 const QString kPeopleScreenListPath = QStringLiteral("/admin/pos/customers");

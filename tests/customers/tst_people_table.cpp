@@ -5,8 +5,6 @@
 
 #include <QSignalSpy>
 
-Q_DECLARE_METATYPE(FakeResponse)
-
 namespace {
 const QString kPeopleListPath = QStringLiteral("/admin/pos/customers");
 const QString kPeopleTagsPath = QStringLiteral("/admin/pos/customer-tags");

@@ -7,11 +7,7 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CustomisePlugin)
 
 namespace {
 const QUrl kSheet(QStringLiteral("qrc:/Brelvo/Customise/qml/CustomizationSheet.qml"));

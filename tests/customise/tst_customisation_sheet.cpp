@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-
 Q_DECLARE_METATYPE(SheetSection::Kind)
 
 class TestCustomisationSheet : public QObject {

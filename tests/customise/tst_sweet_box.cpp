@@ -8,11 +8,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CustomisePlugin)
 
 namespace {
 class FakeSource : public SweetBoxSource {

@@ -5,7 +5,7 @@
 #include <QCoro/QCoroTask>
 
 namespace {
-const QString kListing = QStringLiteral("/pos/orders/delivery-orders");
+const QString kDeliveryDeskListing = QStringLiteral("/pos/orders/delivery-orders");
 
 QString ratesPath(int id)
 {
@@ -39,26 +39,26 @@ private slots:
     void listingQueryFollowsTabPageAndSearch()
     {
         DeliveryFixture f;
-        f.fake->on("GET", kListing,
+        f.fake->on("GET", kDeliveryDeskListing,
             DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "hyperlocal") }, 1, 3));
         auto c = f.controller();
         QCOMPARE(c->activeTab(), QStringLiteral("hyperlocal"));
         QCoro::waitFor(c->fetchOrders());
         c->search(QStringLiteral("   "));
-        QTRY_COMPARE(f.fake->requestsTo(kListing).size(), 2);
+        QTRY_COMPARE(f.fake->requestsTo(kDeliveryDeskListing).size(), 2);
         c->search(QStringLiteral(" D-7 "));
-        QTRY_COMPARE(f.fake->requestsTo(kListing).size(), 3);
+        QTRY_COMPARE(f.fake->requestsTo(kDeliveryDeskListing).size(), 3);
         QTRY_VERIFY(!c->isLoading());
         c->goToPage(0);
         c->goToPage(4);
         c->switchTab(QStringLiteral("hyperlocal"));
         c->goToPage(3);
-        QTRY_COMPARE(f.fake->requestsTo(kListing).size(), 4);
+        QTRY_COMPARE(f.fake->requestsTo(kDeliveryDeskListing).size(), 4);
         c->switchTab(QStringLiteral("normal"));
-        QTRY_COMPARE(f.fake->requestsTo(kListing).size(), 5);
+        QTRY_COMPARE(f.fake->requestsTo(kDeliveryDeskListing).size(), 5);
         QTRY_VERIFY(!c->isLoading());
 
-        const auto requests = f.fake->requestsTo(kListing);
+        const auto requests = f.fake->requestsTo(kDeliveryDeskListing);
         QCOMPARE(requests[0].query.toString(), QStringLiteral("tab=hyperlocal&page=1&per_page=10"));
         QCOMPARE(requests[1].query.toString(), QStringLiteral("tab=hyperlocal&page=1&per_page=10"));
         QCOMPARE(requests[2].query.toString(),
@@ -73,11 +73,11 @@ private slots:
     void partnerModeListsEveryTab()
     {
         DeliveryFixture f(QStringLiteral("hubrise"));
-        f.fake->on("GET", kListing, DeliveryFixture::listing({}));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({}));
         auto c = f.controller();
         QCOMPARE(c->activeTab(), QStringLiteral("all"));
         QCoro::waitFor(c->fetchOrders());
-        QCOMPARE(f.fake->requestsTo(kListing).first().query.queryItemValue("tab"), QStringLiteral("all"));
+        QCOMPARE(f.fake->requestsTo(kDeliveryDeskListing).first().query.queryItemValue("tab"), QStringLiteral("all"));
         QVERIFY(c->bookingRows().isEmpty()); // never priced
     }
 
@@ -99,7 +99,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, expected);
         DeliveryFixture f(QStringLiteral("hubrise"));
-        f.fake->on("GET", kListing,
+        f.fake->on("GET", kDeliveryDeskListing,
             DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1") }, 1, 2,
                 QJsonObject { { "all", 4 } }));
         auto c = f.controller();
@@ -108,7 +108,7 @@ private slots:
         failing.status = status;
         failing.body = QString(250, QLatin1Char('x')).toUtf8();
         failing.contentType = "text/plain";
-        f.fake->on("GET", kListing, failing);
+        f.fake->on("GET", kDeliveryDeskListing, failing);
         QCoro::waitFor(c->fetchOrders());
         QCOMPARE(c->errorMessage(), expected);
         QVERIFY(!c->errorMessage().contains(QStringLiteral("Exception: ")));
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(c->tabCounts().value("all"), 4);
         QVERIFY(!c->isLoading());
         // The next load clears the error at its start.
-        f.fake->on("GET", kListing, DeliveryFixture::listing({}));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({}));
         QCoro::waitFor(c->fetchOrders());
         QCOMPARE(c->errorMessage(), QString());
         QCOMPARE(c->orders().size(), 0);
@@ -129,10 +129,10 @@ private slots:
         DeliveryFixture f(QStringLiteral("hubrise"));
         FakeResponse silent;
         silent.neverAnswer = true;
-        f.fake->on("GET", kListing, silent);
+        f.fake->on("GET", kDeliveryDeskListing, silent);
         auto c = f.controller();
         c->reload();
-        QTRY_COMPARE(f.fake->requestsTo(kListing).size(), 1);
+        QTRY_COMPARE(f.fake->requestsTo(kDeliveryDeskListing).size(), 1);
         f.clock->advance(7900);
         QCoreApplication::processEvents();
         QVERIFY(c->isLoading());
@@ -144,14 +144,14 @@ private slots:
     void tabCountsKeptWithoutCounts()
     {
         DeliveryFixture f;
-        f.fake->on("GET", kListing,
+        f.fake->on("GET", kDeliveryDeskListing,
             DeliveryFixture::listing({}, 1, 1, QJsonObject { { "hyperlocal", 3 }, { "all", 5 } }));
         auto c = f.controller();
         QCoro::waitFor(c->fetchOrders());
         QCOMPARE(c->tabCounts().value("hyperlocal"), 3);
         QCOMPARE(c->tabCounts().value("normal"), 0); // missing: 0
         QCOMPARE(c->tabCounts().value("all"), 5);
-        f.fake->on("GET", kListing, DeliveryFixture::listing({}));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({}));
         QCoro::waitFor(c->fetchOrders());
         QCOMPARE(c->tabCounts().value("hyperlocal"), 3);
     }
@@ -160,7 +160,7 @@ private slots:
     void olderLoadDoesNotOverwriteNewerTab()
     {
         DeliveryFixture f(QStringLiteral("hubrise"));
-        f.fake->on("GET", kListing, [](const RecordedRequest& r) {
+        f.fake->on("GET", kDeliveryDeskListing, [](const RecordedRequest& r) {
             if (r.query.queryItemValue("order_serial_no") == QLatin1String("slow"))
                 return DeliveryFixture::listing({ DeliveryFixture::row(1, "OLD-1") }, 1, 4,
                     QJsonObject { { "all", 9 } }, 400);
@@ -173,7 +173,7 @@ private slots:
         c->search(QStringLiteral("fast"));
         QTRY_VERIFY(!c->orders().isEmpty());
         QCoro::waitFor(std::move(older));
-        QTRY_COMPARE(f.fake->requestsTo(kListing).size(), 3);
+        QTRY_COMPARE(f.fake->requestsTo(kDeliveryDeskListing).size(), 3);
         QCOMPARE(c->orders().size(), 1);
         QCOMPARE(c->orders().first().orderSerialNo, QStringLiteral("NEW-2"));
         QCOMPARE(c->lastPage(), 1);
@@ -188,7 +188,7 @@ private slots:
         DeliveryFixture f;
         QJsonObject takeaway = DeliveryFixture::row(2, "D-2");
         takeaway.insert("order_type", 10);
-        f.fake->on("GET", kListing,
+        f.fake->on("GET", kDeliveryDeskListing,
             DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "hyperlocal"), takeaway,
                 DeliveryFixture::row(3, "D-3", "normal", { { "shiprocket_awb_code", "AWB9" } }),
                 DeliveryFixture::row(4, "D-4", "normal", { { "shiprocket_status", "booked" } }),
@@ -218,7 +218,7 @@ private slots:
     void ratesAskedOneAtATime()
     {
         DeliveryFixture f;
-        f.fake->on("GET", kListing,
+        f.fake->on("GET", kDeliveryDeskListing,
             DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "hyperlocal"),
                 DeliveryFixture::row(2, "D-2", "hyperlocal") }));
         auto c = f.controller();
@@ -261,7 +261,7 @@ private slots:
         QFETCH(QJsonValue, data);
         QFETCH(bool, failed);
         DeliveryFixture f;
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "hyperlocal") }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "hyperlocal") }));
         f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(data.toObject()));
         auto c = f.controller();
         loadAndPrice(f, *c, 1);
@@ -280,7 +280,7 @@ private slots:
         DeliveryFixture f;
         const QJsonArray rows { DeliveryFixture::row(1, "D-1", "hyperlocal"),
             DeliveryFixture::row(2, "D-2", "hyperlocal") };
-        f.fake->on("GET", kListing, DeliveryFixture::listing(rows));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing(rows));
         f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(DeliveryFixture::rates()));
         f.fake->on("GET", ratesPath(2), DeliveryFixture::refused("No pincode"));
         auto c = f.controller();
@@ -318,7 +318,7 @@ private slots:
         QFETCH(QString, expected);
         DeliveryFixture f;
         const QJsonObject row = DeliveryFixture::row(1, "D-1", "normal");
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ row }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ row }));
         f.fake->on("GET", ratesPath(1),
             DeliveryFixture::ok(DeliveryFixture::rates(
                 air ? DeliveryFixture::speed(60, 7, "Air Express", 1, 40) : QJsonObject(),
@@ -351,7 +351,7 @@ private slots:
     void hyperlocalModalAndTypedWeight()
     {
         DeliveryFixture f;
-        f.fake->on("GET", kListing,
+        f.fake->on("GET", kDeliveryDeskListing,
             DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "hyperlocal") }));
         f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(DeliveryFixture::rates(
             DeliveryFixture::speed(60, 7, "Air", 1, 40), {}, "air", QJsonValue())));
@@ -439,7 +439,7 @@ private slots:
     void recheckKeepsOfferedSpeed()
     {
         DeliveryFixture f;
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "normal") }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "normal") }));
         f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(DeliveryFixture::rates()));
         f.fake->on("POST", "/admin/shiprocket/check-rate",
             DeliveryFixture::ok(QJsonObject { { "modes",
@@ -466,7 +466,7 @@ private slots:
         DeliveryFixture f;
         QJsonObject rates = DeliveryFixture::rates();
         rates.remove("postcode");
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "normal") }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "normal") }));
         f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(rates));
         auto c = f.controller();
         loadAndPrice(f, *c, 1);
@@ -480,7 +480,7 @@ private slots:
     void noBookingWhileFeeIsChecked()
     {
         DeliveryFixture f;
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "normal") }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "normal") }));
         f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(DeliveryFixture::rates()));
         FakeResponse slow = DeliveryFixture::ok(QJsonObject { { "rate", 80 } });
         slow.delayMs = 100;
@@ -504,7 +504,7 @@ private slots:
     void bookingSendsModalAndRunsCallback()
     {
         DeliveryFixture f;
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "normal") }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "normal") }));
         f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(DeliveryFixture::rates()));
         FakeResponse booked = DeliveryFixture::ok();
         booked.delayMs = 50;
@@ -538,7 +538,7 @@ private slots:
     void bookingFailureKeepsOverlay()
     {
         DeliveryFixture f;
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "hyperlocal") }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "hyperlocal") }));
         f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(DeliveryFixture::rates()));
         f.fake->on("POST", "/admin/shiprocket/book-delivery/pos-order/1",
             DeliveryFixture::refused("Courier not available"));
@@ -561,14 +561,14 @@ private slots:
     void bookingWithoutCallbackReloads()
     {
         DeliveryFixture f;
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "hyperlocal") }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "hyperlocal") }));
         f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(DeliveryFixture::rates()));
         f.fake->on("POST", "/admin/shiprocket/book-delivery/pos-order/1", DeliveryFixture::ok());
         auto c = f.controller();
         loadAndPrice(f, *c, 1);
         c->openBookModal(c->orders().first());
         QCoro::waitFor(c->confirmBooking());
-        QCOMPARE(f.fake->requestsTo(kListing).size(), 2);
+        QCOMPARE(f.fake->requestsTo(kDeliveryDeskListing).size(), 2);
         // The reload prices the row again, a fresh row.
         QTRY_COMPARE(f.fake->requestsTo(ratesPath(1)).size(), 2);
         QTRY_VERIFY(!c->bookingRows().value(1).loading);
@@ -587,7 +587,7 @@ private slots:
         QFETCH(bool, succeeds);
         DeliveryFixture f;
         const QJsonObject row = DeliveryFixture::row(1, "D-1", "normal", { { "shiprocket_awb_code", "AWB1" } });
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ row }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ row }));
         f.fake->on("POST", "/admin/shiprocket/cancel-delivery/pos-order/1",
             succeeds ? DeliveryFixture::ok() : DeliveryFixture::refused("Already picked up"));
         auto c = f.controller();
@@ -601,7 +601,7 @@ private slots:
         QCOMPARE(f.fake->requestsTo("/admin/shiprocket/cancel-delivery/pos-order/1").first().body,
             QByteArray(R"({"reason":null})"));
         QCOMPARE(c->bookingRows().value(1).cancelling, succeeds);
-        QCOMPARE(f.fake->requestsTo(kListing).size(), succeeds ? 2 : 1);
+        QCOMPARE(f.fake->requestsTo(kDeliveryDeskListing).size(), succeeds ? 2 : 1);
         QCOMPARE(f.snackTitle(), succeeds ? QString() : QStringLiteral("Cancellation Failed"));
     }
 
@@ -747,7 +747,7 @@ private slots:
         const QJsonObject hub = DeliveryFixture::row(1, "D-1", {}, { { "hubrise_delivery_status", "accepted" } });
         const QJsonObject ork = DeliveryFixture::row(2, "D-2", {},
             { { "delivery", QJsonObject { { "provider", "orkestro" }, { "status", "pending" } } } });
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ hub, ork }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ hub, ork }));
         FakeResponse cancelled = DeliveryFixture::ok({}, "Stopped.");
         cancelled.delayMs = 50;
         f.fake->on("POST", "/admin/hubrise-delivery/orders/1/cancel", cancelled);
@@ -772,7 +772,7 @@ private slots:
     void quotesRequestAndAcceptance()
     {
         DeliveryFixture f(QStringLiteral("hubrise"));
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ DeliveryFixture::row(2, "D-2") }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ DeliveryFixture::row(2, "D-2") }));
         f.fake->on("POST", "/admin/hubrise-delivery/orders/9/book", DeliveryFixture::ok());
         f.fake->on("POST", "/admin/hubrise-delivery/orders/2/quotes/44/accept", DeliveryFixture::ok());
         auto c = f.controller();
@@ -798,7 +798,7 @@ private slots:
     {
         DeliveryFixture f(QStringLiteral("hubrise"));
         const QJsonObject row = DeliveryFixture::row(2, "D-2", {}, { { "hubrise_delivery_status", "awaiting_quotes" } });
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ row }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ row }));
         int polls = 0;
         f.fake->on("GET", "/admin/hubrise-delivery/orders/2/status", [&](const RecordedRequest&) {
             ++polls;
@@ -839,7 +839,7 @@ private slots:
         f.clock->advance(5000);
         QTRY_VERIFY(!c->quotesDialog());
         QCOMPARE(polls, 4);
-        QTRY_COMPARE(f.fake->requestsTo(kListing).size(), 2); // reloaded
+        QTRY_COMPARE(f.fake->requestsTo(kDeliveryDeskListing).size(), 2); // reloaded
         f.clock->advance(20000);
         QCoreApplication::processEvents();
         QCOMPARE(polls, 4);
@@ -848,7 +848,7 @@ private slots:
     void closedQuotesDialogStopsPolling()
     {
         DeliveryFixture f(QStringLiteral("hubrise"));
-        f.fake->on("GET", kListing, DeliveryFixture::listing({ DeliveryFixture::row(2, "D-2") }));
+        f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ DeliveryFixture::row(2, "D-2") }));
         int polls = 0;
         f.fake->on("GET", "/admin/hubrise-delivery/orders/2/status", [&](const RecordedRequest&) {
             ++polls;

@@ -5,10 +5,6 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_DeliveryPlugin)
 
 namespace {
 const QUrl kScreen(QStringLiteral("qrc:/Brelvo/Delivery/qml/DeliveryOrdersScreen.qml"));

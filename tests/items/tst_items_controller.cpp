@@ -3,8 +3,6 @@
 #include "ItemsTestRig.h"
 #include "PendingItemStatusQueue.h"
 
-Q_DECLARE_METATYPE(FakeResponse)
-
 using Ids = QStringList;
 
 namespace {

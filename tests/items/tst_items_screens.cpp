@@ -10,10 +10,6 @@
 #include <QCoro/QCoroSignal>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ItemsPlugin)
 
 namespace {
 const QUrl kItemsList("qrc:/Brelvo/Items/qml/ItemsList.qml");

@@ -8,11 +8,7 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_MenuPlugin)
 
 namespace {
 // The bars as the selling screen places them: the strip and its chips over

@@ -15,11 +15,7 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_MenuPlugin)
 
 namespace {
 // The screen with a stand-in cart column.
@@ -38,7 +34,7 @@ MenuScreen {
 }
 )";
 
-void savePng(QmlScreenHarness& harness, const QString& name)
+void menuScreenSavePng(QmlScreenHarness& harness, const QString& name)
 {
     const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
         + QStringLiteral("/screens/menu");
@@ -67,7 +63,7 @@ void typeText(QWindow* window, const QString& text)
         QTest::keyClick(window, c.toLatin1());
 }
 
-QString textOf(QQuickItem* item)
+QString menuScreenTextOf(QQuickItem* item)
 {
     return item ? item->property("text").toString() : QString();
 }
@@ -160,7 +156,7 @@ private slots:
         const double share = outlet == QLatin1String("grocery_store") ? 0.5 : 0.65;
         QCOMPARE(harness.findInWindow("menuSide")->width(), std::round(width * share));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
-        savePng(harness, QStringLiteral("selling-%1-%2").arg(outlet).arg(width));
+        menuScreenSavePng(harness, QStringLiteral("selling-%1-%2").arg(outlet).arg(width));
     }
 
     void gridStates()
@@ -179,7 +175,7 @@ private slots:
         }
         QCOMPARE(menu->filteredProducts().size(), 1000);
         QCOMPARE(harness.findInWindow("productsGrid")->property("count").toInt(), 1000);
-        savePng(harness, QStringLiteral("grid-full"));
+        menuScreenSavePng(harness, QStringLiteral("grid-full"));
 
         // Empty: a search with no match names the query.
         menu->setSearchQuery(QStringLiteral("zzzz"));
@@ -187,9 +183,9 @@ private slots:
         QTRY_COMPARE(menu->activeSearchQuery(), QStringLiteral("zzzz"));
         harness.settle(50);
         QTRY_VERIFY(harness.findInWindow("productsEmpty")->isVisible());
-        QCOMPARE(textOf(harness.findInWindow("productsEmptyText")),
+        QCOMPARE(menuScreenTextOf(harness.findInWindow("productsEmptyText")),
             QStringLiteral("No products found matching \"zzzz\""));
-        savePng(harness, QStringLiteral("grid-empty-search"));
+        menuScreenSavePng(harness, QStringLiteral("grid-empty-search"));
         menu->clearSearch();
 
         // Loading: a page read that has not answered yet.
@@ -199,7 +195,7 @@ private slots:
         harness.settle(50);
         QVERIFY(harness.findInWindow("productsLoading")->isVisible());
         QVERIFY(!harness.findInWindow("productsGrid")->isVisible());
-        savePng(harness, QStringLiteral("grid-loading"));
+        menuScreenSavePng(harness, QStringLiteral("grid-loading"));
         rig.store->release();
         QTRY_VERIFY(!menu->isProductsLoading());
 
@@ -211,7 +207,7 @@ private slots:
         harness.settle(50);
         if (!menu->errorMessage().isEmpty()) {
             QVERIFY(harness.findInWindow("productsError")->isVisible());
-            savePng(harness, QStringLiteral("grid-error"));
+            menuScreenSavePng(harness, QStringLiteral("grid-error"));
         }
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
@@ -227,9 +223,9 @@ private slots:
         QTRY_VERIFY(!menu->isProductsLoading());
         harness.settle(50);
         QTRY_VERIFY(harness.findInWindow("productsEmpty")->isVisible());
-        QCOMPARE(textOf(harness.findInWindow("productsEmptyText")),
+        QCOMPARE(menuScreenTextOf(harness.findInWindow("productsEmptyText")),
             QStringLiteral("No vegetarian products available in this category"));
-        savePng(harness, QStringLiteral("grid-empty-veg"));
+        menuScreenSavePng(harness, QStringLiteral("grid-empty-veg"));
     }
 
     // A retail outlet starts without item cards: the scan prompt until a
@@ -281,7 +277,7 @@ private slots:
         harness.settle(50);
         QCOMPARE(services->added.size(), 1);
         QCOMPARE(field->property("text").toString(), QStringLiteral("nope"));
-        savePng(harness, QStringLiteral("scanner-miss"));
+        menuScreenSavePng(harness, QStringLiteral("scanner-miss"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-QStringList idsOf(const MenuViewModel::ProductList& products)
+QStringList menuViewModelIdsOf(const MenuViewModel::ProductList& products)
 {
     QStringList out;
     for (const auto& p : products)
@@ -20,7 +20,7 @@ QStringList idsOf(const MenuViewModel::ProductList& products)
     return out;
 }
 
-QStringList idsOf(const QList<Category>& categories)
+QStringList menuViewModelIdsOf(const QList<Category>& categories)
 {
     QStringList out;
     for (const Category& c : categories)
@@ -30,7 +30,7 @@ QStringList idsOf(const QList<Category>& categories)
 
 QStringList sortedIds(const MenuViewModel::ProductList& products)
 {
-    QStringList out = idsOf(products);
+    QStringList out = menuViewModelIdsOf(products);
     out.sort();
     return out;
 }
@@ -85,7 +85,7 @@ private slots:
         LogCapture log;
         MenuViewModel* menu = rig.menu();
         QTRY_COMPARE(menu->filteredProducts().size(), 50);
-        QCOMPARE(idsOf(menu->categories()), (QStringList { "0", "1", "2", "3" }));
+        QCOMPARE(menuViewModelIdsOf(menu->categories()), (QStringList { "0", "1", "2", "3" }));
         QCOMPARE(menu->categories().first().name, QStringLiteral("All Items"));
         QCOMPARE(menu->selectedCategoryId(), QStringLiteral("0"));
         QVERIFY(log.contains(QStringLiteral("💾 Loading 3 categories from cache (instant)")));
@@ -149,7 +149,7 @@ private slots:
         rig.answerCategories({ categoryJson(4, "Soups"), categoryJson(5, "Breads") });
         LogCapture log;
         rig.clock.advance(3000);
-        QTRY_COMPARE(idsOf(menu->categories()), (QStringList { "0", "4", "5" }));
+        QTRY_COMPARE(menuViewModelIdsOf(menu->categories()), (QStringList { "0", "4", "5" }));
         QCOMPARE(menu->errorMessage(), QString());
         QCOMPARE(menu->selectedCategoryId(), QStringLiteral("0"));
         QVERIFY(log.contains(QStringLiteral("✅ Retry succeeded — fetched 2 categories from API")));
@@ -179,10 +179,10 @@ private slots:
         menu->selectCategory(QStringLiteral("2"));
         QTRY_COMPARE(menu->filteredProducts().size(), 50);
         QVERIFY(menu->pageHasMore(QStringLiteral("2")));
-        const QStringList shown = idsOf(menu->filteredProducts());
+        const QStringList shown = menuViewModelIdsOf(menu->filteredProducts());
         QCoro::waitFor(menu->loadMoreProducts());
         QVERIFY(!menu->pageHasMore(QStringLiteral("2")));
-        QCOMPARE(idsOf(menu->filteredProducts()), shown);
+        QCOMPARE(menuViewModelIdsOf(menu->filteredProducts()), shown);
 
         // A category shown before comes back whole, without a store read.
         const int reads = store.pageReads;
@@ -270,7 +270,7 @@ private slots:
         QTRY_VERIFY(!menu->isLoadingMore());
         QTest::qWait(20);
         QCOMPARE(store.pageReads, reads + 1); // page 3 is never asked for
-        QCOMPARE(idsOf(menu->filteredProducts()), (QStringList { "3" }));
+        QCOMPARE(menuViewModelIdsOf(menu->filteredProducts()), (QStringList { "3" }));
         QVERIFY(menu->pageHasMore(QStringLiteral("3")));
     }
 
@@ -393,7 +393,7 @@ private slots:
             QCOMPARE(menu->selectedCategoryId(), QStringLiteral("1"));
             menu->refreshCategoryVisibility();
             QCOMPARE(menu->selectedCategoryId(), QStringLiteral("0"));
-            QTRY_COMPARE(idsOf(menu->filteredProducts()), QStringList { "5" });
+            QTRY_COMPARE(menuViewModelIdsOf(menu->filteredProducts()), QStringList { "5" });
             return;
         }
         QTRY_COMPARE(sortedIds(menu->filteredProducts()), shown);
@@ -414,11 +414,11 @@ private slots:
         menu->setSearchQuery(QStringLiteral("  PaNeer "));
         QVERIFY(menu->searchResults().isEmpty()); // waits 250 ms
         rig.clock.advance(250);
-        QCOMPARE(idsOf(menu->searchResults()), QStringList { "1" });
+        QCOMPARE(menuViewModelIdsOf(menu->searchResults()), QStringList { "1" });
         QCOMPARE(menu->activeSearchQuery(), QStringLiteral("  PaNeer "));
         // Results follow the view.
         menu->selectCategory(QStringLiteral("2"));
-        QTRY_COMPARE(idsOf(menu->searchResults()), QStringList { "3" });
+        QTRY_COMPARE(menuViewModelIdsOf(menu->searchResults()), QStringList { "3" });
         menu->clearSearch();
         QCOMPARE(menu->searchQuery(), QString());
         QCOMPARE(menu->activeSearchQuery(), QString());
@@ -488,8 +488,8 @@ private slots:
             { categoryJson(3, "Three", 3), categoryJson(1, "One", 1), categoryJson(2, "Two", 2) });
         rig.answerProducts({});
         MenuViewModel* menu = rig.menu();
-        QTRY_COMPARE(idsOf(menu->categories()), shown);
-        QCOMPARE(idsOf(menu->allCategories()), (QStringList { "0", "3", "1", "2" }));
+        QTRY_COMPARE(menuViewModelIdsOf(menu->categories()), shown);
+        QCOMPARE(menuViewModelIdsOf(menu->allCategories()), (QStringList { "0", "3", "1", "2" }));
     }
 
     void specialGroupPlacement_data()
@@ -523,8 +523,8 @@ private slots:
         rig.registry().put<MenuSpecialGroups>(static_cast<MenuSpecialGroups*>(groups));
         MenuViewModel* menu = rig.menu();
         QTRY_COMPARE(menu->categories().size(), 5);
-        QCOMPARE(idsOf(menu->displayCategories()), shown);
-        QCOMPARE(idsOf(menu->displayCategoriesModel()->categories()), shown);
+        QCOMPARE(menuViewModelIdsOf(menu->displayCategories()), shown);
+        QCOMPARE(menuViewModelIdsOf(menu->displayCategoriesModel()->categories()), shown);
         QCOMPARE(groups->refreshes, 2); // start-up and the category load
     }
 
@@ -547,7 +547,7 @@ private slots:
         MenuViewModel* menu = rig.menu();
         QTRY_COMPARE(menu->filteredProducts().size(), 5);
         menu->selectCategory(QStringLiteral("sg:g1"));
-        QTRY_COMPARE(idsOf(menu->filteredProducts()), QStringList { "77" });
+        QTRY_COMPARE(menuViewModelIdsOf(menu->filteredProducts()), QStringList { "77" });
         groups->publish({}); // the group's time is over
         QCOMPARE(menu->selectedCategoryId(), QStringLiteral("0"));
         QTRY_COMPARE(menu->filteredProducts().size(), 5);
@@ -573,7 +573,7 @@ private slots:
             QCOMPARE(log.contains(QStringLiteral("Menu changed on the server")), refresh == 1);
             QVERIFY(!menu->hasPendingMenuChange());
             QCOMPARE(menu->selectedCategoryId(), QStringLiteral("2"));
-            QCOMPARE(idsOf(menu->filteredProducts()), QStringList { "2" });
+            QCOMPARE(menuViewModelIdsOf(menu->filteredProducts()), QStringList { "2" });
         }
         QVERIFY(MenuViewModel::_categoriesEqual({ MenuViewModel::allItemsCategory() }, {}));
         QVERIFY(!MenuViewModel::_categoriesEqual(menu->categories(), {}));
@@ -625,18 +625,18 @@ private slots:
         cart->empty = false;
         rig.registry().put<MenuCartState>(static_cast<MenuCartState*>(cart));
         MenuViewModel* menu = rig.menu();
-        QTRY_COMPARE(idsOf(menu->filteredProducts()), (QStringList { "1", "2" }));
+        QTRY_COMPARE(menuViewModelIdsOf(menu->filteredProducts()), (QStringList { "1", "2" }));
         // The cashier keeps working across noon: breakfast stays.
         for (int i = 0; i < 30; ++i) {
             keyPress();
             rig.clock.advance(5000);
         }
-        QCOMPARE(idsOf(menu->filteredProducts()), (QStringList { "1", "2" }));
+        QCOMPARE(menuViewModelIdsOf(menu->filteredProducts()), (QStringList { "1", "2" }));
         QCOMPARE(menu->activeWindow()->name, QStringLiteral("Breakfast"));
         // Idle for 10 s: lunch is shown at the next tick.
         LogCapture log;
         rig.clock.advance(20'000);
-        QTRY_COMPARE(idsOf(menu->filteredProducts()), (QStringList { "3", "4" }));
+        QTRY_COMPARE(menuViewModelIdsOf(menu->filteredProducts()), (QStringList { "3", "4" }));
         QVERIFY(log.contains(QStringLiteral("🕐 [MenuViewModel] Applied menu change: Lunch")));
     }
 

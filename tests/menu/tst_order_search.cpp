@@ -10,11 +10,7 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_MenuPlugin)
 
 namespace {
 QJsonObject order(int id, int status, int payment, int type, const QJsonObject& extra = {})
@@ -49,7 +45,7 @@ QStringList idsOf(const QList<QJsonObject>& list)
     return out;
 }
 
-void savePng(QmlScreenHarness& harness, const QString& name)
+void orderSearchSavePng(QmlScreenHarness& harness, const QString& name)
 {
     const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
         + QStringLiteral("/screens/menu");
@@ -393,7 +389,7 @@ Rectangle {
         harness.settle(100);
         QQuickItem* row = harness.findInWindow("orderRow_1");
         QVERIFY(row && row->isVisible());
-        savePng(harness, QStringLiteral("order_search"));
+        orderSearchSavePng(harness, QStringLiteral("order_search"));
 
         rig.fake->on("GET", "/pos/orders", listing({}));
         QTest::keyClick(harness.window(), Qt::Key_X);
@@ -402,7 +398,7 @@ Rectangle {
         harness.settle(50);
         QQuickItem* none = harness.findInWindow("noOrdersFound");
         QVERIFY(none && none->isVisible());
-        savePng(harness, QStringLiteral("order_search_none"));
+        orderSearchSavePng(harness, QStringLiteral("order_search_none"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 };

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 namespace {
-CartOffer offer(qint64 id, const QString& type, bool stackable = true, double savings = 0,
+CartOffer baseOffersControllerOffer(qint64 id, const QString& type, bool stackable = true, double savings = 0,
     QList<CartOfferFreeItem> freeItems = {})
 {
     CartOffer o;
@@ -26,7 +26,7 @@ CartOfferFreeItem freeItem(qint64 id, int quantity = 1)
     return { id, QStringLiteral("Item %1").arg(id), quantity };
 }
 
-QList<qint64> idsOf(const QList<CartOffer>& offers)
+QList<qint64> baseOffersControllerIdsOf(const QList<CartOffer>& offers)
 {
     QList<qint64> ids;
     for (const CartOffer& o : offers)
@@ -112,13 +112,13 @@ private slots:
     {
         QTest::addColumn<QList<CartOffer>>("offers");
         QTest::addColumn<QList<qint64>>("applied");
-        QTest::newRow("A, B not stackable, C") << QList<CartOffer> { offer(1, "percentage", true, 10),
-            offer(2, "percentage", false, 30), offer(3, "fixed_amount", true, 5) }
+        QTest::newRow("A, B not stackable, C") << QList<CartOffer> { baseOffersControllerOffer(1, "percentage", true, 10),
+            baseOffersControllerOffer(2, "percentage", false, 30), baseOffersControllerOffer(3, "fixed_amount", true, 5) }
                                                << QList<qint64> { 1, 3 };
-        QTest::newRow("N not stackable, A") << QList<CartOffer> { offer(9, "percentage", false, 30),
-            offer(1, "percentage", true, 10) } << QList<qint64> { 9 };
-        QTest::newRow("the same offer twice") << QList<CartOffer> { offer(1, "percentage", true, 10),
-            offer(1, "percentage", true, 10) } << QList<qint64> { 1 };
+        QTest::newRow("N not stackable, A") << QList<CartOffer> { baseOffersControllerOffer(9, "percentage", false, 30),
+            baseOffersControllerOffer(1, "percentage", true, 10) } << QList<qint64> { 9 };
+        QTest::newRow("the same offer twice") << QList<CartOffer> { baseOffersControllerOffer(1, "percentage", true, 10),
+            baseOffersControllerOffer(1, "percentage", true, 10) } << QList<qint64> { 1 };
     }
 
     void autoApplyUnderStacking()
@@ -127,7 +127,7 @@ private slots:
         QFETCH(QList<qint64>, applied);
         QSignalSpy changes(c.get(), &BaseOffersController::appliedOffersChanged);
         autoApply(offers);
-        QCOMPARE(idsOf(c->appliedOffers()), applied);
+        QCOMPARE(baseOffersControllerIdsOf(c->appliedOffers()), applied);
         QCOMPARE(c->calls.size(), applied.size());
         QCOMPARE(changes.size(), applied.size());
         QVERIFY(!AppSnackbar::instance().showing());
@@ -137,9 +137,9 @@ private slots:
 
     void autoApplyTotals()
     {
-        autoApply({ offer(1, "Percentage", true, 12.5), offer(2, "bogo", true, 40, { freeItem(7) }),
-            offer(3, "fixed_amount", true, 0), offer(4, "referral", true, 99) });
-        QCOMPARE(idsOf(c->appliedOffers()), (QList<qint64> { 1, 2, 3, 4 }));
+        autoApply({ baseOffersControllerOffer(1, "Percentage", true, 12.5), baseOffersControllerOffer(2, "bogo", true, 40, { freeItem(7) }),
+            baseOffersControllerOffer(3, "fixed_amount", true, 0), baseOffersControllerOffer(4, "referral", true, 99) });
+        QCOMPARE(baseOffersControllerIdsOf(c->appliedOffers()), (QList<qint64> { 1, 2, 3, 4 }));
         // A zero discount writes nothing; an unknown kind does nothing; a
         // capitalised kind counts like its lower-case form.
         QCOMPARE(c->calls, (QStringList { "discount 1 Offer 1 12.5", "free 7 x1 Offer 2" }));
@@ -166,10 +166,10 @@ private slots:
                 QTest::ignoreMessage(QtWarningMsg,
                     qPrintable(QStringLiteral("[OffersController] No free item of \"%1\" could be added").arg(QLatin1String(name))));
         }
-        autoApply({ offer(1, type, true, 5, { freeItem(7), freeItem(8) }) });
+        autoApply({ baseOffersControllerOffer(1, type, true, 5, { freeItem(7), freeItem(8) }) });
         QCOMPARE(c->appliedOffers().isEmpty(), !listed);
-        apply(offer(2, type, true, 5, { freeItem(8) }));
-        QCOMPARE(idsOf(c->appliedOffers()).contains(2), listed);
+        apply(baseOffersControllerOffer(2, type, true, 5, { freeItem(8) }));
+        QCOMPARE(baseOffersControllerIdsOf(c->appliedOffers()).contains(2), listed);
         if (!listed)
             expectNotice("error", "Error", QStringLiteral("Failed to apply offer. Please try again."));
     }
@@ -183,17 +183,17 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
         QTest::addColumn<qint64>("ms");
-        QTest::newRow("manual discount") << true << QList<CartOffer> {} << offer(1, "percentage", true, 10)
+        QTest::newRow("manual discount") << true << QList<CartOffer> {} << baseOffersControllerOffer(1, "percentage", true, 10)
                                          << "warning" << "Manual Discount Active"
                                          << "Clear the manual discount before applying an offer." << AppSnackbar::displayMs;
-        QTest::newRow("already applied") << false << QList<CartOffer> { offer(1, "percentage", true, 10) }
-                                         << offer(1, "percentage", true, 10) << "info" << "Offer Already Applied"
+        QTest::newRow("already applied") << false << QList<CartOffer> { baseOffersControllerOffer(1, "percentage", true, 10) }
+                                         << baseOffersControllerOffer(1, "percentage", true, 10) << "info" << "Offer Already Applied"
                                          << "This offer is already active on your order" << AppSnackbar::displayMs;
-        QTest::newRow("beside a non-stackable") << false << QList<CartOffer> { offer(1, "percentage", false, 10) }
-                                                << offer(2, "percentage", true, 10) << "error" << "Cannot Apply Offer"
+        QTest::newRow("beside a non-stackable") << false << QList<CartOffer> { baseOffersControllerOffer(1, "percentage", false, 10) }
+                                                << baseOffersControllerOffer(2, "percentage", true, 10) << "error" << "Cannot Apply Offer"
                                                 << "This Offer Is Not Valid With Other Offers." << qint64(4000);
-        QTest::newRow("non-stackable beside any") << false << QList<CartOffer> { offer(1, "percentage", true, 10) }
-                                                  << offer(2, "percentage", false, 10) << "error" << "Cannot Apply Offer"
+        QTest::newRow("non-stackable beside any") << false << QList<CartOffer> { baseOffersControllerOffer(1, "percentage", true, 10) }
+                                                  << baseOffersControllerOffer(2, "percentage", false, 10) << "error" << "Cannot Apply Offer"
                                                   << "This Offer Is Not Valid With Other Offers." << qint64(4000);
     }
 
@@ -217,24 +217,24 @@ private slots:
 
     void cashierApplies()
     {
-        c->setAvailableOffers({ offer(5, "coupon", true, 15), offer(6, "percentage", true, 3) });
-        apply(offer(5, "coupon", true, 15));
-        QCOMPARE(idsOf(c->appliedOffers()), QList<qint64> { 5 });
-        QCOMPARE(idsOf(c->availableOffers()), QList<qint64> { 6 });
+        c->setAvailableOffers({ baseOffersControllerOffer(5, "coupon", true, 15), baseOffersControllerOffer(6, "percentage", true, 3) });
+        apply(baseOffersControllerOffer(5, "coupon", true, 15));
+        QCOMPARE(baseOffersControllerIdsOf(c->appliedOffers()), QList<qint64> { 5 });
+        QCOMPARE(baseOffersControllerIdsOf(c->availableOffers()), QList<qint64> { 6 });
         QCOMPARE(c->totalDiscount(), 15.0);
         expectNotice("success", "Offer Applied!", QStringLiteral("Offer 5 has been applied to your order"));
 
         AppSnackbar::instance().reset();
         c->setSuppressNotifications(true);
-        apply(offer(6, "percentage", true, 3));
-        QCOMPARE(idsOf(c->appliedOffers()), (QList<qint64> { 5, 6 }));
+        apply(baseOffersControllerOffer(6, "percentage", true, 3));
+        QCOMPARE(baseOffersControllerIdsOf(c->appliedOffers()), (QList<qint64> { 5, 6 }));
         QCOMPARE(c->totalDiscount(), 18.0);
         QVERIFY(!AppSnackbar::instance().showing());
     }
 
     void comboWritesDiscountThenRewards()
     {
-        apply(offer(3, "combo", true, 20, { freeItem(11), freeItem(12, 2) }));
+        apply(baseOffersControllerOffer(3, "combo", true, 20, { freeItem(11), freeItem(12, 2) }));
         QCOMPARE(c->calls,
             (QStringList { "discount 3 Offer 3 20", "free 11 x1 Offer 3", "free 12 x2 Offer 3" }));
         QCOMPARE(c->totalDiscount(), 20.0);
@@ -244,7 +244,7 @@ private slots:
     {
         c->throwOnFreeItem = 12;
         QTest::ignoreMessage(QtWarningMsg, "[OffersController] Error applying offer: cart refused the line");
-        apply(offer(3, "bundle", true, 20, { freeItem(11), freeItem(12) }));
+        apply(baseOffersControllerOffer(3, "bundle", true, 20, { freeItem(11), freeItem(12) }));
         expectNotice("error", "Error", QStringLiteral("Failed to apply offer. Please try again."));
         // What reached the cart before the failure stays; the offer is not listed.
         QCOMPARE(c->calls, (QStringList { "discount 3 Offer 3 20", "free 11 x1 Offer 3" }));

@@ -9,7 +9,7 @@
 #include <QtTest>
 
 namespace {
-QJsonObject parse(const char* json)
+QJsonObject offerRecordsParse(const char* json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
@@ -86,7 +86,7 @@ private slots:
 
     void freeItems()
     {
-        const auto offer = CartOffer::fromJson(parse(
+        const auto offer = CartOffer::fromJson(offerRecordsParse(
             R"({"id":3,"free_items":[{"item_id":9,"name":"Tea","quantity":2.9,"value":40},{"name":"Bun"}]})"));
         QVERIFY(offer);
         QCOMPARE(offer->freeItems.size(), 2);
@@ -160,7 +160,7 @@ private slots:
 
     void offerLenientValues()
     {
-        const auto offer = Offer::fromJson(parse(R"({"id":"8","name":"Lunch","offer_type":"flat",
+        const auto offer = Offer::fromJson(offerRecordsParse(R"({"id":"8","name":"Lunch","offer_type":"flat",
             "applicable_products":["12",7,"x"],"discount_value":"abc","min_order_amount":"12.50",
             "start_date":"someday"})"));
         QVERIFY(offer);
@@ -170,14 +170,14 @@ private slots:
         QCOMPARE(*offer->minOrderAmount, 12.5);
         QVERIFY(!offer->startDate);
         QCOMPARE(offer->toDatabase().value("applicable_products").toString(), QStringLiteral("[12,7,0]"));
-        QVERIFY(!Offer::fromJson(parse(R"({"id":8,"name":3,"offer_type":"flat"})")));
+        QVERIFY(!Offer::fromJson(offerRecordsParse(R"({"id":8,"name":3,"offer_type":"flat"})")));
     }
 
     void offerRoundTrip()
     {
         ManualClock clock(QDateTime(QDate(2026, 12, 17), QTime(9, 30, 15, 250)));
         Clock::setInstance(&clock);
-        auto read = Offer::fromJson(parse(R"({"id":12,"name":"Happy hour","description":"Evenings",
+        auto read = Offer::fromJson(offerRecordsParse(R"({"id":12,"name":"Happy hour","description":"Evenings",
             "offer_type":"bogo","discount_value":12.5,"min_order_amount":300,
             "applicable_products":[4,5],"applicable_categories":[2],
             "start_date":"2026-12-01T10:00:00.000","end_date":"2026-12-31T22:00:00Z",
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(back->endDate, offer.endDate);
         QVERIFY(!offer.toJson().contains("raw_complete_json") && !offer.toJson().contains("created_at"));
 
-        const auto sparse = Offer::fromJson(parse(R"({"id":3,"name":"Plain","offer_type":"flat"})"));
+        const auto sparse = Offer::fromJson(offerRecordsParse(R"({"id":3,"name":"Plain","offer_type":"flat"})"));
         const auto sparseBack = Offer::fromDatabase(sparse->toDatabase());
         QVERIFY(sparseBack);
         QCOMPARE(sparseBack->toJson(), sparse->toJson());
@@ -204,7 +204,7 @@ private slots:
 
     void offerStoredRowErrors()
     {
-        const auto offer = Offer::fromJson(parse(R"({"id":3,"name":"Plain","offer_type":"flat"})"));
+        const auto offer = Offer::fromJson(offerRecordsParse(R"({"id":3,"name":"Plain","offer_type":"flat"})"));
         QVariantMap row = offer->toDatabase();
         row.insert("created_at", "not a time");
         QVERIFY(!Offer::fromDatabase(row));
@@ -251,7 +251,7 @@ private slots:
 
     void completeOfferFields()
     {
-        const auto offer = CompleteOffer::fromJson(completeWith(parse(R"({"id":7,"discount_amount":"12.50",
+        const auto offer = CompleteOffer::fromJson(completeWith(offerRecordsParse(R"({"id":7,"discount_amount":"12.50",
             "auto_apply":1,"stackable":true,"apply_to_all_items":"true","customer_type":"vip",
             "min_customer_orders":2,"offer_items":[
               {"item_type":"PURCHASE","item_id":15},
@@ -278,7 +278,7 @@ private slots:
         QCOMPARE(items[2].toJson().value("type"), QJsonValue("reward"));
         QCOMPARE(items[1].toJson().value("item_type"), QJsonValue("category"));
         QCOMPARE(offer->toJson().value("discount_amount"), QJsonValue("12.50"));
-        QCOMPARE(CompleteOffer::fromJson(parse(R"({"name":"No id"})"))->id, QStringLiteral("null"));
+        QCOMPARE(CompleteOffer::fromJson(offerRecordsParse(R"({"name":"No id"})"))->id, QStringLiteral("null"));
     }
 
     void validDays_data()

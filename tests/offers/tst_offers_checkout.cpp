@@ -33,8 +33,6 @@ QJsonObject offersCheckoutErrors(const QJsonArray& errors)
 const QJsonObject kOffersCheckoutInventory { { "reason", "Insufficient inventory" } };
 }
 
-Q_DECLARE_METATYPE(FakeResponse)
-
 class TestOffersCheckout : public QObject {
     Q_OBJECT
 

@@ -83,7 +83,6 @@ public:
 
 using OfflineLines = QList<offline::CartItemForOffer>;
 Q_DECLARE_METATYPE(OfflineLines)
-Q_DECLARE_METATYPE(FakeResponse)
 
 // The offers controller over the real cart, register and offline engine:
 // when it analyses, online and offline, what reaches the cart, coupons and

@@ -23,8 +23,6 @@ FakeResponse offersServiceRaw(int status, const QByteArray& body, const QByteArr
 }
 }
 
-Q_DECLARE_METATYPE(FakeResponse)
-
 // The back office's four cart calls: what each sends, how each reads the
 // answer, and what is refused without a request.
 class TestOffersService : public QObject {

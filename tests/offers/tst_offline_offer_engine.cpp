@@ -375,6 +375,5 @@ private slots:
     }
 };
 
-
 QTEST_GUILESS_MAIN(TestOfflineOfferEngine)
 #include "tst_offline_offer_engine.moc"

@@ -3,10 +3,7 @@
 #include "PrintingRig.h"
 #include "QmlScreenHarness.h"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_OrderPrintPlugin)
 
 namespace {
 

@@ -117,7 +117,7 @@ private slots:
         QVERIFY(device.waitForClosed(2));
         bool ok = false;
         const QByteArray golden
-            = EscPosDecoder::readHexFile(QStringLiteral(BRELVO_GOLDEN_DIR "/test_page_80mm.hex"), &ok);
+            = EscPosDecoder::readHexFile(QStringLiteral(BRELVO_PRINTING_GOLDEN_DIR "/test_page_80mm.hex"), &ok);
         QVERIFY(ok);
         QCOMPARE(device.captures().last(), golden);
 

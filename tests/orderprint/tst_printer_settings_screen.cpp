@@ -4,12 +4,9 @@
 #include "PrintingTestSupport.h"
 #include "QmlScreenHarness.h"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <sqlite3.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_OrderPrintPlugin)
 
 namespace {
 

@@ -19,15 +19,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_OrdersPlugin)
 
 namespace {
 const QUrl kOrdersScreenUrl(QStringLiteral("qrc:/Brelvo/Orders/qml/OrdersListScreen.qml"));

@@ -7,7 +7,7 @@
 #include <QTcpServer>
 
 namespace {
-using Gate = asyncwait::OneShot<bool>;
+using CashCardGate = asyncwait::OneShot<bool>;
 
 QString closedApiBase()
 {
@@ -636,7 +636,7 @@ private slots:
     void aSecondTapWhileOneRunsIsRefused()
     {
         PaymentFixture f;
-        const auto gate = std::make_shared<Gate>();
+        const auto gate = std::make_shared<CashCardGate>();
         auto s = f.services();
         s.validateCheckout = [gate]() -> QCoro::Task<bool> {
             auto open = asyncwait::awaitOneShot(gate);

@@ -20,7 +20,7 @@ QJsonObject entry(const char* name, double rate)
 {
     return QJsonObject { { "name", name }, { "tax_rate", rate }, { "type", 10 } };
 }
-const QJsonObject Vat5 = group({ entry("VAT", 5) });
+const QJsonObject OrderTaxesVat5 = group({ entry("VAT", 5) });
 const QJsonObject Gst5 = group({ entry("CGST", 2.5), entry("SGST", 2.5) });
 
 // One cart line: a product of its own, sold `quantity` times.
@@ -124,16 +124,16 @@ private slots:
         QTest::addColumn<QStringList>("billLines");
 
         QTest::newRow("VAT 5% inclusive")
-            << QList<Sale> { { "3.40", 2, Vat5, "inclusive" } } << 0.0 << 6.48 << 0.32
+            << QList<Sale> { { "3.40", 2, OrderTaxesVat5, "inclusive" } } << 0.0 << 6.48 << 0.32
             << QStringList { "VAT|0.32" } << 0.32 << "6.8" << QStringList { "VAT|0.32" }
             << QStringList { "VAT 5% 0.32" };
         QTest::newRow("VAT 5% exclusive")
-            << QList<Sale> { { "3.40", 1, Vat5, "exclusive" } } << 0.0 << 3.4 << 0.17
+            << QList<Sale> { { "3.40", 1, OrderTaxesVat5, "exclusive" } } << 0.0 << 3.4 << 0.17
             << QStringList { "VAT|0.17" } << 0.17 << "3.57" << QStringList { "VAT|0.17" }
             << QStringList { "VAT 5% 0.17" };
         // 2.50 × 5/105 = 0.119, and 6.20 × 5/105 = 0.295 shared by two halves.
         QTest::newRow("two groups inclusive")
-            << QList<Sale> { { "2.50", 1, Vat5, "inclusive" }, { "6.20", 1, Gst5, "inclusive" } }
+            << QList<Sale> { { "2.50", 1, OrderTaxesVat5, "inclusive" }, { "6.20", 1, Gst5, "inclusive" } }
             << 0.0 << 8.28 << 0.42 << QStringList { "VAT|0.12", "CGST|0.15", "SGST|0.15" } << 0.42
             << "8.7" << QStringList { "VAT|0.12", "CGST|0.15", "SGST|0.15" }
             << QStringList { "VAT 5% 0.12", "CGST 2.5% 0.15", "SGST 2.5% 0.15" };
@@ -147,22 +147,22 @@ private slots:
         // 0.005 a line: the cart and the order carry the rounded sum of the
         // fractions, while each written line carries its own whole cent.
         QTest::newRow("sub-cent exclusive tax on three lines")
-            << QList<Sale> { { "0.10", 1, Vat5, "exclusive" }, { "0.10", 1, Vat5, "exclusive" },
-                   { "0.10", 1, Vat5, "exclusive" } }
+            << QList<Sale> { { "0.10", 1, OrderTaxesVat5, "exclusive" }, { "0.10", 1, OrderTaxesVat5, "exclusive" },
+                   { "0.10", 1, OrderTaxesVat5, "exclusive" } }
             << 0.0 << 0.3 << 0.015 << QStringList { "VAT|0.015" } << 0.02 << "0.32"
             << QStringList { "VAT|0.01", "VAT|0.01", "VAT|0.01" } << QStringList { "VAT 5% 0.02" };
         QTest::newRow("inclusive and exclusive groups together")
-            << QList<Sale> { { "3.40", 2, Vat5, "inclusive" }, { "5.00", 1, Gst5, "exclusive" } }
+            << QList<Sale> { { "3.40", 2, OrderTaxesVat5, "inclusive" }, { "5.00", 1, Gst5, "exclusive" } }
             << 0.0 << 11.48 << 0.57 << QStringList { "VAT|0.32", "CGST|0.125", "SGST|0.125" } << 0.57
             << "12.05" << QStringList { "VAT|0.32", "CGST|0.13", "SGST|0.12" }
             << QStringList { "VAT 5% 0.32", "CGST 2.5% 0.13", "SGST 2.5% 0.13" };
         QTest::newRow("a line sold without tax beside a taxed one")
-            << QList<Sale> { { "3.40", 2, Vat5, "inclusive" }, { "2.00", 1, Vat5, "none" } } << 0.0
+            << QList<Sale> { { "3.40", 2, OrderTaxesVat5, "inclusive" }, { "2.00", 1, OrderTaxesVat5, "none" } } << 0.0
             << 8.48 << 0.32 << QStringList { "VAT|0.32" } << 0.32 << "8.8"
             << QStringList { "VAT|0.32" } << QStringList { "VAT 5% 0.32" };
         // The discount comes off the order; each line's tax stays its own.
         QTest::newRow("10 % discount on VAT 5% inclusive")
-            << QList<Sale> { { "3.40", 2, Vat5, "inclusive" } } << 10.0 << 6.48 << 0.32
+            << QList<Sale> { { "3.40", 2, OrderTaxesVat5, "inclusive" } } << 10.0 << 6.48 << 0.32
             << QStringList { "VAT|0.32" } << 0.32 << "6.12" << QStringList { "VAT|0.32" }
             << QStringList { "VAT 5% 0.32" };
     }

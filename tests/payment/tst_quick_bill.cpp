@@ -6,7 +6,7 @@
 #include "Settings.h"
 
 namespace {
-void useRoundingMethod(const QString& method)
+void quickBillUseRoundingMethod(const QString& method)
 {
     Settings settings;
     settings.roundingMethod = method;
@@ -49,7 +49,7 @@ private slots:
         QFETCH(QString, total);
         QFETCH(double, roundOff);
         PaymentFixture f;
-        useRoundingMethod(method);
+        quickBillUseRoundingMethod(method);
         int kicks = 0;
         QList<QJsonObject> printed;
         auto s = f.services();

@@ -7,11 +7,6 @@
 #include "ScreenItems.h"
 
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CustomersPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_PaymentScreenPlugin)
 
 namespace {
 const QUrl kScreen(QStringLiteral("qrc:/Brelvo/PaymentScreen/qml/PaymentScreen.qml"));

@@ -13,11 +13,8 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 #include <qcoro/qcorosignal.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_PeripheralsPlugin)
 
 namespace {
 Product weightScreensProduct(const QString& unit, const QString& price)

@@ -18,13 +18,9 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdlib>
 #include <ctime>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_PreOrdersPlugin)
 
 namespace {
 using PreOrderSaveGate = asyncwait::OneShot<bool>;

@@ -9,15 +9,9 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdlib>
 #include <ctime>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_PreOrdersPlugin)
-
-Q_DECLARE_METATYPE(FakeResponse)
 
 namespace {
 const QString kConflictText = QStringLiteral("This order was changed elsewhere — refreshed.");

@@ -10,10 +10,6 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_PreOrdersPlugin)
 
 namespace {
 // The selling screen's two return popups over a plain page.

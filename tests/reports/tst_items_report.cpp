@@ -15,8 +15,6 @@
 #include <cmath>
 #include <limits>
 
-Q_DECLARE_METATYPE(QJsonValue)
-
 namespace {
 const QDateTime kItemsNow(QDate(2026, 12, 15), QTime(23, 10, 5));
 const QString kItemsPath = QStringLiteral("/admin/items-report");

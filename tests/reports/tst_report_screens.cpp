@@ -10,12 +10,8 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ReportsPlugin)
 
 namespace {
 const QUrl kScreen("qrc:/Brelvo/Reports/qml/EndShiftReportScreen.qml");

@@ -13,8 +13,6 @@
 #include <QFile>
 #include <QJsonDocument>
 
-Q_DECLARE_METATYPE(QJsonValue)
-
 namespace {
 const QDateTime kSalesNow(QDate(2025, 3, 10), QTime(9, 0));
 

@@ -7,11 +7,7 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_SettingsPlugin)
 
 namespace {
 const QUrl kBranchScreen("qrc:/Brelvo/Settings/qml/BranchDetailsScreen.qml");

@@ -4,10 +4,7 @@
 #include "TestEnv.h"
 
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 // The boot screen: status texts and the slow hint 6 s after the last change.
 class TestBootScreen : public QObject {

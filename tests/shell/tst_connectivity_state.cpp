@@ -8,17 +8,14 @@
 #include "ServiceRegistry.h"
 
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-
 namespace {
-QStringList g_lines;
+QStringList g_connectivityStateLines;
 QtMessageHandler g_previous = nullptr;
 void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    g_lines.append(text);
+    g_connectivityStateLines.append(text);
     g_previous(type, context, text);
 }
 }
@@ -81,7 +78,7 @@ private slots:
         made->setHooks(recordingHooks());
         controller = ServiceRegistry::instance().put<ConnectivityController>(made);
         calls.clear();
-        g_lines.clear();
+        g_connectivityStateLines.clear();
         route = QStringLiteral("/menu");
     }
     void cleanup()
@@ -102,7 +99,7 @@ private slots:
         QVERIFY(notice.showing());
         QCOMPARE(notice.title(), QStringLiteral("Offline Mode"));
         QCOMPARE(notice.message(), QStringLiteral("No internet connection. Working with offline data."));
-        QVERIFY(g_lines.contains(
+        QVERIFY(g_connectivityStateLines.contains(
             "🔴 Internet lost - Offline mode active (app continues with cached data)"));
         QVERIFY(controller->wasOffline());
 
@@ -112,7 +109,7 @@ private slots:
             QStringLiteral("Internet connection has been restored. Syncing data..."));
         QVERIFY(!controller->wasOffline());
         QCOMPARE(calls, QStringList({ "recheck", "restore", "syncAll", "inventory" }));
-        QVERIFY(g_lines.contains("✅ Background sync completed successfully"));
+        QVERIFY(g_connectivityStateLines.contains("✅ Background sync completed successfully"));
         clock.advance(ConnectivityNotice::displayMs - 1);
         QVERIFY(notice.showing());
         clock.advance(1);
@@ -139,7 +136,7 @@ private slots:
         checker->report(false);
         checker->report(true);
         QCOMPARE(calls.contains("orders"), reloaded);
-        QCOMPARE(g_lines.contains("🔄 Still on Orders screen - refreshing to show synced status"),
+        QCOMPARE(g_connectivityStateLines.contains("🔄 Still on Orders screen - refreshing to show synced status"),
             reloaded);
     }
 
@@ -155,9 +152,9 @@ private slots:
         controller->setHooks(hooks);
         checker->report(false);
         checker->report(true);
-        QVERIFY(g_lines.contains("❌ Error during onInternetRestored: disk full"));
-        QVERIFY(g_lines.contains("SyncService not registered - skipping background sync"));
-        QVERIFY(g_lines.contains("✅ App data refresh completed (session preserved)"));
+        QVERIFY(g_connectivityStateLines.contains("❌ Error during onInternetRestored: disk full"));
+        QVERIFY(g_connectivityStateLines.contains("SyncService not registered - skipping background sync"));
+        QVERIFY(g_connectivityStateLines.contains("✅ App data refresh completed (session preserved)"));
     }
 
     void guardsBeforeBackOfficeCalls()
@@ -165,16 +162,16 @@ private slots:
         // Without the core service: online, with a warning.
         QVERIFY(NetworkCheckMixin::isOnline());
         QVERIFY(QCoro::waitFor(NetworkCheckMixin::checkNetworkBeforeApiCall("customers")));
-        QVERIFY(g_lines.contains("NetworkConnectivityService not registered - assuming online"));
+        QVERIFY(g_connectivityStateLines.contains("NetworkConnectivityService not registered - assuming online"));
 
         auto* network = ServiceRegistry::instance().put<NetworkConnectivityService>(offlineProbes());
         QTRY_VERIFY(!network->isConnected());
-        g_lines.clear();
+        g_connectivityStateLines.clear();
         QVERIFY(!NetworkCheckMixin::isOnline());
         QVERIFY(!QCoro::waitFor(NetworkCheckMixin::checkNetworkWithCustomMessage()));
-        QVERIFY(g_lines.isEmpty());
+        QVERIFY(g_connectivityStateLines.isEmpty());
         QVERIFY(!QCoro::waitFor(NetworkCheckMixin::checkNetworkBeforeApiCall("customers")));
-        QCOMPARE(g_lines.filter("📴 Offline mode detected - Cannot fetch customers data").size(), 1);
+        QCOMPARE(g_connectivityStateLines.filter("📴 Offline mode detected - Cannot fetch customers data").size(), 1);
     }
 
     void bannerShowsEachNotice_data()

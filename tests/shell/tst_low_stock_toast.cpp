@@ -4,10 +4,7 @@
 #include "VisualItems.h"
 
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 // The low-stock card: one at a time, 4 s on the clock, its close button,
 // nothing before the overlay exists.

@@ -9,11 +9,8 @@
 
 #include <QQuickItem>
 #include <QStandardPaths>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QQuickWindow>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 // Notices and the shared views: their rules in C++, their screens in the harness.
 class TestNotices : public QObject {

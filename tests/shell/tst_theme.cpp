@@ -7,10 +7,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 // Theme mode persistence and the colour roles every screen reads.
 class TestTheme : public QObject {

@@ -51,6 +51,7 @@ struct FakeResponse {
         const QJsonValue& data, const QString& message = QStringLiteral("OK"));
     static FakeResponse failure(int status, const QString& message);
 };
+Q_DECLARE_METATYPE(FakeResponse)
 
 // An in-process HTTP/1.1 server on loopback standing in for the back office:
 // scripted answers per method and path, and a record of every request.

@@ -19,7 +19,7 @@ class QQuickWindow;
 // when warnings() is not empty, and at the latest when the harness goes (the
 // end of the test function, or cleanup() for a harness kept by the test
 // object) with the recorded texts in the failure. The QML modules of the
-// screen must be linked into the test (Q_IMPORT_QML_PLUGIN in the test file).
+// screen must be linked into the test (linking a QML plugin library imports it).
 class QmlScreenHarness : public QObject {
     Q_OBJECT
 public:

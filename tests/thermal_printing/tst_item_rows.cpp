@@ -12,10 +12,10 @@ QVariantMap format(int quantity, int name, int amount, const QVariantMap& more =
     return out;
 }
 
-const QVariantMap bill = format(4, 32, 12);
-const QVariantMap kot = format(6, 42, 0, { { "variation_indent", 2 } });
+const QVariantMap itemRowsBill = format(4, 32, 12);
+const QVariantMap itemRowsKot = format(6, 42, 0, { { "variation_indent", 2 } });
 
-QVariantMap item(const QString& name, const QVariant& quantity, const QString& amount,
+QVariantMap itemRowsItem(const QString& name, const QVariant& quantity, const QString& amount,
     const QVariantMap& more = {})
 {
     QVariantMap out { { "item_name", name }, { "total_currency_price", amount } };
@@ -38,7 +38,7 @@ QList<QStringList> rows(const QVariantList& items, const QVariantMap& itemFormat
     return out;
 }
 
-QStringList rowsOf(const QVariantMap& one, const QVariantMap& itemFormat = bill)
+QStringList rowsOf(const QVariantMap& one, const QVariantMap& itemFormat = itemRowsBill)
 {
     return rows({ one }, itemFormat).value(0);
 }
@@ -55,11 +55,11 @@ class TestItemRows : public QObject {
 private slots:
     void billRowIsFortyEightCharacters()
     {
-        const QStringList lines = rowsOf(item("Paneer Tikka", 2, "520.00"));
+        const QStringList lines = rowsOf(itemRowsItem("Paneer Tikka", 2, "520.00"));
         QCOMPARE(lines, QStringList { cells("2", "Paneer Tikka", "520.00") });
         QCOMPARE(lines.first().size(), 48);
         const QVariantList group
-            = ReceiptTemplateParser::_processItems({ item("Tea", 1, "20.00") }, bill);
+            = ReceiptTemplateParser::_processItems({ itemRowsItem("Tea", 1, "20.00") }, itemRowsBill);
         QCOMPARE(group.first().toMap().value("item_group").toList().first().toMap().value("styles"),
             QVariant(QVariantMap { { "align", "left" }, { "size", 1 } }));
     }
@@ -77,17 +77,17 @@ private slots:
     {
         QFETCH(QVariant, quantity);
         QFETCH(QString, printed);
-        QCOMPARE(rowsOf(item("Rice", quantity, "50.00")).first(), cells(printed, "Rice", "50.00"));
+        QCOMPARE(rowsOf(itemRowsItem("Rice", quantity, "50.00")).first(), cells(printed, "Rice", "50.00"));
     }
 
     void kotRowsHaveNoPrices()
     {
-        const QVariantMap long_ = item(
+        const QVariantMap long_ = itemRowsItem(
             "Very long item name that needs more than forty two characters", 2, "520.00",
             { { "points_used", 50 }, { "offer_name", "Combo" },
                 { "extras",
                     QVariantList { QVariantMap { { "name", "Dip" }, { "price", "20" } } } } });
-        QCOMPARE(rowsOf(long_, kot),
+        QCOMPARE(rowsOf(long_, itemRowsKot),
             (QStringList { "2     Very long item name that needs more than",
                 "      forty two characters", "  + Dip" }));
     }
@@ -118,21 +118,21 @@ private slots:
         const QVariantMap offer { { "offer_name", " Happy Hour " } };
         const QList<QStringList> groups = rows(
             {
-                item("Beer", 1, "200.00", offer),
-                item("Cancelled", 1, "90.00", { { "kitchen_status", 6 } }),
-                item("Wine", 1, "300.00", offer),
-                item("Water", 1, "20.00"),
-                item("Cider", 1, "250.00", offer),
+                itemRowsItem("Beer", 1, "200.00", offer),
+                itemRowsItem("Cancelled", 1, "90.00", { { "kitchen_status", 6 } }),
+                itemRowsItem("Wine", 1, "300.00", offer),
+                itemRowsItem("Water", 1, "20.00"),
+                itemRowsItem("Cider", 1, "250.00", offer),
             },
-            bill);
+            itemRowsBill);
         QCOMPARE(groups.size(), 4);
         QCOMPARE(groups[0].first(), "[ Happy Hour ]");
         QCOMPARE(groups[1].size(), 1);
         QCOMPARE(groups[3].first(), "[ Happy Hour ]");
         // Out of stock and cancelled items never print; status as text does.
-        QCOMPARE(rows({ item("Gone", 1, "1.00", { { "kitchen_status", 5 } }),
-                          item("Kept", 1, "1.00", { { "kitchen_status", "5" } }) },
-                     bill)
+        QCOMPARE(rows({ itemRowsItem("Gone", 1, "1.00", { { "kitchen_status", 5 } }),
+                          itemRowsItem("Kept", 1, "1.00", { { "kitchen_status", "5" } }) },
+                     itemRowsBill)
                      .size(),
             1);
     }
@@ -141,23 +141,23 @@ private slots:
     {
         QTest::addColumn<QVariantMap>("item");
         QTest::addColumn<QString>("label");
-        QTest::newRow("bogo") << item("Fries", 1, "0.00", { { "offer_type", "bogo" } }) << "    ** BOGO";
-        QTest::newRow("free") << item("Fries", 1, "0.00") << "    ** FREE";
-        QTest::newRow("free flag") << item("Fries", 1, "10.00", { { "is_free_item", true } })
+        QTest::newRow("bogo") << itemRowsItem("Fries", 1, "0.00", { { "offer_type", "bogo" } }) << "    ** BOGO";
+        QTest::newRow("free") << itemRowsItem("Fries", 1, "0.00") << "    ** FREE";
+        QTest::newRow("free flag") << itemRowsItem("Fries", 1, "10.00", { { "is_free_item", true } })
                                    << "    ** FREE";
-        QTest::newRow("offer info") << item("Fries", 1, "10.00", { { "offer_info", "10% off" } })
+        QTest::newRow("offer info") << itemRowsItem("Fries", 1, "10.00", { { "offer_info", "10% off" } })
                                     << "    ** 10% OFF";
     }
     void offerLabels()
     {
-        QFETCH(QVariantMap, item);
+        QFETCH(QVariantMap, itemRowsItem);
         QFETCH(QString, label);
-        QCOMPARE(rowsOf(item).value(1), label);
+        QCOMPARE(rowsOf(itemRowsItem).value(1), label);
     }
 
     void extras()
     {
-        const QVariantMap burger = item("Burger", 1, "180.00",
+        const QVariantMap burger = itemRowsItem("Burger", 1, "180.00",
             { { "extras",
                 QVariantList { "Size: Large",
                     QVariantMap { { "name", "Cheese" }, { "price", "30" }, { "removed", "true" } },
@@ -176,7 +176,7 @@ private slots:
 
     void variationsWeightsAndNotes()
     {
-        const QVariantMap curry = item("Curry", 1, "200.00",
+        const QVariantMap curry = itemRowsItem("Curry", 1, "200.00",
             { { "variations",
                   QVariantList { QVariantMap { { "name", "Full Plate" } },
                       QVariantMap { { "variation_name", "Spicy" } },
@@ -187,10 +187,10 @@ private slots:
         QCOMPARE(rowsOf(curry),
             (QStringList { cells("1", "Curry", "200.00"), "    + 50 pts", "    - Full Plate",
                 "    - Spicy", "    ** No onion", "    ** less oil" }));
-        QCOMPARE(rowsOf(item("Free Dessert", 1, "0.00", { { "points_used", 50 } })).value(1),
+        QCOMPARE(rowsOf(itemRowsItem("Free Dessert", 1, "0.00", { { "points_used", 50 } })).value(1),
             "    50 pts");
 
-        const QVariantMap apples = item("Apples", "0.75", "150.00",
+        const QVariantMap apples = itemRowsItem("Apples", "0.75", "150.00",
             { { "weight_info", "0.750 kg (\u20B9200/kg) " },
                 { "variations", QVariantList { QVariantMap { { "name", "Red" } } } } });
         QCOMPARE(rowsOf(apples), (QStringList { cells("1", "Apples", "150.00"), "    0.750 kg" }));
@@ -198,7 +198,7 @@ private slots:
 
     void combosSweetBoxesAndHsn()
     {
-        const QVariantMap meal = item("Meal", 1, "300.00",
+        const QVariantMap meal = itemRowsItem("Meal", 1, "300.00",
             { { "combo_groups",
                   QVariantList { QVariantMap { { "group_name", "Drink" },
                                      { "selections",
@@ -211,7 +211,7 @@ private slots:
             (QStringList { cells("1", "Meal", "300.00"), "  + Drink: Cola (Large)", "  + Fries",
                 "  HSN: 2106  GST 5%" }));
 
-        const QVariantMap box = item("Sweet Box", 1, "500.00",
+        const QVariantMap box = itemRowsItem("Sweet Box", 1, "500.00",
             { { "is_sweet_box", true }, { "instruction", "never printed" },
                 { "sweet_box_packaging_cost", 25.0 },
                 { "sweet_box_items",
@@ -253,16 +253,16 @@ private slots:
         QFETCH(QStringList, lines);
         const QVariantMap itemFormat { { "row_format", rowFormat }, { "quantity_width", 4 },
             { "name_width", 22 }, { "amount_width", 12 }, { "price_width", 10 } };
-        QCOMPARE(rowsOf(item("Masala Dosa", 2, "120.00"), itemFormat), lines);
+        QCOMPARE(rowsOf(itemRowsItem("Masala Dosa", 2, "120.00"), itemFormat), lines);
     }
 
     void defaultsAndSuffix()
     {
         // No format at all: 6 / 20 / 10.
-        QCOMPARE(rowsOf(item("Tea", 2, "40.00"), {}).first(),
+        QCOMPARE(rowsOf(itemRowsItem("Tea", 2, "40.00"), {}).first(),
             QStringLiteral("2").leftJustified(6) + QStringLiteral("Tea").leftJustified(20)
                 + QStringLiteral("40.00").rightJustified(10));
-        QCOMPARE(rowsOf(item("Tea", 2, "40.00", { { "short_code", "TEA" } }),
+        QCOMPARE(rowsOf(itemRowsItem("Tea", 2, "40.00", { { "short_code", "TEA" } }),
                      format(4, 32, 12, { { "quantity_suffix", "x" } }))
                      .first(),
             cells("2x", "TEA", "40.00"));

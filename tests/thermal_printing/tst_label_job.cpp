@@ -8,7 +8,7 @@
 
 namespace {
 
-LabelData tea(const QString& name = QStringLiteral("Tea"))
+LabelData labelJobTea(const QString& name = QStringLiteral("Tea"))
 {
     return LabelData { .productName = name,
         .price = 99,
@@ -50,8 +50,6 @@ QCoro::Task<QString> stateError(QCoro::Task<PrintResult> task)
 
 } // namespace
 
-Q_DECLARE_METATYPE(PrinterProtocol)
-
 class TestLabelJob : public QObject {
     Q_OBJECT
 private slots:
@@ -61,7 +59,7 @@ private slots:
         LoopbackPrinter device;
         QVERIFY(device.start());
         QCOMPARE(QCoro::waitFor(stateError(rig.manager->printLabel(loopbackPrinter("labels", device),
-                     tea(), LabelSize::size2x1, PrinterProtocol::zpl, LabelTemplateType::minimal))),
+                     labelJobTea(), LabelSize::size2x1, PrinterProtocol::zpl, LabelTemplateType::minimal))),
             QStringLiteral("PrinterManager not initialized. Call initialize() first."));
         QCOMPARE(device.connectionCount(), 0);
         QVERIFY(rig.events.isEmpty());
@@ -88,16 +86,16 @@ private slots:
         ThermalPrinter printer = loopbackPrinter("labels", device, PrinterPurpose::label);
         printer.paperSize = PaperSize::mm58;
 
-        const PrintResult result = QCoro::waitFor(rig.manager->printLabel(printer, tea(name),
+        const PrintResult result = QCoro::waitFor(rig.manager->printLabel(printer, labelJobTea(name),
             LabelSize::size2x1, protocol, LabelTemplateType::minimal));
         QVERIFY2(result.success, qPrintable(result.message));
         QVERIFY(device.waitForClosed(1));
         const bool text = protocol == PrinterProtocol::zpl || protocol == PrinterProtocol::epl;
         const QByteArray expected = text
             ? LabelTemplates::getTemplate(
-                  tea(name), protocol, LabelSize::size2x1, LabelTemplateType::minimal)
+                  labelJobTea(name), protocol, LabelSize::size2x1, LabelTemplateType::minimal)
                   .toUtf8()
-            : LabelTemplates::generateEscPosLabel(tea(name), PaperSize::mm58, LabelTemplateType::minimal);
+            : LabelTemplates::generateEscPosLabel(labelJobTea(name), PaperSize::mm58, LabelTemplateType::minimal);
         QCOMPARE(device.captures(), QList<QByteArray> { expected });
         if (protocol == PrinterProtocol::epl) {
             QVERIFY(expected.contains("\"Caf\xC3\xA9 Chai\""));
@@ -116,7 +114,7 @@ private slots:
         QVERIFY(device.start());
         device.refuse();
         const PrintResult result = QCoro::waitFor(rig.manager->printLabel(
-            loopbackPrinter("labels", device), tea(), LabelSize::size2x1, PrinterProtocol::epl,
+            loopbackPrinter("labels", device), labelJobTea(), LabelSize::size2x1, PrinterProtocol::epl,
             LabelTemplateType::simple));
         QVERIFY(!result.success);
         QCOMPARE(rig.eventTypes(), (QStringList { "printStarted", "printFailed" }));
@@ -151,7 +149,7 @@ private slots:
         const ThermalPrinter printer { .id = "usb", .deviceName = "Label",
             .connectionType = PrinterConnectionType::usb };
         const PrintResult result = QCoro::waitFor(job.printLabel(
-            printer, tea(), LabelSize::size2x1, protocol, LabelTemplateType::simple));
+            printer, labelJobTea(), LabelSize::size2x1, protocol, LabelTemplateType::simple));
         QVERIFY(!result.success);
         QCOMPARE(result.message, message);
         QCOMPARE(events, (QStringList { "Printing label for Tea...", message }));

@@ -36,7 +36,7 @@ LabelData fullLabel()
         .manufacturerAddress = QStringLiteral("12 Market Street, Pune 411001") };
 }
 
-QString golden(const QString& name)
+QString labelsGolden(const QString& name)
 {
     return QStringLiteral(BRELVO_GOLDEN_DIR "/labels/") + name;
 }
@@ -94,9 +94,9 @@ private slots:
     {
         if (!qEnvironmentVariableIsSet("BRELVO_WRITE_GOLDEN"))
             return;
-        QDir().mkpath(golden(QString()));
+        QDir().mkpath(labelsGolden(QString()));
         for (const auto& [name, bytes] : labelFiles()) {
-            QFile file(golden(name));
+            QFile file(labelsGolden(name));
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(name.endsWith(QLatin1String(".hex")) ? hexFile(bytes, name).toUtf8() : bytes);
         }
@@ -395,11 +395,11 @@ private slots:
         QFETCH(QByteArray, made);
         if (file.endsWith(QLatin1String(".hex"))) {
             bool ok = false;
-            const QByteArray expected = EscPosDecoder::readHexFile(golden(file), &ok);
+            const QByteArray expected = EscPosDecoder::readHexFile(labelsGolden(file), &ok);
             QVERIFY2(ok, qPrintable(file));
             QCOMPARE(made.toHex(' '), expected.toHex(' '));
         } else {
-            QFile text(golden(file));
+            QFile text(labelsGolden(file));
             QVERIFY2(text.open(QIODevice::ReadOnly), qPrintable(file));
             QCOMPARE(QString::fromUtf8(made), QString::fromUtf8(text.readAll()));
         }

@@ -9,7 +9,7 @@
 #include <QtTest>
 
 namespace {
-ThermalPrinter networkPrinter(quint16 port, const QString& name = QStringLiteral("Counter"))
+ThermalPrinter networkUsbAdaptersNetworkPrinter(quint16 port, const QString& name = QStringLiteral("Counter"))
 {
     return ThermalPrinter {
         .id = QStringLiteral("127.0.0.1"),
@@ -65,7 +65,7 @@ private slots:
     void portTextFallsBackTo9100()
     {
         QFETCH(std::optional<QString>, port);
-        ThermalPrinter printer = networkPrinter(1);
+        ThermalPrinter printer = networkUsbAdaptersNetworkPrinter(1);
         printer.port = port;
         QFETCH(int, used);
         QCOMPARE(int(NetworkPrinterAdapter::portOf(printer)), used);
@@ -77,7 +77,7 @@ private slots:
         QVERIFY(peer.start());
         QtPrinterConnector connector;
         NetworkPrinterAdapter adapter(connector);
-        const ThermalPrinter printer = networkPrinter(peer.port());
+        const ThermalPrinter printer = networkUsbAdaptersNetworkPrinter(peer.port());
 
         const PrintResult connected = QCoro::waitFor(adapter.connect(printer));
         QCOMPARE(connected.message, QStringLiteral("Connected to network printer at 127.0.0.1"));
@@ -101,8 +101,8 @@ private slots:
         NetworkPrinterAdapter adapter(connector);
         const QByteArray bill = QByteArray("BILL ") + receiptBytes(120000);
         const QByteArray kot = QByteArray("KOT ") + receiptBytes(90000);
-        auto first = startTask(adapter.print(networkPrinter(peer.port(), "Bill"), bill));
-        auto second = startTask(adapter.print(networkPrinter(peer.port(), "Kitchen"), kot));
+        auto first = startTask(adapter.print(networkUsbAdaptersNetworkPrinter(peer.port(), "Bill"), bill));
+        auto second = startTask(adapter.print(networkUsbAdaptersNetworkPrinter(peer.port(), "Kitchen"), kot));
         QVERIFY(QTest::qWaitFor([&] { return first->has_value() && second->has_value(); }, 10000));
         QVERIFY((*first)->success && (*second)->success);
         QVERIFY(peer.waitForClosed(2));
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(closed.start());
         closed.refuse();
         const PrintResult refused
-            = QCoro::waitFor(adapter.print(networkPrinter(closed.port()), "x"));
+            = QCoro::waitFor(adapter.print(networkUsbAdaptersNetworkPrinter(closed.port()), "x"));
         QCOMPARE(refused.message, QStringLiteral("Failed to connect: Network connection failed"));
         QVERIFY(!refused.success);
 
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(stalled.start());
         QVERIFY(stalled.stall());
         const int armedBefore = m_clock->pendingTimers();
-        auto result = startTask(adapter.print(networkPrinter(stalled.port()), "x"));
+        auto result = startTask(adapter.print(networkUsbAdaptersNetworkPrinter(stalled.port()), "x"));
         // The connect time-out runs from when the attempt starts, not from a guess at it.
         QTRY_VERIFY(m_clock->pendingTimers() > armedBefore);
         m_clock->advance(4999);
@@ -137,9 +137,9 @@ private slots:
         QVERIFY(result->has_value());
         QCOMPARE(
             (*result)->message, QStringLiteral("Failed to connect: Network connection failed"));
-        QVERIFY(!QCoro::waitFor(adapter.isConnected(networkPrinter(stalled.port()))));
+        QVERIFY(!QCoro::waitFor(adapter.isConnected(networkUsbAdaptersNetworkPrinter(stalled.port()))));
 
-        ThermalPrinter noAddress = networkPrinter(9100);
+        ThermalPrinter noAddress = networkUsbAdaptersNetworkPrinter(9100);
         noAddress.address = QString();
         QCOMPARE(QCoro::waitFor(adapter.print(noAddress, "x")).message,
             QStringLiteral("Failed to connect: Network printer requires IP address"));
@@ -164,7 +164,7 @@ private slots:
         peer.setCloseAfter(1000);
         QtPrinterConnector connector;
         NetworkPrinterAdapter adapter(connector);
-        auto result = startTask(adapter.print(networkPrinter(peer.port()), receiptBytes(size)));
+        auto result = startTask(adapter.print(networkUsbAdaptersNetworkPrinter(peer.port()), receiptBytes(size)));
         if (mode == LoopbackPrinter::Mode::closeEarly) {
             // A reset needs no time limit to be noticed.
             QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 20000);
@@ -175,7 +175,7 @@ private slots:
         }
         QCOMPARE((*result)->message, QStringLiteral("Network print failed"));
         QVERIFY(!(*result)->success);
-        QVERIFY(!QCoro::waitFor(adapter.isConnected(networkPrinter(peer.port()))));
+        QVERIFY(!QCoro::waitFor(adapter.isConnected(networkUsbAdaptersNetworkPrinter(peer.port()))));
     }
 
     void usbOpensByAdvertisedName()

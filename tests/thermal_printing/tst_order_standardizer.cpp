@@ -5,7 +5,7 @@
 
 namespace {
 // Item maps are written as JSON for readability.
-QVariantMap item(const char* json)
+QVariantMap orderStandardizerItem(const char* json)
 {
     return QJsonDocument::fromJson(json).object().toVariantMap();
 }
@@ -33,7 +33,7 @@ class TestOrderStandardizer : public QObject {
 private slots:
     void nameOnlyGivesTheFiveBaseKeys()
     {
-        const QVariantMap out = standard(item(R"({"name": "Tea"})"));
+        const QVariantMap out = standard(orderStandardizerItem(R"({"name": "Tea"})"));
         QCOMPARE(out,
             (QVariantMap { { "item_name", "Tea" }, { "quantity", "1" },
                 { "total_currency_price", "" }, { "short_code", "" }, { "instruction", "" } }));
@@ -43,15 +43,15 @@ private slots:
     {
         QTest::addColumn<QVariantMap>("source");
         QTest::addColumn<QString>("quantity");
-        QTest::newRow("absent") << item(R"({"name": "A"})") << "1";
-        QTest::newRow("null") << item(R"({"name": "A", "quantity": null})") << "1";
-        QTest::newRow("text abc") << item(R"({"name": "A", "quantity": "abc"})") << "1";
-        QTest::newRow("3.0") << item(R"({"name": "A", "quantity": 3.0})") << "3";
-        QTest::newRow("text 3.0") << item(R"({"name": "A", "quantity": "3.0"})") << "3";
+        QTest::newRow("absent") << orderStandardizerItem(R"({"name": "A"})") << "1";
+        QTest::newRow("null") << orderStandardizerItem(R"({"name": "A", "quantity": null})") << "1";
+        QTest::newRow("text abc") << orderStandardizerItem(R"({"name": "A", "quantity": "abc"})") << "1";
+        QTest::newRow("3.0") << orderStandardizerItem(R"({"name": "A", "quantity": 3.0})") << "3";
+        QTest::newRow("text 3.0") << orderStandardizerItem(R"({"name": "A", "quantity": "3.0"})") << "3";
         // a half portion must not reach the kitchen as 0
-        QTest::newRow("2.5") << item(R"({"name": "A", "quantity": 2.5})") << "2.5";
-        QTest::newRow("text 0.5") << item(R"({"name": "A", "quantity": "0.5"})") << "0.5";
-        QTest::newRow("weighed") << item(
+        QTest::newRow("2.5") << orderStandardizerItem(R"({"name": "A", "quantity": 2.5})") << "2.5";
+        QTest::newRow("text 0.5") << orderStandardizerItem(R"({"name": "A", "quantity": "0.5"})") << "0.5";
+        QTest::newRow("weighed") << orderStandardizerItem(
             R"({"name": "A", "quantity": 0.75, "weight_info": "0.750 kg"})")
                                  << "1";
     }
@@ -64,7 +64,7 @@ private slots:
 
     void sourceKeysAndFlags()
     {
-        const QVariantMap source = item(R"({
+        const QVariantMap source = orderStandardizerItem(R"({
             "item_name": "", "name": "Paneer Tikka", "quantity": 2, "currency_price": "240.00",
             "short_code": 17, "special_instructions": "no onion", "item_id": 5, "id": null,
             "product_id": "p-5", "kitchen_id": 2, "kitchen_name": "Tandoor", "kitchen_status": 1,
@@ -93,25 +93,25 @@ private slots:
         QTest::addColumn<QVariantMap>("source");
         QTest::addColumn<QStringList>("names");
         QTest::newRow("text after the colon")
-            << item(R"({"name": "Pizza", "variations": ["Size: Large"]})")
+            << orderStandardizerItem(R"({"name": "Pizza", "variations": ["Size: Large"]})")
             << QStringList { "Large" };
-        QTest::newRow("group and option") << item(
+        QTest::newRow("group and option") << orderStandardizerItem(
             R"({"name": "Pizza", "variations": [{"variation_name": "Size", "name": "Spice: Hot"}]})")
                                           << QStringList { "Size: Hot" };
-        QTest::newRow("custom price dropped") << item(
+        QTest::newRow("custom price dropped") << orderStandardizerItem(
             R"({"name": "Pizza", "variations": [{"variation_name": "CUSTOM_PRICE", "name": "99"}, {"name": "Thin"}]})")
                                               << QStringList { "Thin" };
-        QTest::newRow("open item's typed name") << item(
+        QTest::newRow("open item's typed name") << orderStandardizerItem(
             R"({"name": "Open", "variations": [{"variation_name": "custom_item_name", "name": "Open"}, {"variation_name": "Custom_Item_Name", "name": "Chef special"}]})")
                                                 << QStringList { "Chef special" };
-        QTest::newRow("only a group name, nulls skipped") << item(
+        QTest::newRow("only a group name, nulls skipped") << orderStandardizerItem(
             R"({"name": "A", "variations": [null, {"variation_name": "Crust: Thin"}, 5, {}]})")
                                                           << QStringList { "Thin" };
         QTest::newRow("item_variations when variations yield nothing")
-            << item(R"({"name": "A", "variations": [], "item_variations": ["Regular"]})")
+            << orderStandardizerItem(R"({"name": "A", "variations": [], "item_variations": ["Regular"]})")
             << QStringList { "Regular" };
         QTest::newRow("open item has none")
-            << item(R"({"name": "A", "is_open_item": 1, "variations": ["Large"]})")
+            << orderStandardizerItem(R"({"name": "A", "is_open_item": 1, "variations": ["Large"]})")
             << QStringList {};
     }
     void variations()
@@ -126,32 +126,32 @@ private slots:
     {
         QTest::addColumn<QVariantMap>("source");
         QTest::addColumn<QVariantList>("extras");
-        QTest::newRow("add-on with total and quantity") << item(
+        QTest::newRow("add-on with total and quantity") << orderStandardizerItem(
             R"({"name": "Burger", "item_extras": [{"addon_item_name": "Cheese", "total": 40, "quantity": 2}]})")
                                                         << QVariantList { QVariantMap {
                                                                { "name", "Cheese" },
                                                                { "price", "40.00" },
                                                                { "quantity", "2" } } };
         QTest::newRow("price 0 ends the search")
-            << item(
+            << orderStandardizerItem(
                    R"({"name": "A", "extras": [{"name": "Sauce", "price": 0, "extra_price": 15}]})")
             << QVariantList { QVariantMap { { "name", "Sauce" } } };
-        QTest::newRow("price text cleaned, unparsable passes on") << item(
+        QTest::newRow("price text cleaned, unparsable passes on") << orderStandardizerItem(
             R"({"name": "A", "extras": [{"name": "Dip", "price": "n/a", "extra_price": "Rs 12.5"}]})")
                                                                   << QVariantList { QVariantMap {
                                                                          { "name", "Dip" },
                                                                          { "price", "12.50" } } };
         QTest::newRow("extras win over item_extras")
-            << item(R"({"name": "A", "extras": ["Mayo"], "item_extras": ["Ketchup"]})")
+            << orderStandardizerItem(R"({"name": "A", "extras": ["Mayo"], "item_extras": ["Ketchup"]})")
             << QVariantList { QVariantMap { { "name", "Mayo" } } };
         QTest::newRow("empty extras fall back")
-            << item(R"({"name": "A", "extras": [], "item_extras": ["Topping: Olives"]})")
+            << orderStandardizerItem(R"({"name": "A", "extras": [], "item_extras": ["Topping: Olives"]})")
             << QVariantList { QVariantMap { { "name", "Olives" } } };
-        QTest::newRow("variation names joined") << item(
+        QTest::newRow("variation names joined") << orderStandardizerItem(
             R"({"name": "A", "extras": [{"name": "Dip", "variation_names": [{"name": "Mint"}, {"name": ""}, {"name": "Large"}]}]})")
                                                 << QVariantList { QVariantMap {
                                                        { "name", "Dip - Mint, Large" } } };
-        QTest::newRow("combo selections and components") << item(
+        QTest::newRow("combo selections and components") << orderStandardizerItem(
             R"({"name": "Meal", "combo_groups": [{"group_name": "Side", "selections": [{"item_name": "Fries", "variation_name": "Large"}, {"item_name": "Coke"}]}],
                         "combo_components": [{"display_label": "", "component_item_name": "Fries", "component_variation_name": "Large", "quantity": "1"},
                                              {"display_label": "Rice", "quantity": 1.5}, {"display_label": "Salad"}, {"display_label": ""}]})")
@@ -177,14 +177,14 @@ private slots:
     {
         QString error;
         QVERIFY(!OrderDataStandardizer::standardizeItems(
-            { item(R"({"name": "A"})"), QStringLiteral("B") }, &error));
+            { orderStandardizerItem(R"({"name": "A"})"), QStringLiteral("B") }, &error));
         QCOMPARE(error, QStringLiteral("Item must be a Map"));
         QVERIFY(!OrderDataStandardizer::standardizeItem(
-            item(R"({"name": "A", "is_sweet_box": true, "sweet_box_packaging_cost": "10"})"),
+            orderStandardizerItem(R"({"name": "A", "is_sweet_box": true, "sweet_box_packaging_cost": "10"})"),
             &error));
         QVERIFY(error.contains("sweet_box_packaging_cost"));
         const std::optional<QVariantList> both = OrderDataStandardizer::standardizeItems(
-            { item(R"({"name": "A"})"), item(R"({"name": "B"})") });
+            { orderStandardizerItem(R"({"name": "A"})"), orderStandardizerItem(R"({"name": "B"})") });
         QVERIFY(both);
         QCOMPARE(both->value(1).toMap().value("item_name"), QVariant("B"));
     }

@@ -6,7 +6,7 @@
 
 namespace {
 
-QVariantMap item(const QString& name, const QVariant& kitchen = {}, const QVariant& status = {})
+QVariantMap printJobsItem(const QString& name, const QVariant& kitchen = {}, const QVariant& status = {})
 {
     QVariantMap line { { QStringLiteral("item_name"), name }, { QStringLiteral("quantity"), 1 } };
     if (kitchen.isValid())
@@ -17,14 +17,14 @@ QVariantMap item(const QString& name, const QVariant& kitchen = {}, const QVaria
 }
 
 // An order as the order printing layer hands it over, tracking keys included.
-QVariantMap order(const QVariantList& items, const QString& number = QStringLiteral("ORD-1"))
+QVariantMap printJobsOrder(const QVariantList& items, const QString& number = QStringLiteral("ORD-1"))
 {
     return { { QStringLiteral("order_number"), number }, { QStringLiteral("kot_number"), "K1" },
         { QStringLiteral("device_id"), "DEV1" }, { QStringLiteral("branch_id"), 12 },
         { QStringLiteral("user_name"), "Asha" }, { QStringLiteral("order_items"), items } };
 }
 
-QString printed(const QByteArray& bytes)
+QString printJobsPrinted(const QByteArray& bytes)
 {
     return EscPosDecoder::describe(bytes).join(QLatin1Char('\n'));
 }
@@ -63,16 +63,16 @@ private slots:
         rig.start();
         QCoro::waitFor(rig.manager->configureCashDrawer(true, false));
         const PrintJobResult bill = QCoro::waitFor(rig.manager->printCustomerReceipt(
-            order({ item(QStringLiteral("Masala Dosa")) }), true));
+            printJobsOrder({ printJobsItem(QStringLiteral("Masala Dosa")) }), true));
         QVERIFY2(bill.success, qPrintable(bill.message));
         QVERIFY(device.waitForClosed(2));
-        QVERIFY(printed(device.captures().at(0)).contains(QStringLiteral("Masala Dosa")));
+        QVERIFY(printJobsPrinted(device.captures().at(0)).contains(QStringLiteral("Masala Dosa")));
         QCOMPARE(device.captures().at(1), PrinterManager::drawerKick);
 
         device.refuse();
         rig.events.clear();
         const PrintJobResult failed = QCoro::waitFor(rig.manager->printCustomerReceipt(
-            order({ item(QStringLiteral("Masala Dosa")) }), true));
+            printJobsOrder({ printJobsItem(QStringLiteral("Masala Dosa")) }), true));
         QVERIFY(!failed.success);
         QCOMPARE(reasonOf(failed), toString(PrintJobFailureReason::printError));
         QCOMPARE(rig.eventTypes(), (QStringList { "printStarted", "printFailed" }));
@@ -94,7 +94,7 @@ private slots:
             rig.save({ loopbackPrinter(QStringLiteral("labels"), device, PrinterPurpose::label) });
         rig.start();
         const PrintJobResult result
-            = QCoro::waitFor(rig.manager->printCustomerReceipt(order({ item("Tea") })));
+            = QCoro::waitFor(rig.manager->printCustomerReceipt(printJobsOrder({ printJobsItem("Tea") })));
         QCOMPARE(result.message, QStringLiteral("No receipt printer configured"));
         QCOMPARE(reasonOf(result), toString(PrintJobFailureReason::noPrinterConfigured));
         QCOMPARE(device.connectionCount(), 0);
@@ -108,13 +108,13 @@ private slots:
         QVERIFY(device.start());
         rig.save({ loopbackPrinter(QStringLiteral("any"), device, PrinterPurpose::custom) });
         rig.start();
-        QVERIFY(QCoro::waitFor(rig.manager->printCustomerReceipt(order({ item("Tea") }))).success);
+        QVERIFY(QCoro::waitFor(rig.manager->printCustomerReceipt(printJobsOrder({ printJobsItem("Tea") }))).success);
         QVERIFY(device.waitForClosed(1));
     }
 
     void orderDataPreparation()
     {
-        const QVariantList lines { item(QStringLiteral("Tea")) };
+        const QVariantList lines { printJobsItem(QStringLiteral("Tea")) };
         const QVariantMap source { { QStringLiteral("order_items"), lines },
             { QStringLiteral("item_variations"), QStringLiteral("Large") },
             { QStringLiteral("variation_name"), QStringLiteral("Large") },
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(device.start());
         rig.save({ loopbackPrinter(QStringLiteral("till"), device) });
         rig.start();
-        const QVariantMap data = order({ item("Tea") });
+        const QVariantMap data = printJobsOrder({ printJobsItem("Tea") });
         QVERIFY(QCoro::waitFor(rig.manager->printCustomerReceipt(data)).success);
         rig.time.clock.advance(1000);
         LogCapture log;
@@ -168,11 +168,11 @@ private slots:
         rig.save({ loopbackPrinter(QStringLiteral("till"), device) });
         rig.start();
         device.refuse();
-        QVERIFY(!QCoro::waitFor(rig.manager->printCustomerReceipt(order({ item("Tea") }))).success);
+        QVERIFY(!QCoro::waitFor(rig.manager->printCustomerReceipt(printJobsOrder({ printJobsItem("Tea") }))).success);
         rig.time.clock.advance(1000);
         QVERIFY(device.start());
         rig.manager->storage()->addConnectedPrinter(loopbackPrinter(QStringLiteral("till"), device));
-        QVERIFY(QCoro::waitFor(rig.manager->printCustomerReceipt(order({ item("Tea") }))).success);
+        QVERIFY(QCoro::waitFor(rig.manager->printCustomerReceipt(printJobsOrder({ printJobsItem("Tea") }))).success);
         const QList<PrintRecord> records = rig.records(QStringLiteral("ORD-1"));
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.last().printStatus, QStringLiteral("failed"));
@@ -205,7 +205,7 @@ private slots:
         QVERIFY(device.start());
         rig.save({ loopbackPrinter(QStringLiteral("till"), device) });
         rig.start();
-        QVariantMap data = order({ item("Tea") });
+        QVariantMap data = printJobsOrder({ printJobsItem("Tea") });
         if (value.isValid())
             data.insert(key, value);
         else
@@ -229,8 +229,8 @@ private slots:
         rig.save({ grillPrinter, barPrinter,
             loopbackPrinter(QStringLiteral("kitchen"), general, PrinterPurpose::kot) });
         rig.start();
-        const QVariantMap data = order({ item("Paneer Tikka", "Grill"), item("Mango Lassi", "Bar"),
-            item("Naan"), item("Kebab", "Grill") });
+        const QVariantMap data = printJobsOrder({ printJobsItem("Paneer Tikka", "Grill"), printJobsItem("Mango Lassi", "Bar"),
+            printJobsItem("Naan"), printJobsItem("Kebab", "Grill") });
         const QList<PrintJobResult> results = QCoro::waitFor(rig.manager->printKOTsByKitchen(data));
         QCOMPARE(results.size(), 3);
         QCOMPARE(results.at(0).kitchenName, QStringLiteral("Grill"));
@@ -241,11 +241,11 @@ private slots:
             QCOMPARE(r.copyNumber, 1); // each kitchen's slip counts its own copies
         }
         QVERIFY(grill.waitForClosed(1) && bar.waitForClosed(1) && general.waitForClosed(1));
-        const QString grillSlip = printed(grill.captures().first());
+        const QString grillSlip = printJobsPrinted(grill.captures().first());
         QVERIFY(grillSlip.contains("Paneer Tikka") && grillSlip.contains("Kebab"));
         QVERIFY(!grillSlip.contains("Mango Lassi") && !grillSlip.contains("Naan"));
-        QVERIFY(printed(bar.captures().first()).contains("Mango Lassi"));
-        QVERIFY(printed(general.captures().first()).contains("General Kitchen"));
+        QVERIFY(printJobsPrinted(bar.captures().first()).contains("Mango Lassi"));
+        QVERIFY(printJobsPrinted(general.captures().first()).contains("General Kitchen"));
 
         const QList<PrintRecord> records = rig.records(QStringLiteral("ORD-1"));
         QCOMPARE(records.size(), 3);
@@ -280,7 +280,7 @@ private slots:
         QVERIFY(device.start());
         rig.save({ loopbackPrinter(QStringLiteral("kot"), device, PrinterPurpose::kot) });
         rig.start();
-        const QVariantMap data = order({ item("Tea") });
+        const QVariantMap data = printJobsOrder({ printJobsItem("Tea") });
         QVERIFY(QCoro::waitFor(rig.manager->printKOT(data)).success);
         QVERIFY(QCoro::waitFor(rig.manager->printKOT(data)).success);
         int asked = 0;
@@ -316,14 +316,14 @@ private slots:
         rig.save({ loopbackPrinter(QStringLiteral("kot"), device, PrinterPurpose::kot) });
         rig.start();
         // Status 0, 1, absent, "0", 5, "6" and 6.
-        const QVariantList lines { item("Idli", {}, 0), item("Vada", {}, 1), item("Dosa"),
-            item("Poori", {}, "0"), item("Upma", {}, 5), item("Pongal", {}, "6"),
-            item("Kesari", {}, 6) };
+        const QVariantList lines { printJobsItem("Idli", {}, 0), printJobsItem("Vada", {}, 1), printJobsItem("Dosa"),
+            printJobsItem("Poori", {}, "0"), printJobsItem("Upma", {}, 5), printJobsItem("Pongal", {}, "6"),
+            printJobsItem("Kesari", {}, 6) };
         const PrintJobResult result = QCoro::waitFor(
-            rig.manager->printKOT(order(lines), std::nullopt, std::nullopt, fullKOT));
+            rig.manager->printKOT(printJobsOrder(lines), std::nullopt, std::nullopt, fullKOT));
         QVERIFY(result.success);
         QVERIFY(device.waitForClosed(1));
-        const QString slip = printed(device.captures().first());
+        const QString slip = printJobsPrinted(device.captures().first());
         for (const QString name : { "Idli", "Vada", "Dosa", "Poori", "Upma", "Pongal", "Kesari" })
             QCOMPARE(slip.contains(name), printedNames.contains(name));
     }
@@ -336,17 +336,17 @@ private slots:
         rig.save({ loopbackPrinter(QStringLiteral("kot"), device, PrinterPurpose::kot) });
         rig.start();
         const PrintJobResult nothing = QCoro::waitFor(rig.manager->printKOT(
-            order({ item("sent", {}, 1), item("gone", {}, 5) }), std::nullopt, std::nullopt, false));
+            printJobsOrder({ printJobsItem("sent", {}, 1), printJobsItem("gone", {}, 5) }), std::nullopt, std::nullopt, false));
         QCOMPARE(nothing.message, QStringLiteral("No new items to print. All items already sent to kitchen."));
         QCOMPARE(reasonOf(nothing), toString(PrintJobFailureReason::printError));
 
-        QVariantMap bad = order({});
+        QVariantMap bad = printJobsOrder({});
         bad.insert(QStringLiteral("order_items"), QStringLiteral("Tea"));
         const QList<PrintJobResult> results = QCoro::waitFor(rig.manager->printKOTsByKitchen(bad));
         QCOMPARE(results.size(), 1);
         QVERIFY(results.first().message.startsWith(QStringLiteral("Failed to group items by kitchen: ")));
         QCOMPARE(reasonOf(results.first()), toString(PrintJobFailureReason::templateError));
-        QVERIFY(QCoro::waitFor(rig.manager->printKOTsByKitchen(order({}))).isEmpty());
+        QVERIFY(QCoro::waitFor(rig.manager->printKOTsByKitchen(printJobsOrder({}))).isEmpty());
         QCOMPARE(device.connectionCount(), 0);
         QVERIFY(rig.records(QStringLiteral("ORD-1")).isEmpty());
     }
@@ -359,7 +359,7 @@ private slots:
         rig.save({ loopbackPrinter(QStringLiteral("labels"), labels, PrinterPurpose::label) });
         rig.start();
         const PrintJobResult result
-            = QCoro::waitFor(rig.manager->printKOT(order({ item("Tea") }), QStringLiteral("Bar")));
+            = QCoro::waitFor(rig.manager->printKOT(printJobsOrder({ printJobsItem("Tea") }), QStringLiteral("Bar")));
         QCOMPARE(reasonOf(result), toString(PrintJobFailureReason::noPrinterConfigured));
         QVERIFY(result.message.startsWith(QStringLiteral("No KOT printer configured")));
         QCOMPARE(labels.connectionCount(), 0);
@@ -373,7 +373,7 @@ private slots:
         rig.save({ loopbackPrinter(QStringLiteral("kot"), device, PrinterPurpose::kot) });
         rig.start();
         device.refuse();
-        const PrintJobResult result = QCoro::waitFor(rig.manager->printKOT(order({ item("Tea") })));
+        const PrintJobResult result = QCoro::waitFor(rig.manager->printKOT(printJobsOrder({ printJobsItem("Tea") })));
         QVERIFY(!result.success);
         QCOMPARE(reasonOf(result), toString(PrintJobFailureReason::printError));
         QCOMPARE(result.suggestedAction(), QStringLiteral("Check printer status and try again"));

@@ -5,7 +5,6 @@
 
 #include <QtTest>
 
-
 namespace {
 // A task without a value as one the test can watch end.
 QCoro::Task<bool> finished(QCoro::Task<> task)
@@ -16,7 +15,7 @@ QCoro::Task<bool> finished(QCoro::Task<> task)
 
 // The state error a task ends with ("" when none); waitFor itself cannot
 // carry an exception out.
-template <typename T> QCoro::Task<QString> stateError(QCoro::Task<T> task)
+template <typename T> QCoro::Task<QString> printerManagerStateError(QCoro::Task<T> task)
 {
     try {
         co_await std::move(task);
@@ -27,7 +26,7 @@ template <typename T> QCoro::Task<QString> stateError(QCoro::Task<T> task)
 }
 template <typename T> QString errorOf(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(stateError(std::move(task)));
+    return QCoro::waitFor(printerManagerStateError(std::move(task)));
 }
 }
 

@@ -13,8 +13,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(FakeResponse)
-
 namespace {
 QByteArray encoded(
     int width, int height, const char* format, QImage::Format pixels = QImage::Format_RGB32)

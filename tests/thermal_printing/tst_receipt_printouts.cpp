@@ -10,7 +10,7 @@ using namespace SampleOrderData;
 
 namespace {
 
-QString golden(const QString& name)
+QString receiptPrintoutsGolden(const QString& name)
 {
     return QStringLiteral(BRELVO_GOLDEN_DIR "/") + name;
 }
@@ -81,7 +81,7 @@ private slots:
         if (!qEnvironmentVariableIsSet("BRELVO_WRITE_GOLDEN"))
             return;
         for (const auto& [name, bytes] : printouts()) {
-            QFile file(golden(name));
+            QFile file(receiptPrintoutsGolden(name));
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(EscPosDecoder::toHexFixture(bytes, name).toUtf8());
         }
@@ -99,7 +99,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, rendered);
         bool ok = false;
-        const QByteArray expected = EscPosDecoder::readHexFile(golden(file), &ok);
+        const QByteArray expected = EscPosDecoder::readHexFile(receiptPrintoutsGolden(file), &ok);
         QVERIFY2(ok, qPrintable(file));
         QVERIFY(!rendered.isEmpty());
         QCOMPARE(EscPosDecoder::describe(rendered), EscPosDecoder::describe(expected));

@@ -146,7 +146,6 @@ const QStringList kot80mm { "{tenant_name}", "{kot_label}", "Kitchen: {kitchen_n
 
 } // namespace
 
-Q_DECLARE_METATYPE(PaperSize)
 Q_DECLARE_METATYPE(std::optional<int>)
 
 class TestReceiptTemplates : public QObject {

@@ -64,7 +64,7 @@ QVariantList parse(const QVariantList& entries, const QVariantMap& data, int cha
     return parsed.lines;
 }
 
-QStringList texts(const QVariantList& lines)
+QStringList templateParserTexts(const QVariantList& lines)
 {
     QStringList out;
     for (const QVariant& value : lines) {
@@ -115,11 +115,11 @@ private slots:
             { textEntry("Fee|{delivery_fee}", aligned("split"), "{fee}"),
                 QVariantMap { { "line", "dashed" }, { "condition", "fee" } } },
             data);
-        QCOMPARE(texts(lines).contains("Fee|"), kept);
+        QCOMPARE(templateParserTexts(lines).contains("Fee|"), kept);
         QCOMPARE(ReceiptTemplateParser::_isZeroOrEmptyCondition(value), !kept);
         // A rule is dropped only for an absent or blank value, never for 0.
         const bool blank = !value.isValid() || value.toString().trimmed().isEmpty();
-        QCOMPARE(texts(lines).contains("[rule -]"), !blank);
+        QCOMPARE(templateParserTexts(lines).contains("[rule -]"), !blank);
     }
 
     void walkInCustomers_data()
@@ -140,7 +140,7 @@ private slots:
         QFETCH(bool, conditionKept);
         QFETCH(QString, filled);
         const QVariantMap data { { "customer_name", name }, { "customer_phone", "98765" } };
-        const QStringList lines = texts(parse({ textEntry("Name: {customer_name}", {}, "{customer_name}"),
+        const QStringList lines = templateParserTexts(parse({ textEntry("Name: {customer_name}", {}, "{customer_name}"),
                                                   textEntry("Phone: {customer_phone}", {}, "customer_phone"),
                                                   textEntry("[{customer_name}]") },
             data));
@@ -167,7 +167,7 @@ private slots:
                 textEntry(QString(60, u'z'), {}, "{missing}"),
             },
             data);
-        QCOMPARE(texts(lines),
+        QCOMPARE(templateParserTexts(lines),
             (QStringList { "25.00", "Subtotal|640.00", "640.00", "A|B|C", QString(48, u'x'),
                 QString(48, u'y'), "y", "{unknown_key} and ", "" }));
         QCOMPARE(lines[0].toMap().value("styles").toMap().value("align"), QVariant("left"));
@@ -196,7 +196,7 @@ private slots:
         QFETCH(QVariantMap, entry);
         QFETCH(int, chars);
         QFETCH(int, width);
-        const QStringList lines = texts(parse({ entry }, {}, chars));
+        const QStringList lines = templateParserTexts(parse({ entry }, {}, chars));
         QVERIFY(lines.size() > 1);
         for (const QString& line : lines)
             QVERIFY2(line.size() <= width, qPrintable(line));
@@ -229,7 +229,7 @@ private slots:
                 QVariantMap { { "line", "wavy" } },
             },
             { { "total", "9" } });
-        QCOMPARE(texts(lines),
+        QCOMPARE(templateParserTexts(lines),
             (QStringList { "Qty   Item        Amount{total}", "[rule _]", "[rule =]", "[other]" }));
         QCOMPARE(lines[0].toMap().value("styles").toMap(),
             (QVariantMap { { "align", "left" }, { "bold", true } }));
@@ -271,7 +271,7 @@ private slots:
             { { "tax", total }, { "tax_summary", QVariantList { tax, "not a map" } } });
         QStringList expected = rows;
         expected.removeAll("[gone]");
-        QCOMPARE(texts(lines), expected);
+        QCOMPARE(templateParserTexts(lines), expected);
         for (const QVariant& line : lines)
             QCOMPARE(line.toMap().value("styles").toMap(),
                 (QVariantMap { { "align", "split" }, { "size", 1 } }));
@@ -291,10 +291,10 @@ private slots:
         };
         const QVariantList entries { QVariantMap { { "payment_breakdown", true } },
             QVariantMap { { "aggregator_charges", true } } };
-        QCOMPARE(texts(parse(entries, data)),
+        QCOMPARE(templateParserTexts(parse(entries, data)),
             (QStringList { "Cash|400.00", "Card|272.00", "Charge|20.00", "Packing|15.00",
                 "  + Tax|0.75" }));
-        QCOMPARE(texts(parse(entries, { { "payment_breakdown_lines", QVariantList {} } })),
+        QCOMPARE(templateParserTexts(parse(entries, { { "payment_breakdown_lines", QVariantList {} } })),
             QStringList {});
     }
 
@@ -314,10 +314,10 @@ private slots:
         QFETCH(QString, seat);
         const QVariantList lines = parse({ textEntry("Thanks") }, data);
         if (seat.isEmpty()) {
-            QCOMPARE(texts(lines), QStringList { "Thanks" });
+            QCOMPARE(templateParserTexts(lines), QStringList { "Thanks" });
             return;
         }
-        QCOMPARE(texts(lines), (QStringList { "Thanks", "[rule -]", seat }));
+        QCOMPARE(templateParserTexts(lines), (QStringList { "Thanks", "[rule -]", seat }));
         QCOMPARE(lines.last().toMap().value("styles").toMap(),
             (QVariantMap { { "align", "center" }, { "bold", true }, { "size", 2 } }));
     }
@@ -332,20 +332,20 @@ private slots:
         ParsedReceipt parsed = parseWith(entries,
             { { "logo_url", "https://logo.invalid/a.png" }, { "collection_code", "77" } }, 48,
             pictures.sources());
-        QCOMPARE(texts(parsed.lines), (QStringList { "[logo]", "[qr]" }));
+        QCOMPARE(templateParserTexts(parsed.lines), (QStringList { "[logo]", "[qr]" }));
         QCOMPARE(pictures.qrTexts, QStringList { "CODE-77" });
         QCOMPARE(pictures.logoCalls, 1);
 
         // No address: no logo and no call; no code: no QR.
         parsed = parseWith(entries, {}, 48, pictures.sources());
-        QCOMPARE(texts(parsed.lines), QStringList {});
+        QCOMPARE(templateParserTexts(parsed.lines), QStringList {});
         QCOMPARE(pictures.logoCalls, 1);
         QCOMPARE(pictures.qrTexts.size(), 1);
 
         pictures.logoAvailable = false;
         parsed = parseWith(entries, { { "logo_url", "https://logo.invalid/a.png" } }, 48,
             pictures.sources());
-        QCOMPARE(texts(parsed.lines), QStringList {});
+        QCOMPARE(templateParserTexts(parsed.lines), QStringList {});
     }
 
     void placeholders_data()
@@ -411,7 +411,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QVariantMap, data);
         QFETCH(QString, filled);
-        QCOMPARE(texts(parse({ textEntry(text) }, data)), QStringList { filled });
+        QCOMPARE(templateParserTexts(parse({ textEntry(text) }, data)), QStringList { filled });
     }
 
     void valueTexts_data()
@@ -478,9 +478,9 @@ private slots:
         const QVariantMap before = data;
         const QVariantList entries { textEntry("{customer_name}") };
         const ReceiptTemplateParser parser(entries, 48, {});
-        QCOMPARE(texts(QCoro::waitFor(parser.parseTemplate(data)).lines), QStringList { "Ravi Kumar" });
+        QCOMPARE(templateParserTexts(QCoro::waitFor(parser.parseTemplate(data)).lines), QStringList { "Ravi Kumar" });
         // The parser serves a second parse the same way.
-        QCOMPARE(texts(QCoro::waitFor(parser.parseTemplate(data)).lines), QStringList { "Ravi Kumar" });
+        QCOMPARE(templateParserTexts(QCoro::waitFor(parser.parseTemplate(data)).lines), QStringList { "Ravi Kumar" });
         QCOMPARE(data, before);
     }
 

@@ -26,7 +26,6 @@ const QJsonObject kMinimal { { "id", 12 }, { "status", "open" } };
 }
 
 Q_DECLARE_METATYPE(QJsonObject)
-Q_DECLARE_METATYPE(FakeResponse)
 
 // The till session, its controller against a fake back office, the
 // opening, petty cash and closing forms, and the clock-out through the

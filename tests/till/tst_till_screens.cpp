@@ -9,16 +9,9 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <functional>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_TillPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ReportsPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ItemsPlugin)
 
 namespace {
 const QUrl kOpeningScreen(QStringLiteral("qrc:/Brelvo/Till/qml/TillOpeningScreen.qml"));

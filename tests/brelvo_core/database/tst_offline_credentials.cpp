@@ -5,7 +5,7 @@ namespace {
 
 const QDateTime kLogin(QDate(2026, 3, 1), QTime(10, 0));
 
-QStringList namesOf(const QList<CachedEmployeeCredential>& list)
+QStringList offlineCredentialsNamesOf(const QList<CachedEmployeeCredential>& list)
 {
     QStringList out;
     for (const auto& c : list)
@@ -168,10 +168,10 @@ private slots:
             {}, 2, 3, QStringLiteral("Arun"), QStringLiteral("1"), {}, {}));
         QVERIFY(f.db.cacheEmployeeCredential(
             {}, 1, 4, QStringLiteral("Amit"), QStringLiteral("1"), {}, {}));
-        QCOMPARE(namesOf(*f.db.getCachedEmployeesForOfflineLogin(1)),
+        QCOMPARE(offlineCredentialsNamesOf(*f.db.getCachedEmployeesForOfflineLogin(1)),
             (QStringList {
                 QStringLiteral("Amit"), QStringLiteral("Zoya"), QStringLiteral("bina") }));
-        QCOMPARE(namesOf(*f.db.getCachedEmployeesForOfflineLogin(2)),
+        QCOMPARE(offlineCredentialsNamesOf(*f.db.getCachedEmployeesForOfflineLogin(2)),
             QStringList { QStringLiteral("Arun") });
     }
 
@@ -188,7 +188,7 @@ private slots:
                             { QStringLiteral("name"), QStringLiteral("Ben") } }));
         QTest::ignoreMessage(QtWarningMsg,
             QRegularExpression(QStringLiteral("Skipped unreadable entry 6 .*pin_hash")));
-        QCOMPARE(namesOf(*f.db.getCachedEmployeesForOfflineLogin(1)),
+        QCOMPARE(offlineCredentialsNamesOf(*f.db.getCachedEmployeesForOfflineLogin(1)),
             QStringList { QStringLiteral("Asha") });
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression(QStringLiteral("Skipped unreadable entry 6")));

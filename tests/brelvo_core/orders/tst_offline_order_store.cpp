@@ -6,7 +6,7 @@
 
 namespace {
 
-const QVariant Null = QVariant::fromValue(nullptr);
+const QVariant OfflineOrderStoreNull = QVariant::fromValue(nullptr);
 
 QVariantMap validStoredMap()
 {
@@ -108,7 +108,7 @@ private slots:
         QTest::newRow("no number") << QStringLiteral("local_order_number") << QVariant() << false;
         QTest::newRow("payload not text")
             << QStringLiteral("order_payload") << QVariant(QVariantMap {}) << false;
-        QTest::newRow("no order type") << QStringLiteral("order_type") << Null << false;
+        QTest::newRow("no order type") << QStringLiteral("order_type") << OfflineOrderStoreNull << false;
         QTest::newRow("total as text")
             << QStringLiteral("total_amount") << QVariant(QStringLiteral("12")) << false;
         QTest::newRow("total as integer")

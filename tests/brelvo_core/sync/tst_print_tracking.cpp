@@ -12,13 +12,13 @@
 namespace {
 
 // A database in its own folders, with predictable ids and a clock the test moves.
-struct Fixture {
-    Fixture()
+struct PrintTrackingFixture {
+    PrintTrackingFixture()
     {
         Clock::setInstance(&clock);
         QVERIFY(db.initialize().ok());
     }
-    ~Fixture()
+    ~PrintTrackingFixture()
     {
         db.closeDatabase();
         Clock::setInstance(nullptr);
@@ -65,7 +65,7 @@ class TestPrintTracking : public QObject {
 private slots:
     void attemptNumbersCountEarlierReprints()
     {
-        Fixture f;
+        PrintTrackingFixture f;
         PrintTrackingService tracking(&f.db, f.ids());
 
         QTest::ignoreMessage(QtInfoMsg,
@@ -89,7 +89,7 @@ private slots:
 
     void recordIsStoredPending()
     {
-        Fixture f;
+        PrintTrackingFixture f;
         PrintTrackingService tracking(&f.db, f.ids());
         PrintRecordRequest r = bill("POS-A-02", false, "kot");
         r.kotNumber = QStringLiteral("KOT-007-20250314-005");
@@ -205,7 +205,7 @@ private slots:
 
     void historyIsLatestFirstAndSkipsDamage()
     {
-        Fixture f;
+        PrintTrackingFixture f;
         PrintTrackingService tracking(&f.db, f.ids());
         tracking.recordPrint(bill("POS-A-03", false));
         f.clock.advance(60 * 1000);
@@ -229,7 +229,7 @@ private slots:
 
     void recordFailsWhenTheStoreIsClosed()
     {
-        Fixture f;
+        PrintTrackingFixture f;
         PrintTrackingService tracking(&f.db, f.ids());
         BoxStore::instance().closeBox("print_records");
         const auto r = tracking.recordPrint(bill("POS-A-05", false));
@@ -238,7 +238,7 @@ private slots:
 
     void globalCountFallsBackToMinusOne()
     {
-        Fixture f;
+        PrintTrackingFixture f;
         PrintTrackingService tracking(&f.db, f.ids());
 
         // No engine registered.

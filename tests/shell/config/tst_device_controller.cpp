@@ -15,7 +15,7 @@
 
 namespace {
 
-QJsonObject parse(const QString& json)
+QJsonObject deviceControllerParse(const QString& json)
 {
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
@@ -23,7 +23,7 @@ QJsonObject parse(const QString& json)
 // The back office's configuration answer for one terminal.
 QJsonObject answer()
 {
-    QJsonObject json = parse(R"({
+    QJsonObject json = deviceControllerParse(R"({
         "branch": {
             "id": 5, "name": "Dock", "email": "dock@example.com", "phone": "555", "address": "1 Pier",
             "city": "Kochi", "state": "KL", "zip_code": "682001", "tenant_id": 9,
@@ -82,7 +82,7 @@ class TestDeviceController : public QObject {
     QJsonObject securedRecord()
     {
         const auto stored = SecureStore::instance().read(QStringLiteral("secure_store_info"));
-        return stored.found ? parse(stored.value) : QJsonObject();
+        return stored.found ? deviceControllerParse(stored.value) : QJsonObject();
     }
 
 private slots:

@@ -16,7 +16,7 @@
 
 namespace {
 
-QJsonObject parse(const QString& json)
+QJsonObject storeInfoManagerParse(const QString& json)
 {
     QJsonParseError error;
     const QJsonObject object = QJsonDocument::fromJson(json.toUtf8(), &error).object();
@@ -190,9 +190,9 @@ private slots:
         load(R"({"branchId": 4})");
         QCOMPARE(StoreInfoManager::branchId(), 4);
 
-        StoreInfoManager::saveStoreInfo(parse(R"({"branchId": 5, "extra": "kept"})"));
+        StoreInfoManager::saveStoreInfo(storeInfoManagerParse(R"({"branchId": 5, "extra": "kept"})"));
         QCOMPARE(StoreInfoManager::branchId(), 5);
-        QCOMPARE(parse(m_secure.data.value("secure_store_info")).value("extra").toString(),
+        QCOMPARE(storeInfoManagerParse(m_secure.data.value("secure_store_info")).value("extra").toString(),
             QStringLiteral("kept"));
 
         // Another writer changed the store: only a refresh picks it up.
@@ -230,7 +230,7 @@ private slots:
         m_secure.failWrites = writeFails;
         const QStringList lines = consoleOf([] {
             StoreInfoManager::saveStoreInfo(
-                parse(R"({"branchId": 6, "razorpay_settings": {"key": "rzp_live_x"}})"));
+                storeInfoManagerParse(R"({"branchId": 6, "razorpay_settings": {"key": "rzp_live_x"}})"));
         });
         QCOMPARE(StoreInfoManager::branchId(), branchAfter);
         QVERIFY2(lines.contains(logged), qPrintable(lines.join(QLatin1Char('\n'))));
@@ -255,7 +255,7 @@ private slots:
         FileSecureStore store(m_env->supportDir());
         SecureStore::setInstance(&store);
         StoreInfoManager::initialize();
-        StoreInfoManager::saveStoreInfo(parse(R"({"branchId": 12, "outletType": "salon"})"));
+        StoreInfoManager::saveStoreInfo(storeInfoManagerParse(R"({"branchId": 12, "outletType": "salon"})"));
         StoreInfoManager::reset();
         SecureAppStorage::resetForTests();
         QCOMPARE(StoreInfoManager::branchId(), 0);
@@ -332,7 +332,7 @@ private slots:
 
         // The branch cache answers first when it has a value.
         BranchInfoManager::updateBranchInfo(
-            1, parse(R"({"_licenses": {"food_license_number": "B-FOOD",
+            1, storeInfoManagerParse(R"({"_licenses": {"food_license_number": "B-FOOD",
                                                            "tax_registration_number": "B-TAX"}})"));
         QCOMPARE(StoreInfoManager::foodLicenseNumber(), QStringLiteral("B-FOOD"));
         QCOMPARE(StoreInfoManager::taxRegNumber(), QStringLiteral("B-TAX"));
@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(StoreInfoManager::branchName(), QStringLiteral("Record"));
         QCOMPARE(StoreInfoManager::branchAddress(), QStringLiteral("1 Pier Road"));
         BranchInfoManager::updateBranchInfo(
-            1, parse(R"({"_branch_contact": {"name": "Cached", "city": ""}})"));
+            1, storeInfoManagerParse(R"({"_branch_contact": {"name": "Cached", "city": ""}})"));
         QCOMPARE(StoreInfoManager::branchName(), QStringLiteral("Cached"));
         QCOMPARE(StoreInfoManager::city(), QStringLiteral("Pune"));
     }
@@ -517,7 +517,7 @@ private slots:
     {
         StoreInfoManager::initialize();
         const QJsonObject format = StoreInfoManager::scaleBarcodeFormat();
-        const QJsonObject expected = parse(R"({
+        const QJsonObject expected = storeInfoManagerParse(R"({
             "preset": "essae_er", "prefix": "\u0023W", "total_digits": 17, "plu_start": 0, "plu_length": 7,
             "weight_start": 7, "weight_length": 4, "weight_divisor": 1, "price_start": 11, "price_length": 6,
             "price_divisor": 100, "price_mode": "unit_rate", "piece_prefix": "\u0023P", "piece_total_digits": 16,
