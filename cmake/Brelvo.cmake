@@ -74,10 +74,19 @@ function(brelvo_add_test)
     endif()
   endif()
   add_test(NAME ${T_NAME} COMMAND ${command})
+  set_target_properties(${T_NAME} PROPERTIES BRELVO_TEST_COMMAND "${command}")
   # Every window of a test draws in software: an OpenGL context on a busy
   # machine can fail to start.
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Material;BRELVO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# brelvo_add_test_run(<name> <test>): one more CTest entry that runs the
+# test of brelvo_add_test as it does, wherever its class is linked (its
+# properties, such as the environment, are set by the caller).
+function(brelvo_add_test_run name test)
+  get_target_property(command ${test} BRELVO_TEST_COMMAND)
+  add_test(NAME ${name} COMMAND ${command})
 endfunction()
 
 # The class a test's one source runs through QTEST_MAIN or QTEST_GUILESS_MAIN;

@@ -350,8 +350,8 @@ private slots:
     }
     void consentConfigNeverFails()
     {
-        QFETCH(QJsonValue, customerOperationsAnswer);
-        QTEST(shown(std::optional(MarketingConsentConfig::fromResponse(customerOperationsAnswer))), "config");
+        QFETCH(QJsonValue, answer);
+        QTEST(shown(std::optional(MarketingConsentConfig::fromResponse(answer))), "config");
     }
 
     void addressReadsStrictly_data()

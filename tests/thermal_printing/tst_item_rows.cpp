@@ -150,9 +150,9 @@ private slots:
     }
     void offerLabels()
     {
-        QFETCH(QVariantMap, itemRowsItem);
+        QFETCH(QVariantMap, item);
         QFETCH(QString, label);
-        QCOMPARE(rowsOf(itemRowsItem).value(1), label);
+        QCOMPARE(rowsOf(item).value(1), label);
     }
 
     void extras()
