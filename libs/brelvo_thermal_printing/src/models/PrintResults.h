@@ -32,7 +32,6 @@ enum class PrintJobFailureReason {
     printError
 };
 enum class PrinterProtocol { escPos, zpl, epl, autoDetect };
-Q_DECLARE_METATYPE(PrinterProtocol)
 
 QString jobWord(PrintJobType type); // "receipt", "KOT", "label", "test"
 QString toString(PrintJobType type);

@@ -13,7 +13,6 @@ enum class PrinterConnectionType { usb, bluetooth, network, windowsSystem };
 enum class BluetoothMode { classic, ble };
 enum class PrinterPurpose { receipt, kot, bar, bakery, label, custom };
 enum class PaperSize { mm58, mm80 };
-Q_DECLARE_METATYPE(PaperSize)
 
 // Value names as stored ("network"), and the text form of log lines and
 // messages ("PrinterConnectionType.network").
