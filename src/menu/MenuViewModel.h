@@ -157,6 +157,8 @@ public:
     QStringList brandFilters() const { return sorted(m_brandFilters); }
     QStringList colorFilters() const { return sorted(m_colorFilters); }
     bool hasPendingMenuChange() const { return m_hasPendingMenuChange; }
+    // A background refresh of the menu has asked and not yet compared.
+    bool isRefreshingMenu() const { return m_isRefreshingMenu; }
     // The first load of the menu windows has ended (either way).
     bool windowsReady() const { return m_windowsReady; }
     std::optional<OutletMenuWindow> activeWindow() const { return m_activeWindow; }

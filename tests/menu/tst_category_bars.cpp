@@ -467,10 +467,12 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(harness.window(), Qt::Key_Backspace);
         harness.settle(50);
-        click(harness, harness.findInWindow("dialogChip_4"));
-        harness.settle(300);
-        QCOMPARE(menu->selectedCategoryId(), QStringLiteral("4"));
-        QVERIFY(!shown(harness, "allCategoriesDialog"));
+        QQuickItem* chip = harness.findInWindow("dialogChip_4");
+        QVERIFY(chip && chip->parentItem());
+        chip->parentItem()->ensurePolished(); // the Flow places the chips it has just made
+        click(harness, chip);
+        QTRY_COMPARE(menu->selectedCategoryId(), QStringLiteral("4"));
+        QTRY_VERIFY(!shown(harness, "allCategoriesDialog"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 };

@@ -569,11 +569,11 @@ private slots:
             LogCapture log;
             rig.clock.advance(MenuViewModel::kRefreshMs);
             QTRY_COMPARE(rig.fake().requestsTo("/admin/outlet-menu/eligible").size(), 1 + refresh);
-            QTest::qWait(20);
+            QTRY_VERIFY(!menu->isRefreshingMenu());
             QCOMPARE(log.contains(QStringLiteral("Menu changed on the server")), refresh == 1);
             QVERIFY(!menu->hasPendingMenuChange());
             QCOMPARE(menu->selectedCategoryId(), QStringLiteral("2"));
-            QCOMPARE(menuViewModelIdsOf(menu->filteredProducts()), QStringList { "2" });
+            QTRY_COMPARE(menuViewModelIdsOf(menu->filteredProducts()), QStringList { "2" });
         }
         QVERIFY(MenuViewModel::_categoriesEqual({ MenuViewModel::allItemsCategory() }, {}));
         QVERIFY(!MenuViewModel::_categoriesEqual(menu->categories(), {}));
@@ -690,7 +690,7 @@ private slots:
             menu->didChangeAppLifecycleState(Qt::ApplicationActive);
             QTRY_COMPARE(asked(), start + 2);
             QTRY_COMPARE(rig.fake().requestsTo("/admin/outlet-menu/eligible").size(), 3);
-            QTest::qWait(20);
+            QTRY_VERIFY(!menu->isRefreshingMenu());
             QVERIFY(!log.contains(QStringLiteral("Menu changed on the server")));
             QVERIFY(!menu->hasPendingMenuChange());
         }
