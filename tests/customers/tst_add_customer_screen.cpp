@@ -199,6 +199,7 @@ private slots:
         QCOMPARE(shown("consentSection"), enabled);
         QVERIFY(!shown("otpSection"));
         if (enabled) {
+            harness->grab(); // lays out the section that has just appeared
             click("consent_sms");
             QCOMPARE(controller()->consentChannels(), QStringList({ "sms" }));
         }
