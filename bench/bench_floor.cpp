@@ -21,13 +21,8 @@
 #include <QJsonArray>
 #include <QQuickWindow>
 #include <QTextStream>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_TablesPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 namespace {
 constexpr int kBenchSections = 20;

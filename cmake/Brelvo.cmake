@@ -111,6 +111,9 @@ function(brelvo_test_group_unit target batch)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch}
     UNITY_BUILD_CODE_BEFORE_INCLUDE "#include <TestGroup.h>")
   target_link_libraries(${target} PRIVATE brelvo_test_group_main)
+  # File-local types in a test class's fields, once the source is included
+  # by its unit.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # Each test folder's tests linked into one program, their sources compiled a
@@ -205,8 +208,6 @@ function(brelvo_group_tests)
     target_link_libraries(${group} PRIVATE ${libs})
     target_include_directories(${group} PRIVATE ${includes})
     target_compile_definitions(${group} PRIVATE ${defs})
-    # Coroutine frames of file-local types, once the sources share a unit.
-    target_compile_options(${group} PRIVATE -Wno-subobject-linkage)
     brelvo_test_flags(${group})
     if(deps)
       add_dependencies(${group} ${deps})

@@ -716,7 +716,7 @@ private slots:
         QTRY_VERIFY(connectivity->hasInternet());
         CoreWiringOptions options;
         options.makeConnectivity = offlineProbes;
-        run(CompositionRoot::setupDependencies(options));
+        compositionRootRun(CompositionRoot::setupDependencies(options));
         auto* inventory = ServiceRegistry::instance().find<InventoryController>();
         QVERIFY(inventory);
         QVERIFY(fake->requestsTo("/inventory/items").isEmpty());

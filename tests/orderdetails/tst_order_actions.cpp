@@ -25,14 +25,9 @@
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_OrdersPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 namespace {
 const QString kOrderActionsCancelPath = QStringLiteral("/pos/orders/812/cancel");

@@ -22,16 +22,11 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_OrderDetailsPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 namespace {
 const QUrl kOrderPageUrl(QStringLiteral("qrc:/Brelvo/OrderDetails/qml/OrderDetailsScreen.qml"));

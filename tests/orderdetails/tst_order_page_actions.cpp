@@ -25,8 +25,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(FakeResponse)
-
 namespace {
 const qint64 kActionsOrderId = 71;
 

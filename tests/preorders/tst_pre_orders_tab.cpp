@@ -12,14 +12,9 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_OrdersPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_PreOrdersPlugin)
 
 namespace {
 const QUrl kPreOrdersTabUrl(QStringLiteral("qrc:/Brelvo/PreOrders/qml/PreOrdersTabView.qml"));

@@ -19,13 +19,9 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_StockPlugin)
 
 namespace {
 // The operating system's alert sound, counting what it was asked to play.

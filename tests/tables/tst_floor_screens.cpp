@@ -23,14 +23,9 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_TablesPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
 
 namespace {
 
