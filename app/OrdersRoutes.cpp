@@ -11,6 +11,7 @@
 #include "OrderBillActions.h"
 #include "OrderCancellation.h"
 #include "OrderCompFlow.h"
+#include "OrderCourierCard.h"
 #include "OrderDetailsPage.h"
 #include "OrderPaymentSection.h"
 #include "OrderReprints.h"
@@ -118,11 +119,13 @@ QVariantMap orderDetailsProperties(const QVariant&)
     auto* bills = new OrderBillActions(orders, actions, page);
     bills->attach(page);
     auto* comp = new OrderCompFlow(orders, actions, page);
+    auto* courier = new OrderCourierCard(orders, page);
     return { { QStringLiteral("page"), QVariant::fromValue(page) },
         { QStringLiteral("reprints"), QVariant::fromValue(reprints) },
         { QStringLiteral("cancellation"), QVariant::fromValue(cancellation) },
         { QStringLiteral("payments"), QVariant::fromValue(payments) },
-        { QStringLiteral("bills"), QVariant::fromValue(bills) }, { QStringLiteral("comp"), QVariant::fromValue(comp) } };
+        { QStringLiteral("bills"), QVariant::fromValue(bills) }, { QStringLiteral("comp"), QVariant::fromValue(comp) },
+        { QStringLiteral("courier"), QVariant::fromValue(courier) } };
 }
 
 }

@@ -121,6 +121,15 @@ void OrdersController::setSelectedOrder(std::optional<OrderDetails> order)
     emit selectedOrderChanged();
 }
 
+void OrdersController::setLoadedOrder(std::optional<OrderDetails> order)
+{
+    setSelectedOrder(std::move(order));
+    if (!m_activities.isEmpty()) {
+        m_activities.clear();
+        emit courierChanged();
+    }
+}
+
 void OrdersController::setDetailsError(const QString& error)
 {
     if (m_detailsError == error)
@@ -500,7 +509,7 @@ QCoro::Task<> OrdersController::fetchOrderDetails(qint64 orderId)
     if (!self)
         co_return;
     if (answer.ok()) {
-        setSelectedOrder(answer->data);
+        setLoadedOrder(answer->data);
         if (AppConfig::deliveryMode() == QLatin1String("shiprocket") && answer->data
             && answer->data->orderType == 5 && !answer->data->shiprocket)
             fetchShiprocketRates(orderId);
@@ -515,7 +524,3 @@ void OrdersController::clearSelectedOrder()
     setSelectedOrder(std::nullopt);
 }
 
-void OrdersController::fetchShiprocketRates(qint64 orderId)
-{
-    Q_UNUSED(orderId)
-}

@@ -7,9 +7,11 @@
 #include "OrderSource.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <QCoro/QCoroTask>
 #include <QtQml/qqmlregistration.h>
@@ -49,6 +51,16 @@ class OrdersController : public QObject {
     Q_PROPERTY(int perPage READ itemsPerPage NOTIFY pagingChanged)
     Q_PROPERTY(QVariantList selectedOrderIds READ selectedOrderIdList NOTIFY selectionChanged)
     Q_PROPERTY(bool isAllCurrentPageSelected READ isAllCurrentPageSelected NOTIFY selectionChanged)
+    Q_PROPERTY(bool shiprocketRatesLoading READ shiprocketRatesLoading NOTIFY courierChanged)
+    Q_PROPERTY(QVariantMap shiprocketRates READ shiprocketRatesMap NOTIFY courierChanged)
+    Q_PROPERTY(QString shiprocketRatesError READ shiprocketRatesError NOTIFY courierChanged)
+    Q_PROPERTY(bool shiprocketBooking READ shiprocketBooking NOTIFY courierChanged)
+    Q_PROPERTY(qint64 shiprocketBookingCourierId READ shiprocketBookingCourierId NOTIFY courierChanged)
+    Q_PROPERTY(QString shiprocketBookError READ shiprocketBookError NOTIFY courierChanged)
+    Q_PROPERTY(bool shiprocketCancelling READ shiprocketCancelling NOTIFY courierChanged)
+    Q_PROPERTY(QString shiprocketCancelError READ shiprocketCancelError NOTIFY courierChanged)
+    Q_PROPERTY(QVariantList shiprocketActivities READ shiprocketActivitiesList NOTIFY courierChanged)
+    Q_PROPERTY(bool shippingLabelLoading READ shippingLabelLoading NOTIFY courierChanged)
 
 public:
     static constexpr qint64 kPrefetchLimit = 30;
@@ -95,8 +107,19 @@ public:
     QCoro::Task<> fetchOrderDetails(qint64 orderId);
     Q_INVOKABLE void clearSelectedOrder();
     QCoro::Task<> viewOrderDetails(Order order);
-    // Courier rates of a delivery order; built with the courier card.
-    void fetchShiprocketRates(qint64 orderId);
+
+    // ---- courier shipment of the shown order (none throws; failures land
+    // in the error texts, "Exception: " taken out) ----
+    QCoro::Task<> fetchShiprocketRates(qint64 orderId);
+    // Books, then reloads the order.
+    QCoro::Task<> bookShiprocketDelivery(qint64 orderId, std::optional<qint64> courierId = std::nullopt,
+        QString deliveryType = QStringLiteral("normal"), std::optional<double> freight = std::nullopt);
+    // Cancels; on success drops the rates and reloads the order.
+    QCoro::Task<> cancelShiprocketDelivery(qint64 orderId);
+    // Tracking, then the order again; a failure changes nothing.
+    QCoro::Task<> refreshShiprocketTracking(qint64 orderId);
+    // {"success", "type", "label_url"} or {"success": false, "message"}.
+    QCoro::Task<QVariantMap> printShippingLabel(qint64 orderId);
 
     // ---- status changes ----
     struct StatusChange {
@@ -144,6 +167,18 @@ public:
     int totalOrders() const { return m_totalOrders; }
     int itemsPerPage() const { return m_itemsPerPage; }
     QVariantList selectedOrderIdList() const;
+    bool shiprocketRatesLoading() const { return m_ratesLoading; }
+    const std::optional<QJsonObject>& shiprocketRates() const { return m_rates; }
+    QVariantMap shiprocketRatesMap() const { return m_rates ? m_rates->toVariantMap() : QVariantMap(); }
+    QString shiprocketRatesError() const { return m_ratesError; }
+    bool shiprocketBooking() const { return m_booking; }
+    qint64 shiprocketBookingCourierId() const { return m_bookingCourierId; }
+    QString shiprocketBookError() const { return m_bookError; }
+    bool shiprocketCancelling() const { return m_cancelling; }
+    QString shiprocketCancelError() const { return m_cancelError; }
+    const QList<QJsonObject>& shiprocketActivities() const { return m_activities; }
+    QVariantList shiprocketActivitiesList() const;
+    bool shippingLabelLoading() const { return m_labelLoading; }
     // The request of the current page.
     QString constructApiUrl() const;
 
@@ -160,6 +195,7 @@ signals:
     void selectedOrderChanged();
     void pagingChanged();
     void selectionChanged();
+    void courierChanged();
 
 private:
     static QVariantList rowList(const QList<Order>& rows);
@@ -173,6 +209,8 @@ private:
     void setLoading(bool full, bool page);
     void setMessages(const QString& list, const QString& error);
     void setSelectedOrder(std::optional<OrderDetails> order);
+    // A loaded order: also empties the tracking events.
+    void setLoadedOrder(std::optional<OrderDetails> order);
     void setDetailsError(const QString& error);
     void setPage(int page);
     void setPaging(int lastPage, int total);
@@ -204,4 +242,16 @@ private:
     bool m_isFetching = false;
     // Each load takes the next number; only the latest one lands.
     quint64 m_loadSerial = 0;
+    // Courier state of the shown order.
+    bool m_ratesLoading = false;
+    std::optional<QJsonObject> m_rates;
+    QString m_ratesError;
+    quint64 m_ratesSerial = 0; // only the latest rates request lands
+    bool m_booking = false;
+    qint64 m_bookingCourierId = 0;
+    QString m_bookError;
+    bool m_cancelling = false;
+    QString m_cancelError;
+    QList<QJsonObject> m_activities;
+    bool m_labelLoading = false;
 };

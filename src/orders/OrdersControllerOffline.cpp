@@ -240,7 +240,7 @@ QCoro::Task<> OrdersController::viewOrderDetails(Order order)
     if (!self)
         co_return;
     if (answer.ok()) {
-        setSelectedOrder(answer->data);
+        setLoadedOrder(answer->data);
         if (answer->data && answer->data->orderType == 5 && !answer->data->shiprocket)
             fetchShiprocketRates(id);
         setLoading(false, m_isPageLoading);

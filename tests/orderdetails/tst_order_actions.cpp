@@ -1,4 +1,5 @@
 #include "ApiService.h"
+#include "AppConfig.h"
 #include "AppSnackbar.h"
 #include "ApprovalFlow.h"
 #include "AuthController.h"
@@ -9,6 +10,7 @@
 #include "KotReprintMap.h"
 #include "ManagerApproval.h"
 #include "OrderCancellation.h"
+#include "OrderCourierCard.h"
 #include "OrderReprints.h"
 #include "OrdersController.h"
 #include "OtpApprovals.h"
@@ -16,10 +18,14 @@
 #include "PrintingRig.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
+#include "Settings.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
 
+#include <QClipboard>
 #include <QCoro/QCoroTask>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,7 +111,76 @@ FakeResponse orderActionsGranted()
         "order_id":812,"request_type":"cancel_order","approver_name":"Asha","approver_phone":"9800000000",
         "expires_at":"2030-03-01T12:05:00.000Z","attempts_remaining":3,"otp_sent_via":["sms"]}})"));
 }
+
+const QString kOrderCourierShow = QStringLiteral("/admin/pos-order/show/905");
+const QString kOrderCourierRates = QStringLiteral("/admin/shiprocket/rates/pos-order/905");
+const QString kOrderCourierBook = QStringLiteral("/admin/shiprocket/book-delivery/pos-order/905");
+const QString kOrderCourierCancel = QStringLiteral("/admin/shiprocket/cancel-delivery/pos-order/905");
+const QString kOrderCourierTrack = QStringLiteral("/admin/shiprocket/track/pos-order/905");
+const QString kOrderCourierLabel = QStringLiteral("/admin/pos-order/shipping-label/905");
+
+// A delivery order with no courier booked yet.
+QJsonObject orderCourierOrder()
+{
+    return orderActionsJson(R"({"id":905,"order_serial_no":"S-905","order_type":5,"status":4,
+        "payment_status":5,"total_currency_price":"₹ 480.00","order_items":[]})");
+}
+
+QJsonObject orderCourierBooked(const QJsonObject& shipment)
+{
+    QJsonObject order = orderCourierOrder();
+    order.insert("shiprocket", shipment);
+    return order;
+}
+
+// Air and surface couriers, one hyperlocal; the customer chose air and paid
+// 80 for it.
+QJsonObject orderCourierRates(double surfaceFee = 50)
+{
+    QJsonObject rates = orderActionsJson(R"({"status":true,"data":{
+        "normal":{"couriers":[
+            {"courier_id":11,"courier_name":"BlueDart Air","rate":95,"mode":"air","estimated_days":1},
+            {"courier_id":12,"courier_name":"Delhivery","rate":60,"mode":"surface","estimated_days":1}],
+          "modes":{"air":{"courier_id":11,"rate":95,"customer_fee":80},
+                   "surface":{"courier_id":12,"rate":60,"customer_fee":50}}},
+        "hyperlocal":{"couriers":[{"courier_id":21,"courier_name":"Dunzo","rate":45}]},
+        "customer_speed":"air","paid_delivery_charge":80}})");
+    QJsonObject data = rates.value("data").toObject();
+    QJsonObject normal = data.value("normal").toObject();
+    QJsonObject modes = normal.value("modes").toObject();
+    QJsonObject surface = modes.value("surface").toObject();
+    surface.insert("customer_fee", surfaceFee);
+    modes.insert("surface", surface);
+    normal.insert("modes", modes);
+    data.insert("normal", normal);
+    rates.insert("data", data);
+    return rates;
+}
+
+QStringList orderCourierLabels(const QVariantMap& card, const QString& group)
+{
+    QStringList labels;
+    for (const QVariant& control : card.value(group).toList())
+        labels << control.toMap().value("label").toString();
+    return labels;
+}
+
+void orderCourierMode(const QString& mode)
+{
+    Settings settings;
+    settings.deliveryMode = mode;
+    AppConfig::initializeSettings(settings);
+}
 } // namespace
+
+// Records the addresses the system would open.
+class OrderCourierUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 // The order page's actions over the real print manager, printer provider,
 // print tracking, orders controller and approval flow, against a fake back
@@ -188,7 +263,572 @@ class TestOrderActions : public QObject {
         QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
+    // ------------------------------------------------------- courier card
+
+    OrderCourierUrlCatcher courierUrls;
+
+    void showCourierOrder(const QJsonObject& order)
+    {
+        office->on("GET", kOrderCourierShow, FakeResponse::json({ { "data", order } }));
+        QCoro::waitFor(orders->fetchOrderDetails(905));
+        QVERIFY2(orders->hasSelectedOrder(), qPrintable(orders->detailsError()));
+        QTRY_VERIFY(!orders->shiprocketRatesLoading());
+    }
+
 private slots:
+    void initTestCase()
+    {
+        for (const char* scheme : { "http", "https", "file", "javascript", "ftp" })
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &courierUrls, "open");
+    }
+    void cleanupTestCase()
+    {
+        for (const char* scheme : { "http", "https", "file", "javascript", "ftp" })
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+
+    // When the rates are asked for: opening an order always does it for a
+    // delivery order without a shipment, a reload only in "shiprocket" mode.
+    void courierRatesWhenOpened_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("byOpening");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("opened, self-managed") << "self_managed" << true << 1;
+        QTest::newRow("opened, shiprocket") << "shiprocket" << true << 1;
+        QTest::newRow("reloaded, shiprocket") << "shiprocket" << false << 1;
+        QTest::newRow("reloaded, self-managed") << "self_managed" << false << 0;
+    }
+    void courierRatesWhenOpened()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, byOpening);
+        QFETCH(int, expected);
+        orderCourierMode(mode);
+        office->on("GET", kOrderCourierShow, FakeResponse::json({ { "data", orderCourierOrder() } }));
+        office->on("GET", kOrderCourierRates, FakeResponse::json(orderCourierRates()));
+        if (byOpening) {
+            Order row;
+            row.id = 905;
+            QCoro::waitFor(orders->viewOrderDetails(row));
+        } else {
+            QCoro::waitFor(orders->fetchOrderDetails(905));
+        }
+        QVERIFY(orders->hasSelectedOrder());
+        QTRY_COMPARE(office->requestsTo(kOrderCourierRates).size(), expected);
+        QTRY_VERIFY(!orders->shiprocketRatesLoading());
+        // A booked order asks for none.
+        office->clearRequests();
+        office->on("GET", kOrderCourierShow,
+            FakeResponse::json({ { "data", orderCourierBooked(QJsonObject { { "status", "booked" } }) } }));
+        QCoro::waitFor(orders->fetchOrderDetails(905));
+        QCOMPARE(office->requestsTo(kOrderCourierRates).size(), 0);
+    }
+
+    // The rates answers as the shipment card shows them.
+    void courierRatesAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("standard");
+        QTest::addColumn<QStringList>("hyperlocal");
+        QTest::newRow("both lists") << QJsonDocument(orderCourierRates()).toJson() << 200 << "choices" << ""
+                                    << QStringList { "BlueDart Air · ₹95 · Air · 1 day", "Delhivery · ₹60 · Surface · 1 day" }
+                                    << QStringList { "Dunzo · ₹45" };
+        QTest::newRow("both empty")
+            << QByteArray(R"({"status":true,"data":{"normal":{"couriers":[]},"hyperlocal":{"couriers":[]}}})")
+            << 200 << "plain" << "" << QStringList() << QStringList();
+        QTest::newRow("not enabled, any case")
+            << QByteArray(R"({"status":false,"message":"Exception: Shiprocket is NOT Enabled for this outlet"})")
+            << 422 << "plain" << "" << QStringList() << QStringList();
+        QTest::newRow("server error") << QByteArray(R"({"message":"Exception: Courier service down"})") << 500
+                                      << "error" << "Courier service down" << QStringList() << QStringList();
+        QTest::newRow("no message") << QByteArray(R"({"status":false})") << 200 << "error"
+                                    << "Failed to get shipping rates" << QStringList() << QStringList();
+    }
+    void courierRatesAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        QFETCH(QString, state);
+        QFETCH(QString, error);
+        QFETCH(QStringList, standard);
+        QFETCH(QStringList, hyperlocal);
+        orderCourierMode("shiprocket");
+        FakeResponse response = FakeResponse::json(QJsonDocument::fromJson(answer).object(), status);
+        office->on("GET", kOrderCourierRates, response);
+        OrderCourierCard card(orders.get());
+        showCourierOrder(orderCourierOrder());
+        QVERIFY(card.labelShown() && card.shipmentShown());
+        QCOMPARE(card.card().value("state").toString(), state);
+        QCOMPARE(orders->shiprocketRatesError(), error);
+        QCOMPARE(orderCourierLabels(card.card(), "standard"), standard);
+        QCOMPARE(orderCourierLabels(card.card(), "hyperlocal"), hyperlocal);
+        if (state == QLatin1String("error")) {
+            // Retry asks again.
+            office->on("GET", kOrderCourierRates, FakeResponse::json(orderCourierRates()));
+            card.retry();
+            QCOMPARE(card.card().value("state").toString(), QStringLiteral("loading"));
+            QTRY_COMPARE(card.card().value("state").toString(), QStringLiteral("choices"));
+        }
+    }
+
+    void courierControlTexts_data()
+    {
+        QTest::addColumn<QByteArray>("courier");
+        QTest::addColumn<bool>("standard");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("surface, a day") << QByteArray(R"({"courier_name":"X","rate":60,"mode":"surface","estimated_days":1})")
+                                        << true << "X · ₹60 · Surface · 1 day";
+        QTest::newRow("rate as received") << QByteArray(R"({"courier_name":"X","rate":45.5,"mode":"air"})") << true
+                                          << "X · ₹45.5 · Air";
+        QTest::newRow("days cut") << QByteArray(R"({"courier_name":"X","rate":70,"estimated_days":2.7})") << true
+                                  << "X · ₹70 · 2 days";
+        QTest::newRow("no name, no rate") << QByteArray(R"({"mode":"ground","estimated_days":0})") << true << "Courier";
+        QTest::newRow("hyperlocal") << QByteArray(R"({"courier_name":"Dunzo","rate":45,"mode":"air"})") << false
+                                    << "Dunzo · ₹45";
+    }
+    void courierControlTexts()
+    {
+        QFETCH(QByteArray, courier);
+        QFETCH(bool, standard);
+        QFETCH(QString, text);
+        const QJsonObject c = QJsonDocument::fromJson(courier).object();
+        QCOMPARE(standard ? OrderCourierCard::standardLabel(c) : OrderCourierCard::hyperlocalLabel(c), text);
+    }
+
+    // The speed check of a standard courier: customer chose air, paid 80.
+    void courierSpeedCheck_data()
+    {
+        QTest::addColumn<double>("surfaceFee");
+        QTest::addColumn<int>("courier");
+        QTest::addColumn<QString>("message");
+        const QString head = QStringLiteral("The customer chose Air and paid ₹80.00 for delivery. Surface costs the customer ");
+        QTest::newRow("refund") << 50.0 << 1
+                                << head + "₹50.00. The customer paid ₹30.00 more than this option — refund or credit that difference.";
+        QTest::newRow("collect") << 100.0 << 1 << head + "₹100.00. Collect ₹20.00 more from the customer.";
+        QTest::newRow("within half a paisa") << 80.004 << 1 << head + "₹80.00. There is no fee difference.";
+        QTest::newRow("the customer's speed") << 50.0 << 0 << QString();
+    }
+    void courierSpeedCheck()
+    {
+        QFETCH(double, surfaceFee);
+        QFETCH(int, courier);
+        QFETCH(QString, message);
+        const QJsonObject data = orderCourierRates(surfaceFee).value("data").toObject();
+        const QJsonObject chosen = data.value("normal").toObject().value("couriers").toArray().at(courier).toObject();
+        QCOMPARE(OrderCourierCard::speedChangeMessage(data, chosen), message);
+    }
+
+    // Booking from the card: what is posted, the controls while it runs and
+    // what a failure shows.
+    void courierBooking_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("failure");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("plain") << "" << -1 << QByteArray(R"({"courier_id":null,"delivery_type":"normal"})")
+                               << QByteArray() << "";
+        QTest::newRow("hyperlocal at once") << "hyperlocal" << 0
+                                            << QByteArray(R"({"courier_id":21,"delivery_type":"hyperlocal","freight":45})")
+                                            << QByteArray() << "";
+        QTest::newRow("the customer's speed") << "normal" << 0
+                                              << QByteArray(R"({"courier_id":11,"delivery_type":"normal","freight":95})")
+                                              << QByteArray() << "";
+        QTest::newRow("refused with a message") << "hyperlocal" << 0
+                                                << QByteArray(R"({"courier_id":21,"delivery_type":"hyperlocal","freight":45})")
+                                                << QByteArray(R"({"status":false,"message":"Exception: Pincode not serviceable"})")
+                                                << "Pincode not serviceable";
+        QTest::newRow("refused bare") << "hyperlocal" << 0
+                                      << QByteArray(R"({"courier_id":21,"delivery_type":"hyperlocal","freight":45})")
+                                      << QByteArray(R"({"status":false})") << "Failed to book delivery";
+    }
+    void courierBooking()
+    {
+        QFETCH(QString, group);
+        QFETCH(int, index);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, failure);
+        QFETCH(QString, error);
+        orderCourierMode("shiprocket");
+        office->on("GET", kOrderCourierRates,
+            group.isEmpty() ? FakeResponse::json(orderActionsJson(R"({"status":true,"data":{}})"))
+                            : FakeResponse::json(orderCourierRates()));
+        OrderCourierCard card(orders.get());
+        showCourierOrder(orderCourierOrder());
+        FakeResponse answer = failure.isEmpty() ? FakeResponse::json(orderActionsJson(R"({"status":true})"))
+                                                : FakeResponse::json(QJsonDocument::fromJson(failure).object());
+        answer.held = true;
+        office->on("POST", kOrderCourierBook, answer);
+        if (group.isEmpty())
+            card.bookPlain();
+        else
+            card.chooseCourier(group, index);
+        QTRY_COMPARE(office->requestsTo(kOrderCourierBook).size(), 1);
+        QCOMPARE(office->requestsTo(kOrderCourierBook).first().json(), QJsonDocument::fromJson(body).object());
+        // While it runs every control rests and the chosen one says so.
+        QVERIFY(orders->shiprocketBooking());
+        if (group.isEmpty()) {
+            QCOMPARE(card.card().value("plainText").toString(), QStringLiteral("Booking…"));
+        } else {
+            for (const QString& g : { QStringLiteral("standard"), QStringLiteral("hyperlocal") }) {
+                const QVariantList controls = card.card().value(g).toList();
+                for (int i = 0; i < controls.size(); ++i) {
+                    const QVariantMap control = controls.at(i).toMap();
+                    const bool chosen = (g == QLatin1String("standard")) == (group == QLatin1String("normal")) && i == index;
+                    QVERIFY2(!control.value("enabled").toBool(), qPrintable(g));
+                    QCOMPARE(control.value("label").toString() == QStringLiteral("Booking…"), chosen);
+                }
+            }
+        }
+        card.chooseCourier("hyperlocal", 0); // nothing while one runs
+        office->on("GET", kOrderCourierShow,
+            FakeResponse::json({ { "data", orderCourierBooked(QJsonObject { { "status", "booked" } }) } }));
+        office->releaseHeld();
+        QTRY_VERIFY(!orders->shiprocketBooking());
+        QCOMPARE(office->requestsTo(kOrderCourierBook).size(), 1);
+        QCOMPARE(orders->shiprocketBookingCourierId(), 0);
+        QCOMPARE(orders->shiprocketBookError(), error);
+        QCOMPARE(card.card().value("state").toString(), error.isEmpty() ? QStringLiteral("booked") : QStringLiteral("choices"));
+        QCOMPARE(office->requestsTo(kOrderCourierShow).size(), error.isEmpty() ? 2 : 1);
+    }
+
+    // Another speed than the customer's asks first; "Go back" leaves all as
+    // it was, "Confirm & Book" books the courier.
+    void courierSpeedQuestion()
+    {
+        orderCourierMode("shiprocket");
+        office->on("GET", kOrderCourierRates, FakeResponse::json(orderCourierRates()));
+        office->on("POST", kOrderCourierBook, FakeResponse::json(orderActionsJson(R"({"status":true})")));
+        OrderCourierCard card(orders.get());
+        showCourierOrder(orderCourierOrder());
+        const QVariantMap before = card.card();
+        card.chooseCourier("normal", 1);
+        QVERIFY(card.speedQuestion().endsWith(
+            "refund or credit that difference.\n\nConfirm that the customer agrees, then book."));
+        card.dismissSpeedChange();
+        QVERIFY(card.speedQuestion().isEmpty());
+        QCOMPARE(card.card(), before);
+        QVERIFY(!orders->shiprocketBooking());
+        card.chooseCourier("normal", 1);
+        card.confirmSpeedChange();
+        QTRY_VERIFY(!orders->shiprocketBooking());
+        QCOMPARE(office->requestsTo(kOrderCourierBook).size(), 1);
+        QCOMPARE(office->requestsTo(kOrderCourierBook).first().json(),
+            orderActionsJson(R"({"courier_id":12,"delivery_type":"normal","freight":60})"));
+    }
+
+    // The booked shipment's rows, badge and whether it may be cancelled.
+    void courierBookedShipment_data()
+    {
+        QTest::addColumn<QByteArray>("shipment");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("canCancel");
+        QTest::newRow("finding rider")
+            << QByteArray(R"({"status":"awb_pending","order_id":"SR-77","courier_name":"Delhivery","freight":60,"booked_at":"2025-06-02 10:00"})")
+            << "Finding Rider" << "#2196F3"
+            << QStringList { "SR Order #=SR-77", "AWB No.=Yet to Assign/pending", "Carrier=Delhivery",
+                   "Delivery Cost=60.00", "Booked At=2025-06-02 10:00" }
+            << true;
+        QTest::newRow("no status") << QByteArray(R"({"awb_code":"AWB123","freight":45.5})") << "Unknown" << "#757575"
+                                   << QStringList { "AWB No.=AWB123/awb", "Delivery Cost=45.50" } << true;
+        QTest::newRow("as sent") << QByteArray(R"({"status":"rto_initiated","awb_code":"A1"})") << "rto_initiated"
+                                 << "#757575" << QStringList { "AWB No.=A1/awb" } << true;
+        QTest::newRow("delivered") << QByteArray(R"({"status":"delivered","awb_code":"A1"})") << "Delivered" << "#4CAF50"
+                                   << QStringList { "AWB No.=A1/awb" } << false;
+        QTest::newRow("cancelled") << QByteArray(R"({"status":"cancelled","dispatched_at":"11:30"})") << "Cancelled"
+                                   << "#F44336" << QStringList { "AWB No.=Yet to Assign/pending", "Dispatched At=11:30" }
+                                   << false;
+    }
+    void courierBookedShipment()
+    {
+        QFETCH(QByteArray, shipment);
+        QFETCH(QString, badge);
+        QFETCH(QString, colour);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, canCancel);
+        orderCourierMode("shiprocket");
+        OrderCourierCard card(orders.get());
+        showCourierOrder(orderCourierBooked(QJsonDocument::fromJson(shipment).object()));
+        QCOMPARE(office->requestsTo(kOrderCourierRates).size(), 0);
+        const QVariantMap c = card.card();
+        QCOMPARE(c.value("state").toString(), QStringLiteral("booked"));
+        QCOMPARE(c.value("badge").toMap().value("text").toString(), badge);
+        QCOMPARE(c.value("badge").toMap().value("color").toString(), colour);
+        QStringList shown;
+        for (const QVariant& row : c.value("rows").toList()) {
+            const QVariantMap r = row.toMap();
+            const QString kind = r.value("kind").toString();
+            shown << r.value("label").toString() + "=" + r.value("value").toString() + (kind.isEmpty() ? QString() : "/" + kind);
+        }
+        QCOMPARE(shown, rows);
+        QCOMPARE(c.value("canCancel").toBool(), canCancel);
+        QVERIFY(!c.value("canTrack").toBool());
+    }
+
+    // Cancel asks first, posts a null reason, drops the rates and reloads,
+    // which prices the order again; Refresh shows four of the events and a
+    // failed one changes nothing.
+    void courierCancelAndTracking()
+    {
+        orderCourierMode("shiprocket");
+        const QJsonObject booked = orderCourierBooked(orderActionsJson(R"({"status":"booked","awb_code":"AWB9"})"));
+        OrderCourierCard card(orders.get());
+        showCourierOrder(booked);
+        QJsonArray events;
+        for (int i = 1; i <= 6; ++i)
+            events.append(QJsonObject { { i == 2 ? "status" : "activity", QStringLiteral("Event %1").arg(i) },
+                { "location", i == 1 ? "Hub A" : "" }, { "date", QStringLiteral("2025-06-0%1").arg(i) } });
+        office->on("GET", kOrderCourierTrack,
+            FakeResponse::json({ { "status", true }, { "data", QJsonObject { { "activities", events } } } }));
+        QCoro::waitFor(orders->refreshShiprocketTracking(905));
+        QCOMPARE(office->requestsTo(kOrderCourierShow).size(), 2);
+        const QVariantList shown = card.card().value("activities").toList();
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.at(0).toMap(), (QVariantMap { { "text", "Event 1" }, { "location", "Hub A" }, { "date", "2025-06-01" } }));
+        QCOMPARE(shown.at(1).toMap().value("text").toString(), QStringLiteral("Event 2"));
+        // A failed refresh: no message, no reload, the events stay.
+        office->on("GET", kOrderCourierTrack, FakeResponse::failure(500, "down"));
+        QCoro::waitFor(orders->refreshShiprocketTracking(905));
+        QCOMPARE(office->requestsTo(kOrderCourierShow).size(), 2);
+        QCOMPARE(card.card().value("activities").toList().size(), 4);
+        QVERIFY(AppSnackbar::instance().message().isEmpty());
+
+        // "No, Keep It" sends nothing.
+        card.askCancel();
+        QVERIFY(card.cancelAsked());
+        card.answerCancel(false);
+        QVERIFY(!card.cancelAsked());
+        QVERIFY(office->requestsTo(kOrderCourierCancel).isEmpty());
+        // A refused cancel keeps the shipment and says why.
+        office->on("POST", kOrderCourierCancel, FakeResponse::json(orderActionsJson(R"({"status":false})")));
+        card.askCancel();
+        card.answerCancel(true);
+        QTRY_VERIFY(!orders->shiprocketCancelling());
+        QCOMPARE(card.card().value("cancelError").toString(), QStringLiteral("Failed to cancel delivery"));
+        QCOMPARE(card.card().value("state").toString(), QStringLiteral("booked"));
+        // Yes, Cancel.
+        office->on("POST", kOrderCourierCancel, FakeResponse::json(orderActionsJson(R"({"status":true})")));
+        office->on("GET", kOrderCourierShow, FakeResponse::json({ { "data", orderCourierOrder() } }));
+        office->on("GET", kOrderCourierRates, FakeResponse::json(orderCourierRates()));
+        card.askCancel();
+        card.answerCancel(true);
+        QCOMPARE(card.card().value("cancelText").toString(), QStringLiteral("Cancelling…"));
+        QTRY_VERIFY(!orders->shiprocketCancelling());
+        QCOMPARE(office->requestsTo(kOrderCourierCancel).last().json(), orderActionsJson(R"({"reason":null})"));
+        QTRY_COMPARE(office->requestsTo(kOrderCourierRates).size(), 1);
+        QTRY_COMPARE(card.card().value("state").toString(), QStringLiteral("choices"));
+        QVERIFY(card.card().value("activities").toList().isEmpty());
+    }
+
+    // The copy control puts exactly the code on the system clipboard.
+    void courierAwbCopied()
+    {
+        orderCourierMode("shiprocket");
+        OrderCourierCard card(orders.get());
+        showCourierOrder(orderCourierBooked(orderActionsJson(R"({"status":"booked","awb_code":"14327690021"})")));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        card.copyAwb();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("14327690021"));
+    }
+
+    // The label's outcomes, and back-office addresses other than web ones
+    // refused for the label and the tracking link alike.
+    void courierLabelAndLinks_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("opened") << QJsonDocument(QJsonObject { { "status", true }, { "type", "pdf" },
+                                       { "label_url", "https://labels.example/905.pdf" } }).toJson()
+                                << "https://labels.example/905.pdf" << "";
+        QTest::newRow("no address") << QByteArray(R"({"status":true,"type":"pdf"})") << "" << "";
+        QTest::newRow("refused, no message") << QByteArray(R"({"status":false})") << ""
+                                             << "Error|Failed to generate shipping label";
+        QTest::newRow("refused with message") << QByteArray(R"({"status":false,"message":"No AWB yet"})") << ""
+                                              << "Error|No AWB yet";
+        QTest::newRow("file address") << QJsonDocument(QJsonObject { { "status", true }, { "label_url", "file:///etc/passwd" } }).toJson() << ""
+                                      << "Error|Failed to generate shipping label";
+        QTest::newRow("script address") << QJsonDocument(QJsonObject { { "status", true }, { "label_url", "javascript:alert(1)" } }).toJson() << ""
+                                        << "Error|Failed to generate shipping label";
+    }
+    void courierLabelAndLinks()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, opened);
+        QFETCH(QString, notice);
+        orderCourierMode("self_managed");
+        courierUrls.opened.clear();
+        OrderCourierCard card(orders.get());
+        // (an address in a raw string would stop moc: it reads "//" as a comment)
+        showCourierOrder(orderCourierBooked(
+            QJsonObject { { "status", "booked" }, { "tracking_url", "ftp://track.example/1" } }));
+        QVERIFY(card.labelShown() && !card.shipmentShown());
+        FakeResponse held = FakeResponse::json(QJsonDocument::fromJson(answer).object());
+        held.held = true;
+        office->on("GET", kOrderCourierLabel, held);
+        const QString sent = QJsonDocument::fromJson(answer).object().value("label_url").toString();
+        if (!sent.isEmpty() && !sent.startsWith("https://"))
+            QTest::ignoreMessage(QtWarningMsg, qPrintable("[OrderCourier] Refused to open a non-web address: " + sent));
+        auto printing = card.printLabelNow();
+        QTRY_COMPARE(office->requestsTo(kOrderCourierLabel).size(), 1);
+        QVERIFY(card.labelLoading());
+        QCOMPARE(card.card().value("labelText").toString(), QStringLiteral("Generating…"));
+        office->releaseHeld();
+        QCoro::waitFor(std::move(printing));
+        QVERIFY(!card.labelLoading());
+        QCOMPARE(card.card().value("labelText").toString(), QStringLiteral("Print Shipping Label"));
+        QCOMPARE(courierUrls.opened.isEmpty() ? QString() : courierUrls.opened.first().toString(), opened);
+        QCOMPARE(AppSnackbar::instance().message().isEmpty() ? QString() : orderActionsNotice(), notice);
+        // The ftp tracking link goes nowhere.
+        courierUrls.opened.clear();
+        QTest::ignoreMessage(QtWarningMsg, "[OrderCourier] Refused to open a non-web address: ftp://track.example/1");
+        card.track();
+        QVERIFY(courierUrls.opened.isEmpty());
+        QTest::ignoreMessage(QtWarningMsg, "[OrderCourier] Refused to open a non-web address: https:nohost");
+        QVERIFY(!OrderCourierCard::openExternal(QStringLiteral("https:nohost")));
+        QVERIFY(OrderCourierCard::openExternal(QStringLiteral("http://track.example/1")));
+        QCOMPARE(courierUrls.opened, QList<QUrl> { QUrl("http://track.example/1") });
+    }
+
+    // The courier cards as staff see them, step by step: fetching, failed
+    // with Retry, the choices, booking, the speed question, the booked
+    // shipment with its activity, the label generating.
+    void courierCardsOnScreen()
+    {
+        orderCourierMode("shiprocket");
+        OrderCourierCard card(orders.get());
+        FakeResponse heldRates = FakeResponse::failure(500, "Exception: Courier service down");
+        heldRates.held = true;
+        office->on("GET", kOrderCourierRates, heldRates);
+        office->on("GET", kOrderCourierShow, FakeResponse::json({ { "data", orderCourierOrder() } }));
+        QCoro::waitFor(orders->fetchOrderDetails(905));
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline(R"(
+            import QtQuick
+            import QtQuick.Layouts
+            import Brelvo.OrderDetails
+            Rectangle {
+                id: host
+                required property OrderCourierCard courier
+                color: "#F5F5F5"
+                ColumnLayout {
+                    x: 16
+                    y: 16
+                    width: 460
+                    spacing: 24
+                    OrderShippingLabelCard {
+                        Layout.fillWidth: true
+                        courier: host.courier
+                    }
+                    OrderShipmentCard {
+                        Layout.fillWidth: true
+                        courier: host.courier
+                    }
+                }
+                OrderCourierDialogs {
+                    anchors.fill: parent
+                    courier: host.courier
+                }
+            })",
+            { { "courier", QVariant::fromValue(&card) } }, { 492, 720 }));
+        const auto shownText = [&harness](const QString& name) {
+            QQuickItem* item = harness.findInWindow(name);
+            return item && item->isVisible() ? item->findChild<QQuickItem*>("buttonText") ? item->findChild<QQuickItem*>("buttonText")->property("text").toString()
+                                                                                             : item->property("text").toString()
+                                             : QStringLiteral("<hidden>");
+        };
+        harness.settle(100);
+        QVERIFY(harness.findInWindow("ratesLoading")->isVisible());
+        QCOMPARE(shownText("ratesRetry"), QStringLiteral("<hidden>"));
+        orderActionsPng(harness, "shipment_fetching");
+        office->releaseHeld();
+        QTRY_VERIFY(!orders->shiprocketRatesLoading());
+        harness.settle(50);
+        QCOMPARE(shownText("ratesError"), QStringLiteral("Courier service down"));
+        QCOMPARE(shownText("ratesRetry"), QStringLiteral("Retry"));
+        orderActionsPng(harness, "shipment_failed");
+
+        office->on("GET", kOrderCourierRates, FakeResponse::json(orderCourierRates()));
+        QQuickItem* retry = harness.findInWindow("ratesRetry");
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+            retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+        QTRY_COMPARE(card.card().value("state").toString(), QStringLiteral("choices"));
+        harness.settle(50);
+        QCOMPARE(shownText("normalCourier:1"), QStringLiteral("Delhivery · ₹60 · Surface · 1 day"));
+        QCOMPARE(shownText("hyperlocalCourier:0"), QStringLiteral("Dunzo · ₹45"));
+        orderActionsPng(harness, "shipment_choices");
+
+        // The surface courier asks first.
+        QQuickItem* surface = harness.findInWindow("normalCourier:1");
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+            surface->mapToScene(QPointF(surface->width() / 2, surface->height() / 2)).toPoint());
+        harness.settle(100);
+        QVERIFY(harness.findInWindow("speedDialog")->isVisible());
+        QVERIFY(shownText("speedQuestion").startsWith("The customer chose Air and paid ₹80.00"));
+        orderActionsPng(harness, "shipment_speed_dialog");
+        QQuickItem* goBack = harness.findInWindow("speedGoBack");
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+            goBack->mapToScene(QPointF(goBack->width() / 2, goBack->height() / 2)).toPoint());
+        harness.settle(50);
+        QVERIFY(card.speedQuestion().isEmpty());
+        QVERIFY(office->requestsTo(kOrderCourierBook).isEmpty());
+
+        // The hyperlocal courier books at once; held, every control rests.
+        FakeResponse heldBook = FakeResponse::json(orderActionsJson(R"({"status":true})"));
+        heldBook.held = true;
+        office->on("POST", kOrderCourierBook, heldBook);
+        QQuickItem* dunzo = harness.findInWindow("hyperlocalCourier:0");
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+            dunzo->mapToScene(QPointF(dunzo->width() / 2, dunzo->height() / 2)).toPoint());
+        QTRY_VERIFY(orders->shiprocketBooking());
+        harness.settle(50);
+        QCOMPARE(shownText("hyperlocalCourier:0"), QStringLiteral("Booking…"));
+        QVERIFY(!harness.findInWindow("normalCourier:0")->isEnabled());
+        orderActionsPng(harness, "shipment_booking");
+
+        QJsonArray events;
+        for (int i = 1; i <= 6; ++i)
+            events.append(QJsonObject { { "activity", QStringLiteral("Shipment scan %1").arg(i) },
+                { "location", "Andheri Hub" }, { "date", QStringLiteral("02 Jun, 1%1:00").arg(i) } });
+        office->on("GET", kOrderCourierShow,
+            FakeResponse::json({ { "data", orderCourierBooked(QJsonObject { { "status", "in_transit" },
+                                                { "order_id", "SR-5521" }, { "awb_code", "14327690021" },
+                                                { "courier_name", "Dunzo" }, { "freight", 45 },
+                                                { "booked_at", "02 Jun 2025, 10:05" },
+                                                { "tracking_url", "https://track.example/14327690021" } }) } }));
+        office->on("GET", kOrderCourierTrack,
+            FakeResponse::json({ { "status", true }, { "data", QJsonObject { { "activities", events } } } }));
+        office->releaseHeld();
+        QTRY_VERIFY(!orders->shiprocketBooking());
+        QCoro::waitFor(orders->refreshShiprocketTracking(905));
+        harness.settle(100);
+        QCOMPARE(harness.findInWindow("shipmentBadge")->findChild<QQuickItem*>("markText")->property("text").toString(),
+            QStringLiteral("In Transit"));
+        QVERIFY(harness.findInWindow("activity:3"));
+        QVERIFY(!harness.findInWindow("activity:4"));
+        QCOMPARE(shownText("cancelDelivery"), QStringLiteral("Cancel Delivery"));
+        orderActionsPng(harness, "shipment_booked");
+
+        FakeResponse heldLabel = FakeResponse::json(orderActionsJson(R"({"status":false})"));
+        heldLabel.held = true;
+        office->on("GET", kOrderCourierLabel, heldLabel);
+        card.printLabel();
+        QTRY_VERIFY(card.labelLoading());
+        harness.settle(50);
+        QCOMPARE(shownText("printShippingLabel"), QStringLiteral("Generating…"));
+        orderActionsPng(harness, "shipping_label_generating");
+        office->releaseHeld();
+        QTRY_VERIFY(!card.labelLoading());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void init()
     {
         terminal = std::make_unique<SignedOutTerminal>();

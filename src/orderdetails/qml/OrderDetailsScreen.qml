@@ -19,6 +19,7 @@ Item {
     property OrderPaymentSection payments: null
     property OrderBillActions bills: null
     property OrderCompFlow comp: null
+    property OrderCourierCard courier: null
 
     Rectangle {
         anchors.fill: parent
@@ -163,6 +164,22 @@ Item {
                             preOrder: screen.page.preOrderPanel
                             preOrderActions: screen.page.preOrders
                         }
+                        Repeater {
+                            model: screen.courier !== null && screen.courier.labelShown ? [screen.courier] : []
+                            delegate: OrderShippingLabelCard {
+                                required property var modelData
+                                Layout.fillWidth: true
+                                courier: modelData
+                            }
+                        }
+                        Repeater {
+                            model: screen.courier !== null && screen.courier.shipmentShown ? [screen.courier] : []
+                            delegate: OrderShipmentCard {
+                                required property var modelData
+                                Layout.fillWidth: true
+                                courier: modelData
+                            }
+                        }
                         OrderCancellationCard {
                             visible: screen.page.cancellationReason !== ""
                             Layout.fillWidth: true
@@ -207,5 +224,9 @@ Item {
     OrderPreOrderDialogs {
         anchors.fill: parent
         actions: screen.page.preOrders
+    }
+    OrderCourierDialogs {
+        anchors.fill: parent
+        courier: screen.courier
     }
 }
