@@ -24,7 +24,7 @@ void openDeliveryOrderDetails(const Order& order)
 
 namespace DeliveryRoutes {
 
-QVariantMap deliveryOrdersProperties(const QVariant&)
+DeliveryOrdersController* deskController()
 {
     ServiceRegistry& registry = ServiceRegistry::instance();
     auto* controller = registry.find<DeliveryOrdersController>();
@@ -32,7 +32,12 @@ QVariantMap deliveryOrdersProperties(const QVariant&)
         controller = registry.put(new DeliveryOrdersController, { .permanent = true });
         controller->setDetailsOpener(&openDeliveryOrderDetails);
     }
-    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+    return controller;
+}
+
+QVariantMap deliveryOrdersProperties(const QVariant&)
+{
+    return { { QStringLiteral("controller"), QVariant::fromValue(deskController()) } };
 }
 
 }

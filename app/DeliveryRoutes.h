@@ -5,6 +5,11 @@
 
 // The delivery desk's route: its controller, found in the registry or made
 // there once and kept for the life of the terminal.
+class DeliveryOrdersController;
+
 namespace DeliveryRoutes {
 QVariantMap deliveryOrdersProperties(const QVariant& arguments);
+// The registered desk controller, registered for good when first asked for
+// (its loads start then).
+DeliveryOrdersController* deskController();
 }

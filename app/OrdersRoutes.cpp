@@ -7,6 +7,8 @@
 #include "ApiService.h"
 #include "CatalogueStore.h"
 #include "DatabaseService.h"
+#include "DeliveryCourierDesk.h"
+#include "DeliveryRoutes.h"
 #include "DiningSectionsController.h"
 #include "OrderBillActions.h"
 #include "OrderCancellation.h"
@@ -65,7 +67,14 @@ QVariantMap ordersListProperties(const QVariant&)
     };
     tabPeers.orders = [] { return ServiceRegistry::instance().find<OrdersController>(); };
     tabPeers.auth = [] { return ServiceRegistry::instance().find<AuthController>(); };
-    screen->setPreOrderTab(new PreOrdersTab(preOrders, std::move(tabPeers), screen));
+    auto* preOrderTab = new PreOrdersTab(preOrders, std::move(tabPeers), screen);
+    screen->setPreOrderTab(preOrderTab);
+    // The delivery desk as registered, or a new one kept registered; its
+    // courier controls go on the delivery pre-orders, its weight
+    // confirmation over the screen.
+    auto* courierDesk = new DeliveryCourierDesk(DeliveryRoutes::deskController(), screen);
+    preOrderTab->setCourierDesk(courierDesk);
+    screen->setCourierDesk(courierDesk);
     return { { QStringLiteral("controller"), QVariant::fromValue(screen) } };
 }
 

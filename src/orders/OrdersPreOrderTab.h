@@ -18,4 +18,6 @@ public:
     virtual QUrl content() const = 0;
     // Loads the pre-orders again; not waited for.
     Q_INVOKABLE virtual void refresh() = 0;
+    // Whether the screen shows the tab now.
+    virtual void setShown(bool shown) { Q_UNUSED(shown) }
 };

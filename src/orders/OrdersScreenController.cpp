@@ -68,12 +68,24 @@ OrdersScreenController::OrdersScreenController(OrdersController* orders, AuthCon
     if (m_relay)
         connect(m_relay, &OrdersRelayTab::changed, this, &OrdersScreenController::tabsChanged);
     m_draftLoader = new DraftOrderLoader(m_navigation.replaceAll, this);
+    // The pre-order tab hears whether it is shown (it prices its delivery
+    // pre-orders only then).
+    connect(this, &OrdersScreenController::tabsChanged, this, [this] {
+        if (m_preOrderTab)
+            m_preOrderTab->setShown(showPreOrders());
+    });
     rebuildRows();
 }
 
 void OrdersScreenController::setPreOrderTab(OrdersPreOrderTab* tab)
 {
     m_preOrderTab = tab;
+    emit tabsChanged();
+}
+
+void OrdersScreenController::setCourierDesk(OrdersCourierDesk* desk)
+{
+    m_courierDesk = desk;
     emit tabsChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "AuthController.h"
 #include "CombinedKotPrint.h"
 #include "OrderCancellation.h"
+#include "OrdersCourierDesk.h"
 #include "DraftOrderLoader.h"
 #include "OrdersPreOrderTab.h"
 #include "OrdersRelayTab.h"
@@ -34,6 +35,7 @@ class OrdersScreenController : public QObject {
     Q_PROPERTY(CombinedKotPrint* groupKot READ groupKot CONSTANT)
     Q_PROPERTY(DraftOrderLoader* draftLoader READ draftLoader CONSTANT)
     Q_PROPERTY(OrdersPreOrderTab* preOrderTab READ preOrderTab NOTIFY tabsChanged)
+    Q_PROPERTY(OrdersCourierDesk* courierDesk READ courierDesk NOTIFY tabsChanged)
     Q_PROPERTY(bool preOrdersOn READ preOrdersOn NOTIFY tabsChanged)
     Q_PROPERTY(bool showPreOrders READ showPreOrders NOTIFY tabsChanged)
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
@@ -75,6 +77,9 @@ public:
     DraftOrderLoader* draftLoader() const { return m_draftLoader; }
     OrdersPreOrderTab* preOrderTab() const { return m_preOrderTab; }
     void setPreOrderTab(OrdersPreOrderTab* tab);
+    // The delivery desk's courier controls; its overlay lies over the screen.
+    OrdersCourierDesk* courierDesk() const { return m_courierDesk; }
+    void setCourierDesk(OrdersCourierDesk* desk);
     // The POS setting "pre_order_enabled", exactly true, and a tab to show.
     bool preOrdersOn() const;
     bool showPreOrders() const { return m_showPreOrders && !showCloudKitchen() && preOrdersOn(); }
@@ -149,6 +154,7 @@ private:
     CombinedKotPrint* m_groupKot = nullptr;
     DraftOrderLoader* m_draftLoader = nullptr;
     QPointer<OrdersPreOrderTab> m_preOrderTab;
+    QPointer<OrdersCourierDesk> m_courierDesk;
     bool m_showPreOrders = false;
     Navigation m_navigation;
     bool m_retail = false;

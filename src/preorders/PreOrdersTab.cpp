@@ -1,5 +1,6 @@
 #include "PreOrdersTab.h"
 
+#include "AppConfig.h"
 #include "AppSnackbar.h"
 #include "AuthController.h"
 #include "OrderNumbers.h"
@@ -42,6 +43,7 @@ PreOrdersTab::PreOrdersTab(PreOrderController* controller, Peers peers, QObject*
 {
     if (m_controller) {
         connect(m_controller, &PreOrderController::preOrdersChanged, this, &PreOrdersTab::rebuildRows);
+        connect(m_controller, &PreOrderController::preOrdersChanged, this, &PreOrdersTab::priceShownOrders);
         connect(m_controller, &PreOrderController::isLoadingChanged, this, &PreOrdersTab::flagsChanged);
         connect(m_controller, &PreOrderController::isSavingChanged, this, &PreOrdersTab::flagsChanged);
     }
@@ -57,6 +59,39 @@ void PreOrdersTab::refresh()
 {
     if (m_controller)
         m_controller->fetchPreOrders();
+}
+
+void PreOrdersTab::setShown(bool shown)
+{
+    m_shown = shown;
+}
+
+void PreOrdersTab::setCourierDesk(OrdersCourierDesk* desk)
+{
+    if (m_courier)
+        disconnect(m_courier, nullptr, this, nullptr);
+    m_courier = desk;
+    if (m_courier)
+        connect(m_courier, &OrdersCourierDesk::controlsChanged, this, &PreOrdersTab::rebuildRows);
+    rebuildRows();
+}
+
+void PreOrdersTab::priceShownOrders()
+{
+    if (m_shown && m_courier && m_controller)
+        m_courier->fetchRatesForOrders(m_controller->preOrders(), true);
+}
+
+void PreOrdersTab::pressCourier(const QString& key)
+{
+    const auto order = rowByKey(key);
+    if (!order || !m_courier)
+        return;
+    QPointer<PreOrdersTab> self(this);
+    m_courier->press(*order, [self] {
+        if (self)
+            self->refresh();
+    });
 }
 
 QString PreOrdersTab::money(double amount)
@@ -139,7 +174,11 @@ void PreOrdersTab::rebuildRows()
             { QStringLiteral("canConfirm"), server && !o.preorderConfirmedAt },
             { QStringLiteral("collectLabel"),
                 collectable ? QStringLiteral("Collect Balance \u20B9") + PreOrderRows::moneyText(balance) : QString() },
-            { QStringLiteral("canChangeStatus"), server } });
+            { QStringLiteral("canChangeStatus"), server },
+            { QStringLiteral("courier"),
+                m_courier && server && o.orderType == 5 && AppConfig::deliveryMode() == QLatin1String("shiprocket")
+                    ? m_courier->bookingControl(o)
+                    : QVariantMap() } });
     }
     emit rowsChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Order.h"
+#include "OrdersCourierDesk.h"
 #include "OrdersPreOrderTab.h"
 
 #include <QPointer>
@@ -52,6 +53,9 @@ public:
 
     QUrl content() const override;
     void refresh() override;
+    void setShown(bool shown) override;
+    // The delivery desk's courier control of delivery pre-orders.
+    void setCourierDesk(OrdersCourierDesk* desk);
 
     QVariantList rows() const { return m_rows; }
     QString countText() const;
@@ -80,6 +84,9 @@ public:
     // "Collect": a rejected amount keeps the dialog open with its error.
     Q_INVOKABLE void collect(const QString& amountText, int paymentMethod, const QString& transactionNo);
     Q_INVOKABLE void closeDialog();
+    // The courier control of a delivery pre-order: books or asks to cancel;
+    // a changed booking reloads the pre-orders.
+    Q_INVOKABLE void pressCourier(const QString& key);
 
     QCoro::Task<bool> confirmRow(QString key);
     QCoro::Task<bool> changeRowStatus(int status);
@@ -98,7 +105,11 @@ private:
     std::optional<Order> rowByKey(const QString& key) const;
     bool mayCancel() const;
 
+    void priceShownOrders();
+
     QPointer<PreOrderController> m_controller;
+    QPointer<OrdersCourierDesk> m_courier;
+    bool m_shown = false;
     Peers m_peers;
     QString m_search;
     QVariantList m_rows;

@@ -1,9 +1,13 @@
+#include "AppConfig.h"
 #include "AuthController.h"
+#include "DeliveryCourierDesk.h"
+#include "DeliveryOrdersController.h"
 #include "OrdersController.h"
 #include "OrdersScreenController.h"
 #include "PreOrderFixture.h"
 #include "PreOrdersTab.h"
 #include "QmlScreenHarness.h"
+#include "Settings.h"
 #include "StoreInfoManager.h"
 
 #include <QCoro/QCoroTask>
@@ -12,6 +16,8 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <memory>
@@ -115,6 +121,72 @@ private slots:
         tab.reset();
         StoreInfoManager::reset();
         f.stop();
+    }
+
+    // The delivery desk's courier control on delivery pre-orders: priced
+    // while the tab shows, only the missing ones again; "Book" opens the
+    // desk's weight confirmation and a booking or a cancel reloads the
+    // pre-orders.
+    void courierControlOfDeliveryPreOrders()
+    {
+        Settings settings;
+        settings.deliveryMode = QStringLiteral("shiprocket");
+        AppConfig::initializeSettings(settings);
+        QJsonObject open = preOrderRow(21, "U21");
+        open.insert("order_type", 5);
+        QJsonObject booked = preOrderRow(22, "U22");
+        booked.insert("order_type", 5);
+        booked.insert("shiprocket_status", "booked");
+        booked.insert("shiprocket_awb_code", "AWB22");
+        const QJsonObject takeaway = preOrderRow(23, "U23");
+        const QString rates = QStringLiteral("/admin/shiprocket/rates/pos-order/21");
+        f.fake().on("GET", rates,
+            FakeResponse::json(QJsonDocument::fromJson(R"({"status":true,"data":{"weight_kg":1.2,
+                "normal":{"serviceable":true,"couriers":[{"courier_id":12,"courier_name":"Delhivery","rate":45}]}}})")
+                    .object()));
+        DeliveryOrdersController desk([](const QUrl&) { return true; });
+        DeliveryCourierDesk courier(&desk);
+        tab->setCourierDesk(&courier);
+        // Not shown: nothing is priced.
+        f.load({ open, booked, takeaway });
+        QCOMPARE(sent(rates).size(), 0);
+        const auto control = [this](const QString& key) {
+            for (const QVariant& r : tab->rows())
+                if (r.toMap().value("key").toString() == key)
+                    return r.toMap().value("courier").toMap().value("label").toString();
+            return QStringLiteral("<no row>");
+        };
+        QCOMPARE(control("21"), QStringLiteral("Book"));
+        QCOMPARE(control("22"), QStringLiteral("Cancel Delivery"));
+        QCOMPARE(control("23"), QString());
+        tab->setShown(true);
+        f.load({ open, booked, takeaway });
+        QTRY_COMPARE(control("21"), QStringLiteral("Book ₹45.00"));
+        f.load({ open, booked, takeaway });
+        QCOMPARE(sent(rates).size(), 1);
+
+        // Book: the desk's weight confirmation, then the list again.
+        tab->pressCourier("21");
+        QVERIFY(desk.weightModal().open);
+        QCOMPARE(desk.weightModal().weightKg, 1.2);
+        f.fake().on("POST", "/admin/shiprocket/book-delivery/pos-order/21",
+            FakeResponse::json(QJsonObject { { "status", true } }));
+        const qsizetype lists = sent("/admin/pre-order").size();
+        QCoro::waitFor(desk.confirmBooking());
+        QTRY_COMPARE(sent("/admin/pre-order").size(), lists + 1);
+        QVERIFY(!desk.weightModal().open);
+
+        // Cancel: asked first, then posted, then the list again.
+        QSignalSpy asked(&courier, &DeliveryCourierDesk::cancelAsked);
+        f.fake().on("POST", "/admin/shiprocket/cancel-delivery/pos-order/22",
+            FakeResponse::json(QJsonObject { { "status", true } }));
+        tab->pressCourier("22");
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(sent("/admin/shiprocket/cancel-delivery/pos-order/22").isEmpty());
+        courier.confirmCancel();
+        QTRY_COMPARE(sent("/admin/pre-order").size(), lists + 2);
+        QCOMPARE(sent("/admin/shiprocket/cancel-delivery/pos-order/22").size(), 1);
+        tab->setCourierDesk(nullptr);
     }
 
     void rowsCountAndSearch()

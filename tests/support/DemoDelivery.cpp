@@ -33,6 +33,8 @@ struct DemoShipment {
     QString carrier;
     double fee = 0;
     int statusReads = 0;
+    QString bookedCourier; // courier aggregator
+    double freight = 0;
 };
 
 QMap<int, DemoShipment>& demoShipments()
@@ -67,10 +69,7 @@ QJsonObject demoDeliveryRow(const DemoDeliveryOrder& o)
             QJsonObject { { QStringLiteral("address"), QLatin1String(o.address) },
                 { QStringLiteral("city"), QStringLiteral("Portsmouth") },
                 { QStringLiteral("post_code"), QLatin1String(o.postcode) } } } };
-    if (!s.awb.isEmpty())
-        row.insert(QStringLiteral("shiprocket_awb_code"), s.awb);
-    if (!s.status.isEmpty())
-        row.insert(QStringLiteral("shiprocket_status"), s.status);
+    DemoDelivery::dressRow(o.id, row);
     if (!s.partnerStatus.isEmpty())
         row.insert(QStringLiteral("hubrise_delivery_status"), s.partnerStatus);
     if (!s.carrier.isEmpty()) {
@@ -121,31 +120,34 @@ QJsonObject demoSpeeds(double weightKg)
     return { { QStringLiteral("air"),
                  QJsonObject { { QStringLiteral("rate"), 62 + extra }, { QStringLiteral("courier_id"), 24 },
                      { QStringLiteral("courier_name"), QStringLiteral("BlueDart Air") },
-                     { QStringLiteral("estimated_days"), 1 }, { QStringLiteral("customer_fee"), 40 } } },
+                     { QStringLiteral("estimated_days"), 1 }, { QStringLiteral("customer_fee"), 40 },
+                     { QStringLiteral("mode"), QStringLiteral("air") } } },
         { QStringLiteral("surface"),
             QJsonObject { { QStringLiteral("rate"), 38 + extra }, { QStringLiteral("courier_id"), 31 },
                 { QStringLiteral("courier_name"), QStringLiteral("Delhivery Surface") },
-                { QStringLiteral("estimated_days"), 4 }, { QStringLiteral("customer_fee"), 55 } } } };
+                { QStringLiteral("estimated_days"), 4 }, { QStringLiteral("customer_fee"), 55 },
+                { QStringLiteral("mode"), QStringLiteral("surface") } } } };
 }
 
 FakeResponse demoRates(const RecordedRequest& request)
 {
+    // The desk's orders have their own postcodes; the outlet's other
+    // delivery orders go to the town centre.
     const DemoDeliveryOrder* o = demoDeliveryOrder(request.pathParams.value(QStringLiteral("id")).toInt());
-    if (!o)
-        return FakeResponse::json({ { QStringLiteral("status"), false },
-            { QStringLiteral("message"), QStringLiteral("Order not found") } }, 404);
+    const QString postcode = o ? QLatin1String(o->postcode) : QStringLiteral("03801");
     const QJsonObject courier { { QStringLiteral("rate"), 45.5 }, { QStringLiteral("courier_id"), 12 },
         { QStringLiteral("courier_name"), QStringLiteral("Dunzo Rider") } };
     return demoShipAnswer({ { QStringLiteral("weight_kg"), 0.8 },
         { QStringLiteral("branch"), QJsonObject { { QStringLiteral("id"), 1 } } },
-        { QStringLiteral("postcode"), QLatin1String(o->postcode) }, { QStringLiteral("customer_speed"), QStringLiteral("air") },
+        { QStringLiteral("postcode"), postcode }, { QStringLiteral("customer_speed"), QStringLiteral("air") },
         { QStringLiteral("paid_delivery_charge"), 40 },
         { QStringLiteral("hyperlocal"),
             QJsonObject { { QStringLiteral("serviceable"), true }, { QStringLiteral("couriers"), QJsonArray { courier } } } },
         { QStringLiteral("normal"),
             QJsonObject { { QStringLiteral("serviceable"), true },
                 { QStringLiteral("couriers"),
-                    QJsonArray { demoSpeeds(0.8).value(QStringLiteral("surface")) } },
+                    QJsonArray { demoSpeeds(0.8).value(QStringLiteral("surface")),
+                        demoSpeeds(0.8).value(QStringLiteral("air")) } },
                 { QStringLiteral("modes"), demoSpeeds(0.8) } } } });
 }
 
@@ -165,7 +167,36 @@ FakeResponse demoBook(const RecordedRequest& request)
     DemoShipment& s = demoShipments()[demoOrderId(request)];
     s.awb = QStringLiteral("AWB%1").arg(demoOrderId(request) * 13);
     s.status = QStringLiteral("booked");
+    const QJsonObject body = request.json();
+    const bool hyperlocal = body.value(QStringLiteral("delivery_type")).toString() == QLatin1String("hyperlocal");
+    const int courier = body.value(QStringLiteral("courier_id")).toInt();
+    s.bookedCourier = hyperlocal ? QStringLiteral("Dunzo Rider")
+        : courier == 24           ? QStringLiteral("BlueDart Air")
+                                  : QStringLiteral("Delhivery Surface");
+    s.freight = body.value(QStringLiteral("freight")).toDouble(38);
     return demoShipAnswer({}, QStringLiteral("Delivery booked"));
+}
+
+FakeResponse demoShipTrack(const RecordedRequest& request)
+{
+    const DemoShipment s = demoShipments().value(demoOrderId(request));
+    if (s.status.isEmpty())
+        return FakeResponse::json({ { QStringLiteral("status"), false },
+            { QStringLiteral("message"), QStringLiteral("No shipment booked") } }, 404);
+    const char* steps[][3] = { { "Shipment booked", "Brelvo Demo Kitchen", "Today, 09:40" },
+        { "Rider assigned", "Portsmouth", "Today, 09:52" }, { "Picked up", "Brelvo Demo Kitchen", "Today, 10:05" },
+        { "In transit", "Portsmouth Hub", "Today, 10:20" }, { "Out for delivery", "Harbour Lane", "Today, 10:41" } };
+    QJsonArray activities;
+    for (const auto& step : steps)
+        activities.prepend(QJsonObject { { QStringLiteral("activity"), QLatin1String(step[0]) },
+            { QStringLiteral("location"), QLatin1String(step[1]) }, { QStringLiteral("date"), QLatin1String(step[2]) } });
+    return demoShipAnswer({ { QStringLiteral("activities"), activities } });
+}
+
+FakeResponse demoShippingLabel(const RecordedRequest& request)
+{
+    return FakeResponse::json({ { QStringLiteral("status"), true }, { QStringLiteral("type"), QStringLiteral("pdf") },
+        { QStringLiteral("label_url"), QStringLiteral("https://labels.example/%1.pdf").arg(demoOrderId(request)) } });
 }
 
 FakeResponse demoCancel(const RecordedRequest& request)
@@ -254,6 +285,27 @@ QJsonObject settings()
         { QStringLiteral("delivery_screen_enabled"), true }, { QStringLiteral("courier_booking"), true } };
 }
 
+void dress(int orderId, QJsonObject& order)
+{
+    const DemoShipment s = demoShipments().value(orderId);
+    if (s.status.isEmpty())
+        return;
+    order.insert(QStringLiteral("shiprocket"),
+        QJsonObject { { QStringLiteral("status"), s.status }, { QStringLiteral("order_id"), QStringLiteral("SR-%1").arg(orderId) },
+            { QStringLiteral("awb_code"), s.awb }, { QStringLiteral("courier_name"), s.bookedCourier },
+            { QStringLiteral("freight"), s.freight }, { QStringLiteral("booked_at"), QStringLiteral("Today, 09:40") },
+            { QStringLiteral("tracking_url"), QStringLiteral("https://track.example/") + s.awb } });
+}
+
+void dressRow(int orderId, QJsonObject& row)
+{
+    const DemoShipment s = demoShipments().value(orderId);
+    if (!s.awb.isEmpty())
+        row.insert(QStringLiteral("shiprocket_awb_code"), s.awb);
+    if (!s.status.isEmpty())
+        row.insert(QStringLiteral("shiprocket_status"), s.status);
+}
+
 void seed(FakeBackOffice& backOffice)
 {
     reset();
@@ -262,6 +314,8 @@ void seed(FakeBackOffice& backOffice)
     backOffice.on("POST", QStringLiteral("/admin/shiprocket/check-rate"), &demoCheckRate);
     backOffice.on("POST", QStringLiteral("/admin/shiprocket/book-delivery/pos-order/{id}"), &demoBook);
     backOffice.on("POST", QStringLiteral("/admin/shiprocket/cancel-delivery/pos-order/{id}"), &demoCancel);
+    backOffice.on("GET", QStringLiteral("/admin/shiprocket/track/pos-order/{id}"), &demoShipTrack);
+    backOffice.on("GET", QStringLiteral("/admin/pos-order/shipping-label/{id}"), &demoShippingLabel);
     const QString partner = QStringLiteral("/admin/hubrise-delivery/orders/{id}");
     backOffice.on("POST", partner + QStringLiteral("/book"), &demoRequestQuotes);
     backOffice.on("GET", partner + QStringLiteral("/status"), &demoQuoteStatus);

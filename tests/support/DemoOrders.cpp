@@ -1,6 +1,7 @@
 #include "DemoOrders.h"
 
 #include "Clock.h"
+#include "DemoDelivery.h"
 #include "DemoOrderPages.h"
 #include "DemoOrderPayments.h"
 #include "FakeBackOffice.h"
@@ -216,6 +217,7 @@ QJsonObject fullOrder(const DemoOrder& o)
     if (!o.cancellationReason.isEmpty())
         order.insert(QStringLiteral("cancellation_reason"), o.cancellationReason);
     DemoOrderPayments::dress(o.id, order);
+    DemoDelivery::dress(o.id, order);
     return order;
 }
 

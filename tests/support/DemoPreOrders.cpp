@@ -1,6 +1,7 @@
 #include "DemoPreOrders.h"
 
 #include "Clock.h"
+#include "DemoDelivery.h"
 #include "FakeBackOffice.h"
 
 #include <QJsonArray>
@@ -124,8 +125,10 @@ FakeResponse demoPlacePreOrder(const RecordedRequest& request)
 FakeResponse demoPreOrderList(const RecordedRequest&)
 {
     QJsonArray rows;
-    for (const QJsonObject& order : s_demoPreOrders)
+    for (QJsonObject order : s_demoPreOrders) {
+        DemoDelivery::dressRow(order.value(QStringLiteral("id")).toInt(), order);
         rows.append(order);
+    }
     return FakeResponse::json({ { QStringLiteral("data"), rows } });
 }
 } // namespace

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.OrderDetails
+import Brelvo.Orders
 
 // The courier cards' questions: a delivery speed other than the customer's,
 // and cancelling a booked delivery.

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.OrderDetails
+import Brelvo.Orders
 
 // "Shipment": the courier choices of a delivery order not booked yet, or
 // the booked shipment with its tracking and cancel.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.OrderDetails
+import Brelvo.Orders
 
 // "Shipping Label" of a delivery order: one control that asks the back
 // office for the label and opens it.

@@ -365,6 +365,21 @@ Item {
         visible: screen.controller.cancellation.reasonOpen
         cancellation: screen.controller.cancellation
     }
+    // The delivery desk's weight confirmation and cancel question, made
+    // once with the desk it belongs to.
+    Item {
+        id: courierHost
+        objectName: "courierOverlay"
+        anchors.fill: parent
+        property Item content: null
+        Component.onCompleted: {
+            const desk = screen.controller.courierDesk
+            if (!desk)
+                return
+            const maker = Qt.createComponent(desk.overlay)
+            courierHost.content = maker.createObject(courierHost, { "desk": desk }) as Item
+        }
+    }
     OrderBusyOverlay {
         objectName: "ordersBusyOverlay"
         visible: screen.controller.cancellation.loading || screen.controller.groupKot.loading

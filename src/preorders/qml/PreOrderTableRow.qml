@@ -128,6 +128,17 @@ Rectangle {
                 tip: "Change Status"
                 onClicked: row.tab.openStatusDialog(row.modelData.key)
             }
+            OrderCourierButton {
+                objectName: "courierControl"
+                readonly property var form: row.modelData.courier ?? ({})
+                visible: form.label !== undefined
+                anchors.verticalCenter: parent.verticalCenter
+                text: form.label ?? ""
+                busy: form.spinner === true
+                enabled: form.enabled === true
+                tone: form.danger === true ? "#B00020" : "#FF6F00"
+                onClicked: row.tab.pressCourier(row.modelData.key)
+            }
         }
     }
 

@@ -1,0 +1,32 @@
+import QtQuick
+import Brelvo.Delivery
+
+// The desk's weight confirmation and cancel question over another screen
+// that shows its courier controls.
+Item {
+    id: overlay
+    required property DeliveryCourierDesk desk
+    anchors.fill: parent
+
+    DeliveryWeightModal {
+        objectName: "weightModal"
+        anchors.fill: parent
+        controller: overlay.desk.controller
+        question: question
+    }
+    DeliveryQuestionDialog {
+        id: question
+        objectName: "courierQuestion"
+        anchors.fill: parent
+    }
+    Connections {
+        target: overlay.desk
+        function onCancelAsked() {
+            const desk = overlay.desk
+            question.ask("Cancel Delivery",
+                         "Cancel this delivery on ShipRocket? You can book a new one (Normal or Quick) right after.",
+                         "No, Keep It", "Yes, Cancel", "#B00020", false,
+                         function() { desk.confirmCancel() })
+        }
+    }
+}
