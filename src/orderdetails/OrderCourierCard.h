@@ -26,6 +26,7 @@ class OrderCourierCard : public QObject {
     Q_PROPERTY(bool labelShown READ labelShown NOTIFY cardChanged)
     Q_PROPERTY(bool shipmentShown READ shipmentShown NOTIFY cardChanged)
     Q_PROPERTY(bool labelLoading READ labelLoading NOTIFY cardChanged)
+    Q_PROPERTY(QString labelText READ labelText NOTIFY cardChanged)
     Q_PROPERTY(QVariantMap card READ card NOTIFY cardChanged)
     Q_PROPERTY(QString speedQuestion READ speedQuestion NOTIFY speedQuestionChanged)
     Q_PROPERTY(bool cancelAsked READ cancelAsked NOTIFY cancelAskedChanged)
@@ -37,6 +38,8 @@ public:
     bool labelShown() const;
     bool shipmentShown() const;
     bool labelLoading() const;
+    // "Print Shipping Label", or "Generating…" while the label is asked for.
+    QString labelText() const { return m_card.value(QStringLiteral("labelText")).toString(); }
     QVariantMap card() const { return m_card; }
     QString speedQuestion() const { return m_speedQuestion; }
     bool cancelAsked() const { return m_cancelAsked; }

@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Orders
 import Brelvo.Delivery
 
 // The desk's weight confirmation and cancel question over another screen

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.OrderDetails
-import Brelvo.Orders
+import Brelvo.Orders as Orders
 
 // The courier cards' questions: a delivery speed other than the customer's,
 // and cancelling a booked delivery.
@@ -32,13 +32,13 @@ Item {
             RowLayout {
                 Layout.alignment: Qt.AlignRight
                 spacing: 8
-                OrderCourierButton {
+                Orders.OrderCourierButton {
                     objectName: "speedGoBack"
                     text: "Go back"
                     tone: "#616161"
                     onClicked: dialogs.courier.dismissSpeedChange()
                 }
-                OrderCourierButton {
+                Orders.OrderCourierButton {
                     objectName: "speedConfirm"
                     text: "Confirm & Book"
                     filled: true
@@ -66,13 +66,13 @@ Item {
             RowLayout {
                 Layout.alignment: Qt.AlignRight
                 spacing: 8
-                OrderCourierButton {
+                Orders.OrderCourierButton {
                     objectName: "keepDelivery"
                     text: "No, Keep It"
                     tone: "#616161"
                     onClicked: dialogs.courier.answerCancel(false)
                 }
-                OrderCourierButton {
+                Orders.OrderCourierButton {
                     objectName: "confirmCancelDelivery"
                     text: "Yes, Cancel"
                     tone: "#E53935"

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.OrderDetails
-import Brelvo.Orders
+import Brelvo.Orders as Orders
 
 // "Shipment": the courier choices of a delivery order not booked yet, or
 // the booked shipment with its tracking and cancel.
@@ -78,13 +78,13 @@ Rectangle {
             font.pixelSize: 13
             wrapMode: Text.Wrap
         }
-        OrderCourierButton {
+        Orders.OrderCourierButton {
             objectName: "ratesRetry"
             visible: shipment.state === "error"
             text: "Retry"
             onClicked: shipment.courier.retry()
         }
-        OrderCourierButton {
+        Orders.OrderCourierButton {
             objectName: "bookDelivery"
             visible: shipment.state === "plain"
             text: shipment.card.plainText ?? "Book Delivery"
@@ -168,20 +168,20 @@ Rectangle {
             visible: shipment.state === "booked"
             Layout.fillWidth: true
             spacing: 8
-            OrderCourierButton {
+            Orders.OrderCourierButton {
                 objectName: "trackShipment"
                 visible: shipment.card.canTrack === true
                 text: "Track"
                 tone: "#1E88E5"
                 onClicked: shipment.courier.track()
             }
-            OrderCourierButton {
+            Orders.OrderCourierButton {
                 objectName: "refreshTracking"
                 text: "Refresh"
                 tone: "#616161"
                 onClicked: shipment.courier.refresh()
             }
-            OrderCourierButton {
+            Orders.OrderCourierButton {
                 objectName: "cancelDelivery"
                 visible: shipment.card.canCancel === true
                 text: shipment.card.cancelText ?? "Cancel Delivery"
@@ -289,7 +289,7 @@ Rectangle {
             spacing: 8
             Repeater {
                 model: group.controls
-                delegate: OrderCourierButton {
+                delegate: Orders.OrderCourierButton {
                     required property var modelData
                     required property int index
                     objectName: group.group + "Courier:" + index

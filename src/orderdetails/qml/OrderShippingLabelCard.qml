@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.OrderDetails
-import Brelvo.Orders
+import Brelvo.Orders as Orders
 
 // "Shipping Label" of a delivery order: one control that asks the back
 // office for the label and opens it.
@@ -13,9 +13,9 @@ OrderInfoCard {
     title: "Shipping Label"
     icon: "\u{1F3F7}"
 
-    OrderCourierButton {
+    Orders.OrderCourierButton {
         objectName: "printShippingLabel"
-        text: labelCard.courier.card.labelText ?? "Print Shipping Label"
+        text: labelCard.courier.labelText
         busy: labelCard.courier.labelLoading
         enabled: !labelCard.courier.labelLoading
         onClicked: labelCard.courier.printLabel()
