@@ -3,6 +3,7 @@
 #include "AlertSound.h"
 #include "AttentionSources.h"
 #include "FeedSettings.h"
+#include "IncomingRelaySource.h"
 #include "OutletRelayController.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
@@ -23,6 +24,42 @@ public:
 private:
     OutletRelayController* m_relay;
 };
+
+// The relayed orders as the incoming-orders panel lists them.
+class OutletRelayIncoming : public IncomingRelaySource {
+public:
+    explicit OutletRelayIncoming(OutletRelayController* relay)
+        : m_relay(relay)
+    {
+        connect(relay, &OutletRelayController::ordersChanged, this, &IncomingRelaySource::changed);
+    }
+    QVariantList pendingOrders() const override
+    {
+        QVariantList orders;
+        for (const RelayOrder& order : m_relay->pendingOrders()) {
+            QStringList detail;
+            for (const QString& part : { order.sourceText, RelayOrderLabels::orderTypeLabel(order) })
+                if (!part.isEmpty())
+                    detail << part;
+            orders << QVariantMap {
+                { "id", order.id },
+                { "heading", order.branchName.isEmpty() ? QStringLiteral("Brand %1").arg(order.branchId) : order.branchName },
+                { "serial", order.orderSerialNo },
+                { "detail", detail.join(QStringLiteral("  ·  ")) },
+                { "scheduled", order.scheduledLabel().value_or(QString()) },
+                { "itemsText", order.itemsCount ? QString::number(*order.itemsCount) + (*order.itemsCount == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) : QString() },
+                { "total", order.totalDisplay() },
+            };
+        }
+        return orders;
+    }
+    int pendingCount() const override { return m_relay->pendingCount(); }
+    void stopAlert() override { m_relay->stopAlert(); }
+    void resumeAlert() override { m_relay->resumeAlert(); }
+
+private:
+    OutletRelayController* m_relay;
+};
 }
 
 OutletRelayController* outletRelayController(std::shared_ptr<AlertSound> sound, std::shared_ptr<FeedSettings> settings)
@@ -37,6 +74,8 @@ OutletRelayController* outletRelayController(std::shared_ptr<AlertSound> sound, 
     auto* relay = registry.put(new OutletRelayController(std::move(sound), std::move(settings)), { {}, true, {} });
     if (!registry.isRegistered<RelayAttention>())
         registry.put<RelayAttention>(new OutletRelayAttention(relay), { {}, true, {} });
+    if (!registry.isRegistered<IncomingRelaySource>())
+        registry.put<IncomingRelaySource>(new OutletRelayIncoming(relay), { {}, true, {} });
     return relay;
 }
 

@@ -7,6 +7,7 @@ import Brelvo.PreOrders
 import Brelvo.Stock
 import Brelvo.CartPanel
 import Brelvo.Tables
+import Brelvo.Feeds
 
 // The application root: the routed screens (the splash screen first) in one
 // stack that follows the navigator, and the notice messenger.
@@ -117,6 +118,9 @@ Item {
         anchors.fill: parent
     }
     StockAlertsLayer {
+        anchors.fill: parent
+    }
+    IncomingOrdersLayer {
         anchors.fill: parent
     }
     // The manager-approval dialogs, over whichever screen asked.

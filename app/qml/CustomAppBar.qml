@@ -5,6 +5,7 @@ import QtQuick.Window
 import Brelvo.Shell
 import Brelvo.Auth
 import Brelvo.App
+import Brelvo.Feeds
 
 // The bar across the top of a main screen: drawer button and logo, the
 // navigation items with the orange underline, the notification icons, the
@@ -22,6 +23,7 @@ Rectangle {
     signal incomingOrdersRequested()
 
     objectName: "appBar"
+    onIncomingOrdersRequested: IncomingOrders.showAggregatorOrdersPanel()
     height: 70
     color: TC.card
 

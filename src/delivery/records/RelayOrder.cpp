@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "RelayRead.h"
+#include "ScheduledLabel.h"
 
 #include <QLocale>
 
@@ -77,23 +78,7 @@ std::optional<QString> RelayOrder::scheduledLabel(const QDate& today) const
 {
     if (!deliveryTime)
         return std::nullopt;
-    QString iso = *deliveryTime;
-    const qsizetype blank = iso.indexOf(u' ');
-    if (blank >= 0)
-        iso[blank] = u'T';
-    QDateTime when = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    if (!when.isValid())
-        when = QDateTime::fromString(iso, Qt::ISODate);
-    if (!when.isValid())
-        return *deliveryTime;
-    const qint64 days = today.daysTo(when.date());
-    const QLocale en(QLocale::English, QLocale::UnitedStates);
-    const QString hm = en.toString(when.time(), QStringLiteral("HH:mm"));
-    if (days == 0)
-        return QStringLiteral("Today ") + hm;
-    if (days == 1)
-        return QStringLiteral("Tomorrow ") + hm;
-    return en.toString(when.date(), QStringLiteral("ddd d MMM")) + QStringLiteral(", ") + hm;
+    return ScheduledLabel::of(*deliveryTime, today);
 }
 
 std::optional<QString> RelayOrder::scheduledLabel() const

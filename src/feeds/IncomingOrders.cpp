@@ -1,0 +1,279 @@
+#include "IncomingOrders.h"
+
+#include "AppConfig.h"
+#include "Clock.h"
+#include "IncomingOrderCard.h"
+#include "IncomingRelaySource.h"
+#include "OrderMqttHandler.h"
+#include "PrepTimeChoice.h"
+#include "ServiceRegistry.h"
+
+#include <QDebug>
+#include <QJSEngine>
+
+namespace {
+std::optional<int> incomingSource(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+}
+
+IncomingOrders& IncomingOrders::instance()
+{
+    static IncomingOrders* orders = new IncomingOrders; // lives as long as the process
+    return *orders;
+}
+
+IncomingOrders* IncomingOrders::create(QQmlEngine*, QJSEngine*)
+{
+    auto* orders = &instance();
+    QJSEngine::setObjectOwnership(orders, QJSEngine::CppOwnership);
+    return orders;
+}
+
+OrderMqttHandler* IncomingOrders::handler() const
+{
+    return ServiceRegistry::instance().find<OrderMqttHandler>();
+}
+
+IncomingRelaySource* IncomingOrders::relay() const
+{
+    return ServiceRegistry::instance().find<IncomingRelaySource>();
+}
+
+QString IncomingOrders::waitingText() const
+{
+    return QString::number(m_waiting) + (m_waiting == 1 ? QStringLiteral(" order") : QStringLiteral(" orders"))
+        + QStringLiteral(" waiting");
+}
+
+QVariantList IncomingOrders::entries() const
+{
+    QVariantList list;
+    list.reserve(m_relayOrders.size() + m_feedCards.size());
+    for (const QVariant& order : m_relayOrders)
+        list << QVariantMap { { "relay", order } };
+    for (const QVariant& card : m_feedCards)
+        list << QVariantMap { { "feed", card } };
+    return list;
+}
+
+QVariantList IncomingOrders::expandedIds() const
+{
+    QVariantList ids;
+    for (qint64 id : m_expanded)
+        ids << id;
+    return ids;
+}
+
+QVariantMap IncomingOrders::manualCancellation() const
+{
+    return m_watchedHandler ? m_watchedHandler->manualCancellation() : QVariantMap();
+}
+
+void IncomingOrders::reset()
+{
+    if (m_watchedHandler)
+        disconnect(m_watchedHandler, nullptr, this, nullptr);
+    if (m_watchedRelay)
+        disconnect(m_watchedRelay, nullptr, this, nullptr);
+    m_watchedHandler = nullptr;
+    m_watchedRelay = nullptr;
+    m_open = m_hasSource = false;
+    m_relayOrders.clear();
+    m_feedCards.clear();
+    m_busy.clear();
+    m_expanded.clear();
+    m_waiting = 0;
+}
+
+// The sources registered now; either may come or go between openings.
+void IncomingOrders::watchSources()
+{
+    OrderMqttHandler* h = handler();
+    if (h != m_watchedHandler) {
+        if (m_watchedHandler)
+            disconnect(m_watchedHandler, nullptr, this, nullptr);
+        m_watchedHandler = h;
+        if (h) {
+            connect(h, &OrderMqttHandler::countsChanged, this, &IncomingOrders::rebuild);
+            connect(h, &OrderMqttHandler::decisionsChanged, this, &IncomingOrders::refreshBusy);
+            connect(h, &OrderMqttHandler::manualCancellationChanged, this, &IncomingOrders::manualCancellationChanged);
+            connect(h, &QObject::destroyed, this, &IncomingOrders::rebuild, Qt::QueuedConnection);
+        }
+        emit manualCancellationChanged();
+    }
+    IncomingRelaySource* r = relay();
+    if (r != m_watchedRelay) {
+        if (m_watchedRelay)
+            disconnect(m_watchedRelay, nullptr, this, nullptr);
+        m_watchedRelay = r;
+        if (r) {
+            connect(r, &IncomingRelaySource::changed, this, &IncomingOrders::rebuild);
+            connect(r, &QObject::destroyed, this, &IncomingOrders::rebuild, Qt::QueuedConnection);
+        }
+    }
+    m_hasSource = h || r;
+}
+
+void IncomingOrders::rebuild()
+{
+    const QVariantList feed = m_watchedHandler ? m_watchedHandler->incomingOrders() : QVariantList();
+    const QVariantList relayed = m_watchedRelay ? m_watchedRelay->pendingOrders() : QVariantList();
+    const QString symbol = AppConfig::currencySymbol();
+    const QDate today = Clock::instance().now().date();
+    QVariantList cards;
+    cards.reserve(feed.size());
+    for (const QVariant& record : feed)
+        cards << IncomingOrderCard::build(record.toMap(), symbol, today);
+    m_feedCards = cards;
+    m_relayOrders = relayed;
+    m_waiting = int(feed.size()) + (m_watchedRelay ? m_watchedRelay->pendingCount() : 0);
+    emit cardsChanged();
+    refreshBusy();
+}
+
+void IncomingOrders::refreshBusy()
+{
+    QVariantList busy;
+    if (m_watchedHandler)
+        for (const QVariant& record : m_watchedHandler->incomingOrders())
+            if (const auto id = IncomingOrderCard::orderId(record.toMap()); id && m_watchedHandler->decisionRunning(*id))
+                busy << *id;
+    if (busy != m_busy) {
+        m_busy = busy;
+        emit busyChanged();
+    }
+}
+
+void IncomingOrders::showAggregatorOrdersPanel()
+{
+    if (OrderMqttHandler* h = handler())
+        h->stopNotificationSound();
+    if (IncomingRelaySource* r = relay())
+        r->stopAlert();
+    watchSources();
+    rebuild();
+    if (!m_open) {
+        m_open = true;
+        emit openChanged();
+    } else {
+        emit openChanged(); // a source may have come or gone
+    }
+}
+
+void IncomingOrders::closePanel()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    emit openChanged();
+    OrderMqttHandler* h = handler();
+    if (!h || h->incomingOrderCount() < 1) {
+        if (h)
+            h->stopNotificationSound();
+        if (IncomingRelaySource* r = relay())
+            r->resumeAlert();
+    } else {
+        h->resumeNotificationSound();
+    }
+}
+
+void IncomingOrders::toggleExpanded(qint64 orderId)
+{
+    if (!m_expanded.remove(orderId))
+        m_expanded.insert(orderId);
+    emit expandedChanged();
+}
+
+QVariantMap IncomingOrders::recordOf(qint64 orderId) const
+{
+    if (OrderMqttHandler* h = handler())
+        for (const QVariant& record : h->incomingOrders())
+            if (IncomingOrderCard::orderId(record.toMap()) == orderId)
+                return record.toMap();
+    return {};
+}
+
+QVariantMap IncomingOrders::cardOf(qint64 orderId) const
+{
+    for (const QVariant& card : m_feedCards)
+        if (card.toMap().value("orderId") == QVariant(orderId))
+            return card.toMap();
+    return {};
+}
+
+void IncomingOrders::acceptPressed(qint64 orderId)
+{
+    const QVariantMap card = cardOf(orderId);
+    if (card.isEmpty())
+        return;
+    if (card.value("acceptAtOnce").toBool())
+        acceptNow(orderId);
+    else
+        emit prepTimeRequested(orderId);
+}
+
+void IncomingOrders::rejectPressed(qint64 orderId)
+{
+    const QVariantMap card = cardOf(orderId);
+    if (card.isEmpty())
+        return;
+    emit rejectRequested(orderId, rejectDialog(card.value("serial").toString(), card.value("source")),
+        card.value("source"));
+}
+
+void IncomingOrders::acceptNow(qint64 orderId)
+{
+    accept(orderId, PrepTimeChoice::defaultMinutes);
+}
+
+void IncomingOrders::acceptWithMinutes(qint64 orderId, int minutes)
+{
+    accept(orderId, minutes > 0 ? minutes : PrepTimeChoice::defaultMinutes);
+}
+
+void IncomingOrders::accept(qint64 orderId, int minutes)
+{
+    OrderMqttHandler* h = handler();
+    if (!h)
+        return;
+    QPointer<IncomingOrders> self(this);
+    // Closes the panel only when no feed order is left to work.
+    auto onDone = [self] {
+        if (!self)
+            return;
+        OrderMqttHandler* now = self->handler();
+        if (!now || now->incomingOrders().isEmpty())
+            self->closePanel();
+    };
+    auto accepting = h->acceptOrder(orderId, recordOf(orderId), onDone, minutes);
+}
+
+void IncomingOrders::reject(qint64 orderId, const QString& serialNo, const QString& reason, const QVariant& source)
+{
+    OrderMqttHandler* h = handler();
+    if (!h)
+        return;
+    QPointer<IncomingOrders> self(this);
+    auto onDone = [self] {
+        if (self)
+            self->closePanel();
+    };
+    auto rejecting = h->rejectOrder(orderId, serialNo, reason, onDone, incomingSource(source));
+}
+
+QVariantMap IncomingOrders::rejectDialog(const QString& serialNo, const QVariant& source) const
+{
+    return IncomingOrderCard::rejectDialog(serialNo, incomingSource(source));
+}
+
+void IncomingOrders::dismissManualCancellation()
+{
+    if (m_watchedHandler)
+        m_watchedHandler->dismissManualCancellation();
+}

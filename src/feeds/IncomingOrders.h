@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class IncomingRelaySource;
+class OrderMqttHandler;
+class QJSEngine;
+class QQmlEngine;
+
+// The incoming-orders panel: opened by the app bar, it silences both
+// alerts and lists the relayed orders, then the feed's waiting orders; its
+// closing rule lets the right alert ring again. The panel keeps no copy of
+// the orders: both sources are looked up in the registry when used.
+class IncomingOrders : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isOpen READ isOpen NOTIFY openChanged)
+    Q_PROPERTY(bool hasSource READ hasSource NOTIFY openChanged)
+    Q_PROPERTY(QString waitingText READ waitingText NOTIFY cardsChanged)
+    // The relayed orders, listed above the feed's cards (arrival order).
+    Q_PROPERTY(QVariantList relayOrders READ relayOrders NOTIFY cardsChanged)
+    Q_PROPERTY(QVariantList feedCards READ feedCards NOTIFY cardsChanged)
+    // Both in list order: {"relay": order} or {"feed": card}.
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY cardsChanged)
+    Q_PROPERTY(QVariantList busyIds READ busyIds NOTIFY busyChanged)
+    Q_PROPERTY(QVariantList expandedIds READ expandedIds NOTIFY expandedChanged)
+    Q_PROPERTY(QVariantMap manualCancellation READ manualCancellation NOTIFY manualCancellationChanged)
+public:
+    static IncomingOrders& instance();
+    static IncomingOrders* create(QQmlEngine*, QJSEngine*);
+
+    bool isOpen() const { return m_open; }
+    bool hasSource() const { return m_hasSource; }
+    QString waitingText() const;
+    QVariantList relayOrders() const { return m_relayOrders; }
+    QVariantList feedCards() const { return m_feedCards; }
+    QVariantList entries() const;
+    QVariantList busyIds() const { return m_busy; }
+    QVariantList expandedIds() const;
+    QVariantMap manualCancellation() const;
+
+    Q_INVOKABLE void showAggregatorOrdersPanel();
+    // However the panel was closed; the closing rule runs once per opening.
+    Q_INVOKABLE void closePanel();
+    Q_INVOKABLE void toggleExpanded(qint64 orderId);
+    // A card's buttons: Accept decides at once or asks for the preparation
+    // time; Reject asks for the reason.
+    Q_INVOKABLE void acceptPressed(qint64 orderId);
+    Q_INVOKABLE void rejectPressed(qint64 orderId);
+    Q_INVOKABLE void acceptNow(qint64 orderId);
+    Q_INVOKABLE void acceptWithMinutes(qint64 orderId, int minutes);
+    // source: a number, or undefined when the order has none.
+    Q_INVOKABLE void reject(qint64 orderId, const QString& serialNo, const QString& reason, const QVariant& source);
+    Q_INVOKABLE QVariantMap rejectDialog(const QString& serialNo, const QVariant& source) const;
+    Q_INVOKABLE void dismissManualCancellation();
+
+    // Tests start every case from a closed panel with no watched sources.
+    void reset();
+
+signals:
+    void openChanged();
+    void cardsChanged();
+    void busyChanged();
+    void expandedChanged();
+    void manualCancellationChanged();
+    void prepTimeRequested(qint64 orderId);
+    void rejectRequested(qint64 orderId, const QVariantMap& texts, const QVariant& source);
+
+private:
+    IncomingOrders() = default;
+    OrderMqttHandler* handler() const;
+    IncomingRelaySource* relay() const;
+    void watchSources();
+    void rebuild();
+    void refreshBusy();
+    void accept(qint64 orderId, int minutes);
+    QVariantMap recordOf(qint64 orderId) const;
+    QVariantMap cardOf(qint64 orderId) const;
+
+    bool m_open = false;
+    bool m_hasSource = false;
+    QVariantList m_relayOrders;
+    QVariantList m_feedCards;
+    QVariantList m_busy;
+    QSet<qint64> m_expanded;
+    int m_waiting = 0;
+    QPointer<OrderMqttHandler> m_watchedHandler;
+    QPointer<IncomingRelaySource> m_watchedRelay;
+};
