@@ -15,6 +15,10 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QUrl>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The incoming-orders panel the bar opens.
+Q_IMPORT_QML_PLUGIN(Brelvo_FeedsPlugin)
 
 namespace {
 

@@ -30,8 +30,6 @@
 
 // The pre-order dialogs over the application root.
 Q_IMPORT_QML_PLUGIN(Brelvo_PreOrdersPlugin)
-// The incoming-orders panel over the application root.
-Q_IMPORT_QML_PLUGIN(Brelvo_FeedsPlugin)
 
 namespace {
 
