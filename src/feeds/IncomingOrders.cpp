@@ -88,6 +88,7 @@ void IncomingOrders::reset()
     m_feedCards.clear();
     m_busy.clear();
     m_expanded.clear();
+    m_builtCards.clear();
     m_waiting = 0;
 }
 
@@ -126,10 +127,26 @@ void IncomingOrders::rebuild()
     const QVariantList relayed = m_watchedRelay ? m_watchedRelay->pendingOrders() : QVariantList();
     const QString symbol = AppConfig::currencySymbol();
     const QDate today = Clock::instance().now().date();
+    if (today != m_builtFor) {
+        m_builtCards.clear();
+        m_builtFor = today;
+    }
     QVariantList cards;
     cards.reserve(feed.size());
-    for (const QVariant& record : feed)
-        cards << IncomingOrderCard::build(record.toMap(), symbol, today);
+    QHash<qint64, QVariantMap> built;
+    for (const QVariant& record : feed) {
+        const QVariantMap map = record.toMap();
+        const std::optional<qint64> id = IncomingOrderCard::orderId(map);
+        if (!id) {
+            cards << IncomingOrderCard::build(map, symbol, today);
+            continue;
+        }
+        auto it = m_builtCards.constFind(*id);
+        const QVariantMap card = it != m_builtCards.constEnd() ? *it : IncomingOrderCard::build(map, symbol, today);
+        built.insert(*id, card);
+        cards << card;
+    }
+    m_builtCards = built;
     m_feedCards = cards;
     m_relayOrders = relayed;
     m_waiting = int(feed.size()) + (m_watchedRelay ? m_watchedRelay->pendingCount() : 0);

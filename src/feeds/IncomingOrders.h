@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -89,6 +91,11 @@ private:
     QVariantList m_feedCards;
     QVariantList m_busy;
     QSet<qint64> m_expanded;
+    // Cards already built, by order id: a listed record does not change, so
+    // an arrival builds only its own card. Cleared when the day changes
+    // (the scheduled labels say "Today" and "Tomorrow").
+    QHash<qint64, QVariantMap> m_builtCards;
+    QDate m_builtFor;
     int m_waiting = 0;
     QPointer<OrderMqttHandler> m_watchedHandler;
     QPointer<IncomingRelaySource> m_watchedRelay;
