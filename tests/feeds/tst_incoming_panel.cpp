@@ -15,6 +15,8 @@
 #include "ServiceRegistry.h"
 
 #include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -587,6 +589,7 @@ private slots:
         QQuickItem* barrier = harness.findInWindow("aggregator_orders");
         QVERIFY(barrier);
         QCOMPARE(barrier->property("color").value<QColor>().rgba(), 0x42000000u);
+        QCOMPARE(QQmlProperty::read(barrier, "Accessible.name", qmlContext(barrier)).toString(), QStringLiteral("aggregator_orders"));
         incomingPanelClick(harness, "closeIncomingOrders");
         QTRY_VERIFY(!panel.isOpen());
 

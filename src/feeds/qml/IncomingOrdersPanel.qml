@@ -22,6 +22,7 @@ Popup {
 
     Overlay.modal: Rectangle {
         objectName: "aggregator_orders"
+        Accessible.name: "aggregator_orders"
         color: "#42000000"
     }
 
