@@ -69,15 +69,9 @@ SeatedReservation fromBooking(const AppointmentModel& booking)
     SeatedReservation guest;
     guest.id = booking.id;
     guest.customerName = booking.customerName;
-    guest.customerPhone = booking.customerPhone.value_or(QString());
+    guest.customerPhone = booking.customerPhone;
     guest.guestCount = booking.guestCount;
-    if (booking.customer) {
-        try {
-            guest.customer = BookingCustomer::tryParse(*booking.customer);
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[TablesView] booking customer unreadable:" << e.what();
-        }
-    }
+    guest.customer = booking.customer;
     return guest;
 }
 

@@ -147,16 +147,17 @@ private slots:
     {
         const auto booking = AppointmentModel::fromJson({ { "id", 4 },
             { "dining_table", QJsonObject { { "id", 2 }, { "name", "T2" } } },
-            { "advance_amount", "150.50" } });
+            { "advance_amount", 150.5 } });
         QVERIFY(booking);
         QCOMPARE(booking->reservationType, QStringLiteral("appointment"));
         QCOMPARE(booking->status, QStringLiteral("confirmed"));
         QCOMPARE(booking->customerName, QString());
         QCOMPARE(booking->guestCount, 0);
         QCOMPARE(booking->advancePaid, 0.0);
-        QCOMPARE(booking->advanceAmount, std::optional(150.5));
+        QCOMPARE(booking->advanceAmount, 150.5);
         QCOMPARE(booking->diningTableName, std::optional<QString>("T2"));
         QVERIFY(!AppointmentModel::fromJson({ { "id", 4 }, { "guest_count", "2" } }));
+        QVERIFY(!AppointmentModel::fromJson({ { "id", 4 }, { "advance_amount", "150.50" } }));
         QVERIFY(!AppointmentModel::fromJson({ { "customer_name", "Asha" } }));
     }
 

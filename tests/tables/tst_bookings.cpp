@@ -1,0 +1,321 @@
+#include "AppointmentsController.h"
+#include "BackOfficeRig.h"
+#include "BookingFormat.h"
+#include "BookingLayout.h"
+#include "ServiceRegistry.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+
+QJsonObject bookingsJson(const QByteArray& text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+FakeResponse bookingsAnswer(const QJsonArray& rows, bool held = false)
+{
+    FakeResponse r = FakeResponse::json({ { "data", rows } });
+    r.held = held;
+    return r;
+}
+
+QJsonObject bookingRow(qint64 id, const QString& day, const QString& status = "confirmed")
+{
+    return { { "id", id }, { "reserved_date", day }, { "status", status },
+        { "reservation_type", "dine_in" }, { "customer_name", QStringLiteral("Guest %1").arg(id) } };
+}
+
+// One booking as the tests compare it.
+QString bookingSummary(const AppointmentModel& b)
+{
+    return QStringList { QString::number(b.id), b.confirmationCode, b.reservationType,
+        b.isAppointment() ? "appointment" : "reservation", b.status,
+        QString::number(b.guestCount), b.reservedDate, b.reservedTime.value_or("-"),
+        b.diningTableId ? QString::number(*b.diningTableId) : "-", b.diningTableName.value_or("-"),
+        b.stylist ? b.stylist->name : "-", QString::number(b.services.size()),
+        b.customer ? QString::number(b.customer->id) : "-" }
+        .join('|');
+}
+
+AppointmentModel timedBooking(qint64 id, const QString& start, const QString& end = {})
+{
+    QJsonObject json { { "id", id }, { "reserved_time", start } };
+    if (!end.isEmpty())
+        json.insert("end_time", end);
+    return *AppointmentModel::fromJson(json);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<AppointmentModel>)
+
+// The bookings of the calendar: the record read from the back office, the
+// controller's loads, searches and status changes against a fake back
+// office on the manual clock, and the calendar's texts and geometry.
+class TestBookings : public QObject {
+    Q_OBJECT
+    BackOfficeRig rig;
+    std::unique_ptr<ManualClock> clock;
+
+    QList<RecordedRequest> loads() const { return rig.fake->requestsTo("/admin/appointments"); }
+    static void run(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+
+private slots:
+    void init()
+    {
+        QVERIFY(rig.start(QStringLiteral("k")));
+        clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 3, 7), QTime(12, 0)));
+        Clock::setInstance(clock.get());
+    }
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        rig.stop();
+        clock.reset();
+    }
+
+    void readsABooking_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("only an id") << QByteArray(R"({"id":3})")
+                                    << "3||appointment|appointment|confirmed|0||-|-|-|-|0|-";
+        QTest::newRow("capital A is a reservation")
+            << QByteArray(R"({"id":3,"reservation_type":"Appointment"})")
+            << "3||Appointment|reservation|confirmed|0||-|-|-|-|0|-";
+        QTest::newRow("guest count cut, table read") << QByteArray(
+            R"({"id":3,"guest_count":2.7,"dining_table":{"id":4.0,"name":12},"reserved_time":"19:30"})")
+                                                     << "3||appointment|appointment|confirmed|2||19:30|4|12|-|0|-";
+        QTest::newRow("table as text") << QByteArray(R"({"id":3,"dining_table":"T4"})")
+                                       << "3||appointment|appointment|confirmed|0||-|-|-|-|0|-";
+        QTest::newRow("stylist, services, customer") << QByteArray(
+            R"({"id":3,"confirmation_code":"AB12","stylist":{"id":2,"name":"Mira","profile_photo_url":null},
+                "services":[{"id":11,"name":"Cut"},{"id":12,"name":"Wash"}],"customer":{"id":9,"name":"Priya"}})")
+                                                     << "3|AB12|appointment|appointment|confirmed|0||-|-|-|Mira|2|9";
+        QTest::newRow("customer id 0") << QByteArray(R"({"id":3,"customer":{"id":0}})")
+                                       << "3||appointment|appointment|confirmed|0||-|-|-|-|0|-";
+        QTest::newRow("numeric code") << QByteArray(R"({"id":3,"confirmation_code":77})") << "fail";
+        QTest::newRow("id as text") << QByteArray(R"({"id":"3"})") << "fail";
+        QTest::newRow("stylist without name") << QByteArray(R"({"id":3,"stylist":{"id":2}})") << "fail";
+        QTest::newRow("services not maps") << QByteArray(R"({"id":3,"services":[4]})") << "fail";
+        QTest::newRow("advance as text") << QByteArray(R"({"id":3,"advance_paid":"150"})") << "fail";
+    }
+    void readsABooking()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        const auto booking = AppointmentModel::fromJson(bookingsJson(json));
+        QCOMPARE(booking ? bookingSummary(*booking) : QStringLiteral("fail"), expected);
+        if (booking) // what the floor is handed reads back the same
+            QCOMPARE(bookingSummary(*AppointmentModel::fromJson(booking->toJson())), expected);
+    }
+
+    void statusCopyKeepsOrReplacesNotes()
+    {
+        const auto booking = AppointmentModel::fromJson(bookingsJson(R"({"id":3,"staff_notes":"old"})"));
+        QCOMPARE(booking->copyWithStatus("no_show").staffNotes, std::optional<QString>("old"));
+        QCOMPARE(booking->copyWithStatus("seated", QString("window")).staffNotes,
+            std::optional<QString>("window"));
+        QVERIFY(booking->copyWithStatus("no_show").isCancelled());
+        QVERIFY(!booking->copyWithStatus("completed").isCancelled());
+    }
+
+    void loadsFourDaysGroupedAndCounted()
+    {
+        rig.fake->on("GET", "/admin/appointments",
+            bookingsAnswer({ bookingRow(1, "2025-03-07"), bookingRow(2, "2025-03-08", "seated"),
+                bookingRow(3, "2025-03-07", "in_progress") }));
+        AppointmentsController bookings;
+        run(bookings.fetchAppointments());
+        QCOMPARE(loads().size(), 1);
+        QCOMPARE(loads()[0].query.toString(), QStringLiteral("date_from=2025-03-07&date_to=2025-03-10"));
+        QCOMPARE(bookings.error(), QString());
+        QCOMPARE(bookings.byDate().size(), 2);
+        QCOMPARE(bookings.byDate()[0].first, QStringLiteral("2025-03-07"));
+        QCOMPARE(bookings.byDate()[0].second.size(), 2);
+        const QVariantMap counts = bookings.statusCountsForQml();
+        QCOMPARE(counts.size(), 8);
+        QCOMPARE(counts.value("total").toInt(), 3);
+        QCOMPARE(counts.value("seated").toInt(), 1);
+        QCOMPARE(counts.value("no_show").toInt(), 0);
+
+        // One unreadable booking fails the whole answer; what was shown stays.
+        rig.fake->on("GET", "/admin/appointments",
+            bookingsAnswer({ bookingRow(4, "2025-03-07"),
+                QJsonObject { { "id", 5 }, { "confirmation_code", 77 } } }));
+        run(bookings.fetchAppointments());
+        QCOMPARE(bookings.error(), QStringLiteral("Could not load appointments. Tap to retry."));
+        QCOMPARE(bookings.appointments().size(), 3);
+        QVERIFY(!bookings.isLoading());
+    }
+
+    void callsDuringALoadGiveOneMoreLoad()
+    {
+        rig.fake->on("GET", "/admin/appointments", bookingsAnswer({ bookingRow(1, "2025-03-07") }, true));
+        AppointmentsController bookings;
+        bookings.reload();
+        QTRY_COMPARE(loads().size(), 1);
+        bookings.reload();
+        bookings.reload();
+        bookings.reload();
+        rig.fake->releaseHeld();
+        QTRY_COMPARE(loads().size(), 2);
+        rig.fake->releaseHeld();
+        QTRY_VERIFY(!bookings.isLoading());
+        QCOMPARE(loads().size(), 2);
+    }
+
+    void anAnswerForADayLeftBehindIsDropped()
+    {
+        rig.fake->on("GET", "/admin/appointments", [](const RecordedRequest& r) {
+            return bookingsAnswer({ bookingRow(r.query.queryItemValue("date_from") == "2025-03-07" ? 1 : 2,
+                                      r.query.queryItemValue("date_from")) },
+                true);
+        });
+        AppointmentsController bookings;
+        QSignalSpy changed(&bookings, &AppointmentsController::appointmentsChanged);
+        bookings.reload();
+        QTRY_COMPARE(loads().size(), 1);
+        bookings.stepDays(1);
+        rig.fake->releaseHeld();
+        QTRY_COMPARE(loads().size(), 2);
+        QCOMPARE(loads()[1].query.queryItemValue("date_from"), QStringLiteral("2025-03-08"));
+        QCOMPARE(changed.count(), 0);
+        rig.fake->releaseHeld();
+        QTRY_VERIFY(!bookings.isLoading());
+        QCOMPARE(bookings.appointments().size(), 1);
+        QCOMPARE(bookings.appointments()[0].id, 2);
+    }
+
+    void searchSendsTrimmedTextsOfTwoOrMore()
+    {
+        rig.fake->on("GET", "/admin/appointments/search", bookingsAnswer({ bookingRow(8, "2025-04-01") }));
+        AppointmentsController bookings;
+        run(bookings.search(" a "));
+        QVERIFY(rig.fake->requestsTo("/admin/appointments/search").isEmpty());
+        QVERIFY(bookings.searchResults().isEmpty());
+        run(bookings.search(" ab "));
+        QCOMPARE(rig.fake->requestsTo("/admin/appointments/search").size(), 1);
+        QCOMPARE(rig.fake->requestsTo("/admin/appointments/search")[0].query.queryItemValue("q"),
+            QStringLiteral("ab"));
+        QCOMPARE(bookings.searchResults().size(), 1);
+        rig.fake->on("GET", "/admin/appointments/search", FakeResponse::failure(500, "down"));
+        run(bookings.search("ab"));
+        QVERIFY(bookings.searchResults().isEmpty());
+        QVERIFY(!bookings.isSearching());
+    }
+
+    void statusChange_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<int>("answerStatus");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("localStatus");
+        QTest::newRow("loaded, accepted") << qint64(5) << 200 << true << "seated";
+        QTest::newRow("loaded, 201 is a refusal") << qint64(5) << 201 << false << "confirmed";
+        QTest::newRow("loaded, refused") << qint64(5) << 500 << false << "confirmed";
+        QTest::newRow("not loaded") << qint64(99) << 200 << true << "confirmed";
+    }
+    void statusChange()
+    {
+        QFETCH(qint64, id);
+        QFETCH(int, answerStatus);
+        QFETCH(bool, accepted);
+        QFETCH(QString, localStatus);
+        rig.fake->on("GET", "/admin/appointments", bookingsAnswer({ bookingRow(5, "2025-03-07") }));
+        rig.fake->on("PATCH", "/admin/appointments/{id}/status", FakeResponse::json({}, answerStatus));
+        AppointmentsController bookings;
+        run(bookings.fetchAppointments());
+        const bool answer = QCoro::waitFor(bookings.updateStatus(id, "seated", QString("window")));
+        QCOMPARE(answer, accepted);
+        const auto sent = rig.fake->requestsTo(QStringLiteral("/admin/appointments/%1/status").arg(id));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].body, QByteArray(R"({"status":"seated","staff_notes":"window"})"));
+        QCOMPARE(bookings.appointments()[0].status, localStatus);
+        QCOMPARE(bookings.byDate()[0].second[0].status, localStatus);
+        QCOMPARE(bookings.statusCountsForQml().value("seated").toInt(), localStatus == "seated" ? 1 : 0);
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("got");
+        QTest::addColumn<QString>("expected");
+        using namespace BookingFormat;
+        QTest::newRow("afternoon") << fmtTime(QString("14:05:00")) << "2:05 PM";
+        QTest::newRow("after midnight") << fmtTime(QString("00:30")) << "12:30 AM";
+        QTest::newRow("noon") << fmtTime(QString("12:00")) << "12:00 PM";
+        QTest::newRow("minutes as sent") << fmtTime(QString("9:5")) << "9:5 AM";
+        QTest::newRow("no colon") << fmtTime(QString("7")) << "7";
+        QTest::newRow("empty") << fmtTime(QString()) << "";
+        QTest::newRow("across months") << dateRangeLabel(QDate(2025, 1, 30)) << "Thu 30 \u2013 Sun 2 Jan \u2013 Feb 2025";
+        QTest::newRow("one month") << dateRangeLabel(QDate(2025, 3, 3)) << "Mon 3 \u2013 Thu 6 Mar 2025";
+        QTest::newRow("across a year") << dateRangeLabel(QDate(2025, 12, 30)) << "Tue 30 \u2013 Fri 2 Dec \u2013 Jan 2025";
+        QTest::newRow("short date") << formatDateShort("2025-03-07") << "7 Mar";
+        QTest::newRow("short date unread") << formatDateShort("soon") << "soon";
+        QTest::newRow("hour 7") << hourLabel(7) << "7 AM";
+        QTest::newRow("hour 12") << hourLabel(12) << "12 PM";
+        QTest::newRow("hour 22") << hourLabel(22) << "10 PM";
+        QTest::newRow("day text") << dayText(QDate(2025, 3, 7)) << "2025-03-07";
+    }
+    void texts()
+    {
+        QFETCH(QString, got);
+        QFETCH(QString, expected);
+        QCOMPARE(got, expected);
+    }
+
+    void dayLayout_data()
+    {
+        QTest::addColumn<QList<AppointmentModel>>("day");
+        // Per drawn booking: id, column/columns, x, top, width, drawn height
+        // on a 404 px day; "-" when not drawn.
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one hour at 09:30") << QList { timedBooking(1, "09:30", "10:30") }
+                                            << QStringList { "1 0/1 2 201 398 78" };
+        QTest::newRow("no end lasts 30 minutes") << QList { timedBooking(1, "10:00") }
+                                                 << QStringList { "1 0/1 2 241 398 38" };
+        QTest::newRow("chain of three in two columns")
+            << QList { timedBooking(3, "11:00", "12:00"), timedBooking(1, "10:00", "11:00"),
+                   timedBooking(2, "10:30", "11:30") }
+            << QStringList { "1 0/2 2 241 198 78", "2 1/2 202 281 198 78", "3 0/2 2 321 198 78" };
+        QTest::newRow("touching are two groups")
+            << QList { timedBooking(1, "10:00", "10:15"), timedBooking(2, "10:15", "10:30") }
+            << QStringList { "1 0/1 2 241 398 36", "2 0/1 2 261 398 36" };
+        QTest::newRow("before 07:00 not drawn but overlaps")
+            << QList { timedBooking(1, "06:30", "08:00"), timedBooking(2, "07:30", "08:30") }
+            << QStringList { "1 -", "2 1/2 202 41 198 78" };
+        QTest::newRow("22:00 not drawn, 21:45 reaches below")
+            << QList { timedBooking(1, "22:00"), timedBooking(2, "21:45", "22:45") }
+            << QStringList { "2 0/2 2 1181 198 78", "1 -" };
+        QTest::newRow("no time neither drawn nor placed")
+            << QList { *AppointmentModel::fromJson({ { "id", 1 } }) } << QStringList {};
+    }
+    void dayLayout()
+    {
+        QFETCH(QList<AppointmentModel>, day);
+        QFETCH(QStringList, expected);
+        QStringList got;
+        for (const BookingLayout::Placed& p : BookingLayout::layout(day)) {
+            const auto rect = BookingLayout::blockRect(day[p.index], p, 0, 404);
+            got << (rect ? QStringLiteral("%1 %2/%3 %4 %5 %6 %7")
+                               .arg(day[p.index].id)
+                               .arg(p.column)
+                               .arg(p.columns)
+                               .arg(rect->x())
+                               .arg(rect->y())
+                               .arg(rect->width())
+                               .arg(rect->height())
+                         : QStringLiteral("%1 -").arg(day[p.index].id));
+        }
+        QCOMPARE(got, expected);
+    }
+};
+
+QTEST_MAIN(TestBookings)
+#include "tst_bookings.moc"
