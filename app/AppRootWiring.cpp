@@ -1,4 +1,5 @@
 #include "AppRootWiring.h"
+#include "AppointmentsController.h"
 
 #include "DiningSectionsController.h"
 #include "AlertSound.h"
@@ -84,6 +85,19 @@ OrderFeedServices feedServices()
                 staff.userId = user->id;
         }
         return staff;
+    };
+    services.orderHooks.reloadBookings = [] {
+        if (auto* bookings = registry().find<AppointmentsController>())
+            bookings->reload();
+    };
+    services.orderHooks.syncItemStocks = [] {
+        if (auto* sync = registry().find<SyncService>())
+            sync->syncItemStocks(); // runs on
+    };
+    services.orderHooks.openBookings = [] {
+        auto* navigator = registry().find<AppNavigator>();
+        if (navigator && navigator->currentRoute() != QLatin1String("/appointments"))
+            navigator->push(QStringLiteral("/appointments"));
     };
     services.settings = std::make_shared<PreferenceFeedSettings>(Preferences::instance());
     services.sound = std::make_shared<QtAlertSound>();

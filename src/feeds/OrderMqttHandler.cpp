@@ -54,6 +54,11 @@ OrderMqttHandler::OrderMqttHandler(MqttService* mqtt, OrderFeedHooks hooks,
     connect(m_mqtt, &MqttService::connected, this, [this] {
         if (m_wantOrders)
             subscribeOrdersNow();
+        // A late start or a broker's disconnect leaves a client without
+        // these topics: every connection takes them again.
+        for (FollowedKind* kind : { &m_reservationKind, &m_stockKind, &m_triggerKind })
+            if (kind->wanted)
+                subscribeKindNow(*kind);
     });
 }
 
@@ -71,10 +76,29 @@ QCoro::Task<> OrderMqttHandler::initialize()
         if (!(m_settings && m_settings->autoPrintKot())) {
             orderFeedLog(QStringLiteral("This terminal is not the Primary Print Terminal"));
             orderFeedLog(QStringLiteral("Website, app and platform orders are taken in by the Primary Print Terminal"));
-            co_return;
+        } else {
+            auto task = subscribeToOrders(branch);
+            co_await std::move(task);
         }
-        auto task = subscribeToOrders(branch);
-        co_await std::move(task);
+        QPointer<OrderMqttHandler> self(this);
+        const QString prefix = EnvironmentConfig::mqttTopicPrefix();
+        m_reservationKind = { QStringLiteral("reservation"),
+            { prefix + QStringLiteral("/%1/reservations").arg(branch), QStringLiteral("resb-%1").arg(branch) } };
+        auto reservations = followKind(&m_reservationKind);
+        co_await std::move(reservations);
+        if (!self)
+            co_return;
+        if (StoreInfoManager::inventoryStockCheckEnabled()) {
+            m_stockKind = { QStringLiteral("stock"),
+                { prefix + QStringLiteral("/%1/stock").arg(branch), QStringLiteral("stock-%1").arg(branch) } };
+            auto stock = followKind(&m_stockKind);
+            co_await std::move(stock);
+            if (!self)
+                co_return;
+        }
+        m_triggerKind = { QStringLiteral("trigger"), { QStringLiteral("kavrin/trigger-notification") } };
+        auto trigger = followKind(&m_triggerKind);
+        co_await std::move(trigger);
     } catch (const std::exception& e) {
         qWarning().noquote() << kOrderFeedTag + QStringLiteral("initialize failed: ") + QString::fromUtf8(e.what());
     }
@@ -151,6 +175,8 @@ void OrderMqttHandler::onClose()
 
 void OrderMqttHandler::onMessage(const QString& topic, const QByteArray& payload)
 {
+    if (routeFollowedMessage(topic, payload))
+        return;
     // Exact comparison: only the orders topic while it is wanted.
     if (!m_wantOrders || m_ordersTopic.isEmpty() || topic != m_ordersTopic)
         return;

@@ -3,7 +3,9 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <QVariantList>
 
 #include <QCoro/QCoroTask>
@@ -45,6 +47,13 @@ struct OrderFeedHooks {
     std::function<QCoro::Task<>(QVariantMap)> printBill;
     // Empty: nobody is logged in.
     std::function<FeedStaff()> staff;
+    // AppointmentsController.fetchAppointments started without waiting;
+    // empty or a no-op while no bookings controller is registered.
+    std::function<void()> reloadBookings;
+    // SyncService.syncItemStocks started without waiting.
+    std::function<void()> syncItemStocks;
+    // The bookings calendar opened unless it is the current route.
+    std::function<void()> openBookings;
 };
 
 // The branch's order feed on the shared MQTT connection. On a Primary Print
@@ -66,6 +75,10 @@ public:
     static constexpr qint64 decisionTimeoutMs = 30000;
     // A kitchen that never got its ticket stays on screen until tapped away.
     static constexpr qint64 kotFailureNoticeMs = 24 * 3600 * 1000;
+    static constexpr qint64 reservationNoticeMs = 20000;
+    static constexpr qint64 lowStockNoticeMs = 8000;
+    static constexpr qint64 repeatWindowMs = 30000;
+    static constexpr qint64 repeatKeepMs = 5 * 60 * 1000;
 
     // settings and sound may be null (no switches: not the Primary Print
     // Terminal, sound on; no player: silent).
@@ -106,6 +119,12 @@ public:
 
     // The orders topic's payload text, as the listener hands it on.
     void handleOrderMessage(const QString& payload);
+    // The reservation, stock and trigger topics' payload texts.
+    void handleReservationMessage(const QString& payload);
+    void handleStockReceivedMessage(const QString& payload);
+    void handleTriggerNotification(const QString& payload);
+    // The topics followed besides the orders topic, once subscribed.
+    QStringList followedTopics() const;
 
     // KOT printing from the feed: one "new_kot" message, and the kitchen
     // groups of a message carrying "kot_data". Never throw.
@@ -135,6 +154,19 @@ signals:
     void manualCancellationChanged();
 
 private:
+    // One kind of topic followed on every terminal: its topics (the new
+    // form first) and whether the new form is held.
+    struct FollowedKind {
+        QString name; // "reservation", "stock", "trigger"
+        QStringList topics;
+        bool wanted = false;
+        bool listening = false;
+    };
+    QCoro::Task<> followKind(FollowedKind* kind);
+    void subscribeKindNow(FollowedKind& kind);
+    bool routeFollowedMessage(const QString& topic, const QByteArray& payload);
+    void playReservationSound();
+
     QCoro::Task<> subscribeToOrders(qint64 branchId);
     void subscribeOrdersNow();
     void onMessage(const QString& topic, const QByteArray& payload);
@@ -171,4 +203,8 @@ private:
     QVariantMap m_manualCancellation;
     qint64 m_decisionTimeout = decisionTimeoutMs;
     std::unique_ptr<ApiService> m_api;
+    FollowedKind m_reservationKind;
+    FollowedKind m_stockKind;
+    FollowedKind m_triggerKind;
+    QHash<QString, qint64> m_recentEventTimes; // key -> epoch ms
 };

@@ -128,6 +128,14 @@ void AppSnackbar::runAction()
         action();
 }
 
+void AppSnackbar::tap()
+{
+    std::function<void()> action = std::move(m_tapAction);
+    dismiss();
+    if (action)
+        action();
+}
+
 void AppSnackbar::dismiss()
 {
     if (!m_showing)
@@ -153,6 +161,7 @@ void AppSnackbar::show(
     m_top = false;
     m_actionLabel.clear();
     m_action = {};
+    m_tapAction = {};
     m_durationMs = durationMs;
     m_fallback = m_host.isNull();
     m_showing = true;

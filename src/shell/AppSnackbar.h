@@ -69,6 +69,9 @@ public:
         const QString& actionLabel = QString(), std::function<void()> action = {});
     // The shown notice's action, once; the notice goes.
     Q_INVOKABLE void runAction();
+    // What a tap on the shown notice runs besides dismissing it.
+    void setTapAction(std::function<void()> action) { m_tapAction = std::move(action); }
+    Q_INVOKABLE void tap();
     Q_INVOKABLE void dismiss();
 
     // "error", "warning", "success", "teal" and "orange"; any other kind grey-blue.
@@ -127,6 +130,7 @@ private:
     bool m_top = false;
     QString m_actionLabel;
     std::function<void()> m_action;
+    std::function<void()> m_tapAction;
     bool m_fallback = false;
     int m_serial = 0;
     QPointer<QObject> m_host;

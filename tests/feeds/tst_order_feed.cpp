@@ -33,13 +33,18 @@ class OrderFeedTestSound : public AlertSound {
 public:
     int loops = 0;
     int stops = 0;
+    int rings = 0;
     bool playing = false;
     void playLoop() override
     {
         ++loops;
         playing = true;
     }
-    void playOnce() override { playing = false; }
+    void playOnce() override
+    {
+        ++rings;
+        playing = false;
+    }
     void stop() override
     {
         ++stops;
@@ -89,6 +94,10 @@ class TestOrderFeed : public QObject {
     int orderReloads = 0;
     int slipsPrinted = 0;
     int tableRefreshes = 0;
+    int bookingReloads = 0;
+    int bookingOpens = 0;
+    int stockSyncs = 0;
+    QJsonObject posSettings;
     QStringList lines;
 
     static inline TestOrderFeed* capturingFeed = nullptr;
@@ -104,8 +113,8 @@ class TestOrderFeed : public QObject {
 
     void setStore(qint64 branch, const QString& api = QStringLiteral("http://127.0.0.1:9/api"))
     {
-        StoreInfoManager::saveStoreInfo(QJsonObject {
-            { "branchId", branch }, { "tenantId", 3 }, { "device", QJsonObject { { "id", 42 } } } });
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", branch }, { "tenantId", 3 },
+            { "device", QJsonObject { { "id", 42 } } }, { "posSettings", posSettings } });
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nMQTT_BROKER_HOST=127.0.0.1\nMQTT_PORT=%2\n")
                                  .arg(api)
                                  .arg(broker.port()));
@@ -134,6 +143,9 @@ class TestOrderFeed : public QObject {
             co_return;
         };
         h.staff = [] { return FeedStaff { QStringLiteral("tok-1"), QStringLiteral("Mia"), 5 }; };
+        h.reloadBookings = [this] { ++bookingReloads; };
+        h.openBookings = [this] { ++bookingOpens; };
+        h.syncItemStocks = [this] { ++stockSyncs; };
         return h;
     }
     // A connected service and both handlers started, as after a login.
@@ -250,6 +262,8 @@ private slots:
         Preferences::instance().remove(QStringLiteral("receipt_template_config"));
         publisher = std::make_unique<MqttTestClient>();
         orderReloads = tableRefreshes = slipsPrinted = 0;
+        bookingReloads = bookingOpens = stockSyncs = 0;
+        posSettings = {};
         AppSnackbar::instance().reset();
         lines.clear();
         capturingFeed = this;
@@ -618,13 +632,136 @@ private slots:
         QCOMPARE(printed(QStringLiteral("[TableMqtt] ❌ Handle error: ")), errors);
     }
 
+    // Bookings reach every terminal: one notice, ring and count per booking
+    // within 30 s whichever of its two topics brings it; stock events start
+    // an item-stock sync only where stock checks are on.
+    void bookingAndStockTopics_data()
+    {
+        QTest::addColumn<bool>("stockChecks");
+        QTest::newRow("stock checks") << true;
+        QTest::newRow("no stock checks") << false;
+    }
+    void bookingAndStockTopics()
+    {
+        QFETCH(bool, stockChecks);
+        settings->primary = false; // not needed for these topics
+        posSettings = { { "inventory_stock_check_enabled", stockChecks } };
+        startFeeds();
+        awaitSubscription("kavrin/12/reservations");
+        awaitSubscription("resb-12");
+        awaitSubscription("kavrin/trigger-notification");
+        QCOMPARE(orders->followedTopics().contains("kavrin/12/stock"), stockChecks);
+        const QByteArray booking = orderFeedJson({ { "event", "new_reservation" },
+            { "data", QVariantMap { { "reservation_id", 31 }, { "customer_name", "Priya" },
+                          { "guest_count", 4 }, { "reserved_date", "2025-03-07" }, { "reserved_time", "19:30" } } } });
+        deliver("kavrin/12/reservations", booking);
+        deliver("resb-12", booking);
+        QCOMPARE(orders->reservationCount(), 1);
+        QCOMPARE(sound->rings, 1);
+        QCOMPARE(bookingReloads, 1);
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("New Table Reservation"));
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Priya has booked · 4 guests · 2025-03-07 · 19:30"));
+        QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFF6A1B9A));
+        QCOMPARE(AppSnackbar::instance().durationMs(), 20000);
+        rig->clock.advance(40000);
+        deliver("resb-12", booking);
+        QCOMPARE(orders->reservationCount(), 2);
+        QCOMPARE(sound->rings, 2);
+        AppSnackbar::instance().tap();
+        QCOMPARE(orders->reservationCount(), 0);
+        QCOMPARE(bookingOpens, 1);
+
+        const QByteArray stock = orderFeedJson({ { "event", "stock_received" } });
+        if (stockChecks) {
+            awaitSubscription("kavrin/12/stock");
+            deliver("stock-12", orderFeedJson({ { "data", QVariantMap { { "event", "stock_received" } } } }));
+            QCOMPARE(stockSyncs, 1);
+        } else {
+            // Nothing listens: the booking published after it arrives alone.
+            QVERIFY(publisher->publish("kavrin/12/stock", stock));
+            deliver("kavrin/12/reservations", booking);
+            QCOMPARE(received->count(), 4);
+            QCOMPARE(stockSyncs, 0);
+        }
+    }
+
+    void bookingNotices_data()
+    {
+        QTest::addColumn<QVariantMap>("data");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one guest") << QVariantMap { { "customer_name", "Ravi" }, { "guest_count", 1 } }
+                                   << "New Table Reservation" << "Ravi has booked · 1 guest";
+        QTest::newRow("appointment without guests")
+            << QVariantMap { { "type", "appointment" }, { "customer_name", "Mira" }, { "guest_count", 3 },
+                   { "reserved_time", "10:00" } }
+            << "New Appointment" << "Mira has booked · 10:00";
+        QTest::newRow("nothing but the event") << QVariantMap {} << "New Table Reservation" << "A customer has booked";
+    }
+    void bookingNotices()
+    {
+        QFETCH(QVariantMap, data);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        makeHandlers();
+        const QByteArray payload = orderFeedJson({ { "event", "new_reservation" }, { "data", data } });
+        // Without an id no repeat is dropped.
+        orders->handleReservationMessage(QString::fromUtf8(payload));
+        orders->handleReservationMessage(QString::fromUtf8(payload));
+        QCOMPARE(orders->reservationCount(), 2);
+        QCOMPARE(AppSnackbar::instance().title(), title);
+        QCOMPARE(AppSnackbar::instance().message(), message);
+    }
+
+    void triggerNotifications_data()
+    {
+        QTest::addColumn<QVariantMap>("data");
+        QTest::addColumn<QString>("message");
+        const auto paneer = [](const QVariant& branch) {
+            QVariantMap data { { "item_name", "Paneer" }, { "current_stock", 2 }, { "unit_type", "kg" } };
+            if (branch.isValid())
+                data.insert("branch_id", branch);
+            return data;
+        };
+        QTest::newRow("this branch") << paneer(12) << "Paneer — 2 kg remaining";
+        QTest::newRow("every branch") << paneer(QVariant()) << "Paneer — 2 kg remaining";
+        QTest::newRow("another branch") << paneer(13) << "";
+    }
+    void triggerNotifications()
+    {
+        QFETCH(QVariantMap, data);
+        QFETCH(QString, message);
+        setStore(12);
+        makeHandlers();
+        orders->handleTriggerNotification(
+            QString::fromUtf8(orderFeedJson({ { "event", "low-stock-alert" }, { "data", data } })));
+        QCOMPARE(AppSnackbar::instance().message(), message);
+        if (!message.isEmpty()) {
+            QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Low Stock Alert"));
+            QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFEF6C00));
+            QCOMPARE(AppSnackbar::instance().durationMs(), 8000);
+        }
+    }
+
     // A late first connection and a broker DISCONNECT both leave the feeds
     // subscribed on the client that follows.
+    void feedsSubscribeAgainOnEveryConnection_data()
+    {
+        QTest::addColumn<bool>("stockChecks");
+        QTest::addColumn<QStringList>("topics");
+        const QStringList common { "kavrin/12/orders", "kavrin/12/reservations", "resb-12" };
+        const QStringList tail { "kavrin/trigger-notification", "kavrin/12/tables", "branch/12/tables" };
+        QTest::newRow("stock checks") << true << common + QStringList { "kavrin/12/stock", "stock-12" } + tail;
+        QTest::newRow("no stock checks") << false << common + tail;
+    }
     void feedsSubscribeAgainOnEveryConnection()
     {
+        QFETCH(bool, stockChecks);
+        QFETCH(QStringList, topics);
         ScriptedMqttEndpoint endpoint;
         QVERIFY(endpoint.listen());
-        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 12 }, { "device", QJsonObject { { "id", 42 } } } });
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 12 }, { "device", QJsonObject { { "id", 42 } } },
+            { "posSettings", QJsonObject { { "inventory_stock_check_enabled", stockChecks } } } });
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:9/api\nMQTT_BROKER_HOST=127.0.0.1\n"
                                             "MQTT_PORT=%1\n")
                                  .arg(endpoint.server.serverPort()));
@@ -635,10 +772,16 @@ private slots:
         rig->finish(tables->initialize());
         QVERIFY(!orders->subscribedToOrders());
         QVERIFY(printed(QStringLiteral("[TableMqtt] MQTT not ready — live table refresh unavailable")) > 0);
+        QVERIFY(printed(QStringLiteral("❌ MQTT not ready — reservation notifications unavailable")) > 0);
         auto connecting = mqtt->initializeMqtt();
         QTRY_VERIFY_WITH_TIMEOUT(mqtt->isReady(), 10000);
-        const QStringList expected { "1:kavrin/12/orders", "1:kavrin/12/tables", "1:branch/12/tables" };
-        QTRY_COMPARE(endpoint.subscribed, expected);
+        const auto onConnection = [&](int number) {
+            QStringList out;
+            for (const QString& topic : topics)
+                out << QStringLiteral("%1:%2").arg(number).arg(topic);
+            return out;
+        };
+        QTRY_COMPARE(endpoint.subscribed, onConnection(1));
         QVERIFY(orders->subscribedToOrders());
         QVERIFY(tables->listening());
 
@@ -648,9 +791,8 @@ private slots:
         QVERIFY(!tables->listening());
         rig->clock.advance(MqttService::reconnectPauseMs);
         QTRY_VERIFY(mqtt->isReady());
-        QTRY_COMPARE(endpoint.subscribed.size(), 6);
-        QCOMPARE(endpoint.subscribed.mid(3),
-            (QStringList { "2:kavrin/12/orders", "2:kavrin/12/tables", "2:branch/12/tables" }));
+        QTRY_COMPARE(endpoint.subscribed.size(), 2 * topics.size());
+        QCOMPARE(endpoint.subscribed.mid(topics.size()), onConnection(2));
         QVERIFY(orders->subscribedToOrders());
         QVERIFY(tables->listening());
         Q_UNUSED(connecting);

@@ -38,11 +38,11 @@ Item {
                : (host.active ? host.height - height - marginY : host.height)
         Behavior on y { NumberAnimation { id: slide; duration: 150 } }
 
-        // A tap dismisses the notice.
+        // A tap dismisses the notice (and runs its tap action).
         MouseArea {
             anchors.fill: parent
             enabled: host.active
-            onClicked: AppSnackbar.dismiss()
+            onClicked: AppSnackbar.tap()
         }
 
         Row {
