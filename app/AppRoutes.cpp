@@ -195,7 +195,7 @@ const QList<RoutePage>& pages()
             RoutePage { "/till-opening",
                 screen("qrc:/Brelvo/Till/qml/TillOpeningScreen.qml", &TillRoutes::tillOpeningProperties),
                 RouteTransition::Fade, 200 },
-            slide("/appointments", placeholder("AppointmentsScreen")),
+            slide("/appointments", screen("qrc:/Brelvo/Tables/qml/AppointmentsScreen.qml", &TablesRoutes::appointmentsProperties)),
             slide("/customer-detail", placeholder("CustomerDetailScreen")),
             slide("/customer-dues", placeholder("CustomerDuesScreen")),
         };

@@ -1,11 +1,14 @@
 #include "TablesRoutes.h"
 
 #include "AppNavigator.h"
+#include "AppointmentsController.h"
+#include "AppointmentsScreenController.h"
 #include "CartPeers.h"
 #include "DiningSectionsController.h"
 #include "FloorController.h"
 #include "FloorSheets.h"
 #include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -37,6 +40,20 @@ QVariantMap TablesRoutes::floorProperties(const QVariant& arguments)
     auto* floor = registry.put(
         new FloorController(DiningSectionsController::ensureRegistered(), arguments, std::move(peers)));
     return { { QStringLiteral("controller"), QVariant::fromValue(floor) } };
+}
+
+QVariantMap TablesRoutes::appointmentsProperties(const QVariant&)
+{
+    AppointmentsScreenController::Peers peers;
+    peers.salon = StoreInfoManager::isSalon();
+    peers.reloadFloor = [] { return DiningSectionsController::ensureRegistered().fetchDiningSections(); };
+    peers.openRoute = [](const QString& route, const QVariantMap& arguments) {
+        if (auto* navigator = ServiceRegistry::instance().find<AppNavigator>())
+            navigator->push(route, arguments);
+    };
+    auto* screen = ServiceRegistry::instance().put(
+        new AppointmentsScreenController(AppointmentsController::ensureRegistered(), std::move(peers)));
+    return { { QStringLiteral("controller"), QVariant::fromValue(screen) } };
 }
 
 void TablesRoutes::registerCartNavigator()

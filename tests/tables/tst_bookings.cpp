@@ -1,15 +1,22 @@
 #include "AppointmentsController.h"
+#include "AppointmentsScreenController.h"
 #include "BackOfficeRig.h"
 #include "BookingFormat.h"
 #include "BookingLayout.h"
+#include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQuickItem>
 #include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_TablesPlugin)
 
 namespace {
 
@@ -49,6 +56,28 @@ AppointmentModel timedBooking(qint64 id, const QString& start, const QString& en
     if (!end.isEmpty())
         json.insert("end_time", end);
     return *AppointmentModel::fromJson(json);
+}
+
+QStringList bookingSheetLabels(const AppointmentModel& booking)
+{
+    QStringList out;
+    for (const auto& a : AppointmentsScreenController::actionsFor(booking))
+        out << QStringLiteral("%1=%2:%3").arg(a.label, a.status, QString::number(a.color, 16).toUpper());
+    return out;
+}
+
+QStringList bookingRowTexts(const AppointmentModel& booking)
+{
+    QStringList out;
+    for (const QVariant& row : AppointmentsScreenController::detailRows(booking))
+        out << row.toMap().value("text").toString();
+    return out;
+}
+
+// A reload of the floor that does not end within the test.
+QCoro::Task<> bookingsFloorNeverLoads()
+{
+    co_await Clock::instance().sleep(3600 * 1000);
 }
 
 } // namespace
@@ -314,6 +343,255 @@ private slots:
                          : QStringLiteral("%1 -").arg(day[p.index].id));
         }
         QCOMPARE(got, expected);
+    }
+
+    // The screen: typing debounced to one search, the no-show shortcut, the
+    // click that opens one sheet, and the sheet's actions.
+    void screenSearchesOnceAfterTyping()
+    {
+        rig.fake->on("GET", "/admin/appointments/search", [](const RecordedRequest& r) {
+            QJsonObject row = bookingRow(8, "2025-04-01", "waiting");
+            row.insert("confirmation_code", r.query.queryItemValue("q").toUpper());
+            return bookingsAnswer({ row });
+        });
+        rig.fake->on("PATCH", "/admin/appointments/{id}/status", FakeResponse::json({}));
+        AppointmentsController bookings;
+        AppointmentsScreenController screen(bookings, {});
+        screen.enterSearch();
+        screen.setSearchText("a");
+        QVERIFY(!screen.showSearchPanel());
+        clock->advance(200);
+        screen.setSearchText("ab");
+        QVERIFY(screen.showSearchPanel());
+        clock->advance(349);
+        QVERIFY(rig.fake->requestsTo("/admin/appointments/search").isEmpty());
+        clock->advance(1);
+        QTRY_COMPARE(screen.searchRows().size(), 1);
+        QCOMPARE(rig.fake->requestsTo("/admin/appointments/search").size(), 1);
+        QCOMPARE(rig.fake->requestsTo("/admin/appointments/search")[0].query.queryItemValue("q"), QStringLiteral("ab"));
+        QVERIFY(screen.searchRows()[0].toMap().value("canNoShow").toBool());
+
+        screen.askNoShow(8);
+        QCOMPARE(screen.noShowPrompt().value("code").toString(), QStringLiteral("AB"));
+        screen.confirmNoShow();
+        QVERIFY(screen.noShowPrompt().isEmpty());
+        QTRY_COMPARE(rig.fake->requestsTo("/admin/appointments/search").size(), 2);
+        QCOMPARE(rig.fake->requestsTo("/admin/appointments/8/status")[0].body, QByteArray(R"({"status":"no_show"})"));
+    }
+
+    void clickOpensOneSheet_data()
+    {
+        QTest::addColumn<qint64>("heldMs");
+        QTest::addColumn<double>("moved");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("short and still") << qint64(699) << 11.9 << true;
+        QTest::newRow("held 700 ms") << qint64(700) << 0.0 << false;
+        QTest::newRow("moved 12 px") << qint64(100) << 12.0 << false;
+    }
+    void clickOpensOneSheet()
+    {
+        QFETCH(qint64, heldMs);
+        QFETCH(double, moved);
+        QFETCH(bool, opens);
+        QJsonObject first = bookingRow(1, "2025-03-07");
+        first.insert("reserved_time", "09:30");
+        first.insert("end_time", "10:30");
+        QJsonObject second = bookingRow(2, "2025-03-07");
+        second.insert("reserved_time", "12:00");
+        rig.fake->on("GET", "/admin/appointments", bookingsAnswer({ first, second }));
+        AppointmentsController bookings;
+        AppointmentsScreenController screen(bookings, {});
+        screen.setDayWidth(300);
+        run(bookings.fetchAppointments());
+        QCOMPARE(screen.blocks().size(), 2);
+        screen.pointerDown(50, 220);
+        clock->advance(heldMs);
+        screen.pointerUp(50 + moved, 220, true);
+        QCOMPARE(screen.sheetOpen(), opens);
+        if (!opens)
+            return;
+        QCOMPARE(screen.sheet().value("id").toLongLong(), 1);
+        screen.showDetail(2); // one sheet at a time
+        QCOMPARE(screen.sheet().value("id").toLongLong(), 1);
+        screen.closeSheet();
+        screen.showDetail(2);
+        QCOMPARE(screen.sheet().value("id").toLongLong(), 2);
+    }
+
+    void sheetActions_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("actions");
+        const QStringList tail { "Complete=completed:FF43A047", "Cancel=cancelled:FFE53935" };
+        QTest::newRow("confirmed appointment")
+            << QByteArray(R"({"id":1})")
+            << QStringList { "Start & Open in POS=in_progress:FF8E24AA" } + tail + QStringList { "No Show=no_show:FF9E9E9E" };
+        QTest::newRow("waiting reservation")
+            << QByteArray(R"({"id":1,"reservation_type":"dine_in","status":"waiting"})")
+            << QStringList { "Seat=seated:FF8E24AA" } + tail + QStringList { "No Show=no_show:FF9E9E9E" };
+        QTest::newRow("seated") << QByteArray(R"({"id":1,"reservation_type":"dine_in","status":"seated"})") << tail;
+        QTest::newRow("in progress") << QByteArray(R"({"id":1,"status":"in_progress"})") << tail;
+        QTest::newRow("completed") << QByteArray(R"({"id":1,"status":"completed"})") << QStringList {};
+        QTest::newRow("unknown word") << QByteArray(R"({"id":1,"status":"late"})") << QStringList {};
+    }
+    void sheetActions()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, actions);
+        QCOMPARE(bookingSheetLabels(*AppointmentModel::fromJson(bookingsJson(json))), actions);
+    }
+
+    void sheetRows_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("reservation") << QByteArray(
+            R"({"id":1,"reservation_type":"dine_in","customer_phone":"98450","reserved_time":"19:30","end_time":"21:00",
+                "dining_table":{"id":4,"name":12},"guest_count":1,"occasion":"birthday_party","advance_paid":1250.6,
+                "staff_notes":"window"})")
+                                     << QStringList { "98450", "7:30 PM – 9:00 PM", "Table 12", "1 guest",
+                                            "birthday party", "₹1251 advance paid", "window" };
+        QTest::newRow("appointment keeps no table or guests") << QByteArray(
+            R"({"id":1,"guest_count":3,"dining_table":{"id":4,"name":"T4"},"stylist":{"id":2,"name":"Mira"},
+                "services":[{"id":11,"name":"Cut"},{"id":12,"name":"Wash"}],"advance_paid":0})")
+                                                              << QStringList { "", "Mira", "Cut, Wash" };
+    }
+    void sheetRows()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, rows);
+        QCOMPARE(bookingRowTexts(*AppointmentModel::fromJson(bookingsJson(json))), rows);
+    }
+
+    void seatOpensTheFloorEvenWhenItCannotLoad()
+    {
+        QJsonObject row = bookingRow(5, "2025-03-07");
+        row.insert("reserved_time", "19:30");
+        rig.fake->on("GET", "/admin/appointments", bookingsAnswer({ row }));
+        int status = 500;
+        rig.fake->on("PATCH", "/admin/appointments/{id}/status",
+            [&status](const RecordedRequest&) { return FakeResponse::json({}, status); });
+        AppointmentsController bookings;
+        QVariantList opened;
+        AppointmentsScreenController::Peers peers;
+        peers.reloadFloor = &bookingsFloorNeverLoads;
+        peers.openRoute = [&](const QString& route, const QVariantMap& arguments) {
+            opened << QVariantMap { { "route", route }, { "arguments", arguments } };
+        };
+        AppointmentsScreenController screen(bookings, peers);
+        run(bookings.fetchAppointments());
+        screen.showDetail(5);
+
+        // Refused: the sheet stays with its buttons; nothing opens.
+        QCOMPARE(QCoro::waitFor(screen.runSheetAction(0, "  ")), false);
+        QVERIFY(screen.sheetOpen());
+        QVERIFY(!screen.sheetBusy());
+        QCOMPARE(rig.fake->requestsTo("/admin/appointments/5/status")[0].body, QByteArray(R"({"status":"seated"})"));
+
+        status = 200;
+        screen.runAction(0, " window ");
+        QTRY_VERIFY(!screen.sheetOpen());
+        QCOMPARE(rig.fake->requestsTo("/admin/appointments/5/status")[1].body,
+            QByteArray(R"({"status":"seated","staff_notes":"window"})"));
+        clock->advance(5000 + 149);
+        QVERIFY(opened.isEmpty());
+        clock->advance(1);
+        QCOMPARE(opened.size(), 1);
+        const QVariantMap open = opened[0].toMap();
+        QCOMPARE(open.value("route").toString(), QStringLiteral("/tables-list"));
+        const QVariantMap booking = open.value("arguments").toMap().value("reservation").toMap();
+        QCOMPARE(booking.value("id").toLongLong(), 5);
+        QCOMPARE(booking.value("status").toString(), QStringLiteral("confirmed")); // as it was given
+    }
+
+    void screenGrabs()
+    {
+        QJsonObject a = bookingRow(1, "2025-03-07");
+        a.insert("reserved_time", "10:00");
+        a.insert("end_time", "11:00");
+        a.insert("guest_count", 4);
+        QJsonObject b = bookingRow(2, "2025-03-07", "seated");
+        b.insert("reserved_time", "10:30");
+        b.insert("end_time", "11:30");
+        QJsonObject c = bookingRow(3, "2025-03-08", "cancelled");
+        c.insert("reserved_time", "13:00");
+        QJsonObject d { { "id", 4 }, { "reserved_date", "2025-03-09" }, { "reserved_time", "15:00" },
+            { "end_time", "16:30" }, { "customer_name", "Mira K" }, { "status", "in_progress" },
+            { "stylist", QJsonObject { { "id", 2 }, { "name", "Anya" } } } };
+        int loadStatus = 200;
+        FakeResponse loaded = bookingsAnswer({ a, b, c, d }, true); // the first load waits for the grab
+        rig.fake->on("GET", "/admin/appointments", [&](const RecordedRequest&) {
+            return loadStatus == 200 ? loaded : FakeResponse::failure(loadStatus, "down");
+        });
+        rig.fake->on("GET", "/admin/appointments/search", bookingsAnswer({ a }));
+        AppointmentsController bookings;
+        AppointmentsScreenController screen(bookings, {});
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(QUrl("qrc:/Brelvo/Tables/qml/AppointmentsScreen.qml"),
+            { { "controller", QVariant::fromValue(&screen) } });
+        QVERIFY(root);
+        QTRY_COMPARE(rig.fake->requestsTo("/admin/appointments").size(), 1);
+        harness.settle();
+        QVERIFY(harness.findInWindow("bookingsSpinner")->isVisible());
+        harness.grabAndKeep("bookings-loading");
+        loaded.held = false;
+        rig.fake->releaseHeld();
+        QTRY_VERIFY(!bookings.isLoading());
+        harness.settle();
+        QCOMPARE(harness.findInWindow("bookingsTitle")->property("text").toString(), QStringLiteral("Reservations"));
+        QTRY_COMPARE(screen.blocks().size(), 4);
+        harness.grabAndKeep("bookings-calendar");
+        QStringList chips;
+        for (const QVariant& chip : screen.chips())
+            chips << chip.toMap().value("text").toString();
+        QCOMPARE(chips, (QStringList { "1 confirmed", "2 active" }));
+
+        screen.showDetail(1);
+        harness.settle(300);
+        harness.grabAndKeep("bookings-sheet-confirmed");
+        screen.closeSheet();
+        screen.showDetail(2);
+        harness.settle(300);
+        harness.grabAndKeep("bookings-sheet-seated");
+        screen.closeSheet();
+        screen.showDetail(3);
+        harness.settle(300);
+        harness.grabAndKeep("bookings-sheet-cancelled");
+        screen.closeSheet();
+        screen.showDetail(4);
+        harness.settle(300);
+        harness.grabAndKeep("bookings-sheet-appointment");
+        screen.closeSheet();
+        harness.settle(300);
+
+        screen.enterSearch();
+        screen.setSearchText("Guest");
+        clock->advance(350);
+        QTRY_COMPARE(screen.searchRows().size(), 1);
+        harness.settle();
+        harness.grabAndKeep("bookings-search");
+        rig.fake->on("GET", "/admin/appointments/search", bookingsAnswer({}));
+        screen.setSearchText("zz");
+        clock->advance(350);
+        QTRY_COMPARE(screen.searchRows().size(), 0);
+        harness.settle();
+        QVERIFY(harness.findInWindow("noSearchResults")->isVisible());
+        harness.grabAndKeep("bookings-search-none");
+        screen.exitSearch();
+
+        loadStatus = 500;
+        screen.refresh();
+        QTRY_COMPARE(screen.body(), QStringLiteral("error"));
+        harness.settle();
+        QCOMPARE(harness.findInWindow("bookingsErrorText")->property("text").toString(),
+            QStringLiteral("Could not load appointments. Tap to retry."));
+        harness.grabAndKeep("bookings-error");
+        loaded = bookingsAnswer({});
+        loadStatus = 200;
+        QMetaObject::invokeMethod(harness.findInWindow("retryBookings"), "clicked");
+        QTRY_COMPARE(screen.body(), QStringLiteral("calendar"));
+        harness.settle();
+        harness.grabAndKeep("bookings-empty");
     }
 };
 

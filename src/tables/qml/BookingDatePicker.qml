@@ -1,0 +1,64 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Brelvo.Shell
+import Brelvo.Tables
+
+// A month to pick the calendar's first day from; closing it picks nothing.
+Popup {
+    id: picker
+    required property AppointmentsScreenController controller
+    property int shownMonth: new Date().getMonth()
+    property int shownYear: new Date().getFullYear()
+
+    objectName: "bookingDatePicker"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    padding: 12
+    width: 320
+
+    contentItem: Column {
+        spacing: 6
+        Row {
+            width: parent.width
+            ToolButton {
+                text: "\u2039"
+                onClicked: {
+                    picker.shownMonth = picker.shownMonth === 0 ? 11 : picker.shownMonth - 1
+                    if (picker.shownMonth === 11)
+                        picker.shownYear -= 1
+                }
+            }
+            Label {
+                width: parent.width - 96
+                anchors.verticalCenter: parent.verticalCenter
+                horizontalAlignment: Text.AlignHCenter
+                text: grid.title
+                font.bold: true
+                color: TC.text1
+            }
+            ToolButton {
+                text: "\u203A"
+                onClicked: {
+                    picker.shownMonth = picker.shownMonth === 11 ? 0 : picker.shownMonth + 1
+                    if (picker.shownMonth === 0)
+                        picker.shownYear += 1
+                }
+            }
+        }
+        DayOfWeekRow {
+            width: parent.width
+        }
+        MonthGrid {
+            id: grid
+            width: parent.width
+            month: picker.shownMonth
+            year: picker.shownYear
+            onClicked: (date) => {
+                picker.close()
+                picker.controller.pickDate(date)
+            }
+        }
+    }
+}
