@@ -2,6 +2,7 @@
 
 #include "FakeBackOffice.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +38,13 @@ QList<QPair<QString, QByteArray>> DemoOrderFeed::messages()
         { QStringLiteral("kavrin/1/orders"), demoFeedJson(website) },
         { QStringLiteral("kavrin/1/orders"), demoFeedJson(platform) },
         { QStringLiteral("kavrin/1/tables"), demoFeedJson(QJsonObject { { "event", "tables_changed" } }) },
+        { QStringLiteral("kavrin/1/reservations"),
+            demoFeedJson(QJsonObject { { "event", "new_reservation" },
+                { "data",
+                    QJsonObject { { "reservation_id", 9001 }, { "customer_name", "Asha Rao" },
+                        { "type", "dine_in" }, { "guest_count", 4 },
+                        { "reserved_date", QDate::currentDate().toString(Qt::ISODate) },
+                        { "reserved_time", "20:00" } } } }) },
     };
 }
 

@@ -6,6 +6,7 @@
 #include "DemoCounterReports.h"
 #include "DemoItemsReport.h"
 #include "DemoSalesReport.h"
+#include "DemoBookings.h"
 #include "DemoFloor.h"
 #include "DemoReturns.h"
 #include "DemoShiftReport.h"
@@ -417,6 +418,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoSalesReport::seed(backOffice);
     DemoCounterReports::seed(backOffice);
     DemoFloor::seed(backOffice);
+    DemoBookings::seed(backOffice);
     DemoPreOrders::seed(backOffice);
     DemoDelivery::seed(backOffice);
     DemoReturns::seed(backOffice);
