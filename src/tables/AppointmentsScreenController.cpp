@@ -296,6 +296,14 @@ QVariantMap AppointmentsScreenController::noShowPrompt() const
         { QStringLiteral("code"), m_noShowBooking->confirmationCode } };
 }
 
+QString AppointmentsScreenController::noShowText() const
+{
+    if (!m_noShowBooking)
+        return {};
+    return QStringLiteral("Mark <b>") + m_noShowBooking->customerName.toHtmlEscaped() + QStringLiteral("</b> (")
+        + m_noShowBooking->confirmationCode.toHtmlEscaped() + QStringLiteral(") as no-show?");
+}
+
 void AppointmentsScreenController::start()
 {
     m_bookings.reload();

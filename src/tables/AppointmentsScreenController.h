@@ -45,6 +45,8 @@ class AppointmentsScreenController : public QObject {
     Q_PROPERTY(bool sheetOpen READ sheetOpen NOTIFY sheetChanged)
     Q_PROPERTY(bool sheetBusy READ sheetBusy NOTIFY sheetChanged)
     Q_PROPERTY(QVariantMap noShowPrompt READ noShowPrompt NOTIFY promptChanged)
+    Q_PROPERTY(bool noShowOpen READ noShowOpen NOTIFY promptChanged)
+    Q_PROPERTY(QString noShowText READ noShowText NOTIFY promptChanged)
 
 public:
     static constexpr qint64 kSearchDelayMs = 350;
@@ -83,6 +85,9 @@ public:
     bool sheetOpen() const { return m_sheetBooking.has_value(); }
     bool sheetBusy() const { return m_sheetBusy; }
     QVariantMap noShowPrompt() const;
+    bool noShowOpen() const { return m_noShowBooking.has_value(); }
+    // "Mark <b>name</b> (code) as no-show?", the name escaped.
+    QString noShowText() const;
 
     // The first load, after the screen's first frame.
     Q_INVOKABLE void start();

@@ -382,14 +382,13 @@ Rectangle {
         anchors.centerIn: parent
         width: 420
         modal: true
-        visible: bookingsScreen.controller.noShowPrompt.name !== undefined
+        visible: bookingsScreen.controller.noShowOpen
         title: "Mark as No-Show"
         closePolicy: Popup.NoAutoClose
         contentItem: Label {
             objectName: "noShowText"
             textFormat: Text.StyledText
-            text: "Mark <b>" + bookingsScreen.controller.noShowPrompt.name + "</b> ("
-                  + bookingsScreen.controller.noShowPrompt.code + ") as no-show?"
+            text: bookingsScreen.controller.noShowText
             wrapMode: Text.Wrap
         }
         footer: Row {

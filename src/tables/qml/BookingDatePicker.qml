@@ -18,7 +18,8 @@ Popup {
     padding: 12
     width: 320
 
-    contentItem: Column {
+    Column {
+        width: picker.availableWidth
         spacing: 6
         Row {
             width: parent.width

@@ -35,7 +35,7 @@ Popup {
         }
     }
 
-    contentItem: Column {
+    Column {
         id: sheetBody
         padding: 20
         topPadding: 10
