@@ -14,10 +14,6 @@
 #include <QJsonObject>
 #include <QQuickWindow>
 #include <QTextStream>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_FeedsPlugin)
 
 namespace {
 QVariantMap benchIncomingOrder(int id)

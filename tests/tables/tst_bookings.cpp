@@ -10,13 +10,9 @@
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_TablesPlugin)
 
 namespace {
 
