@@ -198,6 +198,9 @@ const QList<RoutePage>& pages()
             slide("/appointments", screen("qrc:/Brelvo/Tables/qml/AppointmentsScreen.qml", &TablesRoutes::appointmentsProperties)),
             slide("/customer-detail", placeholder("CustomerDetailScreen")),
             slide("/customer-dues", placeholder("CustomerDuesScreen")),
+            slide("/appointments", placeholder("AppointmentsScreen")),
+            slide("/customer-detail", screen("qrc:/Brelvo/Customers/qml/CustomerDetailScreen.qml", &CustomersRoutes::detailProperties)),
+            slide("/customer-dues", screen("qrc:/Brelvo/Customers/qml/CustomerDuesScreen.qml", &CustomersRoutes::duesProperties)),
         };
         for (RoutePage& page : t)
             page.dashboardGuard = page.name == QLatin1String("/dashboard");

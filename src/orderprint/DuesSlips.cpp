@@ -124,7 +124,8 @@ QVariantList reportLines(const QString& store, const QList<CustomerDueEntry>& en
           << text(QStringLiteral("Customer            Orders   Due"), "left", true) << rule("_");
     for (int i = 0; i < entries.size(); ++i) {
         const CustomerDueEntry& entry = entries.at(i);
-        const QString name = entry.name.size() >= 17 ? entry.name.left(15) + QLatin1Char('.') : entry.name;
+        const QString& full = entry.customerName;
+        const QString name = full.size() >= 17 ? full.left(15) + QLatin1Char('.') : full;
         lines << text(QString::number(i + 1).rightJustified(2, QLatin1Char(' ')) + QStringLiteral(". ")
             + _padRight(name, 18) + _padRight(QString::number(entry.orderCount), 9) + money(entry.totalDue));
     }
@@ -142,17 +143,17 @@ QVariantList statementLines(const QString& store, const CustomerDueEntry& entry,
     QVariantList lines = header(store, QStringLiteral("DUES STATEMENT"));
     lines << text(QStringLiteral("Printed : ") + _fmtDateDMY(today))
           << text(QStringLiteral("Period  : ") + _fmtDateDMY(from) + QStringLiteral(" - ") + _fmtDateDMY(to))
-          << rule() << text(QStringLiteral("Customer: ") + entry.name);
-    if (!entry.phone.isEmpty())
-        lines << text((QStringLiteral("Phone   : ") + entry.countryCode + QLatin1Char(' ') + entry.phone).trimmed());
+          << rule() << text(QStringLiteral("Customer: ") + entry.customerName);
+    if (!entry.customerPhone.isEmpty())
+        lines << text((QStringLiteral("Phone   : ") + entry.countryCode + QLatin1Char(' ') + entry.customerPhone).trimmed());
     lines << rule()
           << text(_padRight(QStringLiteral("Order #"), c1) + _padRight(QStringLiteral("Date & Time"), c2)
                   + QStringLiteral("Amount").rightJustified(c3, QLatin1Char(' ')),
                  "left", true)
           << rule();
-    for (const DueOrderRow& order : entry.orders)
-        lines << text(_padRight(order.serialNo.value_or(kDash), c1) + _padRight(_fmtDuesDateTime(order.dateTime), c2)
-            + order.totalCurrencyPrice.value_or(kDash).rightJustified(c3, QLatin1Char(' ')));
+    for (const CustomerDueOrder& order : entry.orders)
+        lines << text(_padRight(order.orderSerialNo, c1) + _padRight(_fmtDuesDateTime(order.orderDatetime), c2)
+            + money(order.total).rightJustified(c3, QLatin1Char(' ')));
     lines << rule() << text(spread(QStringLiteral("Total Orders"), QString::number(entry.orderCount), width))
           << text(spread(QStringLiteral("Total Due"), money(entry.totalDue), width), "left", true) << rule()
           << text(QString()) << text(QStringLiteral("Thank you!"), "center");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CustomerDues.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -12,16 +14,6 @@ struct DueOrderRow {
     std::optional<QString> serialNo;
     std::optional<QString> dateTime;
     std::optional<QString> totalCurrencyPrice;
-};
-
-// One customer with dues in a period.
-struct CustomerDueEntry {
-    QString name = QStringLiteral("Unknown");
-    QString phone;
-    QString countryCode;
-    int orderCount = 0;
-    double totalDue = 0;
-    QList<DueOrderRow> orders;
 };
 
 // The printable lines of the three customer dues slips.

@@ -16,6 +16,8 @@
 #include "PopularItemsController.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
+#include "CustomerDetailController.h"
+#include "CustomerDuesController.h"
 #include "ServiceRegistry.h"
 #include "SettingsHubController.h"
 #include "SignedOutTerminal.h"
@@ -631,10 +633,36 @@ private slots:
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<SettingsHubController>());
     }
 
+    // A customer's detail page and the dues screen each get their own
+    // controller, which leaves with the page.
+    void customerScreensAreScopedToTheirRoute_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("controllerType");
+        QTest::newRow("detail") << "/customer-detail" << "CustomerDetailController";
+        QTest::newRow("dues") << "/customer-dues" << "CustomerDuesController";
+    }
+    void customerScreensAreScopedToTheirRoute()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, controllerType);
+        navigator->push(QStringLiteral("/menu"));
+        QVERIFY(navigator->push(route, QVariantMap { { "customerId", 311 } }));
+        QTRY_COMPARE(screens().size(), 2);
+        auto* controller = qvariant_cast<QObject*>(screens().last()->property("controller"));
+        QVERIFY(controller);
+        QCOMPARE(QString::fromLatin1(controller->metaObject()->className()), controllerType);
+        harness->settle(300);
+        navigator->pop();
+        QTRY_COMPARE(screens().size(), 1);
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<CustomerDuesController>());
+        QVERIFY(!ServiceRegistry::instance().isRegistered<CustomerDetailController>(QStringLiteral("customer:311")));
+    }
+
     void placeholderNamesItsScreen()
     {
         navigator->push(QStringLiteral("/menu"));
-        navigator->push(QStringLiteral("/customer-detail"));
+        navigator->push(QStringLiteral("/appointments"));
         QTRY_COMPARE(screens().size(), 2);
         harness->settle(400);
         auto* title = harness->find(QStringLiteral("placeholderTitle"));

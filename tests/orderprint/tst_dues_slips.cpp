@@ -19,12 +19,19 @@ QStringList texts(const QVariantList& lines)
 CustomerDueEntry asha()
 {
     CustomerDueEntry entry;
-    entry.name = "Asha Rao";
-    entry.phone = "9876543210";
+    entry.customerName = "Asha Rao";
+    entry.customerPhone = "9876543210";
     entry.countryCode = "+91";
     entry.orderCount = 2;
     entry.totalDue = 350;
-    entry.orders = { { "ORD-1001", "2024-05-03 14:05:33", "150.00" }, { "ORD-1002", "2024-05-04 00:07:09", "200.00" } };
+    CustomerDueOrder first, second;
+    first.orderSerialNo = "ORD-1001";
+    first.orderDatetime = "2024-05-03 14:05:33";
+    first.total = 150;
+    second.orderSerialNo = "ORD-1002";
+    second.orderDatetime = "2024-05-04 00:07:09";
+    second.total = 200;
+    entry.orders = { first, second };
     return entry;
 }
 
@@ -73,8 +80,8 @@ private slots:
         QCOMPARE(summary.last(), QStringLiteral("Thank you!"));
 
         CustomerDueEntry sixteen, seventeen;
-        sixteen.name = "Sixteen chars ok";
-        seventeen.name = "Seventeen chars!!";
+        sixteen.customerName = "Sixteen chars ok";
+        seventeen.customerName = "Seventeen chars!!";
         const QStringList report = texts(DuesSlips::reportLines("Store", { sixteen, seventeen }, QDate(2024, 5, 1),
             QDate(2024, 5, 31), 0, QDate(2024, 6, 1)));
         QVERIFY(report.contains("CUSTOMER DUES REPORT"));
