@@ -4,6 +4,7 @@
 #include "CustomerDetailController.h"
 #include "CustomerDuesController.h"
 #include "CustomersRig.h"
+#include "DemoOutlet.h"
 #include "JsonKinds.h"
 
 #include <QJsonArray>
@@ -517,6 +518,28 @@ private slots:
             detail->dueMonths().at(1).toMap().value("summary").toString(), dues.cards().first().toMap().value("totalText").toString() };
         AppConfig::resetCompanySettings();
         QCOMPARE(shown, QStringList({ "1 selected — AED 100.50", "AED 199.75", "2 orders — AED 130.50", "AED 80.50" }));
+    }
+
+    // What the terminal shows against the demo outlet: three customers owing
+    // in the last 30 days, and a settled customer leaving the list.
+    void demoOutletDues()
+    {
+        DemoOutlet::seed(rig->fake);
+        CustomerDuesController dues(&rig->api);
+        QCoro::waitFor(dues.load());
+        QCOMPARE(dues.entries().size(), 3);
+        QCOMPARE(dues.totalCustomers(), 3);
+        auto detail = std::make_unique<CustomerDetailController>(&rig->api, QVariantMap { { "customerId", 311 } });
+        detail->onInit();
+        QTRY_VERIFY(detailIdle(*detail));
+        QCOMPARE(detail->customerName(), QStringLiteral("Eleanor Whitfield"));
+        QCOMPARE(detail->orders().size(), 4);
+        QCOMPARE(detail->dueOrders().size(), 3);
+        detail->selectAllDues();
+        QVERIFY(QCoro::waitFor(detail->markSelectedAsPaid("Cash")));
+        QVERIFY(detail->dueOrders().isEmpty());
+        QVERIFY(QCoro::waitFor(dues.markCustomerPaid(dues.entries().at(1), "Card")));
+        QCOMPARE(dues.entries().size(), 1);
     }
 
     void duesCachedCardSettlesNothing()

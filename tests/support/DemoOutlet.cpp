@@ -18,6 +18,7 @@
 #include "DemoPreOrders.h"
 #include "DemoDelivery.h"
 #include "DemoDashboard.h"
+#include "DemoDues.h"
 #include "DemoPeople.h"
 #include "FakeBackOffice.h"
 
@@ -262,6 +263,7 @@ void seedCustomers(FakeBackOffice& backOffice)
         [customers](const RecordedRequest&) { return FakeResponse::envelope(*customers); });
     seedCustomerForm(backOffice, customers);
     DemoPeople::seed(backOffice, customers);
+    DemoDues::seed(backOffice);
     seedCustomerBenefits(backOffice);
 }
 

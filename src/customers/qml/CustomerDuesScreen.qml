@@ -353,7 +353,7 @@ Rectangle {
                                     id: orderLine
                                     required property var modelData
                                     Layout.fillWidth: true
-                                    implicitHeight: 30
+                                    Layout.preferredHeight: 30
                                     Cell { text: orderLine.modelData.serial; share: 2 }
                                     Cell { text: orderLine.modelData.date; share: 3 }
                                     Cell { text: orderLine.modelData.type; share: 2 }
