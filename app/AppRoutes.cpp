@@ -196,9 +196,6 @@ const QList<RoutePage>& pages()
                 screen("qrc:/Brelvo/Till/qml/TillOpeningScreen.qml", &TillRoutes::tillOpeningProperties),
                 RouteTransition::Fade, 200 },
             slide("/appointments", screen("qrc:/Brelvo/Tables/qml/AppointmentsScreen.qml", &TablesRoutes::appointmentsProperties)),
-            slide("/customer-detail", placeholder("CustomerDetailScreen")),
-            slide("/customer-dues", placeholder("CustomerDuesScreen")),
-            slide("/appointments", placeholder("AppointmentsScreen")),
             slide("/customer-detail", screen("qrc:/Brelvo/Customers/qml/CustomerDetailScreen.qml", &CustomersRoutes::detailProperties)),
             slide("/customer-dues", screen("qrc:/Brelvo/Customers/qml/CustomerDuesScreen.qml", &CustomersRoutes::duesProperties)),
         };

@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(FakeResponse)
 
 namespace {
 const QString kDuesTestOrdersPath = QStringLiteral("/pos/customer/7/orders");

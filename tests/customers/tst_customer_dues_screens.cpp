@@ -10,11 +10,7 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_CustomersPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
 
 namespace {
 const QString kDuesScreensOrdersPath = QStringLiteral("/pos/customer/7/orders");
