@@ -279,7 +279,9 @@ public:
     QCoro::Task<QVariantMap> dispatchOrder(QString courierName, qint64 orderId,
         QString trackingNumber = QString(), QString trackingUrl = QString()) const;
     QCoro::Task<QVariantMap> sendBill(qint64 orderId) const;
-    QCoro::Task<QVariantMap> splitOrder(QList<qint64> itemIds, qint64 orderId) const;
+    static constexpr qint64 kSplitTimeoutMs = 30000;
+    QCoro::Task<QVariantMap> splitOrder(
+        QList<qint64> itemIds, qint64 orderId, qint64 timeoutMs = kSplitTimeoutMs) const;
 
     QCoro::Task<ApiResponse> cancelOrder(QString orderId,
         QString reason = QStringLiteral("Customer wants to cancel entire order")) const;

@@ -24,7 +24,6 @@ using namespace OrderCalls;
 namespace {
 using ApiServiceTag::kTag;
 constexpr qint64 kOrderReadTimeoutMs = 8000;
-constexpr qint64 kSplitTimeoutMs = 30000;
 constexpr qint64 kPrintCountTimeoutMs = 4000;
 
 QString orderPath(const QString& prefix, const QString& id, const QString& suffix = QString())
@@ -274,14 +273,15 @@ QCoro::Task<QVariantMap> ApiService::sendBill(qint64 orderId) const
         false, answerMessage(*d.object).value_or(QStringLiteral("Failed to send bill")));
 }
 
-QCoro::Task<QVariantMap> ApiService::splitOrder(QList<qint64> itemIds, qint64 orderId) const
+QCoro::Task<QVariantMap> ApiService::splitOrder(
+    QList<qint64> itemIds, qint64 orderId, qint64 timeoutMs) const
 {
     QJsonArray ids;
     for (const qint64 id : itemIds)
         ids.append(id);
     ApiRequest r = request("POST",
         QStringLiteral("/waiter/orders/") + segment(orderId) + QStringLiteral("/split"),
-        QJsonObject { { QStringLiteral("item_ids"), ids } }, kSplitTimeoutMs);
+        QJsonObject { { QStringLiteral("item_ids"), ids } }, timeoutMs);
     r.tag = QStringLiteral("splitOrder");
     const HttpAnswer answer = co_await send(r);
     const QString order = QStringLiteral("[splitOrder] order %1 ").arg(orderId);

@@ -5,6 +5,7 @@
 #include "CartController.h"
 #include "CustomersController.h"
 #include "DiningSectionsController.h"
+#include "FloorChanges.h"
 #include "FloorLayout.h"
 #include "FloorNotices.h"
 #include "MoneyRounding.h"
@@ -13,6 +14,7 @@
 #include "SplitPaymentController.h"
 #include "StoreInfoManager.h"
 #include "TablePayments.h"
+#include "TableManagementController.h"
 #include "TablePickerSheetController.h"
 #include "TableService.h"
 
@@ -33,6 +35,14 @@ FloorController::FloorController(
         { .pickSplit = [this](double amount) { return pickSplit(amount); },
             .reload = [this]() { return m_controller.fetchDiningSections(); } },
         this);
+    m_management = m_peers.management ? m_peers.management : new TableManagementController(this);
+    FloorChanges::Peers changes;
+    changes.refresh = [this]() { return m_controller.fetchAllSectionTables(); };
+    changes.findTable = [this](qint64 id) { return table(id); };
+    changes.openSplit = m_peers.openSplit;
+    changes.showBillChooser = [this](const TableModel& target) { showBillChooser(target); };
+    changes.tableOpsEnabled = !salon();
+    m_changes = new FloorChanges(*m_management, std::move(changes), this);
     connect(&m_controller, &DiningSectionsController::changed, this, [this] {
         rebuild();
         checkAutoOpen();
@@ -145,8 +155,10 @@ std::optional<TableModel> FloorController::table(qint64 id) const
 
 void FloorController::tapTable(qint64 tableId)
 {
-    if (const auto tapped = table(tableId))
-        openTable(*tapped);
+    const auto tapped = table(tableId);
+    if (!tapped || m_changes->tapInMode(*tapped))
+        return;
+    openTable(*tapped);
 }
 
 QCoro::Task<> FloorController::openTable(TableModel tapped)
@@ -156,6 +168,11 @@ QCoro::Task<> FloorController::openTable(TableModel tapped)
         co_await navigateToProductMenu(target);
         co_return;
     }
+    showBillChooser(target);
+}
+
+void FloorController::showBillChooser(const TableModel& target)
+{
     QVariantList rows;
     for (const CurrentOrder& order : target.activeOrders) {
         rows.append(QVariantMap { { QStringLiteral("title"), QStringLiteral("Order #") + order.orderNo },

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "FloorChanges.h"
 #include "SplitPaymentLine.h"
+#include "TableManagementController.h"
 #include "TableModel.h"
 
 #include <QObject>
@@ -36,11 +38,17 @@ class FloorController : public QObject {
     Q_PROPERTY(bool salon READ salon CONSTANT)
     Q_PROPERTY(QString seatLabelPlural READ seatLabelPlural CONSTANT)
     Q_PROPERTY(QObject* splitDialog READ splitDialog NOTIFY splitDialogChanged)
+    Q_PROPERTY(TableManagementController* management READ management CONSTANT)
+    Q_PROPERTY(FloorChanges* changes READ changes CONSTANT)
 
 public:
     struct Peers {
         // Replaces the floor by the selling screen with these arguments.
         std::function<void(const QVariant& arguments)> openMenu;
+        // The split screen; its result, none when left without one.
+        std::function<QCoro::Task<std::optional<bool>>(QVariantMap arguments)> openSplit;
+        // The screen's merge and swap modes; the floor makes its own without one.
+        TableManagementController* management = nullptr;
     };
 
     FloorController(DiningSectionsController& sections, QVariant arguments, Peers peers,
@@ -57,6 +65,8 @@ public:
     bool salon() const;
     QString seatLabelPlural() const;
     QObject* splitDialog() const;
+    TableManagementController* management() const { return m_management; }
+    FloorChanges* changes() const { return m_changes; }
 
     Q_INVOKABLE static int columnsFor(double width);
     // After the first frame: reloads unless the data is fresh.
@@ -83,6 +93,7 @@ signals:
     void billChooserRequested(const QVariantMap& chooser);
 
 private:
+    void showBillChooser(const TableModel& target);
     void rebuild();
     void checkAutoOpen();
     QCoro::Task<std::optional<QList<SplitPaymentLine>>> pickSplit(double amount);
@@ -93,6 +104,8 @@ private:
     QVariant m_arguments;
     Peers m_peers;
     TablePayments* m_payments = nullptr;
+    TableManagementController* m_management = nullptr;
+    FloorChanges* m_changes = nullptr;
     QVariantList m_sections;
     int m_total = 0;
     int m_occupied = 0;

@@ -1,8 +1,11 @@
 // The dine-in floor's behaviour over a fake back office and the real local
 // stores on a manual clock: columns and counts, the table guard and picker,
 // opening a table, the seated guest, the seat picker, and a table's payment
-// and bill from its card.
+// and bill from its card; merging, moving and swapping tables with their
+// Undo, the drop of one card on another, the options sheet, and the split
+// of a table's order into two bills.
 #include "ApiService.h"
+#include "AppLogger.h"
 #include "AppSnackbar.h"
 #include "AppStateController.h"
 #include "CustomersController.h"
@@ -12,9 +15,11 @@
 #include "EscPosDecoder.h"
 #include "FakeBackOffice.h"
 #include "FakeReachability.h"
+#include "FloorChanges.h"
 #include "FloorController.h"
 #include "FloorLayout.h"
 #include "FloorSheets.h"
+#include "FreshAppLogger.h"
 #include "LocalOrderService.h"
 #include "Preferences.h"
 #include "PrinterProvider.h"
@@ -25,9 +30,12 @@
 #include "ServiceSelectionController.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
+#include "TableManagementController.h"
+#include "TableMoveRules.h"
 #include "TablePayments.h"
 #include "TablePickerSheetController.h"
 #include "TableService.h"
+#include "TableSplitController.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -67,6 +75,25 @@ QJsonObject floorTestOrder(qint64 id, const QString& number, const QString& tota
 TableModel floorTestModel(const QJsonObject& json)
 {
     return TableModel::read(json);
+}
+
+// A table for the floor's changes: free, or occupied with an order of that
+// id (0: not synced yet), alone or in a merge group.
+QJsonObject floorChangeTable(qint64 id, int capacity, bool occupied, qint64 orderId = 0,
+    qint64 group = 0, bool primary = false)
+{
+    QJsonObject table { { "id", id }, { "name", QStringLiteral("T%1").arg(id) }, { "capacity", capacity },
+        { "is_occupied", occupied }, { "dining_section_id", 1 } };
+    if (occupied)
+        table.insert("current_order", floorTestOrder(orderId, QStringLiteral("ORD-%1").arg(orderId), "120.00"));
+    if (group) {
+        table.insert("merge_group_id", group);
+        table.insert("is_merge_primary", primary);
+        table.insert("merged_tables",
+            QJsonArray { QJsonObject { { "id", 1 }, { "name", "T1" }, { "is_primary", true } },
+                QJsonObject { { "id", id }, { "name", QStringLiteral("T%1").arg(id) }, { "is_primary", primary } } });
+    }
+    return table;
 }
 
 } // namespace
@@ -133,6 +160,48 @@ class TestFloor : public QObject {
         return guestRegister.get();
     }
 
+    // The floor of the change tests: one section whose tables the test
+    // changes between loads; the merge, swap and unmerge answers as given.
+    QJsonArray changeFloorTables;
+    QObject undoHost;
+    std::unique_ptr<FloorController> changeFloor;
+    QList<QVariantMap> changeSplitOpenings;
+    std::optional<bool> changeSplitResult;
+
+    FloorChanges* serveChangeFloor(const QJsonArray& tables)
+    {
+        changeFloorTables = tables;
+        fake->on("GET", "/waiter/dining-sections", FakeResponse::json({ { "data", QJsonArray { floorTestSection(1, "Main") } } }));
+        fake->on("GET", "/waiter/tables-by-section/1",
+            [this](const RecordedRequest&) { return FakeResponse::json({ { "data", changeFloorTables } }); });
+        loadFloor();
+        FloorController::Peers peers;
+        peers.openMenu = [this](const QVariant&) { menuOpenings << QStringLiteral("/menu"); };
+        peers.openSplit = [this](QVariantMap arguments) -> QCoro::Task<std::optional<bool>> {
+            changeSplitOpenings << arguments;
+            co_return changeSplitResult;
+        };
+        changeFloor = std::make_unique<FloorController>(*sections, QVariant(), std::move(peers));
+        AppSnackbar::instance().setMessengerHost(&undoHost);
+        return changeFloor->changes();
+    }
+
+    int tableLoads() const { return int(fake->requestsTo("/waiter/tables-by-section/1").size()); }
+
+    static QJsonObject answerWith(const QJsonValue& data)
+    {
+        return { { "success", true }, { "message", "OK" }, { "data", data } };
+    }
+
+    // The screen's answer; the waiting flow goes on at the next turn of the loop.
+    static void answerChange(FloorChanges* changes, const QString& choice)
+    {
+        changes->answer(choice);
+        QCoreApplication::processEvents();
+    }
+
+    static QString dialogKind(FloorChanges* changes) { return changes->dialog().value("kind").toString(); }
+
 private slots:
     void init()
     {
@@ -160,6 +229,9 @@ private slots:
     {
         FloorSheets::instance().setHosted(false);
         AppSnackbar::instance().reset();
+        changeFloor.reset();
+        changeSplitOpenings.clear();
+        changeSplitResult.reset();
         guestRegister.reset();
         if (db)
             db->closeDatabase();
@@ -848,6 +920,638 @@ private slots:
         QCOMPARE(AppSnackbar::instance().message(), message);
         QVERIFY(!payments.isPrinting(9004));
         ServiceRegistry::instance().remove<PrinterProvider>({}, true);
+    }
+
+    // ------------------------------------------------------------ merge, move, swap
+
+    void mergeSendsPicksInOrderAndUndoes_data()
+    {
+        QTest::addColumn<QJsonValue>("answerData");
+        QTest::addColumn<qint64>("reloadedGroup");
+        QTest::addColumn<QString>("undoPath");
+        QTest::newRow("group id as text") << QJsonValue(QJsonObject { { "merge_group_id", "12" } }) << qint64(0)
+                                          << "/waiter/tables/unmerge/12";
+        QTest::newRow("from the reloaded primary") << QJsonValue(QJsonObject {}) << qint64(33)
+                                                   << "/waiter/tables/unmerge/33";
+        QTest::newRow("neither: no Undo") << QJsonValue() << qint64(0) << QString();
+    }
+    void mergeSendsPicksInOrderAndUndoes()
+    {
+        QFETCH(QJsonValue, answerData);
+        QFETCH(qint64, reloadedGroup);
+        QFETCH(QString, undoPath);
+        FloorChanges* changes = serveChangeFloor(
+            { floorChangeTable(1, 4, false), floorChangeTable(2, 2, false), floorChangeTable(3, 6, false) });
+        TableManagementController* mgmt = changeFloor->management();
+        fake->on("POST", "/waiter/tables/merge", [this, answerData, reloadedGroup](const RecordedRequest&) {
+            if (reloadedGroup)
+                changeFloorTables = { floorChangeTable(1, 4, false, 0, reloadedGroup, true),
+                    floorChangeTable(2, 2, false, 0, reloadedGroup), floorChangeTable(3, 6, false, 0, reloadedGroup) };
+            return FakeResponse::json(answerWith(answerData));
+        });
+        fake->on("POST", "/waiter/tables/unmerge/{id}", FakeResponse::json(answerWith(QJsonValue())));
+
+        changes->openOptions(1);
+        QCOMPARE(dialogKind(changes), QStringLiteral("options"));
+        answerChange(changes, "merge");
+        QVERIFY(mgmt->isMergeMode());
+        QCOMPARE(mgmt->bannerTitle(), QStringLiteral("Merge tables"));
+        QCOMPARE(mgmt->pickHint(), QStringLiteral("Tap tables to add them"));
+        QVERIFY(!mgmt->confirmEnabled());
+        changeFloor->tapTable(3);
+        changeFloor->tapTable(2);
+        changeFloor->tapTable(1); // the primary: nothing
+        QCOMPARE(mgmt->bannerSubtitle(), QStringLiteral("12 seats"));
+        QCOMPARE(mgmt->confirmLabel(), QStringLiteral("Merge (2)"));
+        QCOMPARE(mgmt->pickIds(), (QVariantList { qint64(3), qint64(2) }));
+        QVERIFY(mgmt->isMergeLead(1) && mgmt->isTargetSelected(3) && !mgmt->isTargetSelected(1));
+        const int loadsBefore = tableLoads();
+
+        changes->confirmFromBanner();
+        QCOMPARE(changes->dialog().value("title").toString(), QStringLiteral("Confirm Merge"));
+        QCOMPARE(changes->dialog().value("text").toString(), QStringLiteral("Merge T1 with T3, T2?"));
+        answerChange(changes, "yes");
+        QTRY_COMPARE(AppSnackbar::instance().message(), QStringLiteral("Tables merged successfully"));
+        QCOMPARE(fake->requestsTo("/waiter/tables/merge").value(0).json(),
+            (QJsonObject { { "primary_table_id", 1 }, { "secondary_table_ids", QJsonArray { 3, 2 } } }));
+        QCOMPARE(tableLoads(), loadsBefore + 1);
+        QVERIFY(!mgmt->isInActiveMode());
+        QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFF388E3C));
+        QCOMPARE(AppSnackbar::instance().durationMs(), FloorChanges::kUndoMs);
+        if (undoPath.isEmpty()) {
+            QCOMPARE(AppSnackbar::instance().actionLabel(), QString());
+            return;
+        }
+        QCOMPARE(AppSnackbar::instance().actionLabel(), QStringLiteral("Undo"));
+        AppSnackbar::instance().runAction();
+        AppSnackbar::instance().runAction(); // once only
+        QTRY_COMPARE(AppSnackbar::instance().message(), QStringLiteral("Tables unmerged successfully"));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Success"));
+        QTRY_COMPARE(tableLoads(), loadsBefore + 2);
+        QCOMPARE(fake->requestsTo(undoPath).size(), 1);
+    }
+
+    void swapAndMoveUndoWithTheSameIds_data()
+    {
+        QTest::addColumn<bool>("targetOccupied");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("undone");
+        QTest::newRow("onto a free table: move") << false << "Move" << "Confirm Move" << "Move order from T1 to T2?"
+                                                 << "Move undone";
+        QTest::newRow("onto an occupied table: swap") << true << "Swap" << "Confirm Swap"
+                                                      << "Swap orders between T1 and T2?" << "Swap undone";
+    }
+    void swapAndMoveUndoWithTheSameIds()
+    {
+        QFETCH(bool, targetOccupied);
+        QFETCH(QString, label);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, undone);
+        FloorChanges* changes = serveChangeFloor(
+            { floorChangeTable(1, 4, true, 501), floorChangeTable(2, 4, targetOccupied, 502) });
+        TableManagementController* mgmt = changeFloor->management();
+        fake->on("POST", "/waiter/tables/swap", FakeResponse::json(answerWith(QJsonValue())));
+        changes->openOptions(1);
+        answerChange(changes, "swap");
+        QVERIFY(mgmt->isSwapMode());
+        QCOMPARE(mgmt->bannerTitle(), QStringLiteral("Swap orders"));
+        QCOMPARE(mgmt->confirmLabel(), QStringLiteral("Swap"));
+        QVERIFY(!mgmt->confirmEnabled());
+        changeFloor->tapTable(1); // the source: nothing
+        QVERIFY(mgmt->pickIds().isEmpty());
+        changeFloor->tapTable(2);
+        changeFloor->tapTable(2); // again: cleared
+        QVERIFY(!mgmt->confirmEnabled());
+        changeFloor->tapTable(2);
+        QCOMPARE(mgmt->confirmLabel(), label);
+        changes->confirmFromBanner();
+        QCOMPARE(changes->dialog().value("title").toString(), title);
+        QCOMPARE(changes->dialog().value("text").toString(), text);
+        QCOMPARE(changes->dialog().value("confirmLabel").toString(), label);
+        answerChange(changes, "yes");
+        QTRY_COMPARE(AppSnackbar::instance().message(), QStringLiteral("Tables swapped successfully"));
+        QVERIFY(!mgmt->isInActiveMode());
+        AppSnackbar::instance().runAction();
+        QTRY_COMPARE(AppSnackbar::instance().message(), undone);
+        const QJsonObject ids { { "table_a_id", 1 }, { "table_b_id", 2 } };
+        const auto sent = fake->requestsTo("/waiter/tables/swap");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).json(), ids);
+        QCOMPARE(sent.at(1).json(), ids);
+    }
+
+    void unsyncedOrdersAreNeverMoved_data()
+    {
+        QTest::addColumn<qint64>("sourceOrder");
+        QTest::addColumn<qint64>("targetOrder");
+        QTest::addColumn<bool>("swapModeEntered");
+        QTest::newRow("source not synced") << qint64(0) << qint64(502) << false;
+        QTest::newRow("occupied target not synced") << qint64(501) << qint64(0) << true;
+    }
+    void unsyncedOrdersAreNeverMoved()
+    {
+        QFETCH(qint64, sourceOrder);
+        QFETCH(qint64, targetOrder);
+        QFETCH(bool, swapModeEntered);
+        FloorChanges* changes = serveChangeFloor(
+            { floorChangeTable(1, 4, true, sourceOrder), floorChangeTable(2, 4, true, targetOrder) });
+        TableManagementController* mgmt = changeFloor->management();
+        changes->openOptions(1);
+        answerChange(changes, "swap");
+        QCOMPARE(mgmt->isSwapMode(), swapModeEntered);
+        if (swapModeEntered) {
+            changeFloor->tapTable(2);
+            changes->confirmFromBanner();
+            QCOMPARE(dialogKind(changes), QString());
+            QVERIFY(mgmt->isSwapMode()); // left on for another try or Cancel
+        }
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Order not synced"));
+        QCOMPARE(AppSnackbar::instance().message(),
+            QStringLiteral("This order has not synced to the server yet, so it cannot be moved or split. Try "
+                           "again once it has synced."));
+        QVERIFY(fake->requestsTo("/waiter/tables/swap").isEmpty());
+    }
+
+    void failuresShowTheErrorWithoutReload_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("merge refused") << "merge" << QByteArray(R"({"success":false})") << "Failed to merge tables.";
+        QTest::newRow("merge with a message") << "merge" << QByteArray(R"({"success":false,"message":"T2 is busy"})")
+                                              << "T2 is busy";
+        QTest::newRow("swap refused") << "swap" << QByteArray(R"({"success":false})") << "Failed to swap tables.";
+        QTest::newRow("unmerge refused") << "unmerge" << QByteArray(R"({"success":false})")
+                                         << "Failed to unmerge tables.";
+    }
+    void failuresShowTheErrorWithoutReload()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, message);
+        FloorChanges* changes = serveChangeFloor({ floorChangeTable(1, 4, true, 501, operation == "unmerge" ? 7 : 0, true),
+            floorChangeTable(2, 4, false) });
+        TableManagementController* mgmt = changeFloor->management();
+        FakeResponse refused;
+        refused.status = 422;
+        refused.body = answer;
+        for (const char* path : { "/waiter/tables/merge", "/waiter/tables/swap", "/waiter/tables/unmerge/7" })
+            fake->on("POST", path, refused);
+        const int loadsBefore = tableLoads();
+        changes->openOptions(1);
+        answerChange(changes, operation);
+        if (operation != "unmerge") {
+            changeFloor->tapTable(2);
+            changes->confirmFromBanner();
+        } else {
+            QCOMPARE(changes->dialog().value("title").toString(), QStringLiteral("Confirm Unmerge"));
+            QCOMPARE(changes->dialog().value("text").toString(), QStringLiteral("Unmerge T1 and all its merged tables?"));
+        }
+        answerChange(changes, "yes");
+        QTRY_COMPARE(AppSnackbar::instance().title(), QStringLiteral("Error"));
+        QCOMPARE(AppSnackbar::instance().message(), message);
+        QCOMPARE(mgmt->errorMessage(), message);
+        QVERIFY(!mgmt->isProcessing());
+        QCOMPARE(tableLoads(), loadsBefore);
+        // In the banner flow the picks stay for another try.
+        if (operation != "unmerge")
+            QCOMPARE(mgmt->pickIds(), QVariantList { qint64(2) });
+    }
+
+    void aSecondSuccessReplacesTheFirstUndo()
+    {
+        FloorChanges* changes = serveChangeFloor({ floorChangeTable(1, 4, true, 501), floorChangeTable(2, 4, false),
+            floorChangeTable(3, 4, false) });
+        fake->on("POST", "/waiter/tables/swap", FakeResponse::json(answerWith(QJsonValue())));
+        for (const qint64 target : { 2, 3 }) {
+            const int shown = AppSnackbar::instance().serial();
+            changes->openOptions(1);
+            answerChange(changes, "swap");
+            changeFloor->tapTable(target);
+            changes->confirmFromBanner();
+            answerChange(changes, "yes");
+            QTRY_VERIFY(AppSnackbar::instance().serial() > shown);
+            QCOMPARE(fake->requestsTo("/waiter/tables/swap").size(), int(target - 1));
+            QCOMPARE(AppSnackbar::instance().actionLabel(), QStringLiteral("Undo"));
+        }
+        AppSnackbar::instance().runAction();
+        QTRY_COMPARE(fake->requestsTo("/waiter/tables/swap").size(), 3);
+        QCOMPARE(fake->requestsTo("/waiter/tables/swap").at(2).json().value("table_b_id").toInt(), 3);
+        QTRY_COMPARE(AppSnackbar::instance().message(), QStringLiteral("Move undone"));
+        // The notice goes after 8 s on the clock, and its Undo with it.
+        const int shown = AppSnackbar::instance().serial();
+        changes->openOptions(1);
+        answerChange(changes, "swap");
+        changeFloor->tapTable(2);
+        changes->confirmFromBanner();
+        answerChange(changes, "yes");
+        QTRY_VERIFY(AppSnackbar::instance().serial() > shown);
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Tables swapped successfully"));
+        QCOMPARE(fake->requestsTo("/waiter/tables/swap").size(), 4);
+        clock->advance(FloorChanges::kUndoMs - 1);
+        QVERIFY(AppSnackbar::instance().showing());
+        clock->advance(1);
+        QVERIFY(!AppSnackbar::instance().showing());
+        AppSnackbar::instance().runAction();
+        QCOMPARE(fake->requestsTo("/waiter/tables/swap").size(), 4);
+    }
+
+    // ------------------------------------------------------------ drag and drop
+
+    void dropRules_data()
+    {
+        QTest::addColumn<QJsonObject>("dragged");
+        QTest::addColumn<QJsonObject>("target");
+        QTest::addColumn<bool>("canDrag");
+        QTest::addColumn<bool>("canSwap");
+        QTest::addColumn<bool>("canMerge");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("subtitleStart");
+        QTest::addColumn<QString>("notice");
+        const QJsonObject freeA = floorChangeTable(1, 4, false);
+        const QJsonObject freeB = floorChangeTable(2, 4, false);
+        const QJsonObject busyA = floorChangeTable(1, 4, true, 501);
+        const QJsonObject busyB = floorChangeTable(2, 4, true, 502);
+        const QJsonObject unsynced = floorChangeTable(1, 4, true, 0);
+        const QJsonObject mergedFree = floorChangeTable(2, 4, false, 0, 9);
+        QTest::newRow("free onto free: merge only") << freeA << freeB << true << false << true
+                                                    << QStringList { "merge" } << "Make T1 the primary" << QString();
+        QTest::newRow("occupied onto free: move and merge")
+            << busyA << freeB << true << true << true << QStringList { "swap", "merge" } << "Move T1's order to T2"
+            << QString();
+        QTest::newRow("two occupied: both") << busyA << busyB << true << true << true << QStringList { "swap", "merge" }
+                                            << "Exchange the orders of T1 and T2" << QString();
+        QTest::newRow("occupied onto a free member: move only")
+            << busyA << mergedFree << true << true << false << QStringList { "swap" } << "Move T1's order to T2"
+            << QString();
+        QTest::newRow("unsynced onto merged") << unsynced << mergedFree << true << false << false << QStringList {}
+                                              << QString() << "Order not synced";
+        QTest::newRow("free onto merged") << freeA << mergedFree << true << false << false << QStringList {}
+                                          << QString() << "Not allowed";
+        QTest::newRow("a free member never drags") << mergedFree << freeA << false << false << false << QStringList {}
+                                                   << QString() << "Not allowed";
+    }
+    void dropRules()
+    {
+        QFETCH(QJsonObject, dragged);
+        QFETCH(QJsonObject, target);
+        QFETCH(bool, canDrag);
+        QFETCH(bool, canSwap);
+        QFETCH(bool, canMerge);
+        QFETCH(QStringList, offered);
+        QFETCH(QString, subtitleStart);
+        QFETCH(QString, notice);
+        const TableModel a = floorTestModel(dragged);
+        const TableModel b = floorTestModel(target);
+        QCOMPARE(TableMoveRules::canDrag(a, true, false), canDrag);
+        QVERIFY(!TableMoveRules::canDrag(a, false, false)); // salons
+        QVERIFY(!TableMoveRules::canDrag(a, true, true)); // a mode is on
+        QCOMPARE(TableMoveRules::canSwapPair(a, b), canSwap);
+        QCOMPARE(TableMoveRules::canMerge(a, b), canMerge);
+        QCOMPARE(TableMoveRules::canDropOn(a, b), canSwap || canMerge);
+
+        FloorChanges* changes = serveChangeFloor({ dragged, target });
+        changes->handleTableDrop(a, b); // waits for the sheet when one opens
+        if (!notice.isEmpty()) {
+            QCOMPARE(dialogKind(changes), QString());
+            QCOMPARE(AppSnackbar::instance().title(), notice);
+            if (notice == "Not allowed")
+                QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Nothing to do for these two tables"));
+            return;
+        }
+        QCOMPARE(dialogKind(changes), QStringLiteral("drop"));
+        QCOMPARE(changes->dialog().value("title").toString(), QStringLiteral("T1 \u2192 T2"));
+        QStringList keys;
+        const QVariantList entries = changes->dialog().value("entries").toList();
+        for (const QVariant& entry : entries)
+            keys << entry.toMap().value("key").toString();
+        QCOMPARE(keys, offered);
+        QVERIFY(entries.first().toMap().value("subtitle").toString().startsWith(subtitleStart));
+        // Dismissed: both tables and the modes as they were.
+        answerChange(changes, "");
+        QVERIFY(!changeFloor->management()->isInActiveMode());
+    }
+
+    void aDropFlowEndsWithTheModeOff_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("merge cancelled") << "merge" << false;
+        QTest::newRow("swap done") << "swap" << true;
+    }
+    void aDropFlowEndsWithTheModeOff()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, confirmed);
+        FloorChanges* changes = serveChangeFloor({ floorChangeTable(1, 4, true, 501), floorChangeTable(2, 4, true, 502) });
+        TableManagementController* mgmt = changeFloor->management();
+        fake->on("POST", "/waiter/tables/swap", FakeResponse::json(answerWith(QJsonValue())));
+        // The drag starts after the press has lasted 250 ms on the clock.
+        changes->pressCard(1);
+        clock->advance(FloorChanges::kDragPressMs - 1);
+        QCOMPARE(changes->draggedId(), 0);
+        clock->advance(1);
+        QCOMPARE(changes->draggedId(), 1);
+        QCOMPARE(changes->draggedName(), QStringLiteral("T1"));
+        changes->hoverCard(2);
+        QVERIFY(changes->hoverAllowed());
+        changes->releaseCard();
+        QCOMPARE(changes->draggedId(), 0);
+        QCOMPARE(dialogKind(changes), QStringLiteral("drop"));
+        answerChange(changes, choice);
+        // The mode shows behind the confirmation, the dragged table first.
+        QVERIFY(mgmt->isInActiveMode());
+        QCOMPARE(mgmt->anchorId(), 1);
+        QCOMPARE(dialogKind(changes), QStringLiteral("confirm"));
+        answerChange(changes, confirmed ? "yes" : "");
+        QTRY_VERIFY(!mgmt->isInActiveMode());
+        if (confirmed) {
+            QTRY_COMPARE(AppSnackbar::instance().message(), QStringLiteral("Tables swapped successfully"));
+            QCOMPARE(fake->requestsTo("/waiter/tables/swap").value(0).json().value("table_a_id").toInt(), 1);
+        }
+        // No drag while a mode is on.
+        mgmt->enterMergeMode(floorTestModel(changeFloorTables.at(0).toObject()));
+        changes->pressCard(2);
+        clock->advance(FloorChanges::kDragPressMs);
+        QCOMPARE(changes->draggedId(), 0);
+    }
+
+    // ------------------------------------------------------------ options sheet
+
+    void optionsSheetEntries_data()
+    {
+        QTest::addColumn<QJsonObject>("table");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("emptyText");
+        QTest::newRow("free, unmerged") << floorChangeTable(1, 4, false) << QStringList { "merge" } << QString();
+        QTest::newRow("occupied primary with an order")
+            << floorChangeTable(1, 4, true, 501, 7, true) << QStringList { "swap", "split", "unmerge" } << QString();
+        QTest::newRow("free member") << floorChangeTable(2, 4, false, 0, 7) << QStringList {}
+                                     << "T2 is merged into T1. Use the primary table to unmerge, swap or split.";
+    }
+    void optionsSheetEntries()
+    {
+        QFETCH(QJsonObject, table);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, emptyText);
+        FloorChanges* changes = serveChangeFloor({ table });
+        changes->openOptions(table.value("id").toInteger());
+        QStringList keys;
+        for (const QVariant& entry : changes->dialog().value("entries").toList())
+            keys << entry.toMap().value("key").toString();
+        QCOMPARE(keys, entries);
+        QCOMPARE(changes->dialog().value("emptyText").toString(), emptyText);
+        QCOMPARE(changes->dialog().value("mergedColor").toString().isEmpty(), !table.contains("merge_group_id"));
+    }
+
+    void splitOpening_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("offline") << "offline" << "No internet connection"
+                                 << "Splitting an order needs an internet connection. Reconnect and try again.";
+        QTest::newRow("no data") << "no data" << "Error" << "Could not load order details";
+        QTest::newRow("load failed") << "failed" << "Error" << "Could not open the split screen: ";
+        QTest::newRow("split, two bills") << "split" << QString() << QString();
+    }
+    void splitOpening()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        FloorChanges* changes = serveChangeFloor({ floorChangeTable(1, 4, true, 501) });
+        const QJsonArray lines { QJsonObject { { "id", 11 }, { "item_name", "Soup" }, { "quantity", 2 }, { "price", "4.50" } },
+            QJsonObject { { "item_name", "No id" }, { "quantity", 1 }, { "price", "3.00" } },
+            QJsonObject { { "id", 12 }, { "quantity", 0.5 }, { "total_convert_price", 7.25 } } };
+        if (situation == "failed")
+            fake->on("GET", "/admin/pos-order/show/501", FakeResponse::failure(500, "Server down"));
+        else if (situation == "no data")
+            fake->on("GET", "/admin/pos-order/show/501", FakeResponse::json({ { "data", QJsonValue() } }));
+        else
+            fake->on("GET", "/admin/pos-order/show/501",
+                FakeResponse::json({ { "data", QJsonObject { { "id", 501 }, { "order_items", lines } } } }));
+        ConnectivityService* connectivity = nullptr;
+        if (situation == "offline") {
+            auto* checker = new FakeChecker;
+            checker->answer = false;
+            connectivity = ServiceRegistry::instance().put(new ConnectivityService(checker));
+            connectivity->onInit();
+            QTRY_VERIFY(!connectivity->hasInternet());
+        }
+        changeSplitResult = true;
+        QSignalSpy chooser(changeFloor.get(), &FloorController::billChooserRequested);
+        changes->openOptions(1);
+        answerChange(changes, "split");
+        // The sheet goes first: 200 ms on the clock.
+        clock->advance(FloorChanges::kSplitOpenDelayMs - 1);
+        QCOMPARE(dialogKind(changes), QString());
+        QVERIFY(fake->requestsTo("/admin/pos-order/show/501").isEmpty());
+        if (situation == "split") {
+            QJsonObject twoBills = floorChangeTable(1, 4, true, 501);
+            twoBills.insert("active_orders", QJsonArray { floorTestOrder(501, "A", "1"), floorTestOrder(503, "B", "2") });
+            changeFloorTables = { twoBills };
+        }
+        clock->advance(1);
+        if (situation == "offline") {
+            QCOMPARE(AppSnackbar::instance().title(), title);
+            QCOMPARE(AppSnackbar::instance().message(), message);
+            QVERIFY(fake->requestsTo("/admin/pos-order/show/501").isEmpty());
+            return;
+        }
+        QCOMPARE(dialogKind(changes), QStringLiteral("loading"));
+        if (situation != "split") {
+            QTRY_COMPARE(AppSnackbar::instance().title(), title);
+            QVERIFY2(AppSnackbar::instance().message().startsWith(message), qPrintable(AppSnackbar::instance().message()));
+            QCOMPARE(dialogKind(changes), QString());
+            QVERIFY(changeSplitOpenings.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(chooser.count(), 1);
+        QCOMPARE(dialogKind(changes), QString());
+        const QVariantMap opened = changeSplitOpenings.value(0);
+        QCOMPARE(opened.value("orderId").toLongLong(), 501);
+        QCOMPARE(opened.value("orderNo").toString(), QStringLiteral("ORD-501"));
+        const QVariantList items = opened.value("items").toList();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0).toMap().value("total_price").toDouble(), 9.0);
+        QCOMPARE(items.at(1).toMap().value("name").toString(), QStringLiteral("Item"));
+        QCOMPARE(items.at(1).toMap().value("price").toDouble(), 0.0);
+        QCOMPARE(items.at(1).toMap().value("total_price").toDouble(), 7.25);
+        QCOMPARE(chooser.first().first().toMap().value("title").toString(), QStringLiteral("T1 has 2 open bills"));
+    }
+
+    // ------------------------------------------------------------ split screen
+
+    void splitScreenTexts_data()
+    {
+        QTest::addColumn<QVariantList>("items");
+        QTest::addColumn<QList<qint64>>("moved");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("canSplit");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("totals");
+        QTest::addColumn<QString>("firstQty");
+        const QVariantMap soup { { "id", 1 }, { "name", "Soup" }, { "quantity", 2 }, { "total_price", 9.0 } };
+        const QVariantMap rice { { "id", 2 }, { "name", "Rice" }, { "quantity", 0.5 }, { "total_price", 3.0 } };
+        const QVariantMap bare { { "id", 3 } };
+        QTest::newRow("nothing chosen") << QVariantList { soup, rice } << QList<qint64> {} << "Split (0 items)" << false
+                                        << "Tap items to move them to the new bill" << "Original: 12.00  \u00B7  New: 0.00"
+                                        << "Qty: 2";
+        QTest::newRow("one chosen") << QVariantList { rice, soup } << QList<qint64> { 1 } << "Split (1 item)" << true
+                                    << QString() << "Original: 3.00  \u00B7  New: 9.00" << "Qty: 0.50";
+        QTest::newRow("all chosen") << QVariantList { soup, bare } << QList<qint64> { 1, 3 } << "Split (2 items)" << false
+                                    << "At least one item must stay on this bill" << "Original: 0.00  \u00B7  New: 9.00"
+                                    << "Qty: 2";
+        QTest::newRow("a line without quantity or total") << QVariantList { bare, soup } << QList<qint64> {}
+                                                          << "Split (0 items)" << false
+                                                          << "Tap items to move them to the new bill"
+                                                          << "Original: 9.00  \u00B7  New: 0.00" << "Qty: 1";
+    }
+    void splitScreenTexts()
+    {
+        QFETCH(QVariantList, items);
+        QFETCH(QList<qint64>, moved);
+        QFETCH(QString, caption);
+        QFETCH(bool, canSplit);
+        QFETCH(QString, note);
+        QFETCH(QString, totals);
+        QFETCH(QString, firstQty);
+        TableSplitController split(QVariantMap { { "orderId", 77 }, { "orderNo", "A-7" }, { "items", items } }, {});
+        QCOMPARE(split.subtitle(), QStringLiteral("Order #A-7"));
+        for (const qint64 id : moved)
+            split.toggle(id);
+        QCOMPARE(split.splitCaption(), caption);
+        QCOMPARE(split.canSplit(), canSplit);
+        QCOMPARE(split.noteText(), note);
+        QCOMPARE(split.totalsText(), totals);
+        const QVariantList all = split.stayItems() + split.moveItems();
+        QVERIFY(!all.isEmpty());
+        bool foundFirst = false;
+        for (const QVariant& tile : all) {
+            if (tile.toMap().value("id") == items.first().toMap().value("id")) {
+                QCOMPARE(tile.toMap().value("qtyText").toString(), firstQty);
+                foundFirst = true;
+            }
+        }
+        QVERIFY(foundFirst);
+        QVERIFY(!TableSplitController::sideBySide(639));
+        QVERIFY(TableSplitController::sideBySide(640));
+    }
+
+    void splitPressOutcomes_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing chosen") << "none" << "Choose items to split"
+                                        << "Tap the items that should move to the new bill (or press and drag them across), "
+                                           "then press Split.";
+        QTest::newRow("everything chosen") << "all" << "Keep at least one item" << "At least one item must stay on this bill.";
+        QTest::newRow("offline") << "offline" << "No internet connection"
+                                 << "Splitting an order needs an internet connection. Reconnect and press Split again.";
+        QTest::newRow("refused") << "refused" << "Error" << "Lines are locked";
+        QTest::newRow("too slow") << "slow" << "Error"
+                                  << "The server took too long to respond. Check the connection and try again.";
+        QTest::newRow("split") << "split" << "Success" << "Split into 2 orders";
+    }
+    void splitPressOutcomes()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        FreshAppLogger logger(*clock);
+        AppLogger::initialize(QStringLiteral("v"));
+        const QVariantList items { QVariantMap { { "id", 1 }, { "name", "A" } }, QVariantMap { { "id", 2 }, { "name", "B" } },
+            QVariantMap { { "id", 3 }, { "name", "C" } } };
+        QList<QVariant> closings;
+        TableSplitController::Peers peers;
+        peers.close = [&closings](const QVariant& result) { closings << result; };
+        peers.splitTimeoutMs = 50;
+        TableSplitController split(QVariantMap { { "orderId", 77 }, { "items", items } }, std::move(peers));
+        QSignalSpy finished(&split, &TableSplitController::finished);
+        if (situation == "refused") {
+            FakeResponse refused = FakeResponse::json({ { "message", "Lines are locked" } }, 422);
+            fake->on("POST", "/waiter/orders/77/split", refused);
+        } else if (situation == "slow") {
+            FakeResponse late = FakeResponse::json({ { "message", "late" } });
+            late.held = true;
+            fake->on("POST", "/waiter/orders/77/split", late);
+        } else {
+            fake->on("POST", "/waiter/orders/77/split",
+                FakeResponse::json({ { "message", "Split into 2 orders" }, { "data", QJsonObject {} } }));
+        }
+        if (situation == "offline") {
+            auto* checker = new FakeChecker;
+            checker->answer = false;
+            auto* connectivity = ServiceRegistry::instance().put(new ConnectivityService(checker));
+            connectivity->onInit();
+            QTRY_VERIFY(!connectivity->hasInternet());
+        }
+        if (situation == "all")
+            split.selectAll();
+        else if (situation != "none") {
+            split.toggle(3);
+            split.toggle(1);
+        }
+        split.pressSplit();
+        if (situation == "slow") {
+            QTRY_COMPARE(fake->requestsTo("/waiter/orders/77/split").size(), 1);
+            QCOMPARE(split.splitCaption(), QStringLiteral("Splitting..."));
+            QVERIFY(!split.selectAllEnabled() && !split.clearEnabled());
+            clock->advance(50);
+        }
+        QTRY_COMPARE(AppSnackbar::instance().title(), title);
+        QCOMPARE(AppSnackbar::instance().message(), message);
+        QVERIFY(!split.splitting());
+        const bool sent = situation == "refused" || situation == "slow" || situation == "split";
+        QCOMPARE(fake->requestsTo("/waiter/orders/77/split").size(), sent ? 1 : 0);
+        if (sent) // in the order chosen
+            QCOMPARE(fake->requestsTo("/waiter/orders/77/split").value(0).json().value("item_ids"),
+                QJsonValue(QJsonArray { 3, 1 }));
+        if (situation == "split") {
+            QCOMPARE(closings, QList<QVariant> { true });
+            QCOMPARE(finished.count(), 1);
+            return;
+        }
+        QVERIFY(closings.isEmpty());
+        if (situation == "refused") {
+            QCOMPARE(split.moveIds(), (QList<qint64> { 3, 1 }));
+            QVERIFY(FreshAppLogger::text().contains(
+                R"([ERROR] [splitOrder] order 77 failed: HTTP 422 {"message":"Lines are locked"})"));
+        }
+        split.back();
+        QCOMPARE(closings.size(), 1);
+        QVERIFY(!closings.first().isValid());
+        if (situation == "slow")
+            fake->releaseHeld();
+    }
+
+    void splitDragsOnTheClock()
+    {
+        const QVariantList items { QVariantMap { { "id", 1 }, { "name", "A" } }, QVariantMap { { "id", 2 }, { "name", "B" } } };
+        TableSplitController split(QVariantMap { { "items", items } }, {});
+        split.pressTile(1);
+        clock->advance(TableSplitController::kDragPressMs - 1);
+        QCOMPARE(split.draggedId(), 0);
+        clock->advance(1);
+        QCOMPARE(split.draggedId(), 1);
+        // Its own panel refuses it and does not light up.
+        split.hoverPanel("stay");
+        QVERIFY(!split.stayHover());
+        split.hoverPanel("move");
+        QVERIFY(split.moveHover());
+        split.releaseTile();
+        QCOMPARE(split.moveIds(), QList<qint64> { 1 });
+        QVERIFY(!split.moveHover() && !split.stayHover());
+        // A short press is no drag.
+        split.pressTile(2);
+        split.releaseTile();
+        clock->advance(TableSplitController::kDragPressMs);
+        QCOMPARE(split.draggedId(), 0);
     }
 };
 

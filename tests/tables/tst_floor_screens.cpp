@@ -1,7 +1,8 @@
 // The floor's screens offscreen over a fake back office: the floor while
 // loading, failed, empty, full, in a salon and with the booking banner; the
 // table and seat pickers upright and landscape; the bill chooser and the
-// payment dialog. Each is grabbed for a look.
+// payment dialog; the merge and swap banner, the options and drop sheets
+// and a card dragged over others; the split screen. Each is grabbed for a look.
 #include "ApiService.h"
 #include "AppSnackbar.h"
 #include "AppStateController.h"
@@ -9,6 +10,8 @@
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "FakeReachability.h"
+#include "Clock.h"
+#include "FloorChanges.h"
 #include "FloorController.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
@@ -17,7 +20,9 @@
 #include "ServiceSelectionController.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
+#include "TableManagementController.h"
 #include "TablePickerSheetController.h"
+#include "TableSplitController.h"
 #include "TableService.h"
 
 #include <QJsonArray>
@@ -295,6 +300,195 @@ private slots:
         QVERIFY(harness.findInWindow("seatDone")->isEnabled());
         QVERIFY(harness.findInWindow("seat_24"));
         saveFloorScreenPng(harness, QStringLiteral("seat-picker-%1").arg(QTest::currentDataTag()));
+    }
+
+    void mergeSwapAndDrag()
+    {
+        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
+        Clock::setInstance(&clock);
+        serveTables(6, 2, 1);
+        run(sections->fetchDiningSections());
+        auto floor = floorFor();
+        FloorChanges* changes = floor->changes();
+        TableManagementController* mgmt = floor->management();
+        QmlScreenHarness harness;
+        QVERIFY(loadFloor(harness, floor.get()));
+        QTRY_COMPARE(floor->totalTables(), 6);
+        harness.settle(100);
+        QVERIFY(!floorItemShown(harness.findInWindow("modeBanner")));
+
+        changes->openOptions(3);
+        QTRY_VERIFY(harness.findInWindow("sheetEntry_merge"));
+        harness.settle(300);
+        QVERIFY(harness.findInWindow("sheetEntry_merge"));
+        saveFloorScreenPng(harness, "floor-options-free");
+        changes->answer("merge");
+        QTRY_VERIFY(mgmt->isMergeMode());
+        harness.settle(300);
+        QVERIFY(floorItemShown(harness.findInWindow("modeBanner")));
+        QCOMPARE(harness.findInWindow("pickHint")->property("text").toString(), QStringLiteral("Tap tables to add them"));
+        QVERIFY(!harness.findInWindow("modeConfirm")->isEnabled());
+        QVERIFY(!harness.findInWindow("optionsButton")->isVisible());
+        saveFloorScreenPng(harness, "floor-merge-banner-empty");
+        floor->tapTable(4);
+        floor->tapTable(5);
+        harness.settle(100);
+        QCOMPARE(harness.findInWindow("modeConfirmText")->property("text").toString(), QStringLiteral("Merge (2)"));
+        QVERIFY(harness.findInWindow("modeConfirm")->isEnabled());
+        saveFloorScreenPng(harness, "floor-merge-banner-picks");
+        mgmt->exitMergeMode();
+
+        changes->openOptions(1);
+        QTRY_VERIFY(harness.findInWindow("sheetEntry_split"));
+        harness.settle(300);
+        saveFloorScreenPng(harness, "floor-options-occupied");
+        changes->answer("swap");
+        QTRY_VERIFY(mgmt->isSwapMode());
+        harness.settle(300);
+        QCOMPARE(harness.findInWindow("modeBannerTitle")->property("text").toString(), QStringLiteral("Swap orders"));
+        saveFloorScreenPng(harness, "floor-swap-banner-empty");
+        floor->tapTable(6);
+        harness.settle(100);
+        QCOMPARE(harness.findInWindow("modeConfirmText")->property("text").toString(), QStringLiteral("Move"));
+        saveFloorScreenPng(harness, "floor-swap-banner-target");
+        mgmt->exitSwapMode();
+        harness.settle(100);
+
+        Clock::setInstance(nullptr);
+    }
+
+    void dragOverAnotherCard()
+    {
+        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
+        Clock::setInstance(&clock);
+        serveTables(6, 2, 1);
+        run(sections->fetchDiningSections());
+        auto floor = floorFor();
+        FloorChanges* changes = floor->changes();
+        TableManagementController* mgmt = floor->management();
+        QmlScreenHarness harness;
+        QVERIFY(loadFloor(harness, floor.get()));
+        QTRY_COMPARE(floor->totalTables(), 6);
+        harness.settle(100);
+        // T1 pressed for 250 ms on the clock, then moved over T2 (allowed) and T3.
+        QQuickWindow* window = harness.window();
+        const auto centreOf = [window](const QString& name, QQuickItem* item) {
+            Q_UNUSED(name);
+            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        };
+        QQuickItem* t1 = harness.findInWindow("table-1");
+        QQuickItem* t2 = harness.findInWindow("table-2");
+        const QPoint start = centreOf("t1", t1);
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        clock.advance(FloorChanges::kDragPressMs);
+        QCOMPARE(changes->draggedId(), 1);
+        QTest::mouseMove(window, start + QPoint(20, 0));
+        QTest::mouseMove(window, centreOf("t2", t2));
+        QTRY_COMPARE(changes->hoverId(), 2);
+        QVERIFY(changes->hoverAllowed());
+        harness.settle(100);
+        QVERIFY(floorItemShown(harness.findInWindow("dragFeedback")));
+        saveFloorScreenPng(harness, "floor-drag-allowed");
+        QTest::mouseRelease(window, Qt::LeftButton, {}, centreOf("t2", t2));
+        QTRY_COMPARE(changes->dialog().value("kind").toString(), QStringLiteral("drop"));
+        harness.settle(300);
+        QVERIFY(harness.findInWindow("sheetEntry_swap") && harness.findInWindow("sheetEntry_merge"));
+        saveFloorScreenPng(harness, "floor-drop-sheet");
+        changes->answer("");
+        harness.settle(300);
+        QVERIFY(!mgmt->isInActiveMode());
+        QVERIFY(!floor->changes()->dialog().contains("kind"));
+        Clock::setInstance(nullptr);
+    }
+
+    void dragRefusedOverAMergedTable()
+    {
+        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
+        Clock::setInstance(&clock);
+        QJsonObject merged = floorScreenTable(2, "T2", 1, false);
+        merged.insert("merge_group_id", 4);
+        fake->on("GET", "/waiter/dining-sections", FakeResponse::json({ { "data", QJsonArray { floorScreenSection(1, "Ground Floor") } } }));
+        fake->on("GET", "/waiter/tables-by-section/1",
+            FakeResponse::json({ { "data", QJsonArray { floorScreenTable(1, "T1", 1, false), merged } } }));
+        run(sections->fetchDiningSections());
+        auto floor = floorFor();
+        QmlScreenHarness harness;
+        QVERIFY(loadFloor(harness, floor.get()));
+        QTRY_COMPARE(floor->totalTables(), 2);
+        harness.settle(100);
+        QQuickWindow* window = harness.window();
+        QQuickItem* t1 = harness.findInWindow("table-1");
+        QQuickItem* t2 = harness.findInWindow("table-2");
+        const QPoint start = t1->mapToScene(QPointF(t1->width() / 2, t1->height() / 2)).toPoint();
+        const QPoint over = t2->mapToScene(QPointF(t2->width() / 2, t2->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        clock.advance(FloorChanges::kDragPressMs);
+        QTest::mouseMove(window, start + QPoint(20, 0));
+        QTest::mouseMove(window, over);
+        QTRY_COMPARE(floor->changes()->hoverId(), 2);
+        QVERIFY(!floor->changes()->hoverAllowed());
+        harness.settle(100);
+        saveFloorScreenPng(harness, "floor-drag-refused");
+        QTest::mouseRelease(window, Qt::LeftButton, {}, over);
+        QTRY_COMPARE(AppSnackbar::instance().title(), QStringLiteral("Not allowed"));
+        QCOMPARE(floor->changes()->draggedId(), 0);
+        Clock::setInstance(nullptr);
+    }
+
+    void splitScreen_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("splitting");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << 0 << 900 << false << "split-empty";
+        QTest::newRow("one line") << 1 << 900 << false << "split-one-line";
+        QTest::newRow("full, stacked at 639") << 6 << 639 << false << "split-full-639";
+        QTest::newRow("full, side by side at 640") << 6 << 640 << false << "split-full-640";
+        QTest::newRow("splitting") << 6 << 1000 << true << "split-splitting";
+    }
+    void splitScreen()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, width);
+        QFETCH(bool, splitting);
+        QFETCH(QString, name);
+        const char* names[] = { "Paneer Tikka", "Garlic Naan with extra butter and a long name that wraps", "Mango Lassi",
+            "Dal Makhani", "Jeera Rice", "Gulab Jamun" };
+        QVariantList items;
+        for (int i = 0; i < lines; ++i)
+            items.append(QVariantMap { { "id", i + 1 }, { "name", names[i] }, { "quantity", i == 2 ? 0.5 : 2 },
+                { "total_price", 10.5 * (i + 1) } });
+        FakeResponse held = FakeResponse::json({ { "message", "ok" } });
+        held.held = true;
+        fake->on("POST", "/waiter/orders/77/split", held);
+        TableSplitController split(QVariantMap { { "orderId", 77 }, { "orderNo", "ORD-77" }, { "items", items } }, {});
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(QUrl("qrc:/Brelvo/Tables/qml/TableSplitScreen.qml"),
+            { { "controller", QVariant::fromValue(&split) } }, QSize(width, 700)));
+        harness.settle(100);
+        QCOMPARE(floorItemShown(harness.find("splitEmpty")), lines == 0);
+        if (lines > 0) {
+            QCOMPARE(harness.find("splitCaption")->property("text").toString(), QStringLiteral("Split (0 items)"));
+            split.toggle(1);
+            if (lines > 2)
+                split.toggle(3);
+            harness.settle(100);
+            QQuickItem* stay = harness.find("stayPanel");
+            QQuickItem* move = harness.find("movePanel");
+            QCOMPARE(move->y() > stay->y(), width < 640);
+            if (lines > 2)
+                QCOMPARE(harness.find("splitCaption")->property("text").toString(), QStringLiteral("Split (2 items)"));
+        }
+        if (splitting) {
+            split.pressSplit();
+            QTRY_COMPARE(fake->requestsTo("/waiter/orders/77/split").size(), 1);
+            harness.settle(100);
+            QCOMPARE(harness.find("splitCaption")->property("text").toString(), QStringLiteral("Splitting..."));
+            QVERIFY(!harness.find("splitButton")->isEnabled());
+        }
+        saveFloorScreenPng(harness, name);
+        fake->releaseHeld();
     }
 };
 

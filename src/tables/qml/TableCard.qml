@@ -20,7 +20,14 @@ Item {
     property bool showPrintBill: false
     property bool showMarkPaid: false
 
+    // Set while this card's table is being dragged: a release ends the drag, not a tap.
+    property bool dragging: false
+
     signal tapped()
+    // The press under a drag: began, moved (in the card's coordinates), ended.
+    signal pressBegan()
+    signal pointerMoved(real x, real y)
+    signal pressEnded()
     signal optionsRequested()
     signal printBillRequested()
     signal markPaidRequested()
@@ -46,8 +53,24 @@ Item {
         border.width: card.view.borderWidth || 1
 
         MouseArea {
+            id: cardMouse
+            property bool endedDrag: false
+            objectName: "tableCardMouse"
             anchors.fill: parent
-            onClicked: card.tapped()
+            onPressed: {
+                cardMouse.endedDrag = false
+                card.pressBegan()
+            }
+            onPositionChanged: function(mouse) {
+                const point = cardMouse.mapToItem(card, mouse.x, mouse.y)
+                card.pointerMoved(point.x, point.y)
+            }
+            onReleased: {
+                cardMouse.endedDrag = card.dragging
+                card.pressEnded()
+            }
+            onCanceled: card.pressEnded()
+            onClicked: if (!cardMouse.endedDrag) card.tapped()
         }
 
         Column {

@@ -12,6 +12,30 @@ Rectangle {
     id: floorView
     required property FloorController controller
     readonly property color accent: "#FF6F00"
+    readonly property TableManagementController management: floorView.controller.management
+    readonly property FloorChanges changes: floorView.controller.changes
+    // Where the dragged card's tile follows the pointer.
+    property point dragPoint: Qt.point(0, 0)
+
+    // The card under a point of the floor view, or null.
+    function cardAt(px, py) {
+        const content = sectionList.contentItem
+        const inList = floorView.mapToItem(content, px, py)
+        const block = content.childAt(inList.x, inList.y)
+        const cards = block ? block["cardGrid"] : null
+        if (!cards)
+            return null
+        const inGrid = content.mapToItem(cards, inList.x, inList.y)
+        const cell = cards.childAt(inGrid.x, inGrid.y)
+        return cell && cell["tableId"] !== undefined ? cell : null
+    }
+
+    function dragTo(card, x, y) {
+        const point = card.mapToItem(floorView, x, y)
+        floorView.dragPoint = point
+        const under = floorView.cardAt(point.x, point.y)
+        floorView.changes.hoverCard(under ? under["tableId"] : 0)
+    }
 
     objectName: "tablesView"
     color: TC.page
@@ -41,6 +65,13 @@ Rectangle {
         objectName: "floor"
         anchors.fill: parent
         visible: floorView.controller.body === "floor"
+
+        FloorModeBanner {
+            id: modeBanner
+            width: parent.width
+            management: floorView.management
+            changes: floorView.changes
+        }
 
         Rectangle {
             objectName: "bookingBanner"
@@ -187,7 +218,7 @@ Rectangle {
 
         Item {
             width: parent.width
-            height: floor.height - top.height - (floorView.controller.bannerText !== "" ? 44 : 0)
+            height: floor.height - top.height - (floorView.controller.bannerText !== "" ? 44 : 0) - modeBanner.height
 
             Label {
                 objectName: "noSections"
@@ -212,6 +243,7 @@ Rectangle {
                 delegate: Column {
                     id: sectionBlock
                     required property var modelData
+                    readonly property Grid cardGrid: grid
                     width: sectionList.width
                     spacing: 10
                     Row {
@@ -275,6 +307,7 @@ Rectangle {
                             delegate: TableCard {
                                 id: tableCard
                                 required property var modelData
+                                readonly property real tableId: modelData.id
                                 objectName: "table-" + modelData.id
                                 width: grid.cellWidth
                                 height: grid.cellWidth / 1.1
@@ -282,7 +315,39 @@ Rectangle {
                                 salon: floorView.controller.salon
                                 showPrintBill: true
                                 showMarkPaid: true
+                                showOptions: !floorView.controller.salon && !floorView.management.isInActiveMode
+                                isMergeLead: floorView.management.isMergeMode && floorView.management.anchorId === tableCard.tableId
+                                isSwapSource: floorView.management.isSwapMode && floorView.management.anchorId === tableCard.tableId
+                                isTargetSelected: floorView.management.pickIds.indexOf(tableCard.tableId) >= 0
+                                dragging: floorView.changes.draggedId === tableCard.tableId
+                                opacity: tableCard.dragging ? 0.35 : 1
                                 onTapped: floorView.controller.tapTable(tableCard.modelData.id)
+                                onOptionsRequested: floorView.changes.openOptions(tableCard.tableId)
+                                onPressBegan: floorView.changes.pressCard(tableCard.tableId)
+                                onPointerMoved: function(x, y) {
+                                    if (tableCard.dragging)
+                                        floorView.dragTo(tableCard, x, y)
+                                }
+                                onPressEnded: floorView.changes.releaseCard()
+
+                                // The verdict on the dragged table over this card; touches pass.
+                                Rectangle {
+                                    objectName: "dropVerdict"
+                                    readonly property bool allowed: floorView.changes.hoverAllowed
+                                    anchors.fill: parent
+                                    visible: floorView.changes.hoverId === tableCard.tableId
+                                    radius: 12
+                                    color: allowed ? "#1AFF6F00" : "#1F9E9E9E"
+                                    border.color: allowed ? "#FF6F00" : "#BDBDBD"
+                                    border.width: allowed ? 3 : 1
+                                    Label {
+                                        objectName: "dropVerdictIcon"
+                                        anchors.centerIn: parent
+                                        text: parent.allowed ? "⊕" : "⊘"
+                                        color: parent.allowed ? "#FF6F00" : "#9E9E9E"
+                                        font.pixelSize: 34
+                                    }
+                                }
                                 onPrintBillRequested: floorView.controller.printBill(tableCard.modelData.id)
                                 onMarkPaidRequested: {
                                     paymentDialog.tableId = tableCard.modelData.id
@@ -295,6 +360,44 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The dragged table's tile, centred over the pointer and a little above it.
+    Rectangle {
+        objectName: "dragFeedback"
+        visible: floorView.changes.draggedId !== 0
+        width: Math.min(180, feedbackRow.implicitWidth + 28)
+        height: 46
+        x: floorView.dragPoint.x - width / 2
+        y: floorView.dragPoint.y - height - 12
+        z: 10
+        radius: 10
+        opacity: 0.9
+        color: "white"
+        border.color: floorView.accent
+        border.width: 2
+        Row {
+            id: feedbackRow
+            anchors.centerIn: parent
+            spacing: 8
+            Label {
+                text: "\u25A6"
+                color: floorView.accent
+                font.pixelSize: 18
+            }
+            Label {
+                width: Math.min(implicitWidth, 120)
+                text: floorView.changes.draggedName
+                color: "#212121"
+                font.pixelSize: 15
+                font.bold: true
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    FloorChangeLayer {
+        changes: floorView.changes
     }
 
     TablePaymentDialog {
