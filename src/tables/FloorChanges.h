@@ -27,8 +27,8 @@ class FloorChanges : public QObject {
     // entries) or "loading". entries: key, title, subtitle, color.
     Q_PROPERTY(QVariantMap dialog READ dialog NOTIFY dialogChanged)
     // The table being dragged (0: none) and the card under it.
-    Q_PROPERTY(qint64 draggedId READ draggedId NOTIFY dragChanged)
-    Q_PROPERTY(qint64 hoverId READ hoverId NOTIFY dragChanged)
+    Q_PROPERTY(double draggedId READ draggedId NOTIFY dragChanged)
+    Q_PROPERTY(double hoverId READ hoverId NOTIFY dragChanged)
     Q_PROPERTY(bool hoverAllowed READ hoverAllowed NOTIFY dragChanged)
     Q_PROPERTY(QString draggedName READ draggedName NOTIFY dragChanged)
 

@@ -34,7 +34,7 @@ class TableManagementController : public QObject {
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY changed)
     Q_PROPERTY(bool confirmEnabled READ confirmEnabled NOTIFY changed)
     // The cards' flags: the anchor (merge primary or swap source) and the picks.
-    Q_PROPERTY(qint64 anchorId READ anchorId NOTIFY changed)
+    Q_PROPERTY(double anchorId READ anchorId NOTIFY changed)
     Q_PROPERTY(QVariantList pickIds READ pickIds NOTIFY changed)
 
 public:

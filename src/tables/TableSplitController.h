@@ -34,7 +34,7 @@ class TableSplitController : public QObject {
     Q_PROPERTY(bool selectAllEnabled READ selectAllEnabled NOTIFY changed)
     Q_PROPERTY(bool clearEnabled READ clearEnabled NOTIFY changed)
     // The line being dragged (0: none) and the panel under it that takes it.
-    Q_PROPERTY(qint64 draggedId READ draggedId NOTIFY dragChanged)
+    Q_PROPERTY(double draggedId READ draggedId NOTIFY dragChanged)
     Q_PROPERTY(bool stayHover READ stayHover NOTIFY dragChanged)
     Q_PROPERTY(bool moveHover READ moveHover NOTIFY dragChanged)
 

@@ -157,7 +157,7 @@ Rectangle {
             id: confirmButton
             objectName: "modeConfirm"
             enabled: banner.management.confirmEnabled
-            implicitWidth: Math.max(96, confirmText.implicitWidth + 32)
+            implicitWidth: 116
             background: Rectangle {
                 radius: 8
                 color: confirmButton.enabled ? "white" : "#66FFFFFF"
@@ -165,7 +165,6 @@ Rectangle {
             contentItem: Item {
                 implicitHeight: 22
                 Label {
-                    id: confirmText
                     objectName: "modeConfirmText"
                     anchors.centerIn: parent
                     visible: !banner.management.isProcessing

@@ -243,7 +243,7 @@ Rectangle {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             enabled: !screen.controller.splitting
-            implicitWidth: Math.max(140, splitCaption.implicitWidth + 48)
+            implicitWidth: 168
             implicitHeight: 44
             background: Rectangle {
                 radius: 10
@@ -261,7 +261,6 @@ Rectangle {
                         color: "white"
                     }
                     Label {
-                        id: splitCaption
                         objectName: "splitCaption"
                         anchors.verticalCenter: parent.verticalCenter
                         text: screen.controller.splitCaption

@@ -14,6 +14,7 @@ Rectangle {
     readonly property color accent: "#FF6F00"
     readonly property TableManagementController management: floorView.controller.management
     readonly property FloorChanges changes: floorView.controller.changes
+    readonly property var pickIds: floorView.management.pickIds
     // Where the dragged card's tile follows the pointer.
     property point dragPoint: Qt.point(0, 0)
 
@@ -22,7 +23,11 @@ Rectangle {
         const content = sectionList.contentItem
         const inList = floorView.mapToItem(content, px, py)
         const block = content.childAt(inList.x, inList.y)
-        const cards = block ? block["cardGrid"] : null
+        let cards = null
+        for (let i = 0; block && i < block.children.length; ++i) {
+            if (block.children[i].objectName === "cardGrid")
+                cards = block.children[i]
+        }
         if (!cards)
             return null
         const inGrid = content.mapToItem(cards, inList.x, inList.y)
@@ -243,7 +248,6 @@ Rectangle {
                 delegate: Column {
                     id: sectionBlock
                     required property var modelData
-                    readonly property Grid cardGrid: grid
                     width: sectionList.width
                     spacing: 10
                     Row {
@@ -297,6 +301,7 @@ Rectangle {
                     }
                     Grid {
                         id: grid
+                        objectName: "cardGrid"
                         visible: sectionBlock.modelData.count > 0
                         columns: sectionList.columns
                         spacing: 12
@@ -318,7 +323,7 @@ Rectangle {
                                 showOptions: !floorView.controller.salon && !floorView.management.isInActiveMode
                                 isMergeLead: floorView.management.isMergeMode && floorView.management.anchorId === tableCard.tableId
                                 isSwapSource: floorView.management.isSwapMode && floorView.management.anchorId === tableCard.tableId
-                                isTargetSelected: floorView.management.pickIds.indexOf(tableCard.tableId) >= 0
+                                isTargetSelected: floorView.pickIds.indexOf(tableCard.tableId) >= 0
                                 dragging: floorView.changes.draggedId === tableCard.tableId
                                 opacity: tableCard.dragging ? 0.35 : 1
                                 onTapped: floorView.controller.tapTable(tableCard.modelData.id)
