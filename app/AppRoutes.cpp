@@ -184,7 +184,7 @@ const QList<RoutePage>& pages()
             slide("/version-check", placeholder("VersionCheckScreen"), std::nullopt),
             slide("/profile", screen("qrc:/Brelvo/Auth/qml/UserProfileScreen.qml", &profileProperties)),
             slide("/label-printing", placeholder("LabelPrintingScreen")),
-            slide("/table-split", placeholder("TableSplitScreen")),
+            slide("/table-split", screen("qrc:/Brelvo/Tables/qml/TableSplitScreen.qml", &TablesRoutes::splitProperties)),
             slide("/production-plans", placeholder("ProductionPlansScreen")),
             slide("/stock-issues", placeholder("StockIssuesScreen")),
             slide("/receive-stock-issue", placeholder("ReceiveStockIssueScreen")),

@@ -126,6 +126,134 @@ FakeResponse demoFloorCloseOrder(const RecordedRequest& request, int orderId)
         { "data", QJsonObject { { "id", orderId }, { "status", status } } } });
 }
 
+// The table with that id, wherever it is held: section and index.
+bool demoFloorLocate(qint64 id, int* section, qsizetype* index)
+{
+    for (auto it = demoFloorState().begin(); it != demoFloorState().end(); ++it) {
+        for (qsizetype i = 0; i < it->size(); ++i) {
+            if (it->at(i).toObject().value("id").toInteger() == id) {
+                *section = it.key();
+                *index = i;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QJsonObject demoFloorGet(qint64 id)
+{
+    int section = 0;
+    qsizetype index = 0;
+    return demoFloorLocate(id, &section, &index) ? demoFloorState()[section].at(index).toObject() : QJsonObject();
+}
+
+void demoFloorPut(const QJsonObject& table)
+{
+    int section = 0;
+    qsizetype index = 0;
+    if (demoFloorLocate(table.value("id").toInteger(), &section, &index))
+        demoFloorState()[section].replace(index, table);
+}
+
+FakeResponse demoFloorDone(const QString& message, const QJsonValue& data = QJsonValue())
+{
+    return FakeResponse::json({ { "success", true }, { "message", message }, { "data", data } });
+}
+
+// The tables join the primary's group, all under one merge_group_id.
+FakeResponse demoFloorMerge(const RecordedRequest& request)
+{
+    static qint64 nextGroup = 40;
+    const QJsonObject body = request.json();
+    const qint64 primaryId = body.value("primary_table_id").toInteger();
+    QList<qint64> ids { primaryId };
+    for (const QJsonValue& id : body.value("secondary_table_ids").toArray())
+        ids << id.toInteger();
+    const qint64 group = ++nextGroup;
+    QJsonArray members;
+    for (const qint64 id : ids) {
+        const QJsonObject table = demoFloorGet(id);
+        members.append(QJsonObject { { "id", id }, { "name", table.value("name") }, { "is_primary", id == primaryId },
+            { "capacity", table.value("capacity") } });
+    }
+    for (const qint64 id : ids) {
+        QJsonObject table = demoFloorGet(id);
+        table.insert("merge_group_id", group);
+        table.insert("is_merge_primary", id == primaryId);
+        table.insert("merged_tables", members);
+        if (id != primaryId)
+            table.insert("primary_table_id", primaryId);
+        demoFloorPut(table);
+    }
+    return demoFloorDone("Tables merged", QJsonObject { { "merge_group_id", group } });
+}
+
+FakeResponse demoFloorUnmerge(const RecordedRequest& request)
+{
+    const qint64 group = request.pathParams.value("id").toLongLong();
+    for (QJsonArray& tables : demoFloorState()) {
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            QJsonObject table = tables.at(i).toObject();
+            if (table.value("merge_group_id").toInteger() != group)
+                continue;
+            for (const char* key : { "merge_group_id", "is_merge_primary", "merged_tables", "primary_table_id" })
+                table.remove(key);
+            tables.replace(i, table);
+        }
+    }
+    return demoFloorDone("Tables unmerged");
+}
+
+// An exchange of whatever the two tables hold, so sending it again undoes it.
+FakeResponse demoFloorSwap(const RecordedRequest& request)
+{
+    const QJsonObject body = request.json();
+    QJsonObject a = demoFloorGet(body.value("table_a_id").toInteger());
+    QJsonObject b = demoFloorGet(body.value("table_b_id").toInteger());
+    if (a.isEmpty() || b.isEmpty())
+        return FakeResponse::failure(422, "Unknown table");
+    for (const char* key : { "is_occupied", "occupied_since", "kot_count", "current_order", "active_orders" }) {
+        const QJsonValue held = a.value(key);
+        if (b.contains(key))
+            a.insert(key, b.value(key));
+        else
+            a.remove(key);
+        if (held.isUndefined())
+            b.remove(key);
+        else
+            b.insert(key, held);
+    }
+    demoFloorPut(a);
+    demoFloorPut(b);
+    return demoFloorDone("Tables swapped");
+}
+
+// The chosen lines go to a new order on the same table: two open bills.
+FakeResponse demoFloorSplit(const RecordedRequest& request)
+{
+    const qint64 orderId = request.pathParams.value("id").toLongLong();
+    for (QJsonArray& tables : demoFloorState()) {
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            QJsonObject table = tables.at(i).toObject();
+            const QJsonObject order = table.value("current_order").toObject();
+            if (order.value("id").toInteger() != orderId)
+                continue;
+            const qint64 newId = orderId + 500;
+            QJsonArray bills = table.value("active_orders").toArray();
+            if (bills.isEmpty())
+                bills.append(order);
+            bills.append(QJsonObject { { "id", newId }, { "order_no", QStringLiteral("ORD-%1").arg(newId) },
+                { "total", "0.00" } });
+            table.insert("active_orders", bills);
+            tables.replace(i, table);
+            return FakeResponse::json({ { "success", true }, { "message", "Order split into two bills" },
+                { "data", QJsonObject { { "new_order_id", newId } } } });
+        }
+    }
+    return FakeResponse::failure(404, "Order not found");
+}
+
 } // namespace
 
 void DemoFloor::seed(FakeBackOffice& backOffice)
@@ -147,6 +275,10 @@ void DemoFloor::seed(FakeBackOffice& backOffice)
         backOffice.on("POST", QStringLiteral("/admin/pos-order/change-status/%1").arg(id),
             [id = id](const RecordedRequest& r) { return demoFloorCloseOrder(r, id); });
     }
+    backOffice.on("POST", QStringLiteral("/waiter/tables/merge"), demoFloorMerge);
+    backOffice.on("POST", QStringLiteral("/waiter/tables/unmerge/{id}"), demoFloorUnmerge);
+    backOffice.on("POST", QStringLiteral("/waiter/tables/swap"), demoFloorSwap);
+    backOffice.on("POST", QStringLiteral("/waiter/orders/{id}/split"), demoFloorSplit);
     // A table's payment from its card is recorded by the outlet's order
     // payments, like any other order's.
 }
