@@ -662,7 +662,7 @@ private slots:
     void placeholderNamesItsScreen()
     {
         navigator->push(QStringLiteral("/menu"));
-        navigator->push(QStringLiteral("/appointments"));
+        navigator->push(QStringLiteral("/label-printing"));
         QTRY_COMPARE(screens().size(), 2);
         harness->settle(400);
         auto* title = harness->find(QStringLiteral("placeholderTitle"));
