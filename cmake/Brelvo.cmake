@@ -251,10 +251,16 @@ function(brelvo_cpp_source_count target out)
   set(${out} ${n} PARENT_SCOPE)
 endfunction()
 
+# The byte code qmlcachegen writes for one QML or JavaScript file: an array
+# in a namespace of its own after <QtQml/qqmlprivate.h>.
+set(BRELVO_QML_BYTECODE_SOURCE "/\\.rcc/qmlcache/[^/]+/[^/]+_(qml|js|mjs)\\.cpp$")
+
 # Our own sources of a library compiled a few to a unit: the Qt and
 # template code they share is then compiled once per unit, not per source.
-# Generated sources stay alone; a source whose file-local names clash with
-# another's is marked SKIP_UNITY_BUILD_INCLUSION where it is listed.
+# So is the byte code of its QML files, whose compile is mostly the header
+# and the precompiled header. Other generated sources stay alone; a source
+# whose file-local names clash with another's is marked
+# SKIP_UNITY_BUILD_INCLUSION where it is listed.
 function(brelvo_unity_build target units_out)
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
@@ -271,7 +277,9 @@ function(brelvo_unity_build target units_out)
       set(s ${dir}/${s})
     endif()
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${s})
-    if(NOT rel MATCHES "^(src|libs|app|tests)/" OR rel IN_LIST alone)
+    if(s MATCHES "${BRELVO_QML_BYTECODE_SOURCE}")
+      math(EXPR merged "${merged} + 1")
+    elseif(NOT rel MATCHES "^(src|libs|app|tests)/" OR rel IN_LIST alone)
       set_source_files_properties(${s} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       math(EXPR units "${units} + 1")
     else()
@@ -309,6 +317,10 @@ function(brelvo_precompile_headers)
     if(BRELVO_GENERATED_CXX_FLAGS)
       get_target_property(sources ${t} SOURCES)
       list(FILTER sources INCLUDE REGEX "/\\.rcc/(qmlcache/|qrc_)|_qmlcache_loader\\.cpp$")
+      # A source with options of its own is left out of its unit.
+      if(BRELVO_UNITY_BUILD AND type STREQUAL "STATIC_LIBRARY" AND t MATCHES "^brelvo_" AND NOT t MATCHES "plugin$")
+        list(FILTER sources EXCLUDE REGEX "${BRELVO_QML_BYTECODE_SOURCE}")
+      endif()
       if(sources)
         set_source_files_properties(${sources} TARGET_DIRECTORY ${t} PROPERTIES COMPILE_OPTIONS "${BRELVO_GENERATED_CXX_FLAGS}")
       endif()
