@@ -1,9 +1,12 @@
 #include "DeliveryRoutes.h"
 
 #include "AppNavigator.h"
+#include "CloudKitchenCardController.h"
 #include "DeliveryOrdersController.h"
 #include "OrdersController.h"
+#include "OutletRelayWiring.h"
 #include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -38,6 +41,13 @@ DeliveryOrdersController* deskController()
 QVariantMap deliveryOrdersProperties(const QVariant&)
 {
     return { { QStringLiteral("controller"), QVariant::fromValue(deskController()) } };
+}
+
+QVariantMap cloudKitchenSettingsProperties(const QVariant&)
+{
+    auto* card = ServiceRegistry::instance().put(
+        new CloudKitchenCardController(outletRelayController(), StoreInfoManager::branchId()));
+    return { { QStringLiteral("controller"), QVariant::fromValue(card) } };
 }
 
 }

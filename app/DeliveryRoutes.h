@@ -12,4 +12,7 @@ QVariantMap deliveryOrdersProperties(const QVariant& arguments);
 // The registered desk controller, registered for good when first asked for
 // (its loads start then).
 DeliveryOrdersController* deskController();
+// The cloud-kitchen settings card over the permanent relay controller (made,
+// not started, when none is registered yet), the card scoped to its page.
+QVariantMap cloudKitchenSettingsProperties(const QVariant& arguments);
 }

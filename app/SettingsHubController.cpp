@@ -1,5 +1,6 @@
 #include "SettingsHubController.h"
 
+#include "DeliveryRoutes.h"
 #include "ItemsRoutes.h"
 #include "ServiceRegistry.h"
 
@@ -18,6 +19,10 @@ QList<SettingsHubController::Entry> SettingsHubController::builtScreens()
             QStringLiteral("Category bars and their order on the selling screen"), QStringLiteral("▦"),
             AppRoutes::screen(QStringLiteral("qrc:/Brelvo/Items/qml/CategoryLayoutScreen.qml"),
                 &ItemsRoutes::categoryLayoutProperties) },
+        { QStringLiteral("Cloud Kitchen Orders"), QStringLiteral("Brands sharing this kitchen"),
+            QStringLiteral("🍳"),
+            AppRoutes::screen(QStringLiteral("qrc:/Brelvo/Delivery/qml/CloudKitchenSettingsScreen.qml"),
+                &DeliveryRoutes::cloudKitchenSettingsProperties) },
     };
 }
 

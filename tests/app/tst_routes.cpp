@@ -595,6 +595,7 @@ private slots:
         QTest::newRow("printers") << 0 << "PrinterSettingsController";
         QTest::newRow("payment integrations") << 1 << "";
         QTest::newRow("category layout") << 2 << "CategoryLayoutController";
+        QTest::newRow("cloud kitchen orders") << 3 << "CloudKitchenCardController";
     }
     void settingsOpensEachBuiltScreen()
     {
@@ -613,7 +614,7 @@ private slots:
         QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")));
         auto* shown = qvariant_cast<QQuickItem*>(opened->property("item"));
         const QString expected = QStringList { "PrinterSettingsScreen", "PaymentSettingsScreen",
-            "CategoryLayoutScreen" }.at(entry);
+            "CategoryLayoutScreen", "CloudKitchenSettingsScreen" }.at(entry);
         QVERIFY2(QString::fromLatin1(shown->metaObject()->className()).startsWith(expected),
             shown->metaObject()->className());
         if (!controllerType.isEmpty()) {

@@ -15,6 +15,7 @@
 #include "DemoTill.h"
 #include "DemoOrders.h"
 #include "DemoOrderFeed.h"
+#include "DemoOutletRelay.h"
 #include "DemoPreOrders.h"
 #include "DemoDelivery.h"
 #include "DemoDashboard.h"
@@ -427,6 +428,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoOffers::seed(backOffice);
     DemoDashboard::seed(backOffice);
     DemoOrderFeed::seed(backOffice);
+    DemoOutletRelay::seed(backOffice);
     DemoSpecialGroups::seed(backOffice);
     DemoStock::seed(backOffice);
     QJsonObject settings {

@@ -2,6 +2,7 @@
 #include "DemoMaps.h"
 #include "DemoOrderFeed.h"
 #include "DemoOutlet.h"
+#include "DemoOutletRelay.h"
 #include "FakeBackOffice.h"
 #include "MqttBroker.h"
 #include "MqttTestClient.h"
@@ -70,6 +71,21 @@ int main(int argc, char* argv[])
                 for (const auto& [topic, payload] : DemoOrderFeed::messages())
                     QTextStream(stdout) << "mqtt " << topic << ' '
                                         << (publisher.publish(topic, payload) ? "published" : "failed") << Qt::endl;
+            });
+        });
+        // After a pairing with the demo code, once the terminal follows the
+        // other brand's topic: a new order there, so the relay rings.
+        QObject::connect(&backOffice, &FakeBackOffice::requestReceived, &app, [&app, port](const RecordedRequest& r) {
+            if (r.path != QLatin1String("/order-relay/pair")
+                || r.json().value(QStringLiteral("code")).toString().trimmed() != QLatin1String(DemoOutletRelay::kPairingCode))
+                return;
+            QTimer::singleShot(4000, &app, [port] {
+                MqttTestClient publisher;
+                if (!publisher.connectTo(port))
+                    return;
+                const auto [topic, payload] = DemoOutletRelay::announceNewOrder();
+                QTextStream(stdout) << "mqtt " << topic << ' '
+                                    << (publisher.publish(topic, payload) ? "published" : "failed") << Qt::endl;
             });
         });
     }
