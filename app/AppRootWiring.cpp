@@ -12,18 +12,21 @@
 #include "PrinterProvider.h"
 #include "AppRootController.h"
 #include "AuthController.h"
+#include "AutoUpdateService.h"
 #include "CheckoutWiring.h"
 #include "LowStockAttention.h"
 #include "MqttService.h" // OrderMqttHandler's inline reader needs it whole
 #include "OrderFeedStartup.h"
 #include "OutletRelayWiring.h"
 #include "PinEntryController.h"
+#include "PlatformUpdater.h"
 #include "ServiceRegistry.h"
 #include "SplashController.h"
 #include "StartupHooks.h"
 #include "SyncService.h"
 #include "TablesRoutes.h"
 #include "TillClockOut.h"
+#include "UpdaterHost.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -31,6 +34,7 @@
 
 // The pre-order dialogs over the application root.
 Q_IMPORT_QML_PLUGIN(Brelvo_PreOrdersPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_UpdaterPlugin)
 
 namespace {
 
@@ -192,6 +196,8 @@ AppRootController* AppRootWiring::install(QQuickWindow* window, StartupHooks& ho
     LowStockAttention::registerOnce();
     AppNavigator* navigator = registerNavigator();
     AppRootServices services = AppRootController::defaultServices();
+    services.checkForUpdate = [] { return PlatformUpdater::instance().checkAndShowUpdateDialog(); };
+    UpdaterHost::instance().setService(&AutoUpdateService::instance());
     services.currentRoute = [navigator] { return navigator->currentRoute(); };
     services.firstConnectedPrinterName = hooks.firstConnectedPrinterName;
     auto* root = new AppRootController(std::move(services), navigator);

@@ -15,6 +15,7 @@
 #include "PrinterProvider.h"
 #include "PrinterService.h"
 #include "ReceiptLogoResolver.h"
+#include "PlatformUpdater.h"
 #include "ServiceRegistry.h"
 #include "SyncService.h"
 
@@ -145,4 +146,5 @@ void installStartupHooks(StartupHooks& hooks)
     hooks.setupDependencies = [] { return setupDependencies(); };
     hooks.testOfflineServices = [] { CompositionRoot::testOfflineServices(); };
     hooks.loadInventoryItems = &InventoryWiring::loadAfterFirstFrame;
+    hooks.initializeUpdater = [] { return PlatformUpdater::instance().initialize(); };
 }

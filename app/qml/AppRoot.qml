@@ -8,6 +8,7 @@ import Brelvo.Stock
 import Brelvo.CartPanel
 import Brelvo.Tables
 import Brelvo.Feeds
+import Brelvo.Updater
 
 // The application root: the routed screens (the splash screen first) in one
 // stack that follows the navigator, and the notice messenger.
@@ -139,6 +140,14 @@ Item {
         onActivated: root.navigator.pop()
     }
 
+    // The update dialogs, over every screen.
+    Loader {
+        anchors.fill: parent
+        active: UpdaterHost.service !== null
+        sourceComponent: UpdateDialogs {
+            service: UpdaterHost.service
+        }
+    }
     LowStockToast {}
     NoticeHost { messenger: true }
 }

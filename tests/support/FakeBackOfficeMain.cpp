@@ -3,6 +3,7 @@
 #include "DemoOrderFeed.h"
 #include "DemoOutlet.h"
 #include "DemoOutletRelay.h"
+#include "DemoUpdateFeed.h"
 #include "FakeBackOffice.h"
 #include "MqttBroker.h"
 #include "MqttTestClient.h"
@@ -44,6 +45,7 @@ int main(int argc, char* argv[])
 
     FakeBackOffice backOffice;
     DemoOutlet::seed(backOffice);
+    DemoUpdateFeed::seed(backOffice, QStringLiteral(BRELVO_VERSION));
     if (!backOffice.listen(quint16(parser.value(portOption).toUInt()))) {
         QTextStream(stderr) << "fake-backoffice: cannot listen\n";
         return 1;

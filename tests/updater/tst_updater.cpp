@@ -1,7 +1,9 @@
 #include "AutoUpdateService.h"
 #include "Clock.h"
+#include "DemoUpdateFeed.h"
 #include "FakeBackOffice.h"
 #include "PlatformUpdater.h"
+#include "QmlScreenHarness.h"
 #include "SelfSignedTlsServer.h"
 #include "UpdateFeed.h"
 #include "UpdateHttp.h"
@@ -9,14 +11,20 @@
 #include "UpdateVersions.h"
 
 #include <QNetworkAccessManager>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
 
 #include <openssl/evp.h>
 #include <zip.h>
+
+Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Brelvo_UpdaterPlugin)
 
 namespace {
 // An Ed25519 key pair made for one test.
@@ -106,6 +114,7 @@ class TestUpdater : public QObject {
     std::unique_ptr<ManualClock> clock;
     std::unique_ptr<FakeBackOffice> server;
     QString current = QStringLiteral("1.2.0");
+    QString feedFolder; // where the feed files sit on the server
 
     std::unique_ptr<QTemporaryDir> temp;
     QString publicKey;
@@ -115,7 +124,7 @@ class TestUpdater : public QObject {
     std::unique_ptr<AutoUpdateService> makeService()
     {
         AutoUpdateService::Sources sources = AutoUpdateService::defaultSources();
-        sources.feedUrl = [this] { return server->baseUrl() + QStringLiteral("/dev/appcast_windows.xml"); };
+        sources.feedUrl = [this] { return server->baseUrl() + feedFolder + QStringLiteral("/dev/appcast_windows.xml"); };
         sources.currentVersion = [this] { return current; };
         sources.publicKey = [this] { return publicKey; };
         sources.publisher = [] { return QString(); };
@@ -164,7 +173,7 @@ class TestUpdater : public QObject {
         r.status = status;
         r.body = feed;
         r.contentType = "application/xml";
-        server->on("GET", "/dev/appcast_windows.xml", r);
+        server->on("GET", feedFolder + QStringLiteral("/dev/appcast_windows.xml"), r);
     }
     bool logged(const QString& text) const
     {
@@ -184,6 +193,7 @@ private slots:
         server->setApiPrefix(QString());
         QVERIFY(server->listen());
         current = QStringLiteral("1.2.0");
+        feedFolder.clear();
         temp = std::make_unique<QTemporaryDir>();
         publicKey.clear();
         exits.clear();
@@ -390,6 +400,63 @@ private slots:
 
         service->declineOffer();
         QCOMPARE(service->dialog(), QString());
+    }
+
+    // The dialogs on screen follow the engine: the demo feed's running
+    // version reads as up to date; the offer shows its version and notes,
+    // and "Later" ends it; a failure shows its message until "OK".
+    void dialogsOnScreen()
+    {
+        DemoUpdateFeed::seed(*server, current);
+        feedFolder = QStringLiteral("/updates");
+        auto service = makeService();
+        QCoro::waitFor(service->checkForUpdates());
+        QCOMPARE(service->dialog(), QStringLiteral("upToDate"));
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Updater/qml/UpdateDialogs.qml")),
+            { { "service", QVariant::fromValue(service.get()) } }, QSize(900, 640)));
+        const auto text = [&](const char* name) { return harness.findInWindow(name)->property("text").toString(); };
+        const auto press = [&](const char* name) {
+            QQuickItem* item = harness.findInWindow(name);
+            QVERIFY2(item && item->isVisible(), name);
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        QCOMPARE(text("updateDialogTitle"), QStringLiteral("You're up to date!"));
+        QCOMPARE(text("updateDialogText"), QStringLiteral("You're running the latest version of Brelvo POS."));
+        harness.grabAndKeep(QStringLiteral("update-up-to-date"));
+        press("updatePrimary");
+        QCOMPARE(service->dialog(), QString());
+        QVERIFY(!harness.root()->isVisible());
+
+        serveFeed(feedOf({ feedItem("1.10.0", {}, server->baseUrl() + "/notes.html") }));
+        FakeResponse notes;
+        notes.body = "<p>Tea &amp; Cake</p><ul><li>Faster receipts</li></ul>";
+        notes.contentType = "text/html";
+        server->on("GET", "/notes.html", notes);
+        QCoro::waitFor(service->checkForUpdates());
+        harness.settle();
+        QCOMPARE(text("updateDialogTitle"), QStringLiteral("Update Available"));
+        QCOMPARE(text("updateDialogText"), QStringLiteral("Version 1.10.0"));
+        QCOMPARE(text("updateReleaseNotes"), QStringLiteral("Tea & Cake Faster receipts"));
+        QCOMPARE(text("updatePrimary"), QStringLiteral("Update Now"));
+        harness.grabAndKeep(QStringLiteral("update-offer"));
+        press("updateLater");
+        QCOMPARE(service->dialog(), QString());
+        QVERIFY(!service->isChecking());
+
+        // An offer without a download address fails after "Update Now".
+        QCoro::waitFor(service->checkForUpdates());
+        service->acceptOffer();
+        QTRY_COMPARE(service->dialog(), QStringLiteral("failed"));
+        harness.settle();
+        QCOMPARE(text("updateDialogTitle"), QStringLiteral("Update Failed"));
+        QVERIFY(text("updateDialogText").contains(QStringLiteral("Could not find download URL in appcast")));
+        QCOMPARE(text("updatePrimary"), QStringLiteral("OK"));
+        harness.grabAndKeep(QStringLiteral("update-failed"));
+        press("updatePrimary");
+        QCOMPARE(service->dialog(), QString());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     // The version enters the notes pattern escaped: a version text with
