@@ -16,13 +16,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_DeliveryPlugin)
 
 namespace {
 const QUrl kCloudKitchenScreen(QStringLiteral("qrc:/Brelvo/Delivery/qml/CloudKitchenSettingsScreen.qml"));

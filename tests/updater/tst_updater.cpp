@@ -15,16 +15,12 @@
 #include <QQuickWindow>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
 
 #include <openssl/evp.h>
 #include <zip.h>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_UpdaterPlugin)
 
 namespace {
 // An Ed25519 key pair made for one test.
