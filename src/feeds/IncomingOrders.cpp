@@ -51,17 +51,6 @@ QString IncomingOrders::waitingText() const
         + QStringLiteral(" waiting");
 }
 
-QVariantList IncomingOrders::entries() const
-{
-    QVariantList list;
-    list.reserve(m_relayOrders.size() + m_feedCards.size());
-    for (const QVariant& order : m_relayOrders)
-        list << QVariantMap { { "relay", order } };
-    for (const QVariant& card : m_feedCards)
-        list << QVariantMap { { "feed", card } };
-    return list;
-}
-
 QVariantList IncomingOrders::expandedIds() const
 {
     QVariantList ids;
@@ -86,6 +75,7 @@ void IncomingOrders::reset()
     m_open = m_hasSource = false;
     m_relayOrders.clear();
     m_feedCards.clear();
+    m_entries->setEntries({}, {});
     m_busy.clear();
     m_expanded.clear();
     m_builtCards.clear();
@@ -149,6 +139,7 @@ void IncomingOrders::rebuild()
     m_builtCards = built;
     m_feedCards = cards;
     m_relayOrders = relayed;
+    m_entries->setEntries(m_relayOrders, m_feedCards);
     m_waiting = int(feed.size()) + (m_watchedRelay ? m_watchedRelay->pendingCount() : 0);
     emit cardsChanged();
     refreshBusy();

@@ -9,6 +9,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "IncomingOrdersModel.h"
+
 class IncomingRelaySource;
 class OrderMqttHandler;
 class QJSEngine;
@@ -28,8 +30,9 @@ class IncomingOrders : public QObject {
     // The relayed orders, listed above the feed's cards (arrival order).
     Q_PROPERTY(QVariantList relayOrders READ relayOrders NOTIFY cardsChanged)
     Q_PROPERTY(QVariantList feedCards READ feedCards NOTIFY cardsChanged)
-    // Both in list order: {"relay": order} or {"feed": card}.
-    Q_PROPERTY(QVariantList entries READ entries NOTIFY cardsChanged)
+    // Both in list order, one row each; an arrival or a leaving changes
+    // only its own row.
+    Q_PROPERTY(IncomingOrdersModel* entries READ entries CONSTANT)
     Q_PROPERTY(QVariantList busyIds READ busyIds NOTIFY busyChanged)
     Q_PROPERTY(QVariantList expandedIds READ expandedIds NOTIFY expandedChanged)
     Q_PROPERTY(QVariantMap manualCancellation READ manualCancellation NOTIFY manualCancellationChanged)
@@ -42,7 +45,7 @@ public:
     QString waitingText() const;
     QVariantList relayOrders() const { return m_relayOrders; }
     QVariantList feedCards() const { return m_feedCards; }
-    QVariantList entries() const;
+    IncomingOrdersModel* entries() const { return m_entries; }
     QVariantList busyIds() const { return m_busy; }
     QVariantList expandedIds() const;
     QVariantMap manualCancellation() const;
@@ -89,6 +92,7 @@ private:
     bool m_hasSource = false;
     QVariantList m_relayOrders;
     QVariantList m_feedCards;
+    IncomingOrdersModel* m_entries = new IncomingOrdersModel(this);
     QVariantList m_busy;
     QSet<qint64> m_expanded;
     // Cards already built, by order id: a listed record does not change, so

@@ -7,6 +7,7 @@
 #include "FeedSettings.h"
 #include "IncomingOrderCard.h"
 #include "IncomingOrders.h"
+#include "IncomingOrdersModel.h"
 #include "IncomingRelaySource.h"
 #include "MqttService.h"
 #include "OrderMqttHandler.h"
@@ -15,6 +16,7 @@
 #include "ServiceRegistry.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -568,6 +570,71 @@ private slots:
         harness.settle(100);
         QCOMPARE(backOffice->requestsTo("/pos/orders/9/reject").size(), 1);
         QCOMPARE(backOffice->requestsTo("/pos/orders/9/accept").size(), 0);
+    }
+
+    // An arrival or a handled order changes only its own row: the cards
+    // already on screen are kept, never made again.
+    void listChangesOnlyItsRows()
+    {
+        useHandler();
+        useRelay();
+        relay->setOrders({ incomingPanelRelayOrder(1) });
+        handler->restoreIncomingOrders({ incomingPanelPlatformOrder(7), incomingPanelPlatformOrder(8) });
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline("import QtQuick\nimport Brelvo.Feeds\nIncomingOrdersLayer {}"));
+        auto& panel = IncomingOrders::instance();
+        panel.showAggregatorOrdersPanel();
+        harness.settle(300);
+        IncomingOrdersModel* rows = panel.entries();
+        const auto listed = [rows] {
+            QStringList ids;
+            for (int i = 0; i < rows->rowCount(); ++i) {
+                const QModelIndex at = rows->index(i);
+                const QVariant relayed = rows->data(at, IncomingOrdersModel::RelayRole);
+                ids << (relayed.isValid() ? "relay:" + relayed.toMap().value("id").toString()
+                                          : "feed:" + rows->data(at, IncomingOrdersModel::CardRole).toMap().value("orderId").toString());
+            }
+            return ids;
+        };
+        QCOMPARE(listed(), (QStringList { "relay:1", "feed:7", "feed:8" }));
+        const QPointer<QQuickItem> relayCard = harness.findInWindow("relayCard_1");
+        const QPointer<QQuickItem> card7 = harness.findInWindow("incomingCard_SW-7");
+        const QPointer<QQuickItem> card8 = harness.findInWindow("incomingCard_SW-8");
+        QVERIFY(relayCard && card7 && card8);
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+
+        arrive(incomingPanelPlatformOrder(9));
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 3);
+        QCOMPARE(inserted.first().at(2).toInt(), 3);
+        QCOMPARE(listed(), (QStringList { "relay:1", "feed:7", "feed:8", "feed:9" }));
+        harness.settle(100);
+        QTRY_VERIFY(harness.findInWindow("incomingCard_SW-9"));
+        QCOMPARE(harness.findInWindow("incomingCard_SW-7"), card7.data());
+
+        relay->setOrders({ incomingPanelRelayOrder(1), incomingPanelRelayOrder(2) });
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.last().at(1).toInt(), 1);
+
+        backOffice->on("POST", "/pos/orders/8/accept", FakeResponse::json(QJsonObject { { "data", QJsonObject() } }));
+        backOffice->on("GET", "/pos/orders/8", FakeResponse::failure(404, "gone"));
+        panel.acceptNow(8);
+        QTRY_COMPARE(removed.count(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 3);
+        QCOMPARE(removed.first().at(2).toInt(), 3);
+        QCOMPARE(listed(), (QStringList { "relay:1", "relay:2", "feed:7", "feed:9" }));
+        QVERIFY(panel.isOpen());
+        harness.settle(100);
+        QTRY_VERIFY(!card8);
+        QVERIFY(relayCard && card7);
+        QCOMPARE(harness.findInWindow("incomingCard_SW-7"), card7.data());
+        QCOMPARE(harness.findInWindow("relayCard_1"), relayCard.data());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(panel.waitingText(), QStringLiteral("4 orders waiting"));
     }
 
     // The screens: states of the panel, cards collapsed and expanded, both

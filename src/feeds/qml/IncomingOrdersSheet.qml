@@ -113,8 +113,7 @@ Item {
             Column {
                 objectName: "allOrdersHandled"
                 anchors.centerIn: parent
-                visible: IncomingOrders.hasSource && IncomingOrders.feedCards.length === 0
-                    && IncomingOrders.relayOrders.length === 0
+                visible: IncomingOrders.hasSource && IncomingOrders.entries.count === 0
                 spacing: 10
                 Label {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -138,16 +137,17 @@ Item {
                 clip: true
                 spacing: 12
                 boundsBehavior: Flickable.StopAtBounds
-                model: IncomingOrders.hasSource ? IncomingOrders.entries : []
+                model: IncomingOrders.entries
                 ScrollBar.vertical: ScrollBar {}
 
                 // A relayed order's card or a feed order's card.
                 delegate: Column {
                     id: entry
-                    required property var modelData
+                    required property var relay
+                    required property var card
                     width: ListView.view.width
                     Repeater {
-                        model: entry.modelData.relay !== undefined ? [entry.modelData.relay] : []
+                        model: entry.relay !== undefined ? [entry.relay] : []
                         delegate: RelayedOrderCard {
                             id: relayCard
                             required property var modelData
@@ -156,7 +156,7 @@ Item {
                         }
                     }
                     Repeater {
-                        model: entry.modelData.feed !== undefined ? [entry.modelData.feed] : []
+                        model: entry.card !== undefined ? [entry.card] : []
                         delegate: IncomingOrderCard {
                             id: feedCard
                             required property var modelData
