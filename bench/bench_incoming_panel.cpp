@@ -1,5 +1,5 @@
 // The incoming-orders panel with 100 waiting feed orders of 30 items each,
-// offscreen: the panel opened to its first frame, and the list rebuilt after
+// offscreen: the panel opened to its first frame, and the list after
 // one more order arrived, to the next frame. A frame at 60 Hz is 16.7 ms.
 #include "IncomingOrders.h"
 #include "MedianMs.h"
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
         handler->handleOrderMessage(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(record)).toJson()));
         window->grabWindow();
     });
-    out << QStringLiteral("list rebuilt after one arrival, to the next frame: %1 ms (frame 16.7 ms)\n")
+    out << QStringLiteral("list after one arrival, to the next frame: %1 ms (frame 16.7 ms)\n")
                .arg(arrival, 0, 'f', 2);
     panel.reset();
     ServiceRegistry::instance().reset();
