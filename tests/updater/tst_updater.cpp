@@ -1,3 +1,5 @@
+#include "AboutScreens.h"
+#include "AppSnackbar.h"
 #include "AutoUpdateService.h"
 #include "Clock.h"
 #include "DemoUpdateFeed.h"
@@ -95,6 +97,14 @@ QString feedItem(const QString& version, const QString& enclosure, const QString
     return item;
 }
 
+// The company record the About page's fetch hands back; absent: offline.
+QCoro::Task<Settings> aboutPageSettings(std::optional<Settings> record)
+{
+    if (!record)
+        throw std::runtime_error("Connection refused");
+    co_return *record;
+}
+
 QByteArray feedOf(const QStringList& items)
 {
     return QStringLiteral("<?xml version=\"1.0\"?><rss xmlns:sparkle=\"x\"><channel>%1</channel></rss>")
@@ -177,6 +187,24 @@ class TestUpdater : public QObject {
             if (line.contains(text))
                 return true;
         return false;
+    }
+
+    // An About page controller on the given engine, its links recorded.
+    std::unique_ptr<AboutApplicationController> aboutPage(PlatformUpdater& updater,
+        std::optional<Settings> record, QString tenant, QString branchEmail, QList<QUrl>* opened)
+    {
+        AboutApplicationController::Sources sources;
+        sources.version = [this] { return current; };
+        sources.tenantName = [tenant] { return tenant; };
+        sources.branchEmail = [branchEmail] { return branchEmail; };
+        sources.branchId = [] { return QStringLiteral("1"); };
+        sources.supportEmail = [] { return QStringLiteral("help@brelvo.example"); };
+        sources.fetchSettings = [record](std::optional<int>) { return aboutPageSettings(record); };
+        sources.links.open = [opened](const QUrl& url) {
+            opened->append(url);
+            return url.host() != QLatin1String("closed.example");
+        };
+        return std::make_unique<AboutApplicationController>(std::move(sources), updater);
     }
 
 private slots:
@@ -395,6 +423,235 @@ private slots:
         QVERIFY(!service->isChecking());
 
         service->declineOffer();
+        QCOMPARE(service->dialog(), QString());
+    }
+
+    // The About page: the version, the update state from the feed, the
+    // business details from the company record, else the stored ones.
+    void aboutPage_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("companyName");
+        QTest::addColumn<QString>("companyEmail");
+        QTest::addColumn<QString>("website");
+        QTest::addColumn<QString>("tenant");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("feedVersion");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("offline, stored tenant and branch e-mail")
+            << false << "" << "" << "" << "Corner Cafe" << "Corner Cafe" << "cafe@corner.example"
+            << "1.10.0" << "Upgrade to v1.10.0";
+        QTest::newRow("offline, nothing stored")
+            << false << "" << "" << "" << "" << "Unavailable offline" << "Unavailable offline"
+            << "1.2.0" << "Check for Updates";
+        QTest::newRow("company record without name or e-mail")
+            << true << "" << "" << "shop.example" << "Corner Cafe" << "Brelvo" << "help@brelvo.example"
+            << "1.10.0" << "Upgrade to v1.10.0";
+        QTest::newRow("company record")
+            << true << "Tea Rooms Ltd" << "hello@tearooms.example" << "https://tearooms.example" << ""
+            << "Tea Rooms Ltd" << "hello@tearooms.example" << "1.2" << "Check for Updates";
+    }
+    void aboutPage()
+    {
+        QFETCH(bool, online);
+        QFETCH(QString, companyName);
+        QFETCH(QString, companyEmail);
+        QFETCH(QString, website);
+        QFETCH(QString, tenant);
+        QFETCH(QString, name);
+        QFETCH(QString, email);
+        QFETCH(QString, feedVersion);
+        QFETCH(QString, button);
+        serveFeed(feedOf({ feedItem(feedVersion, {}) }));
+        auto service = makeService();
+        PlatformUpdater updater(*service);
+        std::optional<Settings> record;
+        if (online) {
+            record = Settings {};
+            record->companyName = companyName;
+            record->companyEmail = companyEmail;
+            record->companyWebsite = website;
+        }
+        const QString branchEmail = online ? QString() : QStringLiteral("cafe@corner.example");
+        QList<QUrl> opened;
+        auto about = aboutPage(updater, record, tenant, tenant.isEmpty() ? QString() : branchEmail, &opened);
+        QCOMPARE(about->businessName(), QStringLiteral("Loading..."));
+        about->start();
+        QVERIFY(about->isChecking());
+
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Updater/qml/AboutApplicationScreen.qml")),
+            { { "controller", QVariant::fromValue(about.get()) } }, QSize(900, 760)));
+        const auto item = [&](const QString& objectName) { return harness.findInWindow(objectName); };
+        QTRY_VERIFY(!about->isChecking());
+        harness.settle();
+        QCOMPARE(item("aboutVersion")->property("text").toString(), QStringLiteral("1.2.0"));
+        QVERIFY(item("aboutMainButton")->property("text").toString().endsWith(button));
+        const bool offered = button.startsWith(QLatin1String("Upgrade"));
+        QCOMPARE(item("aboutUpdateBox")->isVisible(), offered);
+        if (offered) {
+            QCOMPARE(item("aboutUpdateTitle")->property("text").toString(), QStringLiteral("Update Available!"));
+            QCOMPARE(item("aboutUpdateText")->property("text").toString(),
+                "Version " + feedVersion + " is ready to install");
+        }
+        QCOMPARE(item("aboutBusinessNameValue")->property("text").toString(), name);
+        QCOMPARE(item("aboutBusinessEmailValue")->property("text").toString(), email);
+        QCOMPARE(item("aboutWebsite")->isVisible(), !website.isEmpty());
+        harness.grabAndKeep(QStringLiteral("about-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+
+        // The e-mail card opens a mailto link; a website without a scheme gets https.
+        QQuickItem* emailCard = item("aboutBusinessEmail");
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+            emailCard->mapToScene(QPointF(emailCard->width() / 2, emailCard->height() / 2)).toPoint());
+        QCOMPARE(opened.value(0), QUrl("mailto:" + email));
+        if (!website.isEmpty()) {
+            about->openWebsite();
+            QCOMPARE(opened.value(1).toString(),
+                website.startsWith(QLatin1String("http")) ? website : "https://" + website);
+        }
+
+        // "Upgrade" leads to the engine's offer dialog.
+        if (offered) {
+            QQuickItem* main = item("aboutMainButton");
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                main->mapToScene(QPointF(main->width() / 2, main->height() / 2)).toPoint());
+            QTRY_COMPARE(service->dialog(), QStringLiteral("offer"));
+            QCOMPARE(service->offeredVersion(), feedVersion);
+        }
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void aboutLinks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("snackbar");
+        QTest::newRow("no scheme") << "shop.example" << "https://shop.example" << false;
+        QTest::newRow("http kept") << "http://shop.example/a" << "http://shop.example/a" << false;
+        QTest::newRow("mailto kept") << "mailto:a@shop.example" << "mailto:a@shop.example" << false;
+        QTest::newRow("cannot open") << "closed.example" << "https://closed.example" << true;
+    }
+    void aboutLinks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        QFETCH(bool, snackbar);
+        QCOMPARE(LinkLauncher::addressOf(text), address);
+        QList<QUrl> opened;
+        LinkLauncher links;
+        links.open = [&opened](const QUrl& url) {
+            opened << url;
+            return url.host() != QLatin1String("closed.example");
+        };
+        AppSnackbar::instance().info(QStringLiteral("before"));
+        links.launch(text);
+        QCOMPARE(opened, QList<QUrl>({ QUrl(address) }));
+        QCOMPARE(AppSnackbar::instance().message(),
+            snackbar ? QStringLiteral("Could not launch ") + text : QStringLiteral("before"));
+    }
+
+    // A refresh while the page's check runs comes back at once with nothing,
+    // and the first check then sets the real state.
+    void aboutRefreshWhileChecking()
+    {
+        serveFeed(feedOf({ feedItem("1.10.0", {}) }));
+        auto service = makeService();
+        PlatformUpdater updater(*service);
+        QList<QUrl> opened;
+        auto about = aboutPage(updater, std::nullopt, QString(), QString(), &opened);
+        about->start();
+        QVERIFY(about->isChecking());
+        about->checkForUpdates();
+        QVERIFY(!about->isChecking());
+        QCOMPARE(about->latestVersion(), QString());
+        QVERIFY(!about->updateAvailable());
+        QTRY_COMPARE(about->latestVersion(), QStringLiteral("1.10.0"));
+        QVERIFY(about->updateAvailable());
+        QVERIFY(!about->isChecking());
+    }
+
+    // Version & Updates: the details, "Loading..." until read; the check
+    // says what it found and a newer version goes on to the offer.
+    void versionCheckPage_data()
+    {
+        QTest::addColumn<QByteArray>("feed");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("newer") << feedOf({ feedItem("1.10.0", {}) }) << 200 << "Update available: 1.10.0"
+                               << "success" << "offer";
+        QTest::newRow("same") << feedOf({ feedItem("1.2.0", {}) }) << 200 << "You have the latest version."
+                              << "info" << "";
+        QTest::newRow("feed missing") << QByteArray() << 404 << "You have the latest version." << "info" << "";
+    }
+    void versionCheckPage()
+    {
+        QFETCH(QByteArray, feed);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QString, tone);
+        QFETCH(QString, dialog);
+        serveFeed(feed, status);
+        auto service = makeService();
+        PlatformUpdater updater(*service);
+        int backs = 0;
+        VersionCheckController page(
+            [] { return PackageInfo { "Brelvo POS", "brelvopos", "1.2.0", "7" }; }, updater);
+        page.setBack([&backs] { ++backs; });
+        QCOMPARE(page.version(), QStringLiteral("Loading..."));
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Updater/qml/VersionCheckScreen.qml")),
+            { { "controller", QVariant::fromValue(&page) } }, QSize(900, 820)));
+        const auto text = [&](const char* name) { return harness.findInWindow(name)->property("text").toString(); };
+        const auto press = [&](const char* name) {
+            QQuickItem* item = harness.findInWindow(name);
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        QCOMPARE(text("versionRowBuildNumber"), QStringLiteral("Loading..."));
+        QVERIFY(!harness.findInWindow("versionStatusBox")->isVisible());
+        page.start();
+        QCOMPARE(text("versionRowAppName"), QStringLiteral("Brelvo POS"));
+        QCOMPARE(text("versionRowPackageName"), QStringLiteral("brelvopos"));
+        QCOMPARE(text("versionRowVersion"), QStringLiteral("1.2.0"));
+        QCOMPARE(text("versionRowBuildNumber"), QStringLiteral("7"));
+        QCOMPARE(text("versionRowPlatform"), QStringLiteral("windows"));
+        QCOMPARE(service->dialog(), QString()); // opening checks nothing
+        QVERIFY(server->requestsTo(QStringLiteral("/dev/appcast_windows.xml")).isEmpty());
+
+        press("versionCheckButton");
+        QVERIFY(page.isChecking());
+        QCOMPARE(text("versionCheckLabel"), QStringLiteral("Checking..."));
+        QCOMPARE(page.statusMessage(), QStringLiteral("Checking for updates..."));
+        QTRY_COMPARE(page.statusMessage(), message);
+        QCOMPARE(page.statusTone(), tone);
+        QVERIFY(harness.findInWindow("versionStatusBox")->isVisible());
+        QCOMPARE(text("versionStatus"), message);
+        QTRY_COMPARE(service->dialog(), dialog);
+        harness.settle();
+        harness.grabAndKeep(QStringLiteral("version-check-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        press("versionBack");
+        QCOMPARE(backs, 1);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // A result arriving after the page closed is dropped.
+    void screensDropLateResults()
+    {
+        serveFeed(feedOf({ feedItem("1.10.0", {}) }));
+        auto service = makeService();
+        PlatformUpdater updater(*service);
+        QList<QUrl> opened;
+        auto about = aboutPage(updater, std::nullopt, QString(), QString(), &opened);
+        about->start();
+        auto page = std::make_unique<VersionCheckController>([] { return PackageInfo {}; }, updater);
+        about.reset();
+        QTRY_VERIFY(!service->isChecking());
+        page->checkForUpdates();
+        page.reset();
+        QTRY_VERIFY(!service->isChecking());
         QCOMPARE(service->dialog(), QString());
     }
 
