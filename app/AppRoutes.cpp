@@ -1,30 +1,37 @@
 #include "AppRoutes.h"
 
+#include "AboutScreens.h"
 #include "AppNavigator.h"
 #include "AuthController.h"
 #include "ConnectivityController.h"
 #include "ConnectivityService.h"
 #include "CustomersRoutes.h"
 #include "DeliveryRoutes.h"
+#include "EnvironmentConfig.h"
 #include "ItemsRoutes.h"
 #include "CartPanelWiring.h"
 #include "LoginController.h"
 #include "OrdersRoutes.h"
 #include "PaymentRoutes.h"
 #include "PinEntryController.h"
+#include "PlatformUpdater.h"
 #include "PrinterSettingsController.h"
 #include "ScaleRoutes.h"
 #include "ReportsRoutes.h"
 #include "ReturnsRoutes.h"
 #include "SellingWiring.h"
 #include "SettingsHubController.h"
+#include "SettingsFetch.h"
 #include "SettingsRoutes.h"
 #include "ServiceRegistry.h"
 #include "SplashController.h"
+#include "StoreInfoManager.h"
 #include "SupportContacts.h"
 #include "TablesRoutes.h"
 #include "TillRoutes.h"
 #include "UserProfileController.h"
+
+#include <QCoreApplication>
 
 namespace {
 constexpr int kSlideMs = 250;
@@ -104,6 +111,37 @@ QVariantMap profileProperties(const QVariant&)
     return { { QStringLiteral("profile"), QVariant::fromValue(profile) } };
 }
 
+// Scoped to the route: the registry deletes it when the screen closes.
+QVariantMap aboutProperties(const QVariant&)
+{
+    AboutApplicationController::Sources sources;
+    sources.version = [] { return QCoreApplication::applicationVersion(); };
+    sources.tenantName = [] { return StoreInfoManager::tenantName(); };
+    sources.branchEmail = [] { return StoreInfoManager::branchEmail(); };
+    sources.branchId = [] { return EnvironmentConfig::branchId(); };
+    sources.supportEmail = [] { return EnvironmentConfig::supportEmail(); };
+    sources.fetchSettings = [](std::optional<int> branchId) { return fetchCompanySettings(branchId); };
+    auto* about = ServiceRegistry::instance().put(
+        new AboutApplicationController(std::move(sources), PlatformUpdater::instance()));
+    about->start();
+    return { { QStringLiteral("controller"), QVariant::fromValue(about) } };
+}
+
+QVariantMap versionCheckProperties(const QVariant&)
+{
+    auto* check = ServiceRegistry::instance().put(new VersionCheckController(
+        [] {
+            return PackageInfo { QStringLiteral("Brelvo POS"), QCoreApplication::applicationName(),
+                QCoreApplication::applicationVersion(),
+                qApp->property("buildNumber").toString() };
+        },
+        PlatformUpdater::instance()));
+    if (auto* navigator = ServiceRegistry::instance().find<AppNavigator>())
+        check->setBack([navigator] { navigator->pop(); });
+    check->start();
+    return { { QStringLiteral("controller"), QVariant::fromValue(check) } };
+}
+
 // At clock-out the report stands alone: going back is refused.
 RouteScreen endShiftReport()
 {
@@ -165,7 +203,7 @@ const QList<RoutePage>& pages()
             fade("/reports", screen("qrc:/Brelvo/Reports/qml/ReportsScreen.qml", &ReportsRoutes::salesReportProperties)),
             fade("/item-reports", screen("qrc:/Brelvo/Reports/qml/ItemReportScreen.qml", &ReportsRoutes::itemReportProperties)),
             fade("/tables-list", screen("qrc:/Brelvo/Tables/qml/TablesView.qml", &TablesRoutes::floorProperties)),
-            fade("/about-application", placeholder("AboutApplicationScreen")),
+            fade("/about-application", screen("qrc:/Brelvo/Updater/qml/AboutApplicationScreen.qml", &aboutProperties)),
             fade("/printer-settings", screen("qrc:/Brelvo/OrderPrint/qml/PrinterSettingsScreen.qml", &printerSettingsProperties)),
             fade("/payment-settings", screen("qrc:/Brelvo/PaymentScreen/qml/PaymentSettingsScreen.qml", &PaymentRoutes::paymentSettingsProperties)),
             fade("/branch-information", placeholder("BranchInformationScreen")),
@@ -181,7 +219,7 @@ const QList<RoutePage>& pages()
             // The route page gives "/people-screen" its app bar and drawer.
             fade("/people-screen", screen("qrc:/Brelvo/Customers/qml/CustomersListScreen.qml", &CustomersRoutes::peopleProperties)),
             fade("/weight-screen", screen("qrc:/Brelvo/Peripherals/qml/WeightScaleReaderView.qml", &ScaleRoutes::weightScreenProperties)),
-            slide("/version-check", placeholder("VersionCheckScreen"), std::nullopt),
+            slide("/version-check", screen("qrc:/Brelvo/Updater/qml/VersionCheckScreen.qml", &versionCheckProperties), std::nullopt),
             slide("/profile", screen("qrc:/Brelvo/Auth/qml/UserProfileScreen.qml", &profileProperties)),
             slide("/label-printing", placeholder("LabelPrintingScreen")),
             slide("/table-split", screen("qrc:/Brelvo/Tables/qml/TableSplitScreen.qml", &TablesRoutes::splitProperties)),

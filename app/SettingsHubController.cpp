@@ -23,6 +23,8 @@ QList<SettingsHubController::Entry> SettingsHubController::builtScreens()
             QStringLiteral("🍳"),
             AppRoutes::screen(QStringLiteral("qrc:/Brelvo/Delivery/qml/CloudKitchenSettingsScreen.qml"),
                 &DeliveryRoutes::cloudKitchenSettingsProperties) },
+        { QStringLiteral("About"), QStringLiteral("Version, updates and business details"),
+            QStringLiteral("ℹ"), routed("/about-application") },
     };
 }
 

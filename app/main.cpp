@@ -64,6 +64,7 @@ int main(int argc, char* argv[])
     BrelvoApplication app(argc, argv);
     AppPaths::setApplicationIdentity();
     QCoreApplication::setApplicationVersion(QStringLiteral(BRELVO_VERSION));
+    app.setProperty("buildNumber", QStringLiteral(BRELVO_BUILD_NUMBER)); // shown by Version & Updates
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication::setFont(QFont(QStringLiteral("Quicksand"))); // the house typeface
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -428,12 +428,12 @@ private slots:
         QVERIFY(navigator->popTo(QStringLiteral("/menu")));
         QCOMPARE(navigator->history(), QStringList({ "/menu" }));
         QVERIFY(!navigator->popTo(QStringLiteral("/orders")));
-        navigator->replaceAll(QStringLiteral("/about-application"));
-        QCOMPARE(navigator->history(), QStringList({ "/about-application" }));
+        navigator->replaceAll(QStringLiteral("/label-printing"));
+        QCOMPARE(navigator->history(), QStringList({ "/label-printing" }));
         QTRY_COMPARE(screens().size(), 1);
-        QCOMPARE(screens().first()->property("screenName").toString(), QStringLiteral("AboutApplicationScreen"));
+        QCOMPARE(screens().first()->property("screenName").toString(), QStringLiteral("LabelPrintingScreen"));
         QVERIFY(!navigator->push(QStringLiteral("/nowhere")));
-        QCOMPARE(navigator->history(), QStringList({ "/about-application" }));
+        QCOMPARE(navigator->history(), QStringList({ "/label-printing" }));
     }
 
     // Opened with a branch's arguments (nothing in the terminal opens it):

@@ -433,6 +433,8 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoStock::seed(backOffice);
     QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
+        { QStringLiteral("company_email"), QStringLiteral("hello@demo-kitchen.example") },
+        { QStringLiteral("company_website"), QStringLiteral("demo-kitchen.example") },
         { QStringLiteral("site_default_currency_symbol"), QStringLiteral("$") },
         { QStringLiteral("site_phone_verification"), 5 },
     };
