@@ -8,6 +8,7 @@
 #include "ServiceRegistry.h"
 #include "TableMqttHandler.h"
 
+#include <QPointer>
 #include <QDebug>
 
 namespace {
@@ -57,7 +58,8 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
         auto task2 = service->initializeMqtt();
         co_await std::move(task2);
     }
-    auto* mqtt = registry.find<MqttService>(MqttService::registryTag());
+    // A sign-out while the feeds start deletes the connection.
+    QPointer<MqttService> mqtt = registry.find<MqttService>(MqttService::registryTag());
     if (!mqtt->isReady())
         print(QStringLiteral("⚠️ MQTT not connected - order notifications will not work (broker "
                              "%1:%2)")
@@ -67,6 +69,10 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
     auto* orders = new OrderMqttHandler(mqtt, services.orderHooks, services.settings, services.sound);
     auto task3 = orders->initialize();
     co_await std::move(task3);
+    if (!mqtt) {
+        orders->deleteLater();
+        co_return;
+    }
     registry.put<OrderMqttHandler>(orders, { {}, true, QStringLiteral("orderMqttHandler") });
 
     try {
@@ -89,7 +95,7 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
             + QString::fromUtf8(e.what()));
     }
 
-    if (!registry.isRegistered<TableMqttHandler>()) {
+    if (mqtt && !registry.isRegistered<TableMqttHandler>()) {
         auto* tables = new TableMqttHandler(mqtt, services.refreshTables);
         auto task4 = tables->initialize();
         co_await std::move(task4);
