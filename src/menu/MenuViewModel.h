@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVariantList>
@@ -256,7 +257,8 @@ private:
     Preferences& m_preferences;
     MenuLocalStore* m_store = nullptr;
     std::unique_ptr<MenuLocalStore> m_ownStore;
-    MenuOrderType* m_orderType = nullptr;
+    // Owned by the registry, which may delete it while a menu sync still runs.
+    QPointer<MenuOrderType> m_orderType;
 
     QList<Category> m_allCategories;
     CategoryListModel* m_categoriesModel;

@@ -337,6 +337,24 @@ private slots:
         QTest::newRow("hidden category")
             << QStringList { "hide:1" } << QStringList {} << "";
     }
+    void orderTypeGoneLeavesTheFiltersWorking()
+    {
+        rig.seedCategories({ categoryRow(1, "One", 1) });
+        auto nonVeg = productRow(2, 1, "Chicken Wings");
+        nonVeg.insert({ { "is_veg", 0 }, { "order_types", QVariantList { 5 } } });
+        rig.seedProducts({ productRow(1, 1, "Paneer Tikka"), nonVeg });
+        rig.reachable(false);
+        rig.registry().put<MenuOrderType>(static_cast<MenuOrderType*>(new FakeOrderType));
+        MenuViewModel* menu = rig.menu();
+        menu->selectCategory(QStringLiteral("1"));
+        QTRY_COMPARE(menu->filteredProducts().size(), 1);
+        QVERIFY(rig.registry().remove<MenuOrderType>({}, true));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        menu->toggleVegFilter(true);
+        menu->toggleVegFilter(false);
+        QTRY_COMPARE(menu->filteredProducts().size(), 2);
+    }
+
     void clientFilters()
     {
         QFETCH(QStringList, steps);
