@@ -2,6 +2,7 @@
 
 #include "AppointmentsController.h"
 #include "BookingFormat.h"
+#include "TC.h"
 
 #include <QColor>
 #include <QDebug>
@@ -111,8 +112,8 @@ QVariantList AppointmentsScreenController::chips() const
     const auto chip = [&](int count, const QString& word, const QString& colourOf) {
         if (count > 0)
             out.append(QVariantMap { { QStringLiteral("text"), QString::number(count) + word },
-                { QStringLiteral("color"), bookingArgb(BookingFormat::statusColor(colourOf, false)) },
-                { QStringLiteral("tint"), bookingArgbAt(BookingFormat::statusColor(colourOf, false), 0.12) } });
+                { QStringLiteral("color"), bookingArgb(BookingFormat::statusColor(colourOf, TC::isDark())) },
+                { QStringLiteral("tint"), bookingArgbAt(BookingFormat::statusColor(colourOf, TC::isDark()), 0.12) } });
     };
     chip(counts.value(QStringLiteral("confirmed")), QStringLiteral(" confirmed"), QStringLiteral("confirmed"));
     chip(counts.value(QStringLiteral("waiting")), QStringLiteral(" waiting"), QStringLiteral("waiting"));
@@ -166,7 +167,7 @@ void AppointmentsScreenController::rebuildBlocks()
             if (!rect)
                 continue;
             const double h = rect->height();
-            const quint32 color = BookingFormat::statusColor(b.status, false);
+            const quint32 color = BookingFormat::statusColor(b.status, TC::isDark());
             QString pill;
             if (!b.isAppointment() && b.guestCount > 0)
                 pill = rect->width() >= 150
@@ -216,8 +217,8 @@ QVariantList AppointmentsScreenController::searchRows() const
                 + BookingFormat::fmtTime(b.reservedTime);
         out.append(QVariantMap { { QStringLiteral("id"), b.id }, { QStringLiteral("name"), b.customerName },
             { QStringLiteral("statusLabel"), BookingFormat::statusLabel(b.status) },
-            { QStringLiteral("color"), bookingArgb(BookingFormat::statusColor(b.status, false)) },
-            { QStringLiteral("tint"), bookingArgbAt(BookingFormat::statusColor(b.status, false), 0.12) },
+            { QStringLiteral("color"), bookingArgb(BookingFormat::statusColor(b.status, TC::isDark())) },
+            { QStringLiteral("tint"), bookingArgbAt(BookingFormat::statusColor(b.status, TC::isDark()), 0.12) },
             { QStringLiteral("phone"), b.customerPhone }, { QStringLiteral("when"), when },
             { QStringLiteral("code"), b.confirmationCode },
             { QStringLiteral("canNoShow"),
@@ -282,8 +283,8 @@ QVariantMap AppointmentsScreenController::sheet() const
             { QStringLiteral("color"), bookingArgb(a.color) } });
     return { { QStringLiteral("id"), b.id }, { QStringLiteral("name"), b.customerName },
         { QStringLiteral("statusLabel"), BookingFormat::statusLabel(b.status) },
-        { QStringLiteral("color"), bookingArgb(BookingFormat::statusColor(b.status, false)) },
-        { QStringLiteral("tint"), bookingArgbAt(BookingFormat::statusColor(b.status, false), 0.12) },
+        { QStringLiteral("color"), bookingArgb(BookingFormat::statusColor(b.status, TC::isDark())) },
+        { QStringLiteral("tint"), bookingArgbAt(BookingFormat::statusColor(b.status, TC::isDark()), 0.12) },
         { QStringLiteral("code"), b.confirmationCode }, { QStringLiteral("actions"), actions },
         { QStringLiteral("rows"), detailRows(b) } };
 }
@@ -324,9 +325,24 @@ void AppointmentsScreenController::today()
     m_bookings.goToday();
 }
 
+QDateTime AppointmentsScreenController::firstPickableDate() const
+{
+    return Clock::instance().now().addSecs(-kPickRangeSecs).date().startOfDay();
+}
+
+QDateTime AppointmentsScreenController::lastPickableDate() const
+{
+    return Clock::instance().now().addSecs(kPickRangeSecs).date().startOfDay();
+}
+
+bool AppointmentsScreenController::isPickable(const QDate& date) const
+{
+    return date.isValid() && date >= firstPickableDate().date() && date <= lastPickableDate().date();
+}
+
 void AppointmentsScreenController::pickDate(const QDate& date)
 {
-    if (date.isValid())
+    if (isPickable(date))
         m_bookings.changeDate(QDateTime(date, m_bookings.selectedDate().time()));
 }
 

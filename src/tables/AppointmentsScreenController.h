@@ -4,6 +4,8 @@
 #include "BookingLayout.h"
 #include "Clock.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -47,6 +49,8 @@ class AppointmentsScreenController : public QObject {
     Q_PROPERTY(QVariantMap noShowPrompt READ noShowPrompt NOTIFY promptChanged)
     Q_PROPERTY(bool noShowOpen READ noShowOpen NOTIFY promptChanged)
     Q_PROPERTY(QString noShowText READ noShowText NOTIFY promptChanged)
+    Q_PROPERTY(QDateTime firstPickableDate READ firstPickableDate NOTIFY changed)
+    Q_PROPERTY(QDateTime lastPickableDate READ lastPickableDate NOTIFY changed)
 
 public:
     static constexpr qint64 kSearchDelayMs = 350;
@@ -54,6 +58,8 @@ public:
     static constexpr double kClickSlopPx = 12;
     static constexpr qint64 kFloorWaitMs = 5000;
     static constexpr qint64 kFloorPauseMs = 150;
+    // The date picker reaches a year either side of now.
+    static constexpr qint64 kPickRangeSecs = 31536000;
 
     struct Peers {
         // The dining sections reloaded before the floor opens.
@@ -94,6 +100,10 @@ public:
     Q_INVOKABLE void previousDay();
     Q_INVOKABLE void nextDay();
     Q_INVOKABLE void today();
+    QDateTime firstPickableDate() const;
+    QDateTime lastPickableDate() const;
+    Q_INVOKABLE bool isPickable(const QDate& date) const;
+    // A date out of the picker's reach changes nothing.
     Q_INVOKABLE void pickDate(const QDate& date);
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void enterSearch();

@@ -375,6 +375,31 @@ private slots:
         QCOMPARE(rig.fake->requestsTo("/admin/appointments/8/status")[0].body, QByteArray(R"({"status":"no_show"})"));
     }
 
+    void pickedDatesStayWithinAYear_data()
+    {
+        QTest::addColumn<QDate>("picked");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("a year back") << QDate(2024, 3, 7) << true;
+        QTest::newRow("a day more than a year back") << QDate(2024, 3, 6) << false;
+        QTest::newRow("a year ahead") << QDate(2026, 3, 7) << true;
+        QTest::newRow("a day more than a year ahead") << QDate(2026, 3, 8) << false;
+        QTest::newRow("no date") << QDate() << false;
+    }
+    void pickedDatesStayWithinAYear()
+    {
+        QFETCH(QDate, picked);
+        QFETCH(bool, moves);
+        rig.fake->on("GET", "/admin/appointments", bookingsAnswer({}));
+        AppointmentsController bookings;
+        AppointmentsScreenController screen(bookings, {});
+        QCOMPARE(screen.firstPickableDate().date(), QDate(2024, 3, 7));
+        QCOMPARE(screen.lastPickableDate().date(), QDate(2026, 3, 7));
+        const QDate before = bookings.selectedDate().date();
+        screen.pickDate(picked);
+        QCOMPARE(screen.isPickable(picked), moves);
+        QCOMPARE(bookings.selectedDate().date(), moves ? picked : before);
+    }
+
     void clickOpensOneSheet_data()
     {
         QTest::addColumn<qint64>("heldMs");

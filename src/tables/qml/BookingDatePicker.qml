@@ -10,6 +10,9 @@ Popup {
     required property AppointmentsScreenController controller
     property int shownMonth: new Date().getMonth()
     property int shownYear: new Date().getFullYear()
+    readonly property int shownIndex: shownYear * 12 + shownMonth
+    readonly property date firstDate: controller.firstPickableDate
+    readonly property date lastDate: controller.lastPickableDate
 
     objectName: "bookingDatePicker"
     parent: Overlay.overlay
@@ -25,6 +28,7 @@ Popup {
             width: parent.width
             ToolButton {
                 text: "\u2039"
+                enabled: picker.shownIndex > picker.firstDate.getFullYear() * 12 + picker.firstDate.getMonth()
                 onClicked: {
                     picker.shownMonth = picker.shownMonth === 0 ? 11 : picker.shownMonth - 1
                     if (picker.shownMonth === 11)
@@ -41,6 +45,7 @@ Popup {
             }
             ToolButton {
                 text: "\u203A"
+                enabled: picker.shownIndex < picker.lastDate.getFullYear() * 12 + picker.lastDate.getMonth()
                 onClicked: {
                     picker.shownMonth = picker.shownMonth === 11 ? 0 : picker.shownMonth + 1
                     if (picker.shownMonth === 0)
@@ -56,7 +61,17 @@ Popup {
             width: parent.width
             month: picker.shownMonth
             year: picker.shownYear
+            delegate: Label {
+                required property var model
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: model.day
+                color: TC.text1
+                opacity: model.month === grid.month && picker.controller.isPickable(model.date) ? 1 : 0.35
+            }
             onClicked: (date) => {
+                if (!picker.controller.isPickable(date))
+                    return
                 picker.close()
                 picker.controller.pickDate(date)
             }
