@@ -247,8 +247,9 @@ private slots:
         QCOMPARE(line->isVisible(), !underlined.isEmpty());
         if (!underlined.isEmpty()) {
             QQuickItem* item = visualItem(root, "appBarItem:" + underlined);
-            QCOMPARE(line->x(), item->mapToItem(root, QPointF(0, 0)).x());
-            QCOMPARE(line->width(), item->width());
+            // The underline slides to its item.
+            QTRY_COMPARE(line->x(), item->mapToItem(root, QPointF(0, 0)).x());
+            QTRY_COMPARE(line->width(), item->width());
             QCOMPARE(line->height(), 2.0);
             QCOMPARE(line->property("color").value<QColor>(), QColor("#FF6F00"));
         }

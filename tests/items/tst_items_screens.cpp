@@ -291,11 +291,11 @@ private slots:
         QVERIFY(shown(find("addItemForm")));
         click(*harness, find("createButton"));
         harness->settle();
-        QCOMPARE(textOf(find("addItemError")), QStringLiteral("Name is required"));
+        QTRY_COMPARE(textOf(find("addItemError")), QStringLiteral("Name is required"));
         find("nameField")->setProperty("text", "Kulfi");
         click(*harness, find("createButton"));
         harness->settle();
-        QCOMPARE(textOf(find("addItemError")), QStringLiteral("Category is required"));
+        QTRY_COMPARE(textOf(find("addItemError")), QStringLiteral("Category is required"));
         savePng(*harness, "items-add-dialog");
     }
 
