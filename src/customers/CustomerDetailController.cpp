@@ -21,6 +21,22 @@ namespace {
 const QString kDetailTag = QStringLiteral("[CustomerDetail] ");
 constexpr int kDetailOrdersPage = 100;
 constexpr int kDetailDuesPage = 200;
+
+// The answer's first rows as orders; one row that does not read fails them
+// all, its reason kept as the answer's message.
+bool readCustomerDetailRows(ApiOutcome<OrderListResponse>& answer, int limit, QList<Order>& rows)
+{
+    if (!answer.ok())
+        return false;
+    try {
+        for (const QJsonObject& row : answer->rows.mid(0, limit))
+            rows.append(Order::fromJson(row));
+    } catch (const std::exception& e) {
+        answer.message = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
 constexpr qint64 kDetailNoticeMs = 3000;
 const QStringList kDetailMonths { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
     "Dec" };
@@ -127,17 +143,7 @@ QCoro::Task<> CustomerDetailController::loadOrders()
             co_return;
     }
     QList<Order> rows;
-    bool read = answer.ok();
-    try {
-        if (read) {
-            for (const QJsonObject& row : answer->rows.mid(0, kDetailOrdersPage))
-                rows.append(Order::fromJson(row));
-        }
-    } catch (const std::exception& e) {
-        answer.message = QString::fromUtf8(e.what());
-        read = false;
-    }
-    if (read) {
+    if (readCustomerDetailRows(answer, kDetailOrdersPage, rows)) {
         m_orders = rows;
     } else {
         qWarning().noquote() << kDetailTag + QStringLiteral("Error loading orders: ") + answer.message;
@@ -165,17 +171,7 @@ QCoro::Task<> CustomerDetailController::loadDues()
             co_return;
     }
     QList<Order> rows;
-    bool read = answer.ok();
-    try {
-        if (read) {
-            for (const QJsonObject& row : answer->rows.mid(0, kDetailDuesPage))
-                rows.append(Order::fromJson(row));
-        }
-    } catch (const std::exception& e) {
-        answer.message = QString::fromUtf8(e.what());
-        read = false;
-    }
-    if (read) {
+    if (readCustomerDetailRows(answer, kDetailDuesPage, rows)) {
         m_dueOrders = rows;
     } else {
         qWarning().noquote() << kDetailTag + QStringLiteral("Error loading dues: ") + answer.message;
