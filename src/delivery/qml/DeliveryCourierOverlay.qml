@@ -24,10 +24,7 @@ Item {
         target: overlay.desk
         function onCancelAsked() {
             const desk = overlay.desk
-            question.ask("Cancel Delivery",
-                         "Cancel this delivery on ShipRocket? You can book a new one (Normal or Quick) right after.",
-                         "No, Keep It", "Yes, Cancel", "#B00020", false,
-                         function() { desk.confirmCancel() })
+            question.askCancelBooking(function() { desk.confirmCancel() })
         }
     }
 }

@@ -209,10 +209,7 @@ Item {
 
     function confirmAggregatorCancel(orderId) {
         const controller = screen.controller
-        question.ask("Cancel Delivery",
-                     "Cancel this delivery on ShipRocket? You can book a new one (Normal or Quick) right after.",
-                     "No, Keep It", "Yes, Cancel", "#B00020", false,
-                     function() { controller.cancelBooking(orderId) })
+        question.askCancelBooking(function() { controller.cancelBooking(orderId) })
     }
     function partnerAction(orderId, action) {
         if (action !== "cancelPartner") {

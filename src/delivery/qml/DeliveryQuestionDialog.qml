@@ -25,6 +25,12 @@ Item {
         dialog.onYes = onYes
         dialog.visible = true
     }
+    // The question before a courier booking is cancelled.
+    function askCancelBooking(onYes) {
+        ask("Cancel Delivery",
+            "Cancel this delivery on ShipRocket? You can book a new one (Normal or Quick) right after.",
+            "No, Keep It", "Yes, Cancel", "#B00020", false, onYes)
+    }
     function answer(yes) {
         const action = dialog.onYes
         dialog.visible = false
