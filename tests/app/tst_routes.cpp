@@ -657,7 +657,7 @@ private slots:
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<CustomerDuesController>());
-        QVERIFY(!ServiceRegistry::instance().isRegistered<CustomerDetailController>(QStringLiteral("customer:311")));
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<CustomerDetailController>(QStringLiteral("customer:311")));
     }
 
     void placeholderNamesItsScreen()
