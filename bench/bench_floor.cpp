@@ -8,6 +8,7 @@
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "FloorController.h"
+#include "OffscreenBench.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
@@ -46,11 +47,9 @@ QJsonArray benchFloorTables(int section, int occupiedEvery)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    useOffscreenBenchScreens();
     QGuiApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { });
+    silenceBenchLog();
     QTextStream out(stdout);
     SignedOutTerminal terminal;
     StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 7 } });

@@ -4,6 +4,7 @@
 #include "IncomingOrders.h"
 #include "MedianMs.h"
 #include "MqttService.h"
+#include "OffscreenBench.h"
 #include "OrderMqttHandler.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
@@ -36,11 +37,9 @@ QVariantMap benchIncomingOrder(int id)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    useOffscreenBenchScreens();
     QGuiApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { });
+    silenceBenchLog();
     QTextStream out(stdout);
     SignedOutTerminal terminal;
     auto* handler = ServiceRegistry::instance().put(new OrderMqttHandler(nullptr));

@@ -7,6 +7,7 @@
 // frame, and one reload of the order to its next frame.
 #include "AuthController.h"
 #include "DatabaseService.h"
+#include "OffscreenBench.h"
 #include "PrintTrackingService.h"
 #include "OrderItemRows.h"
 #include "OrderDetailsPage.h"
@@ -75,11 +76,9 @@ QJsonObject platformOrderOf150Lines()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    useOffscreenBenchScreens();
     QGuiApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { });
+    silenceBenchLog();
     SignedOutTerminal terminal;
     // A set-up terminal: the order numbers read its terminal index.
     StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 1 }, { "branchId", 1 },

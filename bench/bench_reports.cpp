@@ -10,6 +10,7 @@
 #include "ItemReportController.h"
 #include "ItemsReportData.h"
 #include "LocationStockPrintout.h"
+#include "OffscreenBench.h"
 #include "QmlScreenHarness.h"
 #include "ReceiptGenerator.h"
 #include "ReportLines.h"
@@ -321,9 +322,7 @@ BENCHMARK(BM_ItemsReportScrollStep5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    useOffscreenBenchScreens();
     // The charts' views need a QApplication.
     QApplication app(argc, argv);
     SignedOutTerminal terminal;
