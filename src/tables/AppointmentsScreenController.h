@@ -49,6 +49,7 @@ class AppointmentsScreenController : public QObject {
     Q_PROPERTY(QVariantMap noShowPrompt READ noShowPrompt NOTIFY promptChanged)
     Q_PROPERTY(bool noShowOpen READ noShowOpen NOTIFY promptChanged)
     Q_PROPERTY(QString noShowText READ noShowText NOTIFY promptChanged)
+    Q_PROPERTY(QDateTime selectedDate READ selectedDate NOTIFY changed)
     Q_PROPERTY(QDateTime firstPickableDate READ firstPickableDate NOTIFY changed)
     Q_PROPERTY(QDateTime lastPickableDate READ lastPickableDate NOTIFY changed)
 
@@ -100,6 +101,7 @@ public:
     Q_INVOKABLE void previousDay();
     Q_INVOKABLE void nextDay();
     Q_INVOKABLE void today();
+    QDateTime selectedDate() const { return m_bookings.selectedDate(); }
     QDateTime firstPickableDate() const;
     QDateTime lastPickableDate() const;
     Q_INVOKABLE bool isPickable(const QDate& date) const;

@@ -562,6 +562,19 @@ private slots:
         QCOMPARE(harness.findInWindow("bookingsTitle")->property("text").toString(), QStringLiteral("Reservations"));
         QTRY_COMPARE(screen.blocks().size(), 4);
         harness.grabAndKeep("bookings-calendar");
+        // The picker opens on the shown day's month, not on the wall clock's.
+        screen.pickDate(QDate(2024, 11, 20));
+        QObject* popup = root->findChild<QObject*>("bookingDatePicker");
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QCOMPARE(popup->property("shownMonth").toInt(), 10);
+        QCOMPARE(popup->property("shownYear").toInt(), 2024);
+        harness.grabAndKeep("bookings-date-picker");
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        screen.pickDate(QDate(2025, 3, 7));
+        QTRY_COMPARE(screen.blocks().size(), 4);
         QStringList chips;
         for (const QVariant& chip : screen.chips())
             chips << chip.toMap().value("text").toString();

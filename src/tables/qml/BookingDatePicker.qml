@@ -5,11 +5,12 @@ import Brelvo.Shell
 import Brelvo.Tables
 
 // A month to pick the calendar's first day from; closing it picks nothing.
+// It opens on the month of the calendar's first day.
 Popup {
     id: picker
     required property AppointmentsScreenController controller
-    property int shownMonth: new Date().getMonth()
-    property int shownYear: new Date().getFullYear()
+    property int shownMonth: 0
+    property int shownYear: 0
     readonly property int shownIndex: shownYear * 12 + shownMonth
     readonly property date firstDate: controller.firstPickableDate
     readonly property date lastDate: controller.lastPickableDate
@@ -20,6 +21,14 @@ Popup {
     modal: true
     padding: 12
     width: 320
+    background: Rectangle {
+        color: TC.card
+        radius: 12
+    }
+    onAboutToShow: {
+        shownMonth = controller.selectedDate.getMonth()
+        shownYear = controller.selectedDate.getFullYear()
+    }
 
     Column {
         width: picker.availableWidth
@@ -62,12 +71,26 @@ Popup {
             month: picker.shownMonth
             year: picker.shownYear
             delegate: Label {
+                id: dayLabel
                 required property var model
+                readonly property bool shownDay: model.date.getFullYear() === picker.controller.selectedDate.getFullYear()
+                    && model.date.getMonth() === picker.controller.selectedDate.getMonth()
+                    && model.date.getDate() === picker.controller.selectedDate.getDate()
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: model.day
                 color: TC.text1
+                font.bold: shownDay
                 opacity: model.month === grid.month && picker.controller.isPickable(model.date) ? 1 : 0.35
+                background: Rectangle {
+                    visible: dayLabel.shownDay
+                    anchors.centerIn: parent
+                    width: 30
+                    height: 30
+                    radius: 15
+                    color: "transparent"
+                    border.color: TC.text1
+                }
             }
             onClicked: (date) => {
                 if (!picker.controller.isPickable(date))
