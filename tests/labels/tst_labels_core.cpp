@@ -8,6 +8,7 @@
 #include "LabelSize.h"
 #include "LabelStockSize.h"
 #include "LabelTemplate.h"
+#include "LabelTestTypes.h"
 #include "Preferences.h"
 #include "PrintingRig.h"
 #include "RollFormat.h"
@@ -33,9 +34,6 @@ using labelprint::RollFormatStore;
 Q_DECLARE_METATYPE(labelprint::LabelLanguage)
 Q_DECLARE_METATYPE(labelprint::LabelMedia)
 Q_DECLARE_METATYPE(labelprint::RollFormat)
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(std::optional<double>)
-Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 

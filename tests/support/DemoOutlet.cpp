@@ -5,6 +5,7 @@
 #include "DemoMaps.h"
 #include "DemoCounterReports.h"
 #include "DemoItemsReport.h"
+#include "DemoLabels.h"
 #include "DemoSalesReport.h"
 #include "DemoBookings.h"
 #include "DemoFloor.h"
@@ -303,6 +304,10 @@ QJsonArray scanItems()
     tea.insert(QStringLiteral("barcode"), QStringLiteral("5012345000123"));
     QJsonObject biscotti = demoMenuItem(215, 2, "Biscotti Pack", "1.50");
     biscotti.insert(QStringLiteral("plu_code"), QStringLiteral("45"));
+    biscotti.insert(QStringLiteral("ingredients"),
+        QStringLiteral("Wheat flour, sugar, almonds, butter, eggs, baking powder"));
+    biscotti.insert(QStringLiteral("allergens"),
+        QJsonArray { QStringLiteral("gluten"), QStringLiteral("nuts"), QStringLiteral("milk"), QStringLiteral("eggs") });
     QJsonObject water = demoMenuItem(225, 3, "Sparkling Water 500ml", "1.80");
     water.insert(QStringLiteral("barcode"), QStringLiteral("5012345678900"));
     return { tea, biscotti, water };
@@ -431,6 +436,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoOutletRelay::seed(backOffice);
     DemoSpecialGroups::seed(backOffice);
     DemoStock::seed(backOffice);
+    DemoLabels::seed(backOffice);
     QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("company_email"), QStringLiteral("hello@demo-kitchen.example") },
