@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RollFormat.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -9,3 +11,4 @@
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(labelprint::RollFormat)

@@ -33,7 +33,6 @@ using labelprint::RollFormatStore;
 
 Q_DECLARE_METATYPE(labelprint::LabelLanguage)
 Q_DECLARE_METATYPE(labelprint::LabelMedia)
-Q_DECLARE_METATYPE(labelprint::RollFormat)
 
 namespace {
 
