@@ -58,6 +58,9 @@ QStringList LabelPdfBlocks::wrap(
     const QString& text, const QFont& font, const QPaintDevice* device, double width, int maxLines)
 {
     const QFontMetricsF metrics(font, device);
+    // A text that fits keeps its own spacing.
+    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width)
+        return { text };
     QStringList lines;
     QString current;
     const auto push = [&](const QString& line) { lines << line; };

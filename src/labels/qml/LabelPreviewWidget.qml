@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -80,42 +78,47 @@ Rectangle {
         }
 
         // Nothing chosen yet.
-        ColumnLayout {
+        Item {
             objectName: "previewEmptyState"
             visible: !preview.hasPreview
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 6
-            Item { Layout.fillHeight: true }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: preview.iconFor("")
-                font.pixelSize: 56
-                color: TC.text3
+
+            Column {
+                anchors.centerIn: parent
+                width: parent.width
+                spacing: 6
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: preview.iconFor("")
+                    font.pixelSize: 56
+                    color: TC.text3
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "No Preview Available"
+                    font.family: "Quicksand"
+                    font.pixelSize: 16
+                    font.bold: true
+                    color: TC.text2
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Select a template and label size"
+                    font.pixelSize: 13
+                    color: TC.text3
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "to see the preview"
+                    font.pixelSize: 13
+                    color: TC.text3
+                }
             }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: "No Preview Available"
-                font.family: "Quicksand"
-                font.pixelSize: 16
-                font.bold: true
-                color: TC.text2
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                horizontalAlignment: Text.AlignHCenter
-                text: "Select a template and label size"
-                font.pixelSize: 13
-                color: TC.text3
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                horizontalAlignment: Text.AlignHCenter
-                text: "to see the preview"
-                font.pixelSize: 13
-                color: TC.text3
-            }
-            Item { Layout.fillHeight: true }
         }
 
         Flickable {
