@@ -1,8 +1,15 @@
 // A batch of 500 labels in each label language: barcode fit, layout and
 // the bytes sent; the print manager's layouts and the command jobs at 1, 2
-// and 6 labels across.
+// and 6 labels across; the same labels as one PDF ("Open PDF") and one
+// live preview draw (a roll row built and rasterised).
+#include "CupsLabelPrintService.h"
 #include "LabelCommandBuilders.h"
+#include "LabelPdfBuilder.h"
 #include "LabelTemplates.h"
+#include "OffscreenBench.h"
+
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +104,45 @@ BENCHMARK_CAPTURE(commandBatch, cpcl, labelprint::LabelLanguage::cpcl)->Apply(ac
 BENCHMARK_CAPTURE(commandBatch, epl, labelprint::LabelLanguage::epl)->Apply(acrossTheRoll);
 BENCHMARK_CAPTURE(commandBatch, zpl, labelprint::LabelLanguage::zpl)->Apply(acrossTheRoll);
 
+// All 500 labels as the PDF look before printing, 2 across on 50 x 30 mm.
+void BM_PdfBatch500(benchmark::State& state)
+{
+    const QList<LabelData> labels = batch();
+    const labelprint::RollFormat format { .labelWidthMm = 50, .labelHeightMm = 30, .columns = 2, .gapMm = 3 };
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        bytes = labelprint::LabelPdfBuilder::buildNow(format, labels, QStringLiteral("compliance_basic")).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_PdfBatch500)->Unit(benchmark::kMillisecond);
+
+// One draw of the live preview: a roll row of 76 x 51 mm built as a PDF
+// and rasterised to a picture; the goal is 100 ms.
+void BM_PreviewDraw(benchmark::State& state)
+{
+    const LabelData label = batch().first();
+    const labelprint::RollFormat format { .columns = int(state.range(0)) };
+    labelprint::CupsLabelPrintService service;
+    for (auto _ : state) {
+        const QList<LabelData> row(format.columns, label);
+        const QByteArray pdf = labelprint::LabelPdfBuilder::buildNow(format, row, QStringLiteral("full_compliance"));
+        const QList<QImage> pages = QCoro::waitFor(service.rasterise(pdf));
+        benchmark::DoNotOptimize(pages.first().bits());
+    }
+}
+BENCHMARK(BM_PreviewDraw)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    useOffscreenBenchScreens();
+    QGuiApplication app(argc, argv);
+    silenceBenchLog();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

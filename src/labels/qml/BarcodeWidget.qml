@@ -1,5 +1,6 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import Brelvo.Shell
 
 // A decorative barcode: guard bars, 25 bars of fixed widths spread over
 // the box and guard bars again, with sample digits under it when asked.

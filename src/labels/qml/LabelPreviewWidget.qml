@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -26,6 +28,9 @@ Rectangle {
 
     readonly property color accent: "#FF6F00"
     readonly property string templateId: templateData ? String(templateData.id) : ""
+    // Any template the mock-up does not know shows the simple content.
+    readonly property string contentId: templateId === "minimal" || templateId === "retail"
+        || templateId === "compliance_basic" || templateId === "full_compliance" ? templateId : "simple"
     readonly property bool hasPreview: templateData !== null && templateData !== undefined
         && sizeData !== null && sizeData !== undefined
 
@@ -216,18 +221,243 @@ Rectangle {
                                 visible: face.headerLines.length > 0 || face.addressLine.length > 0
                                 Layout.preferredHeight: 4
                             }
-                            Loader {
+                            Item {
                                 id: templateContent
                                 Layout.fillWidth: true
                                 Layout.fillHeight: true
-                                sourceComponent: {
-                                    switch (preview.templateId) {
-                                    case "minimal": return minimalContent
-                                    case "retail": return retailContent
-                                    case "compliance_basic": return complianceBasicContent
-                                    case "full_compliance": return fullComplianceContent
+
+                                ColumnLayout {
+                                    anchors.fill: parent
+                                    visible: preview.contentId === "minimal"
+                                    spacing: 4
+                                    Item { Layout.fillHeight: true }
+                                    Text {
+                                        Layout.alignment: Qt.AlignHCenter
+                                        text: "MANGO PICKLE"
+                                        font.bold: true
+                                        font.pixelSize: 12
+                                        color: "black"
                                     }
-                                    return simpleContent
+                                    Text {
+                                        Layout.alignment: Qt.AlignHCenter
+                                        text: "\u20B9250"
+                                        font.weight: Font.Black
+                                        font.pixelSize: 18
+                                        color: preview.accent
+                                    }
+                                    BarcodeWidget {
+                                        Layout.fillWidth: true
+                                        barHeight: 30
+                                    }
+                                    Item { Layout.fillHeight: true }
+                                }
+
+                                ColumnLayout {
+                                    anchors.fill: parent
+                                    visible: preview.contentId === "retail"
+                                    spacing: 4
+                                    Rectangle {
+                                        Layout.fillWidth: true
+                                        implicitHeight: retailName.implicitHeight + 8
+                                        color: "#FFF3E0"
+                                        radius: 4
+                                        Text {
+                                            id: retailName
+                                            anchors.centerIn: parent
+                                            text: "MANGO PICKLE"
+                                            font.bold: true
+                                            font.pixelSize: 16
+                                            color: preview.accent
+                                        }
+                                    }
+                                    Text {
+                                        Layout.alignment: Qt.AlignHCenter
+                                        text: "\u20B9250"
+                                        font.weight: Font.Black
+                                        font.pixelSize: 32
+                                        color: preview.accent
+                                    }
+                                    Item {
+                                        Layout.fillWidth: true
+                                        Layout.fillHeight: true
+                                        implicitHeight: retailCode.implicitHeight
+                                        BarcodeWidget {
+                                            id: retailCode
+                                            anchors.centerIn: parent
+                                            width: parent.width
+                                            barHeight: 60
+                                            showDigits: true
+                                        }
+                                    }
+                                    RowLayout {
+                                        Layout.fillWidth: true
+                                        Text {
+                                            text: "500g"
+                                            font.pixelSize: 11
+                                            color: "black"
+                                        }
+                                        Item { Layout.fillWidth: true }
+                                        Text {
+                                            text: "Fresh & Authentic"
+                                            font.pixelSize: 11
+                                            color: "#2E7D32"
+                                        }
+                                    }
+                                }
+
+                                ColumnLayout {
+                                    anchors.fill: parent
+                                    visible: preview.contentId === "compliance_basic"
+                                    spacing: 4
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: "MANGO PICKLE"
+                                        font.bold: true
+                                        font.pixelSize: face.tall ? 18 : 14
+                                        color: "black"
+                                    }
+                                    RowLayout {
+                                        Layout.fillWidth: true
+                                        Text { text: "MRP: \u20B9250.00"; font.pixelSize: 11; color: "black" }
+                                        Item { Layout.fillWidth: true }
+                                        Text { text: "Net Wt: 500g"; font.pixelSize: 11; color: "black" }
+                                    }
+                                    Item {
+                                        Layout.fillWidth: true
+                                        Layout.fillHeight: true
+                                        implicitHeight: basicCode.implicitHeight
+                                        BarcodeWidget {
+                                            id: basicCode
+                                            anchors.centerIn: parent
+                                            width: parent.width
+                                            barHeight: 50
+                                            showDigits: true
+                                        }
+                                    }
+                                    RowLayout {
+                                        Layout.fillWidth: true
+                                        Text {
+                                            text: preview.expiryMonthYearOnly ? "Exp: Dec 2024" : "Exp: 31/12/2024"
+                                            font.pixelSize: 10
+                                            color: "black"
+                                        }
+                                        Item { Layout.fillWidth: true }
+                                        Text { text: "Batch: B-2024-001"; font.pixelSize: 10; color: "black" }
+                                    }
+                                    Text {
+                                        text: "\u2714 FSSAI Lic: 12345678901234"
+                                        font.pixelSize: 10
+                                        color: "black"
+                                    }
+                                }
+
+                                Flickable {
+                                    anchors.fill: parent
+                                    visible: preview.contentId === "full_compliance"
+                                    clip: true
+                                    contentWidth: width
+                                    contentHeight: fullColumn.implicitHeight
+                                    boundsBehavior: Flickable.StopAtBounds
+                                    ColumnLayout {
+                                        id: fullColumn
+                                        width: parent.width
+                                        spacing: 4
+                                        Text {
+                                            objectName: "fullComplianceName"
+                                            Layout.fillWidth: true
+                                            text: face.fullName
+                                            wrapMode: Text.Wrap
+                                            font.bold: true
+                                            font.pixelSize: 16
+                                            color: "black"
+                                        }
+                                        RowLayout {
+                                            Layout.fillWidth: true
+                                            Text { text: "MRP: \u20B9250.00"; font.pixelSize: 11; color: "black" }
+                                            Item { Layout.fillWidth: true }
+                                            Text { text: "Net Wt: 500g"; font.pixelSize: 11; color: "black" }
+                                        }
+                                        BarcodeWidget {
+                                            Layout.fillWidth: true
+                                            barHeight: 50
+                                            showDigits: true
+                                        }
+                                        Text {
+                                            objectName: "fullComplianceIngredients"
+                                            visible: face.fullIngredients.length > 0
+                                            Layout.fillWidth: true
+                                            text: "Ingredients: " + face.fullIngredients
+                                            wrapMode: Text.Wrap
+                                            font.pixelSize: 8
+                                            color: "black"
+                                        }
+                                        Rectangle {
+                                            objectName: "fullComplianceAllergens"
+                                            visible: face.fullAllergens.length > 0
+                                            Layout.fillWidth: true
+                                            implicitHeight: allergenText.implicitHeight + 6
+                                            color: "#FFF3E0"
+                                            radius: 3
+                                            Text {
+                                                id: allergenText
+                                                x: 4
+                                                y: 3
+                                                width: parent.width - 8
+                                                text: "ALLERGENS: " + face.fullAllergens
+                                                wrapMode: Text.Wrap
+                                                font.pixelSize: 7
+                                                font.bold: true
+                                                color: "#E65100"
+                                            }
+                                        }
+                                        RowLayout {
+                                            Layout.fillWidth: true
+                                            Text { text: "Pkg: " + face.today; font.pixelSize: 9; color: "black" }
+                                            Item { Layout.fillWidth: true }
+                                            Text {
+                                                text: preview.expiryMonthYearOnly ? "Exp: Dec 2024" : "Exp: 31/12/2024"
+                                                font.pixelSize: 9
+                                                color: "black"
+                                            }
+                                        }
+                                        RowLayout {
+                                            Layout.fillWidth: true
+                                            Text { text: "\u2714 FSSAI: 12345678901234"; font.pixelSize: 9; color: "black" }
+                                            Item { Layout.fillWidth: true }
+                                            Text { text: "Batch: B-2024-001"; font.pixelSize: 9; color: "black" }
+                                        }
+                                    }
+                                }
+
+                                ColumnLayout {
+                                    anchors.fill: parent
+                                    visible: preview.contentId === "simple"
+                                    spacing: 4
+                                    Item { Layout.fillHeight: true }
+                                    Text {
+                                        Layout.alignment: Qt.AlignHCenter
+                                        text: "MANGO PICKLE"
+                                        font.bold: true
+                                        font.pixelSize: face.small ? 14 : 16
+                                        color: "black"
+                                    }
+                                    Text {
+                                        Layout.alignment: Qt.AlignHCenter
+                                        text: "MRP: \u20B9250.00"
+                                        font.pixelSize: face.small ? 12 : 14
+                                        color: preview.accent
+                                    }
+                                    BarcodeWidget {
+                                        Layout.fillWidth: true
+                                        barHeight: 40
+                                    }
+                                    Text {
+                                        Layout.alignment: Qt.AlignHCenter
+                                        text: "Pkg: " + face.today
+                                        font.pixelSize: 10
+                                        color: "#757575"
+                                    }
+                                    Item { Layout.fillHeight: true }
                                 }
                             }
                         }
@@ -295,245 +525,6 @@ Rectangle {
                     }
                 }
             }
-        }
-    }
-
-    Component {
-        id: minimalContent
-        ColumnLayout {
-            spacing: 4
-            Item { Layout.fillHeight: true }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: "MANGO PICKLE"
-                font.bold: true
-                font.pixelSize: 12
-                color: "black"
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: "\u20B9250"
-                font.weight: Font.Black
-                font.pixelSize: 18
-                color: preview.accent
-            }
-            BarcodeWidget {
-                Layout.fillWidth: true
-                barHeight: 30
-            }
-            Item { Layout.fillHeight: true }
-        }
-    }
-
-    Component {
-        id: retailContent
-        ColumnLayout {
-            spacing: 4
-            Rectangle {
-                Layout.fillWidth: true
-                implicitHeight: retailName.implicitHeight + 8
-                color: "#FFF3E0"
-                radius: 4
-                Text {
-                    id: retailName
-                    anchors.centerIn: parent
-                    text: "MANGO PICKLE"
-                    font.bold: true
-                    font.pixelSize: 16
-                    color: preview.accent
-                }
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: "\u20B9250"
-                font.weight: Font.Black
-                font.pixelSize: 32
-                color: preview.accent
-            }
-            Item {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                implicitHeight: retailCode.implicitHeight
-                BarcodeWidget {
-                    id: retailCode
-                    anchors.centerIn: parent
-                    width: parent.width
-                    barHeight: 60
-                    showDigits: true
-                }
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Text {
-                    text: "500g"
-                    font.pixelSize: 11
-                    color: "black"
-                }
-                Item { Layout.fillWidth: true }
-                Text {
-                    text: "Fresh & Authentic"
-                    font.pixelSize: 11
-                    color: "#2E7D32"
-                }
-            }
-        }
-    }
-
-    Component {
-        id: complianceBasicContent
-        ColumnLayout {
-            spacing: 4
-            Text {
-                Layout.fillWidth: true
-                text: "MANGO PICKLE"
-                font.bold: true
-                font.pixelSize: face.tall ? 18 : 14
-                color: "black"
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Text { text: "MRP: \u20B9250.00"; font.pixelSize: 11; color: "black" }
-                Item { Layout.fillWidth: true }
-                Text { text: "Net Wt: 500g"; font.pixelSize: 11; color: "black" }
-            }
-            Item {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                implicitHeight: basicCode.implicitHeight
-                BarcodeWidget {
-                    id: basicCode
-                    anchors.centerIn: parent
-                    width: parent.width
-                    barHeight: 50
-                    showDigits: true
-                }
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Text {
-                    text: preview.expiryMonthYearOnly ? "Exp: Dec 2024" : "Exp: 31/12/2024"
-                    font.pixelSize: 10
-                    color: "black"
-                }
-                Item { Layout.fillWidth: true }
-                Text { text: "Batch: B-2024-001"; font.pixelSize: 10; color: "black" }
-            }
-            Text {
-                text: "\u2714 FSSAI Lic: 12345678901234"
-                font.pixelSize: 10
-                color: "black"
-            }
-        }
-    }
-
-    Component {
-        id: fullComplianceContent
-        Flickable {
-            clip: true
-            contentWidth: width
-            contentHeight: fullColumn.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            ColumnLayout {
-                id: fullColumn
-                width: parent.width
-                spacing: 4
-                Text {
-                    objectName: "fullComplianceName"
-                    Layout.fillWidth: true
-                    text: face.fullName
-                    wrapMode: Text.Wrap
-                    font.bold: true
-                    font.pixelSize: 16
-                    color: "black"
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    Text { text: "MRP: \u20B9250.00"; font.pixelSize: 11; color: "black" }
-                    Item { Layout.fillWidth: true }
-                    Text { text: "Net Wt: 500g"; font.pixelSize: 11; color: "black" }
-                }
-                BarcodeWidget {
-                    Layout.fillWidth: true
-                    barHeight: 50
-                    showDigits: true
-                }
-                Text {
-                    objectName: "fullComplianceIngredients"
-                    visible: face.fullIngredients.length > 0
-                    Layout.fillWidth: true
-                    text: "Ingredients: " + face.fullIngredients
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 8
-                    color: "black"
-                }
-                Rectangle {
-                    objectName: "fullComplianceAllergens"
-                    visible: face.fullAllergens.length > 0
-                    Layout.fillWidth: true
-                    implicitHeight: allergenText.implicitHeight + 6
-                    color: "#FFF3E0"
-                    radius: 3
-                    Text {
-                        id: allergenText
-                        x: 4
-                        y: 3
-                        width: parent.width - 8
-                        text: "ALLERGENS: " + face.fullAllergens
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 7
-                        font.bold: true
-                        color: "#E65100"
-                    }
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    Text { text: "Pkg: " + face.today; font.pixelSize: 9; color: "black" }
-                    Item { Layout.fillWidth: true }
-                    Text {
-                        text: preview.expiryMonthYearOnly ? "Exp: Dec 2024" : "Exp: 31/12/2024"
-                        font.pixelSize: 9
-                        color: "black"
-                    }
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    Text { text: "\u2714 FSSAI: 12345678901234"; font.pixelSize: 9; color: "black" }
-                    Item { Layout.fillWidth: true }
-                    Text { text: "Batch: B-2024-001"; font.pixelSize: 9; color: "black" }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: simpleContent
-        ColumnLayout {
-            spacing: 4
-            Item { Layout.fillHeight: true }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: "MANGO PICKLE"
-                font.bold: true
-                font.pixelSize: face.small ? 14 : 16
-                color: "black"
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: "MRP: \u20B9250.00"
-                font.pixelSize: face.small ? 12 : 14
-                color: preview.accent
-            }
-            BarcodeWidget {
-                Layout.fillWidth: true
-                barHeight: 40
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: "Pkg: " + face.today
-                font.pixelSize: 10
-                color: "#757575"
-            }
-            Item { Layout.fillHeight: true }
         }
     }
 }
