@@ -108,10 +108,14 @@ BENCHMARK_CAPTURE(commandBatch, zpl, labelprint::LabelLanguage::zpl)->Apply(acro
 void BM_PdfBatch500(benchmark::State& state)
 {
     const QList<LabelData> labels = batch();
-    const labelprint::RollFormat format { .labelWidthMm = 50, .labelHeightMm = 30, .columns = 2, .gapMm = 3 };
+    const labelprint::RollFormat format {
+        .labelWidthMm = 50, .labelHeightMm = 30, .columns = 2, .gapMm = 3
+    };
     qsizetype bytes = 0;
     for (auto _ : state) {
-        bytes = labelprint::LabelPdfBuilder::buildNow(format, labels, QStringLiteral("compliance_basic")).size();
+        bytes = labelprint::LabelPdfBuilder::buildNow(
+            format, labels, QStringLiteral("compliance_basic"))
+                    .size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["bytes"] = double(bytes);
@@ -127,7 +131,8 @@ void BM_PreviewDraw(benchmark::State& state)
     labelprint::CupsLabelPrintService service;
     for (auto _ : state) {
         const QList<LabelData> row(format.columns, label);
-        const QByteArray pdf = labelprint::LabelPdfBuilder::buildNow(format, row, QStringLiteral("full_compliance"));
+        const QByteArray pdf
+            = labelprint::LabelPdfBuilder::buildNow(format, row, QStringLiteral("full_compliance"));
         const QList<QImage> pages = QCoro::waitFor(service.rasterise(pdf));
         benchmark::DoNotOptimize(pages.first().bits());
     }

@@ -45,7 +45,8 @@ public:
         const QList<labelprint::InstalledPrinter> listed = installed;
         co_return listed;
     }
-    QCoro::Task<bool> printWithDialog(QByteArray pdf, QString jobName, QPageLayout pageFormat) override
+    QCoro::Task<bool> printWithDialog(
+        QByteArray pdf, QString jobName, QPageLayout pageFormat) override
     {
         failIfAsked();
         dialogs << Job { {}, jobName, pageFormat, false, pdf };

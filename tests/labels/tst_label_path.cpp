@@ -108,7 +108,8 @@ private slots:
             PrinterProtocol::zpl, {}));
         for (int copy = 1; copy <= 3; ++copy) {
             QVERIFY(device->waitForClosed(copy, 30000));
-            QTRY_VERIFY2_WITH_TIMEOUT(console.has(QStringLiteral("✅ Label %1/3 printed").arg(copy)), qPrintable(console.all()), 3000);
+            QTRY_VERIFY2_WITH_TIMEOUT(console.has(QStringLiteral("✅ Label %1/3 printed").arg(copy)),
+                qPrintable(console.all()), 3000);
             settle();
             // The next copy waits for the pause.
             QCOMPARE(device->connectionCount(), copy);
@@ -123,7 +124,8 @@ private slots:
         QVERIFY((*outcome)->complete());
         QVERIFY(device->captures().first().contains("^XA"));
         QVERIFY(device->captures().first().contains("Tea"));
-        QVERIFY2(console.has(QStringLiteral("\u26A0\uFE0F Skipping invalid row")), qPrintable(console.all()));
+        QVERIFY2(console.has(QStringLiteral("\u26A0\uFE0F Skipping invalid row")),
+            qPrintable(console.all()));
         QVERIFY(console.has(QStringLiteral("✅ Printing completed: 3/3 labels printed")));
         // Start lines in yellow, without a tag.
         QVERIFY(console.has(QStringLiteral("\x1b[33m=== Starting Label Printing ===\x1b[0m")));
@@ -132,8 +134,9 @@ private slots:
         const auto logged = fake->requestsTo(QStringLiteral("/admin/labels/print-batch"));
         QCOMPARE(logged.size(), 1);
         QCOMPARE(logged[0].body,
-            QByteArray(R"({"items":[{"item_id":42,"quantity":3}],"template_type":"complianceBasic",)"
-                       R"("label_size":"3x2","printer_protocol":"zpl"})"));
+            QByteArray(
+                R"({"items":[{"item_id":42,"quantity":3}],"template_type":"complianceBasic",)"
+                R"("label_size":"3x2","printer_protocol":"zpl"})"));
         QCOMPARE(logged[0].header("Authorization"), QByteArray("Bearer tok-1"));
         QCOMPARE(logged[0].header("Content-Type"), QByteArray("application/json"));
     }
@@ -142,7 +145,8 @@ private slots:
     // success, and the batch log still names the row's full quantity.
     void aRefusedCopyLeavesTheRunIncomplete()
     {
-        fake->on("POST", QStringLiteral("/admin/labels/print-batch"), FakeResponse::failure(500, "down"));
+        fake->on("POST", QStringLiteral("/admin/labels/print-batch"),
+            FakeResponse::failure(500, "down"));
         LabelPathConsole console;
         LabelPrintingService service(rig->manager.get());
         const auto outcome = startTask(service.printLabels({ labelPathRow(3) },
@@ -170,9 +174,12 @@ private slots:
         QVERIFY(console.has(QStringLiteral("\x1b[31m❌ Failed to print label: ")));
         const auto logged = fake->requestsTo(QStringLiteral("/admin/labels/print-batch"));
         QCOMPARE(logged.size(), 1);
-        QCOMPARE(logged[0].json().value("items").toArray().at(0).toObject().value("quantity").toInt(), 3);
+        QCOMPARE(
+            logged[0].json().value("items").toArray().at(0).toObject().value("quantity").toInt(),
+            3);
         QCOMPARE(logged[0].json().value("template_type").toString(), QStringLiteral("simple"));
-        QVERIFY2(console.has(QStringLiteral("\u26A0\uFE0F Failed to log print batch: ")), qPrintable(console.all()));
+        QVERIFY2(console.has(QStringLiteral("\u26A0\uFE0F Failed to log print batch: ")),
+            qPrintable(console.all()));
     }
 
     void outcomes_data()

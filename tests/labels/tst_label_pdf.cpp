@@ -68,7 +68,6 @@ RollFormat rollOf(double w, double h, int columns = 1, double gap = 3)
 
 } // namespace
 
-
 // Label PDFs read back with Qt Pdf, and the driver route over a fake print
 // service and a private CUPS scheduler.
 class TestLabelPdf : public QObject {
@@ -119,9 +118,11 @@ private slots:
         // Page boxes are written in whole points.
         for (const QSizeF& page : pdf.pagesMm) {
             QVERIFY2(qAbs(page.width() - widthMm) < 0.5, qPrintable(QString::number(page.width())));
-            QVERIFY2(qAbs(page.height() - heightMm) < 0.5, qPrintable(QString::number(page.height())));
+            QVERIFY2(
+                qAbs(page.height() - heightMm) < 0.5, qPrintable(QString::number(page.height())));
         }
-        const QSizeF format = LabelPdfBuilder::pageFormatFor(roll).fullRect(QPageLayout::Millimeter).size();
+        const QSizeF format
+            = LabelPdfBuilder::pageFormatFor(roll).fullRect(QPageLayout::Millimeter).size();
         QVERIFY(qAbs(format.width() - widthMm) < 0.01 && qAbs(format.height() - heightMm) < 0.01);
         QCOMPARE(LabelPdfBuilder::pageFormatFor(roll).margins(), QMarginsF(0, 0, 0, 0));
         // The last page of a part-filled row holds only its labels.
@@ -160,13 +161,20 @@ private slots:
         QTest::addColumn<QString>("branch");
         QTest::addColumn<double>("heightMm");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("both at 51 mm") << "Biz" << "Main" << 51.0 << QStringList { "Biz", "Main" };
-        QTest::newRow("both at 40 mm") << "Biz" << "Main" << 40.0 << QStringList { "Biz", "Main" };
-        QTest::newRow("both at 25 mm") << " Biz " << "Main" << 25.0 << QStringList { "Biz - Main" };
-        QTest::newRow("both at 22 mm") << "Biz" << "Main" << 22.0 << QStringList { "Biz - Main" };
-        QTest::newRow("both at 20 mm") << "Biz" << "Main" << 20.0 << QStringList { "Biz" };
-        QTest::newRow("branch alone at 20 mm") << "  " << "Main" << 20.0 << QStringList { "Main" };
-        QTest::newRow("neither") << "" << " " << 51.0 << QStringList();
+        QTest::newRow("both at 51 mm") << "Biz"
+                                       << "Main" << 51.0 << QStringList { "Biz", "Main" };
+        QTest::newRow("both at 40 mm") << "Biz"
+                                       << "Main" << 40.0 << QStringList { "Biz", "Main" };
+        QTest::newRow("both at 25 mm") << " Biz "
+                                       << "Main" << 25.0 << QStringList { "Biz - Main" };
+        QTest::newRow("both at 22 mm") << "Biz"
+                                       << "Main" << 22.0 << QStringList { "Biz - Main" };
+        QTest::newRow("both at 20 mm") << "Biz"
+                                       << "Main" << 20.0 << QStringList { "Biz" };
+        QTest::newRow("branch alone at 20 mm") << "  "
+                                               << "Main" << 20.0 << QStringList { "Main" };
+        QTest::newRow("neither") << ""
+                                 << " " << 51.0 << QStringList();
     }
     void headerLines()
     {
@@ -182,11 +190,21 @@ private slots:
         QTest::addColumn<QString>("barcode"); // "<none>": no barcode at all
         QTest::addColumn<QString>("plu");
         QTest::addColumn<QString>("code");
-        QTest::newRow("empty barcode with a PLU") << "" << "1234" << "<none>";
-        QTest::newRow("PLU without barcode") << "<none>" << "1234" << "1234";
-        QTest::newRow("barcode wins") << " 5012345 " << "1234" << "5012345";
-        QTest::newRow("outside printable ASCII dropped") << "12\u00e934\n" << "" << "1234";
-        QTest::newRow("nothing printable") << "\u00e9\u00e8" << "1234" << "<none>";
+        QTest::newRow("empty barcode with a PLU") << ""
+                                                  << "1234"
+                                                  << "<none>";
+        QTest::newRow("PLU without barcode") << "<none>"
+                                             << "1234"
+                                             << "1234";
+        QTest::newRow("barcode wins") << " 5012345 "
+                                      << "1234"
+                                      << "5012345";
+        QTest::newRow("outside printable ASCII dropped") << "12\u00e934\n"
+                                                         << ""
+                                                         << "1234";
+        QTest::newRow("nothing printable") << "\u00e9\u00e8"
+                                           << "1234"
+                                           << "<none>";
     }
     void barcodeText()
     {
@@ -195,7 +213,8 @@ private slots:
         QFETCH(QString, code);
         LabelData label = pdfSampleLabel();
         label.pluCode = plu;
-        label.barcode = barcode == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(barcode);
+        label.barcode
+            = barcode == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(barcode);
         QCOMPARE(LabelPdfBuilder::_code(label).value_or(QStringLiteral("<none>")), code);
         // The code is printed under the bars only when there is one.
         const ReadPdf pdf = readPdf(LabelPdfBuilder::buildNow(rollOf(76, 51), { label }, "simple"));
@@ -203,7 +222,8 @@ private slots:
         if (code != QLatin1String("<none>"))
             QVERIFY2(pdf.texts[0].contains(code), qPrintable(pdf.texts[0]));
         else
-            QVERIFY2(!pdf.texts[0].contains(plu.isEmpty() ? QStringLiteral("<none>") : plu), qPrintable(pdf.texts[0]));
+            QVERIFY2(!pdf.texts[0].contains(plu.isEmpty() ? QStringLiteral("<none>") : plu),
+                qPrintable(pdf.texts[0]));
     }
 
     void templatesPrintTheirLines_data()
@@ -212,31 +232,34 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QStringList>("absent");
         QTest::newRow("simple") << "simple"
-                                << QStringList { "Sample Product", "MRP 99.00", "Net Wt: 250g", "Pkd: 05-03-2025" }
+                                << QStringList { "Sample Product", "MRP 99.00", "Net Wt: 250g",
+                                       "Pkd: 05-03-2025" }
                                 << QStringList { "FSSAI", "Batch" };
         QTest::newRow("compliance basic")
             << "compliance_basic"
-            << QStringList { "MRP 99.00", "Net Wt: 250g", "Pkd: 05-03-2025", "Exp: 04-04-2025", "Batch: B001",
-                   "FSSAI Lic. No: 12345678901234" }
+            << QStringList { "MRP 99.00", "Net Wt: 250g", "Pkd: 05-03-2025", "Exp: 04-04-2025",
+                   "Batch: B001", "FSSAI Lic. No: 12345678901234" }
             << QStringList { "Ingredients", "Allergens", "Storage" };
         QTest::newRow("full compliance")
             << "full_compliance"
-            << QStringList { "FSSAI Lic. No: 12345678901234", "Ingredients: Sugar, wheat flour", "Allergens: Milk",
-                   "Storage: Store in a cool, dry place" }
+            << QStringList { "FSSAI Lic. No: 12345678901234", "Ingredients: Sugar, wheat flour",
+                   "Allergens: Milk", "Storage: Store in a cool, dry place" }
             << QStringList { "Allergens: Milk," };
         QTest::newRow("retail") << "retail" << QStringList { "Sample Product", "99.00", "250g" }
                                 << QStringList { "MRP", "Pkd" };
         QTest::newRow("minimal") << "minimal" << QStringList { "Sample Product", "MRP 99.00" }
                                  << QStringList { "Net Wt", "Pkd" };
-        QTest::newRow("unknown is simple") << "shelf" << QStringList { "Net Wt: 250g", "Pkd: 05-03-2025" }
-                                           << QStringList { "FSSAI" };
+        QTest::newRow("unknown is simple")
+            << "shelf" << QStringList { "Net Wt: 250g", "Pkd: 05-03-2025" }
+            << QStringList { "FSSAI" };
     }
     void templatesPrintTheirLines()
     {
         QFETCH(QString, templateId);
         QFETCH(QStringList, present);
         QFETCH(QStringList, absent);
-        const ReadPdf pdf = readPdf(LabelPdfBuilder::buildNow(rollOf(102, 152), { pdfSampleLabel() }, templateId));
+        const ReadPdf pdf = readPdf(
+            LabelPdfBuilder::buildNow(rollOf(102, 152), { pdfSampleLabel() }, templateId));
         QCOMPARE(pdf.texts.size(), 1);
         const QString text = pdf.texts[0].simplified();
         for (const QString& line : present)
@@ -250,9 +273,12 @@ private slots:
         QTest::addColumn<double>("heightMm");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("missing");
-        QTest::newRow("51 mm") << 51.0 << "Brelvo Foods" << "Brelvo Foods - Main";
-        QTest::newRow("25 mm") << 25.0 << "Brelvo Foods - Main" << "<none>";
-        QTest::newRow("20 mm") << 20.0 << "Brelvo Foods" << "Main";
+        QTest::newRow("51 mm") << 51.0 << "Brelvo Foods"
+                               << "Brelvo Foods - Main";
+        QTest::newRow("25 mm") << 25.0 << "Brelvo Foods - Main"
+                               << "<none>";
+        QTest::newRow("20 mm") << 20.0 << "Brelvo Foods"
+                               << "Main";
     }
     void headerOnTheLabel()
     {
@@ -264,7 +290,8 @@ private slots:
         label.manufacturerName = QStringLiteral("Brelvo Foods");
         label.branchName = QStringLiteral("Main");
         label.manufacturerAddress = QStringLiteral(" 12 Market Road ");
-        const ReadPdf pdf = readPdf(LabelPdfBuilder::buildNow(rollOf(76, heightMm), { label }, "minimal"));
+        const ReadPdf pdf
+            = readPdf(LabelPdfBuilder::buildNow(rollOf(76, heightMm), { label }, "minimal"));
         const QString text = pdf.texts.value(0).simplified();
         QVERIFY2(text.contains(expected), qPrintable(text));
         QVERIFY2(!text.contains(missing), qPrintable(text));
@@ -277,11 +304,16 @@ private slots:
     {
         QTest::addColumn<QString>("stored"); // JSON text; empty: absent
         QTest::addColumn<QString>("method");
-        QTest::newRow("driver") << "\"driver\"" << "driver";
-        QTest::newRow("capitalised") << "\"Driver\"" << "direct";
-        QTest::newRow("misspelt") << "\"drivr\"" << "direct";
-        QTest::newRow("absent") << "" << "direct";
-        QTest::newRow("not text") << "true" << "direct";
+        QTest::newRow("driver") << "\"driver\""
+                                << "driver";
+        QTest::newRow("capitalised") << "\"Driver\""
+                                     << "direct";
+        QTest::newRow("misspelt") << "\"drivr\""
+                                  << "direct";
+        QTest::newRow("absent") << ""
+                                << "direct";
+        QTest::newRow("not text") << "true"
+                                  << "direct";
     }
     void printMethod()
     {
@@ -301,7 +333,8 @@ private slots:
         QVERIFY(QCoro::waitFor(LabelDriverPrinter::savePrinterName("Zebra GK420d")));
         QVERIFY(QCoro::waitFor(LabelDriverPrinter::saveUseDriverPaper(true)));
         QCOMPARE(QCoro::waitFor(LabelDriverPrinter::loadMethod()), QStringLiteral("driver"));
-        QCOMPARE(QCoro::waitFor(LabelDriverPrinter::loadPrinterName()), QStringLiteral("Zebra GK420d"));
+        QCOMPARE(
+            QCoro::waitFor(LabelDriverPrinter::loadPrinterName()), QStringLiteral("Zebra GK420d"));
         QCOMPARE(QCoro::waitFor(LabelDriverPrinter::loadUseDriverPaper()), true);
         QCOMPARE(Preferences::instance().value("label_driver_use_printer_paper"), QJsonValue(true));
     }
@@ -319,23 +352,41 @@ private slots:
         QTest::addColumn<int>("dialogs");
 
         const QStringList two { "Office", "Zebra" };
-        QTest::newRow("saved printer") << true << two << "Zebra" << "<none>" << true << true << "<none>" << "Zebra#1" << 0;
-        QTest::newRow("given wins") << true << two << "Zebra" << "Office" << true << true << "<none>" << "Office#0" << 0;
-        QTest::newRow("not installed") << true << two << "Brother" << "<none>" << true << true
-                                       << "Printer \"Brother\" was not found. Check it is installed and turned on."
-                                       << "" << 0;
-        QTest::newRow("names match exactly") << true << two << "zebra" << "<none>" << true << true
-                                             << "Printer \"zebra\" was not found. Check it is installed and turned on."
-                                             << "" << 0;
-        QTest::newRow("same name twice: the first") << true << QStringList { "Zebra", "Zebra" } << "Zebra" << "<none>"
-                                                    << true << true << "<none>" << "Zebra#0" << 0;
-        QTest::newRow("no name") << true << two << "" << "<none>" << true << true
-                                 << "No label printer selected. Choose one in Label Printer Settings." << "" << 0;
-        QTest::newRow("driver refuses") << true << two << "Zebra" << "<none>" << false << true
-                                        << "The printer driver did not accept the print job." << "Zebra#1" << 0;
-        QTest::newRow("dialog, printed") << false << QStringList() << "" << "<none>" << true << true << "<none>" << "" << 1;
-        QTest::newRow("dialog, cancelled") << false << QStringList() << "" << "<none>" << true << false
-                                           << "Printing was cancelled." << "" << 1;
+        QTest::newRow("saved printer") << true << two << "Zebra"
+                                       << "<none>" << true << true << "<none>"
+                                       << "Zebra#1" << 0;
+        QTest::newRow("given wins") << true << two << "Zebra"
+                                    << "Office" << true << true << "<none>"
+                                    << "Office#0" << 0;
+        QTest::newRow("not installed")
+            << true << two << "Brother"
+            << "<none>" << true << true
+            << "Printer \"Brother\" was not found. Check it is installed and turned on."
+            << "" << 0;
+        QTest::newRow("names match exactly")
+            << true << two << "zebra"
+            << "<none>" << true << true
+            << "Printer \"zebra\" was not found. Check it is installed and turned on."
+            << "" << 0;
+        QTest::newRow("same name twice: the first")
+            << true << QStringList { "Zebra", "Zebra" } << "Zebra"
+            << "<none>" << true << true << "<none>"
+            << "Zebra#0" << 0;
+        QTest::newRow("no name")
+            << true << two << ""
+            << "<none>" << true << true
+            << "No label printer selected. Choose one in Label Printer Settings."
+            << "" << 0;
+        QTest::newRow("driver refuses")
+            << true << two << "Zebra"
+            << "<none>" << false << true << "The printer driver did not accept the print job."
+            << "Zebra#1" << 0;
+        QTest::newRow("dialog, printed") << false << QStringList() << ""
+                                         << "<none>" << true << true << "<none>"
+                                         << "" << 1;
+        QTest::newRow("dialog, cancelled") << false << QStringList() << ""
+                                           << "<none>" << true << false << "Printing was cancelled."
+                                           << "" << 1;
     }
     void driverPrint()
     {
@@ -352,12 +403,14 @@ private slots:
         service.accepts = accepts;
         service.dialogAccepted = dialogAccepted;
         for (qsizetype i = 0; i < installed.size(); ++i)
-            service.installed << InstalledPrinter { installed[i], installed[i] + "#" + QString::number(i) };
+            service.installed << InstalledPrinter { installed[i],
+                installed[i] + "#" + QString::number(i) };
         QVERIFY(QCoro::waitFor(LabelDriverPrinter::savePrinterName(saved)));
         const RollFormat roll = rollOf(50, 30, 2, 3);
         const QByteArray pdf = LabelPdfBuilder::buildNow(roll, { pdfSampleLabel() }, "simple");
-        const auto result = QCoro::waitFor(LabelDriverPrinter::print(roll, pdf, QStringLiteral("Labels"),
-            given == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(given)));
+        const auto result
+            = QCoro::waitFor(LabelDriverPrinter::print(roll, pdf, QStringLiteral("Labels"),
+                given == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(given)));
         QCOMPARE(result.value_or(QStringLiteral("<none>")), message);
         QCOMPARE(service.dialogs.size(), dialogs);
         if (jobTo.isEmpty()) {
@@ -368,7 +421,8 @@ private slots:
         QCOMPARE(service.jobs[0].printerId, jobTo);
         QCOMPARE(service.jobs[0].jobName, QStringLiteral("Labels"));
         QCOMPARE(service.jobs[0].pdf, pdf);
-        QVERIFY(service.jobs[0].pageFormat.fullRect(QPageLayout::Millimeter).size() == QSizeF(103, 30));
+        QVERIFY(
+            service.jobs[0].pageFormat.fullRect(QPageLayout::Millimeter).size() == QSizeF(103, 30));
         QVERIFY(!service.jobs[0].useDriverPaper);
     }
 
@@ -376,8 +430,11 @@ private slots:
     {
         service.installed = { InstalledPrinter { "Zebra", "Zebra" } };
         QVERIFY(QCoro::waitFor(LabelDriverPrinter::saveUseDriverPaper(true)));
-        QCOMPARE(QCoro::waitFor(LabelDriverPrinter::print(rollOf(76, 51), "%PDF", "Test label", "Zebra")), std::nullopt);
-        QCOMPARE(QCoro::waitFor(LabelDriverPrinter::print(rollOf(76, 51), "%PDF", "Test label", "Zebra", false))
+        QCOMPARE(QCoro::waitFor(
+                     LabelDriverPrinter::print(rollOf(76, 51), "%PDF", "Test label", "Zebra")),
+            std::nullopt);
+        QCOMPARE(QCoro::waitFor(LabelDriverPrinter::print(
+                                    rollOf(76, 51), "%PDF", "Test label", "Zebra", false))
                      .value_or("<none>"),
             QStringLiteral("<none>"));
         QCOMPARE(service.jobs.size(), 2);
@@ -390,11 +447,14 @@ private slots:
     {
         service.failure = QStringLiteral("spooler stopped");
         QTest::ignoreMessage(QtWarningMsg, "LabelDriverPrinter: print failed: spooler stopped");
-        QCOMPARE(QCoro::waitFor(LabelDriverPrinter::print(rollOf(76, 51), "%PDF", "Labels", "Zebra")),
+        QCOMPARE(
+            QCoro::waitFor(LabelDriverPrinter::print(rollOf(76, 51), "%PDF", "Labels", "Zebra")),
             std::optional<QString>("Print failed: spooler stopped"));
-        QTest::ignoreMessage(QtWarningMsg, "LabelDriverPrinter: could not list printers: spooler stopped");
+        QTest::ignoreMessage(
+            QtWarningMsg, "LabelDriverPrinter: could not list printers: spooler stopped");
         QVERIFY(QCoro::waitFor(LabelDriverPrinter::listPrinters()).isEmpty());
-        QTest::ignoreMessage(QtWarningMsg, "LabelDriverPrinter: could not query printing support: spooler stopped");
+        QTest::ignoreMessage(
+            QtWarningMsg, "LabelDriverPrinter: could not query printing support: spooler stopped");
         QVERIFY(!QCoro::waitFor(LabelDriverPrinter::supportsDirectPrint()));
     }
 
@@ -427,7 +487,8 @@ private slots:
 
         QVERIFY(QCoro::waitFor(LabelDriverPrinter::savePrinterName("LabelZebra")));
         const RollFormat roll = rollOf(50, 30, 2, 3);
-        const QByteArray first = LabelPdfBuilder::buildNow(roll, { pdfSampleLabel(), pdfSampleLabel() }, "simple");
+        const QByteArray first
+            = LabelPdfBuilder::buildNow(roll, { pdfSampleLabel(), pdfSampleLabel() }, "simple");
         const QByteArray second = LabelPdfBuilder::buildNow(roll, { pdfSampleLabel() }, "minimal");
         QCOMPARE(QCoro::waitFor(LabelDriverPrinter::print(roll, first)), std::nullopt);
         QVERIFY(device.waitForClosed(1, 60000));
@@ -436,10 +497,13 @@ private slots:
         QCOMPARE(device.captures(), (QList<QByteArray> { first, second }));
         const ReadPdf printed = readPdf(device.captures()[0]);
         QCOMPARE(printed.pagesMm.size(), 1);
-        QVERIFY(qAbs(printed.pagesMm[0].width() - 103) < 0.5 && qAbs(printed.pagesMm[0].height() - 30) < 0.5);
+        QVERIFY(qAbs(printed.pagesMm[0].width() - 103) < 0.5
+            && qAbs(printed.pagesMm[0].height() - 30) < 0.5);
 
-        QCOMPARE(QCoro::waitFor(LabelDriverPrinter::print(roll, first, "Labels", QStringLiteral("Zebra"))),
-            std::optional<QString>("Printer \"Zebra\" was not found. Check it is installed and turned on."));
+        QCOMPARE(QCoro::waitFor(
+                     LabelDriverPrinter::print(roll, first, "Labels", QStringLiteral("Zebra"))),
+            std::optional<QString>(
+                "Printer \"Zebra\" was not found. Check it is installed and turned on."));
         QCOMPARE(device.connectionCount(), 2);
     }
 };

@@ -117,7 +117,8 @@ class TestLabelPrinting : public QObject {
             { "branchName", "Main" }, { "branchAddress", " 12 Market Road " },
             { "licenses", QJsonObject { { "food_license_number", "10012345000123" } } },
             { "posSettings",
-                QJsonObject { { "scale_barcode_format", QJsonObject { { "preset", "essae_er" } } } } } };
+                QJsonObject {
+                    { "scale_barcode_format", QJsonObject { { "preset", "essae_er" } } } } } };
         for (auto it = extra.begin(); it != extra.end(); ++it)
             info.insert(it.key(), it.value());
         StoreInfoManager::saveStoreInfo(info);
@@ -155,33 +156,96 @@ private slots:
         QTest::addColumn<QString>("loaded");
         QTest::addColumn<QString>("console"); // a line expected, or empty for none
 
-        QTest::newRow("protocol in capitals") << "label_printer_protocol" << "\"ZPL\"" << "LabelLanguage.zpl" << "";
-        QTest::newRow("protocol with underscores") << "label_printer_protocol" << "\"z_p_l\"" << "LabelLanguage.zpl" << "";
-        QTest::newRow("protocol unknown") << "label_printer_protocol" << "\"pcl\"" << "LabelLanguage.escPos" << "";
-        QTest::newRow("protocol absent") << "label_printer_protocol" << "" << "LabelLanguage.escPos" << "";
-        QTest::newRow("protocol not text") << "label_printer_protocol" << "7" << "LabelLanguage.escPos"
+        QTest::newRow("protocol in capitals") << "label_printer_protocol"
+                                              << "\"ZPL\""
+                                              << "LabelLanguage.zpl"
+                                              << "";
+        QTest::newRow("protocol with underscores") << "label_printer_protocol"
+                                                   << "\"z_p_l\""
+                                                   << "LabelLanguage.zpl"
+                                                   << "";
+        QTest::newRow("protocol unknown") << "label_printer_protocol"
+                                          << "\"pcl\""
+                                          << "LabelLanguage.escPos"
+                                          << "";
+        QTest::newRow("protocol absent") << "label_printer_protocol"
+                                         << ""
+                                         << "LabelLanguage.escPos"
+                                         << "";
+        QTest::newRow("protocol not text") << "label_printer_protocol"
+                                           << "7"
+                                           << "LabelLanguage.escPos"
                                            << "LabelLanguageStore: could not read language: ";
-        QTest::newRow("media in capitals") << "label_media_type" << "\"BLACKMARK\"" << "LabelMedia.gap" << "";
-        QTest::newRow("media exact") << "label_media_type" << "\"blackmark\"" << "LabelMedia.blackMark" << "";
-        QTest::newRow("media by value name") << "label_media_type" << "\"blackMark\"" << "LabelMedia.gap" << "";
-        QTest::newRow("media not text") << "label_media_type" << "true" << "LabelMedia.gap"
+        QTest::newRow("media in capitals") << "label_media_type"
+                                           << "\"BLACKMARK\""
+                                           << "LabelMedia.gap"
+                                           << "";
+        QTest::newRow("media exact") << "label_media_type"
+                                     << "\"blackmark\""
+                                     << "LabelMedia.blackMark"
+                                     << "";
+        QTest::newRow("media by value name") << "label_media_type"
+                                             << "\"blackMark\""
+                                             << "LabelMedia.gap"
+                                             << "";
+        QTest::newRow("media not text") << "label_media_type"
+                                        << "true"
+                                        << "LabelMedia.gap"
                                         << "LabelMediaStore: could not read media type: ";
-        QTest::newRow("dpi 600") << "label_printer_dpi" << "600" << "203" << "";
-        QTest::newRow("dpi 300") << "label_printer_dpi" << "300" << "300" << "";
-        QTest::newRow("dpi absent") << "label_printer_dpi" << "" << "203" << "";
-        QTest::newRow("dpi as text") << "label_printer_dpi" << "\"300\"" << "203" << "";
-        QTest::newRow("darkness 16") << "label_print_darkness" << "16" << "none" << "";
-        QTest::newRow("darkness -1") << "label_print_darkness" << "-1" << "none" << "";
-        QTest::newRow("darkness 0") << "label_print_darkness" << "0" << "0" << "";
-        QTest::newRow("darkness 15") << "label_print_darkness" << "15" << "15" << "";
-        QTest::newRow("darkness fraction") << "label_print_darkness" << "7.5" << "none"
+        QTest::newRow("dpi 600") << "label_printer_dpi"
+                                 << "600"
+                                 << "203"
+                                 << "";
+        QTest::newRow("dpi 300") << "label_printer_dpi"
+                                 << "300"
+                                 << "300"
+                                 << "";
+        QTest::newRow("dpi absent") << "label_printer_dpi"
+                                    << ""
+                                    << "203"
+                                    << "";
+        QTest::newRow("dpi as text") << "label_printer_dpi"
+                                     << "\"300\""
+                                     << "203"
+                                     << "";
+        QTest::newRow("darkness 16") << "label_print_darkness"
+                                     << "16"
+                                     << "none"
+                                     << "";
+        QTest::newRow("darkness -1") << "label_print_darkness"
+                                     << "-1"
+                                     << "none"
+                                     << "";
+        QTest::newRow("darkness 0") << "label_print_darkness"
+                                    << "0"
+                                    << "0"
+                                    << "";
+        QTest::newRow("darkness 15") << "label_print_darkness"
+                                     << "15"
+                                     << "15"
+                                     << "";
+        QTest::newRow("darkness fraction") << "label_print_darkness"
+                                           << "7.5"
+                                           << "none"
                                            << "LabelDarknessStore: could not read print darkness: ";
-        QTest::newRow("printer not JSON") << "label_printer_connection" << "\"{not json\"" << "none"
-                                          << "LabelPrinterStore: could not read saved label printer: ";
-        QTest::newRow("printer empty text") << "label_printer_connection" << "\"\"" << "none" << "";
-        QTest::newRow("printer absent") << "label_printer_connection" << "" << "none" << "";
-        QTest::newRow("printer not a record") << "label_printer_connection" << "\"[1,2]\"" << "none"
-                                              << "LabelPrinterStore: could not read saved label printer: ";
+        QTest::newRow("printer not JSON")
+            << "label_printer_connection"
+            << "\"{not json\""
+            << "none"
+            << "LabelPrinterStore: could not read saved label printer: ";
+        QTest::newRow("printer empty text") << "label_printer_connection"
+                                            << "\"\""
+                                            << "none"
+                                            << "";
+        QTest::newRow("printer absent") << "label_printer_connection"
+                                        << ""
+                                        << "none"
+                                        << "";
+        QTest::newRow("printer not a record")
+            << "label_printer_connection"
+            << "\"[1,2]\""
+            << "none"
+            << "LabelPrinterStore: could not read saved label printer: ";
     }
     void storesReadTheirKeys()
     {
@@ -235,8 +299,12 @@ private slots:
         QVERIFY(!prefs.contains(QStringLiteral("label_print_darkness")));
 
         // A receipt printer saved as the label printer comes back as one.
-        const ThermalPrinter receipt { .id = "bar", .deviceName = "Bar", .address = "192.168.1.50",
-            .port = "9100", .purpose = PrinterPurpose::receipt, .isDefault = true };
+        const ThermalPrinter receipt { .id = "bar",
+            .deviceName = "Bar",
+            .address = "192.168.1.50",
+            .port = "9100",
+            .purpose = PrinterPurpose::receipt,
+            .isDefault = true };
         QVERIFY(QCoro::waitFor(LabelPrinterStore::save(receipt)));
         const auto back = QCoro::waitFor(LabelPrinterStore::load());
         QVERIFY(back);
@@ -255,12 +323,24 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("text");
         const int net = int(PrinterConnectionType::network);
-        QTest::newRow("network") << net << "192.168.1.50" << "9101" << "Bar · 192.168.1.50:9101";
-        QTest::newRow("network without port") << net << "192.168.1.50" << "" << "Bar · 192.168.1.50:9100";
-        QTest::newRow("network without address") << net << "" << "9101" << "Bar · :9101";
-        QTest::newRow("usb") << int(PrinterConnectionType::usb) << "" << "" << "Bar · USB";
-        QTest::newRow("bluetooth") << int(PrinterConnectionType::bluetooth) << "AA:BB" << "" << "Bar · Bluetooth";
-        QTest::newRow("windows queue") << int(PrinterConnectionType::windowsSystem) << "" << "" << "Bar · Windows printer";
+        QTest::newRow("network") << net << "192.168.1.50"
+                                 << "9101"
+                                 << "Bar · 192.168.1.50:9101";
+        QTest::newRow("network without port") << net << "192.168.1.50"
+                                              << ""
+                                              << "Bar · 192.168.1.50:9100";
+        QTest::newRow("network without address") << net << ""
+                                                 << "9101"
+                                                 << "Bar · :9101";
+        QTest::newRow("usb") << int(PrinterConnectionType::usb) << ""
+                             << ""
+                             << "Bar · USB";
+        QTest::newRow("bluetooth") << int(PrinterConnectionType::bluetooth) << "AA:BB"
+                                   << ""
+                                   << "Bar · Bluetooth";
+        QTest::newRow("windows queue") << int(PrinterConnectionType::windowsSystem) << ""
+                                       << ""
+                                       << "Bar · Windows printer";
     }
     void describeNamesTheConnection()
     {
@@ -293,40 +373,56 @@ private slots:
         // PLU 7 digits, grams 4, the rate per kg in paise 6.
         QTest::newRow("750 g at 200 per kg")
             << tea << std::optional<double>(750) << std::optional<int>() << 150.0
-            << "#W12300000750020000" << "#W12300000750020000" << QStringList();
+            << "#W12300000750020000"
+            << "#W12300000750020000" << QStringList();
         QTest::newRow("weighed without PLU")
             << ItemSpec { 2, "kg", "", "5012345000123", "200" } << std::optional<double>(750)
-            << std::optional<int>() << 150.0 << "<none>" << "5012345000123"
-            << QStringList { "Weight label for \"Tea\" printed with the item barcode: the item has no PLU code" };
+            << std::optional<int>() << 150.0 << "<none>"
+            << "5012345000123"
+            << QStringList { "Weight label for \"Tea\" printed with the item barcode: the item has "
+                             "no PLU code" };
         QTest::newRow("weighed in another unit")
-            << ItemSpec { 2, "lb", "123", "", "4" } << std::optional<double>(2) << std::optional<int>()
-            << 8.0 << "123" << "123"
-            << QStringList { "Weight label for \"Tea\" printed with the item barcode: its weight unit is not grams" };
+            << ItemSpec { 2, "lb", "123", "", "4" } << std::optional<double>(2)
+            << std::optional<int>() << 8.0 << "123"
+            << "123"
+            << QStringList { "Weight label for \"Tea\" printed with the item barcode: its weight "
+                             "unit is not grams" };
         QTest::newRow("weighed, too heavy for the layout")
-            << tea << std::optional<double>(12500) << std::optional<int>() << 2500.0 << "123" << "123"
+            << tea << std::optional<double>(12500) << std::optional<int>() << 2500.0 << "123"
+            << "123"
             << QStringList { "Weight label for \"Tea\" printed with the item barcode: the "
                              "weight/PLU/price does not fit the branch scale barcode format" };
-        QTest::newRow("volume item") << ItemSpec { 3, "l", "77", "", "80" } << std::optional<double>(500)
-                                     << std::optional<int>() << 40.0 << "77" << "77" << QStringList();
+        QTest::newRow("volume item")
+            << ItemSpec { 3, "l", "77", "", "80" } << std::optional<double>(500)
+            << std::optional<int>() << 40.0 << "77"
+            << "77" << QStringList();
         QTest::newRow("piece with its own barcode")
             << ItemSpec { 1, "", "45", "5000111", "12.50" } << std::optional<double>()
-            << std::optional<int>(6) << 12.5 << "45" << "5000111" << QStringList();
+            << std::optional<int>(6) << 12.5 << "45"
+            << "5000111" << QStringList();
         // PLU 7 digits, 3 for the pieces, the pack price in paise 6.
         QTest::newRow("pack of 6 at 12.50")
-            << ItemSpec { 1, "", "45", "", "12.50" } << std::optional<double>() << std::optional<int>(6)
-            << 75.0 << "#P4500000006007500" << "#P4500000006007500" << QStringList();
-        QTest::newRow("single piece") << ItemSpec { 1, "", "45", "", "12.50" } << std::optional<double>()
-                                      << std::optional<int>() << 12.5 << "#P4500000001001250"
-                                      << "#P4500000001001250" << QStringList();
+            << ItemSpec { 1, "", "45", "", "12.50" } << std::optional<double>()
+            << std::optional<int>(6) << 75.0 << "#P4500000006007500"
+            << "#P4500000006007500" << QStringList();
+        QTest::newRow("single piece")
+            << ItemSpec { 1, "", "45", "", "12.50" } << std::optional<double>()
+            << std::optional<int>() << 12.5 << "#P4500000001001250"
+            << "#P4500000001001250" << QStringList();
         QTest::newRow("pack of 1000")
-            << ItemSpec { 1, "", "45", "", "12.50" } << std::optional<double>() << std::optional<int>(1000)
-            << 12.5 << "45" << "45"
-            << QStringList { "Pack label for \"Tea\" printed with the item code: pieces in pack must be 1 to 999" };
+            << ItemSpec { 1, "", "45", "", "12.50" } << std::optional<double>()
+            << std::optional<int>(1000) << 12.5 << "45"
+            << "45"
+            << QStringList { "Pack label for \"Tea\" printed with the item code: pieces in pack "
+                             "must be 1 to 999" };
         QTest::newRow("pack price too big")
-            << ItemSpec { 1, "", "45", "", "9000" } << std::optional<double>() << std::optional<int>(6)
-            << 9000.0 << "45" << "45"
-            << QStringList { "Pack label for \"Tea\" printed with the item code: 6 pieces at the pack "
-                             "price does not fit the branch scale barcode format" };
+            << ItemSpec { 1, "", "45", "", "9000" } << std::optional<double>()
+            << std::optional<int>(6) << 9000.0 << "45"
+            << "45"
+            << QStringList {
+                   "Pack label for \"Tea\" printed with the item code: 6 pieces at the pack "
+                   "price does not fit the branch scale barcode format"
+               };
     }
     void labelContentOfARow()
     {
@@ -379,21 +475,26 @@ private slots:
         LabelPrintingService service;
         QStringList heard;
         PrintingConsole quiet;
-        const LabelData data = service.buildLabelData(product, rowOf(product, {}, {}),
-            LabelContentOptions { .printIngredients = true }, LabelSizes::getById(size),
-            [&](const QString& w) { heard << w; }, PrinterProtocol(protocol));
+        const LabelData data = service.buildLabelData(
+            product, rowOf(product, {}, {}), LabelContentOptions { .printIngredients = true },
+            LabelSizes::getById(size), [&](const QString& w) { heard << w; },
+            PrinterProtocol(protocol));
         QVERIFY(data.ingredients);
         QCOMPARE(data.ingredients->size(), printedLength);
         if (reported) {
             QVERIFY(data.ingredients->endsWith(QStringLiteral("...")));
             QVERIFY(!data.ingredients->chopped(3).endsWith(' '));
-            QCOMPARE(heard, QStringList { QStringLiteral("Ingredients for \"Tea\" were shortened to fit the %1 label").arg(size) });
+            QCOMPARE(heard,
+                QStringList {
+                    QStringLiteral("Ingredients for \"Tea\" were shortened to fit the %1 label")
+                        .arg(size) });
         } else {
             QCOMPARE(*data.ingredients, text);
             QVERIFY(heard.isEmpty());
         }
         // Without the ingredients option nothing is printed.
-        QCOMPARE(service.buildLabelData(product, rowOf(product, {}, {}), {}).ingredients, std::nullopt);
+        QCOMPARE(
+            service.buildLabelData(product, rowOf(product, {}, {}), {}).ingredients, std::nullopt);
     }
 
     void namesAddressAndAllergens_data()
@@ -404,11 +505,21 @@ private slots:
         QTest::addColumn<bool>("printBranch");
         QTest::addColumn<QString>("businessLine");
         QTest::addColumn<QString>("branchLine");
-        QTest::newRow("the store's names") << "" << "  " << true << true << "Brelvo Foods" << "Main";
-        QTest::newRow("typed names") << " Tea House " << "Depot" << true << true << "Tea House" << "Depot";
-        QTest::newRow("equal names print once") << "Main" << "" << true << true << "Main" << "<none>";
-        QTest::newRow("switched off") << "Tea House" << "Depot" << false << false << "<none>" << "<none>";
-        QTest::newRow("branch alone") << "" << "" << false << true << "<none>" << "Main";
+        QTest::newRow("the store's names") << ""
+                                           << "  " << true << true << "Brelvo Foods"
+                                           << "Main";
+        QTest::newRow("typed names") << " Tea House "
+                                     << "Depot" << true << true << "Tea House"
+                                     << "Depot";
+        QTest::newRow("equal names print once") << "Main"
+                                                << "" << true << true << "Main"
+                                                << "<none>";
+        QTest::newRow("switched off") << "Tea House"
+                                      << "Depot" << false << false << "<none>"
+                                      << "<none>";
+        QTest::newRow("branch alone") << ""
+                                      << "" << false << true << "<none>"
+                                      << "Main";
     }
     void namesAddressAndAllergens()
     {
@@ -440,7 +551,8 @@ private slots:
     {
         saveStore({ { "tenantName", "   " } });
         QCOMPARE(LabelPrintingService::businessNameForLabels(), std::optional<QString>("Main"));
-        QCOMPARE(LabelPrintingService::branchAddressForLabels(), std::optional<QString>("12 Market Road"));
+        QCOMPARE(LabelPrintingService::branchAddressForLabels(),
+            std::optional<QString>("12 Market Road"));
         saveStore({ { "tenantName", "" }, { "branchName", "" }, { "branchAddress", "" } });
         QCOMPARE(LabelPrintingService::businessNameForLabels(), std::nullopt);
         QCOMPARE(LabelPrintingService::branchAddressForLabels(), std::nullopt);
@@ -457,10 +569,10 @@ private slots:
         QTest::newRow("one piece") << biscotti << std::optional<int>(1) << "<none>";
         QTest::newRow("no pack") << biscotti << std::optional<int>() << "<none>";
         QTest::newRow("six fit") << biscotti << std::optional<int>(6) << "<none>";
-        QTest::newRow("six too dear") << ItemSpec { 1, "", "45", "", "9000" } << std::optional<int>(6)
-                                      << "Too big for the barcode";
-        QTest::newRow("weighed item") << ItemSpec { 2, "kg", "123", "", "200" } << std::optional<int>(1000)
-                                      << "<none>";
+        QTest::newRow("six too dear") << ItemSpec { 1, "", "45", "", "9000" }
+                                      << std::optional<int>(6) << "Too big for the barcode";
+        QTest::newRow("weighed item")
+            << ItemSpec { 2, "kg", "123", "", "200" } << std::optional<int>(1000) << "<none>";
     }
     void packQuantityHints()
     {
@@ -469,16 +581,21 @@ private slots:
         QFETCH(QString, hint);
         const Product product = itemOf(item);
         PrintingConsole quiet;
-        QCOMPARE(optionalText(LabelPrintingService::packQuantityHint(product, rowOf(product, {}, pack))), hint);
+        QCOMPARE(
+            optionalText(LabelPrintingService::packQuantityHint(product, rowOf(product, {}, pack))),
+            hint);
     }
 
     void batchNumbersFollowTheClock_data()
     {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("batch");
-        QTest::newRow("09:05 on 1 January 2026") << QDateTime(QDate(2026, 1, 1), QTime(9, 5)) << "BATCH-20260101-0905";
-        QTest::newRow("14:30 on 5 March 2025") << QDateTime(QDate(2025, 3, 5), QTime(14, 30, 59)) << "BATCH-20250305-1430";
-        QTest::newRow("just before midnight") << QDateTime(QDate(2025, 12, 31), QTime(23, 59)) << "BATCH-20251231-2359";
+        QTest::newRow("09:05 on 1 January 2026")
+            << QDateTime(QDate(2026, 1, 1), QTime(9, 5)) << "BATCH-20260101-0905";
+        QTest::newRow("14:30 on 5 March 2025")
+            << QDateTime(QDate(2025, 3, 5), QTime(14, 30, 59)) << "BATCH-20250305-1430";
+        QTest::newRow("just before midnight")
+            << QDateTime(QDate(2025, 12, 31), QTime(23, 59)) << "BATCH-20251231-2359";
     }
     void batchNumbersFollowTheClock()
     {
@@ -498,8 +615,10 @@ private slots:
         const LabelData data = service.buildLabelData(product, rowOf(product, {}, 6), {});
         QCOMPARE(data.barcode, std::optional<QString>("45"));
         QCOMPARE(data.price, std::optional<double>(12.5));
-        QCOMPARE(LabelPrintingService::displayUnitFor(itemOf({ 2, "kg", "", "", "1" })), std::optional<QString>("g"));
-        QCOMPARE(LabelPrintingService::displayUnitFor(itemOf({ 1, "pc", "", "", "1" })), std::optional<QString>("pc"));
+        QCOMPARE(LabelPrintingService::displayUnitFor(itemOf({ 2, "kg", "", "", "1" })),
+            std::optional<QString>("g"));
+        QCOMPARE(LabelPrintingService::displayUnitFor(itemOf({ 1, "pc", "", "", "1" })),
+            std::optional<QString>("pc"));
     }
 
     // ---- back office ----
@@ -512,15 +631,21 @@ private slots:
         const QByteArray twoTemplates = R"({"status":true,"data":[
             {"id":"simple","name":"Simple","description":"d"},
             {"id":"shelf","name":"Shelf","description":"d","is_fssai_compliant":true,"supported_sizes":["3x2"]}]})";
-        const QStringList builtIn { "simple", "compliance_basic", "full_compliance", "retail", "minimal" };
-        QTest::newRow("the back office's") << 200 << twoTemplates << QStringList { "simple", "shelf" };
-        QTest::newRow("status false") << 200 << QByteArray(R"({"status":false,"data":[]})") << builtIn;
+        const QStringList builtIn { "simple", "compliance_basic", "full_compliance", "retail",
+            "minimal" };
+        QTest::newRow("the back office's")
+            << 200 << twoTemplates << QStringList { "simple", "shelf" };
+        QTest::newRow("status false")
+            << 200 << QByteArray(R"({"status":false,"data":[]})") << builtIn;
         QTest::newRow("401") << 401 << QByteArray(R"({"message":"Unauthenticated."})") << builtIn;
         QTest::newRow("unreadable template")
-            << 200 << QByteArray(R"({"status":true,"data":[{"id":"simple","description":"no name"}]})") << builtIn;
+            << 200
+            << QByteArray(R"({"status":true,"data":[{"id":"simple","description":"no name"}]})")
+            << builtIn;
         QTest::newRow("no data") << 200 << QByteArray(R"({"status":true})") << builtIn;
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << builtIn;
-        QTest::newRow("an empty list stays empty") << 200 << QByteArray(R"({"status":true,"data":[]})") << QStringList();
+        QTest::newRow("an empty list stays empty")
+            << 200 << QByteArray(R"({"status":true,"data":[]})") << QStringList();
     }
     void templatesFromTheBackOffice()
     {
@@ -560,11 +685,15 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("data");
         QTest::newRow("expiry and batch")
-            << 200 << QByteArray(R"({"status":true,"data":{"expiry_date":"2026-02-01","batch_number":"B7"}})")
+            << 200
+            << QByteArray(
+                   R"({"status":true,"data":{"expiry_date":"2026-02-01","batch_number":"B7"}})")
             << R"({"batch_number":"B7","expiry_date":"2026-02-01"})";
         QTest::newRow("no data") << 200 << QByteArray(R"({"status":true})") << "<none>";
-        QTest::newRow("status false") << 200 << QByteArray(R"({"status":false,"data":{"batch_number":"B7"}})") << "<none>";
-        QTest::newRow("server error") << 500 << QByteArray(R"({"status":true,"data":{}})") << "<none>";
+        QTest::newRow("status false")
+            << 200 << QByteArray(R"({"status":false,"data":{"batch_number":"B7"}})") << "<none>";
+        QTest::newRow("server error")
+            << 500 << QByteArray(R"({"status":true,"data":{}})") << "<none>";
     }
     void inventoryDataOfAnItem()
     {
@@ -578,7 +707,8 @@ private slots:
         LabelPrintingService service;
         PrintingConsole quiet;
         const auto got = QCoro::waitFor(service.getInventoryData(QStringLiteral("42")));
-        QCOMPARE(got ? QString::fromUtf8(QJsonDocument(*got).toJson(QJsonDocument::Compact)) : QStringLiteral("<none>"),
+        QCOMPARE(got ? QString::fromUtf8(QJsonDocument(*got).toJson(QJsonDocument::Compact))
+                     : QStringLiteral("<none>"),
             data);
         const auto sent = fake->requestsTo(QStringLiteral("/admin/labels/item/42/inventory-data"));
         QCOMPARE(sent.size(), 1);
@@ -589,10 +719,12 @@ private slots:
     {
         LabelPrintingService service;
         PrintingConsole quiet;
-        QCOMPARE(QCoro::waitFor(service.getInventoryData(QStringLiteral("../templates"))), std::nullopt);
+        QCOMPARE(
+            QCoro::waitFor(service.getInventoryData(QStringLiteral("../templates"))), std::nullopt);
         QVERIFY(fake->requestsTo(QStringLiteral("/admin/labels/templates")).isEmpty());
         QCOMPARE(fake->requests().size(), 1);
-        QCOMPARE(fake->requests()[0].path, QStringLiteral("/admin/labels/item/..%2Ftemplates/inventory-data"));
+        QCOMPARE(fake->requests()[0].path,
+            QStringLiteral("/admin/labels/item/..%2Ftemplates/inventory-data"));
     }
 
     // The demo outlet: five templates, an expiry and batch per item, and
@@ -613,7 +745,6 @@ private slots:
         QCOMPARE(tea->value("batch_number").toString(), QStringLiteral("LOT-231"));
         QVERIFY(QDateTime::fromString(tea->value("expiry_date").toString(), Qt::ISODate).isValid());
         QCOMPARE(QCoro::waitFor(service.getInventoryData(QStringLiteral("999"))), std::nullopt);
-
 
         // Its loose tea (per kg, PLU 123) gets a scale code, its biscotti
         // pack (PLU 45) ingredients and allergens.
@@ -639,7 +770,8 @@ private slots:
         QCOMPARE(packLabel.price, std::optional<double>(6.0));
         QVERIFY(packLabel.ingredients && packLabel.ingredients->startsWith("Wheat flour"));
         QCOMPARE(packLabel.allergens,
-            std::optional<QStringList>({ "Cereals containing gluten", "Tree nuts", "Milk", "Eggs" }));
+            std::optional<QStringList>(
+                { "Cereals containing gluten", "Tree nuts", "Milk", "Eggs" }));
     }
 };
 

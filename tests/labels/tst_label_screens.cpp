@@ -241,12 +241,14 @@ private slots:
         QTest::addColumn<bool>("guide");
         QTest::addColumn<RollFormat>("roll");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("guide") << true << RollFormat()
-                               << "Guide for 76 × 51 mm · 1 across. The printer draws its own simpler text layout.";
+        QTest::newRow("guide")
+            << true << RollFormat()
+            << "Guide for 76 × 51 mm · 1 across. The printer draws its own simpler text layout.";
         QTest::newRow("driver") << false << RollFormat()
                                 << "What will print: 76 × 51 mm · 1 across. Shows one roll row.";
-        QTest::newRow("three across") << false << RollFormat { .labelWidthMm = 50.5, .labelHeightMm = 30, .columns = 3 }
-                                      << "What will print: 50.5 × 30 mm · 3 across. Shows one roll row.";
+        QTest::newRow("three across")
+            << false << RollFormat { .labelWidthMm = 50.5, .labelHeightMm = 30, .columns = 3 }
+            << "What will print: 50.5 × 30 mm · 3 across. Shows one roll row.";
     }
     void captions()
     {
@@ -280,10 +282,11 @@ private slots:
         QCOMPARE(face.innerMargin(), margin);
         // Drawn on screen with the same proportions.
         QmlScreenHarness harness;
-        QQuickItem* root = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/LabelPreviewWidget.qml")),
-            { { "templateData", templateMap("simple", "Simple", false) },
-                { "sizeData", sizeMap(sizeId, sizeId) } },
-            QSize(520, 900));
+        QQuickItem* root
+            = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/LabelPreviewWidget.qml")),
+                { { "templateData", templateMap("simple", "Simple", false) },
+                    { "sizeData", sizeMap(sizeId, sizeId) } },
+                QSize(520, 900));
         QVERIFY(root);
         harness.settle();
         QQuickItem* labelFace = harness.findInWindow(QStringLiteral("labelFace"));
@@ -298,9 +301,12 @@ private slots:
         QTest::addColumn<QString>("branch");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("firstSize");
-        QTest::newRow("both") << " Brelvo Foods " << "Main" << QStringList { "Brelvo Foods", "Main" } << 11;
-        QTest::newRow("blank business") << "   " << "Main" << QStringList { "Main" } << 9;
-        QTest::newRow("neither") << "" << "" << QStringList() << 9;
+        QTest::newRow("both") << " Brelvo Foods "
+                              << "Main" << QStringList { "Brelvo Foods", "Main" } << 11;
+        QTest::newRow("blank business") << "   "
+                                        << "Main" << QStringList { "Main" } << 9;
+        QTest::newRow("neither") << ""
+                                 << "" << QStringList() << 9;
     }
     void headerLinesOfTheMockUp()
     {
@@ -336,12 +342,14 @@ private slots:
             props.insert("templateData", templateMap("simple", "Simple", false));
         if (withSize)
             props.insert("sizeData", sizeMap("3x2", "3\" × 2\" (76mm × 51mm)"));
-        QQuickItem* root = harness.load(
-            QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/LabelPreviewWidget.qml")), props, QSize(420, 560));
+        QQuickItem* root
+            = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/LabelPreviewWidget.qml")),
+                props, QSize(420, 560));
         QVERIFY(root);
         harness.settle();
         QCOMPARE(shownTexts(harness.findInWindow("previewEmptyState")).mid(1),
-            (QStringList { "No Preview Available", "Select a template and label size", "to see the preview" }));
+            (QStringList { "No Preview Available", "Select a template and label size",
+                "to see the preview" }));
         QVERIFY(!harness.findInWindow("labelFace")->isVisible());
         if (!withTemplate && !withSize)
             keepLabelPng(harness, QStringLiteral("preview_empty"));
@@ -353,18 +361,28 @@ private slots:
         QTest::addColumn<QString>("sizeId");
         QTest::addColumn<bool>("fssai");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("simple") << "simple" << "3x2" << false << QStringList { "MANGO PICKLE", "MRP: ₹250.00", "Pkg: 5/3/2026" };
-        QTest::newRow("minimal") << "minimal" << "2x1" << false << QStringList { "MANGO PICKLE", "₹250" };
-        QTest::newRow("retail") << "retail" << "3x2" << false
-                                << QStringList { "₹250", "123456789012", "500g", "Fresh & Authentic" };
-        QTest::newRow("compliance basic") << "compliance_basic" << "4x6" << true
-                                          << QStringList { "Net Wt: 500g", "Exp: 31/12/2024", "Batch: B-2024-001",
-                                                 "✔ FSSAI Lic: 12345678901234", "✔ FSSAI Compliant" };
-        QTest::newRow("full compliance, samples") << "full_compliance" << "4x6" << true
-                                                  << QStringList { "MANGO PICKLE",
-                                                         "Ingredients: Raw Mango, Salt, Spices, Mustard Oil",
-                                                         "ALLERGENS: Mustard", "Pkg: 5/3/2026" };
-        QTest::newRow("unknown template") << "shelf" << "custom" << false << QStringList { "MANGO PICKLE", "Pkg: 5/3/2026" };
+        QTest::newRow("simple") << "simple"
+                                << "3x2" << false
+                                << QStringList { "MANGO PICKLE", "MRP: ₹250.00", "Pkg: 5/3/2026" };
+        QTest::newRow("minimal") << "minimal"
+                                 << "2x1" << false << QStringList { "MANGO PICKLE", "₹250" };
+        QTest::newRow("retail") << "retail"
+                                << "3x2" << false
+                                << QStringList { "₹250", "123456789012", "500g",
+                                       "Fresh & Authentic" };
+        QTest::newRow("compliance basic")
+            << "compliance_basic"
+            << "4x6" << true
+            << QStringList { "Net Wt: 500g", "Exp: 31/12/2024", "Batch: B-2024-001",
+                   "✔ FSSAI Lic: 12345678901234", "✔ FSSAI Compliant" };
+        QTest::newRow("full compliance, samples")
+            << "full_compliance"
+            << "4x6" << true
+            << QStringList { "MANGO PICKLE", "Ingredients: Raw Mango, Salt, Spices, Mustard Oil",
+                   "ALLERGENS: Mustard", "Pkg: 5/3/2026" };
+        QTest::newRow("unknown template")
+            << "shelf"
+            << "custom" << false << QStringList { "MANGO PICKLE", "Pkg: 5/3/2026" };
     }
     void eachTemplateOnItsFace()
     {
@@ -373,11 +391,12 @@ private slots:
         QFETCH(bool, fssai);
         QFETCH(QStringList, shown);
         QmlScreenHarness harness;
-        QQuickItem* root = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/LabelPreviewWidget.qml")),
-            { { "templateData", templateMap(templateId, templateId, fssai) },
-                { "sizeData", sizeMap(sizeId, sizeId) }, { "businessName", "Brelvo Foods" },
-                { "branchName", "Main" }, { "address", "12 Market Road, Pune" } },
-            QSize(560, 1000));
+        QQuickItem* root
+            = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/LabelPreviewWidget.qml")),
+                { { "templateData", templateMap(templateId, templateId, fssai) },
+                    { "sizeData", sizeMap(sizeId, sizeId) }, { "businessName", "Brelvo Foods" },
+                    { "branchName", "Main" }, { "address", "12 Market Road, Pune" } },
+                QSize(560, 1000));
         QVERIFY(root);
         harness.settle();
         const QStringList texts = shownTexts(harness.findInWindow("labelFace"));
@@ -387,20 +406,25 @@ private slots:
         }
         QCOMPARE(texts.mid(0, 3), (QStringList { "Brelvo Foods", "Main", "12 Market Road, Pune" }));
         QCOMPARE(harness.findInWindow("fssaiBadge")->isVisible(), fssai);
-        keepLabelPng(harness, QStringLiteral("preview_") + QString(QTest::currentDataTag()).replace(' ', '_').remove(','));
+        keepLabelPng(harness,
+            QStringLiteral("preview_")
+                + QString(QTest::currentDataTag()).replace(' ', '_').remove(','));
     }
 
     void fullComplianceWithTheProduct()
     {
         QmlScreenHarness harness;
-        QQuickItem* root = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/LabelPreviewWidget.qml")),
-            { { "templateData", templateMap("full_compliance", "Full Compliance", true) },
-                { "sizeData", sizeMap("4x6", "4\" × 6\" (102mm × 152mm)") }, { "productName", "Biscotti Pack" },
-                { "ingredients", "" }, { "allergens", QStringList() } },
-            QSize(560, 1000));
+        QQuickItem* root
+            = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/LabelPreviewWidget.qml")),
+                { { "templateData", templateMap("full_compliance", "Full Compliance", true) },
+                    { "sizeData", sizeMap("4x6", "4\" × 6\" (102mm × 152mm)") },
+                    { "productName", "Biscotti Pack" }, { "ingredients", "" },
+                    { "allergens", QStringList() } },
+                QSize(560, 1000));
         QVERIFY(root);
         harness.settle();
-        QCOMPARE(harness.findInWindow("fullComplianceName")->property("text").toString(), QStringLiteral("BISCOTTI PACK"));
+        QCOMPARE(harness.findInWindow("fullComplianceName")->property("text").toString(),
+            QStringLiteral("BISCOTTI PACK"));
         QVERIFY(!harness.findInWindow("fullComplianceIngredients")->isVisible());
         QVERIFY(!harness.findInWindow("fullComplianceAllergens")->isVisible());
         root->setProperty("ingredients", "Wheat flour, sugar, almonds");
@@ -419,8 +443,10 @@ private slots:
         QTest::addColumn<int>("columns");
         QTest::addColumn<QString>("templateId");
         QTest::addColumn<QString>("png");
-        QTest::newRow("driver, 1 across") << false << 1 << "compliance_basic" << "pdf_preview_driver";
-        QTest::newRow("commands, 2 across") << true << 2 << "simple" << "pdf_preview_guide_2_across";
+        QTest::newRow("driver, 1 across") << false << 1 << "compliance_basic"
+                                          << "pdf_preview_driver";
+        QTest::newRow("commands, 2 across") << true << 2 << "simple"
+                                            << "pdf_preview_guide_2_across";
     }
     void pdfPreviewShowsThePicture()
     {
@@ -428,27 +454,32 @@ private slots:
         QFETCH(int, columns);
         QFETCH(QString, templateId);
         QFETCH(QString, png);
-        const RollFormat roll { .labelWidthMm = columns == 1 ? 76.0 : 50.0, .labelHeightMm = columns == 1 ? 51.0 : 30.0,
-            .columns = columns, .gapMm = 3 };
+        const RollFormat roll { .labelWidthMm = columns == 1 ? 76.0 : 50.0,
+            .labelHeightMm = columns == 1 ? 51.0 : 30.0,
+            .columns = columns,
+            .gapMm = 3 };
         QmlScreenHarness harness;
-        QQuickItem* root = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/LabelPdfPreview.qml")),
-            { { "labelData", labelprint::LabelPreviewValues::mapOf(screenLabel()) },
-                { "rollFormat", labelprint::LabelPreviewValues::mapOf(roll) }, { "templateId", templateId },
-                { "isGuide", guide } },
-            QSize(560, 420));
+        QQuickItem* root
+            = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/LabelPdfPreview.qml")),
+                { { "labelData", labelprint::LabelPreviewValues::mapOf(screenLabel()) },
+                    { "rollFormat", labelprint::LabelPreviewValues::mapOf(roll) },
+                    { "templateId", templateId }, { "isGuide", guide } },
+                QSize(560, 420));
         QVERIFY(root);
         QTRY_VERIFY(!harness.findInWindow("pdfPreviewBusy")->isVisible());
         QQuickItem* picture = harness.findInWindow("pdfPreviewPicture");
         QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready
         QCOMPARE(service.draws, 1);
         QCOMPARE(harness.findInWindow("pdfPreviewCaption")->property("text").toString(),
-            (guide ? QStringLiteral("Guide for ") : QStringLiteral("What will print: ")) + roll.summary()
+            (guide ? QStringLiteral("Guide for ") : QStringLiteral("What will print: "))
+                + roll.summary()
                 + (guide ? QStringLiteral(". The printer draws its own simpler text layout.")
                          : QStringLiteral(". Shows one roll row.")));
         harness.settle(100);
         keepLabelPng(harness, png);
         // A new label redraws 250 ms after it arrives.
-        root->setProperty("labelData", labelprint::LabelPreviewValues::mapOf(screenLabel("Assam Tea")));
+        root->setProperty(
+            "labelData", labelprint::LabelPreviewValues::mapOf(screenLabel("Assam Tea")));
         clock->advance(LabelPdfPreviewState::debounceMs);
         QCOMPARE(service.draws, 2);
     }
@@ -470,7 +501,8 @@ private slots:
                         sizeData: ({ id: "3x2", name: "3\" × 2\" (76mm × 51mm)" })
                     }
                 }
-            })QML", {}, QSize(560, 900));
+            })QML",
+            {}, QSize(560, 900));
         QVERIFY(root);
         harness.settle();
         QVERIFY(harness.findInWindow("labelPreviewWidget"));
