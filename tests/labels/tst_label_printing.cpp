@@ -53,7 +53,7 @@ private:
 };
 
 // The product of a label row, from a few item fields.
-struct ItemSpec {
+struct LabelItemFields {
     int unitType = 1;
     QString unit;
     QString plu;
@@ -61,19 +61,19 @@ struct ItemSpec {
     QString price = QStringLiteral("200");
 };
 
-Product itemOf(const ItemSpec& spec)
+Product itemOf(const LabelItemFields& fields)
 {
     Product p;
     p.id = QStringLiteral("42");
     p.name = QStringLiteral("Tea");
-    p.flatPrice = spec.price;
-    p.unitType = spec.unitType;
-    if (!spec.unit.isEmpty())
-        p.unit = spec.unit;
-    if (!spec.plu.isEmpty())
-        p.pluCode = spec.plu;
-    if (!spec.barcode.isEmpty())
-        p.barcode = spec.barcode;
+    p.flatPrice = fields.price;
+    p.unitType = fields.unitType;
+    if (!fields.unit.isEmpty())
+        p.unit = fields.unit;
+    if (!fields.plu.isEmpty())
+        p.pluCode = fields.plu;
+    if (!fields.barcode.isEmpty())
+        p.barcode = fields.barcode;
     return p;
 }
 
@@ -99,7 +99,7 @@ QJsonValue jsonOf(const QString& text)
 
 } // namespace
 
-Q_DECLARE_METATYPE(ItemSpec)
+Q_DECLARE_METATYPE(LabelItemFields)
 Q_DECLARE_METATYPE(FakeResponse*)
 
 // The label stores, the label content of a row, scale barcodes and the
@@ -361,7 +361,7 @@ private slots:
 
     void labelContentOfARow_data()
     {
-        QTest::addColumn<ItemSpec>("item");
+        QTest::addColumn<LabelItemFields>("item");
         QTest::addColumn<std::optional<double>>("weight");
         QTest::addColumn<std::optional<int>>("pack");
         QTest::addColumn<double>("price");
@@ -369,20 +369,20 @@ private slots:
         QTest::addColumn<QString>("barcode");
         QTest::addColumn<QStringList>("warnings");
 
-        const ItemSpec tea { 2, "kg", "123", "", "200" };
+        const LabelItemFields tea { 2, "kg", "123", "", "200" };
         // PLU 7 digits, grams 4, the rate per kg in paise 6.
         QTest::newRow("750 g at 200 per kg")
             << tea << std::optional<double>(750) << std::optional<int>() << 150.0
             << "#W12300000750020000"
             << "#W12300000750020000" << QStringList();
         QTest::newRow("weighed without PLU")
-            << ItemSpec { 2, "kg", "", "5012345000123", "200" } << std::optional<double>(750)
+            << LabelItemFields { 2, "kg", "", "5012345000123", "200" } << std::optional<double>(750)
             << std::optional<int>() << 150.0 << "<none>"
             << "5012345000123"
             << QStringList { "Weight label for \"Tea\" printed with the item barcode: the item has "
                              "no PLU code" };
         QTest::newRow("weighed in another unit")
-            << ItemSpec { 2, "lb", "123", "", "4" } << std::optional<double>(2)
+            << LabelItemFields { 2, "lb", "123", "", "4" } << std::optional<double>(2)
             << std::optional<int>() << 8.0 << "123"
             << "123"
             << QStringList { "Weight label for \"Tea\" printed with the item barcode: its weight "
@@ -393,30 +393,30 @@ private slots:
             << QStringList { "Weight label for \"Tea\" printed with the item barcode: the "
                              "weight/PLU/price does not fit the branch scale barcode format" };
         QTest::newRow("volume item")
-            << ItemSpec { 3, "l", "77", "", "80" } << std::optional<double>(500)
+            << LabelItemFields { 3, "l", "77", "", "80" } << std::optional<double>(500)
             << std::optional<int>() << 40.0 << "77"
             << "77" << QStringList();
         QTest::newRow("piece with its own barcode")
-            << ItemSpec { 1, "", "45", "5000111", "12.50" } << std::optional<double>()
+            << LabelItemFields { 1, "", "45", "5000111", "12.50" } << std::optional<double>()
             << std::optional<int>(6) << 12.5 << "45"
             << "5000111" << QStringList();
         // PLU 7 digits, 3 for the pieces, the pack price in paise 6.
         QTest::newRow("pack of 6 at 12.50")
-            << ItemSpec { 1, "", "45", "", "12.50" } << std::optional<double>()
+            << LabelItemFields { 1, "", "45", "", "12.50" } << std::optional<double>()
             << std::optional<int>(6) << 75.0 << "#P4500000006007500"
             << "#P4500000006007500" << QStringList();
         QTest::newRow("single piece")
-            << ItemSpec { 1, "", "45", "", "12.50" } << std::optional<double>()
+            << LabelItemFields { 1, "", "45", "", "12.50" } << std::optional<double>()
             << std::optional<int>() << 12.5 << "#P4500000001001250"
             << "#P4500000001001250" << QStringList();
         QTest::newRow("pack of 1000")
-            << ItemSpec { 1, "", "45", "", "12.50" } << std::optional<double>()
+            << LabelItemFields { 1, "", "45", "", "12.50" } << std::optional<double>()
             << std::optional<int>(1000) << 12.5 << "45"
             << "45"
             << QStringList { "Pack label for \"Tea\" printed with the item code: pieces in pack "
                              "must be 1 to 999" };
         QTest::newRow("pack price too big")
-            << ItemSpec { 1, "", "45", "", "9000" } << std::optional<double>()
+            << LabelItemFields { 1, "", "45", "", "9000" } << std::optional<double>()
             << std::optional<int>(6) << 9000.0 << "45"
             << "45"
             << QStringList {
@@ -426,7 +426,7 @@ private slots:
     }
     void labelContentOfARow()
     {
-        QFETCH(ItemSpec, item);
+        QFETCH(LabelItemFields, item);
         QFETCH(std::optional<double>, weight);
         QFETCH(std::optional<int>, pack);
         QFETCH(double, price);
@@ -560,23 +560,23 @@ private slots:
 
     void packQuantityHints_data()
     {
-        QTest::addColumn<ItemSpec>("item");
+        QTest::addColumn<LabelItemFields>("item");
         QTest::addColumn<std::optional<int>>("pack");
         QTest::addColumn<QString>("hint");
-        const ItemSpec biscotti { 1, "", "45", "", "12.50" };
+        const LabelItemFields biscotti { 1, "", "45", "", "12.50" };
         QTest::newRow("1000 pieces") << biscotti << std::optional<int>(1000) << "1 to 999";
         QTest::newRow("no pieces") << biscotti << std::optional<int>(0) << "1 to 999";
         QTest::newRow("one piece") << biscotti << std::optional<int>(1) << "<none>";
         QTest::newRow("no pack") << biscotti << std::optional<int>() << "<none>";
         QTest::newRow("six fit") << biscotti << std::optional<int>(6) << "<none>";
-        QTest::newRow("six too dear") << ItemSpec { 1, "", "45", "", "9000" }
+        QTest::newRow("six too dear") << LabelItemFields { 1, "", "45", "", "9000" }
                                       << std::optional<int>(6) << "Too big for the barcode";
-        QTest::newRow("weighed item")
-            << ItemSpec { 2, "kg", "123", "", "200" } << std::optional<int>(1000) << "<none>";
+        QTest::newRow("weighed item") << LabelItemFields { 2, "kg", "123", "", "200" }
+                                      << std::optional<int>(1000) << "<none>";
     }
     void packQuantityHints()
     {
-        QFETCH(ItemSpec, item);
+        QFETCH(LabelItemFields, item);
         QFETCH(std::optional<int>, pack);
         QFETCH(QString, hint);
         const Product product = itemOf(item);
