@@ -15,6 +15,7 @@
 #include "PaymentRoutes.h"
 #include "PinEntryController.h"
 #include "PlatformUpdater.h"
+#include "ProductionPlanRoutes.h"
 #include "PrinterSettingsController.h"
 #include "ScaleRoutes.h"
 #include "ReportsRoutes.h"
@@ -223,7 +224,7 @@ const QList<RoutePage>& pages()
             slide("/profile", screen("qrc:/Brelvo/Auth/qml/UserProfileScreen.qml", &profileProperties)),
             slide("/label-printing", placeholder("LabelPrintingScreen")),
             slide("/table-split", screen("qrc:/Brelvo/Tables/qml/TableSplitScreen.qml", &TablesRoutes::splitProperties)),
-            slide("/production-plans", placeholder("ProductionPlansScreen")),
+            slide("/production-plans", screen("qrc:/Brelvo/Stock/qml/ProductionPlansScreen.qml", &ProductionPlanRoutes::plansProperties)),
             slide("/stock-issues", placeholder("StockIssuesScreen")),
             slide("/receive-stock-issue", placeholder("ReceiveStockIssueScreen")),
             slide("/receive-incoming-transfer", placeholder("ReceiveIncomingTransferScreen")),

@@ -13,6 +13,7 @@
 #include "DemoShiftReport.h"
 #include "DemoSpecialGroups.h"
 #include "DemoStock.h"
+#include "DemoProductionPlans.h"
 #include "DemoTill.h"
 #include "DemoOrders.h"
 #include "DemoOrderFeed.h"
@@ -437,6 +438,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoSpecialGroups::seed(backOffice);
     DemoStock::seed(backOffice);
     DemoLabels::seed(backOffice);
+    DemoProductionPlans::seed(backOffice);
     QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("company_email"), QStringLiteral("hello@demo-kitchen.example") },
