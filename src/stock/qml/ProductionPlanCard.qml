@@ -115,12 +115,19 @@ Rectangle {
             onTapped: card.openStatus()
         }
 
-        ProductionPlanPrintButton {
-            objectName: "printButton"
-            visible: card.plan.printable === true
-            accent: card.accent
-            busy: card.plan.printing === true
-            onPressed: card.print()
+        // Keeps its place when hidden, so the badges stay in one column.
+        Item {
+            Layout.preferredWidth: printButton.implicitWidth
+            Layout.preferredHeight: printButton.implicitHeight
+            ProductionPlanPrintButton {
+                id: printButton
+                objectName: "printButton"
+                anchors.fill: parent
+                visible: card.plan.printable === true
+                accent: card.accent
+                busy: card.plan.printing === true
+                onPressed: card.print()
+            }
         }
     }
 }

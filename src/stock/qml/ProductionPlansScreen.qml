@@ -33,6 +33,7 @@ Item {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.topMargin: 16
+            Layout.preferredHeight: 44
             spacing: 10
             Label {
                 text: "\u2692"
@@ -47,12 +48,12 @@ Item {
                 font.pixelSize: 22
                 font.bold: true
             }
-            BusyIndicator {
+            Spinner {
                 objectName: "headerLoading"
                 visible: screen.controller.isLoading
-                running: visible
-                Layout.preferredWidth: 28
-                Layout.preferredHeight: 28
+                size: 20
+                color: screen.accent
+                Layout.rightMargin: 12
             }
             ToolButton {
                 objectName: "refreshButton"
@@ -107,11 +108,13 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator {
+            Spinner {
                 objectName: "plansLoading"
                 anchors.centerIn: parent
                 visible: screen.controller.isLoading
-                running: visible
+                size: 40
+                strokeWidth: 4
+                color: screen.accent
             }
             Column {
                 objectName: "plansError"
@@ -134,11 +137,27 @@ Item {
                     color: TC.text2
                     font.pixelSize: 15
                 }
-                Button {
+                Rectangle {
                     objectName: "retryButton"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Retry"
-                    onClicked: screen.controller.refresh()
+                    width: retryLabel.implicitWidth + 40
+                    height: 38
+                    radius: 8
+                    color: screen.accent
+                    property string text: retryLabel.text
+                    Label {
+                        id: retryLabel
+                        anchors.centerIn: parent
+                        text: "Retry"
+                        color: "white"
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: screen.controller.refresh()
+                    }
                 }
             }
             Flickable {
