@@ -18,6 +18,7 @@
 #include "QmlScreenHarness.h"
 #include "CustomerDetailController.h"
 #include "CustomerDuesController.h"
+#include "ProductionPlanController.h"
 #include "ServiceRegistry.h"
 #include "SettingsHubController.h"
 #include "SignedOutTerminal.h"
@@ -658,6 +659,23 @@ private slots:
         QTRY_COMPARE(screens().size(), 1);
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<CustomerDuesController>());
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<CustomerDetailController>(QStringLiteral("customer:311")));
+    }
+
+    // The plans screen gets its controller, which leaves with the page.
+    void productionPlansAreScopedToTheirRoute()
+    {
+        navigator->push(QStringLiteral("/menu"));
+        QVERIFY(navigator->push(QStringLiteral("/production-plans")));
+        QTRY_COMPARE(screens().size(), 2);
+        auto* controller = qvariant_cast<QObject*>(screens().last()->property("controller"));
+        QVERIFY(controller);
+        QCOMPARE(QString::fromLatin1(controller->metaObject()->className()),
+            QStringLiteral("ProductionPlanController"));
+        QVERIFY(ServiceRegistry::instance().isRegistered<ProductionPlanController>());
+        harness->settle(300);
+        navigator->pop();
+        QTRY_COMPARE(screens().size(), 1);
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<ProductionPlanController>());
     }
 
     void placeholderNamesItsScreen()
