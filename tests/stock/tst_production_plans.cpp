@@ -12,6 +12,7 @@
 #include "ProductionPlanTicket.h"
 #include "QmlScreenHarness.h"
 #include "ReceiptGenerator.h"
+#include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
 #include "VisualItems.h"
@@ -794,6 +795,35 @@ private slots:
         QVERIFY(!planShown(h.findInWindow("detailPrint")));
         savePlansPng(h, "detail_completed");
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
+    }
+
+    // Registering lists once and the first opening lists again: two
+    // requests; an opening that finds the controller lists once.
+    void openingsList()
+    {
+        serve({ planRow(1, "Morning bake", "planned") });
+        controller.reset();
+        auto* registered = ServiceRegistry::instance().put(
+            new ProductionPlanController(api.get(), [this] { return branch; }));
+        QTRY_COMPARE(fake->requestsTo(kPlans).size(), 1);
+        {
+            QmlScreenHarness h;
+            QVERIFY2(h.load(QUrl("qrc:/Brelvo/Stock/qml/ProductionPlansScreen.qml"),
+                         { { "controller", QVariant::fromValue(registered) } }),
+                qPrintable(h.warningReport()));
+            QTRY_COMPARE(fake->requestsTo(kPlans).size(), 2);
+        }
+        registered->selectFilter(QStringLiteral("planned"));
+        QTRY_COMPARE(fake->requestsTo(kPlans).size(), 3);
+        {
+            QmlScreenHarness again;
+            QVERIFY(again.load(QUrl("qrc:/Brelvo/Stock/qml/ProductionPlansScreen.qml"),
+                { { "controller", QVariant::fromValue(registered) } }));
+            QTRY_COMPARE(fake->requestsTo(kPlans).size(), 4);
+            QCOMPARE(fake->requestsTo(kPlans).last().query.queryItemValue("status"), QStringLiteral("planned"));
+            QTRY_VERIFY(!registered->isLoading());
+        }
+        ServiceRegistry::instance().reset();
     }
 
     void screenStates()
