@@ -786,8 +786,13 @@ private slots:
         QCOMPARE(rows, QStringList({ "Recipe|Croissant dough|12", "Prod Item|Pastry cream|1.50", "Raw Material|Butter|2.50" }));
         QVERIFY(planShown(h.findInWindow("detailPrint")));
         savePlansPng(h, "detail_dialog");
-        tapPlanItem(h, h.findInWindow("detailClose"));
+        // Its "Print KOT" closes it, then prints the plan it shows.
+        tapPlanItem(h, h.findInWindow("detailPrint"));
         h.settle();
+        QVERIFY(!planShown(h.findInWindow("detailCard")));
+        QTRY_COMPARE(fake->requestsTo(kPlans + "/2").size(), 1);
+        QTRY_VERIFY(!controller->isPrinting(2));
+        QCOMPARE(snack(), QStringLiteral("No Printer / No KOT printer configured. Please configure a printer in Printer Settings."));
 
         tapPlanItem(h, visualItem(h.findInWindow("plan:3"), "planName"));
         h.settle();
