@@ -196,6 +196,7 @@ const QList<RoutePage>& pages()
             fade("/login", screen("qrc:/Brelvo/Auth/qml/LoginScreen.qml", &loginProperties)),
             fade("/orders", screen("qrc:/Brelvo/Orders/qml/OrdersListScreen.qml", &OrdersRoutes::ordersListProperties)),
             fade("/delivery-orders", screen("qrc:/Brelvo/Delivery/qml/DeliveryOrdersScreen.qml", &DeliveryRoutes::deliveryOrdersProperties)),
+            slide("/cloud-kitchen-order", screen("qrc:/Brelvo/Delivery/qml/CloudKitchenOrderDetailScreen.qml", &DeliveryRoutes::cloudKitchenOrderProperties)),
             slide("/order-details", screen("qrc:/Brelvo/OrderDetails/qml/OrderDetailsScreen.qml", &OrdersRoutes::orderDetailsProperties)),
             slide("/return-success", screen("qrc:/Brelvo/PreOrders/qml/ReturnSuccessScreen.qml", &ReturnsRoutes::successProperties)),
             fade("/orderSuccess", screen("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml", &CartPanelWiring::orderSuccessProperties)),

@@ -2,12 +2,15 @@
 
 #include "AppNavigator.h"
 #include "CloudKitchenCardController.h"
+#include "CloudKitchenOrderDetailController.h"
+#include "CloudKitchenOrderPage.h"
 #include "DeliveryOrdersController.h"
 #include "OrdersController.h"
 #include "OutletRelayWiring.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
 
+#include <QDesktopServices>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Brelvo_DeliveryPlugin)
@@ -41,6 +44,20 @@ DeliveryOrdersController* deskController()
 QVariantMap deliveryOrdersProperties(const QVariant&)
 {
     return { { QStringLiteral("controller"), QVariant::fromValue(deskController()) } };
+}
+
+QVariantMap cloudKitchenOrderProperties(const QVariant& arguments)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    const qint64 orderId = arguments.toMap().value(QStringLiteral("orderId")).toLongLong();
+    // A tag per opening: two pages on one order each own their controller.
+    static quint64 openings = 0;
+    const QString tag = QString::number(orderId) + u'#' + QString::number(++openings);
+    auto* controller = registry.put(new CloudKitchenOrderDetailController(orderId), { .tag = tag });
+    auto* page = registry.put(new CloudKitchenOrderPage(controller, [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+        { .tag = tag });
+    return { { QStringLiteral("page"), QVariant::fromValue(page) },
+        { QStringLiteral("navigator"), QVariant::fromValue(registry.find<AppNavigator>()) } };
 }
 
 QVariantMap cloudKitchenSettingsProperties(const QVariant&)

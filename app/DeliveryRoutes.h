@@ -15,4 +15,7 @@ DeliveryOrdersController* deskController();
 // The cloud-kitchen settings card over the permanent relay controller (made,
 // not started, when none is registered yet), the card scoped to its page.
 QVariantMap cloudKitchenSettingsProperties(const QVariant& arguments);
+// The page of one relayed order ({"orderId"}), its controller registered
+// under a tag of its own opening and gone with the page.
+QVariantMap cloudKitchenOrderProperties(const QVariant& arguments);
 }

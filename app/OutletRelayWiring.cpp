@@ -1,9 +1,12 @@
 #include "OutletRelayWiring.h"
 
 #include "AlertSound.h"
+#include "AppNavigator.h"
 #include "AttentionSources.h"
+#include "CloudKitchenOrders.h"
 #include "FeedSettings.h"
 #include "IncomingRelaySource.h"
+#include "OrdersRelayTab.h"
 #include "OutletRelayController.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
@@ -36,26 +39,32 @@ public:
     QVariantList pendingOrders() const override
     {
         QVariantList orders;
-        for (const RelayOrder& order : m_relay->pendingOrders()) {
-            QStringList detail;
-            for (const QString& part : { order.sourceText, RelayOrderLabels::orderTypeLabel(order) })
-                if (!part.isEmpty())
-                    detail << part;
-            orders << QVariantMap {
-                { "id", order.id },
-                { "heading", order.branchName.isEmpty() ? QStringLiteral("Brand %1").arg(order.branchId) : order.branchName },
-                { "serial", order.orderSerialNo },
-                { "detail", detail.join(QStringLiteral("  ·  ")) },
-                { "scheduled", order.scheduledLabel().value_or(QString()) },
-                { "itemsText", order.itemsCount ? QString::number(*order.itemsCount) + (*order.itemsCount == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) : QString() },
-                { "total", order.totalDisplay() },
-            };
-        }
+        for (const RelayOrder& order : m_relay->pendingOrders())
+            orders << CloudKitchenOrders::panelCard(order);
         return orders;
     }
     int pendingCount() const override { return m_relay->pendingCount(); }
     void stopAlert() override { m_relay->stopAlert(); }
     void resumeAlert() override { m_relay->resumeAlert(); }
+    QUrl card() const override { return QUrl(QStringLiteral("qrc:/Brelvo/Delivery/qml/CloudKitchenPanelCard.qml")); }
+
+private:
+    OutletRelayController* m_relay;
+};
+
+// The orders screen's cloud-kitchen tab over the relay.
+class OutletRelayOrdersTab : public OrdersRelayTab {
+public:
+    explicit OutletRelayOrdersTab(OutletRelayController* relay)
+        : m_relay(relay)
+    {
+        connect(relay, &OutletRelayController::ordersChanged, this, &OrdersRelayTab::changed);
+        connect(relay, &OutletRelayController::pairingChanged, this, &OrdersRelayTab::changed);
+    }
+    bool paired() const override { return m_relay->isPaired(); }
+    int pendingCount() const override { return m_relay->pendingCount(); }
+    QUrl content() const override { return QUrl(QStringLiteral("qrc:/Brelvo/Delivery/qml/CloudKitchenOrdersTab.qml")); }
+    void reconcile() override { auto reconciling = m_relay->reconcile(); }
 
 private:
     OutletRelayController* m_relay;
@@ -76,6 +85,12 @@ OutletRelayController* outletRelayController(std::shared_ptr<AlertSound> sound, 
         registry.put<RelayAttention>(new OutletRelayAttention(relay), { {}, true, {} });
     if (!registry.isRegistered<IncomingRelaySource>())
         registry.put<IncomingRelaySource>(new OutletRelayIncoming(relay), { {}, true, {} });
+    if (!registry.isRegistered<OrdersRelayTab>())
+        registry.put<OrdersRelayTab>(new OutletRelayOrdersTab(relay), { {}, true, {} });
+    CloudKitchenOrders::setPageOpener([](qint64 orderId) {
+        if (auto* navigator = ServiceRegistry::instance().find<AppNavigator>())
+            navigator->push(QStringLiteral("/cloud-kitchen-order"), QVariantMap { { QStringLiteral("orderId"), orderId } });
+    });
     return relay;
 }
 

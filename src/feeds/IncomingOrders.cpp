@@ -40,6 +40,11 @@ OrderMqttHandler* IncomingOrders::handler() const
     return ServiceRegistry::instance().find<OrderMqttHandler>();
 }
 
+QUrl IncomingOrders::relayCard() const
+{
+    return m_watchedRelay ? m_watchedRelay->card() : QUrl();
+}
+
 IncomingRelaySource* IncomingOrders::relay() const
 {
     return ServiceRegistry::instance().find<IncomingRelaySource>();

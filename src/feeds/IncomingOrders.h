@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -30,6 +31,8 @@ class IncomingOrders : public QObject {
     // The relayed orders, listed above the feed's cards (arrival order).
     Q_PROPERTY(QVariantList relayOrders READ relayOrders NOTIFY cardsChanged)
     Q_PROPERTY(QVariantList feedCards READ feedCards NOTIFY cardsChanged)
+    // The relay's card of a relayed order; empty: the panel's own.
+    Q_PROPERTY(QUrl relayCard READ relayCard NOTIFY cardsChanged)
     // Both in list order, one row each; an arrival or a leaving changes
     // only its own row.
     Q_PROPERTY(IncomingOrdersModel* entries READ entries CONSTANT)
@@ -45,6 +48,7 @@ public:
     QString waitingText() const;
     QVariantList relayOrders() const { return m_relayOrders; }
     QVariantList feedCards() const { return m_feedCards; }
+    QUrl relayCard() const;
     IncomingOrdersModel* entries() const { return m_entries; }
     QVariantList busyIds() const { return m_busy; }
     QVariantList expandedIds() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QUrl>
 #include <QVariantList>
 
 // The relayed orders of other brands as the incoming-orders panel lists them
@@ -16,6 +17,9 @@ public:
     virtual void stopAlert() = 0;
     // Rings again only while a relayed order still waits for acceptance.
     virtual void resumeAlert() = 0;
+    // The relay's own card for one order, made with the order's map as
+    // "order"; empty: the panel's plain card.
+    virtual QUrl card() const { return {}; }
 signals:
     void changed();
 };

@@ -27,6 +27,13 @@
 #include "UserListController.h"
 #include "TillOpeningState.h"
 #include "DeliveryOrdersController.h"
+#include "CloudKitchenOrderDetailController.h"
+#include "CloudKitchenOrderPage.h"
+#include "CloudKitchenOrders.h"
+#include "OrdersRelayTab.h"
+#include "OutletRelayController.h"
+#include "OutletRelayStore.h"
+#include "OutletRelayWiring.h"
 #include "ItemReportController.h"
 #include "CounterSalesReportController.h"
 #include "LocationStockReportController.h"
@@ -102,7 +109,7 @@ private slots:
     void tableHasItsRoutesInOrder()
     {
         const QStringList expected { "/splash", "/home", "/menu", "/items", "/cart", "/login",
-            "/orders", "/delivery-orders", "/order-details", "/return-success", "/orderSuccess", "/banner-settings",
+            "/orders", "/delivery-orders", "/cloud-kitchen-order", "/order-details", "/return-success", "/orderSuccess", "/banner-settings",
             "/settings", "/reports", "/item-reports", "/tables-list", "/about-application",
             "/printer-settings", "/payment-settings", "/branch-information", "/language",
             "/dashboard", "/support", "/payment", "/device-information", "/customers",
@@ -268,6 +275,49 @@ private slots:
         navigator->replaceAll(QStringLiteral("/orders"));
         QTRY_COMPARE(screens().size(), 1);
         QCOMPARE(registry.find<DeliveryOrdersController>(), controller);
+    }
+
+    // A paired terminal opens a relayed order's page from the relay's cards;
+    // two pages on one order each own their controller, so closing the top
+    // one leaves the one below loaded.
+    void cloudKitchenOrderPagesOwnTheirControllers()
+    {
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        DemoOutlet::seed(fake);
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        OutletRelayController* relay = outletRelayController();
+        QCOMPARE(QCoro::waitFor(relay->pair(QStringLiteral("DEMO-KITCHEN"), QStringLiteral("POS 1"))), std::optional<QString>());
+        auto* tab = ServiceRegistry::instance().find<OrdersRelayTab>();
+        QVERIFY(tab && tab->paired());
+        QCOMPARE(tab->pendingCount(), 1);
+        navigator->replaceAll(QStringLiteral("/orders"));
+        QTRY_COMPARE(screens().size(), 1);
+        CloudKitchenOrders cards(relay, nullptr);
+        cards.open(902);
+        cards.open(902);
+        QTRY_COMPARE(screens().size(), 3);
+        const auto pageOf = [this](int at) {
+            auto* page = qvariant_cast<CloudKitchenOrderPage*>(screens().at(at)->property("page"));
+            return QPointer<CloudKitchenOrderDetailController>(page ? page->controller() : nullptr);
+        };
+        const QPointer<CloudKitchenOrderDetailController> below = pageOf(1);
+        const QPointer<CloudKitchenOrderDetailController> top = pageOf(2);
+        QVERIFY(below && top && below != top);
+        QTRY_VERIFY(below->hasDetail() && top->hasDetail());
+        harness->settle();
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screens/delivery");
+        QDir().mkpath(dir);
+        harness->grab().save(dir + QStringLiteral("/app_cloud_kitchen_order.png"));
+        navigator->pop();
+        QTRY_COMPARE(screens().size(), 2);
+        QTRY_VERIFY(!top);
+        QVERIFY(below && below->hasDetail());
+        QCOMPARE(below->detail()->orderSerialNo(), QStringLiteral("TT-902"));
+        navigator->replaceAll(QStringLiteral("/orders"));
+        QTRY_COMPARE(screens().size(), 1);
+        QTRY_VERIFY(!below);
+        OutletRelayStore::forgetMemoryTokenForTests();
     }
 
     // "Item Report" opens the items report over the demo outlet: its

@@ -8,8 +8,9 @@ class FakeBackOffice;
 
 // The demo outlet's cloud-kitchen relay: pairing code "DEMO-KITCHEN" pairs
 // the terminal with two brands (branch 1 itself and "Tandoor Tales", 2);
-// three orders of brand 2, one waiting, served only to the paired token;
-// accept and reject.
+// three delivery orders of brand 2, one waiting, served only to the paired
+// token; their details, accept and reject; the accepted one books its
+// courier (rates by air and surface, no hyperlocal rider) and has a label.
 namespace DemoOutletRelay {
 inline constexpr auto kPairingCode = "DEMO-KITCHEN";
 inline constexpr qint64 kOtherBrand = 2;

@@ -147,12 +147,22 @@ Item {
                     required property var card
                     width: ListView.view.width
                     Repeater {
-                        model: entry.relay !== undefined ? [entry.relay] : []
+                        model: entry.relay !== undefined && IncomingOrders.relayCard.toString() === "" ? [entry.relay] : []
                         delegate: RelayedOrderCard {
                             id: relayCard
                             required property var modelData
                             width: entry.width
                             order: relayCard.modelData
+                        }
+                    }
+                    // The relay's own card, with its actions.
+                    Repeater {
+                        model: entry.relay !== undefined && IncomingOrders.relayCard.toString() !== "" ? [entry.relay] : []
+                        delegate: Loader {
+                            id: relayLoader
+                            required property var modelData
+                            width: entry.width
+                            Component.onCompleted: relayLoader.setSource(IncomingOrders.relayCard, { "order": relayLoader.modelData })
                         }
                     }
                     Repeater {

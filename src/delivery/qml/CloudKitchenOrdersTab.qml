@@ -1,0 +1,169 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Brelvo.Shell
+import Brelvo.Delivery
+
+// The orders screen's "Cloud Kitchen Orders" tab: every relayed order with
+// its badges and actions, the waiting count, the ring's silence button.
+Rectangle {
+    id: tab
+    property CloudKitchenOrders relay: CloudKitchenOrders {}
+    readonly property color orange: "#FF6F00"
+
+    objectName: "cloudKitchenOrdersTab"
+    color: TC.page
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            color: TC.card
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: TC.border
+            }
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 8
+                spacing: 10
+                Label {
+                    objectName: "relayCount"
+                    text: tab.relay.countText
+                    color: TC.text2
+                    font.pixelSize: 14
+                }
+                Rectangle {
+                    objectName: "relayWaiting"
+                    property string text: tab.relay.waitingText
+                    visible: text !== ""
+                    implicitWidth: waitingLabel.implicitWidth + 16
+                    implicitHeight: 22
+                    radius: 11
+                    color: Qt.rgba(0.69, 0, 0.125, 0.12)
+                    Label {
+                        id: waitingLabel
+                        anchors.centerIn: parent
+                        text: parent.text
+                        color: "#B00020"
+                        font.bold: true
+                        font.pixelSize: 12
+                    }
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "relaySilence"
+                    visible: tab.relay.isAlerting
+                    text: "\uD83D\uDD15  Silence"
+                    flat: true
+                    Material.foreground: tab.orange
+                    onClicked: tab.relay.stopAlert()
+                }
+                ToolButton {
+                    objectName: "relayRefresh"
+                    text: "\u21BB"
+                    font.pixelSize: 20
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Refresh"
+                    onClicked: tab.relay.reconcile()
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Column {
+                objectName: "relayEmpty"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 460)
+                visible: tab.relay.orders.length === 0
+                spacing: 12
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 76
+                    height: 76
+                    radius: 38
+                    color: Qt.rgba(1, 0.435, 0, 0.12)
+                    Label {
+                        anchors.centerIn: parent
+                        text: "\uD83C\uDF73"
+                        color: tab.orange
+                        font.pixelSize: 34
+                    }
+                }
+                Label {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "No Cloud Kitchen orders"
+                    color: TC.text1
+                    font.pixelSize: 18
+                    font.bold: true
+                }
+                Label {
+                    objectName: "relayEmptyText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: tab.relay.emptyText
+                    color: TC.text2
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            ListView {
+                id: list
+                objectName: "relayOrderList"
+                anchors.fill: parent
+                anchors.margins: 12
+                visible: tab.relay.orders.length > 0
+                clip: true
+                spacing: 10
+                model: tab.relay.orders
+                ScrollBar.vertical: ScrollBar {}
+                onDragEnded: {
+                    if (list.contentY < list.originY - 64)
+                        tab.relay.reconcile()
+                }
+                header: Item {
+                    width: list.width
+                    height: tab.relay.refreshing ? 44 : 0
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        visible: tab.relay.refreshing
+                        running: visible
+                        implicitWidth: 32
+                        implicitHeight: 32
+                        Material.accent: tab.orange
+                    }
+                }
+                delegate: CloudKitchenOrderCard {
+                    id: orderCard
+                    required property var modelData
+                    width: ListView.view.width
+                    order: orderCard.modelData
+                    onOpenRequested: tab.relay.open(orderCard.modelData.id)
+                    onAcceptRequested: tab.relay.accept(orderCard.modelData.id)
+                    onRejectRequested: rejectDialog.ask(orderCard.modelData.id)
+                    onPrintRequested: tab.relay.print(orderCard.modelData.id)
+                }
+            }
+        }
+    }
+
+    RelayRejectDialog {
+        id: rejectDialog
+        onReasonGiven: (orderId, reason) => tab.relay.reject(orderId, reason)
+    }
+}
