@@ -195,7 +195,7 @@ private slots:
         f->relay->on("GET", "/order-relay/orders/5", f->detail(detailPageOrder()));
         f->relay->on("GET", "/order-relay/orders/6", FakeResponse { .held = true });
         auto* waiting = detailPageController(6, "6#1");
-        QCOMPARE(QCoro::waitFor(waiting->printBill()), std::optional<PrintJobResult>());
+        QVERIFY(!QCoro::waitFor(waiting->printBill()));
         QCOMPARE(waiting->error(), QString());
 
         auto* c = detailPageController(5, "5#1");
@@ -311,8 +311,9 @@ private slots:
     {
         f->startRelay();
         f->relay->on("GET", "/order-relay/orders/5", f->detail(detailPageOrder()));
-        f->relay->on("GET", "/order-relay/orders/5/shipping-label",
-            FakeResponse { .body = R"({"status":true,"label_url":"https://labels.example/5.pdf"})", .held = true });
+        FakeResponse label = FakeResponse::json({ { "status", true }, { "label_url", "https://labels.example/5.pdf" } });
+        label.held = true;
+        f->relay->on("GET", "/order-relay/orders/5/shipping-label", label);
         auto* c = detailPageController(5, "5#1");
         auto page = std::make_unique<CloudKitchenOrderPage>(c, f->opener());
         QTRY_VERIFY(c->hasDetail());

@@ -116,7 +116,8 @@ private slots:
     // actions by status.
     void ordersTab()
     {
-        auto* relay = f->startRelay();
+        // The followed brand has no name: its orders without one read "Brand 12".
+        auto* relay = f->startRelay({}, { { 12, QString(), {} } });
         QmlScreenHarness harness;
         QVERIFY(harness.load(kCloudKitchenTab, {}, QSize(1100, 700)));
         harness.settle();
@@ -176,13 +177,14 @@ private slots:
         QVERIFY(!screensIn(harness, "relayOrderCard_2", "relayBusy"));
         QVERIFY(screensIn(harness, "relayOrderCard_2", "relayPrint"));
         harness.grabAndKeep(QStringLiteral("cloud-kitchen-tab-busy"));
+        QTRY_COMPARE(f->relay->requestsTo("/order-relay/orders/1/accept").size(), 1);
         f->relay->releaseHeld();
         QTRY_VERIFY(screensIn(harness, "relayOrderCard_1", "relayAccept"));
 
         // Reject asks for the reason; a preset fills it.
         f->relay->on("POST", "/order-relay/orders/1/reject", f->detail(screensTabOrders().at(0).toObject()));
         screensClick(harness, screensIn(harness, "relayOrderCard_1", "relayReject"));
-        QTRY_VERIFY(screensShown(harness, "relayRejectDialog"));
+        QTRY_VERIFY(screensShown(harness, "rejectReasonField"));
         harness.settle(300);
         screensClick(harness, harness.findInWindow("rejectPreset_Brand closed"));
         screensClick(harness, harness.findInWindow("rejectPreset_Other"));
@@ -192,6 +194,8 @@ private slots:
         QCOMPARE(f->relay->requestsTo("/order-relay/orders/1/reject").first().json().value("reason").toString(),
             QStringLiteral("Brand closed"));
 
+        QTRY_VERIFY(!screensShown(harness, "rejectReasonField"));
+        harness.settle(400);
         screensClick(harness, screensIn(harness, "relayOrderCard_4", "relayBrand"));
         QCOMPARE(openedPages, QList<qint64> { 4 });
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
@@ -236,6 +240,7 @@ private slots:
         QVERIFY(!screensIn(harness, "relayCard_7", "relayCardAccept")->isEnabled());
         QVERIFY(!screensIn(harness, "relayCard_7", "relayCardReject")->isEnabled());
         harness.grabAndKeep(QStringLiteral("cloud-kitchen-panel-busy"));
+        QTRY_COMPARE(f->relay->requestsTo("/order-relay/orders/7/accept").size(), 1);
         f->relay->releaseHeld();
         QTRY_VERIFY(!relay->busyIds().contains(7));
         harness.settle();
@@ -350,14 +355,14 @@ private slots:
         harness.grabAndKeep(QStringLiteral("cloud-kitchen-booking"));
 
         screensClick(harness, harness.findInWindow("speedCard_normal/air"));
-        QTRY_VERIFY(screensShown(harness, "speedQuestion"));
+        QTRY_VERIFY(screensShown(harness, "speedQuestionText"));
         harness.settle(300);
         QCOMPARE(screensText(harness, "speedQuestionText"),
             QStringLiteral("The customer chose Surface and paid ₹40.00 for delivery. Air costs the customer ₹55.00. "
                            "Collect ₹15.00 more from the customer.\n\nConfirm that the customer agrees, then book."));
         harness.grabAndKeep(QStringLiteral("cloud-kitchen-booking-question"));
         screensClick(harness, harness.findInWindow("speedGoBack"));
-        QTRY_VERIFY(!screensShown(harness, "speedQuestion"));
+        QTRY_VERIFY(!screensShown(harness, "speedQuestionText"));
         QVERIFY(f->relay->requestsTo("/order-relay/orders/5/delivery/book").isEmpty());
 
         screensClick(harness, harness.findInWindow("speedCard_normal/surface"));
@@ -366,13 +371,13 @@ private slots:
         QVERIFY(!harness.findInWindow("bookClose")->isEnabled());
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(10, 10));
         harness.settle(300);
-        QVERIFY(screensShown(harness, "bookDeliveryDialog"));
+        QVERIFY(screensShown(harness, "bookTitle"));
         harness.grabAndKeep(QStringLiteral("cloud-kitchen-booking-busy"));
 
         const int loads = int(f->relay->requestsTo("/order-relay/orders/5").size());
         const int refreshes = int(f->relay->requestsTo("/order-relay/orders").size());
         f->relay->releaseHeld();
-        QTRY_VERIFY(!screensShown(harness, "bookDeliveryDialog"));
+        QTRY_VERIFY(!screensShown(harness, "bookTitle"));
         QCOMPARE(f->snackMessage(), QStringLiteral("Delivery booked for #A12"));
         QTRY_COMPARE(f->relay->requestsTo("/order-relay/orders/5").size(), loads + 1);
         QTRY_COMPARE(f->relay->requestsTo("/order-relay/orders").size(), refreshes + 1);

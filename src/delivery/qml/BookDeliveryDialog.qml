@@ -136,7 +136,8 @@ Popup {
         question.open()
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 0
         RowLayout {
             Layout.fillWidth: true
@@ -348,10 +349,18 @@ Popup {
                 onClicked: question.close()
             }
             Button {
+                id: confirmButton
                 objectName: "speedConfirm"
                 text: "Confirm & Book"
                 flat: true
-                Material.foreground: dialog.deepOrange
+                // The label as written: a plain button would take "&" for a shortcut.
+                contentItem: Label {
+                    text: confirmButton.text
+                    color: dialog.deepOrange
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: {
                     question.close()
                     if (dialog.opened && dialog.booking)

@@ -94,7 +94,7 @@ Rectangle {
                 }
                 ShipmentChip {
                     visible: card.order.hasShipment
-                    width: Math.min(implicitWidth, 260)
+                    maxTextWidth: 240
                     courierName: card.order.shipmentCourier
                     awbCode: card.order.shipmentAwb
                 }

@@ -70,12 +70,16 @@ Rectangle {
                     onClicked: tab.relay.stopAlert()
                 }
                 ToolButton {
+                    id: refreshButton
                     objectName: "relayRefresh"
                     text: "\u21BB"
                     font.pixelSize: 20
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Refresh"
                     onClicked: tab.relay.reconcile()
+                    ToolTip {
+                        objectName: "relayRefreshTip"
+                        visible: refreshButton.hovered
+                        text: "Refresh"
+                    }
                 }
             }
         }
@@ -122,6 +126,20 @@ Rectangle {
                 }
             }
 
+            // The refresh a pull or the Refresh button started.
+            BusyIndicator {
+                objectName: "relayRefreshing"
+                anchors.top: parent.top
+                anchors.topMargin: 8
+                anchors.horizontalCenter: parent.horizontalCenter
+                z: 1
+                visible: tab.relay.refreshing
+                running: visible
+                implicitWidth: 32
+                implicitHeight: 32
+                Material.accent: tab.orange
+            }
+
             ListView {
                 id: list
                 objectName: "relayOrderList"
@@ -135,18 +153,6 @@ Rectangle {
                 onDragEnded: {
                     if (list.contentY < list.originY - 64)
                         tab.relay.reconcile()
-                }
-                header: Item {
-                    width: list.width
-                    height: tab.relay.refreshing ? 44 : 0
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        visible: tab.relay.refreshing
-                        running: visible
-                        implicitWidth: 32
-                        implicitHeight: 32
-                        Material.accent: tab.orange
-                    }
                 }
                 delegate: CloudKitchenOrderCard {
                     id: orderCard

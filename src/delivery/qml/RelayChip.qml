@@ -11,6 +11,8 @@ Rectangle {
     property color ink: chip.tint
     property color fill: Qt.rgba(chip.tint.r, chip.tint.g, chip.tint.b, 0.12)
     property color edge: chip.tint
+    // Longer texts end in an ellipsis.
+    property real maxTextWidth: 10000
 
     visible: chip.text !== ""
     implicitWidth: chip.visible ? row.implicitWidth + 14 : 0
@@ -23,17 +25,15 @@ Rectangle {
     Row {
         id: row
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, chip.width - 14)
         spacing: 4
         Label {
-            id: icon
             text: chip.glyph
             color: chip.ink
             font.pixelSize: 11
         }
         Label {
             objectName: "chipLabel"
-            width: Math.min(implicitWidth, row.width - icon.width - row.spacing)
+            width: Math.min(implicitWidth, chip.maxTextWidth)
             text: chip.text
             color: chip.ink
             font.pixelSize: 11

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 
 // The relayed order page's reason for a rejection; only a reason that is
 // not blank is handed back.

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Brelvo.Shell
 
 // Why a relayed order is rejected: a preset fills the reason, "Other" leaves
 // it to be typed; only a reason that is not blank is handed back.
