@@ -105,7 +105,9 @@ Popup {
     }
 
     component CourierButton: Button {
+
         id: courier
+        font.capitalization: Font.MixedCase
         property var option: ({})
         property color accent: "#1565C0"
         property RelayBookingController booking: null
@@ -158,6 +160,7 @@ Popup {
                 elide: Text.ElideRight
             }
             ToolButton {
+                font.capitalization: Font.MixedCase
                 objectName: "bookClose"
                 text: "\u2715"
                 enabled: !dialog.busy
@@ -207,6 +210,7 @@ Popup {
                     wrapMode: Text.Wrap
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     objectName: "bookRetry"
                     visible: dialog.booking !== null && !dialog.booking.loading && dialog.booking.loadError !== ""
                     text: "Retry"
@@ -281,6 +285,7 @@ Popup {
                 }
                 Button {
                     id: autoBook
+                    font.capitalization: Font.MixedCase
                     objectName: "bookAuto"
                     visible: dialog.booking !== null && dialog.booking.hasRates && !dialog.booking.anyCourier
                     enabled: !dialog.busy
@@ -343,6 +348,7 @@ Popup {
         }
         footer: DialogButtonBox {
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "speedGoBack"
                 text: "Go back"
                 flat: true
@@ -350,6 +356,7 @@ Popup {
             }
             Button {
                 id: confirmButton
+                font.capitalization: Font.MixedCase
                 objectName: "speedConfirm"
                 text: "Confirm & Book"
                 flat: true

@@ -125,6 +125,7 @@ Rectangle {
             Material.accent: card.orange
         }
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "relayReject"
             visible: card.order.action === "decide"
             text: "Reject"
@@ -140,6 +141,7 @@ Rectangle {
         }
         Button {
             id: acceptButton
+            font.capitalization: Font.MixedCase
             objectName: "relayAccept"
             visible: card.order.action === "decide"
             text: "\u2714  Accept & print"
@@ -159,6 +161,7 @@ Rectangle {
             }
         }
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "relayPrint"
             visible: card.order.action === "print"
             text: "\uD83D\uDDA8  Print"

@@ -62,6 +62,7 @@ Rectangle {
                     Layout.fillWidth: true
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     objectName: "relaySilence"
                     visible: tab.relay.isAlerting
                     text: "\uD83D\uDD15  Silence"
@@ -71,6 +72,7 @@ Rectangle {
                 }
                 ToolButton {
                     id: refreshButton
+                    font.capitalization: Font.MixedCase
                     objectName: "relayRefresh"
                     text: "\u21BB"
                     font.pixelSize: 20

@@ -139,6 +139,7 @@ Rectangle {
             spacing: 10
 
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "relayCardReject"
                 visible: card.order.waitsForAccept
                 enabled: !card.busy
@@ -158,6 +159,7 @@ Rectangle {
             }
             Button {
                 id: acceptButton
+                font.capitalization: Font.MixedCase
                 objectName: "relayCardAccept"
                 visible: card.order.waitsForAccept
                 enabled: !card.busy
@@ -190,6 +192,7 @@ Rectangle {
             }
             Button {
                 id: gotIt
+                font.capitalization: Font.MixedCase
                 objectName: "relayCardGotIt"
                 visible: !card.order.waitsForAccept
                 text: "\u2713  Got it"

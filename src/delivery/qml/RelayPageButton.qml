@@ -7,6 +7,7 @@ import Brelvo.Shell
 // with it and white text.
 Button {
     id: control
+    font.capitalization: Font.MixedCase
     property color accent: TC.text1
     property bool filled: false
 

@@ -30,12 +30,14 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "pageRejectCancel"
             text: "Cancel"
             flat: true
             onClicked: dialog.close()
         }
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "pageRejectConfirm"
             text: "Reject"
             flat: true

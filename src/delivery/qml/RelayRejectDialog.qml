@@ -37,6 +37,7 @@ Dialog {
                 model: ["Item unavailable", "Kitchen too busy", "Brand closed", "Other"]
                 delegate: Button {
                     id: preset
+                    font.capitalization: Font.MixedCase
                     required property string modelData
                     objectName: "rejectPreset_" + preset.modelData
                     checkable: true
@@ -61,12 +62,14 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "rejectCancel"
             text: "Cancel"
             flat: true
             onClicked: dialog.close()
         }
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "rejectConfirm"
             text: "Reject order"
             flat: true
