@@ -7,6 +7,7 @@
 #include "CloudKitchenOrderPage.h"
 #include "CloudKitchenOrders.h"
 #include "IncomingOrders.h"
+#include "IncomingRelaySource.h"
 #include "QmlScreenHarness.h"
 
 #include <QQuickItem>
@@ -50,6 +51,31 @@ QQuickItem* screensIn(QmlScreenHarness& harness, const QString& within, const QS
     }
     return nullptr;
 }
+
+// The relay's orders as the terminal hands them to the incoming-orders
+// panel, with the relay's own card.
+class ScreensPanelRelay : public IncomingRelaySource {
+public:
+    explicit ScreensPanelRelay(OutletRelayController* relay)
+        : m_relay(relay)
+    {
+        connect(relay, &OutletRelayController::ordersChanged, this, &IncomingRelaySource::changed);
+    }
+    QVariantList pendingOrders() const override
+    {
+        QVariantList orders;
+        for (const RelayOrder& order : m_relay->pendingOrders())
+            orders << CloudKitchenOrders::panelCard(order);
+        return orders;
+    }
+    int pendingCount() const override { return m_relay->pendingCount(); }
+    void stopAlert() override { m_relay->stopAlert(); }
+    void resumeAlert() override { m_relay->resumeAlert(); }
+    QUrl card() const override { return QUrl(QStringLiteral("qrc:/Brelvo/Delivery/qml/CloudKitchenPanelCard.qml")); }
+
+private:
+    OutletRelayController* m_relay;
+};
 
 QJsonArray screensTabOrders()
 {
@@ -249,6 +275,28 @@ private slots:
         // The body: seen, the panel closes, the page opens; still waiting.
         IncomingOrders::instance().showAggregatorOrdersPanel();
         QVERIFY(IncomingOrders::instance().isOpen());
+        screensClick(harness, screensIn(harness, "relayCard_7", "relayCardBody"));
+        QVERIFY(!IncomingOrders::instance().isOpen());
+        QCOMPARE(openedPages, QList<qint64> { 7 });
+        QCOMPARE(relay->pendingCount(), 1);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // In the incoming-orders panel the relay's card comes with its actions;
+    // its body closes the panel and opens the page.
+    void panelCardInPanel()
+    {
+        auto* relay = f->startRelay({ CloudKitchenFixture::order(7, 1, true, { { "source_text", "Website" }, { "order_type", 5 },
+                                          { "items_count", 1 }, { "branch_name", "Wok Co" } }) });
+        ServiceRegistry::instance().put<IncomingRelaySource>(new ScreensPanelRelay(relay));
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline("import QtQuick\nimport Brelvo.Feeds\nIncomingOrdersLayer {}", {}, QSize(1100, 760)));
+        IncomingOrders::instance().showAggregatorOrdersPanel();
+        harness.settle(400);
+        QTRY_VERIFY(screensIn(harness, "relayCard_7", "relayCardAccept"));
+        QCOMPARE(screensIn(harness, "relayCard_7", "relayCardDetail")->property("text").toString(),
+            QStringLiteral("Website  ·  Delivery"));
+        harness.grabAndKeep(QStringLiteral("cloud-kitchen-panel-in-panel"));
         screensClick(harness, screensIn(harness, "relayCard_7", "relayCardBody"));
         QVERIFY(!IncomingOrders::instance().isOpen());
         QCOMPARE(openedPages, QList<qint64> { 7 });
