@@ -31,6 +31,7 @@ Rectangle {
                 ToolButton {
                     objectName: "detailBack"
                     text: "\u2190"
+                    Material.foreground: TC.text1
                     font.pixelSize: 20
                     onClicked: {
                         if (screen.navigator)
