@@ -190,6 +190,14 @@ private slots:
         QVERIFY(!screensIn(harness, "relayOrderCard_4", "orderStatusChip"));
         harness.grabAndKeep(QStringLiteral("cloud-kitchen-tab-full"));
 
+        // "Print" prints again each time: without a printer each press
+        // reports it.
+        for (int press = 0; press < 2; ++press) {
+            AppSnackbar::instance().reset();
+            screensClick(harness, screensIn(harness, "relayOrderCard_2", "relayPrint"));
+            QTRY_COMPARE(f->snackTitle(), QStringLiteral("Order accepted — print problem"));
+        }
+
         screensClick(harness, harness.findInWindow("relaySilence"));
         QTRY_VERIFY(!relay->isAlerting());
         harness.settle();
