@@ -12,6 +12,7 @@
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
 
+#include <QPointer>
 #include <QColor>
 #include <QDebug>
 #include <QJsonDocument>
@@ -207,7 +208,10 @@ void OutletRelayController::_handlePayload(qint64 brandId, const QString& text)
 
 QCoro::Task<> OutletRelayController::confirmUpdate(qint64 orderId, qint64 status)
 {
+    QPointer<OutletRelayController> self(this);
     const auto detail = co_await api.fetchOrderDetail(orderId);
+    if (!self)
+        co_return;
     if (!detail.success || !detail.data || detail.data->id() != orderId || detail.data->status() != status) {
         qDebug().noquote() << QStringLiteral("[CloudKitchen] update of #") + QString::number(orderId)
                 + QStringLiteral(" not confirmed by the relay; ignored");
@@ -349,7 +353,11 @@ QCoro::Task<> OutletRelayController::reconcile()
 {
     if (!m_paired)
         co_return;
+    // The controller may go (sign-out, a route's end) while the relay answers.
+    QPointer<OutletRelayController> self(this);
     const auto fetched = co_await api.fetchOrders();
+    if (!self)
+        co_return;
     if (!fetched.success || !fetched.data)
         co_return;
     QList<RelayOrder> fresh;
@@ -375,11 +383,14 @@ QCoro::Task<std::optional<QString>> OutletRelayController::act(qint64 orderId, b
 {
     m_busy.insert(orderId);
     emit busyChanged();
+    QPointer<OutletRelayController> self(this);
     RelayResult<RelayOrderDetail> result;
     if (accept)
         result = co_await api.acceptOrder(orderId);
     else
         result = co_await api.rejectOrder(orderId, reason);
+    if (!self)
+        co_return std::nullopt;
     if (!result.success) {
         const QString message = result.message.isEmpty() ? QStringLiteral("Please try again") : result.message;
         snack(accept ? QStringLiteral("Could not accept") : QStringLiteral("Could not reject"), message);
@@ -389,6 +400,8 @@ QCoro::Task<std::optional<QString>> OutletRelayController::act(qint64 orderId, b
     }
     _updateStatus(orderId, accept ? kRelayAccepted : kRelayRejected);
     co_await reconcile();
+    if (!self)
+        co_return std::nullopt;
     if (pendingCount() == 0)
         stopAlert();
     if (accept) {

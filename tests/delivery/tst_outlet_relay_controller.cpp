@@ -293,6 +293,23 @@ private slots:
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Could not reject"));
     }
 
+    // Signing out while the relay holds its answers: nothing touches the
+    // controller that went.
+    void controllerGoneWhileTheRelayAnswers()
+    {
+        startPaired();
+        FakeResponse accepted = FakeResponse::json({ { "status", true }, { "data", QJsonObject { { "id", 5 }, { "status", 4 } } } });
+        accepted.held = true;
+        relay->on("POST", QStringLiteral("/order-relay/orders/{id}/accept"), accepted);
+        auto accepting = c->acceptOrder(5);
+        auto reconciling = c->reconcile();
+        QTRY_COMPARE(relay->requestsTo(QStringLiteral("/order-relay/orders/5/accept")).size(), 1);
+        c.reset();
+        relay->releaseHeld();
+        QTRY_VERIFY(accepting.isReady());
+        QTRY_VERIFY(reconciling.isReady());
+    }
+
     void acceptPrintsOnce()
     {
         PrintingRig printing;
