@@ -16,6 +16,7 @@
 #include "OrdersController.h"
 #include "CheckoutWiring.h"
 #include "LocalOrderService.h"
+#include "OrderApprovalController.h"
 #include "OrderDetails.h"
 #include "PaymentController.h"
 #include "PrinterProvider.h"
@@ -37,20 +38,9 @@ class TerminalCancelApproval : public OrderCancelApproval {
 public:
     std::optional<bool> requiresApproval(const QJsonObject& json) override
     {
-        const std::optional<OrderDetails> details = OrderDetails::fromJson(json);
-        if (!details)
-            return std::nullopt;
-        auto* auth = registry().find<AuthController>();
-        if (!auth || !auth->isLoggedIn() || auth->hasPermission(QStringLiteral("cancel-order")))
-            return false;
-        for (const auto& item : details->orderItems) {
-            if (item.kotNo && !item.kotNo->isEmpty() && item.kitchenStatus.value_or(0) > 0)
-                return true;
-        }
-        if (details->paymentStatus.value_or(0) == 5)
-            return true;
-        const qint64 status = details->status.value_or(0);
-        return status >= 2 && status != 34;
+        // Without the approval controller a manager must still approve.
+        auto* approvals = registry().find<OrderApprovalController>();
+        return approvals ? approvals->requiresApproval(json) : true;
     }
     QCoro::Task<bool> requestCancellation(QJsonObject json) override
     {

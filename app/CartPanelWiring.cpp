@@ -28,6 +28,7 @@
 #include "PrinterManager.h"
 #include "PrinterProvider.h"
 #include "PullWiring.h"
+#include "TerminalOtpApprovals.h"
 #include "ReceiptRules.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
@@ -80,11 +81,11 @@ DeliveryCustomers& deliveryCustomers()
     return *registry().find<DeliveryCustomers>();
 }
 
-// The back office's approval endpoints, shared by the discount and the
-// order and line approvals.
-BackOfficeOtpApprovals& otpApprovals()
+// The terminal's approval controller and code dialog, shared by the
+// discount and the order and line approvals.
+TerminalOtpApprovals& otpApprovals()
 {
-    static BackOfficeOtpApprovals approvals([] { return registry().find<ApiService>(); });
+    static TerminalOtpApprovals approvals;
     return approvals;
 }
 

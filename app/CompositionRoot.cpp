@@ -29,6 +29,7 @@
 #include "NetworkConnectivityService.h"
 #include "OffersController.h"
 #include "OffersForCart.h"
+#include "OrderApprovalController.h"
 #include "OrdersController.h"
 #include "PendingAddressQueue.h"
 #include "PendingCustomerUpdateQueue.h"
@@ -331,7 +332,8 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "OrdersController", plain<OrdersController>() },
         { "PreOrderController", [](Preferences&) { registerPreOrders(); } },
         { "CustomersController", [](Preferences&) { CustomersWiring::registerCustomers(); } },
-        { "OrderApprovalController", {} },
+        { "OrderApprovalController",
+            [](Preferences&) { registry().put<OrderApprovalController>(new OrderApprovalController); } },
         { "OffersController",
             [](Preferences&) {
                 registry().put(new OffersController(registry().find<ApiService>()),

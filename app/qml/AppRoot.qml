@@ -131,6 +131,10 @@ Item {
             flow: ApprovalHost.flow
         }
     }
+    // The manager's code for an approval, over the reason dialog.
+    ApprovalCodeLayer {
+        anchors.fill: parent
+    }
     FloorSheetLayer {
         anchors.fill: parent
     }

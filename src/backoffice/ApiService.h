@@ -160,7 +160,8 @@ public:
     QCoro::Task<ApiResponse> checkQrCodeStatus(QString qrId) const;
 
     // --- approvals: the answer object as the back office sent it, whatever
-    // the status; {"success": false, "message"} when there is none ---
+    // the status; {"success": false, "message"} when there is none; with an
+    // "errors" object also "errors_order", its keys in the order sent ---
     QCoro::Task<QVariantMap> requestDiscountApproval(QVariantMap payload) const;
     QCoro::Task<QVariantMap> requestOpenItemApproval(QVariantMap payload) const;
     QCoro::Task<QVariantMap> requestCancellationApproval(QVariantMap payload) const;

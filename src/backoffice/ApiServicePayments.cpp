@@ -6,6 +6,7 @@
 #include "OrderCalls.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 using namespace OrderCalls;
 
@@ -79,14 +80,36 @@ QVariantMap approvalAnswer(const HttpAnswer& answer, const QString& name)
         return { { QStringLiteral("success"), false },
             { QStringLiteral("message"), ApiService::_getUserFriendlyErrorMessage(d.error) } };
     }
-    return d.object->toVariantMap();
+    QVariantMap map = d.object->toVariantMap();
+    // A JSON object forgets the order of its keys; the field errors are shown
+    // in the order the back office gave them.
+    const QJsonValue errors = d.object->value(QLatin1String("errors"));
+    if (errors.isObject()) {
+        const QString body = QString::fromUtf8(answer.body);
+        const qsizetype from = body.indexOf(QRegularExpression(QStringLiteral("\"errors\"\\s*:")));
+        QList<QPair<qsizetype, QString>> found;
+        for (const QString& key : errors.toObject().keys()) {
+            const QRegularExpression member(
+                QLatin1Char('"') + QRegularExpression::escape(key) + QStringLiteral("\"\\s*:"));
+            found.append({ body.indexOf(member, qMax<qsizetype>(from, 0)), key });
+        }
+        std::sort(found.begin(), found.end());
+        QStringList order;
+        for (const auto& entry : found)
+            order << entry.second;
+        map.insert(QStringLiteral("errors_order"), order);
+    }
+    return map;
 }
 
 QCoro::Task<QVariantMap> approvalCall(const ApiService& api, QString name, QString path,
-    QJsonObject body, std::optional<QString> logLine)
+    QJsonObject body, std::optional<QString> logLine, QStringList keyOrder = {}, QStringList itemKeyOrder = {})
 {
     ApiRequest r = request("POST", std::move(path), std::move(body));
     r.tag = name;
+    // The back office reads these bodies in the order its own clients send them.
+    r.bodyKeyOrder = std::move(keyOrder);
+    r.listItemKeyOrder = std::move(itemKeyOrder);
     const HttpAnswer answer = co_await api.send(std::move(r));
     if (logLine && !answer.failed())
         qInfo().noquote() << kTag + name + QStringLiteral(": ") + *logLine
@@ -165,7 +188,11 @@ QCoro::Task<QVariantMap> ApiService::requestDiscountApproval(QVariantMap payload
 {
     const QJsonObject body = QJsonObject::fromVariantMap(payload);
     auto task = approvalCall(*this, QStringLiteral("requestDiscountApproval"),
-        QStringLiteral("/waiter/orders/request-discount-approval"), body, compact(body));
+        QStringLiteral("/waiter/orders/request-discount-approval"), body, compact(body),
+        { QStringLiteral("branch_id"), QStringLiteral("discount_type"), QStringLiteral("discount_value"),
+            QStringLiteral("discount_amount"), QStringLiteral("device_id"), QStringLiteral("cart_items"),
+            QStringLiteral("subtotal") },
+        { QStringLiteral("name"), QStringLiteral("quantity"), QStringLiteral("price") });
     co_return co_await std::move(task);
 }
 
@@ -173,7 +200,9 @@ QCoro::Task<QVariantMap> ApiService::requestOpenItemApproval(QVariantMap payload
 {
     auto task = approvalCall(*this, QStringLiteral("requestOpenItemApproval"),
         QStringLiteral("/waiter/orders/request-open-item-approval"),
-        QJsonObject::fromVariantMap(payload), std::nullopt);
+        QJsonObject::fromVariantMap(payload), std::nullopt,
+        { QStringLiteral("branch_id"), QStringLiteral("item_name"), QStringLiteral("price"),
+            QStringLiteral("quantity"), QStringLiteral("device_id") });
     co_return co_await std::move(task);
 }
 
@@ -181,7 +210,9 @@ QCoro::Task<QVariantMap> ApiService::requestCancellationApproval(QVariantMap pay
 {
     const QJsonObject body = QJsonObject::fromVariantMap(payload);
     auto task = approvalCall(*this, QStringLiteral("requestCancellationApproval"),
-        QStringLiteral("/waiter/orders/request-cancellation-approval"), body, compact(body));
+        QStringLiteral("/waiter/orders/request-cancellation-approval"), body, compact(body),
+        { QStringLiteral("order_id"), QStringLiteral("request_type"), QStringLiteral("reason"),
+            QStringLiteral("device_id"), QStringLiteral("order_item_id"), QStringLiteral("new_quantity") });
     co_return co_await std::move(task);
 }
 
@@ -193,7 +224,8 @@ QCoro::Task<QVariantMap> ApiService::verifyApprovalOtp(
         QStringLiteral("/waiter/orders/verify-approval-otp"),
         { { QStringLiteral("approval_request_id"), approvalRequestId },
             { QStringLiteral("otp_code"), otpCode } },
-        QStringLiteral("approval request %1").arg(approvalRequestId));
+        QStringLiteral("approval request %1").arg(approvalRequestId),
+        { QStringLiteral("approval_request_id"), QStringLiteral("otp_code") });
     co_return co_await std::move(task);
 }
 

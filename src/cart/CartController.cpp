@@ -187,6 +187,12 @@ void CartController::updateKOTTracking(
     emit cartChanged();
 }
 
+void CartController::setKOTTracking(const QMap<QString, KOTTracking>& tracking)
+{
+    m_kotTracking = tracking;
+    emit cartChanged();
+}
+
 bool CartController::hasKOTFired(const QString& productId) const
 {
     if (m_kotTracking.contains(productId))

@@ -238,6 +238,8 @@ public:
     // A KOT went out with the product's current quantity.
     void updateKOTTracking(const QString& productId, const QString& kotNumber, double firedQuantity);
     bool hasKOTFired(const QString& productId) const;
+    // Puts back a whole tracking map as it was saved aside.
+    void setKOTTracking(const QMap<QString, KOTTracking>& tracking);
     // Changes one line in place (kitchen status, server item id, served-by)
     // and refreshes the line list.
     void updateLine(int index, const std::function<void(CartItem&)>& change);

@@ -10,7 +10,6 @@
 ApprovalFlow::ApprovalFlow(std::function<OtpApprovals*()> approvals, QObject* parent)
     : QObject(parent)
     , m_approvals(std::move(approvals))
-    , m_otp(new OtpPrompt(m_approvals, this))
 {
 }
 
@@ -49,7 +48,7 @@ QCoro::Task<bool> ApprovalFlow::approveOrderCancellation(OrderDetails details)
 QCoro::Task<bool> ApprovalFlow::approveOpenItem(int branchId, QString name, double price)
 {
     OtpApprovals* approvals = m_approvals ? m_approvals() : nullptr;
-    if (!approvals || m_ask || m_otp->isOpen() || m_requesting)
+    if (!approvals || m_ask || m_confirming || m_requesting)
         co_return false;
     QPointer<ApprovalFlow> self(this);
     m_requesting = true;
@@ -62,14 +61,28 @@ QCoro::Task<bool> ApprovalFlow::approveOpenItem(int branchId, QString name, doub
     emit changed();
     if (!request)
         co_return false;
-    const bool verified = co_await m_otp->ask(*request);
+    auto confirming = confirm(approvals, *request, QStringLiteral("open_item"));
+    co_return co_await std::move(confirming);
+}
+
+QCoro::Task<bool> ApprovalFlow::confirm(OtpApprovals* approvals, ApprovalRequest request, QString requestType)
+{
+    QPointer<ApprovalFlow> self(this);
+    m_confirming = true;
+    emit changed();
+    auto asking = approvals->confirm(std::move(request), std::move(requestType));
+    const bool verified = co_await std::move(asking);
+    if (self) {
+        m_confirming = false;
+        emit changed();
+    }
     co_return verified;
 }
 
 QCoro::Task<bool> ApprovalFlow::run(CancellationApprovalAsk ask, QString title, QString subject)
 {
     // One approval at a time: a second ask while one is open gets no.
-    if (m_ask || m_otp->isOpen() || m_requesting)
+    if (m_ask || m_confirming || m_requesting)
         co_return false;
     QPointer<ApprovalFlow> self(this);
     m_ask = std::move(ask);
@@ -78,13 +91,14 @@ QCoro::Task<bool> ApprovalFlow::run(CancellationApprovalAsk ask, QString title, 
     m_reasonError.clear();
     emit changed();
     std::optional<ApprovalRequest> request;
+    OtpApprovals* approvals = nullptr;
     while (!request) {
         const bool given = co_await qCoro(this, &ApprovalFlow::reasonAnswered);
         if (!self)
             co_return false;
         if (!given)
             co_return false;
-        OtpApprovals* approvals = m_approvals ? m_approvals() : nullptr;
+        approvals = m_approvals ? m_approvals() : nullptr;
         if (!approvals) {
             AppSnackbar::instance().error(QStringLiteral("Manager approval is not available on this terminal"));
             closeReason();
@@ -99,9 +113,10 @@ QCoro::Task<bool> ApprovalFlow::run(CancellationApprovalAsk ask, QString title, 
         // A refused request was shown by the request; the reason stays for
         // another try.
     }
+    const QString requestType = m_ask->requestType;
     closeReason();
-    const bool verified = co_await m_otp->ask(*request);
-    co_return verified;
+    auto confirming = confirm(approvals, *request, requestType);
+    co_return co_await std::move(confirming);
 }
 
 void ApprovalFlow::submitReason(const QString& reason)

@@ -2,14 +2,13 @@
 
 #include "ManagerApproval.h"
 #include "OtpApprovals.h"
-#include "OtpPrompt.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 // The terminal's manager approval: the cashier gives a reason (for order
-// and line changes), the back office sends the manager a one-time password
-// and the change is approved only once that password was verified.
+// and line changes), the back office sends the manager a one-time code and
+// the change is approved only once the code dialog says the code was accepted.
 class ApprovalFlow : public QObject, public ManagerApproval {
     Q_OBJECT
     QML_ELEMENT
@@ -19,7 +18,7 @@ class ApprovalFlow : public QObject, public ManagerApproval {
     Q_PROPERTY(QString subject READ subject NOTIFY changed)
     Q_PROPERTY(QString reasonError READ reasonError NOTIFY changed)
     Q_PROPERTY(bool requesting READ isRequesting NOTIFY changed)
-    Q_PROPERTY(OtpPrompt* otp READ otp CONSTANT)
+    Q_PROPERTY(bool confirming READ isConfirming NOTIFY changed)
 public:
     explicit ApprovalFlow(std::function<OtpApprovals*()> approvals, QObject* parent = nullptr);
 
@@ -33,7 +32,7 @@ public:
     QString subject() const { return m_subject; }
     QString reasonError() const { return m_reasonError; }
     bool isRequesting() const { return m_requesting; }
-    OtpPrompt* otp() const { return m_otp; }
+    bool isConfirming() const { return m_confirming; }
 
     Q_INVOKABLE void submitReason(const QString& reason);
     Q_INVOKABLE void cancelReason();
@@ -46,12 +45,13 @@ signals:
     void reasonAnswered(bool given);
 
 private:
-    // Asks for the reason, sends the request and waits for the password.
+    // Asks for the reason, sends the request and waits for the code.
     QCoro::Task<bool> run(CancellationApprovalAsk ask, QString title, QString subject);
+    QCoro::Task<bool> confirm(OtpApprovals* approvals, ApprovalRequest request, QString requestType);
     void closeReason();
 
     std::function<OtpApprovals*()> m_approvals;
-    OtpPrompt* m_otp = nullptr;
+    bool m_confirming = false;
     std::optional<CancellationApprovalAsk> m_ask;
     QString m_title;
     QString m_subject;

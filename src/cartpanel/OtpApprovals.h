@@ -4,14 +4,10 @@
 
 #include <QJsonArray>
 #include <QString>
-#include <QVariantMap>
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <optional>
-
-class ApiService;
 
 // What a manager's approval of a manual discount is asked for with.
 struct DiscountApprovalAsk {
@@ -33,12 +29,6 @@ struct CancellationApprovalAsk {
     std::optional<double> newQuantity;
 };
 
-// The outcome of one OTP check: verified only when the back office said so.
-struct OtpCheck {
-    bool verified = false;
-    QString message;
-};
-
 // Manager approvals confirmed by a one-time password. Each request reports
 // its own refusals; nothing here ever answers yes by itself.
 class OtpApprovals {
@@ -53,27 +43,9 @@ public:
     {
         co_return std::nullopt;
     }
-    virtual QCoro::Task<OtpCheck> verifyOtp(ApprovalRequest request, QString otpCode) = 0;
-};
-
-// The back office's approval endpoints.
-class BackOfficeOtpApprovals : public OtpApprovals {
-public:
-    // The API client is looked up on every call; none means no approval.
-    explicit BackOfficeOtpApprovals(std::function<ApiService*()> api);
-    QCoro::Task<std::optional<ApprovalRequest>> requestDiscountApproval(DiscountApprovalAsk ask) override;
-    QCoro::Task<std::optional<ApprovalRequest>> requestOpenItemApproval(
-        int branchId, QString itemName, double price) override;
-    QCoro::Task<std::optional<ApprovalRequest>> requestCancellationApproval(CancellationApprovalAsk ask) override;
-    QCoro::Task<OtpCheck> verifyOtp(ApprovalRequest request, QString otpCode) override;
-
-    static constexpr qint64 kErrorNoticeMs = 5000;
-
-private:
-    using Call = QCoro::Task<QVariantMap> (ApiService::*)(QVariantMap) const;
-    // One request: the request read from a successful answer, else the
-    // answer's complaint shown under failText.
-    QCoro::Task<std::optional<ApprovalRequest>> request(Call call, QVariantMap body, QString failText);
-
-    std::function<ApiService*()> m_api;
+    // Asks for the manager's code of a granted request and waits: true only
+    // once the back office accepted it. The request type ("apply_discount",
+    // "open_item", "cancel_order", "remove_item", "reduce_quantity") tells
+    // how the cart follows the order the back office changed.
+    virtual QCoro::Task<bool> confirm(ApprovalRequest request, QString requestType) = 0;
 };

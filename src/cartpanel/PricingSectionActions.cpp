@@ -157,9 +157,14 @@ QCoro::Task<> PricingSectionController::applyDiscountTask()
     if (!self)
         co_return;
     m_approvalBusy = false;
-    m_approvedFor = { m_cart->discountType(), m_cart->discountValue() };
+    const QPair<QString, double> asked { m_cart->discountType(), m_cart->discountValue() };
     emit changed();
-    if (request)
-        m_otp->start(*request);
+    if (!request)
+        co_return;
+    auto confirming = approvals->confirm(*request, QStringLiteral("apply_discount"));
+    const bool verified = co_await std::move(confirming);
+    // The manager approved this type and value, not one typed since.
+    if (self && verified && m_cart && asked == qMakePair(m_cart->discountType(), m_cart->discountValue()))
+        m_cart->applyApprovedDiscount();
 }
 

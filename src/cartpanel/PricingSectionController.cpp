@@ -26,14 +26,7 @@ PricingSectionController::PricingSectionController(CartController* cart, Pricing
     , m_cart(cart)
     , m_peers(std::move(peers))
     , m_picker(new ServedByPicker(m_peers.employees, this))
-    , m_otp(new OtpPrompt(m_peers.approvals, this))
 {
-    connect(m_otp, &OtpPrompt::changed, this, &PricingSectionController::changed);
-    connect(m_otp, &OtpPrompt::finished, this, [this](bool verified) {
-        // The manager approved this type and value, not one typed since.
-        if (verified && m_cart && m_approvedFor == qMakePair(m_cart->discountType(), m_cart->discountValue()))
-            m_cart->applyApprovedDiscount();
-    });
     if (m_cart)
         connect(m_cart, &CartController::cartChanged, this, &PricingSectionController::changed);
 }

@@ -2,7 +2,6 @@
 
 #include "CartController.h"
 #include "OtpApprovals.h"
-#include "OtpPrompt.h"
 #include "ServedByPicker.h"
 #include "ShippingInfo.h"
 
@@ -105,11 +104,6 @@ class PricingSectionController : public QObject {
     Q_PROPERTY(QString discountAmountText READ discountAmountText NOTIFY changed)
     Q_PROPERTY(QString pendingDiscountText READ pendingDiscountText NOTIFY changed)
     Q_PROPERTY(bool approvalBusy READ approvalBusy NOTIFY changed)
-    Q_PROPERTY(bool otpOpen READ otpOpen NOTIFY changed)
-    Q_PROPERTY(QString otpApprover READ otpApprover NOTIFY changed)
-    Q_PROPERTY(QString otpError READ otpError NOTIFY changed)
-    Q_PROPERTY(bool otpBusy READ otpBusy NOTIFY changed)
-    Q_PROPERTY(OtpPrompt* otp READ otp CONSTANT)
     Q_PROPERTY(bool showLoyalty READ showLoyalty NOTIFY changed)
     Q_PROPERTY(QString loyaltyLabel READ loyaltyLabel NOTIFY changed)
     Q_PROPERTY(bool loyaltyApplied READ loyaltyApplied NOTIFY changed)
@@ -170,11 +164,6 @@ public:
     QString discountAmountText() const; // "- ₹45.00"
     QString pendingDiscountText() const; // "≈ ₹45.00"
     bool approvalBusy() const { return m_approvalBusy; }
-    OtpPrompt* otp() const { return m_otp; }
-    bool otpOpen() const { return m_otp->isOpen(); }
-    QString otpApprover() const { return m_otp->approver(); }
-    QString otpError() const { return m_otp->error(); }
-    bool otpBusy() const { return m_otp->isBusy(); }
 
     bool showLoyalty() const;
     QString loyaltyLabel() const;
@@ -219,9 +208,6 @@ public:
     // At once with "apply-discount", otherwise after a manager's OTP.
     Q_INVOKABLE void applyDiscount() { applyDiscountTask(); }
     QCoro::Task<> applyDiscountTask();
-    Q_INVOKABLE void submitOtp(const QString& code) { m_otp->submit(code); }
-    QCoro::Task<> submitOtpTask(QString code) { return m_otp->submitTask(std::move(code)); }
-    Q_INVOKABLE void cancelOtp() { m_otp->cancel(); }
 
     Q_INVOKABLE void setLoyaltyText(const QString& text);
     Q_INVOKABLE void clearLoyalty();
@@ -255,6 +241,4 @@ private:
     ServedByPicker* m_picker = nullptr;
     bool m_reasonDialogOpen = false;
     bool m_approvalBusy = false;
-    OtpPrompt* m_otp = nullptr;
-    QPair<QString, double> m_approvedFor;
 };

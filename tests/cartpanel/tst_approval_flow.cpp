@@ -1,12 +1,16 @@
 #include "ApiService.h"
 #include "AppSnackbar.h"
+#include "ApprovalCodeHost.h"
 #include "ApprovalFlow.h"
 #include "CartLineActions.h"
 #include "CartRig.h"
+#include "DeviceController.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
+#include "OrderApprovalController.h"
 #include "ScreenItems.h"
 #include "StoreInfoManager.h"
+#include "TerminalOtpApprovals.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,13 +37,19 @@ FakeResponse requestAnswer(const QString& kind)
         return FakeResponse::json(approvalFlowJson(R"({"success":false,"message":"Manager unavailable"})"), 403);
     FakeResponse granted = FakeResponse::json(approvalFlowJson(R"({"success":true,"data":{"approval_request_id":9,
         "order_id":812,"request_type":"remove_item","approver_name":"Asha","approver_phone":"9800000000",
-        "expires_at":"2026-03-01T12:05:00.000Z","attempts_remaining":3,"otp_sent_via":["sms"]}})"));
+        "expires_at":"2099-03-01T12:05:00.000Z","attempts_remaining":3,"otp_sent_via":["sms"]}})"));
     granted.dropConnection = kind == "dropped";
     return granted;
 }
 
 FakeResponse verifyAnswer(const QString& kind)
 {
+    // The back office lowered line 507 to 2 itself.
+    if (kind == "order")
+        return FakeResponse::json(approvalFlowJson(R"({"success":true,"data":{"order":{"id":812,"status":4,
+            "order_items":[{"id":507,"item_id":7,"quantity":2,"kitchen_status":1,"kot_no":"KOT-1"}]}}})"));
+    if (kind == "order without the line")
+        return FakeResponse::json(approvalFlowJson(R"({"success":true,"data":{"order":{"id":812,"status":4,"order_items":[]}}})"));
     if (kind == "wrong")
         return FakeResponse::json(approvalFlowJson(R"({"success":false,"message":"Invalid OTP, 2 attempts left"})"), 422);
     FakeResponse ok = FakeResponse::json(approvalFlowJson(R"({"success":true})"));
@@ -47,14 +57,27 @@ FakeResponse verifyAnswer(const QString& kind)
     return ok;
 }
 
+// The code dialog the approval opened; none before the request is granted.
+OtpVerificationDialog* codeDialog()
+{
+    return ApprovalCodeHost::instance().dialog();
+}
+
+// The manager's code typed into the six boxes: the sixth verifies.
+void enterCode(const QString& code)
+{
+    for (int i = 0; i < code.size(); ++i)
+        codeDialog()->typeDigit(i, code.mid(i, 1));
+}
+
 // A cart holding order 812 of the back office whose line the kitchen has,
-// the terminal's approval flow over a fake back office, and the line actions
-// that ask it.
+// the terminal's approval flow over its approval controller, code dialog and
+// a fake back office, and the line actions that ask it.
 struct ApprovalFlowRig {
     CartRig cart;
     FakeBackOffice office;
     ApiService api;
-    BackOfficeOtpApprovals approvals { [this] { return &api; } };
+    TerminalOtpApprovals approvals;
     ApprovalFlow* flow = nullptr;
     std::unique_ptr<CartLineActions> actions;
 
@@ -67,6 +90,8 @@ struct ApprovalFlowRig {
         FakeTable* table = cart.table();
         table->id = "812";
         table->number = "S-812";
+        ServiceRegistry::instance().put<DeviceController>(new DeviceController(Preferences::instance()));
+        ServiceRegistry::instance().put<OrderApprovalController>(new OrderApprovalController);
         flow = new ApprovalFlow([this] { return static_cast<OtpApprovals*>(&approvals); });
         ServiceRegistry::instance().put<ManagerApproval>(flow);
         actions = std::make_unique<CartLineActions>(CartLineActionPeers {});
@@ -117,6 +142,9 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::newRow("reduce, verified") << false << "granted" << "ok" << QList<double> { 2 } << "";
         QTest::newRow("remove, verified") << true << "granted" << "ok" << QList<double> {} << "";
+        // The cart follows the server's order once, not twice.
+        QTest::newRow("reduce, server's order") << false << "granted" << "order" << QList<double> { 2 } << "";
+        QTest::newRow("remove, server's order") << true << "granted" << "order without the line" << QList<double> {} << "";
         QTest::newRow("wrong code") << false << "granted" << "wrong" << QList<double> { 3 }
                                     << "Invalid OTP, 2 attempts left";
         QTest::newRow("verification dropped") << true << "granted" << "dropped" << QList<double> { 3 } << "*";
@@ -152,7 +180,7 @@ private slots:
         while (rig.flow->isRequesting())
             rig.settle();
         QJsonObject expected { { "order_id", 812 }, { "request_type", remove ? "remove_item" : "reduce_quantity" },
-            { "reason", "  Guest changed their mind " }, { "device_id", 12 }, { "order_item_id", 507 } };
+            { "reason", "  Guest changed their mind " }, { "device_id", "12" }, { "order_item_id", 507 } };
         if (!remove)
             expected.insert("new_quantity", 2);
         QCOMPARE(rig.office.requestsTo(kRequestPath).first().json(), expected);
@@ -160,19 +188,22 @@ private slots:
 
         if (request == "granted") {
             QVERIFY(!rig.flow->reasonOpen());
-            QVERIFY(rig.flow->otp()->isOpen());
-            QCOMPARE(rig.flow->otp()->approver(), QStringLiteral("Asha"));
-            QCoro::waitFor(rig.flow->otp()->submitTask(QStringLiteral("123456")));
+            QVERIFY(rig.flow->isConfirming());
+            QVERIFY(codeDialog());
+            QCOMPARE(codeDialog()->approverName(), QStringLiteral("Asha"));
+            QCOMPARE(codeDialog()->requestType(), remove ? QStringLiteral("remove_item") : QStringLiteral("reduce_quantity"));
+            enterCode(QStringLiteral("123456"));
+            QTRY_COMPARE_WITH_TIMEOUT(rig.office.requestsTo(kVerifyPath).size(), 1, 10000);
             QCOMPARE(rig.office.requestsTo(kVerifyPath).first().json(),
                 approvalFlowJson(R"({"approval_request_id":9,"otp_code":"123456"})"));
-            if (verify != "ok") {
-                // The password stays asked for until the cashier gives up.
-                QVERIFY(rig.flow->otp()->isOpen());
+            if (!verify.startsWith("o")) {
+                // The code stays asked for until the cashier gives up.
+                QTRY_VERIFY_WITH_TIMEOUT(!codeDialog()->isVerifying() && codeDialog()->otpCode().isEmpty(), 10000);
+                QVERIFY(codeDialog()->isOpen());
+                QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Error"));
                 if (notice != "*")
-                    QCOMPARE(rig.flow->otp()->error(), notice);
-                else
-                    QVERIFY(!rig.flow->otp()->error().isEmpty());
-                rig.flow->otp()->cancel();
+                    QCOMPARE(AppSnackbar::instance().message(), notice);
+                codeDialog()->close();
             }
         } else {
             // The request told why; the reason stays for another try.
@@ -184,7 +215,8 @@ private slots:
         }
         QCoro::waitFor(std::move(changing));
         QVERIFY(!rig.flow->reasonOpen());
-        QVERIFY(!rig.flow->otp()->isOpen());
+        QVERIFY(!rig.flow->isConfirming());
+        QVERIFY(!codeDialog());
         QCOMPARE(rig.quantities(), after);
     }
 
@@ -224,14 +256,16 @@ private slots:
         while (rig.flow->isRequesting())
             rig.settle();
         QCOMPARE(rig.office.requestsTo(path).first().json(),
-            openItem ? approvalFlowJson(R"({"branch_id":4,"item_name":"Chef special","price":950,"quantity":1,"device_id":12})")
+            openItem ? approvalFlowJson(R"({"branch_id":4,"item_name":"Chef special","price":950,"quantity":1,"device_id":"12"})")
                      : approvalFlowJson(R"({"order_id":812,"request_type":"cancel_order","reason":"Customer walked out",
-                              "device_id":12})"));
-        QCOMPARE(rig.flow->otp()->isOpen(), request == "granted");
-        if (rig.flow->otp()->isOpen()) {
-            QCoro::waitFor(rig.flow->otp()->submitTask(QStringLiteral("654321")));
-            if (rig.flow->otp()->isOpen())
-                rig.flow->otp()->cancel();
+                              "device_id":"12"})"));
+        QCOMPARE(codeDialog() != nullptr, request == "granted");
+        if (codeDialog()) {
+            QCOMPARE(codeDialog()->requestType(), openItem ? QStringLiteral("open_item") : QStringLiteral("cancel_order"));
+            enterCode(QStringLiteral("654321"));
+            QTRY_VERIFY_WITH_TIMEOUT(!codeDialog() || !codeDialog()->isVerifying(), 10000);
+            if (codeDialog() && codeDialog()->isOpen())
+                codeDialog()->close();
         } else if (rig.flow->reasonOpen()) {
             rig.flow->cancelReason();
         }
@@ -249,12 +283,14 @@ private slots:
         QVERIFY(harness.loadInline(R"(
             import QtQuick
             import Brelvo.CartPanel
+            import Brelvo.PreOrders
             Rectangle {
                 required property ApprovalFlow flow
                 color: "#EEEEEE"
                 ApprovalDialogs { flow: parent.flow }
+                ApprovalCodeLayer { anchors.fill: parent }
             })",
-            { { "flow", QVariant::fromValue(rig.flow) } }, { 480, 420 }));
+            { { "flow", QVariant::fromValue(rig.flow) } }, { 560, 720 }));
         OrderDetails order;
         order.id = 812;
         orderdetails::OrderItem item;
@@ -272,14 +308,16 @@ private slots:
         rig.flow->submitReason(QStringLiteral("Guest changed their mind"));
         while (rig.flow->isRequesting())
             rig.settle();
-        QCoro::waitFor(rig.flow->otp()->submitTask(QStringLiteral("111111")));
+        enterCode(QStringLiteral("111111"));
+        QTRY_VERIFY_WITH_TIMEOUT(!codeDialog()->isVerifying() && codeDialog()->otpCode().isEmpty(), 10000);
         harness.settle(300);
         QQuickItem* reason = inWindow(harness, "approvalReasonDialog");
         QVERIFY(!reason || !reason->isVisible());
-        QCOMPARE(text(inWindow(harness, "otpError")), QStringLiteral("Invalid OTP, 2 attempts left"));
+        QCOMPARE(text(inWindow(harness, "otpSentTo")), QStringLiteral("OTP sent to Asha"));
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Invalid OTP, 2 attempts left"));
         savePng(harness, QStringLiteral("approval-otp"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
-        rig.flow->otp()->cancel();
+        codeDialog()->close();
         QVERIFY(!QCoro::waitFor(std::move(approving)));
     }
 

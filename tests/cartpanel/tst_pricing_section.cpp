@@ -1,14 +1,18 @@
 #include "ApiService.h"
+#include "ApprovalCodeHost.h"
 #include "AppConfig.h"
 #include "CartRig.h"
 #include "DatabaseService.h"
+#include "DeviceController.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
+#include "OrderApprovalController.h"
 #include "PricingSectionController.h"
 #include "QmlScreenHarness.h"
 #include "ScreenItems.h"
 #include "Settings.h"
 #include "StoreInfoManager.h"
+#include "TerminalOtpApprovals.h"
 
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -100,7 +104,7 @@ FakeResponse approvalGranted()
 {
     return FakeResponse::json(pricingSectionJson(R"({"success":true,"data":{"approval_request_id":9,"order_id":null,
         "request_type":"discount","approver_name":"Asha","approver_phone":"9800000000",
-        "expires_at":"2026-03-01T12:05:00.000Z","attempts_remaining":3,"otp_sent_via":["sms"]}})"));
+        "expires_at":"2099-03-01T12:05:00.000Z","attempts_remaining":3,"otp_sent_via":["sms"]}})"));
 }
 
 QString pricingSectionText(QQuickItem* item)
@@ -466,8 +470,9 @@ private slots:
         fake->on("POST", "/waiter/orders/verify-approval-otp",
             otpVerified ? FakeResponse::json(pricingSectionJson(R"({"success":true})"))
                         : FakeResponse::json(pricingSectionJson(R"({"success":false,"message":"Invalid OTP, 2 attempts left"})"), 422));
-        ApiService api;
-        BackOfficeOtpApprovals approvals([&api] { return &api; });
+        ServiceRegistry::instance().put<DeviceController>(new DeviceController(Preferences::instance()));
+        ServiceRegistry::instance().put<OrderApprovalController>(new OrderApprovalController);
+        TerminalOtpApprovals approvals;
         PricingState state;
         state.mayDiscount = permitted;
         state.approvals = &approvals;
@@ -475,45 +480,47 @@ private slots:
         rig.cart->addToCart(CartRig::product("1", "Biryani", "450.00"));
         pricing.setDiscountText(QStringLiteral("10"));
 
-        QCoro::waitFor(pricing.applyDiscountTask());
-        QVERIFY(!pricing.approvalBusy());
+        auto applying = pricing.applyDiscountTask();
+        // The request runs, then the code is asked for.
+        QTRY_VERIFY_WITH_TIMEOUT(!pricing.approvalBusy(), 10000);
         const auto asked = fake->requestsTo("/waiter/orders/request-discount-approval");
         // The client tries a dropped request once more.
         QCOMPARE(asked.isEmpty(), permitted);
         if (!permitted) {
-            const QJsonObject body = asked.first().json();
-            QCOMPARE(body.keys(), (QStringList { "branch_id", "cart_items", "device_id", "discount_amount",
-                                      "discount_type", "discount_value", "subtotal" }));
-            QCOMPARE(body.value("discount_amount").toDouble(), 45.0);
-            QCOMPARE(body.value("discount_type").toString(), QStringLiteral("percentage"));
-            QCOMPARE(body.value("subtotal").toDouble(), 450.0);
-            QCOMPARE(body.value("device_id").toInt(), 12);
-            QCOMPARE(body.value("branch_id").toInt(), 4);
-            QCOMPARE(body.value("cart_items").toArray().first().toObject(),
-                pricingSectionJson(R"({"name":"Biryani","quantity":1,"price":450})"));
+            QCOMPARE(asked.first().body,
+                QByteArray(R"({"branch_id":4,"discount_type":"percentage","discount_value":10,"discount_amount":45,)"
+                           R"("device_id":"12","cart_items":[{"name":"Biryani","quantity":1,"price":450}],"subtotal":450})"));
         }
-        QCOMPARE(pricing.otpOpen(), request == "granted");
-        QVERIFY2(!pricing.discountCounts() || permitted, "nothing applies before the OTP");
+        OtpVerificationDialog* code = ApprovalCodeHost::instance().dialog();
+        QCOMPARE(code != nullptr, request == "granted");
+        QVERIFY2(!pricing.discountCounts() || permitted, "nothing applies before the code");
         if (!notice.isEmpty()) {
             QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Error"));
             if (notice != "*")
                 QCOMPARE(AppSnackbar::instance().message(), notice);
         }
-        if (pricing.otpOpen()) {
-            QCOMPARE(pricing.otpApprover(), QStringLiteral("Asha"));
-            QCoro::waitFor(pricing.submitOtpTask(QStringLiteral("12345")));
-            QCOMPARE(pricing.otpError(), QStringLiteral("Enter the 6-digit OTP"));
+        if (code) {
+            QCOMPARE(code->approverName(), QStringLiteral("Asha"));
+            QCOMPARE(code->requestType(), QStringLiteral("apply_discount"));
+            for (int i = 0; i < 5; ++i)
+                code->typeDigit(i, QString::number(i + 1));
+            code->verify();
+            QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Please enter complete OTP"));
             QVERIFY(fake->requestsTo("/waiter/orders/verify-approval-otp").isEmpty());
-            QCoro::waitFor(pricing.submitOtpTask(QStringLiteral("123456")));
+            code->typeDigit(5, QStringLiteral("6"));
+            QTRY_COMPARE_WITH_TIMEOUT(fake->requestsTo("/waiter/orders/verify-approval-otp").size(), 1, 10000);
             QCOMPARE(fake->requestsTo("/waiter/orders/verify-approval-otp").first().json(),
                 pricingSectionJson(R"({"approval_request_id":9,"otp_code":"123456"})"));
-            QCOMPARE(pricing.otpOpen(), !otpVerified);
+            QTRY_VERIFY_WITH_TIMEOUT(!code->isVerifying(), 10000);
+            QVERIFY2(!pricing.discountCounts() || otpVerified, "only a good code applies it");
             if (!otpVerified) {
-                QCOMPARE(pricing.otpError(), QStringLiteral("Invalid OTP, 2 attempts left"));
-                pricing.cancelOtp();
-                QVERIFY(!pricing.otpOpen());
+                QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Invalid OTP, 2 attempts left"));
+                QVERIFY(code->isOpen());
+                code->close();
             }
         }
+        QCoro::waitFor(std::move(applying));
+        QVERIFY(!ApprovalCodeHost::instance().dialog());
         QCOMPARE(pricing.discountCounts(), applied);
         QCOMPARE(rig.cart->discountAmount(), applied ? 45.0 : 0.0);
     }
@@ -521,22 +528,27 @@ private slots:
     void approvalForAnEditedValue()
     {
         CartRig rig;
+        // The manager accepts while the cashier has typed another value.
         struct Yes : OtpApprovals {
+            std::function<void()> meanwhile;
             QCoro::Task<std::optional<ApprovalRequest>> requestDiscountApproval(DiscountApprovalAsk) override
             {
                 co_return ApprovalRequest {};
             }
-            QCoro::Task<OtpCheck> verifyOtp(ApprovalRequest, QString) override { co_return OtpCheck { true, {} }; }
+            QCoro::Task<bool> confirm(ApprovalRequest, QString) override
+            {
+                meanwhile();
+                co_return true;
+            }
         } yes;
         PricingState state;
         state.mayDiscount = false;
         state.approvals = &yes;
         PricingSectionController pricing(rig.cart, state.peers());
+        yes.meanwhile = [&pricing] { pricing.setDiscountText(QStringLiteral("50")); };
         rig.cart->addToCart(CartRig::product("1", "Biryani", "450.00"));
         pricing.setDiscountText(QStringLiteral("10"));
         QCoro::waitFor(pricing.applyDiscountTask());
-        pricing.setDiscountText(QStringLiteral("50"));
-        QCoro::waitFor(pricing.submitOtpTask(QStringLiteral("654321")));
         QVERIFY2(!pricing.discountCounts(), "the manager approved 10%, not 50%");
     }
 
@@ -751,9 +763,9 @@ private slots:
         QTest::newRow("reason dialog") << "dinein-server" << "reason"
                                        << QStringList { "serviceChargeReason=", "serviceChargeReasonRemove=Remove" }
                                        << QStringList {};
-        QTest::newRow("otp dialog") << "otp" << "otp"
-                                    << QStringList { "otpField=", "otpVerify=Verify", "discountPending=\u2248 ₹40.00" }
-                                    << QStringList { "discountApplied" };
+        QTest::newRow("discount not approved") << "otp" << ""
+                                               << QStringList { "discountPending=\u2248 ₹40.00" }
+                                               << QStringList { "discountApplied" };
         QTest::newRow("served-by sheet") << "dinein" << "servedBy"
                                          << QStringList { "servedBy_6=", "servedByClear=Clear" }
                                          << QStringList {};
@@ -787,7 +799,7 @@ private slots:
                 r.approverName = QStringLiteral("Asha");
                 co_return r;
             }
-            QCoro::Task<OtpCheck> verifyOtp(ApprovalRequest, QString) override { co_return OtpCheck {}; }
+            QCoro::Task<bool> confirm(ApprovalRequest, QString) override { co_return false; }
         } pending;
         state.approvals = &pending;
         PricingSectionController pricing(rig.cart, state.peers());

@@ -14,6 +14,11 @@
 #include "OrderReprints.h"
 #include "OrdersController.h"
 #include "OtpApprovals.h"
+#include "ApprovalCodeHost.h"
+#include "DeviceController.h"
+#include "Preferences.h"
+#include "OrderApprovalController.h"
+#include "TerminalOtpApprovals.h"
 #include "PrinterProvider.h"
 #include "PrintingRig.h"
 #include "QmlScreenHarness.h"
@@ -109,7 +114,7 @@ FakeResponse orderActionsGranted()
 {
     return FakeResponse::json(orderActionsJson(R"({"success":true,"data":{"approval_request_id":9,
         "order_id":812,"request_type":"cancel_order","approver_name":"Asha","approver_phone":"9800000000",
-        "expires_at":"2030-03-01T12:05:00.000Z","attempts_remaining":3,"otp_sent_via":["sms"]}})"));
+        "expires_at":"2099-03-01T12:05:00.000Z","attempts_remaining":3,"otp_sent_via":["sms"]}})"));
 }
 
 const QString kOrderCourierShow = QStringLiteral("/admin/pos-order/show/905");
@@ -199,7 +204,7 @@ class TestOrderActions : public QObject {
     QList<QVariantMap> kotMaps;
     std::function<QCoro::Task<QList<PrintJobResult>>(QVariantMap, int)> kotCall;
     ApprovalFlow* flow = nullptr;
-    std::unique_ptr<BackOfficeOtpApprovals> approvals;
+    std::unique_ptr<TerminalOtpApprovals> approvals;
 
     // Printers saved as the settings screen leaves them: the bill printer
     // and the Grill and Bar kitchens; none when asked.
@@ -849,7 +854,9 @@ private slots:
         auth = ServiceRegistry::instance().put(new AuthController);
         kotMaps.clear();
         kotCall = {};
-        approvals = std::make_unique<BackOfficeOtpApprovals>([this] { return api.get(); });
+        ServiceRegistry::instance().put<DeviceController>(new DeviceController(Preferences::instance()));
+        ServiceRegistry::instance().put<OrderApprovalController>(new OrderApprovalController);
+        approvals = std::make_unique<TerminalOtpApprovals>();
         flow = new ApprovalFlow([this] { return static_cast<OtpApprovals*>(approvals.get()); });
         ServiceRegistry::instance().put<ManagerApproval>(flow);
     }
@@ -1174,12 +1181,13 @@ private slots:
         flow->submitReason(QStringLiteral("abc"));
         QCOMPARE(flow->reasonError(), QStringLiteral("Reason must be at least 5 characters"));
         flow->submitReason(QStringLiteral("  Guest changed mind "));
-        QTRY_VERIFY(flow->otp()->isOpen());
+        QTRY_VERIFY(ApprovalCodeHost::instance().dialog());
         QCOMPARE(office->requestsTo(kOrderActionsApprovalPath).first().json().value("reason").toString(),
             QStringLiteral("  Guest changed mind "));
         office->on("GET", "/admin/pos-order/show/812",
             FakeResponse::json({ { "data", orderActionsPatched(orderActionsJson(R"({"status":16})")) } }));
-        QCoro::waitFor(flow->otp()->submitTask(QStringLiteral("123456")));
+        for (int i = 0; i < 6; ++i)
+            ApprovalCodeHost::instance().dialog()->typeDigit(i, QString::number(i + 1));
         QCoro::waitFor(std::move(cancelling));
         QCOMPARE(orderActionsNotice(), QStringLiteral("Cancelled|Order cancelled successfully"));
         QTRY_COMPARE(orders->selectedOrder()->status.value_or(0), 16);
@@ -1270,8 +1278,8 @@ private slots:
         QVERIFY(harness.findInWindow("approvalRequesting")->isVisible());
         orderActionsPng(harness, QStringLiteral("cancel_approval_requesting"));
         office->releaseHeld();
-        QTRY_VERIFY(flow->otp()->isOpen());
-        flow->otp()->cancel();
+        QTRY_VERIFY(ApprovalCodeHost::instance().dialog());
+        ApprovalCodeHost::instance().dialog()->close();
         QVERIFY(!QCoro::waitFor(std::move(approving)));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }

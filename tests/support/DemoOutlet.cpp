@@ -7,6 +7,7 @@
 #include "DemoItemsReport.h"
 #include "DemoLabels.h"
 #include "DemoSalesReport.h"
+#include "DemoApprovals.h"
 #include "DemoBookings.h"
 #include "DemoFloor.h"
 #include "DemoReturns.h"
@@ -33,6 +34,9 @@ namespace {
 // The demo staff member and the PIN that logs them in (see the README).
 const QString kDemoEmail = QStringLiteral("maya.fernandes@demo.brelvo.app");
 const QString kDemoPin = QStringLiteral("246810");
+// A second one whose discounts and cancellations need a manager's code.
+const QString kCashierEmail = QStringLiteral("ravi.menon@demo.brelvo.app");
+const QString kCashierPin = QStringLiteral("135790");
 
 QJsonObject demoEmployee()
 {
@@ -48,11 +52,27 @@ QJsonObject demoEmployee()
         { QStringLiteral("create_date"), QStringLiteral("2024-03-07T18:30:00Z") } };
 }
 
+QJsonObject demoCashier()
+{
+    QJsonObject cashier = demoEmployee();
+    cashier.insert(QStringLiteral("id"), 102);
+    cashier.insert(QStringLiteral("name"), QStringLiteral("Ravi Menon"));
+    cashier.insert(QStringLiteral("email"), kCashierEmail);
+    cashier.insert(QStringLiteral("username"), QStringLiteral("ravi"));
+    cashier.insert(QStringLiteral("role_id"), 5);
+    cashier.insert(QStringLiteral("role"), QStringLiteral("Cashier"));
+    cashier.insert(QStringLiteral("phone"), QStringLiteral("5550102"));
+    return cashier;
+}
+
 FakeResponse pinLogin(const RecordedRequest& request)
 {
     const QJsonObject body = request.json();
-    if (body.value(QLatin1String("email")).toString() != kDemoEmail
-        || body.value(QLatin1String("pin")).toString() != kDemoPin) {
+    const QString email = body.value(QLatin1String("email")).toString();
+    const QString pin = body.value(QLatin1String("pin")).toString();
+    const bool manager = email == kDemoEmail && pin == kDemoPin;
+    const bool cashier = email == kCashierEmail && pin == kCashierPin;
+    if (!manager && !cashier) {
         return FakeResponse::json(
             QJsonObject { { QStringLiteral("success"), false },
                 { QStringLiteral("message"), QStringLiteral("Invalid credentials") },
@@ -62,15 +82,16 @@ FakeResponse pinLogin(const RecordedRequest& request)
             400);
     }
     QJsonArray permissions;
-    for (const char* name : { "dashboard", "sales-report", "items-report", "counter-sales-report",
-             "apply-discount", "cancel-order" })
+    QStringList names { "dashboard", "sales-report", "items-report", "counter-sales-report" };
+    if (manager)
+        names << "apply-discount" << "cancel-order";
+    for (const QString& name : names)
         permissions.append(QJsonObject { { QStringLiteral("id"), 1 },
-            { QStringLiteral("title"), QLatin1String(name) },
-            { QStringLiteral("name"), QLatin1String(name) }, { QStringLiteral("access"), 1 } });
+            { QStringLiteral("title"), name }, { QStringLiteral("name"), name }, { QStringLiteral("access"), 1 } });
     return FakeResponse::json(QJsonObject { { QStringLiteral("success"), true },
         { QStringLiteral("message"), QStringLiteral("Login successful") },
         { QStringLiteral("token"), QStringLiteral("demo-session-token") },
-        { QStringLiteral("user"), demoEmployee() }, { QStringLiteral("branch_id"), 1 },
+        { QStringLiteral("user"), manager ? demoEmployee() : demoCashier() }, { QStringLiteral("branch_id"), 1 },
         { QStringLiteral("permission"), permissions } });
 }
 
@@ -431,6 +452,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoPreOrders::seed(backOffice);
     DemoDelivery::seed(backOffice);
     DemoReturns::seed(backOffice);
+    DemoApprovals::seed(backOffice);
     DemoOffers::seed(backOffice);
     DemoDashboard::seed(backOffice);
     DemoOrderFeed::seed(backOffice);
@@ -453,11 +475,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     backOffice.on(
         "POST", QStringLiteral("/device-logs/upload"), FakeResponse::envelope(QJsonObject {}));
     backOffice.on("GET", QStringLiteral("/pos/users"),
-        FakeResponse::envelope(QJsonArray { demoEmployee(),
-            QJsonObject { { QStringLiteral("id"), 102 },
-                { QStringLiteral("name"), QStringLiteral("Ravi Menon") },
-                { QStringLiteral("email"), QStringLiteral("ravi.menon@demo.brelvo.app") },
-                { QStringLiteral("role_id"), 5 }, { QStringLiteral("status"), 5 } } }));
+        FakeResponse::envelope(QJsonArray { demoEmployee(), demoCashier() }));
     backOffice.on("POST", QStringLiteral("/auth/pin-login"), &pinLogin);
     DemoShiftReport::seed(backOffice, &demoTillSession);
     DemoMaps::seed(backOffice);

@@ -1,15 +1,12 @@
 import QtQuick
 import Brelvo.CartPanel
 
-// The manager-approval flow's two dialogs: the reason, then the password.
+// The manager-approval flow's reason dialog; the code dialog follows it.
 Item {
     id: dialogs
     required property ApprovalFlow flow
 
     ApprovalReasonDialog {
         flow: dialogs.flow
-    }
-    OtpDialog {
-        prompt: dialogs.flow.otp
     }
 }

@@ -385,9 +385,6 @@ ColumnLayout {
     ServiceChargeReasonDialog {
         pricing: section.pricing
     }
-    OtpDialog {
-        prompt: section.pricing.otp
-    }
     ServedBySheet {
         picker: section.pricing.servedByPicker
     }

@@ -276,7 +276,10 @@ DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject& 
         = QJsonDocument(SecureAppStorage::storeInfoForPrefs(record)).toJson(QJsonDocument::Compact);
     if (!m_preferences.setString(prefsKey(), QString::fromUtf8(prefsText)))
         error = QStringLiteral("preferences: %1").arg(m_preferences.lastError());
+    const QString codeBefore = deviceCode();
     StoreInfoManager::saveStoreInfo(record);
+    if (deviceCode() != codeBefore)
+        emit deviceCodeChanged();
 
     if (BranchInfoManager::database()) {
         const BoxStatus stored
@@ -291,6 +294,12 @@ DeviceController::SaveResult DeviceController::saveStoreInfo(const QJsonObject& 
         qWarning().noquote() << "Store info only partly saved:" << error;
     qInfo().noquote() << QString(60, QLatin1Char('='));
     return { error.isEmpty(), error };
+}
+
+QString DeviceController::deviceCode() const
+{
+    const int id = StoreInfoManager::deviceId();
+    return id > 0 ? QString::number(id) : QString();
 }
 
 QJsonObject DeviceController::branchContactValues(const StoreInfo& info)

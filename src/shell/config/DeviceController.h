@@ -16,6 +16,7 @@ class Preferences;
 // + branch contact cache).
 class DeviceController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString deviceCode READ deviceCode NOTIFY deviceCodeChanged)
 public:
     explicit DeviceController(Preferences& preferences, QObject* parent = nullptr);
 
@@ -41,6 +42,12 @@ public:
     // field fails before anything is written; a storage failure after that
     // comes back as an error too (what was written stays written).
     SaveResult saveStoreInfo(const QJsonObject& answer);
+
+    // The stored configuration's device id as text; empty until one is stored.
+    QString deviceCode() const;
+
+signals:
+    void deviceCodeChanged();
 
 private:
     Preferences& m_preferences;
