@@ -18,8 +18,8 @@ QString shownText(QQuickItem* item)
 
 // The dialog offscreen over a plain page.
 struct CodeScreen {
+    std::unique_ptr<OtpVerificationDialog> code; // outlives the screen that reads it
     QmlScreenHarness harness;
-    std::unique_ptr<OtpVerificationDialog> code;
 
     bool open(const ApprovalRequest& request, const QString& requestType = QStringLiteral("remove_item"))
     {
@@ -31,7 +31,14 @@ struct CodeScreen {
                 id: page
                 required property OtpVerificationDialog code
                 color: "#EEEEEE"
-                OtpCodeDialog { code: page.code }
+                Repeater {
+                    model: [page.code]
+                    delegate: Item {
+                        id: slot
+                        required property OtpVerificationDialog modelData
+                        OtpCodeDialog { code: slot.modelData }
+                    }
+                }
             })",
                                  { { "code", QVariant::fromValue(code.get()) } }, { 560, 720 })
             != nullptr;
@@ -167,14 +174,26 @@ private slots:
         rig.fake().on("POST", kVerify, raw(200, R"({"success":false})"));
         CodeScreen screen;
         QVERIFY(screen.open(ApprovalRig::request(expiresIn, attempts)));
-        // Box 6 starts a verification only when the button could.
-        for (int i = 0; i < digits.size(); ++i)
+        // Box 6 first: an incomplete code verifies nothing.
+        if (digits.size() == 6)
+            screen.code->typeDigit(5, digits.right(1));
+        for (int i = 0; i < qMin<int>(digits.size(), 5); ++i)
             screen.code->typeDigit(i, digits.mid(i, 1));
         screen.harness.settle();
         QCOMPARE(screen.enabled("otpVerify"), enabled);
         QCOMPARE(screen.code->canVerify(), enabled);
-        if (digits.size() == 6)
-            QTRY_COMPARE_WITH_TIMEOUT(rig.fake().requestsTo(kVerify).size(), enabled ? 1 : 0, 10000);
+        QVERIFY(rig.fake().requestsTo(kVerify).isEmpty());
+        if (digits.size() < 6)
+            return;
+        // Box 6 starts a verification only when the button could.
+        screen.code->typeDigit(5, QString());
+        screen.code->typeDigit(5, QStringLiteral("9"));
+        if (enabled)
+            QTRY_COMPARE_WITH_TIMEOUT(rig.fake().requestsTo(kVerify).size(), 1, 10000);
+        else
+            QVERIFY(!screen.code->isVerifying());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.code->isVerifying(), 10000);
+        QCOMPARE(rig.fake().requestsTo(kVerify).size(), enabled ? 1 : 0);
         QVERIFY(screen.enabled("otpResend") == (expiresIn > 0));
     }
 
@@ -289,7 +308,7 @@ private slots:
         QCOMPARE(rig.fake().requestsTo(kResend).first().body, QByteArray(R"({"approval_request_id":9})"));
         QCOMPARE(screen.code->countdownText(), countdown);
         QCOMPARE(screen.code->attemptsRemaining(), attempts);
-        QCOMPARE(screen.code->otpCode().isEmpty(), answer.contains("true}"));
+        QCOMPARE(screen.code->otpCode().isEmpty(), answer.startsWith(R"({"success":true)"));
         rig.clock.advance(2000);
         QCOMPARE(finished.size(), closes ? 1 : 0);
         if (!closes)

@@ -21,6 +21,7 @@ Popup {
     dim: true
     anchors.centerIn: parent
     padding: 24
+    contentWidth: 450
     closePolicy: Popup.NoAutoClose
     visible: code.open
 
@@ -41,7 +42,7 @@ Popup {
 
     ColumnLayout {
         objectName: "otpCodeDialog"
-        width: 450
+        width: parent.width
         spacing: 16
 
         RowLayout {
@@ -148,9 +149,10 @@ Popup {
             }
         }
 
+        // Six boxes spread across the width.
         RowLayout {
-            Layout.fillWidth: true
-            spacing: 0
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 30
             Repeater {
                 id: boxes
                 model: 6
@@ -158,10 +160,6 @@ Popup {
                     id: box
                     required property int index
                     objectName: "otpBox" + (index + 1)
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 50
-                    Layout.leftMargin: index === 0 ? 0 : 10
                     implicitWidth: 50
                     implicitHeight: 60
                     text: dialog.code.digits[index]
@@ -251,13 +249,13 @@ Popup {
                     font.pixelSize: 16
                     font.bold: true
                 }
-                BusyIndicator {
+                Spinner {
                     objectName: "otpVerifySpinner"
                     anchors.centerIn: parent
-                    width: 24
-                    height: 24
+                    size: 22
+                    strokeWidth: 2.5
+                    color: "white"
                     visible: dialog.code.isVerifying
-                    running: visible
                 }
             }
             background: Rectangle {
@@ -273,6 +271,7 @@ Popup {
             flat: true
             enabled: dialog.code.canResend
             text: "\u21BB  Resend OTP"
+            font.capitalization: Font.MixedCase
             font.pixelSize: 14
             onClicked: dialog.code.resend()
         }
