@@ -33,6 +33,7 @@
 #include "LogUploaderService.h"
 #include "LocalOrderService.h"
 #include "OffersController.h"
+#include "OrderApprovalController.h"
 #include "OrdersController.h"
 #include "PreOrderController.h"
 #include "LoginController.h"
@@ -246,6 +247,7 @@ private slots:
             { "OrdersController", prepared<OrdersController> },
             { "PreOrderController", prepared<PreOrderController> },
             { "CustomersController", prepared<CustomersController> },
+            { "OrderApprovalController", prepared<OrderApprovalController> },
             { "OffersController", prepared<OffersController> },
             { "TableInfoService", prepared<TableInfoService> },
             // The one binding, registered as the cart's table binding.
@@ -291,7 +293,7 @@ private slots:
         QCOMPARE(started,
             QStringList({ "AppStateController", "InventoryController", "ContactController", "HomeController", "CartController",
                 "ServiceSelectionController", "AuthController", "BarcodeController", "OrdersController",
-                "PreOrderController", "CustomersController", "OffersController", "TableInfoService", "TableService",
+                "PreOrderController", "CustomersController", "OrderApprovalController", "OffersController", "TableInfoService", "TableService",
                 "PaymentController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
         // The till's controller keeps its session across logins, the
         // inventory its alerts: they stay.
