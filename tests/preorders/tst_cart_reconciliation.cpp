@@ -23,11 +23,11 @@ Product reconciliationProduct(const QString& id)
 
 // "7x3", "7x3#507" (the server's line id), "7x1{a}" (a note telling two
 // lines of one product apart).
-void addLine(CartController& cart, const QString& spec)
+void addLine(CartController& cart, const QString& line)
 {
     static const QRegularExpression form(QStringLiteral(R"(^(\w+)x([\d.]+)(?:#(\d+))?(?:\{(\w+)\})?$)"));
-    const QRegularExpressionMatch m = form.match(spec);
-    QVERIFY2(m.hasMatch(), qPrintable(spec));
+    const QRegularExpressionMatch m = form.match(line);
+    QVERIFY2(m.hasMatch(), qPrintable(line));
     const Product product = reconciliationProduct(m.captured(1));
     if (m.captured(4).isEmpty())
         cart.addToCart(product);
@@ -136,8 +136,8 @@ private slots:
         QFETCH(QStringList, originalAfter);
         CartController& cart = *rig.cart;
         QHash<QString, QJsonObject> original;
-        for (const QString& spec : lines) {
-            addLine(cart, spec);
+        for (const QString& text : lines) {
+            addLine(cart, text);
             const CartItem& line = cart.items().last();
             original.insert(CartController::getItemKey(line), QJsonObject { { "quantity", line.quantity } });
             cart.updateKOTTracking(line.id, QStringLiteral("KOT-") + line.id, line.quantity);
