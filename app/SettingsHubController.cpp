@@ -1,7 +1,9 @@
 #include "SettingsHubController.h"
 
 #include "DeliveryRoutes.h"
+#include "AppStateController.h"
 #include "ItemsRoutes.h"
+#include "SettingsRoutes.h"
 #include "ServiceRegistry.h"
 
 QList<SettingsHubController::Entry> SettingsHubController::builtScreens()
@@ -10,7 +12,7 @@ QList<SettingsHubController::Entry> SettingsHubController::builtScreens()
         const RoutePage* page = AppRoutes::find(QLatin1String(route));
         return page ? page->screen : RouteScreen {};
     };
-    return {
+    QList<Entry> entries {
         { QStringLiteral("Printers"), QStringLiteral("Receipt and kitchen printers, test prints"),
             QStringLiteral("🖨"), routed("/printer-settings") },
         { QStringLiteral("Payment Integrations"), QStringLiteral("Card terminals and payment providers"),
@@ -23,9 +25,17 @@ QList<SettingsHubController::Entry> SettingsHubController::builtScreens()
             QStringLiteral("🍳"),
             AppRoutes::screen(QStringLiteral("qrc:/Brelvo/Delivery/qml/CloudKitchenSettingsScreen.qml"),
                 &DeliveryRoutes::cloudKitchenSettingsProperties) },
-        { QStringLiteral("About"), QStringLiteral("Version, updates and business details"),
-            QStringLiteral("ℹ"), routed("/about-application") },
     };
+    // Listed while the outlet has the add-on, whose card shows only then.
+    const auto* state = ServiceRegistry::instance().find<AppStateController>();
+    if (state && state->callerIdEnabled())
+        entries.append({ QStringLiteral("Caller ID"), QStringLiteral("A caller ID box on the shop network"),
+            QStringLiteral("☎"),
+            AppRoutes::screen(QStringLiteral("qrc:/Brelvo/CallerId/qml/CallerIdSettingsScreen.qml"),
+                &SettingsRoutes::callerIdSettingsProperties) });
+    entries.append({ QStringLiteral("About"), QStringLiteral("Version, updates and business details"),
+        QStringLiteral("ℹ"), routed("/about-application") });
+    return entries;
 }
 
 SettingsHubController::SettingsHubController(QObject* parent)

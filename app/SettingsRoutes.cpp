@@ -3,6 +3,7 @@
 #include "AppNavigator.h"
 #include "BranchDetailsController.h"
 #include "BranchMapController.h"
+#include "CallerIdCardController.h"
 #include "DirectionsService.h"
 #include "EnvironmentConfig.h"
 #include "QtPositionProvider.h"
@@ -49,5 +50,11 @@ QVariantMap branchDetailsProperties(const QVariant& arguments)
     auto* map = registry.put(new BranchMapController(details, std::move(services)));
     return { { QStringLiteral("controller"), QVariant::fromValue(details) },
         { QStringLiteral("mapController"), QVariant::fromValue(map) } };
+}
+
+QVariantMap callerIdSettingsProperties(const QVariant&)
+{
+    auto* card = ServiceRegistry::instance().put(new CallerIdCardController);
+    return { { QStringLiteral("controller"), QVariant::fromValue(card) } };
 }
 }

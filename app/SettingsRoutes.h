@@ -3,7 +3,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
-// The branch details route: the page's two controllers, scoped to the route.
+// The branch details route: the page's two controllers, scoped to the route;
+// the caller ID settings page's card.
 namespace SettingsRoutes {
 QVariantMap branchDetailsProperties(const QVariant& arguments);
+QVariantMap callerIdSettingsProperties(const QVariant& arguments);
 }

@@ -4,6 +4,7 @@
 #include "AppSnackbar.h"
 #include "AppStateController.h"
 #include "AuthController.h"
+#include "CallerIdWiring.h"
 #include "CashDrawerManager.h"
 #include "CompositionRoot.h"
 #include "InventoryWiring.h"
@@ -42,7 +43,10 @@ AppStateServices appStateServices()
         = [] { return Preferences::instance().getInt(QStringLiteral("branch_id"), 0); };
     services.orderMqttRegistered
         = [] { return registry().isRegistered<MqttService>(MqttService::registryTag()); };
-    // Appointments and caller identification join with their subsystems.
+    services.callerIdRegistered = &CallerIdWiring::registered;
+    services.stopCallerId = &CallerIdWiring::stop;
+    services.startCallerId = &CallerIdWiring::start;
+    // Appointments join with their subsystem.
     return services;
 }
 

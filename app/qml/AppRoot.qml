@@ -9,6 +9,7 @@ import Brelvo.CartPanel
 import Brelvo.Tables
 import Brelvo.Feeds
 import Brelvo.Updater
+import Brelvo.CallerId
 
 // The application root: the routed screens (the splash screen first) in one
 // stack that follows the navigator, and the notice messenger.
@@ -150,6 +151,14 @@ Item {
         active: UpdaterHost.service !== null
         sourceComponent: UpdateDialogs {
             service: UpdaterHost.service
+        }
+    }
+    // The caller ID dialogs, over every screen.
+    Loader {
+        anchors.fill: parent
+        active: CallerIdHost.service !== null
+        sourceComponent: CallerIdLayer {
+            service: CallerIdHost.service
         }
     }
     LowStockToast {}

@@ -16,3 +16,8 @@ bool PreferenceFeedSettings::aggregatorSound() const
 {
     return m_preferences.getBool(QStringLiteral("aggregator_notification_sound"), true);
 }
+
+bool PreferenceFeedSettings::showHoldButton() const
+{
+    return m_preferences.getBool(QStringLiteral("show_hold_button"), true);
+}

@@ -11,15 +11,18 @@ public:
     virtual bool autoPrintKot() const = 0;
     // The incoming-order alert may ring.
     virtual bool aggregatorSound() const = 0;
+    // The hold button is offered on this device (caller ID holds through it).
+    virtual bool showHoldButton() const { return true; }
 };
 
-// "auto_print_kot_mqtt" (default false) and "aggregator_notification_sound"
-// (default true) of the preferences store.
+// "auto_print_kot_mqtt" (default false), "aggregator_notification_sound"
+// and "show_hold_button" (default true) of the preferences store.
 class PreferenceFeedSettings : public FeedSettings {
 public:
     explicit PreferenceFeedSettings(Preferences& preferences);
     bool autoPrintKot() const override;
     bool aggregatorSound() const override;
+    bool showHoldButton() const override;
 
 private:
     Preferences& m_preferences;

@@ -1,4 +1,5 @@
 #include "DemoOutlet.h"
+#include "DemoCallerId.h"
 
 #include "DemoOffers.h"
 
@@ -204,7 +205,8 @@ QJsonArray demoCustomers()
         demoCustomer(315, "Tomas Lindqvist", "6035550129", "tomas.l@mail.example"),
         demoCustomer(316, "Grace Adebayo", "6035550184", "grace.adebayo@mail.example"),
         demoCustomer(317, "Daniel Kowalski", "6035550106", "dan.kowalski@mail.example"),
-        demoCustomer(318, "Sofia Marchetti", "6035550151", "sofia.m@mail.example") };
+        demoCustomer(318, "Sofia Marchetti", "6035550151", "sofia.m@mail.example"),
+        demoCustomer(319, DemoCallerId::kCallerName, DemoCallerId::kCallerPhone, "nora.c@mail.example") };
 }
 
 // The customer form: phone check with the code "123456", consent asked for,
@@ -303,7 +305,7 @@ void seedTerminal(FakeBackOffice& backOffice)
         FakeResponse::json({ { QStringLiteral("status"), true },
             { QStringLiteral("data"),
                 QJsonObject { { QStringLiteral("inventory_advanced"), true },
-                    { QStringLiteral("table_reservation"), true } } } }));
+                    { QStringLiteral("table_reservation"), true }, { QStringLiteral("caller_id"), true } } } }));
 }
 
 QJsonObject demoMenuItem(int id, int category, const char* name, const char* price)
@@ -461,6 +463,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     DemoStock::seed(backOffice);
     DemoLabels::seed(backOffice);
     DemoProductionPlans::seed(backOffice);
+    DemoCallerId::seed(backOffice);
     QJsonObject settings {
         { QStringLiteral("company_name"), QStringLiteral("Brelvo Demo Kitchen") },
         { QStringLiteral("company_email"), QStringLiteral("hello@demo-kitchen.example") },

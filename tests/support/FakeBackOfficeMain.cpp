@@ -1,5 +1,6 @@
 // Runs the fake back office as a program: fake-backoffice [--port N]
 #include "DemoMaps.h"
+#include "DemoCallerId.h"
 #include "DemoOrderFeed.h"
 #include "DemoOutlet.h"
 #include "DemoOutletRelay.h"
@@ -31,7 +32,7 @@ int main(int argc, char* argv[])
     parser.addOption(nmeaOption);
     QCommandLineOption mqttOption(QStringLiteral("mqtt"),
         QStringLiteral("Starts a mosquitto broker on a free loopback port and publishes the demo "
-                       "order feed to it after each PIN login."));
+                       "order feed and calls to it after each PIN login."));
     parser.addOption(mqttOption);
     parser.process(app);
     if (parser.isSet(nmeaOption)) {
@@ -71,6 +72,15 @@ int main(int argc, char* argv[])
                 if (!publisher.connectTo(port))
                     return;
                 for (const auto& [topic, payload] : DemoOrderFeed::messages())
+                    QTextStream(stdout) << "mqtt " << topic << ' '
+                                        << (publisher.publish(topic, payload) ? "published" : "failed") << Qt::endl;
+            });
+            // The phone rings once the caller ID add-on has subscribed.
+            QTimer::singleShot(9000, &app, [port] {
+                MqttTestClient publisher;
+                if (!publisher.connectTo(port))
+                    return;
+                for (const auto& [topic, payload] : DemoCallerId::messages())
                     QTextStream(stdout) << "mqtt " << topic << ' '
                                         << (publisher.publish(topic, payload) ? "published" : "failed") << Qt::endl;
             });

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import Brelvo.Customers
+import Brelvo.CallerId
+
+// The add-customer form at the right edge for a caller, its phone filled in,
+// over a light shade that closes it when tapped.
+Popup {
+    id: panel
+    required property CallerIdService service
+    property string digits: ""
+    property string phone: ""
+
+    objectName: "callerCustomerPanel"
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
+    modal: false
+    closePolicy: Popup.CloseOnEscape
+    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.1) }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: panel.close()
+    }
+    Loader {
+        active: panel.visible && panel.service.customerForms !== null
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: Math.min(460, parent.width)
+        // Created by this loader, so not a bound component.
+        sourceComponent: AddCustomerScreen {
+            forms: panel.service.customerForms // qmllint disable unqualified
+            prefilledPhone: panel.digits // qmllint disable unqualified
+            onCustomerCreated: (customer) => { // qmllint disable unqualified
+                const phone = panel.phone // qmllint disable unqualified
+                panel.close() // qmllint disable unqualified
+                panel.service.customerAdded(customer, phone) // qmllint disable unqualified
+            }
+            onCustomerSaved: panel.service.customerFormSaved() // qmllint disable unqualified
+            onCloseRequested: panel.close() // qmllint disable unqualified
+            // Taps on the form stay on it.
+            MouseArea {
+                anchors.fill: parent
+                z: -1
+            }
+        }
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import Brelvo.CallerId
+
+// The caller ID dialogs over the application root: the incoming call, the
+// missed calls, the hold question and the add-customer form for a caller.
+Item {
+    id: layer
+    required property CallerIdService service
+
+    IncomingCallDialog {
+        service: layer.service
+    }
+    HoldOrderQuestion {
+        id: holdQuestion
+        service: layer.service
+    }
+    CallerCustomerPanel {
+        id: customerPanel
+        service: layer.service
+    }
+    Component {
+        id: missedComponent
+        MissedCallsDialog {
+            id: missedDialog
+            onClosed: missedDialog.destroy()
+        }
+    }
+
+    Connections {
+        target: layer.service
+        function onMissedCallsRequested() {
+            const dialog = missedComponent.createObject(layer, { service: layer.service })
+            dialog.open()
+        }
+        function onHoldQuestionRequested(text) {
+            holdQuestion.text = text
+            holdQuestion.answered = false
+            holdQuestion.open()
+        }
+        function onAddCustomerRequested(digits, phone) {
+            customerPanel.digits = digits
+            customerPanel.phone = phone
+            customerPanel.open()
+        }
+    }
+}

@@ -1,0 +1,210 @@
+// "Start order" for a caller over the real cart, payment and customer
+// register: the caller picked and the selling screen opened, the order in
+// progress held first (through the fake back office) after the question,
+// or kept with a notice; and the add-customer form for an unknown caller.
+#include "AppSnackbar.h"
+#include "CallerIdService.h"
+#include "CustomersController.h"
+#include "FeedSettings.h"
+#include "Product.h"
+#include "RealCheckout.h"
+
+#include <QSignalSpy>
+
+namespace {
+class CallerIdOrdersSettings : public FeedSettings {
+public:
+    bool hold = true;
+    bool autoPrintKot() const override { return false; }
+    bool aggregatorSound() const override { return false; }
+    bool showHoldButton() const override { return hold; }
+};
+
+Product callerIdOrdersProduct(const QString& id)
+{
+    Product p;
+    p.id = id;
+    p.name = QStringLiteral("Espresso ") + id;
+    p.status = QStringLiteral("5");
+    p.flatPrice = QStringLiteral("3.50");
+    return p;
+}
+
+QJsonObject callerIdOrdersCustomer(qint64 id, const QString& name, const QString& phone)
+{
+    return QJsonObject { { "id", id }, { "name", name }, { "phone", phone }, { "status", 5 }, { "branch_id", 1 } };
+}
+
+// The terminal of the payment tests with the real checkout, the back-office
+// client and the register holding Nora.
+struct CallerIdOrdersRig {
+    PaymentFixture f;
+    RealCheckout checkout;
+    CustomersController* customers = nullptr;
+    std::shared_ptr<CallerIdOrdersSettings> settings = std::make_shared<CallerIdOrdersSettings>();
+    QStringList opened;
+    QString route = QStringLiteral("/home");
+    bool tableReady = true;
+    std::unique_ptr<CallerIdService> service;
+
+    explicit CallerIdOrdersRig(bool qsr = false)
+    {
+        AppSnackbar::instance().reset();
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 3 }, { "branchId", 3 },
+            { "device", QJsonObject { { "id", 9 }, { "terminalIndex", 1 }, { "posMode", qsr ? "qsr" : "standard" } } } });
+        ApiService::setStaffTokenLookup([] { return std::optional<QString>("staff-tok"); });
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        auto* api = registry.put(new ApiService);
+        answerCustomers({ callerIdOrdersCustomer(319, "Nora Castellano", "+15550100123") });
+        checkout = registerRealCheckout(f);
+        customers = registry.put(new CustomersController(api));
+        QCoro::waitFor(customers->fetchCustomers());
+        CallerIdPeers peers;
+        peers.settings = settings;
+        peers.currentRoute = [this] { return route; };
+        peers.openRoute = [this](const QString& r) { opened << r; };
+        peers.ensureTableSelected = [this]() -> QCoro::Task<bool> { co_return tableReady; };
+        service = std::make_unique<CallerIdService>(nullptr, std::move(peers));
+    }
+    ~CallerIdOrdersRig()
+    {
+        service.reset();
+        ServiceRegistry::instance().reset();
+        ApiService::setStaffTokenLookup({});
+        AppSnackbar::instance().reset();
+    }
+    void answerCustomers(const QJsonArray& rows)
+    {
+        f.office.on("GET", QStringLiteral("/admin/pos/customers"), FakeResponse::json(QJsonObject { { "data", rows } }));
+    }
+    Customer nora() const { return *customers->getCustomerById(319); }
+    // Runs the action to its end, moving the clock while it waits.
+    void finish(QCoro::Task<> task)
+    {
+        bool done = false;
+        auto runner = [](QCoro::Task<> t, bool& flag) -> QCoro::Task<> {
+            co_await std::move(t);
+            flag = true;
+        }(std::move(task), done);
+        for (int i = 0; i < 3000 && !done; ++i) {
+            QTest::qWait(2);
+            if (!done)
+                f.clock.advance(100);
+        }
+        QVERIFY2(done, "the action did not end");
+    }
+};
+}
+
+class TestCallerIdOrders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startOrder_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("qsr");
+        QTest::addColumn<bool>("holdButton");
+        QTest::addColumn<QString>("answer"); // "", "keep", "hold"
+        QTest::addColumn<QString>("holdReply"); // "ok", "fail"
+        QTest::addColumn<bool>("tableReady");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("picked");
+        QTest::addColumn<int>("linesAfter");
+        QTest::addColumn<QString>("noticeTitle");
+        QTest::addColumn<QString>("noticeText");
+        const QString finishFirst = "Finish or clear the current order first, then pick Nora Castellano as the customer.";
+        QTest::newRow("empty cart") << 0 << false << true << "" << "" << true << "/home" << true << 0 << "" << "";
+        QTest::newRow("already selling") << 0 << false << true << "" << "" << true << "/menu" << true << 0 << "" << "";
+        QTest::newRow("quick service") << 2 << true << true << "" << "" << true << "/home" << false << 2
+                                       << "Order in progress" << finishFirst;
+        QTest::newRow("hold button off") << 2 << false << false << "" << "" << true << "/home" << false << 2
+                                         << "Order in progress" << finishFirst;
+        QTest::newRow("keep the order") << 2 << false << true << "keep" << "" << true << "/home" << false << 2 << "" << "";
+        QTest::newRow("no table chosen") << 2 << false << true << "hold" << "ok" << false << "/home" << false << 2 << "" << "";
+        QTest::newRow("held") << 2 << false << true << "hold" << "ok" << true << "/home" << true << 0
+                              << "" << "Order has been put on hold";
+        QTest::newRow("hold refused") << 1 << false << true << "hold" << "fail" << true << "/home" << false << 1
+                                      << "Order not held"
+                                      << "The current order could not be put on hold, so it is still open. Hold or finish it, then start the new order.";
+    }
+    void startOrder()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, qsr);
+        QFETCH(bool, holdButton);
+        QFETCH(QString, answer);
+        QFETCH(QString, holdReply);
+        QFETCH(bool, tableReady);
+        QFETCH(QString, route);
+        QFETCH(bool, picked);
+        QFETCH(int, linesAfter);
+        QFETCH(QString, noticeTitle);
+        QFETCH(QString, noticeText);
+        CallerIdOrdersRig rig(qsr);
+        rig.settings->hold = holdButton;
+        rig.tableReady = tableReady;
+        rig.route = route;
+        if (holdReply == QLatin1String("ok"))
+            rig.f.office.on("POST", "/admin/pos",
+                FakeResponse::envelope(QJsonObject { { "id", 901 }, { "order_serial_no", "SN-901" } }));
+        else if (holdReply == QLatin1String("fail"))
+            rig.f.office.on("POST", "/admin/pos", FakeResponse::failure(500, "kitchen closed"));
+        for (int i = 0; i < lines; ++i)
+            rig.checkout.cart->addToCart(callerIdOrdersProduct(QString::number(100 + i)));
+        QCOMPARE(rig.checkout.cart->lineCount(), lines);
+        QSignalSpy asked(rig.service.get(), &CallerIdService::holdQuestionRequested);
+        const qint64 before = rig.customers->getSelectedCustomerId();
+        auto starting = rig.service->startOrFor(rig.nora(), QStringLiteral("+15550100123"));
+        if (!answer.isEmpty()) {
+            QCOMPARE(asked.count(), 1);
+            QCOMPARE(asked.first().at(0).toString(),
+                QStringLiteral("The current order has %1 item%2.\n\nPut it on hold and start a new order for Nora "
+                               "Castellano? You can open the held order again from Orders.")
+                    .arg(lines)
+                    .arg(lines == 1 ? "" : "s"));
+            rig.service->answerHold(answer == QLatin1String("hold"));
+        }
+        rig.finish(std::move(starting));
+        QCOMPARE(asked.count(), answer.isEmpty() ? 0 : 1);
+        QCOMPARE(rig.checkout.cart->lineCount(), linesAfter);
+        QCOMPARE(rig.customers->getSelectedCustomerId(), picked ? 319 : before);
+        QCOMPARE(rig.opened, picked && route != QLatin1String("/menu") ? QStringList { "/menu" } : QStringList {});
+        if (!noticeText.isEmpty()) {
+            QCOMPARE(AppSnackbar::instance().title(), noticeTitle);
+            QCOMPARE(AppSnackbar::instance().message(), noticeText);
+        }
+        QCOMPARE(rig.f.office.requestsTo("/admin/pos").size(), holdReply.isEmpty() || !tableReady ? 0 : 1);
+    }
+
+    // No customer: the add-customer form with the digits; the saved
+    // customer is picked from the reloaded register.
+    void unknownCallerIsAddedThenPicked()
+    {
+        CallerIdOrdersRig rig;
+        QSignalSpy form(rig.service.get(), &CallerIdService::addCustomerRequested);
+        QCoro::waitFor(rig.service->startOrFor(std::nullopt, QStringLiteral("+1 555 010 0188")));
+        QCOMPARE(form.count(), 1);
+        QCOMPARE(form.first().at(0).toString(), "15550100188");
+        rig.answerCustomers({ callerIdOrdersCustomer(319, "Nora Castellano", "+15550100123"),
+            callerIdOrdersCustomer(320, "Ada Byrne", "+15550100188") });
+        rig.service->customerAdded(QVariantMap { { "id", 320 } }, form.first().at(1).toString());
+        QTRY_COMPARE(rig.customers->getSelectedCustomerId(), 320);
+        QCOMPARE(rig.opened, QStringList { "/menu" });
+    }
+
+    // The dialog's button: the call's customer as shown, the dialog closed.
+    void theDialogButtonStartsTheOrder()
+    {
+        CallerIdOrdersRig rig;
+        rig.service->handleServerMessage(R"({"event":"incoming_call","data":{"phone":"5550100123"}})");
+        QVERIFY(rig.service->currentCall()->hasCustomer());
+        rig.service->startOrderFromDialog();
+        QVERIFY(!rig.service->dialogOpen());
+        QTRY_COMPARE(rig.customers->getSelectedCustomerId(), 319);
+        QCOMPARE(rig.opened, QStringList { "/menu" });
+    }
+};
+
+QTEST_MAIN(TestCallerIdOrders)
+#include "tst_caller_id_orders.moc"
