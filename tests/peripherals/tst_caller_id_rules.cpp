@@ -157,7 +157,7 @@ private slots:
         QCOMPARE((QStringList { call.headerText(), call.lineText(), call.nameText(), call.phoneText(),
                      call.statusText() }),
             shown);
-        QCOMPARE(call.showSpinner(), shown.last() == QLatin1String("Looking up customer…"));
+        QCOMPARE(call.showSpinner(), shown.last() == QStringLiteral("Looking up customer…"));
     }
 
     void missedCallRow_data()

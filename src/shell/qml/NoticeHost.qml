@@ -100,7 +100,8 @@ Item {
                 visible: host.messenger && AppSnackbar.actionLabel !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppSnackbar.actionLabel
-                color: "white"
+                // Dark on a light tint, white on a full colour.
+                color: AppSnackbar.foreground
                 font.family: "Quicksand"
                 font.pixelSize: 14
                 font.bold: true

@@ -44,12 +44,14 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 2
                 Label {
+                    Layout.fillWidth: true
                     text: "Listen for a caller ID box"
                     color: TC.text1
                     font.pixelSize: 15
                 }
                 Label {
                     objectName: "callerIdStatus"
+                    Layout.fillWidth: true
                     text: card.controller.statusText
                     color: card.controller.listening ? "#2E7D32" : TC.text2
                     font.pixelSize: 13
@@ -57,6 +59,7 @@ Rectangle {
             }
             Switch {
                 objectName: "callerIdSwitch"
+                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                 checked: card.controller.enabled
                 onToggled: card.controller.enabled = checked
             }
@@ -75,10 +78,10 @@ Rectangle {
                 text: card.controller.portText
                 onTextEdited: card.controller.portText = text
             }
-            Button {
+            CallerIdButton {
                 objectName: "callerIdSave"
                 text: "Save"
-                highlighted: true
+                filled: true
                 onClicked: card.controller.save()
             }
         }

@@ -56,16 +56,15 @@ Popup {
             Layout.topMargin: 8
             spacing: 8
             Item { Layout.fillWidth: true }
-            Button {
+            CallerIdButton {
                 objectName: "holdKeep"
                 text: "Keep current order"
-                flat: true
                 onClicked: question.answer(false)
             }
-            Button {
+            CallerIdButton {
                 objectName: "holdYes"
                 text: "Hold it & start new order"
-                highlighted: true
+                filled: true
                 onClicked: question.answer(true)
             }
         }

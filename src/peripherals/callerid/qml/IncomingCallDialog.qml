@@ -111,26 +111,17 @@ Popup {
             Layout.topMargin: 16
             spacing: 8
             Item { Layout.fillWidth: true }
-            Button {
+            CallerIdButton {
                 objectName: "callClose"
                 text: "Close"
-                flat: true
                 onClicked: dialog.service.closeCallDialog()
             }
-            Button {
-                id: action
+            CallerIdButton {
                 objectName: "callAction"
                 visible: dialog.call !== null && !dialog.call.isTest
-                highlighted: true
+                filled: true
                 text: dialog.call && dialog.call.hasCustomer ? "Start order" : "Add customer"
-                contentItem: Text {
-                    text: (dialog.call && dialog.call.hasCustomer ? "\uD83D\uDED2  " : "\uD83D\uDC64+  ") + action.text
-                    color: "white"
-                    font.pixelSize: 14
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
+                glyph: dialog.call && dialog.call.hasCustomer ? "\uD83D\uDED2" : "\uD83D\uDC64"
                 onClicked: dialog.service.startOrderFromDialog()
             }
         }

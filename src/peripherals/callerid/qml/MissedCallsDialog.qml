@@ -67,11 +67,10 @@ Popup {
                     font.pixelSize: 17
                     font.bold: true
                 }
-                Button {
+                CallerIdButton {
                     objectName: "missedClearAll"
                     visible: dialog.rows.length > 0
                     text: "Clear all"
-                    flat: true
                     onClicked: dialog.service.clearMissedCalls()
                 }
                 IconAction {
