@@ -3,6 +3,7 @@
 // missed calls empty and full, and the card on, off and in error.
 #include "CallerIdCardController.h"
 #include "CallerIdRig.h"
+#include "CustomerForms.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
 
@@ -167,6 +168,49 @@ private slots:
         callerIdScreensClick(harness, "missedClearAll");
         QTRY_COMPARE(callerIdScreensText(harness, "missedEmpty"), "No missed calls.");
         QVERIFY(rig.state->missedCalls().isEmpty());
+    }
+
+    // The hold question, and the add-customer form for an unknown caller
+    // with the caller's digits filled in.
+    void holdQuestionAndCustomerForm()
+    {
+        CallerIdRig rig;
+        CustomerForms forms(ServiceRegistry::instance().find<ApiService>());
+        CallerIdPeers peers;
+        peers.customerForms = &forms;
+        rig.make(nullptr, std::move(peers));
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline(kCallerIdScreensLayer, { { "service", QVariant::fromValue(rig.service.get()) } }));
+        QSignalSpy answers(rig.service.get(), &CallerIdService::holdAnswered);
+        emit rig.service->holdQuestionRequested(QStringLiteral(
+            "The current order has 2 items.\n\nPut it on hold and start a new order for Nora Castellano? You can "
+            "open the held order again from Orders."));
+        harness.settle(300);
+        QVERIFY(callerIdScreensPopupShown(harness, "holdOrderQuestion"));
+        QCOMPARE(callerIdScreensText(harness, "holdKeep"), "Keep current order");
+        QCOMPARE(callerIdScreensText(harness, "holdYes"), "Hold it & start new order");
+        harness.grabAndKeep("caller-id-hold-question");
+        callerIdScreensClick(harness, "holdKeep");
+        QTRY_COMPARE(answers.count(), 1);
+        QCOMPARE(answers.first().at(0).toBool(), false);
+        // Dismissed by a tap outside: no.
+        emit rig.service->holdQuestionRequested(QStringLiteral("The current order has 1 item."));
+        harness.settle(300);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_COMPARE(answers.count(), 2);
+        QCOMPARE(answers.last().at(0).toBool(), false);
+        emit rig.service->holdQuestionRequested(QStringLiteral("The current order has 1 item."));
+        harness.settle(300);
+        callerIdScreensClick(harness, "holdYes");
+        QTRY_COMPARE(answers.count(), 3);
+        QCOMPARE(answers.last().at(0).toBool(), true);
+
+        QCoro::waitFor(rig.service->startOrFor(std::nullopt, QStringLiteral("+1 555 010 0188")));
+        QTRY_VERIFY(harness.findInWindow("phoneField"));
+        harness.settle(400);
+        // The form takes the country code off into its own box.
+        QCOMPARE(harness.findInWindow("phoneField")->property("text").toString(), "5550100188");
+        harness.grabAndKeep("caller-id-add-customer");
     }
 
     void hiddenWhileTheAddOnIsOff()
