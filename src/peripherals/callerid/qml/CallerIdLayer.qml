@@ -29,8 +29,7 @@ Item {
     Connections {
         target: layer.service
         function onMissedCallsRequested() {
-            const dialog = missedComponent.createObject(layer, { service: layer.service })
-            dialog.open()
+            missedComponent.createObject(layer, { service: layer.service, visible: true })
         }
         function onHoldQuestionRequested(text) {
             holdQuestion.text = text
