@@ -3,6 +3,7 @@
 #include "AppRootWiring.h"
 #include "AppRoutes.h"
 #include "AppSnackbar.h"
+#include "AppStateController.h"
 #include "DotEnv.h"
 #include "AuthController.h"
 #include "BranchDetailsController.h"
@@ -683,6 +684,56 @@ private slots:
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<SettingsHubController>());
+    }
+
+    // The caller ID card is listed after the cloud kitchen's while the
+    // outlet has the add-on, and opens beside the list.
+    void settingsListsCallerIdWhileTheAddOnIsOn_data()
+    {
+        QTest::addColumn<bool>("addOn");
+        QTest::newRow("add-on on") << true;
+        QTest::newRow("add-on off") << false;
+    }
+    void settingsListsCallerIdWhileTheAddOnIsOn()
+    {
+        QFETCH(bool, addOn);
+        auto* state = ServiceRegistry::instance().put(new AppStateController);
+        AppStateServices services;
+        services.fetchFeatureFlags = [addOn]() -> QCoro::Task<AppStateServices::Flags> {
+            AppStateServices::Flags flags;
+            flags.values.insert(QStringLiteral("caller_id"), addOn);
+            co_return flags;
+        };
+        services.orderMqttRegistered = [] { return false; };
+        state->setServices(services);
+        QCoro::waitFor(state->loadFeatureFlags());
+        navigator->push(QStringLiteral("/home"));
+        QVERIFY(navigator->push(QStringLiteral("/settings")));
+        QTRY_COMPARE(screens().size(), 2);
+        auto* hub = ServiceRegistry::instance().find<SettingsHubController>();
+        QVERIFY(hub);
+        QStringList titles;
+        for (const QVariant& entry : hub->entryList())
+            titles << entry.toMap().value(QStringLiteral("title")).toString();
+        QStringList expected { "Printers", "Payment Integrations", "Category Layout", "Cloud Kitchen Orders" };
+        if (addOn)
+            expected << "Caller ID";
+        expected << "About";
+        QCOMPARE(titles, expected);
+        if (!addOn)
+            return;
+        harness->settle(400);
+        QQuickItem* row = harness->findInWindow(QStringLiteral("settingsEntry:4"));
+        QVERIFY(row);
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {},
+            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        auto* opened = harness->findInWindow(QStringLiteral("settingsScreen"));
+        QVERIFY(opened);
+        QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")));
+        QTRY_VERIFY(harness->findInWindow(QStringLiteral("callerIdCard"))
+            && harness->findInWindow(QStringLiteral("callerIdCard"))->isVisible());
+        harness->settle(200);
+        harness->grabAndKeep(QStringLiteral("settings-caller-id"));
     }
 
     // A customer's detail page and the dues screen each get their own
