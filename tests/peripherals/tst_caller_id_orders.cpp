@@ -3,6 +3,12 @@
 // progress held first (through the fake back office) after the question,
 // or kept with a notice; and the add-customer form for an unknown caller.
 #include "AppSnackbar.h"
+#include "AppStateController.h"
+#include "AttentionSources.h"
+#include "CallerIdHost.h"
+#include "CallerIdWiring.h"
+#include "DeviceController.h"
+#include "MqttService.h"
 #include "CallerIdService.h"
 #include "CustomersController.h"
 #include "FeedSettings.h"
@@ -10,6 +16,7 @@
 #include "RealCheckout.h"
 
 #include <QSignalSpy>
+#include <QUdpSocket>
 
 namespace {
 class CallerIdOrdersSettings : public FeedSettings {
@@ -191,6 +198,40 @@ private slots:
         rig.service->customerAdded(QVariantMap { { "id", 320 } }, form.first().at(1).toString());
         QTRY_COMPARE(rig.customers->getSelectedCustomerId(), 320);
         QCOMPARE(rig.opened, QStringList { "/menu" });
+    }
+
+    // The terminal's start: one permanent service on the order connection,
+    // the app bar's missed-calls dialog and the root's dialogs on it; the
+    // add-on going off stops only the box.
+    void theTerminalStartsOneService()
+    {
+        CallerIdOrdersRig rig;
+        rig.service.reset();
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put(new AppStateController);
+        auto* mqtt = registry.put(new MqttService(registry.put(new DeviceController(Preferences::instance()))),
+            { MqttService::registryTag(), true, {} });
+        QVERIFY(!CallerIdWiring::registered());
+        rig.finish(CallerIdWiring::start()); // no connection: two minutes on the clock
+        QVERIFY(CallerIdWiring::registered());
+        auto* service = registry.find<CallerIdService>();
+        QCOMPARE(CallerIdHost::instance().service(), service);
+        QCOMPARE(service->callsTopic(), "kavrin/3/calls");
+        QSignalSpy missed(service, &CallerIdService::missedCallsRequested);
+        registry.find<MissedCallsDialog>()->showMissedCalls();
+        QCOMPARE(missed.count(), 1);
+        rig.finish(CallerIdWiring::start());
+        QCOMPARE(registry.find<CallerIdService>(), service);
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
+        const quint16 port = probe.localPort();
+        probe.close();
+        QCoro::waitFor(service->saveBoxSettings(true, port));
+        QVERIFY(service->boxListening());
+        QCoro::waitFor(CallerIdWiring::stop());
+        QVERIFY(!service->boxListening());
+        QVERIFY(CallerIdWiring::registered());
+        Q_UNUSED(mqtt);
     }
 
     // The dialog's button: the call's customer as shown, the dialog closed.
