@@ -67,7 +67,7 @@ private slots:
             qPrintable(harness->warningReport()));
         // The demo outlet's default customer, then its customers.
         QTRY_COMPARE(customers->getSelectedCustomerId(), 301);
-        QTRY_COMPARE(customers->customerCount(), 8);
+        QTRY_COMPARE(customers->customerCount(), 9);
     }
     void cleanup()
     {

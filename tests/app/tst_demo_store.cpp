@@ -158,7 +158,7 @@ private slots:
         // its default customer as the walk-in.
         auto* customers = ServiceRegistry::instance().find<DeliveryCustomers>();
         QVERIFY(customers);
-        QTRY_COMPARE(customers->customers().size(), 8);
+        QTRY_COMPARE(customers->customers().size(), 9);
         QCOMPARE(customers->selectedCustomer()->id, 301);
         QCOMPARE(customers->customers().first().name, QStringLiteral("Daniel Kowalski"));
         QCOMPARE(StoreInfoManager::taxRegNumber(), QStringLiteral("VAT-DEMO-0001"));

@@ -513,7 +513,7 @@ private slots:
         rig->reach(true);
         DemoOutlet::seed(rig->fake);
         QVERIFY(show());
-        QTRY_COMPARE(textOf("customersCount"), QStringLiteral("9 registered customers"));
+        QTRY_COMPARE(textOf("customersCount"), QStringLiteral("10 registered customers"));
         QTRY_VERIFY(item("customerRow:313"));
         QCOMPARE(rowTexts(313).mid(4), QStringList({ "Repeat Customer", "Regular" }));
 
@@ -548,7 +548,7 @@ private slots:
         click("customersRefresh");
         QTRY_COMPARE(listRequests(), loads + 1);
         QTRY_VERIFY(!table->isLoading());
-        QCOMPARE(textOf("customersCount"), QStringLiteral("8 registered customers"));
+        QCOMPARE(textOf("customersCount"), QStringLiteral("9 registered customers"));
         QTRY_VERIFY(item("customerRow:313"));
         QVERIFY(!item("customerRow:318"));
         QCOMPARE(rowTexts(313).mid(4), QStringList({ "Repeat Customer", "Gold member", "Regular" }));

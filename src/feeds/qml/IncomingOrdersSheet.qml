@@ -147,7 +147,7 @@ Item {
                     required property var card
                     width: ListView.view.width
                     Repeater {
-                        model: entry.relay !== undefined && IncomingOrders.relayCard.toString() === "" ? [entry.relay] : []
+                        model: entry.relay !== undefined && String(IncomingOrders.relayCard) === "" ? [entry.relay] : []
                         delegate: RelayedOrderCard {
                             id: relayCard
                             required property var modelData
@@ -157,7 +157,7 @@ Item {
                     }
                     // The relay's own card, with its actions.
                     Repeater {
-                        model: entry.relay !== undefined && IncomingOrders.relayCard.toString() !== "" ? [entry.relay] : []
+                        model: entry.relay !== undefined && String(IncomingOrders.relayCard) !== "" ? [entry.relay] : []
                         delegate: Loader {
                             id: relayLoader
                             required property var modelData
