@@ -26,6 +26,7 @@
 #include "SettingsRoutes.h"
 #include "ServiceRegistry.h"
 #include "SplashController.h"
+#include "StockReceivingRoutes.h"
 #include "StoreInfoManager.h"
 #include "SupportContacts.h"
 #include "TablesRoutes.h"
@@ -229,6 +230,10 @@ const QList<RoutePage>& pages()
             slide("/stock-issues", placeholder("StockIssuesScreen")),
             slide("/receive-stock-issue", placeholder("ReceiveStockIssueScreen")),
             slide("/receive-incoming-transfer", placeholder("ReceiveIncomingTransferScreen")),
+            slide("/production-plans", placeholder("ProductionPlansScreen")),
+            slide("/stock-issues", screen("qrc:/Brelvo/Stock/qml/StockIssuesScreen.qml", &StockReceivingRoutes::stockIssuesProperties)),
+            slide("/receive-stock-issue", screen("qrc:/Brelvo/Stock/qml/ReceiveStockIssueScreen.qml", &StockReceivingRoutes::receiveStockIssueProperties)),
+            slide("/receive-incoming-transfer", screen("qrc:/Brelvo/Stock/qml/ReceiveIncomingTransferScreen.qml", &StockReceivingRoutes::receiveIncomingTransferProperties)),
             slide("/counter-sales-report", screen("qrc:/Brelvo/Reports/qml/CounterSalesReportScreen.qml", &ReportsRoutes::counterSalesReportProperties)),
             slide("/location-stock-report", screen("qrc:/Brelvo/Reports/qml/LocationStockReportScreen.qml", &ReportsRoutes::locationStockReportProperties)),
             slide("/end-shift-report", endShiftReport()),

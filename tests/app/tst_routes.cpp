@@ -38,6 +38,9 @@
 #include "ItemReportController.h"
 #include "CounterSalesReportController.h"
 #include "LocationStockReportController.h"
+#include "IncomingTransfersController.h"
+#include "ReceiveStockIssueState.h"
+#include "StockIssuesController.h"
 #include "StoreInfoManager.h"
 #include "DemoOutlet.h"
 #include "TillSheets.h"
@@ -428,6 +431,46 @@ private slots:
         harness->grab().save(dir + QStringLiteral("/app") + route.replace('/', '_') + QStringLiteral(".png"));
         navigator->pop();
         QTRY_VERIFY(controller.isNull());
+    }
+
+    // "Receive Stock" over the demo outlet: both controllers with its route,
+    // shared by a receive screen opened over it, gone when it closes.
+    void stockReceivingSharesItsControllers()
+    {
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        DemoOutlet::seed(fake);
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 1 } });
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put(new ApiService);
+        navigator->replaceAll(QStringLiteral("/menu"));
+        QVERIFY(navigator->push(QStringLiteral("/stock-issues")));
+        QTRY_COMPARE(screens().size(), 2);
+        QCOMPARE(screens().last()->objectName(), QStringLiteral("stockIssuesScreen"));
+        QPointer<StockIssuesController> issues = registry.find<StockIssuesController>();
+        QPointer<IncomingTransfersController> transfers = registry.find<IncomingTransfersController>();
+        QVERIFY(issues && transfers);
+        QTRY_COMPARE(issues->issueCount(), 1);
+        QTRY_COMPARE(transfers->transferCount(), 1);
+        harness->settle(400);
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screens/stock");
+        QDir().mkpath(dir);
+        harness->grab().save(dir + QStringLiteral("/app_stock_issues.png"));
+        QVERIFY(navigator->push(QStringLiteral("/receive-stock-issue"), 501));
+        QTRY_COMPARE(screens().size(), 3);
+        auto* form = qvariant_cast<ReceiveStockIssueState*>(screens().last()->property("form"));
+        QVERIFY(form);
+        QCOMPARE(form->controller(), issues.data());
+        QTRY_VERIFY(form->loaded());
+        QCOMPARE(form->title(), QString::fromUtf8("Receive Stock \u2014 #501"));
+        harness->settle(400);
+        harness->grab().save(dir + QStringLiteral("/app_receive_stock_issue.png"));
+        navigator->pop();
+        QTRY_COMPARE(screens().size(), 2);
+        QVERIFY(issues);
+        navigator->pop();
+        QTRY_VERIFY(issues.isNull() && transfers.isNull());
     }
 
     // The closing sheet opens over whatever screen is shown.

@@ -16,6 +16,7 @@
 #include "DemoSpecialGroups.h"
 #include "DemoStock.h"
 #include "DemoProductionPlans.h"
+#include "DemoStockReceiving.h"
 #include "DemoTill.h"
 #include "DemoOrders.h"
 #include "DemoOrderFeed.h"
@@ -87,6 +88,9 @@ FakeResponse pinLogin(const RecordedRequest& request)
     if (manager)
         names << "apply-discount" << "cancel-order";
     for (const QString& name : names)
+    for (const char* name : { "dashboard", "sales-report", "items-report", "counter-sales-report",
+             "apply-discount", "cancel-order",
+             "inventory/incoming-transfers" })
         permissions.append(QJsonObject { { QStringLiteral("id"), 1 },
             { QStringLiteral("title"), name }, { QStringLiteral("name"), name }, { QStringLiteral("access"), 1 } });
     return FakeResponse::json(QJsonObject { { QStringLiteral("success"), true },
@@ -482,6 +486,7 @@ void DemoOutlet::seed(FakeBackOffice& backOffice)
     backOffice.on("POST", QStringLiteral("/auth/pin-login"), &pinLogin);
     DemoShiftReport::seed(backOffice, &demoTillSession);
     DemoMaps::seed(backOffice);
+    DemoStockReceiving::seed(backOffice);
     // Anything else the demo does not know answers with an empty success, so
     // the terminal runs rather than stopping on a missing fixture.
     backOffice.setFallback([](const RecordedRequest& request) {
