@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IncomingTransfersController.h"
 #include "IncomingTransfer.h"
 
 #include <QObject>
@@ -14,7 +15,6 @@
 #include <optional>
 
 class ApiService;
-class IncomingTransfersController;
 
 // What the receive transfer screen shows and sends: the transfer of the
 // route's id (read straight from the back office), one quantity text per

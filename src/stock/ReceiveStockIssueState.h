@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StockIssuesController.h"
 #include "StockIssue.h"
 
 #include <QObject>
@@ -13,7 +14,6 @@
 
 #include <optional>
 
-class StockIssuesController;
 
 // What the receive stock issue screen shows and sends: the issue of the
 // route's id, one quantity text per line, the notes and the receipt. An

@@ -61,6 +61,17 @@ QList<qint64> receivingTransferIds(const IncomingTransfersController& c)
 
 using ReceivingQuery = QList<QPair<QString, QString>>;
 
+// The error a load ended with; empty when it ended well.
+QCoro::Task<QString> receivingErrorOf(QCoro::Task<> load)
+{
+    try {
+        co_await std::move(load);
+    } catch (const std::exception& e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
+}
+
 // A viewer that records what it was asked to open, and may refuse.
 struct RecordingViewer {
     QStringList opened;
@@ -405,14 +416,13 @@ private slots:
             return answer;
         });
         auto i = issues();
-        i->refresh(); // "issued", held
+        auto older = i->fetchIssues(true); // "issued", held
         QTRY_COMPARE(sent("/pos/stock-issues").size(), 1);
         i->setStatus("received");
         QTRY_VERIFY(!i->isLoading());
         QCOMPARE(receivingIssueIds(*i), QList<qint64> { 2 });
         fake->releaseHeld();
-        QTest::qWait(50);
-        QTRY_COMPARE(fake->openConnections(), 0);
+        QCoro::waitFor(std::move(older));
         QCOMPARE(receivingIssueIds(*i), QList<qint64> { 2 });
         QVERIFY(!i->isLoading());
     }
@@ -469,7 +479,8 @@ private slots:
         fake->on("GET", "/pos/incoming-transfers", receivingPage({ QJsonObject { { "status", "pending" } } }));
         auto i = issues();
         auto t = transfers();
-        QVERIFY_THROWS_EXCEPTION(JsonKindError, QCoro::waitFor(i->fetchIssues()));
+        const QString error = QCoro::waitFor(receivingErrorOf(i->fetchIssues()));
+        QVERIFY2(error.contains("data[1].id"), qPrintable(error));
         QVERIFY(!i->isLoading());
         QCOMPARE(i->issueCount(), 0);
         i->refresh();
@@ -584,8 +595,9 @@ private slots:
         }
         QCOMPARE(result, accepted);
         QCOMPARE(sent(path).size(), 1);
-        QCOMPARE(sent(path).first().json(),
-            operation == "reject" ? QJsonObject { { "reason", "" } } : QJsonObject::fromVariantMap(body));
+        const QJsonObject expectedBody
+            = operation == "reject" ? QJsonObject { { "reason", "" } } : QJsonObject::fromVariantMap(body);
+        QCOMPARE(sent(path).first().json(), expectedBody);
         QCOMPARE(AppSnackbar::instance().title(), title);
         QCOMPARE(AppSnackbar::instance().message(), text);
         QVERIFY(!i->isReceiving() && !t->isSubmitting());

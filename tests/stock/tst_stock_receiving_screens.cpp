@@ -68,6 +68,17 @@ QStringList receivingTexts(QQuickItem* item)
     return out;
 }
 
+// How many visible items carry the name.
+int receivingCount(QQuickItem* item, const QString& name)
+{
+    if (!item || !item->isVisible())
+        return 0;
+    int n = item->objectName() == name ? 1 : 0;
+    for (QQuickItem* child : item->childItems())
+        n += receivingCount(child, name);
+    return n;
+}
+
 QQuickItem* receivingItem(QQuickItem* item, const QString& name)
 {
     if (!item)
@@ -283,7 +294,8 @@ private slots:
         QVERIFY(field);
         field->forceActiveFocus();
         QTest::keyClick(harness.window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(harness.window(), "8.5-");
+        for (const Qt::Key key : { Qt::Key_8, Qt::Key_Period, Qt::Key_5, Qt::Key_Minus })
+            QTest::keyClick(harness.window(), key);
         QTRY_COMPARE(field->property("text").toString(), QStringLiteral("8.5"));
         QTRY_COMPARE(receivingItem(screen, "shortage:1")->property("text").toString(), QStringLiteral("-1.50"));
         state->setQuantityText(0, "");
@@ -380,10 +392,11 @@ private slots:
         const QString path = transfer ? "/pos/incoming-transfers/9" : "/pos/stock-issues/9";
         if (answer == "unreadable")
             fake->on("GET", path, FakeResponse::envelope(QJsonObject { { "id", "nine" } }));
-        QmlScreenHarness harness;
-        QQuickItem* screen = nullptr;
+        // The states outlive the screen that reads them.
         std::unique_ptr<ReceiveStockIssueState> issue;
         std::unique_ptr<ReceiveIncomingTransferState> incoming;
+        QmlScreenHarness harness;
+        QQuickItem* screen = nullptr;
         if (answer == "unreadable")
             harness.expectWarning("unreadable");
         if (transfer) {
@@ -401,7 +414,7 @@ private slots:
         harness.settle(100);
         QVERIFY(receivingItem(screen, "errorState"));
         QVERIFY(!receivingItem(screen, "loadingSpinner"));
-        QCOMPARE(fake->requestsTo(path).size() + fake->requestsTo(transfer ? "/pos/incoming-transfers/nine" : "/pos/stock-issues/501").size(), requests);
+        QCOMPARE(fake->requestsTo(path).size(), requests);
         if (answer == "404")
             QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Error"));
         if (QTest::currentDataTag() == QByteArray("issue unreadable"))
@@ -613,8 +626,10 @@ private slots:
                  "Cancelled", "#501", "SI-2026-501", "Central Store  \u2192  Harbour St", "17 Dec 2026", "Discrepancy",
                  "Receive", "View", "View DC" })
             QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
-        QCOMPARE(texts.count("Receive"), 1); // the issued one only
-        QCOMPARE(texts.count("View DC"), 1);
+        QCOMPARE(receivingCount(screen, "receiveButton"), 1); // the issued one only
+        QCOMPARE(receivingCount(screen, "viewButton"), 3);
+        QCOMPARE(receivingCount(screen, "viewDcButton"), 1);
+        QCOMPARE(receivingCount(screen, "discrepancyChip"), 1);
         saveReceivingPng(harness, "stock_issues_all");
 
         clickReceivingItem(harness, receivingItem(receivingItem(screen, "issueCard:501"), "receiveButton"));
@@ -663,8 +678,8 @@ private slots:
         harness.settle(200);
         texts = receivingTexts(screen);
         QVERIFY(texts.contains("1 item"));
-        QVERIFY(!texts.contains("Receive"));
-        QVERIFY(!texts.contains("View DC"));
+        QCOMPARE(receivingCount(receivingItem(screen, "transferCards"), "receiveButton"), 0);
+        QCOMPARE(receivingCount(receivingItem(screen, "transferCards"), "viewDcButton"), 0);
     }
 
     void listEmptyAndLoading_data()

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.Stock
@@ -20,6 +21,22 @@ Rectangle {
 
     objectName: "receiveIncomingTransferScreen"
     color: TC.page
+    Material.accent: screen.accent
+
+    // A flat button whose text keeps its own colour.
+    component ToneButton: Button {
+        id: toneButton
+        property color tone: TC.text1
+        flat: true
+        font.capitalization: Font.MixedCase
+        contentItem: Label {
+            text: toneButton.text
+            color: toneButton.enabled ? toneButton.tone : TC.text3
+            font: toneButton.font
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
 
     component HeaderCell: Label {
         property int share: 1
@@ -115,15 +132,13 @@ Rectangle {
                             badge: screen.form.badge
                             tone: screen.form.tone
                         }
-                        Button {
+                        ToneButton {
                             objectName: "dcButton"
                             Layout.fillWidth: true
                             visible: screen.form.hasDc
                             enabled: !screen.downloading
                             text: screen.downloading ? "Loading..." : "View Delivery Challan"
-                            font.capitalization: Font.MixedCase
-                            flat: true
-                            palette.buttonText: screen.indigo
+                            tone: screen.indigo
                             background: Rectangle { radius: 8; color: "transparent"; border.color: screen.indigo }
                             onClicked: screen.form.viewDc()
                         }
@@ -143,20 +158,19 @@ Rectangle {
                             text: screen.form.notesText
                             onTextChanged: if (text !== screen.form.notesText) screen.form.notesText = text
                         }
-                        Button {
+                        ToneButton {
                             objectName: "rejectButton"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 48
                             visible: screen.form.canReceive
                             enabled: !screen.form.submitting
                             text: "\u2716  Reject Transfer"
-                            font.capitalization: Font.MixedCase
-                            flat: true
-                            palette.buttonText: "#D32F2F"
+                            tone: "#D32F2F"
                             background: Rectangle { radius: 8; color: "transparent"; border.color: Qt.rgba(0.827, 0.184, 0.184, 0.6) }
                             onClicked: rejectDialog.ask()
                         }
                         Button {
+                            id: confirmButton
                             objectName: "confirmButton"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 52
@@ -165,9 +179,29 @@ Rectangle {
                             text: screen.form.submitting ? "Submitting..." : "\u2714  Confirm Receipt"
                             font.capitalization: Font.MixedCase
                             font.bold: true
-                            palette.button: screen.accent
-                            palette.buttonText: "white"
-                            highlighted: true
+                            background: Rectangle {
+                                radius: 8
+                                color: confirmButton.enabled ? screen.accent : Qt.rgba(1, 0.435, 0, 0.55)
+                            }
+                            contentItem: Item {
+                                Row {
+                                    anchors.centerIn: parent
+                                    spacing: 8
+                                    BusyIndicator {
+                                        visible: screen.form.submitting
+                                        running: visible
+                                        width: 20
+                                        height: 20
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                    Label {
+                                        text: confirmButton.text
+                                        color: "white"
+                                        font: confirmButton.font
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                }
+                            }
                             onClicked: screen.form.confirm()
                         }
                         Rectangle {
@@ -284,6 +318,15 @@ Rectangle {
                                                 horizontalAlignment: Text.AlignRight
                                                 font.weight: Font.DemiBold
                                                 inputMethodHints: Qt.ImhFormattedNumbersOnly
+                                                verticalAlignment: TextInput.AlignVCenter
+                                                topPadding: 0
+                                                bottomPadding: 0
+                                                leftPadding: 6
+                                                background: Rectangle {
+                                                    radius: 6
+                                                    color: TC.card
+                                                    border.color: TC.border
+                                                }
                                                 text: screen.form.quantityTexts[line.index] ?? ""
                                                 rightPadding: unitSuffix.implicitWidth + 8
                                                 onTextEdited: {
@@ -346,7 +389,7 @@ Rectangle {
         }
 
         ColumnLayout {
-            anchors.fill: parent
+            width: parent.width
             spacing: 10
             Label { text: "Add a reason (optional):"; color: TC.text1 }
             TextArea {
@@ -359,19 +402,16 @@ Rectangle {
             }
         }
         footer: DialogButtonBox {
-            Button {
+            ToneButton {
                 objectName: "rejectCancel"
                 text: "Cancel"
-                flat: true
-                font.capitalization: Font.MixedCase
+                tone: TC.text2
                 onClicked: rejectDialog.close()
             }
-            Button {
+            ToneButton {
                 objectName: "rejectConfirm"
                 text: "Reject"
-                flat: true
-                font.capitalization: Font.MixedCase
-                palette.buttonText: "#D32F2F"
+                tone: "#D32F2F"
                 onClicked: {
                     rejectDialog.close()
                     screen.form.confirmReject(reasonField.text)

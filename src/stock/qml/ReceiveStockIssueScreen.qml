@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.Stock
@@ -19,6 +20,22 @@ Rectangle {
 
     objectName: "receiveStockIssueScreen"
     color: TC.page
+    Material.accent: screen.accent
+
+    // A flat button whose text keeps its own colour.
+    component ToneButton: Button {
+        id: toneButton
+        property color tone: TC.text1
+        flat: true
+        font.capitalization: Font.MixedCase
+        contentItem: Label {
+            text: toneButton.text
+            color: toneButton.enabled ? toneButton.tone : TC.text3
+            font: toneButton.font
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
 
     component HeaderCell: Label {
         property int share: 1
@@ -114,15 +131,13 @@ Rectangle {
                             badge: screen.form.badge
                             tone: screen.form.tone
                         }
-                        Button {
+                        ToneButton {
                             objectName: "dcButton"
                             Layout.fillWidth: true
                             visible: screen.form.dcNumber.length > 0
                             enabled: !screen.downloading
                             text: screen.downloading ? "Loading..." : "View Delivery Challan"
-                            font.capitalization: Font.MixedCase
-                            flat: true
-                            palette.buttonText: screen.indigo
+                            tone: screen.indigo
                             background: Rectangle { radius: 8; color: "transparent"; border.color: screen.indigo }
                             onClicked: screen.form.viewDc()
                         }
@@ -143,6 +158,7 @@ Rectangle {
                             onTextChanged: if (text !== screen.form.notesText) screen.form.notesText = text
                         }
                         Button {
+                            id: confirmButton
                             objectName: "confirmButton"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 52
@@ -151,9 +167,29 @@ Rectangle {
                             text: screen.form.submitting ? "Submitting..." : "\u2714  Confirm Receipt"
                             font.capitalization: Font.MixedCase
                             font.bold: true
-                            palette.button: screen.accent
-                            palette.buttonText: "white"
-                            highlighted: true
+                            background: Rectangle {
+                                radius: 8
+                                color: confirmButton.enabled ? screen.accent : Qt.rgba(1, 0.435, 0, 0.55)
+                            }
+                            contentItem: Item {
+                                Row {
+                                    anchors.centerIn: parent
+                                    spacing: 8
+                                    BusyIndicator {
+                                        visible: screen.form.submitting
+                                        running: visible
+                                        width: 20
+                                        height: 20
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                    Label {
+                                        text: confirmButton.text
+                                        color: "white"
+                                        font: confirmButton.font
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                }
+                            }
                             onClicked: screen.form.confirm()
                         }
                         Rectangle {
@@ -263,6 +299,15 @@ Rectangle {
                                                 Layout.preferredHeight: 34
                                                 horizontalAlignment: Text.AlignHCenter
                                                 inputMethodHints: Qt.ImhFormattedNumbersOnly
+                                                verticalAlignment: TextInput.AlignVCenter
+                                                topPadding: 0
+                                                bottomPadding: 0
+                                                leftPadding: 6
+                                                background: Rectangle {
+                                                    radius: 6
+                                                    color: TC.card
+                                                    border.color: TC.border
+                                                }
                                                 text: screen.form.quantityTexts[line.index] ?? ""
                                                 rightPadding: suffix.implicitWidth + 6
                                                 onTextEdited: {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.Stock
@@ -22,6 +23,7 @@ Rectangle {
 
     objectName: "stockIssuesScreen"
     color: TC.page
+    Material.accent: screen.accent
 
     component Chip: Rectangle {
         id: chip
@@ -47,11 +49,18 @@ Rectangle {
     }
 
     component CardAction: Button {
+        id: action
         property color tone: TC.text2
         flat: true
         font.capitalization: Font.MixedCase
         font.bold: true
-        palette.buttonText: tone
+        contentItem: Label {
+            text: action.text
+            color: action.tone
+            font: action.font
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
     }
 
     component EmptyState: ColumnLayout {
@@ -111,7 +120,6 @@ Rectangle {
             id: tabs
             objectName: "stockTabs"
             Layout.preferredWidth: 420
-            palette.highlight: screen.accent
             TabButton { objectName: "issuesTab"; text: "Stock Issues"; font.capitalization: Font.MixedCase }
             TabButton { objectName: "transfersTab"; text: "External Transfers"; font.capitalization: Font.MixedCase }
         }
@@ -161,92 +169,100 @@ Rectangle {
                         first: "No stock issues found"
                         second: "Issued stock transfers will appear here"
                     }
-                    ListView {
+                    Flickable {
                         objectName: "issueCards"
                         anchors.fill: parent
                         visible: screen.issueController.issueCount > 0
                         clip: true
-                        spacing: 10
-                        model: screen.issueController.issueCards
-                        footer: Item {
-                            width: ListView.view ? ListView.view.width : 0
-                            height: screen.issueController.hasMore ? 52 : 0
-                            Button {
-                                objectName: "issuesLoadMore"
-                                anchors.centerIn: parent
-                                visible: screen.issueController.hasMore
-                                flat: true
-                                text: "Load more"
-                                font.capitalization: Font.MixedCase
-                                palette.buttonText: screen.accent
-                                onClicked: screen.issueController.loadMore()
+                        contentHeight: issueList.implicitHeight
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar {}
+                        Column {
+                            id: issueList
+                            width: parent.width
+                            spacing: 10
+                            Repeater {
+                                model: screen.issueController.issueCards
+                                Rectangle {
+                                    id: issueCard
+                                    required property var modelData
+                                    readonly property bool downloading: screen.issueController.downloadingDcId === issueCard.modelData.id
+                                    objectName: "issueCard:" + issueCard.modelData.id
+                                    width: issueList.width
+                                    implicitHeight: issueColumn.implicitHeight + 24
+                                    radius: 12
+                                    color: TC.card
+                                    border.color: issueCard.modelData.canReceive ? Qt.rgba(1, 0.435, 0, 0.3) : TC.border
+                                    ColumnLayout {
+                                        id: issueColumn
+                                        anchors.left: parent.left
+                                        anchors.right: parent.right
+                                        anchors.top: parent.top
+                                        anchors.margins: 12
+                                        spacing: 6
+                                        RowLayout {
+                                            spacing: 8
+                                            Label { text: "#" + issueCard.modelData.id; color: TC.text1; font.bold: true; font.pixelSize: 15 }
+                                            StockReceivingBadge { label: issueCard.modelData.badge; tone: issueCard.modelData.tone }
+                                            StockReceivingBadge {
+                                                objectName: "discrepancyChip"
+                                                visible: issueCard.modelData.hasDiscrepancy
+                                                label: "Discrepancy"
+                                                tone: "red"
+                                            }
+                                            Item { Layout.fillWidth: true }
+                                            Label { text: issueCard.modelData.reference; color: TC.text2 }
+                                        }
+                                        RowLayout {
+                                            spacing: 6
+                                            Label { text: "\u21C4"; color: TC.text3 }
+                                            Label {
+                                                objectName: "issueRoute"
+                                                Layout.fillWidth: true
+                                                text: issueCard.modelData.route
+                                                color: TC.text1
+                                                elide: Text.ElideRight
+                                            }
+                                            Label { text: "\u25A6"; color: TC.text3 }
+                                            Label { objectName: "issueDate"; text: issueCard.modelData.date; color: TC.text2 }
+                                        }
+                                        RowLayout {
+                                            spacing: 4
+                                            Item { Layout.fillWidth: true }
+                                            CardAction {
+                                                objectName: "receiveButton"
+                                                visible: issueCard.modelData.canReceive
+                                                text: "Receive"
+                                                tone: screen.accent
+                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-stock-issue", issueCard.modelData.id)
+                                            }
+                                            CardAction {
+                                                objectName: "viewButton"
+                                                text: "View"
+                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-stock-issue", issueCard.modelData.id)
+                                            }
+                                            CardAction {
+                                                objectName: "viewDcButton"
+                                                visible: issueCard.modelData.hasDc
+                                                text: issueCard.downloading ? "Loading..." : "View DC"
+                                                tone: screen.indigo
+                                                onClicked: if (!issueCard.downloading) screen.issueController.viewDc(issueCard.modelData.id, issueCard.modelData.dcNumber)
+                                            }
+                                        }
+                                    }
+                                }
                             }
-                        }
-                        delegate: Rectangle {
-                            id: issueCard
-                            required property var modelData
-                            readonly property bool downloading: screen.issueController.downloadingDcId === issueCard.modelData.id
-                            objectName: "issueCard:" + issueCard.modelData.id
-                            width: ListView.view.width
-                            implicitHeight: issueColumn.implicitHeight + 24
-                            radius: 12
-                            color: TC.card
-                            border.color: issueCard.modelData.canReceive ? Qt.rgba(1, 0.435, 0, 0.3) : TC.border
-                            ColumnLayout {
-                                id: issueColumn
-                                anchors.left: parent.left
-                                anchors.right: parent.right
-                                anchors.top: parent.top
-                                anchors.margins: 12
-                                spacing: 6
-                                RowLayout {
-                                    spacing: 8
-                                    Label { text: "#" + issueCard.modelData.id; color: TC.text1; font.bold: true; font.pixelSize: 15 }
-                                    StockReceivingBadge { label: issueCard.modelData.badge; tone: issueCard.modelData.tone }
-                                    StockReceivingBadge {
-                                        objectName: "discrepancyChip"
-                                        visible: issueCard.modelData.hasDiscrepancy
-                                        label: "Discrepancy"
-                                        tone: "red"
-                                    }
-                                    Item { Layout.fillWidth: true }
-                                    Label { text: issueCard.modelData.reference; color: TC.text2 }
-                                }
-                                RowLayout {
-                                    spacing: 6
-                                    Label { text: "\u21C4"; color: TC.text3 }
-                                    Label {
-                                        objectName: "issueRoute"
-                                        Layout.fillWidth: true
-                                        text: issueCard.modelData.route
-                                        color: TC.text1
-                                        elide: Text.ElideRight
-                                    }
-                                    Label { text: "\u25A6"; color: TC.text3 }
-                                    Label { objectName: "issueDate"; text: issueCard.modelData.date; color: TC.text2 }
-                                }
-                                RowLayout {
-                                    spacing: 4
-                                    Item { Layout.fillWidth: true }
-                                    CardAction {
-                                        objectName: "receiveButton"
-                                        visible: issueCard.modelData.canReceive
-                                        text: "Receive"
-                                        tone: screen.accent
-                                        onClicked: if (screen.navigator) screen.navigator.push("/receive-stock-issue", issueCard.modelData.id)
-                                    }
-                                    CardAction {
-                                        objectName: "viewButton"
-                                        text: "View"
-                                        onClicked: if (screen.navigator) screen.navigator.push("/receive-stock-issue", issueCard.modelData.id)
-                                    }
-                                    CardAction {
-                                        objectName: "viewDcButton"
-                                        visible: issueCard.modelData.hasDc
-                                        text: issueCard.downloading ? "Loading..." : "View DC"
-                                        tone: screen.indigo
-                                        onClicked: if (!issueCard.downloading) screen.issueController.viewDc(issueCard.modelData.id, issueCard.modelData.dcNumber)
-                                    }
+                            // After the last card: the next page.
+                            Item {
+                                width: issueList.width
+                                height: screen.issueController.hasMore ? 52 : 0
+                                CardAction {
+                                    objectName: "issuesLoadMore"
+                                    anchors.centerIn: parent
+                                    visible: screen.issueController.hasMore
+                                    text: "Load more"
+                                    tone: screen.accent
+                                    onClicked: screen.issueController.loadMore()
                                 }
                             }
                         }
@@ -294,86 +310,94 @@ Rectangle {
                         first: "No incoming transfers"
                         second: "Stock sent from external businesses will appear here"
                     }
-                    ListView {
+                    Flickable {
                         objectName: "transferCards"
                         anchors.fill: parent
                         visible: screen.transferController.transferCount > 0
                         clip: true
-                        spacing: 10
-                        model: screen.transferController.transferCards
-                        footer: Item {
-                            width: ListView.view ? ListView.view.width : 0
-                            height: screen.transferController.hasMore ? 52 : 0
-                            Button {
-                                objectName: "transfersLoadMore"
-                                anchors.centerIn: parent
-                                visible: screen.transferController.hasMore
-                                flat: true
-                                text: "Load more"
-                                font.capitalization: Font.MixedCase
-                                palette.buttonText: screen.accent
-                                onClicked: screen.transferController.loadMore()
+                        contentHeight: transferList.implicitHeight
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar {}
+                        Column {
+                            id: transferList
+                            width: parent.width
+                            spacing: 10
+                            Repeater {
+                                model: screen.transferController.transferCards
+                                Rectangle {
+                                    id: transferCard
+                                    required property var modelData
+                                    readonly property bool downloading: screen.transferController.downloadingDcId === transferCard.modelData.id
+                                    objectName: "transferCard:" + transferCard.modelData.id
+                                    width: transferList.width
+                                    implicitHeight: transferColumn.implicitHeight + 24
+                                    radius: 12
+                                    color: TC.card
+                                    border.color: transferCard.modelData.canReceive ? Qt.rgba(0.937, 0.424, 0, 0.35) : TC.border
+                                    ColumnLayout {
+                                        id: transferColumn
+                                        anchors.left: parent.left
+                                        anchors.right: parent.right
+                                        anchors.top: parent.top
+                                        anchors.margins: 12
+                                        spacing: 6
+                                        RowLayout {
+                                            spacing: 8
+                                            Label { text: "#" + transferCard.modelData.id; color: TC.text1; font.bold: true; font.pixelSize: 15 }
+                                            StockReceivingBadge { label: transferCard.modelData.badge; tone: transferCard.modelData.tone }
+                                            Item { Layout.fillWidth: true }
+                                            Label { text: transferCard.modelData.reference; color: TC.text2 }
+                                        }
+                                        RowLayout {
+                                            spacing: 6
+                                            Label { text: "\u2302"; color: TC.text3 }
+                                            Label {
+                                                Layout.fillWidth: true
+                                                text: transferCard.modelData.shop
+                                                color: TC.text1
+                                                elide: Text.ElideRight
+                                            }
+                                            Label { text: "\u25A6"; color: TC.text3 }
+                                            Label { objectName: "transferDate"; text: transferCard.modelData.date; color: TC.text2 }
+                                        }
+                                        RowLayout {
+                                            spacing: 4
+                                            Label { objectName: "transferItems"; text: transferCard.modelData.itemsText; color: TC.text2 }
+                                            Item { Layout.fillWidth: true }
+                                            CardAction {
+                                                objectName: "receiveButton"
+                                                visible: transferCard.modelData.canReceive
+                                                text: "Receive"
+                                                tone: "#EF6C00"
+                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-incoming-transfer", transferCard.modelData.id)
+                                            }
+                                            CardAction {
+                                                objectName: "viewButton"
+                                                text: "View"
+                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-incoming-transfer", transferCard.modelData.id)
+                                            }
+                                            CardAction {
+                                                objectName: "viewDcButton"
+                                                visible: transferCard.modelData.hasDc
+                                                text: transferCard.downloading ? "Loading..." : "View DC"
+                                                tone: screen.indigo
+                                                onClicked: if (!transferCard.downloading) screen.transferController.viewDc(transferCard.modelData.id, transferCard.modelData.challanName)
+                                            }
+                                        }
+                                    }
+                                }
                             }
-                        }
-                        delegate: Rectangle {
-                            id: transferCard
-                            required property var modelData
-                            readonly property bool downloading: screen.transferController.downloadingDcId === transferCard.modelData.id
-                            objectName: "transferCard:" + transferCard.modelData.id
-                            width: ListView.view.width
-                            implicitHeight: transferColumn.implicitHeight + 24
-                            radius: 12
-                            color: TC.card
-                            border.color: transferCard.modelData.canReceive ? Qt.rgba(0.937, 0.424, 0, 0.35) : TC.border
-                            ColumnLayout {
-                                id: transferColumn
-                                anchors.left: parent.left
-                                anchors.right: parent.right
-                                anchors.top: parent.top
-                                anchors.margins: 12
-                                spacing: 6
-                                RowLayout {
-                                    spacing: 8
-                                    Label { text: "#" + transferCard.modelData.id; color: TC.text1; font.bold: true; font.pixelSize: 15 }
-                                    StockReceivingBadge { label: transferCard.modelData.badge; tone: transferCard.modelData.tone }
-                                    Item { Layout.fillWidth: true }
-                                    Label { text: transferCard.modelData.reference; color: TC.text2 }
-                                }
-                                RowLayout {
-                                    spacing: 6
-                                    Label { text: "\u2302"; color: TC.text3 }
-                                    Label {
-                                        Layout.fillWidth: true
-                                        text: transferCard.modelData.shop
-                                        color: TC.text1
-                                        elide: Text.ElideRight
-                                    }
-                                    Label { text: "\u25A6"; color: TC.text3 }
-                                    Label { objectName: "transferDate"; text: transferCard.modelData.date; color: TC.text2 }
-                                }
-                                RowLayout {
-                                    spacing: 4
-                                    Label { objectName: "transferItems"; text: transferCard.modelData.itemsText; color: TC.text2 }
-                                    Item { Layout.fillWidth: true }
-                                    CardAction {
-                                        objectName: "receiveButton"
-                                        visible: transferCard.modelData.canReceive
-                                        text: "Receive"
-                                        tone: "#EF6C00"
-                                        onClicked: if (screen.navigator) screen.navigator.push("/receive-incoming-transfer", transferCard.modelData.id)
-                                    }
-                                    CardAction {
-                                        objectName: "viewButton"
-                                        text: "View"
-                                        onClicked: if (screen.navigator) screen.navigator.push("/receive-incoming-transfer", transferCard.modelData.id)
-                                    }
-                                    CardAction {
-                                        objectName: "viewDcButton"
-                                        visible: transferCard.modelData.hasDc
-                                        text: transferCard.downloading ? "Loading..." : "View DC"
-                                        tone: screen.indigo
-                                        onClicked: if (!transferCard.downloading) screen.transferController.viewDc(transferCard.modelData.id, transferCard.modelData.challanName)
-                                    }
+                            // After the last card: the next page.
+                            Item {
+                                width: transferList.width
+                                height: screen.transferController.hasMore ? 52 : 0
+                                CardAction {
+                                    objectName: "transfersLoadMore"
+                                    anchors.centerIn: parent
+                                    visible: screen.transferController.hasMore
+                                    text: "Load more"
+                                    tone: screen.accent
+                                    onClicked: screen.transferController.loadMore()
                                 }
                             }
                         }
