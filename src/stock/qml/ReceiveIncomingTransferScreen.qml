@@ -388,7 +388,15 @@ Rectangle {
             rejectDialog.open()
         }
 
+        contentHeight: reasonColumn.implicitHeight
+        background: Rectangle {
+            radius: 10
+            color: TC.card
+            border.color: TC.border
+        }
+
         ColumnLayout {
+            id: reasonColumn
             width: parent.width
             spacing: 10
             Label { text: "Add a reason (optional):"; color: TC.text1 }
