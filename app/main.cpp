@@ -1,7 +1,7 @@
 #include "AllocatorTuning.h"
 #include "AppPaths.h"
 #include "AppStartup.h"
-#include "CustomerDisplayEntry.h"
+#include "CustomerDisplayApp.h"
 #include "ServiceRegistry.h"
 
 #include <QApplication>
@@ -56,8 +56,11 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (arguments.contains(QStringLiteral("--customer-display"))) {
+        // The customer's window alone: no lock, no logger, no services.
         QGuiApplication app(argc, argv);
         AppPaths::setApplicationIdentity();
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        QGuiApplication::setFont(QFont(QStringLiteral("Quicksand")));
         return runCustomerDisplayApp(arguments);
     }
 

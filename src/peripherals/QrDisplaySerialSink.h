@@ -1,0 +1,26 @@
+#pragma once
+
+#include "CustomerDisplaySink.h"
+
+#include <QStringList>
+
+// A small ESC/POS customer display on a serial port: each message opens the
+// port, writes one whole screen and closes it again. Nothing is read back.
+class QrDisplaySerialSink : public CustomerDisplaySink {
+public:
+    QrDisplaySerialSink(QString portName, int baudRate);
+
+    // The serial ports the system lists, for choosing the display's port.
+    static QStringList availablePorts();
+    static QByteArray bytesFor(const CustomerDisplayContent& message);
+
+    // An empty port name writes nothing; port failures go to the console.
+    QCoro::Task<> show(CustomerDisplayContent message) override;
+
+    QString portName() const { return m_portName; }
+    int baudRate() const { return m_baudRate; }
+
+private:
+    QString m_portName;
+    int m_baudRate;
+};

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import Brelvo.Peripherals
+
+// The welcome screen: the logo when it loads, "Welcome", the business name.
+Item {
+    id: idle
+    required property CustomerDisplayScreenState screenState
+
+    objectName: "customerDisplayIdle"
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 96
+        spacing: 24
+
+        Image {
+            objectName: "customerDisplayLogo"
+            anchors.horizontalCenter: parent.horizontalCenter
+            source: idle.screenState.logoUrl
+            visible: source !== "" && status === Image.Ready
+            width: Math.min(520, sourceSize.width)
+            height: Math.min(220, sourceSize.height)
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+        }
+        Label {
+            width: parent.width
+            text: "Welcome"
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 64
+            font.bold: true
+            color: "#212121"
+        }
+        Label {
+            objectName: "customerDisplayBusinessName"
+            width: parent.width
+            visible: text !== ""
+            text: idle.screenState.businessName
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            font.pixelSize: 32
+            color: "#616161"
+        }
+    }
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import Brelvo.Peripherals
+
+// The payment: the amount, the QR code (or a ready-made QR image), the
+// caption, the hint, the order number and the gateway line.
+Item {
+    id: payment
+    required property CustomerDisplayScreenState screenState
+
+    objectName: "customerDisplayPayment"
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 96
+        spacing: 12
+
+        Label {
+            objectName: "customerDisplayPaymentAmount"
+            width: parent.width
+            height: 90
+            visible: text !== ""
+            text: payment.screenState.amountText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 24
+            font.pixelSize: 72
+            font.bold: true
+            color: "#212121"
+        }
+        Item {
+            objectName: "customerDisplayQrSquare"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: payment.screenState.qrSide
+            height: payment.screenState.qrSide
+
+            QrCodeItem {
+                objectName: "customerDisplayQrCode"
+                anchors.fill: parent
+                visible: text !== ""
+                text: payment.screenState.qrData
+            }
+            Image {
+                objectName: "customerDisplayQrImage"
+                anchors.fill: parent
+                visible: source !== ""
+                source: payment.screenState.qrImage
+                fillMode: Image.PreserveAspectFit
+                smooth: false
+            }
+        }
+        Label {
+            objectName: "customerDisplayCaption"
+            width: parent.width
+            text: payment.screenState.paymentCaption
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 36
+            font.bold: true
+            color: "#212121"
+        }
+        Label {
+            width: parent.width
+            visible: text !== ""
+            text: payment.screenState.hint
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            font.pixelSize: 22
+            color: "#424242"
+        }
+        Label {
+            width: parent.width
+            visible: payment.screenState.orderNumber !== ""
+            text: "Order " + payment.screenState.orderNumber
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 18
+            color: "#757575"
+        }
+        Row {
+            objectName: "customerDisplayGateway"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: payment.screenState.gatewayText !== ""
+            spacing: 10
+
+            Image {
+                objectName: "customerDisplayGatewayLogo"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: source !== ""
+                source: payment.screenState.gatewayLogo
+                height: 44
+                fillMode: Image.PreserveAspectFit
+            }
+            Label {
+                objectName: "customerDisplayGatewayLock"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u{1F512}"
+                font.pixelSize: 20
+            }
+            Label {
+                objectName: "customerDisplayGatewayText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: payment.screenState.gatewayText
+                font.pixelSize: 18
+                color: "#616161"
+            }
+        }
+    }
+}

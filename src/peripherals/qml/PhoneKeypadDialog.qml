@@ -1,0 +1,154 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brelvo.Peripherals
+
+// The customer's mobile-number keypad: up to 15 digits, "Done" (or Enter)
+// from 7; "Skip" closes without a number.
+Popup {
+    id: dialog
+    signal numberEntered(string digits)
+
+    objectName: "phoneKeypadDialog"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    padding: 28
+    width: 460
+
+    onOpened: {
+        keypad.clear()
+        keys.forceActiveFocus()
+    }
+
+    function confirm(): void {
+        if (!keypad.canConfirm)
+            return
+        const digits = keypad.digits
+        dialog.close()
+        dialog.numberEntered(digits)
+    }
+
+    PhoneKeypad {
+        id: keypad
+        onConfirmed: dialog.confirm()
+    }
+
+    background: Rectangle {
+        radius: 16
+        color: "#FFFFFF"
+    }
+
+    contentItem: ColumnLayout {
+        id: keys
+        spacing: 14
+        focus: true
+        Keys.onPressed: event => {
+            event.accepted = keypad.keyPressed(event.key, event.text)
+        }
+
+        Label {
+            Layout.fillWidth: true
+            text: "Your mobile number"
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 28
+            font.bold: true
+            color: "#212121"
+        }
+        Label {
+            Layout.fillWidth: true
+            text: "Optional: collect and use reward points"
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 18
+            color: "#757575"
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 64
+            radius: 10
+            color: "#F5F5F5"
+            border.color: "#E0E0E0"
+            Label {
+                objectName: "phoneKeypadNumber"
+                anchors.centerIn: parent
+                text: keypad.shownText
+                font.pixelSize: 30
+                font.letterSpacing: 4
+                color: "#212121"
+            }
+        }
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 3
+            rowSpacing: 10
+            columnSpacing: 10
+            Repeater {
+                model: ["1", "2", "3", "4", "5", "6", "7", "8", "9"]
+                delegate: Button {
+                    required property string modelData
+                    objectName: "phoneKey" + modelData
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 64
+                    text: modelData
+                    font.pixelSize: 26
+                    focusPolicy: Qt.NoFocus
+                    onClicked: keypad.appendDigit(modelData)
+                }
+            }
+            Button {
+                objectName: "phoneKeyClear"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 64
+                text: "\u2715"
+                font.pixelSize: 24
+                focusPolicy: Qt.NoFocus
+                onClicked: keypad.clear()
+            }
+            Button {
+                objectName: "phoneKey0"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 64
+                text: "0"
+                font.pixelSize: 26
+                focusPolicy: Qt.NoFocus
+                onClicked: keypad.appendDigit("0")
+            }
+            Button {
+                objectName: "phoneKeyBackspace"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 64
+                text: "\u232B"
+                font.pixelSize: 24
+                focusPolicy: Qt.NoFocus
+                onClicked: keypad.backspace()
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            Button {
+                objectName: "phoneKeypadSkip"
+                Layout.fillWidth: true
+                text: "Skip"
+                flat: true
+                font.pixelSize: 20
+                focusPolicy: Qt.NoFocus
+                onClicked: dialog.close()
+            }
+            Button {
+                objectName: "phoneKeypadDone"
+                Layout.fillWidth: true
+                text: "Done"
+                highlighted: true
+                enabled: keypad.canConfirm
+                font.pixelSize: 20
+                focusPolicy: Qt.NoFocus
+                onClicked: dialog.confirm()
+            }
+        }
+    }
+}
