@@ -35,6 +35,7 @@ class CustomerDisplayScreenState : public QObject {
     Q_PROPERTY(QString busyText READ busyText NOTIFY changed)
     Q_PROPERTY(QString qrData READ qrData NOTIFY changed)
     Q_PROPERTY(QString qrImage READ qrImage NOTIFY changed)
+    Q_PROPERTY(bool qrImageInline READ qrImageInline NOTIFY changed)
     Q_PROPERTY(QString gatewayText READ gatewayText NOTIFY changed)
     Q_PROPERTY(QString gatewayLogo READ gatewayLogo NOTIFY changed)
     Q_PROPERTY(qreal screenHeight READ screenHeight WRITE setScreenHeight NOTIFY changed)
@@ -70,6 +71,7 @@ public:
     QString busyText() const;
     QString qrData() const { return m_message.qrData.value_or(QString()); }
     QString qrImage() const;
+    bool qrImageInline() const { return qrImage().startsWith(QLatin1String("data:")); }
     QString gatewayText() const;
     QString gatewayLogo() const;
     qreal screenHeight() const { return m_screenHeight; }

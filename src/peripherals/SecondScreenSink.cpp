@@ -9,6 +9,8 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -16,25 +18,42 @@ namespace {
 constexpr int kConnectChecks = 50;
 constexpr int kConnectCheckMs = 100;
 constexpr int kEndWaitMs = 3000;
+constexpr qsizetype kMaxRequestHead = 16 * 1024;
 
 void logUpdateFailure(const QString& error)
 {
     qWarning().noquote() << QStringLiteral("Second screen: could not update: ") + error;
 }
 
-// Resumes on the sender's signal, or after limitMs on the process clock.
-template <typename Sender, typename Signal>
-QCoro::Task<> signalOrLimit(QObject* context, Sender* sender, Signal signal, qint64 limitMs)
-{
-    auto done = std::make_shared<asyncwait::OneShot<bool>>();
-    const QMetaObject::Connection connection
-        = QObject::connect(sender, signal, context, [done] { done->set(true); });
-    const Clock::TimerId timer
-        = Clock::instance().schedule(limitMs, context, [done] { done->set(false); });
-    co_await asyncwait::awaitOneShot(done);
-    QObject::disconnect(connection);
-    Clock::instance().cancel(timer);
-}
+// A signal to wait for, armed before the call that causes it (a socket's
+// close() may report at once), given up after limitMs on the process clock.
+class SignalWait {
+public:
+    template <typename Sender, typename Signal>
+    SignalWait(QObject* context, Sender* sender, Signal signal)
+        : m_context(context)
+        , m_done(std::make_shared<asyncwait::OneShot<bool>>())
+    {
+        auto done = m_done;
+        m_connection = QObject::connect(sender, signal, context, [done] { done->set(true); });
+    }
+
+    QCoro::Task<> wait(qint64 limitMs)
+    {
+        auto done = m_done;
+        const QMetaObject::Connection connection = m_connection;
+        const Clock::TimerId timer
+            = Clock::instance().schedule(limitMs, m_context, [done] { done->set(false); });
+        co_await asyncwait::awaitOneShot(done);
+        QObject::disconnect(connection);
+        Clock::instance().cancel(timer);
+    }
+
+private:
+    QObject* m_context;
+    std::shared_ptr<asyncwait::OneShot<bool>> m_done;
+    QMetaObject::Connection m_connection;
+};
 } // namespace
 
 SecondScreenSink::SecondScreenSink(PhoneCallback onPhone, QObject* parent, const DisplayScreens* screens)
@@ -62,7 +81,7 @@ bool SecondScreenSink::hasSecondDisplay()
 
 quint16 SecondScreenSink::serverPort() const
 {
-    return m_server ? m_server->serverPort() : 0;
+    return m_listener ? m_listener->serverPort() : 0;
 }
 
 QCoro::Task<> SecondScreenSink::show(CustomerDisplayContent message)
@@ -87,7 +106,7 @@ QCoro::Task<> SecondScreenSink::show(CustomerDisplayContent message)
 
 QCoro::Task<> SecondScreenSink::ensureRunning()
 {
-    if (!m_server && !bindServer())
+    if (!m_listener && !bindServer())
         co_return;
     if (!m_process)
         startDisplay();
@@ -97,16 +116,39 @@ QCoro::Task<> SecondScreenSink::ensureRunning()
 
 bool SecondScreenSink::bindServer()
 {
-    auto* server = new QWebSocketServer(
-        QStringLiteral("Brelvo POS"), QWebSocketServer::NonSecureMode, this);
-    if (!server->listen(QHostAddress::LocalHost, 0)) {
-        logUpdateFailure(server->errorString());
-        delete server;
+    // The listener reads each request's head first: upgrades go on to the
+    // WebSocket server, anything else is answered 400 and closed.
+    auto* listener = new QTcpServer(this);
+    if (!listener->listen(QHostAddress::LocalHost, 0)) {
+        logUpdateFailure(listener->errorString());
+        delete listener;
         return false;
     }
-    m_server = server;
+    m_listener = listener;
+    m_server = new QWebSocketServer(QStringLiteral("Brelvo POS"), QWebSocketServer::NonSecureMode, this);
     connect(m_server, &QWebSocketServer::newConnection, this, &SecondScreenSink::onNewConnection);
+    connect(m_listener, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_listener->nextPendingConnection())
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRequestBytes(socket); });
+    });
     return true;
+}
+
+void SecondScreenSink::onRequestBytes(QTcpSocket* socket)
+{
+    const QByteArray head = socket->peek(kMaxRequestHead);
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0 && head.size() < kMaxRequestHead)
+        return; // the head is not complete yet
+    socket->disconnect(this);
+    const QByteArray lower = head.left(end < 0 ? head.size() : end).toLower();
+    if (end >= 0 && m_server && lower.contains("\r\nupgrade: websocket")) {
+        m_server->handleConnection(socket);
+        return;
+    }
+    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }
 
 void SecondScreenSink::startDisplay()
@@ -192,15 +234,18 @@ QCoro::Task<> SecondScreenSink::dispose()
 {
     if (QWebSocket* socket = m_socket.data()) {
         if (socket->state() == QAbstractSocket::ConnectedState) {
+            SignalWait closed(this, socket, &QWebSocket::disconnected);
             socket->sendTextMessage(QString::fromLatin1(CustomerDisplayLink::exitFrame()));
             socket->close();
-            co_await signalOrLimit(this, socket, &QWebSocket::disconnected, kEndWaitMs);
+            co_await closed.wait(kEndWaitMs);
         }
     }
     // The display ends itself on the exit message; a stuck one is killed.
     if (QProcess* process = m_process) {
-        if (process->state() != QProcess::NotRunning)
-            co_await signalOrLimit(this, process, &QProcess::finished, kEndWaitMs);
+        if (process->state() != QProcess::NotRunning) {
+            SignalWait ended(this, process, &QProcess::finished);
+            co_await ended.wait(kEndWaitMs);
+        }
         if (m_process == process) {
             process->kill();
             process->waitForFinished(1000);
@@ -216,5 +261,10 @@ QCoro::Task<> SecondScreenSink::dispose()
         m_server->close();
         m_server->deleteLater();
         m_server = nullptr;
+    }
+    if (m_listener) {
+        m_listener->close();
+        m_listener->deleteLater();
+        m_listener = nullptr;
     }
 }

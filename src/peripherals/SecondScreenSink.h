@@ -9,6 +9,8 @@
 #include <functional>
 
 class DisplayScreens;
+class QTcpServer;
+class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -49,12 +51,14 @@ private:
     bool bindServer();
     void startDisplay();
     void forgetProcess(QProcess* process);
+    void onRequestBytes(QTcpSocket* socket);
     void onNewConnection();
     void onFrame(const QString& text);
 
     PhoneCallback m_onPhone;
     const DisplayScreens* m_screens;
     QString m_executable;
+    QTcpServer* m_listener = nullptr;
     QWebSocketServer* m_server = nullptr;
     QPointer<QWebSocket> m_socket;
     QProcess* m_process = nullptr;

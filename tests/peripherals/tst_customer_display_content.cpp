@@ -72,11 +72,6 @@ QStringList keysInOrder(const QByteArray& objectText)
     }
     return keys;
 }
-
-QJsonObject displayObject(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 } // namespace
 
 class TestCustomerDisplayContent : public QObject {
@@ -100,7 +95,8 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QCOMPARE(keysInOrder(QJsonDocument(lines.at(0).toObject()).toJson(QJsonDocument::Compact)).size(), 5);
         // The nested objects keep their own order too.
-        QVERIFY(text.contains(R"({"name":"Masala \"Dosa\"","qty":"2","price":"₹120.00","detail":"Extra chutney","note":"No onion"})"));
+        QVERIFY(text.contains("{\"name\":\"Masala \\\"Dosa\\\"\",\"qty\":\"2\",\"price\":\"₹120.00\","
+                              "\"detail\":\"Extra chutney\",\"note\":\"No onion\"}"));
         QVERIFY(text.contains(R"({"label":"Discount","value":"-₹10.00","discount":true})"));
     }
 

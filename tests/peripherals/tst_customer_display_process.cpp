@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
 #include <QTcpServer>

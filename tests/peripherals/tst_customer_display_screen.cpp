@@ -22,6 +22,7 @@
 // prompt's states and keypad, the payment QR code read back from the
 // picture, and the secondary-display variant over the same screen.
 namespace {
+const QString kPhoneButtonText = QStringLiteral("📞  Enter mobile number (optional)");
 const QUrl kDisplayView(QStringLiteral("qrc:/Brelvo/Peripherals/qml/CustomerDisplayView.qml"));
 
 QString displayPngDir()
@@ -161,24 +162,24 @@ private slots:
             << QStringList { "Your order", "Takeaway", "Guest", "2 ×", "Masala Dosa", "Extra chutney, Ghee roast",
                    "Note: No onion", "₹240.00", "0.25 ×", "Note: Pack the chutney separately", "Subtotal",
                    "Weekend offer", "-₹20.00", "CGST (2.5%)", "You save", "₹20.00", "Total", "₹309.76",
-                   "\u{1F4DE}  Enter mobile number (optional)" }
+                   kPhoneButtonText }
             << QStringList { "Looking you up…" } << "cart";
         QTest::newRow("cart, no callback: no prompt")
             << m << false << QStringList { "Your order" }
-            << QStringList { "\u{1F4DE}  Enter mobile number (optional)" } << "cart-no-callback";
+            << QStringList { kPhoneButtonText } << "cart-no-callback";
         m.phoneStatus = QStringLiteral("searching");
         QTest::newRow("cart, looking up") << m << true << QStringList { "Looking you up…" }
-                                          << QStringList { "\u{1F4DE}  Enter mobile number (optional)" }
+                                          << QStringList { kPhoneButtonText }
                                           << "cart-searching";
         m.phoneStatus = QStringLiteral("error");
         m.phoneMessage = QStringLiteral("Sorry, we could not save your number.");
         QTest::newRow("cart, lookup failed")
             << m << true
-            << QStringList { "\u{1F4DE}  Enter mobile number (optional)", "Sorry, we could not save your number." }
+            << QStringList { kPhoneButtonText, "Sorry, we could not save your number." }
             << QStringList { "Looking you up…" } << "cart-error";
         m.phoneMessage.clear();
         QTest::newRow("cart, error without message")
-            << m << true << QStringList { "\u{1F4DE}  Enter mobile number (optional)" }
+            << m << true << QStringList { kPhoneButtonText }
             << QStringList { "Sorry, we could not save your number." } << "cart-error-empty";
 
         m = screenCart();
@@ -188,10 +189,10 @@ private slots:
         m.savingsText.clear();
         QTest::newRow("cart, customer with points")
             << m << true << QStringList { "Asha Raghunathan", "1250 points", "Total" }
-            << QStringList { "You save", "\u{1F4DE}  Enter mobile number (optional)" } << "cart-customer";
+            << QStringList { "You save", kPhoneButtonText } << "cart-customer";
         QTest::newRow("cart, busy") << screenCart().withBusy(QStringLiteral("Placing order…")) << true
                                     << QStringList { "Placing order…", "Your order", "Total" }
-                                    << QStringList { "\u{1F4DE}  Enter mobile number (optional)" } << "cart-busy";
+                                    << QStringList { kPhoneButtonText } << "cart-busy";
 
         m = screenPayment();
         QTest::newRow("payment, empty caption")
@@ -201,7 +202,7 @@ private slots:
         m.caption = QStringLiteral("Scan with any UPI app");
         QTest::newRow("payment, gateway without a logo")
             << m << true
-            << QStringList { "Scan with any UPI app", "\u{1F512}", "Payments securely processed by PhonePe" }
+            << QStringList { "Scan with any UPI app", "🔒", "Payments securely processed by PhonePe" }
             << QStringList { "Scan to pay" } << "payment-gateway";
         m = CustomerDisplayContent();
         m.mode = CustomerDisplayMode::payment;
@@ -336,23 +337,27 @@ private slots:
         QmlScreenHarness harness;
         harness.engine().setNetworkAccessManagerFactory(&network);
         QVERIFY(harness.load(kDisplayView, { { "screenState", QVariant::fromValue(&state) } }, { 1280, 800 }));
-        QQuickItem* image = harness.findInWindow("customerDisplayQrImage");
-        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1 /* Image.Ready */, 30000);
+        QQuickItem* inlined = harness.findInWindow("customerDisplayQrInline");
+        QVERIFY(inlined->property("decoded").toBool());
+        QVERIFY(inlined->isVisible());
         QVERIFY(!harness.findInWindow("customerDisplayQrCode")->isVisible());
-        harness.settle(50);
+        QQuickItem* image = harness.findInWindow("customerDisplayQrImage");
+        QVERIFY(!image->isVisible());
+        harness.settle(100);
         if (canReadQr()) {
-            const QRectF area = image->mapRectToScene(QRectF(0, 0, image->width(), image->height()));
+            const QRectF area = inlined->mapRectToScene(QRectF(0, 0, inlined->width(), inlined->height()));
             QCOMPARE(readQr(harness.grab().copy(area.toAlignedRect())), code);
         }
         saveDisplayPng(harness, "payment-image");
         QVERIFY2(network.asked.isEmpty(), qPrintable(network.asked.join(", ")));
 
         // An address does go through the network (nothing answers there).
-        harness.expectWarning("qr-nowhere.png");
+        harness.expectWarning("QQuickImage: Connection refused");
         m.qrImageUrl = QStringLiteral("http://127.0.0.1:1/qr-nowhere.png");
         state.setMessage(m);
         QTRY_COMPARE_WITH_TIMEOUT(network.asked, QStringList { "http://127.0.0.1:1/qr-nowhere.png" }, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 3 /* Image.Error */, 30000);
+        QVERIFY(image->isVisible() && !inlined->isVisible());
         harness.settle(50);
     }
 

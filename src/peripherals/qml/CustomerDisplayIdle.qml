@@ -18,7 +18,7 @@ Item {
             objectName: "customerDisplayLogo"
             anchors.horizontalCenter: parent.horizontalCenter
             source: idle.screenState.logoUrl
-            visible: source !== "" && status === Image.Ready
+            visible: idle.screenState.logoUrl !== "" && status === Image.Ready
             width: Math.min(520, sourceSize.width)
             height: Math.min(220, sourceSize.height)
             fillMode: Image.PreserveAspectFit

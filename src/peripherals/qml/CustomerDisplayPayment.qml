@@ -41,11 +41,18 @@ Item {
                 visible: text !== ""
                 text: payment.screenState.qrData
             }
+            // A "data:" address is decoded here, never fetched.
+            DataImageItem {
+                objectName: "customerDisplayQrInline"
+                anchors.fill: parent
+                visible: payment.screenState.qrImageInline
+                address: payment.screenState.qrImageInline ? payment.screenState.qrImage : ""
+            }
             Image {
                 objectName: "customerDisplayQrImage"
                 anchors.fill: parent
-                visible: source !== ""
-                source: payment.screenState.qrImage
+                visible: payment.screenState.qrImage !== "" && !payment.screenState.qrImageInline
+                source: visible ? payment.screenState.qrImage : ""
                 fillMode: Image.PreserveAspectFit
                 smooth: false
             }
@@ -85,7 +92,7 @@ Item {
             Image {
                 objectName: "customerDisplayGatewayLogo"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: source !== ""
+                visible: payment.screenState.gatewayLogo !== ""
                 source: payment.screenState.gatewayLogo
                 height: 44
                 fillMode: Image.PreserveAspectFit

@@ -22,7 +22,7 @@ Popup {
 
     onOpened: {
         keypad.clear()
-        keys.forceActiveFocus()
+        dialog.contentItem.forceActiveFocus()
     }
 
     function confirm(): void {
@@ -44,7 +44,6 @@ Popup {
     }
 
     contentItem: ColumnLayout {
-        id: keys
         spacing: 14
         focus: true
         Keys.onPressed: event => {
