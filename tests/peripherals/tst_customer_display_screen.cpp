@@ -202,7 +202,7 @@ private slots:
         m.caption = QStringLiteral("Scan with any UPI app");
         QTest::newRow("payment, gateway without a logo")
             << m << true
-            << QStringList { "Scan with any UPI app", "🔒", "Payments securely processed by PhonePe" }
+            << QStringList { "Scan with any UPI app", "Payments securely processed by PhonePe" }
             << QStringList { "Scan to pay" } << "payment-gateway";
         m = CustomerDisplayContent();
         m.mode = CustomerDisplayMode::payment;

@@ -17,8 +17,8 @@ Item {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 40
-        spacing: 14
+        anchors.margins: 32
+        spacing: 10
 
         RowLayout {
             Layout.fillWidth: true
@@ -78,6 +78,8 @@ Item {
             Layout.fillHeight: true
             clip: true
             model: cart.screenState.lines
+            // The line just added stays in view.
+            onCountChanged: positionViewAtEnd()
             delegate: CustomerDisplayLineRow {
                 width: ListView.view.width
             }

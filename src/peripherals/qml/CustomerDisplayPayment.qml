@@ -97,11 +97,28 @@ Item {
                 height: 44
                 fillMode: Image.PreserveAspectFit
             }
-            Label {
+            // A padlock: shackle over body.
+            Item {
                 objectName: "customerDisplayGatewayLock"
                 anchors.verticalCenter: parent.verticalCenter
-                text: "\u{1F512}"
-                font.pixelSize: 20
+                width: 16
+                height: 20
+                Rectangle {
+                    x: 3
+                    width: 10
+                    height: 14
+                    radius: 5
+                    color: "transparent"
+                    border.width: 2
+                    border.color: "#616161"
+                }
+                Rectangle {
+                    y: 8
+                    width: 16
+                    height: 12
+                    radius: 2
+                    color: "#616161"
+                }
             }
             Label {
                 objectName: "customerDisplayGatewayText"

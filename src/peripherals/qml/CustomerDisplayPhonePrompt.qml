@@ -39,6 +39,7 @@ Item {
             objectName: "customerDisplayPhoneButton"
             text: "\u{1F4DE}  Enter mobile number (optional)"
             font.pixelSize: 20
+            font.capitalization: Font.MixedCase
             onClicked: keypad.open()
         }
         Label {
@@ -48,6 +49,7 @@ Item {
             text: prompt.screenState.phoneError
             elide: Text.ElideRight
             font.pixelSize: 20
+            font.capitalization: Font.MixedCase
             color: "#C62828"
         }
     }

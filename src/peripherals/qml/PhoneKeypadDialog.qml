@@ -94,6 +94,7 @@ Popup {
                     Layout.preferredHeight: 64
                     text: modelData
                     font.pixelSize: 26
+                    font.capitalization: Font.MixedCase
                     focusPolicy: Qt.NoFocus
                     onClicked: keypad.appendDigit(modelData)
                 }
@@ -104,6 +105,7 @@ Popup {
                 Layout.preferredHeight: 64
                 text: "\u2715"
                 font.pixelSize: 24
+                font.capitalization: Font.MixedCase
                 focusPolicy: Qt.NoFocus
                 onClicked: keypad.clear()
             }
@@ -113,6 +115,7 @@ Popup {
                 Layout.preferredHeight: 64
                 text: "0"
                 font.pixelSize: 26
+                font.capitalization: Font.MixedCase
                 focusPolicy: Qt.NoFocus
                 onClicked: keypad.appendDigit("0")
             }
@@ -122,6 +125,7 @@ Popup {
                 Layout.preferredHeight: 64
                 text: "\u232B"
                 font.pixelSize: 24
+                font.capitalization: Font.MixedCase
                 focusPolicy: Qt.NoFocus
                 onClicked: keypad.backspace()
             }
@@ -135,6 +139,7 @@ Popup {
                 text: "Skip"
                 flat: true
                 font.pixelSize: 20
+                font.capitalization: Font.MixedCase
                 focusPolicy: Qt.NoFocus
                 onClicked: dialog.close()
             }
@@ -145,6 +150,7 @@ Popup {
                 highlighted: true
                 enabled: keypad.canConfirm
                 font.pixelSize: 20
+                font.capitalization: Font.MixedCase
                 focusPolicy: Qt.NoFocus
                 onClicked: dialog.confirm()
             }
