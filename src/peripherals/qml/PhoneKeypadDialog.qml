@@ -136,6 +136,7 @@ Popup {
             Button {
                 objectName: "phoneKeypadSkip"
                 Layout.fillWidth: true
+                Layout.preferredHeight: 52
                 text: "Skip"
                 flat: true
                 font.pixelSize: 20
@@ -146,12 +147,21 @@ Popup {
             Button {
                 objectName: "phoneKeypadDone"
                 Layout.fillWidth: true
-                text: "Done"
-                highlighted: true
+                Layout.preferredHeight: 52
                 enabled: keypad.canConfirm
-                font.pixelSize: 20
-                font.capitalization: Font.MixedCase
                 focusPolicy: Qt.NoFocus
+                background: Rectangle {
+                    radius: 8
+                    color: keypad.canConfirm ? "#2E7D32" : "#E0E0E0"
+                }
+                contentItem: Label {
+                    text: "Done"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font.pixelSize: 20
+                    font.bold: true
+                    color: keypad.canConfirm ? "#FFFFFF" : "#9E9E9E"
+                }
                 onClicked: dialog.confirm()
             }
         }
