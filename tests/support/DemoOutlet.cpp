@@ -84,13 +84,11 @@ FakeResponse pinLogin(const RecordedRequest& request)
             400);
     }
     QJsonArray permissions;
-    QStringList names { "dashboard", "sales-report", "items-report", "counter-sales-report" };
+    QStringList names { "dashboard", "sales-report", "items-report", "counter-sales-report",
+        "inventory/incoming-transfers" };
     if (manager)
         names << "apply-discount" << "cancel-order";
     for (const QString& name : names)
-    for (const char* name : { "dashboard", "sales-report", "items-report", "counter-sales-report",
-             "apply-discount", "cancel-order",
-             "inventory/incoming-transfers" })
         permissions.append(QJsonObject { { QStringLiteral("id"), 1 },
             { QStringLiteral("title"), name }, { QStringLiteral("name"), name }, { QStringLiteral("access"), 1 } });
     return FakeResponse::json(QJsonObject { { QStringLiteral("success"), true },
