@@ -135,7 +135,7 @@ private slots:
         QTRY_VERIFY(harness->findInWindow("customerSheetTitle") && harness->findInWindow("customerSheetTitle")->isVisible());
         harness->settle(400);
         const QVariantList rows = CartPanelWiring::deliveryStepController()->customerRows();
-        QCOMPARE(rows.size(), 8);
+        QCOMPARE(rows.size(), 9);
         QCOMPARE(rows.first().toMap().value("name").toString(), QStringLiteral("Daniel Kowalski"));
         save("delivery_customer_sheet");
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
