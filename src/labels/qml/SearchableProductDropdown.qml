@@ -1,0 +1,204 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brelvo.Labels
+
+// The "Item" cell of a label row: the chosen product's name, and on a tap
+// a search dialog over the controller's products.
+Rectangle {
+    id: dropdown
+    objectName: "productDropdown"
+
+    required property LabelPrintingController controller
+    property string selectedProductId: ""
+    property string hint: "Select item"
+    signal productChosen(string productId)
+
+    readonly property string selectedName: {
+        dropdown.controller.productCount; // reread once products load
+        return search.nameOf(dropdown.selectedProductId);
+    }
+    readonly property alias search: search
+    readonly property alias dialog: dialog
+
+    implicitWidth: 220
+    implicitHeight: 40
+    radius: 6
+    color: "#FFFFFF"
+    border.color: "#E0E0E0"
+
+    LabelProductSearch {
+        id: search
+        controller: dropdown.controller
+        selectedId: dropdown.selectedProductId
+        onChosen: productId => dropdown._choose(productId)
+    }
+
+    function _choose(productId) {
+        dropdown.productChosen(productId);
+        dialog.close();
+    }
+
+    function _showSearchDialog() {
+        search.reset();
+        searchBox.clear();
+        dialog.open();
+        searchBox.forceActiveFocus();
+    }
+
+    Label {
+        objectName: "productDropdownText"
+        anchors.fill: parent
+        anchors.leftMargin: 10
+        anchors.rightMargin: 28
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        text: dropdown.selectedName !== "" ? dropdown.selectedName : dropdown.hint
+        color: dropdown.selectedName !== "" ? "#1A1A1A" : "#9E9E9E"
+    }
+    Label {
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: "\u25BE"
+        color: "#757575"
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: dropdown._showSearchDialog()
+    }
+
+    Popup {
+        id: dialog
+        objectName: "productSearchDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 500
+        height: 600
+        modal: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        padding: 16
+        background: Rectangle {
+            radius: 12
+            color: "#FFFFFF"
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 10
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    Layout.fillWidth: true
+                    text: "Select Product"
+                    font.pixelSize: 18
+                    font.bold: true
+                    color: "#1A1A1A"
+                }
+                ToolButton {
+                    objectName: "productSearchClose"
+                    text: "\u2715"
+                    onClicked: dialog.close()
+                }
+            }
+
+            TextField {
+                id: searchBox
+                objectName: "productSearchBox"
+                Layout.fillWidth: true
+                placeholderText: "Search by name, PLU code or barcode..."
+                rightPadding: clearButton.visible ? clearButton.width + 8 : 8
+                onTextChanged: search.query = text
+                ToolButton {
+                    id: clearButton
+                    objectName: "productSearchClear"
+                    visible: searchBox.text.length > 0
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\u2715"
+                    onClicked: searchBox.clear()
+                }
+            }
+
+            Label {
+                objectName: "productSearchCount"
+                text: search.count + " products found"
+                font.pixelSize: 12
+                color: "#757575"
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                ListView {
+                    id: results
+                    objectName: "productSearchResults"
+                    anchors.fill: parent
+                    clip: true
+                    visible: search.count > 0
+                    model: search
+                    spacing: 4
+                    delegate: ItemDelegate {
+                        id: entry
+                        required property string productId
+                        required property string name
+                        required property string pluCode
+                        required property string price
+                        required property bool selected
+                        width: ListView.view.width
+                        height: 56
+                        objectName: "productEntry_" + entry.productId
+                        onClicked: entry.ListView.view.model.choose(entry.productId)
+                        background: Rectangle {
+                            radius: 6
+                            color: entry.selected ? "#FFF3E0" : "#FFFFFF"
+                            border.color: entry.selected ? "#FFB74D" : "#EEEEEE"
+                        }
+                        contentItem: Item {
+                        ColumnLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 4
+                            anchors.rightMargin: 28
+                            spacing: 2
+                            Label {
+                                Layout.fillWidth: true
+                                text: entry.name
+                                elide: Text.ElideRight
+                                font.bold: entry.selected
+                                font.weight: entry.selected ? Font.Bold : Font.Medium
+                                color: "#1A1A1A"
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: (entry.pluCode !== "" ? "PLU: " + entry.pluCode + "  " : "") + entry.price
+                                font.pixelSize: 12
+                                color: "#757575"
+                            }
+                        }
+                        Label {
+                            visible: entry.selected
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "\u2713"
+                            color: "#FF6F00"
+                            font.pixelSize: 18
+                        }
+                        }
+                    }
+                }
+
+                Label {
+                    objectName: "productSearchEmpty"
+                    anchors.centerIn: parent
+                    visible: search.count === 0
+                    text: "No products found"
+                    color: "#9E9E9E"
+                    font.pixelSize: 15
+                }
+            }
+        }
+    }
+}
