@@ -100,6 +100,10 @@ struct LabelControllerRig {
         device = std::make_unique<LoopbackPrinter>();
         if (!device->start())
             return false;
+        // The rig outlives each test: the fakes start afresh.
+        printService = FakeLabelPrintService {};
+        opener.opened.clear();
+        opener.failure.clear();
         printService.installed = { { QStringLiteral("Zebra"), QStringLiteral("zebra-1") } };
         labelprint::LabelDriverPrinter::setPrintService(&printService);
         labelprint::LabelFileOpener::setInstance(&opener);

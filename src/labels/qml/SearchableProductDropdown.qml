@@ -16,6 +16,7 @@ Rectangle {
 
     readonly property string selectedName: {
         dropdown.controller.productCount; // reread once products load
+        search.controller;
         return search.nameOf(dropdown.selectedProductId);
     }
     readonly property alias search: search
