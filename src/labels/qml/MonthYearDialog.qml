@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Controls.Material
 import Brelvo.Labels
 
 // Asks for an expiry month and year; "OK" answers with the month's last
@@ -88,8 +87,11 @@ Popup {
         }
 
         RowLayout {
-            Layout.alignment: Qt.AlignRight
+            Layout.fillWidth: true
             spacing: 8
+            Item {
+                Layout.fillWidth: true
+            }
             Button {
                 objectName: "monthYearCancel"
                 text: "Cancel"
@@ -99,8 +101,19 @@ Popup {
             Button {
                 objectName: "monthYearOk"
                 text: "OK"
-                highlighted: true
-                Material.accent: monthYear.accent
+                implicitWidth: 72
+                implicitHeight: 40
+                background: Rectangle {
+                    radius: 4
+                    color: monthYear.accent
+                }
+                contentItem: Label {
+                    text: "OK"
+                    color: "#FFFFFF"
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: {
                     monthYear._answered = true;
                     monthYear.chosen(choice.result());

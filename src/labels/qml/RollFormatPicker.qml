@@ -77,10 +77,10 @@ Rectangle {
         }
 
         RowLayout {
+            Layout.fillWidth: true
             spacing: 10
             ColumnLayout {
                 Layout.fillWidth: true
-                Layout.preferredWidth: 3
                 spacing: 2
                 Label {
                     text: "Label size"
@@ -97,6 +97,7 @@ Rectangle {
             }
             ColumnLayout {
                 Layout.preferredWidth: 90
+                Layout.fillWidth: false
                 spacing: 2
                 Label {
                     text: "Across"
@@ -114,6 +115,7 @@ Rectangle {
             MmField {
                 objectName: "gapField"
                 Layout.preferredWidth: 110
+                Layout.maximumWidth: 110
                 visible: fields.columns > 1
                 caption: "Gap"
                 text: fields.gapText
@@ -123,6 +125,7 @@ Rectangle {
 
         RowLayout {
             objectName: "customSizeRow"
+            Layout.fillWidth: true
             visible: fields.customSize
             spacing: 10
             MmField {
@@ -141,12 +144,15 @@ Rectangle {
 
         ColumnLayout {
             objectName: "rowFields"
+            Layout.fillWidth: true
             visible: !picker.controller.usesDriver
             spacing: 10
             RowLayout {
+                Layout.fillWidth: true
                 spacing: 10
                 MmField {
                     Layout.preferredWidth: 140
+                    Layout.maximumWidth: 140
                     caption: "Gap between rows"
                     text: fields.rowGapText
                     onEdited: text => fields.edit(RollFormatFields.RowGap, text)
@@ -160,9 +166,11 @@ Rectangle {
                 }
             }
             RowLayout {
+                Layout.fillWidth: true
                 spacing: 10
                 MmField {
                     Layout.preferredWidth: 140
+                    Layout.maximumWidth: 140
                     caption: "Move sideways"
                     signed: true
                     text: fields.shiftText
