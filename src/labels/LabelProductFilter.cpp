@@ -10,8 +10,9 @@ void LabelProductFilter::setProducts(const QList<ProductPtr>& products)
     m_keys.clear();
     m_keys.reserve(products.size());
     for (const ProductPtr& p : products) {
-        m_keys.append({ p->name.toLower(), p->pluCode.value_or(QString()).toLower(),
-            p->barcode.value_or(QString()).toLower(), p->sku.value_or(QString()).toLower() });
+        const QChar gap(0x1F);
+        m_keys.append(p->name.toLower() + gap + p->pluCode.value_or(QString()).toLower() + gap
+            + p->barcode.value_or(QString()).toLower() + gap + p->sku.value_or(QString()).toLower());
     }
 }
 
@@ -25,15 +26,11 @@ QList<int> LabelProductFilter::filter(const QString& query) const
         return found;
     }
     const QString needle = query.toLower();
-    for (int i = 0; i < m_keys.size(); ++i) {
-        const auto& keys = m_keys.at(i);
-        for (const QString& key : keys) {
-            if (key.contains(needle)) {
-                found.append(i);
-                break;
-            }
-        }
-    }
+    if (needle.contains(QChar(0x1F)))
+        return found;
+    for (int i = 0; i < m_keys.size(); ++i)
+        if (m_keys.at(i).contains(needle))
+            found.append(i);
     return found;
 }
 

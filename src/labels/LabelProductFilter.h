@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <array>
 #include <memory>
 
 namespace labelprint {
@@ -25,8 +24,9 @@ public:
 
 private:
     QList<ProductPtr> m_products;
-    // Empty where the product has no such field.
-    QList<std::array<QString, 4>> m_keys;
+    // The four lower-cased fields joined by a unit separator, which no
+    // typed query holds, so one search covers them all.
+    QList<QString> m_keys;
 };
 
 } // namespace labelprint
