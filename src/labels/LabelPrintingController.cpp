@@ -288,7 +288,8 @@ QCoro::Task<> LabelPrintingController::_loadSavedRows()
         if (!element.isObject())
             continue;
         QString error;
-        const std::optional<LabelPrintRow> row = LabelPrintRow::fromJson(element.toObject(), &error);
+        const std::optional<LabelPrintRow> row
+            = LabelPrintRow::fromJson(element.toObject(), &error);
         if (!row) {
             LabelConsole::error(QStringLiteral("Error loading saved rows: ") + error);
             break;
@@ -499,8 +500,8 @@ QCoro::Task<> LabelPrintingController::saveConfiguration()
     writes.append({ printAddressKey, m_printAddress });
     for (const auto& [key, value] : std::as_const(writes)) {
         if (!m_preferences->setValue(key, value)) {
-            LabelConsole::error(QStringLiteral("Error saving label configuration: ")
-                + m_preferences->lastError());
+            LabelConsole::error(
+                QStringLiteral("Error saving label configuration: ") + m_preferences->lastError());
             co_return;
         }
     }
@@ -523,7 +524,8 @@ bool LabelPrintingController::validateRows()
         return fail(QStringLiteral("Please add at least one item"));
     if (printableRows().isEmpty())
         return fail(QStringLiteral("Please fill in all required fields"));
-    const QString checkRoll = QStringLiteral("Please check the roll format (label size, labels across, gap)");
+    const QString checkRoll
+        = QStringLiteral("Please check the roll format (label size, labels across, gap)");
     const QString chooseTemplate = QStringLiteral("Please select a label template");
     if (usesDriver()) {
         if (m_directPrintSupported && m_driverPrinterName.isEmpty())
@@ -657,8 +659,8 @@ QCoro::Task<bool> LabelPrintingController::_printViaDriver(QList<LabelPrintRow> 
         if (!self)
             co_return false;
         if (failure) {
-            notice(QStringLiteral("error"), QStringLiteral("Print failed"), *failure,
-                printFailedMs);
+            notice(
+                QStringLiteral("error"), QStringLiteral("Print failed"), *failure, printFailedMs);
             co_return false;
         }
         if (start + across < labels.size())
@@ -731,8 +733,8 @@ LabelData LabelPrintingController::previewLabelData() const
         .expiryDate = now.addDays(30),
         .expiryMonthYearOnly = m_expiryMonthYearOnly,
         .batchNumber = QStringLiteral("B001"),
-        .fssaiLicense = LabelPrintingService::_branchFssai().value_or(
-            QStringLiteral("12345678901234")),
+        .fssaiLicense
+        = LabelPrintingService::_branchFssai().value_or(QStringLiteral("12345678901234")),
         .ingredients = QStringLiteral("Sugar, wheat flour, milk solids, edible vegetable oil"),
         .allergens = QStringList { QStringLiteral("Milk"), QStringLiteral("Gluten") },
         .storageInstructions = QStringLiteral("Store in a cool, dry place") };
@@ -937,8 +939,8 @@ QString LabelPrintingController::labelAddress() const
 {
     if (!m_printAddress)
         return QString();
-    return firstOf(_typed(m_customAddress), LabelPrintingService::branchAddressForLabels(),
-        QString());
+    return firstOf(
+        _typed(m_customAddress), LabelPrintingService::branchAddressForLabels(), QString());
 }
 
 bool LabelPrintingController::printBusinessName() const

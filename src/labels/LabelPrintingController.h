@@ -37,26 +37,26 @@ class LabelPrintingController : public QObject {
     Q_PROPERTY(QVariantList rows READ rowMaps NOTIFY rowsChanged)
     Q_PROPERTY(int totalLabels READ totalLabels NOTIFY rowsChanged)
     Q_PROPERTY(QVariantList templates READ templateMaps NOTIFY templatesChanged)
-    Q_PROPERTY(QString selectedTemplateId READ selectedTemplateId WRITE setSelectedTemplateId
-            NOTIFY selectionChanged)
-    Q_PROPERTY(QString selectedSizeId READ selectedSizeId WRITE setSelectedSizeId NOTIFY
+    Q_PROPERTY(QString selectedTemplateId READ selectedTemplateId WRITE setSelectedTemplateId NOTIFY
             selectionChanged)
+    Q_PROPERTY(
+        QString selectedSizeId READ selectedSizeId WRITE setSelectedSizeId NOTIFY selectionChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
     Q_PROPERTY(bool isPrinting READ isPrinting NOTIFY printingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(int productCount READ productCount NOTIFY productsChanged)
     Q_PROPERTY(bool isLoadingProducts READ isLoadingProducts NOTIFY productsChanged)
-    Q_PROPERTY(bool printIngredients READ printIngredients WRITE setPrintIngredients NOTIFY
-            optionsChanged)
+    Q_PROPERTY(
+        bool printIngredients READ printIngredients WRITE setPrintIngredients NOTIFY optionsChanged)
     Q_PROPERTY(
         bool printAllergens READ printAllergens WRITE setPrintAllergens NOTIFY optionsChanged)
-    Q_PROPERTY(bool expiryMonthYearOnly READ expiryMonthYearOnly WRITE setExpiryMonthYearOnly
-            NOTIFY optionsChanged)
+    Q_PROPERTY(bool expiryMonthYearOnly READ expiryMonthYearOnly WRITE setExpiryMonthYearOnly NOTIFY
+            optionsChanged)
     Q_PROPERTY(QVariant businessNameChoice READ businessNameChoiceValue WRITE
             setBusinessNameChoiceValue NOTIFY optionsChanged)
     Q_PROPERTY(bool printBusinessName READ printBusinessName NOTIFY optionsChanged)
-    Q_PROPERTY(bool printBranchName READ printBranchName WRITE setPrintBranchName NOTIFY
-            optionsChanged)
+    Q_PROPERTY(
+        bool printBranchName READ printBranchName WRITE setPrintBranchName NOTIFY optionsChanged)
     Q_PROPERTY(QString customBusinessName READ customBusinessName NOTIFY optionsChanged)
     Q_PROPERTY(QString customBranchName READ customBranchName NOTIFY optionsChanged)
     Q_PROPERTY(QString customAddress READ customAddress NOTIFY optionsChanged)
@@ -222,7 +222,8 @@ private:
     QList<LabelPrintRow> printableRows() const;
     LabelContentOptions contentOptions() const;
     // Every label to print, each with the index of its row in `rows`.
-    QList<LabelData> _labelsFor(const QList<LabelPrintRow>& rows, QList<int>* sources = nullptr) const;
+    QList<LabelData> _labelsFor(
+        const QList<LabelPrintRow>& rows, QList<int>* sources = nullptr) const;
     QCoro::Task<bool> _printViaCommands(QList<LabelPrintRow> rows);
     QCoro::Task<bool> _printViaDriver(QList<LabelPrintRow> rows);
     void _saveRows();

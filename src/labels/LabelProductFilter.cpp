@@ -12,7 +12,8 @@ void LabelProductFilter::setProducts(const QList<ProductPtr>& products)
     for (const ProductPtr& p : products) {
         const QChar gap(0x1F);
         m_keys.append(p->name.toLower() + gap + p->pluCode.value_or(QString()).toLower() + gap
-            + p->barcode.value_or(QString()).toLower() + gap + p->sku.value_or(QString()).toLower());
+            + p->barcode.value_or(QString()).toLower() + gap
+            + p->sku.value_or(QString()).toLower());
     }
 }
 

@@ -14,8 +14,8 @@ namespace labelprint {
 class LabelProductSearch : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(labelprint::LabelPrintingController* controller READ controller WRITE setController NOTIFY
-            controllerChanged)
+    Q_PROPERTY(labelprint::LabelPrintingController* controller READ controller WRITE setController
+            NOTIFY controllerChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(QString selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)

@@ -14,7 +14,8 @@ void MonthYearDialogState::start(
 {
     m_first = first.date();
     m_last = last.date();
-    m_year = std::clamp(initial.date().year(), m_first.year(), std::max(m_first.year(), m_last.year()));
+    m_year = std::clamp(
+        initial.date().year(), m_first.year(), std::max(m_first.year(), m_last.year()));
     m_month = initial.date().month();
     keepMonthInRange();
     emit rangeChanged();

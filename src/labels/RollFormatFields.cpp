@@ -78,7 +78,8 @@ int RollFormatFields::sizeIndex() const
     if (m_customSize)
         return int(names.size()) - 1;
     const RollFormat f = format();
-    const std::optional<LabelStockSize> match = LabelStockSize::match(f.labelWidthMm, f.labelHeightMm);
+    const std::optional<LabelStockSize> match
+        = LabelStockSize::match(f.labelWidthMm, f.labelHeightMm);
     return match ? int(names.indexOf(match->name)) : int(names.size()) - 1;
 }
 

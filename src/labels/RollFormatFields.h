@@ -16,8 +16,8 @@ namespace labelprint {
 class RollFormatFields : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(labelprint::LabelPrintingController* controller READ controller WRITE setController NOTIFY
-            controllerChanged)
+    Q_PROPERTY(labelprint::LabelPrintingController* controller READ controller WRITE setController
+            NOTIFY controllerChanged)
     Q_PROPERTY(QString widthText READ widthText NOTIFY textsChanged)
     Q_PROPERTY(QString heightText READ heightText NOTIFY textsChanged)
     Q_PROPERTY(QString gapText READ gapText NOTIFY textsChanged)

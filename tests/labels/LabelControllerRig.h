@@ -92,8 +92,7 @@ struct LabelControllerRig {
         fake = std::make_unique<FakeBackOffice>();
         if (!fake->listen())
             return false;
-        DotEnv::loadFromText(
-            QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
         setSessionBearerToken(QStringLiteral("tok-1"));
         fake->on("POST", QStringLiteral("/admin/labels/print-batch"),
             FakeResponse::json(QJsonObject { { "status", true } }));

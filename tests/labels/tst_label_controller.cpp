@@ -22,8 +22,8 @@ QList<QVariantMap> controllerCatalogue()
 {
     return { labelCatalogueRow(1, QStringLiteral("Assam Tea"),
                  { { QStringLiteral("plu_code"), QStringLiteral("101") } }),
-        labelCatalogueRow(2, QStringLiteral("basmati Rice"),
-            { { QStringLiteral("unit_type"), 2 } }),
+        labelCatalogueRow(
+            2, QStringLiteral("basmati Rice"), { { QStringLiteral("unit_type"), 2 } }),
         labelCatalogueRow(3, QStringLiteral("Cashews")) };
 }
 
@@ -96,7 +96,8 @@ private slots:
         FakeResponse none;
         none.status = 404;
         for (int id = 1; id <= 3; ++id)
-            rig.fake->on("GET", QStringLiteral("/admin/labels/item/%1/inventory-data").arg(id), none);
+            rig.fake->on(
+                "GET", QStringLiteral("/admin/labels/item/%1/inventory-data").arg(id), none);
     }
     void cleanup() { rig.stop(); }
 
@@ -135,8 +136,8 @@ private slots:
         QTest::newRow("malformed entry ends the loading")
             << R"([{"item_id":"1","quantity":2},{"item_id":"3","quantity":"many"},{"item_id":"3"}])"
             << QStringList { "1" } << QList<int> { 2 };
-        QTest::newRow("no rows: one empty row") << QString() << QStringList { "" }
-                                                << QList<int> { 1 };
+        QTest::newRow("no rows: one empty row")
+            << QString() << QStringList { "" } << QList<int> { 1 };
     }
     void savedRowsGetTheirProductsBack()
     {
@@ -215,38 +216,45 @@ private slots:
         const int tspl = LabelLanguage::tspl;
         const int autoDetect = LabelLanguage::autoDetect;
         const int zpl = LabelLanguage::zpl;
-        QTest::newRow("no rows") << "none" << "direct" << false << "" << true << tspl << "3x2"
-                                 << true << "Please add at least one item";
-        QTest::newRow("nothing printable") << "unprintable" << "direct" << false << "" << true
-                                           << tspl << "3x2" << true
-                                           << "Please fill in all required fields";
+        QTest::newRow("no rows") << "none"
+                                 << "direct" << false << "" << true << tspl << "3x2" << true
+                                 << "Please add at least one item";
+        QTest::newRow("nothing printable") << "unprintable"
+                                           << "direct" << false << "" << true << tspl << "3x2"
+                                           << true << "Please fill in all required fields";
         QTest::newRow("driver, direct print, no printer chosen")
-            << "printable" << "driver" << true << "" << false << escPos << "" << true
+            << "printable"
+            << "driver" << true << "" << false << escPos << "" << true
             << "Please choose a label printer in Label Printer Settings (the Settings icon)";
-        QTest::newRow("driver through the dialog") << "printable" << "driver" << false << ""
-                                                   << false << escPos << "" << true << "";
-        QTest::newRow("driver, no template") << "printable" << "driver" << true << "Zebra"
-                                             << false << escPos << "" << false
-                                             << "Please select a label template";
-        QTest::newRow("direct, no printer") << "printable" << "direct" << false << "" << false
-                                            << tspl << "3x2" << true
-                                            << "Please select a label printer";
-        QTest::newRow("command language needs no size") << "printable" << "direct" << false << ""
-                                                        << true << zpl << "9x9" << true << "";
+        QTest::newRow("driver through the dialog")
+            << "printable"
+            << "driver" << false << "" << false << escPos << "" << true << "";
+        QTest::newRow("driver, no template") << "printable"
+                                             << "driver" << true << "Zebra" << false << escPos << ""
+                                             << false << "Please select a label template";
+        QTest::newRow("direct, no printer") << "printable"
+                                            << "direct" << false << "" << false << tspl << "3x2"
+                                            << true << "Please select a label printer";
+        QTest::newRow("command language needs no size")
+            << "printable"
+            << "direct" << false << "" << true << zpl << "9x9" << true << "";
         QTest::newRow("command language, no template")
-            << "printable" << "direct" << false << "" << true << tspl << "" << false
+            << "printable"
+            << "direct" << false << "" << true << tspl << "" << false
             << "Please select a label template";
-        QTest::newRow("ESC/POS, no size") << "printable" << "direct" << false << "" << true
-                                          << escPos << "9x9" << true
-                                          << "Please select a label size";
-        QTest::newRow("auto-detect, no size") << "printable" << "direct" << false << "" << true
-                                              << autoDetect << "9x9" << false
-                                              << "Please select a label size";
-        QTest::newRow("auto-detect, no template") << "printable" << "direct" << false << ""
-                                                  << true << autoDetect << "2x1" << false
-                                                  << "Please select a label template";
-        QTest::newRow("ESC/POS ready") << "printable" << "direct" << false << "" << true
-                                       << escPos << "2x1" << true << "";
+        QTest::newRow("ESC/POS, no size") << "printable"
+                                          << "direct" << false << "" << true << escPos << "9x9"
+                                          << true << "Please select a label size";
+        QTest::newRow("auto-detect, no size") << "printable"
+                                              << "direct" << false << "" << true << autoDetect
+                                              << "9x9" << false << "Please select a label size";
+        QTest::newRow("auto-detect, no template")
+            << "printable"
+            << "direct" << false << "" << true << autoDetect << "2x1" << false
+            << "Please select a label template";
+        QTest::newRow("ESC/POS ready")
+            << "printable"
+            << "direct" << false << "" << true << escPos << "2x1" << true << "";
     }
     void validationChecksInOrder()
     {
@@ -399,7 +407,8 @@ private slots:
             QCOMPARE(pdfPages(job.pdf), 1);
             QCOMPARE(job.printerId, QStringLiteral("zebra-1"));
         }
-        QCOMPARE(notices.notices.last(), QStringLiteral("Success|Labels printed successfully|2000"));
+        QCOMPARE(
+            notices.notices.last(), QStringLiteral("Success|Labels printed successfully|2000"));
         QCOMPARE(rig.device->connectionCount(), 0);
     }
 
@@ -427,10 +436,10 @@ private slots:
         QTest::addColumn<bool>("refuse");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QStringList>("rowsAfter");
-        QTest::newRow("all printed") << false << "Success|Labels printed successfully|2000"
-                                     << QStringList { "" };
-        QTest::newRow("none printed") << true << "Error|Failed to print some labels|2000"
-                                      << QStringList { "1", "3" };
+        QTest::newRow("all printed")
+            << false << "Success|Labels printed successfully|2000" << QStringList { "" };
+        QTest::newRow("none printed")
+            << true << "Error|Failed to print some labels|2000" << QStringList { "1", "3" };
     }
     void labelPathNeedsEveryLabel()
     {
@@ -529,8 +538,9 @@ private slots:
         QTest::addColumn<bool>("templates");
         QTest::addColumn<QString>("openerFailure");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("no printable row") << false << true << ""
-                                          << "Nothing to preview|Fill in at least one row first|2000";
+        QTest::newRow("no printable row")
+            << false << true << ""
+            << "Nothing to preview|Fill in at least one row first|2000";
         QTest::newRow("no template") << true << false << ""
                                      << "Nothing to preview|Please select a label template|2000";
         QTest::newRow("viewer fails") << true << true << "no viewer"
@@ -579,8 +589,8 @@ private slots:
         // The cleared switch stays chosen.
         c->setBusinessNameChoiceValue(QVariant());
         QSignalSpy written(&prefs(), &Preferences::changed);
-        QCoro::waitFor(c->setStoreDetails(
-            QStringLiteral("  1 Mill Lane "), QStringLiteral(" East "), QStringLiteral(" Brelvo ")));
+        QCoro::waitFor(c->setStoreDetails(QStringLiteral("  1 Mill Lane "),
+            QStringLiteral(" East "), QStringLiteral(" Brelvo ")));
         QStringList order;
         for (const auto& args : std::as_const(written))
             order << args.at(0).toString();
@@ -597,8 +607,8 @@ private slots:
         QTest::addColumn<bool>("printed");
         QTest::newRow("simple, automatic") << "simple" << QVariant() << false;
         QTest::newRow("full compliance, automatic") << "full_compliance" << QVariant() << true;
-        QTest::newRow("full compliance, switched off") << "full_compliance" << QVariant(false)
-                                                       << false;
+        QTest::newRow("full compliance, switched off")
+            << "full_compliance" << QVariant(false) << false;
         QTest::newRow("simple, switched on") << "simple" << QVariant(true) << true;
     }
     void businessNameFollowsTheTemplateUntilChosen()
@@ -649,7 +659,8 @@ private slots:
         QFETCH(QString, meanwhile);
         QFETCH(QStringList, batches);
         FakeResponse held = FakeResponse::json(QJsonObject { { "status", true },
-            { "data", QJsonObject { { "expiry_date", "2026-06-30" }, { "batch_number", "B-7" } } } });
+            { "data",
+                QJsonObject { { "expiry_date", "2026-06-30" }, { "batch_number", "B-7" } } } });
         held.held = true;
         rig.fake->on("GET", QStringLiteral("/admin/labels/item/3/inventory-data"), held);
         auto* c = rig.open();
@@ -684,8 +695,8 @@ private slots:
                 QVERIFY(!row.expiryDate);
         }
         // Saved with the change.
-        QCOMPARE(rowStore().value(LabelPrintingController::rowsKey).toArray().size(),
-            c->rows().size());
+        QCOMPARE(
+            rowStore().value(LabelPrintingController::rowsKey).toArray().size(), c->rows().size());
     }
 
     void commandJobsGroupRepeatedRollRows_data()

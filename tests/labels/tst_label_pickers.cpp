@@ -24,12 +24,13 @@ QList<QVariantMap> pickerCatalogue()
 {
     return { labelCatalogueRow(1, QStringLiteral("Assam Tea"),
                  { { QStringLiteral("plu_code"), QStringLiteral("101") } }),
-        labelCatalogueRow(2, QStringLiteral("basmati Rice"), { { QStringLiteral("unit_type"), 2 } }),
+        labelCatalogueRow(
+            2, QStringLiteral("basmati Rice"), { { QStringLiteral("unit_type"), 2 } }),
         labelCatalogueRow(3, QStringLiteral("Cashews")),
         labelCatalogueRow(4, QStringLiteral("Dates"),
             { { QStringLiteral("barcode"), QStringLiteral("89WASH1") } }),
-        labelCatalogueRow(5, QStringLiteral("Figs"),
-            { { QStringLiteral("sku"), QStringLiteral("SKU-LASH") } }),
+        labelCatalogueRow(
+            5, QStringLiteral("Figs"), { { QStringLiteral("sku"), QStringLiteral("SKU-LASH") } }),
         labelCatalogueRow(6, QStringLiteral("Ghee"),
             { { QStringLiteral("plu_code"), QStringLiteral("BASH2") } }) };
 }
@@ -88,11 +89,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("sideways -25 ignored") << int(RollFormatFields::Shift) << "-25" << 0.0 << "-25";
+        QTest::newRow("sideways -25 ignored")
+            << int(RollFormatFields::Shift) << "-25" << 0.0 << "-25";
         QTest::newRow("sideways -4 stored") << int(RollFormatFields::Shift) << "-4" << -4.0 << "-4";
         QTest::newRow("width 5 refused") << int(RollFormatFields::Width) << "5" << 76.0 << "5";
-        QTest::newRow("1.5.2 is no number") << int(RollFormatFields::RowGap) << "1.5.2" << 3.0
-                                           << "1.5.2";
+        QTest::newRow("1.5.2 is no number")
+            << int(RollFormatFields::RowGap) << "1.5.2" << 3.0 << "1.5.2";
         QTest::newRow("7. kept as typed") << int(RollFormatFields::RowGap) << "7." << 7.0 << "7.";
     }
     void rollFieldsEdits()
@@ -124,8 +126,7 @@ private slots:
         RollFormatFields fields;
         fields.setController(c);
         QCOMPARE(fields.sizeNames().last(), QStringLiteral("Custom size…"));
-        QCOMPARE(fields.sizeNames().at(fields.sizeIndex()),
-            QStringLiteral("76 × 51 mm (3″ × 2″)"));
+        QCOMPARE(fields.sizeNames().at(fields.sizeIndex()), QStringLiteral("76 × 51 mm (3″ × 2″)"));
         QCOMPARE(fields.summary(), QStringLiteral("One label per row (76 mm wide)."));
         fields.chooseSize(int(fields.sizeNames().size()) - 1);
         QVERIFY(fields.customSize());
@@ -161,16 +162,17 @@ private slots:
         Preferences::instance().setString(labelprint::LabelDriverPrinter::methodKey, method);
         auto* c = rig.open();
         QmlScreenHarness harness;
-        QQuickItem* panel = harness.load(
-            QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/RollFormatPicker.qml")),
-            { { QStringLiteral("controller"), QVariant::fromValue(c) } });
+        QQuickItem* panel
+            = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/RollFormatPicker.qml")),
+                { { QStringLiteral("controller"), QVariant::fromValue(c) } });
         QVERIFY(panel);
         panel->setWidth(560);
         harness.settle();
         QCOMPARE(harness.findInWindow(QStringLiteral("rowFields"))->isVisible(), rowFields);
         QVERIFY(!harness.findInWindow(QStringLiteral("customSizeRow"))->isVisible());
         QVERIFY(!harness.findInWindow(QStringLiteral("gapField"))->isVisible());
-        QCoro::waitFor(c->setRollFormat(c->rollFormat().copyWith({ .labelWidthMm = 60, .columns = 3 })));
+        QCoro::waitFor(
+            c->setRollFormat(c->rollFormat().copyWith({ .labelWidthMm = 60, .columns = 3 })));
         harness.settle();
         QVERIFY(harness.findInWindow(QStringLiteral("customSizeRow"))->isVisible());
         QVERIFY(harness.findInWindow(QStringLiteral("gapField"))->isVisible());
@@ -214,9 +216,12 @@ private slots:
     {
         QTest::addColumn<QString>("flatPrice");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("readable") << "12.5" << "12.50";
-        QTest::newRow("empty") << "" << "0.00";
-        QTest::newRow("unreadable") << "abc" << "0.00";
+        QTest::newRow("readable") << "12.5"
+                                  << "12.50";
+        QTest::newRow("empty") << ""
+                               << "0.00";
+        QTest::newRow("unreadable") << "abc"
+                                    << "0.00";
     }
     void unreadablePriceShowsZero()
     {
@@ -233,9 +238,12 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("count");
         QTest::addColumn<bool>("empty");
-        QTest::newRow("products still loading") << false << "" << "0 products found" << true;
-        QTest::newRow("all products") << true << "" << "6 products found" << false;
-        QTest::newRow("searched") << true << "ash" << "4 products found" << false;
+        QTest::newRow("products still loading") << false << ""
+                                                << "0 products found" << true;
+        QTest::newRow("all products") << true << ""
+                                      << "6 products found" << false;
+        QTest::newRow("searched") << true << "ash"
+                                  << "4 products found" << false;
     }
     void productDialogOffscreen()
     {
@@ -253,8 +261,11 @@ private slots:
                 { QStringLiteral("selectedProductId"), QStringLiteral("3") } });
         QVERIFY(field);
         harness.settle();
-        const QString shownName = withProducts ? QStringLiteral("Cashews") : QStringLiteral("Select item");
-        QCOMPARE(harness.findInWindow(QStringLiteral("productDropdownText"))->property("text").toString(),
+        const QString shownName
+            = withProducts ? QStringLiteral("Cashews") : QStringLiteral("Select item");
+        QCOMPARE(harness.findInWindow(QStringLiteral("productDropdownText"))
+                     ->property("text")
+                     .toString(),
             shownName);
         QMetaObject::invokeMethod(field, "_showSearchDialog");
         harness.settle();
@@ -266,12 +277,14 @@ private slots:
         QVERIFY(!harness.findInWindow(QStringLiteral("productSearchClear"))->isVisible());
         box->setProperty("text", query);
         harness.settle();
-        QCOMPARE(harness.findInWindow(QStringLiteral("productSearchCount"))->property("text").toString(),
+        QCOMPARE(
+            harness.findInWindow(QStringLiteral("productSearchCount"))->property("text").toString(),
             count);
         QCOMPARE(harness.findInWindow(QStringLiteral("productSearchEmpty"))->isVisible(), empty);
         QCOMPARE(harness.findInWindow(QStringLiteral("productSearchClear"))->isVisible(),
             !query.isEmpty());
-        keepPickerPng(harness, QStringLiteral("product_search_") + QString(QTest::currentDataTag()).replace(' ', '_'));
+        keepPickerPng(harness,
+            QStringLiteral("product_search_") + QString(QTest::currentDataTag()).replace(' ', '_'));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
         if (!withProducts)
             return;
@@ -289,7 +302,8 @@ private slots:
         QMetaObject::invokeMethod(field, "_showSearchDialog");
         harness.settle();
         QCOMPARE(box->property("text").toString(), QString());
-        QCOMPARE(harness.findInWindow(QStringLiteral("productSearchCount"))->property("text").toString(),
+        QCOMPARE(
+            harness.findInWindow(QStringLiteral("productSearchCount"))->property("text").toString(),
             QStringLiteral("6 products found"));
     }
 
@@ -300,10 +314,11 @@ private slots:
         QTest::addColumn<int>("month");
         QTest::addColumn<QList<int>>("greyed");
         QTest::newRow("first year") << QDate(2026, 1, 10) << 2026 << 3 << QList<int> { 1, 2 };
-        QTest::newRow("before the first date") << QDate(2020, 5, 1) << 2026 << 5 << QList<int> { 1, 2 };
+        QTest::newRow("before the first date")
+            << QDate(2020, 5, 1) << 2026 << 5 << QList<int> { 1, 2 };
         QTest::newRow("middle year") << QDate(2030, 7, 1) << 2030 << 7 << QList<int> {};
-        QTest::newRow("last year") << QDate(2040, 11, 1) << 2036 << 3
-                                   << QList<int> { 4, 5, 6, 7, 8, 9, 10, 11, 12 };
+        QTest::newRow("last year")
+            << QDate(2040, 11, 1) << 2036 << 3 << QList<int> { 4, 5, 6, 7, 8, 9, 10, 11, 12 };
     }
     void monthYearRange()
     {
@@ -312,8 +327,8 @@ private slots:
         QFETCH(int, month);
         QFETCH(QList<int>, greyed);
         MonthYearDialogState state;
-        state.start(initial.startOfDay(), QDate(2026, 3, 15).startOfDay(),
-            QDate(2036, 3, 10).startOfDay());
+        state.start(
+            initial.startOfDay(), QDate(2026, 3, 15).startOfDay(), QDate(2036, 3, 10).startOfDay());
         QCOMPARE(state.year(), year);
         QCOMPARE(state.month(), month);
         QCOMPARE(state.years().size(), 11);
@@ -379,7 +394,8 @@ private slots:
             Q_ARG(QVariant, QDateTime(QDate(2036, 3, 10), QTime(0, 0))));
         harness.settle(300);
         const QStringList texts = pickerTexts(harness.window()->contentItem());
-        QVERIFY2(texts.contains(QStringLiteral("Expiry month and year")), qPrintable(texts.join('|')));
+        QVERIFY2(
+            texts.contains(QStringLiteral("Expiry month and year")), qPrintable(texts.join('|')));
         QVERIFY(texts.contains(QStringLiteral("February")));
         QVERIFY(texts.contains(QStringLiteral("2028")));
         keepPickerPng(harness, QStringLiteral("month_year_dialog"));
