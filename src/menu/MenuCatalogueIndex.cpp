@@ -59,8 +59,13 @@ BoxStatus MenuCatalogueIndex::rebuild()
     QtConcurrent::run([builder = m_builder, rows = std::move(rows), now] {
         return std::shared_ptr<MenuCatalogueIndexData>(builder(rows, now));
     }).then(this, [this, build](QFuture<std::shared_ptr<MenuCatalogueIndexData>> done) {
-        // Taken, not copied: the future keeps no hold on the index.
-        onBuilt(build, done.takeResult());
+        // Taken, not copied: the future keeps no hold on the index. A build
+        // that ends before this continuation is attached would run it at
+        // once, inside rebuild(): the hop through the event loop keeps
+        // `built` after the caller's return, as listeners expect.
+        QMetaObject::invokeMethod(
+            this, [this, build, data = done.takeResult()]() mutable { onBuilt(build, std::move(data)); },
+            Qt::QueuedConnection);
     });
     return BoxStatus::success();
 }
