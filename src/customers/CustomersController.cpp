@@ -306,6 +306,11 @@ void CustomersController::setError(const QString& error)
     emit errorMessageChanged();
 }
 
+void CustomersController::appendCustomer(const Customer& customer)
+{
+    setCustomers(m_customers + QList<Customer> { customer });
+}
+
 void CustomersController::setCustomers(QList<Customer> customers)
 {
     m_customers = std::move(customers);

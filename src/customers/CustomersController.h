@@ -65,6 +65,8 @@ public:
     QCoro::Task<> addBookingCustomers(QList<BookingCustomer> bookings);
 
     void setSelectedCustomer(const Customer& customer);
+    // A customer made elsewhere (from a number typed on the customer display).
+    void appendCustomer(const Customer& customer);
     // Clears the delivery address first on a delivery order, even when the
     // walk-in customer is already selected.
     void resetToWalkingCustomer();
