@@ -12,6 +12,7 @@
 #include "CartPanelController.h"
 #include "CartPanelWiring.h"
 #include "CartPeers.h"
+#include "CustomerDisplayWiring.h"
 #include "FloorSheets.h"
 #include "OrdersController.h"
 #include "CheckoutWiring.h"
@@ -169,6 +170,10 @@ CartActionPeers peers()
     };
     p.submitReturn = &ReturnsRoutes::submit;
     p.showReturnSuccess = &ReturnsRoutes::showSuccess;
+    p.showOrderConfirmation = &CustomerDisplayWiring::showOrderConfirmation;
+    p.beginPlacingOrder = &CustomerDisplayWiring::beginPlacingOrder;
+    p.endPlacingOrder = &CustomerDisplayWiring::endPlacingOrder;
+    p.display = CustomerDisplayWiring::paymentPeers();
     return p;
 }
 }

@@ -17,6 +17,7 @@
 #include "CustomerForms.h"
 #include "CustomerSelectionController.h"
 #include "CustomersWiring.h"
+#include "CustomerDisplayWiring.h"
 #include "OrdersController.h"
 #include "DeliveryStepController.h"
 #include "LocalOrderService.h"
@@ -55,20 +56,6 @@ QString orderTypeLabel()
     if (service == QLatin1String("DELIVERY"))
         return QStringLiteral("delivery");
     return service == QLatin1String("DINEIN") ? QStringLiteral("dine_in") : QStringLiteral("takeaway");
-}
-
-// The customer display until it lands: the panel's calls are recorded and
-// go nowhere.
-class PanelPeripheralsStandIn : public QObject {
-public:
-    int cartMirrorStarts = 0;
-};
-
-PanelPeripheralsStandIn* peripherals()
-{
-    if (auto* found = registry().find<PanelPeripheralsStandIn>())
-        return found;
-    return registry().put(new PanelPeripheralsStandIn, { .permanent = true });
 }
 
 // The delivery screens' view of the customer register; a screen opened
@@ -274,7 +261,7 @@ CartPanelController* panelController()
     };
     p.isQsrMode = [] { return StoreInfoManager::isQsrMode(); };
     p.outletType = [] { return StoreInfoManager::outletType(); };
-    p.startCartMirror = [] { ++peripherals()->cartMirrorStarts; };
+    p.startCartMirror = &CustomerDisplayWiring::startCartMirror;
     p.setScannerListening = &BarcodeWiring::setListening;
     approvalFlow(); // the lines' changes of a held order ask it
     auto* controller = registry().put(new CartPanelController(registry().find<CartController>(), p),

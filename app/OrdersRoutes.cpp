@@ -1,4 +1,5 @@
 #include "OrdersRoutes.h"
+#include "CustomerDisplayWiring.h"
 
 #include "AppNavigator.h"
 #include "AuthController.h"
@@ -124,6 +125,7 @@ QVariantMap orderDetailsProperties(const QVariant&)
             co_await sections->fetchDiningSections();
     };
     actions->currencySymbol = [] { return AppConfig::currencySymbol(); };
+    actions->display = CustomerDisplayWiring::paymentPeers();
     auto* payments = new OrderPaymentSection(orders, actions, page);
     auto* bills = new OrderBillActions(orders, actions, page);
     bills->attach(page);
