@@ -1,6 +1,12 @@
 #include "CustomerDisplayRig.h"
 
+#include "CustomerDisplayScreenState.h"
+#include "QmlScreenHarness.h"
+#include "ServiceSelectionController.h"
+
+#include <QDir>
 #include <QJsonDocument>
+#include <QQuickItem>
 
 // The summary rows under the cart's lines on the customer display, read
 // from real carts: discounts, offers, points, taxes, charges and round off.
@@ -12,6 +18,18 @@ QStringList rowTexts(const QList<CustomerDisplayRow>& rows)
     for (const CustomerDisplayRow& r : rows)
         texts << r.label + QLatin1Char('|') + r.value + (r.discount ? QStringLiteral("|saving") : QString());
     return texts;
+}
+
+// Every text the customer can see in the window.
+void shownTexts(QQuickItem* item, QStringList& texts)
+{
+    if (!item || !item->isVisible() || item->opacity() <= 0)
+        return;
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty() && item->metaObject()->indexOfProperty("font") >= 0)
+        texts << text.toString();
+    for (QQuickItem* child : item->childItems())
+        shownTexts(child, texts);
 }
 
 void addTaxedLine(CartController& cart, const QString& id, const QString& price, const QString& taxType,
@@ -135,6 +153,45 @@ private slots:
         QCOMPARE(rowTexts(rig->last().rows), rows);
         QCOMPARE(rig->last().amountText,
             QStringLiteral("₹") + QString::number(rig->cart->roundedGrandTotal(), 'f', 2));
+    }
+
+    // What the mirror sends for a full cart, drawn as the customer sees it,
+    // then covered while the order is placed.
+    void mirroredCartOnTheScreen()
+    {
+        apply("pos {\"service_charge_type\":\"percentage\",\"service_charge_value\":10}");
+        apply(R"(taxed 1 240.00 exclusive [{"name":"CGST","tax_rate":2.5,"type":10},{"name":"SGST","tax_rate":2.5,"type":10}])");
+        apply("line 2 45.00");
+        apply("offer 3 20 Weekend offer");
+        rig->selectWalkIn();
+        ServiceRegistry::instance().put(new ServiceSelectionController)->setOrderType("TAKEAWAY");
+        rig->service->startCartMirror();
+        rig->tick();
+        QCOMPARE(rig->shown.size(), 1);
+        rig->service->beginPlacingOrder();
+        QCOMPARE(rig->shown.size(), 2);
+
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + "/screens/peripherals";
+        QDir().mkpath(dir);
+        const QStringList names { "mirrored-cart", "mirrored-placing-order" };
+        for (int i = 0; i < 2; ++i) {
+            CustomerDisplayScreenState state;
+            state.setMessage(rig->shown.at(i));
+            state.setPhoneCallback([](const QString&) { });
+            QmlScreenHarness harness;
+            QVERIFY2(harness.load(QUrl("qrc:/Brelvo/Peripherals/qml/CustomerDisplayView.qml"),
+                         { { "screenState", QVariant::fromValue(&state) } }, { 1280, 800 }),
+                qPrintable(harness.warningReport()));
+            harness.settle(100);
+            QStringList texts;
+            shownTexts(harness.window()->contentItem(), texts);
+            for (const char* text : { "Guest", "Takeaway", "Subtotal", "Weekend offer", "CGST (2.5%)",
+                     "Service Charge (10%)", "Item 1", "Item 2" })
+                QVERIFY2(texts.contains(text), qPrintable(QString(text) + " not in: " + texts.join(" | ")));
+            QCOMPARE(texts.contains("Placing order…"), i == 1);
+            QVERIFY(harness.grab().save(dir + "/customer-display-" + names.at(i) + ".png"));
+        }
+        rig->service->endPlacingOrder();
     }
 };
 
