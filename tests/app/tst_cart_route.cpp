@@ -2,6 +2,7 @@
 #include "ApiService.h"
 #include "AppNavigator.h"
 #include "CartController.h"
+#include "CustomerDisplayService.h"
 #include "CartPanelWiring.h"
 #include "DeliveryStepController.h"
 #include "Preferences.h"
@@ -74,6 +75,9 @@ private slots:
         QVERIFY(navigator->push(QStringLiteral("/cart")));
         QTRY_VERIFY(visualItem(h.root(), "cartPanel"));
         h.settle(400);
+        // The opened cart starts the customer display's mirror.
+        auto* display = r.find<CustomerDisplayService>();
+        QVERIFY(display && display->mirrorRunning());
         QQuickItem* strip = visualItem(h.root(), "orderTypeStrip");
         QCOMPARE(strip && strip->isVisible(), !buttons.isEmpty());
         for (const QString& code : buttons) {
