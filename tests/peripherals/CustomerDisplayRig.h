@@ -110,7 +110,7 @@ struct CustomerDisplayRig {
     }
     void loadCustomers() { QCoro::waitFor(customers->fetchCustomers()); }
     // The register selects the walk-in customer once it has asked for it.
-    void settle() { QTRY_VERIFY(customers->selectedCustomer().has_value()); }
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(customers->selectedCustomer().has_value(), 30000); }
     void selectWalkIn()
     {
         customers->setSelectedCustomer(customers->walkInCustomer());

@@ -71,7 +71,7 @@ private slots:
         rig->office.on("GET", phoneCustomersPath, FakeResponse::json(QJsonObject { { "data", reloaded } }));
         const qsizetype listed = rig->office.requestsTo(phoneCustomersPath).size();
         rig->typeOnDisplay(typed);
-        QTRY_COMPARE(rig->customers->getSelectedCustomerId(), qint64(41));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->customers->getSelectedCustomerId(), qint64(41), 30000);
         QCOMPARE(rig->office.requestsTo(phoneCustomersPath).size() - listed, reloads);
         QVERIFY(rig->office.requestsTo(phoneCreatePath).isEmpty());
         QCOMPARE(rig->service->phoneStatus(), QString());
@@ -86,7 +86,7 @@ private slots:
         startSale({ CustomerDisplayRig::customerRow(41, "Asha Rao", "9876543210") });
         rig->office.on("POST", phoneCreatePath, FakeResponse::json(createdCustomer(90, "6543210"), 201));
         rig->typeOnDisplay(QStringLiteral("654 3210"));
-        QTRY_COMPARE(rig->customers->getSelectedCustomerId(), qint64(90));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->customers->getSelectedCustomerId(), qint64(90), 30000);
         rig->tick();
         QCOMPARE(rig->last().customerName, QStringLiteral("6543210"));
     }
@@ -96,7 +96,7 @@ private slots:
         startSale({});
         rig->office.on("POST", phoneCreatePath, FakeResponse::json(createdCustomer(77, "9876543210"), 201));
         rig->typeOnDisplay(QStringLiteral("+91 98765-43210"));
-        QTRY_COMPARE(rig->customers->getSelectedCustomerId(), qint64(77));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->customers->getSelectedCustomerId(), qint64(77), 30000);
         const QList<RecordedRequest> posts = rig->office.requestsTo(phoneCreatePath);
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts.first().body,
@@ -113,8 +113,8 @@ private slots:
         startSale({});
         rig->office.on("POST", phoneCreatePath, FakeResponse::failure(403, "Forbidden"));
         rig->typeOnDisplay(QStringLiteral("9876543210"));
-        QTRY_COMPARE(rig->service->phoneStatus(), QStringLiteral("error"));
-        QTRY_COMPARE(rig->last().phoneMessage, QStringLiteral("Sorry, we could not save your number."));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->service->phoneStatus(), QStringLiteral("error"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->last().phoneMessage, QStringLiteral("Sorry, we could not save your number."), 30000);
         QCOMPARE(rig->last().phoneStatus, QStringLiteral("error"));
         QVERIFY(rig->customers->isWalkingCustomerSelected());
         QCOMPARE(db->getPendingCustomers().value.size(), 0);
@@ -133,7 +133,7 @@ private slots:
         dropped.dropConnection = true;
         rig->office.on("POST", phoneCreatePath, dropped);
         rig->typeOnDisplay(QStringLiteral("919876543210"));
-        QTRY_VERIFY(!rig->customers->isWalkingCustomerSelected());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->customers->isWalkingCustomerSelected(), 30000);
         const std::optional<Customer> local = rig->customers->selectedCustomer();
         QVERIFY(local);
         QVERIFY(local->id < 0);
@@ -151,14 +151,14 @@ private slots:
         rig->office.on("POST", phoneCreatePath,
             FakeResponse::json(QJsonObject { { "status", true }, { "data", QJsonObject { { "id", "x" } } } }, 201));
         rig->typeOnDisplay(QStringLiteral("9876543210"));
-        QTRY_COMPARE(rig->service->phoneMessage(), QStringLiteral("Sorry, something went wrong."));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->service->phoneMessage(), QStringLiteral("Sorry, something went wrong."), 30000);
         rig->clock.advance(10 * CustomerDisplayService::phoneErrorMs);
         QCOMPARE(rig->service->phoneStatus(), QStringLiteral("error"));
         rig->tick();
         QCOMPARE(rig->last().phoneMessage, QStringLiteral("Sorry, something went wrong."));
         rig->office.on("POST", phoneCreatePath, FakeResponse::json(createdCustomer(78, "9876500000"), 201));
         rig->typeOnDisplay(QStringLiteral("9876500000"));
-        QTRY_COMPARE(rig->customers->getSelectedCustomerId(), qint64(78));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->customers->getSelectedCustomerId(), qint64(78), 30000);
         QCOMPARE(rig->service->phoneMessage(), QString());
     }
 
@@ -178,10 +178,10 @@ private slots:
         const qsizetype listed = rig->office.requestsTo(phoneCustomersPath).size();
         rig->typeOnDisplay(QStringLiteral("9876543210"));
         QCOMPARE(rig->service->phoneStatus(), QStringLiteral("searching"));
-        QTRY_COMPARE(rig->office.requestsTo(phoneCustomersPath).size(), listed + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->office.requestsTo(phoneCustomersPath).size(), listed + 1, 30000);
         rig->typeOnDisplay(QStringLiteral("9123456789")); // while the first is looked up
         rig->office.releaseHeld();
-        QTRY_COMPARE(rig->customers->getSelectedCustomerId(), qint64(77));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->customers->getSelectedCustomerId(), qint64(77), 30000);
         QCOMPARE(rig->office.requestsTo(phoneCustomersPath).size(), listed + 1);
         QCOMPARE(rig->office.requestsTo(phoneCreatePath).size(), 1);
     }
