@@ -46,6 +46,10 @@ private slots:
         rig->service->startCartMirror();
         rig->service->startCartMirror(); // one timer only
         rig->addLine();
+        rig->clock.advance(CustomerDisplayService::mirrorIntervalMs - 1);
+        QVERIFY(rig->shown.isEmpty());
+        rig->clock.advance(1);
+        QCOMPARE(rig->shown.size(), 1);
         rig->tick(5);
         QCOMPARE(rig->shown.size(), 1);
         QCOMPARE(rig->last().mode, CustomerDisplayMode::cart);
