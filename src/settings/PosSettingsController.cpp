@@ -1,0 +1,410 @@
+#include "PosSettingsController.h"
+
+#include "Clock.h"
+#include "CustomerDisplay.h"
+#include "MqttService.h"
+#include "OrderMqttHandler.h"
+#include "Preferences.h"
+#include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QStringList textList(const QJsonValue& value)
+{
+    QStringList out;
+    for (const QJsonValue& v : value.toArray()) {
+        if (v.isString())
+            out.append(v.toString());
+        else if (v.isDouble())
+            out.append(QString::number(v.toInteger()));
+    }
+    return out;
+}
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+}
+}
+
+PosSettingsController::PosSettingsController(Preferences& preferences, QObject* parent)
+    : QObject(parent)
+    , m_preferences(preferences)
+{
+}
+
+PosSettingsController::~PosSettingsController() = default;
+
+void PosSettingsController::_loadSettings()
+{
+    const Preferences& p = m_preferences;
+    if (p.contains(kButtonStyle)) {
+        m_buttonStyle = p.getString(kButtonStyle, m_buttonStyle);
+        m_tempButtonStyle = m_buttonStyle;
+    }
+    m_autoPrintKot = m_tempAutoPrintKot = p.getBool(kAutoPrint, false);
+    m_aggregatorSound = m_tempAggregatorSound = p.getBool(kSound, true);
+    m_dualScreen = m_tempDualScreen = p.getBool(kDualScreen, false);
+    m_qrEnabled = p.getBool(kQrEnabled, false);
+    m_qrPort = p.getString(kQrPort);
+    m_qrBaud = int(p.getInt(kQrBaud, 9600));
+    m_showMenuCards = m_tempShowMenuCards = p.getBool(kMenuCards, !StoreInfoManager::isRetail());
+    m_showHold = p.getBool(kHold, true);
+    m_showDue = p.getBool(kDue, false);
+    m_showPlaceOrder = p.getBool(kPlaceOrder, false);
+    m_gridColumns = m_tempGridColumns = int(p.getInt(kGridColumns, 0));
+    m_hidden.clear();
+    for (const QString& key : textList(p.value(kHidden)))
+        if (!m_hidden.contains(key))
+            m_hidden.append(key);
+    m_layout = normalisedLayout(p.getString(kLayout));
+    m_order = textList(p.value(kOrder));
+    emit stagedChanged();
+    emit displayChanged();
+    emit buttonsChanged();
+    emit categoriesChanged();
+    emit updated();
+}
+
+bool PosSettingsController::retail() const
+{
+    return StoreInfoManager::isRetail();
+}
+
+bool PosSettingsController::qsrMode() const
+{
+    return StoreInfoManager::isQsrMode();
+}
+
+bool PosSettingsController::hasUnsavedChanges() const
+{
+    return m_tempButtonStyle != m_buttonStyle || m_tempAutoPrintKot != m_autoPrintKot
+        || m_tempAggregatorSound != m_aggregatorSound || m_tempDualScreen != m_dualScreen
+        || m_tempShowMenuCards != m_showMenuCards || m_tempGridColumns != m_gridColumns;
+}
+
+void PosSettingsController::saveSettings(QObject* page)
+{
+    auto task = saveSettingsTask(QPointer<QObject>(page));
+    Q_UNUSED(task);
+}
+
+QCoro::Task<bool> PosSettingsController::saveSettingsTask(QPointer<QObject> page)
+{
+    QPointer<PosSettingsController> self(this);
+    const bool wasAutoPrint = m_autoPrintKot;
+    const QList<QPair<QString, QJsonValue>> writes {
+        { kButtonStyle, m_tempButtonStyle },
+        { kAutoPrint, m_tempAutoPrintKot },
+        { kSound, m_tempAggregatorSound },
+        { kDualScreen, m_tempDualScreen },
+        { kGridColumns, double(m_tempGridColumns) },
+    };
+    for (const auto& [key, value] : writes) {
+        if (!m_preferences.setValue(key, value)) {
+            qWarning().noquote() << QStringLiteral("Error saving POS settings: ")
+                    + m_preferences.lastError();
+            if (page)
+                setDialog(QStringLiteral("Error"),
+                    QStringLiteral("Failed to save settings. Please try again."));
+            co_return false;
+        }
+    }
+    m_buttonStyle = m_tempButtonStyle;
+    m_autoPrintKot = m_tempAutoPrintKot;
+    m_aggregatorSound = m_tempAggregatorSound;
+    m_dualScreen = m_tempDualScreen;
+    m_gridColumns = m_tempGridColumns;
+    emit stagedChanged();
+    if (wasAutoPrint != m_tempAutoPrintKot)
+        co_await _handleAutoPrintChange(m_tempAutoPrintKot);
+    if (!self)
+        co_return true;
+    if (page) {
+        const QStringList lines {
+            QStringLiteral("POS settings have been saved successfully."),
+            QString(),
+            QStringLiteral("• Menu style: ")
+                + (shouldShowImages() ? QStringLiteral("With Image") : QStringLiteral("Without Image")),
+            QStringLiteral("• Auto Print: ") + onOff(m_autoPrintKot),
+            QStringLiteral("• Order Sound: ") + onOff(m_aggregatorSound),
+            QStringLiteral("• Dual Screen: ") + onOff(m_dualScreen),
+            QStringLiteral("• Items Per Row: ")
+                + (m_gridColumns == 0 ? QStringLiteral("Auto") : QString::number(m_gridColumns)),
+            QString(),
+            QStringLiteral("Changes will take effect immediately."),
+        };
+        setDialog(QStringLiteral("Settings Saved"), lines.join(QLatin1Char('\n')));
+    }
+    co_return true;
+}
+
+QCoro::Task<> PosSettingsController::_handleAutoPrintChange(bool enabled)
+{
+    auto* handler = registry().find<OrderMqttHandler>();
+    if (!handler) {
+        qInfo().noquote() << "[PosSettings] Order feed not started; the auto print change applies at the next login";
+        co_return;
+    }
+    QPointer<OrderMqttHandler> guard(handler);
+    if (enabled) {
+        qInfo().noquote() << "[PosSettings] Primary Print Terminal on: subscribing to the order topic";
+        co_await guard->subscribeToOrdersIfEnabled();
+    } else {
+        qInfo().noquote() << "[PosSettings] Primary Print Terminal off: unsubscribing from the order topic";
+        co_await guard->unsubscribeFromOrders();
+    }
+}
+
+void PosSettingsController::setDialog(const QString& title, const QString& text)
+{
+    m_dialog = { { QStringLiteral("title"), title }, { QStringLiteral("text"), text } };
+    emit dialogChanged();
+}
+
+void PosSettingsController::closeDialog()
+{
+    if (m_dialog.isEmpty())
+        return;
+    m_dialog.clear();
+    emit dialogChanged();
+}
+
+void PosSettingsController::setTempButtonStyle(const QString& style)
+{
+    m_tempButtonStyle = style;
+    emit stagedChanged();
+}
+
+void PosSettingsController::setTempAutoPrintKot(bool on)
+{
+    m_tempAutoPrintKot = on;
+    emit stagedChanged();
+}
+
+void PosSettingsController::setTempAggregatorSound(bool on)
+{
+    m_tempAggregatorSound = on;
+    emit stagedChanged();
+}
+
+void PosSettingsController::setTempGridColumns(int columns)
+{
+    m_tempGridColumns = columns;
+    emit stagedChanged();
+}
+
+void PosSettingsController::store(const QString& key, const QJsonValue& value, const QString& failureLine)
+{
+    if (!m_preferences.setValue(key, value))
+        qWarning().noquote() << failureLine + m_preferences.lastError();
+}
+
+void PosSettingsController::setTempDualScreen(bool on)
+{
+    m_tempDualScreen = m_dualScreen = on;
+    emit stagedChanged();
+    if (m_preferences.setBool(kDualScreen, on))
+        qInfo().noquote() << QStringLiteral("Dual screen mode auto-saved: ") + (on ? "true" : "false");
+    else
+        qWarning().noquote() << QStringLiteral("Error saving dual screen setting: ") + m_preferences.lastError();
+}
+
+void PosSettingsController::setTempShowMenuCards(bool on)
+{
+    m_tempShowMenuCards = m_showMenuCards = on;
+    emit stagedChanged();
+    store(kMenuCards, on, QStringLiteral("Error saving show_menu_cards setting: "));
+    emit updated();
+}
+
+void PosSettingsController::setShowHoldButton(bool on)
+{
+    m_showHold = on;
+    emit buttonsChanged();
+    store(kHold, on, QStringLiteral("Error saving show_hold_button setting: "));
+}
+
+void PosSettingsController::setShowDueButton(bool on)
+{
+    m_showDue = on;
+    emit buttonsChanged();
+    store(kDue, on, QStringLiteral("Error saving show_due_button setting: "));
+}
+
+void PosSettingsController::setShowPlaceOrderButton(bool on)
+{
+    m_showPlaceOrder = on;
+    emit buttonsChanged();
+    store(kPlaceOrder, on, QStringLiteral("Error saving show_place_order_button setting: "));
+}
+
+void PosSettingsController::setQrDisplayEnabled(bool on)
+{
+    m_qrEnabled = on;
+    emit displayChanged();
+    store(kQrEnabled, on, QStringLiteral("Error saving QR display setting: "));
+}
+
+void PosSettingsController::setQrDisplayPort(const QString& port)
+{
+    m_qrPort = port;
+    emit displayChanged();
+    store(kQrPort, port, QStringLiteral("Error saving QR display setting: "));
+}
+
+void PosSettingsController::setQrDisplayBaud(int baud)
+{
+    m_qrBaud = baud;
+    emit displayChanged();
+    store(kQrBaud, double(baud), QStringLiteral("Error saving QR display setting: "));
+}
+
+QString PosSettingsController::normalisedLayout(const QString& layout)
+{
+    if (layout == QLatin1String("horizontal") || layout == QLatin1String("both")
+        || layout == QLatin1String("auto"))
+        return layout;
+    return QStringLiteral("vertical");
+}
+
+bool PosSettingsController::showVerticalCategories() const
+{
+    return m_layout == QLatin1String("vertical") || m_layout == QLatin1String("both");
+}
+
+bool PosSettingsController::showHorizontalCategories() const
+{
+    return m_layout == QLatin1String("horizontal") || m_layout == QLatin1String("both");
+}
+
+PosSettingsController::Bars PosSettingsController::resolveCategoryLayout(int count, double width) const
+{
+    if (isAutoCategoryLayout())
+        return width < 1000 ? Bars { true, false } : Bars { count > 12, true };
+    return { showHorizontalCategories(), showVerticalCategories() };
+}
+
+QString PosSettingsController::categoryLayoutSummary() const
+{
+    QString layout;
+    if (isAutoCategoryLayout())
+        layout = QStringLiteral("Auto");
+    else if (showHorizontalCategories() && showVerticalCategories())
+        layout = QStringLiteral("Horizontal + Vertical");
+    else if (showHorizontalCategories())
+        layout = QStringLiteral("Horizontal");
+    else
+        layout = QStringLiteral("Vertical");
+    return layout + QStringLiteral(" · ")
+        + (m_order.isEmpty() ? QStringLiteral("Default order") : QStringLiteral("Custom order"));
+}
+
+void PosSettingsController::setCategoryLayout(const QString& layout)
+{
+    m_layout = normalisedLayout(layout);
+    emit categoriesChanged();
+    store(kLayout, m_layout, QStringLiteral("Error saving pos_category_layout setting: "));
+}
+
+QList<int> PosSettingsController::orderedPositions(
+    qsizetype count, const std::function<QString(int)>& keyOf) const
+{
+    QHash<QString, int> position;
+    for (int i = 0; i < m_order.size(); ++i)
+        position.insert(m_order.at(i), i); // a key listed twice keeps its later index
+    QList<int> named;
+    QList<int> rest;
+    for (int i = 0; i < count; ++i)
+        (position.contains(keyOf(i)) ? named : rest).append(i);
+    std::stable_sort(named.begin(), named.end(),
+        [&](int a, int b) { return position.value(keyOf(a)) < position.value(keyOf(b)); });
+    return named + rest;
+}
+
+void PosSettingsController::saveCategoryOrder(const QStringList& keys)
+{
+    m_order = keys;
+    emit categoriesChanged();
+    store(kOrder, QJsonArray::fromStringList(keys), QStringLiteral("Error saving pos_category_order setting: "));
+}
+
+void PosSettingsController::toggleCategoryHidden(const QString& key)
+{
+    if (!m_hidden.removeOne(key))
+        m_hidden.append(key);
+    emit categoriesChanged();
+    store(kHidden, QJsonArray::fromStringList(m_hidden),
+        QStringLiteral("Error saving hidden_category_ids setting: "));
+}
+
+QStringList PosSettingsController::availablePorts() const
+{
+    return m_portLister ? m_portLister() : QStringList {};
+}
+
+void PosSettingsController::loadCategoryRows()
+{
+    if (!m_categoryReader)
+        return;
+    const quint64 read = ++m_categoryRead;
+    m_categoriesLoading = true;
+    emit categoryRowsChanged();
+    QPointer<PosSettingsController> self(this);
+    const auto reader = m_categoryReader;
+    auto run = [](QPointer<PosSettingsController> self, decltype(reader) reader, quint64 read) -> QCoro::Task<> {
+        QList<CategoryRow> rows = co_await reader();
+        if (!self || read != self->m_categoryRead)
+            co_return;
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [](const CategoryRow& r) { return r.id == 0; }),
+            rows.end());
+        std::stable_sort(rows.begin(), rows.end(),
+            [](const CategoryRow& a, const CategoryRow& b) { return a.sortOrder < b.sortOrder; });
+        QVariantList out;
+        for (const CategoryRow& r : rows)
+            out.append(QVariantMap { { QStringLiteral("key"), QString::number(r.id) },
+                { QStringLiteral("name"), r.name } });
+        self->m_categoryRows = out;
+        self->m_categoriesLoading = false;
+        emit self->categoryRowsChanged();
+    };
+    auto task = run(self, reader, read);
+}
+
+void PosSettingsController::showTestScreen()
+{
+    auto task = runTestScreen();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> PosSettingsController::runTestScreen()
+{
+    std::shared_ptr<CustomerDisplay> display = m_display;
+    if (!display)
+        co_return;
+    display->holdForPayment();
+    co_await display->showPayment(QStringLiteral("100.00"),
+        QStringLiteral("This is a test of the customer display."), QStringLiteral("TEST"),
+        QStringLiteral("https://pay.example.com/test-payment"));
+    co_await Clock::instance().sleep(kTestScreenMs);
+    display->releasePayment();
+    co_await display->clear();
+}
+
+int PosSettingsController::previewColumns(double gridWidth, int columns, bool withImages)
+{
+    constexpr double spacing = 12;
+    const int limit = std::clamp(int(std::floor(gridWidth / 90)), 1, 12);
+    if (columns >= 1)
+        return std::min(columns, limit);
+    const double widest = withImages ? 180 : 150;
+    const int fit = int(std::ceil((gridWidth + spacing) / (widest + spacing)));
+    return std::clamp(fit, 1, limit);
+}
