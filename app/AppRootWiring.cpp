@@ -6,6 +6,7 @@
 #include "AppNavigator.h"
 #include "DatabaseService.h"
 #include "FeedSettings.h"
+#include "PosSettingsWiring.h"
 #include "OrdersController.h"
 #include "Preferences.h"
 #include "PrinterManager.h"
@@ -103,7 +104,7 @@ OrderFeedServices feedServices()
         if (navigator && navigator->currentRoute() != QLatin1String("/appointments"))
             navigator->push(QStringLiteral("/appointments"));
     };
-    services.settings = std::make_shared<PreferenceFeedSettings>(Preferences::instance());
+    services.settings = PosSettingsWiring::feedSettings();
     services.sound = std::make_shared<QtAlertSound>();
     services.startOutletRelay = [sound = services.sound, settings = services.settings] {
         startOutletRelay(sound, settings);

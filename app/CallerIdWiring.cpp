@@ -5,6 +5,7 @@
 #include "CallerIdService.h"
 #include "CustomersWiring.h"
 #include "FeedSettings.h"
+#include "PosSettingsWiring.h"
 #include "FloorSheets.h"
 #include "MqttService.h"
 #include "Preferences.h"
@@ -60,7 +61,7 @@ QCoro::Task<> start()
         if (QObject* nav = navigator())
             QMetaObject::invokeMethod(nav, "push", Q_ARG(QString, route), Q_ARG(QVariant, QVariant()));
     };
-    peers.settings = std::make_shared<PreferenceFeedSettings>(Preferences::instance());
+    peers.settings = PosSettingsWiring::feedSettings();
     peers.customerForms = CustomersWiring::customerForms();
     auto* service = registry.put(
         new CallerIdService(registry.find<MqttService>(MqttService::registryTag()), std::move(peers)),

@@ -1,5 +1,8 @@
 #include "CartActionsWiring.h"
 
+#include "PosSettingsController.h"
+#include "PosSettingsWiring.h"
+
 #include "DiningSectionsController.h"
 #include "ApiService.h"
 #include "AppConfig.h"
@@ -98,6 +101,7 @@ CartActionPeers peers()
         return purposes;
     };
     p.currency = [] { return AppConfig::currencySymbol(); };
+    p.posSetting = &PosSettingsWiring::cartButton;
     p.ensureTableSelected = [] { return TablePicker::ensureTableSelected(); };
 
     using Outcome = PaymentController::Outcome;
@@ -197,6 +201,8 @@ CartActionsController* actionsController()
     }
     if (auto* selection = registry().find<ServiceSelectionController>())
         QObject::connect(selection, &ServiceSelectionController::changed, actions, &CartActionsController::refresh);
+    QObject::connect(PosSettingsWiring::controller(), &PosSettingsController::buttonsChanged, actions,
+        &CartActionsController::refresh);
     return actions;
 }
 }

@@ -26,6 +26,7 @@
 #include "MarketingConsentService.h"
 #include "MenuWiring.h"
 #include "MqttService.h"
+#include "PosSettingsWiring.h"
 #include "NetworkConnectivityService.h"
 #include "OffersController.h"
 #include "OffersForCart.h"
@@ -347,7 +348,8 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "PaymentController",
             [](Preferences& preferences) { CheckoutWiring::registerPaymentController(preferences); } },
         { "SettingsController", {} },
-        { "PosSettingsController", {} },
+        { "PosSettingsController",
+            [](Preferences& preferences) { PosSettingsWiring::registerController(preferences); } },
         { "DeviceController",
             [](Preferences& preferences) {
                 registry().put<DeviceController>(new DeviceController(preferences));

@@ -3,6 +3,7 @@
 #include "CartController.h"
 #include "CartPeers.h"
 #include "CategoryLayoutSettings.h"
+#include "PosSettingsWiring.h"
 #include "JsonKinds.h"
 #include "MenuSellingPeers.h"
 #include "MenuTableBinding.h"
@@ -150,7 +151,8 @@ public:
 
 void MenuSellingWiring::registerSellingPeers(Preferences& preferences)
 {
-    registry().put<CategoryLayoutSettings>(new CategoryLayoutSettings(preferences));
+    Q_UNUSED(preferences);
+    registry().put<CategoryLayoutSettings>(new PosCategoryLayoutSettings(PosSettingsWiring::controller()));
     registry().lazyPut<MenuSellingPeers>([]() -> MenuSellingPeers* { return new SellingPeers; });
     registry().lazyPut<MenuTableBinding>([]() -> MenuTableBinding* { return new CartTableForMenu; });
 }

@@ -7,6 +7,7 @@
 #include "MenuOrderType.h"
 #include "MenuSellingWiring.h"
 #include "MenuViewModel.h"
+#include "PosSettingsWiring.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
 
@@ -96,8 +97,8 @@ void MenuWiring::registerMenu(Preferences& preferences)
             static_cast<MenuOrderType*>(new SelectedOrderType(selection)));
     registry().put<MenuCartState>(static_cast<MenuCartState*>(new RegisteredCart));
     registry().put<CartMenu>(static_cast<CartMenu*>(new MenuForCart));
-    registry().lazyPut<MenuCategorySettings>([&preferences]() -> MenuCategorySettings* {
-        return new PreferenceCategorySettings(preferences);
+    registry().lazyPut<MenuCategorySettings>([]() -> MenuCategorySettings* {
+        return new PosMenuCategorySettings(PosSettingsWiring::controller());
     });
     registry().lazyPut<MenuViewModel>(
         [&preferences] { return new MenuViewModel(&preferences); },

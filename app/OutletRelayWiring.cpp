@@ -5,6 +5,7 @@
 #include "AttentionSources.h"
 #include "CloudKitchenOrders.h"
 #include "FeedSettings.h"
+#include "PosSettingsWiring.h"
 #include "IncomingRelaySource.h"
 #include "OrdersRelayTab.h"
 #include "OutletRelayController.h"
@@ -79,7 +80,7 @@ OutletRelayController* outletRelayController(std::shared_ptr<AlertSound> sound, 
     if (!sound)
         sound = std::make_shared<QtAlertSound>();
     if (!settings)
-        settings = std::make_shared<PreferenceFeedSettings>(Preferences::instance());
+        settings = PosSettingsWiring::feedSettings();
     auto* relay = registry.put(new OutletRelayController(std::move(sound), std::move(settings)), { {}, true, {} });
     if (!registry.isRegistered<RelayAttention>())
         registry.put<RelayAttention>(new OutletRelayAttention(relay), { {}, true, {} });

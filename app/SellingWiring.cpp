@@ -25,6 +25,7 @@
 #include "PrinterProvider.h"
 #include "ProductDetails.h"
 #include "ProductsAreaSettings.h"
+#include "PosSettingsWiring.h"
 #include "ReceiptFields.h"
 #include "SellingScreenController.h"
 #include "SellingServices.h"
@@ -440,7 +441,8 @@ ProductsAreaSettings* areaSettings()
 {
     if (auto* found = registry().find<ProductsAreaSettings>())
         return found;
-    return registry().put(new ProductsAreaSettings(Preferences::instance()), { .permanent = true });
+    return registry().put<ProductsAreaSettings>(
+        new PosProductsAreaSettings(PosSettingsWiring::controller()), { .permanent = true });
 }
 } // namespace
 

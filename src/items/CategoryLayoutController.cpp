@@ -12,12 +12,13 @@
 #include <QJsonArray>
 
 CategoryLayoutController::CategoryLayoutController(CategoryLayoutSettings& layout,
-    Preferences& preferences, CategorySource source, QObject* parent)
+    Preferences& preferences, CategorySource source, QObject* parent, MenuCategorySettings* device)
     : QObject(parent)
     , m_layout(layout)
     , m_preferences(preferences)
     , m_source(std::move(source))
-    , m_device(std::make_unique<PreferenceCategorySettings>(preferences))
+    , m_ownDevice(device ? nullptr : std::make_unique<PreferenceCategorySettings>(preferences))
+    , m_device(device ? device : m_ownDevice.get())
 {
     const QString value = layout.layout();
     m_auto = value == QLatin1String("auto");
@@ -43,7 +44,8 @@ CategoryLayoutController* CategoryLayoutController::forApplication(QObject* pare
             return own.getCategories();
         };
     }
-    return new CategoryLayoutController(*layout, preferences, std::move(source), parent);
+    return new CategoryLayoutController(
+        *layout, preferences, std::move(source), parent, registry.find<MenuCategorySettings>());
 }
 
 void CategoryLayoutController::load()
@@ -167,9 +169,7 @@ void CategoryLayoutController::reorder(int from, int to)
 
 void CategoryLayoutController::saveCategoryOrder(const QStringList& keys)
 {
-    if (!m_preferences.setValue(PreferenceCategorySettings::kOrderKey, QJsonArray::fromStringList(keys)))
-        qWarning().noquote() << QStringLiteral("Error saving pos_category_order setting: ")
-                + m_preferences.lastError();
+    m_device->saveCategoryOrder(keys);
     if (ServiceRegistry::instance().isPrepared<MenuViewModel>())
         ServiceRegistry::instance().find<MenuViewModel>()->refreshCategoryVisibility();
 }

@@ -12,7 +12,7 @@
 #include <memory>
 
 class CategoryLayoutSettings;
-class PreferenceCategorySettings;
+class MenuCategorySettings;
 class Preferences;
 
 // The device's category layout page: which category bars the selling
@@ -35,9 +35,10 @@ public:
     // The stored categories (active ones, store order); a failure with a message.
     using CategorySource = std::function<BoxResult<QList<StoredCategory>>()>;
 
-    // No source: nothing to read, the page lists no categories.
+    // No source: nothing to read, the page lists no categories. Without
+    // device settings the page keeps the order in the preferences itself.
     CategoryLayoutController(CategoryLayoutSettings& layout, Preferences& preferences,
-        CategorySource source, QObject* parent = nullptr);
+        CategorySource source, QObject* parent = nullptr, MenuCategorySettings* device = nullptr);
     ~CategoryLayoutController() override;
     // Over the registered settings (made and registered when missing), the
     // registered database and the device preferences.
@@ -77,7 +78,8 @@ private:
     Preferences& m_preferences;
     CategorySource m_source;
     QList<StoredCategory> m_categories;
-    std::unique_ptr<PreferenceCategorySettings> m_device; // the stored order and hidden set
+    std::unique_ptr<MenuCategorySettings> m_ownDevice;
+    MenuCategorySettings* m_device = nullptr; // the stored order and hidden set
     bool m_loading = true;
     bool m_auto = false;
     bool m_horizontal = false;

@@ -6,7 +6,7 @@
 
 CategoryLayoutSettings::CategoryLayoutSettings(Preferences& preferences, QObject* parent)
     : QObject(parent)
-    , m_preferences(preferences)
+    , m_preferences(&preferences)
 {
     load();
     connect(&preferences, &Preferences::changed, this, [this](const QString& key) {
@@ -17,8 +17,8 @@ CategoryLayoutSettings::CategoryLayoutSettings(Preferences& preferences, QObject
 
 void CategoryLayoutSettings::load()
 {
-    const QString layout = normalised(m_preferences.getString(kLayoutKey));
-    const bool hold = m_preferences.getBool(kHoldKey, true);
+    const QString layout = normalised(m_preferences->getString(kLayoutKey));
+    const bool hold = m_preferences->getBool(kHoldKey, true);
     if (layout == m_layout && hold == m_showHold)
         return;
     m_layout = layout;
@@ -38,9 +38,9 @@ void CategoryLayoutSettings::setCategoryLayout(const QString& value)
 {
     m_layout = normalised(value);
     emit changed();
-    if (!m_preferences.setString(kLayoutKey, m_layout))
+    if (m_preferences && !m_preferences->setString(kLayoutKey, m_layout))
         qWarning().noquote() << QStringLiteral("Error saving pos_category_layout setting: ")
-                + m_preferences.lastError();
+                + m_preferences->lastError();
 }
 
 CategoryLayoutSettings::Bars CategoryLayoutSettings::resolveCategoryLayout(

@@ -6,9 +6,9 @@
 class Preferences;
 
 // The device's category layout and hold-button settings as the category bars
-// read them ("pos_category_layout", "show_hold_button"). Stands in for the
-// POS settings controller until the settings screens bring theirs; the
-// composition root registers one over the preferences store.
+// read them ("pos_category_layout", "show_hold_button"). The terminal serves
+// them from its POS settings (a subclass in app/); this base reads the
+// preferences store for the menu's own tests.
 class CategoryLayoutSettings : public QObject {
     Q_OBJECT
 public:
@@ -28,24 +28,28 @@ public:
     explicit CategoryLayoutSettings(Preferences& preferences, QObject* parent = nullptr);
 
     // "vertical", "horizontal", "both" or "auto"; anything else reads "vertical".
-    QString layout() const { return m_layout; }
-    void setCategoryLayout(const QString& value);
-    bool showHoldButton() const { return m_showHold; }
+    virtual QString layout() const { return m_layout; }
+    virtual void setCategoryLayout(const QString& value);
+    virtual bool showHoldButton() const { return m_showHold; }
 
     static QString normalised(const QString& value);
     static Bars resolveCategoryLayout(const QString& layout, int count, double width);
     Bars resolveCategoryLayout(int count, double width) const
     {
-        return resolveCategoryLayout(m_layout, count, width);
+        return resolveCategoryLayout(layout(), count, width);
     }
 
 signals:
     void changed();
 
+protected:
+    // For a subclass serving the values from elsewhere.
+    explicit CategoryLayoutSettings(QObject* parent) : QObject(parent) { }
+
 private:
     void load();
 
-    Preferences& m_preferences;
+    Preferences* m_preferences = nullptr;
     QString m_layout;
     bool m_showHold = true;
 };

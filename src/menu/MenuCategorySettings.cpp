@@ -2,6 +2,7 @@
 
 #include "Preferences.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QJsonArray>
 
@@ -53,4 +54,11 @@ void PreferenceCategorySettings::load()
     const QStringList hidden = texts(kHiddenKey);
     m_hidden = QSet<QString>(hidden.begin(), hidden.end());
     m_order = texts(kOrderKey);
+}
+
+void PreferenceCategorySettings::saveCategoryOrder(const QStringList& keys)
+{
+    if (!m_preferences.setValue(kOrderKey, QJsonArray::fromStringList(keys)))
+        qWarning().noquote() << QStringLiteral("Error saving pos_category_order setting: ")
+                + m_preferences.lastError();
 }

@@ -19,6 +19,8 @@ public:
     virtual QSet<QString> hiddenCategoryIds() const = 0;
     // Category ids in the device's order; empty: the back office's order.
     virtual QStringList categoryOrder() const = 0;
+    // Stores the device's order (empty: back to the back office's).
+    virtual void saveCategoryOrder(const QStringList& keys) = 0;
 
     // The categories named in the device order first, by their (last)
     // position in it, then the others as they came.
@@ -41,6 +43,7 @@ public:
 
     QSet<QString> hiddenCategoryIds() const override { return m_hidden; }
     QStringList categoryOrder() const override { return m_order; }
+    void saveCategoryOrder(const QStringList& keys) override;
 
 private:
     void load();

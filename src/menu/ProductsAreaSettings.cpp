@@ -14,31 +14,31 @@ const QString kShowCards = QStringLiteral("show_menu_cards");
 
 ProductsAreaSettings::ProductsAreaSettings(Preferences& preferences, QObject* parent)
     : QObject(parent)
-    , m_preferences(preferences)
+    , m_preferences(&preferences)
 {
 }
 
 bool ProductsAreaSettings::showImages() const
 {
-    return m_preferences.getString(kButtonStyle, QStringLiteral("with_image"))
+    return m_preferences->getString(kButtonStyle, QStringLiteral("with_image"))
         == QLatin1String("with_image");
 }
 
 int ProductsAreaSettings::savedGridColumns() const
 {
-    return int(m_preferences.getInt(kGridColumns, 0));
+    return int(m_preferences->getInt(kGridColumns, 0));
 }
 
 bool ProductsAreaSettings::showMenuCards() const
 {
     const bool fallback = !ProductCardText::isRetailType(StoreInfoManager::outletType());
-    const QJsonValue stored = m_preferences.value(kShowCards);
+    const QJsonValue stored = m_preferences->value(kShowCards);
     return stored.isBool() ? stored.toBool() : fallback;
 }
 
 void ProductsAreaSettings::setTempShowMenuCards(bool on)
 {
-    if (!m_preferences.setBool(kShowCards, on))
+    if (!m_preferences->setBool(kShowCards, on))
         qWarning().noquote() << "[ProductsArea] Could not store show_menu_cards";
     emit changed();
 }

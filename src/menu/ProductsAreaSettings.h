@@ -6,7 +6,8 @@
 class Preferences;
 
 // The device's picture, items-per-row and item-card settings of the
-// products area, kept in the preferences store.
+// products area. The terminal serves them from its POS settings (a subclass
+// in app/); this base reads the preferences store for the menu's own tests.
 class ProductsAreaSettings : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -18,17 +19,21 @@ public:
     explicit ProductsAreaSettings(Preferences& preferences, QObject* parent = nullptr);
 
     // "pos_button_style" is "with_image" (the default).
-    bool showImages() const;
+    virtual bool showImages() const;
     // "pos_grid_columns"; 0 means automatic.
-    int savedGridColumns() const;
+    virtual int savedGridColumns() const;
     // "show_menu_cards"; retail outlets start without the cards.
-    bool showMenuCards() const;
+    virtual bool showMenuCards() const;
     // Sets and stores the item-card flag at once.
-    Q_INVOKABLE void setTempShowMenuCards(bool on);
+    Q_INVOKABLE virtual void setTempShowMenuCards(bool on);
 
 signals:
     void changed();
 
+protected:
+    // For a subclass serving the values from elsewhere.
+    explicit ProductsAreaSettings(QObject* parent) : QObject(parent) { }
+
 private:
-    Preferences& m_preferences;
+    Preferences* m_preferences = nullptr;
 };

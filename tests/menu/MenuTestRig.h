@@ -155,6 +155,7 @@ public:
     QStringList order;
     QSet<QString> hiddenCategoryIds() const override { return hidden; }
     QStringList categoryOrder() const override { return order; }
+    void saveCategoryOrder(const QStringList& keys) override { order = keys; }
     void announce() { emit changed(); }
 };
 
