@@ -13,6 +13,10 @@ QList<SettingsHubController::Entry> SettingsHubController::builtScreens()
         return page ? page->screen : RouteScreen {};
     };
     QList<Entry> entries {
+        { QStringLiteral("POS Settings"), QStringLiteral("Menu look, auto print, buttons and categories"),
+            QStringLiteral("🛒"),
+            AppRoutes::screen(QStringLiteral("qrc:/Brelvo/Settings/qml/PosSettingsScreen.qml"),
+                &SettingsRoutes::posSettingsProperties) },
         { QStringLiteral("Printers"), QStringLiteral("Receipt and kitchen printers, test prints"),
             QStringLiteral("🖨"), routed("/printer-settings") },
         { QStringLiteral("Payment Integrations"), QStringLiteral("Card terminals and payment providers"),
@@ -21,18 +25,7 @@ QList<SettingsHubController::Entry> SettingsHubController::builtScreens()
             QStringLiteral("Category bars and their order on the selling screen"), QStringLiteral("▦"),
             AppRoutes::screen(QStringLiteral("qrc:/Brelvo/Items/qml/CategoryLayoutScreen.qml"),
                 &ItemsRoutes::categoryLayoutProperties) },
-        { QStringLiteral("Cloud Kitchen Orders"), QStringLiteral("Brands sharing this kitchen"),
-            QStringLiteral("🍳"),
-            AppRoutes::screen(QStringLiteral("qrc:/Brelvo/Delivery/qml/CloudKitchenSettingsScreen.qml"),
-                &DeliveryRoutes::cloudKitchenSettingsProperties) },
     };
-    // Listed while the outlet has the add-on, whose card shows only then.
-    const auto* state = ServiceRegistry::instance().find<AppStateController>();
-    if (state && state->callerIdEnabled())
-        entries.append({ QStringLiteral("Caller ID"), QStringLiteral("A caller ID box on the shop network"),
-            QStringLiteral("☎"),
-            AppRoutes::screen(QStringLiteral("qrc:/Brelvo/CallerId/qml/CallerIdSettingsScreen.qml"),
-                &SettingsRoutes::callerIdSettingsProperties) });
     entries.append({ QStringLiteral("About"), QStringLiteral("Version, updates and business details"),
         QStringLiteral("ℹ"), routed("/about-application") });
     return entries;
@@ -78,4 +71,11 @@ void SettingsHubController::closeScreen()
     m_url.clear();
     m_properties.clear();
     emit currentChanged();
+}
+
+void SettingsHubController::openTitled(const QString& title)
+{
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (m_entries.at(i).title == title)
+            open(i);
 }

@@ -35,6 +35,7 @@ public:
     QVariantMap screenProperties() const { return m_properties; }
 
     Q_INVOKABLE void open(int index);
+    Q_INVOKABLE void openTitled(const QString& title);
     // The open screen asked to close: back to the list alone.
     Q_INVOKABLE void closeScreen();
 

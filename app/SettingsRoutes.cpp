@@ -1,5 +1,9 @@
 #include "SettingsRoutes.h"
 
+#include "DeliveryRoutes.h"
+#include "PosSettingsController.h"
+#include "PosSettingsWiring.h"
+
 #include "AppNavigator.h"
 #include "BranchDetailsController.h"
 #include "BranchMapController.h"
@@ -56,5 +60,13 @@ QVariantMap callerIdSettingsProperties(const QVariant&)
 {
     auto* card = ServiceRegistry::instance().put(new CallerIdCardController);
     return { { QStringLiteral("controller"), QVariant::fromValue(card) } };
+}
+
+QVariantMap posSettingsProperties(const QVariant& arguments)
+{
+    return { { QStringLiteral("controller"), QVariant::fromValue(PosSettingsWiring::controller()) },
+        { QStringLiteral("cloudKitchen"),
+            DeliveryRoutes::cloudKitchenSettingsProperties(arguments).value(QStringLiteral("controller")) },
+        { QStringLiteral("callerId"), callerIdSettingsProperties(arguments).value(QStringLiteral("controller")) } };
 }
 }

@@ -8,4 +8,6 @@
 namespace SettingsRoutes {
 QVariantMap branchDetailsProperties(const QVariant& arguments);
 QVariantMap callerIdSettingsProperties(const QVariant& arguments);
+// The POS settings page: the device's settings and the two cards it hosts.
+QVariantMap posSettingsProperties(const QVariant& arguments);
 }

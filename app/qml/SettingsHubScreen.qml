@@ -12,6 +12,8 @@ Rectangle {
     readonly property color primary: "#FF6F00"
 
     color: TC.page
+    // The POS settings open first.
+    Component.onCompleted: screen.controller.open(0)
 
     Item {
         id: header
@@ -162,12 +164,17 @@ Rectangle {
                     opened.setSource(screen.controller.screenUrl, screen.controller.screenProperties)
             }
         }
-        // The category layout page closes itself after Save.
+        // The category layout page closes itself after Save: back to the
+        // POS settings that opened it.
         Connections {
             target: opened.item
             ignoreUnknownSignals: true
             function onCloseRequested() {
                 screen.controller.closeScreen()
+                screen.controller.open(0)
+            }
+            function onCategoryLayoutRequested() {
+                screen.controller.openTitled("Category Layout")
             }
         }
     }

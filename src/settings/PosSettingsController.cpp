@@ -165,15 +165,17 @@ QCoro::Task<> PosSettingsController::_handleAutoPrintChange(bool enabled)
 
 void PosSettingsController::setDialog(const QString& title, const QString& text)
 {
-    m_dialog = { { QStringLiteral("title"), title }, { QStringLiteral("text"), text } };
+    m_dialogTitle = title;
+    m_dialogText = text;
     emit dialogChanged();
 }
 
 void PosSettingsController::closeDialog()
 {
-    if (m_dialog.isEmpty())
+    if (m_dialogTitle.isEmpty())
         return;
-    m_dialog.clear();
+    m_dialogTitle.clear();
+    m_dialogText.clear();
     emit dialogChanged();
 }
 
@@ -398,7 +400,7 @@ QCoro::Task<> PosSettingsController::runTestScreen()
     co_await display->clear();
 }
 
-int PosSettingsController::previewColumns(double gridWidth, int columns, bool withImages)
+int PosSettingsController::columnsFor(double gridWidth, int columns, bool withImages)
 {
     constexpr double spacing = 12;
     const int limit = std::clamp(int(std::floor(gridWidth / 90)), 1, 12);

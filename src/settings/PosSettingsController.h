@@ -42,7 +42,8 @@ class PosSettingsController : public QObject {
     Q_PROPERTY(QString categoryLayoutSummary READ categoryLayoutSummary NOTIFY categoriesChanged)
     Q_PROPERTY(bool retail READ retail NOTIFY updated)
     Q_PROPERTY(bool qsrMode READ qsrMode NOTIFY updated)
-    Q_PROPERTY(QVariantMap dialog READ dialog NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogText READ dialogText NOTIFY dialogChanged)
     Q_PROPERTY(QVariantList categoryRows READ categoryRows NOTIFY categoryRowsChanged)
     Q_PROPERTY(bool categoriesLoading READ categoriesLoading NOTIFY categoryRowsChanged)
 public:
@@ -110,7 +111,9 @@ public:
     QString categoryLayoutSummary() const;
     bool retail() const;
     bool qsrMode() const;
-    QVariantMap dialog() const { return m_dialog; }
+    // The result dialog of the last save; empty title: none open.
+    QString dialogTitle() const { return m_dialogTitle; }
+    QString dialogText() const { return m_dialogText; }
     QVariantList categoryRows() const { return m_categoryRows; }
     bool categoriesLoading() const { return m_categoriesLoading; }
 
@@ -166,7 +169,13 @@ public:
     Q_INVOKABLE void loadCategoryRows();
     Q_INVOKABLE void showTestScreen();
     QCoro::Task<> runTestScreen();
-    Q_INVOKABLE static int previewColumns(double gridWidth, int columns, bool withImages);
+    // Columns of the preview grid: the chosen count within the width, or as
+    // many as keep tiles at most 180 (images) / 150 wide for Auto.
+    static int columnsFor(double gridWidth, int columns, bool withImages);
+    Q_INVOKABLE int previewColumns(double gridWidth, int columns, bool withImages) const
+    {
+        return columnsFor(gridWidth, columns, withImages);
+    }
     Q_INVOKABLE static QString normalisedLayout(const QString& layout);
 
 signals:
@@ -211,7 +220,8 @@ private:
     QString m_layout = QStringLiteral("vertical");
     QStringList m_order;
 
-    QVariantMap m_dialog;
+    QString m_dialogTitle;
+    QString m_dialogText;
     QVariantList m_categoryRows;
     bool m_categoriesLoading = false;
     quint64 m_categoryRead = 0;

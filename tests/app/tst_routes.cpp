@@ -687,10 +687,10 @@ private slots:
     {
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("controllerType");
-        QTest::newRow("printers") << 0 << "PrinterSettingsController";
-        QTest::newRow("payment integrations") << 1 << "";
-        QTest::newRow("category layout") << 2 << "CategoryLayoutController";
-        QTest::newRow("cloud kitchen orders") << 3 << "CloudKitchenCardController";
+        QTest::newRow("pos settings") << 0 << "PosSettingsController";
+        QTest::newRow("printers") << 1 << "PrinterSettingsController";
+        QTest::newRow("payment integrations") << 2 << "";
+        QTest::newRow("category layout") << 3 << "CategoryLayoutController";
     }
     void settingsOpensEachBuiltScreen()
     {
@@ -708,8 +708,8 @@ private slots:
         QVERIFY(opened);
         QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")));
         auto* shown = qvariant_cast<QQuickItem*>(opened->property("item"));
-        const QString expected = QStringList { "PrinterSettingsScreen", "PaymentSettingsScreen",
-            "CategoryLayoutScreen", "CloudKitchenSettingsScreen" }.at(entry);
+        const QString expected = QStringList { "PosSettingsScreen", "PrinterSettingsScreen",
+            "PaymentSettingsScreen", "CategoryLayoutScreen" }.at(entry);
         QVERIFY2(QString::fromLatin1(shown->metaObject()->className()).startsWith(expected),
             shown->metaObject()->className());
         if (!controllerType.isEmpty()) {
@@ -719,9 +719,19 @@ private slots:
         }
         harness->settle(200);
         harness->grab().save(QDir::temp().filePath(QStringLiteral("brelvo_settings_%1.png").arg(entry)));
-        if (entry == 2) { // its Back or Save closes it: the list stays
+        if (entry == 3) { // its Back or Save closes it: back to the POS settings
             QVERIFY(QMetaObject::invokeMethod(shown, "closeRequested"));
-            QTRY_VERIFY(!qvariant_cast<QQuickItem*>(opened->property("item")));
+            QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")) != shown);
+            QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")));
+            QVERIFY(QString::fromLatin1(qvariant_cast<QQuickItem*>(opened->property("item"))->metaObject()->className())
+                        .startsWith("PosSettingsScreen"));
+        }
+        if (entry == 0) { // its Category Layout button opens the layout page beside the list
+            QVERIFY(QMetaObject::invokeMethod(shown, "categoryLayoutRequested"));
+            QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")) != shown);
+            QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")));
+            QVERIFY(QString::fromLatin1(qvariant_cast<QQuickItem*>(opened->property("item"))->metaObject()->className())
+                        .startsWith("CategoryLayoutScreen"));
         }
         // Back leaves the page and what its screens registered.
         navigator->pop();
@@ -729,8 +739,8 @@ private slots:
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<SettingsHubController>());
     }
 
-    // The caller ID card is listed after the cloud kitchen's while the
-    // outlet has the add-on, and opens beside the list.
+    // The caller ID card shows on the POS settings, under the cloud
+    // kitchen's, while the outlet has the add-on.
     void settingsListsCallerIdWhileTheAddOnIsOn_data()
     {
         QTest::addColumn<bool>("addOn");
@@ -758,21 +768,16 @@ private slots:
         QStringList titles;
         for (const QVariant& entry : hub->entryList())
             titles << entry.toMap().value(QStringLiteral("title")).toString();
-        QStringList expected { "Printers", "Payment Integrations", "Category Layout", "Cloud Kitchen Orders" };
-        if (addOn)
-            expected << "Caller ID";
-        expected << "About";
-        QCOMPARE(titles, expected);
-        if (!addOn)
-            return;
+        QCOMPARE(titles, (QStringList { "POS Settings", "Printers", "Payment Integrations", "Category Layout", "About" }));
         harness->settle(400);
-        QQuickItem* row = harness->findInWindow(QStringLiteral("settingsEntry:4"));
-        QVERIFY(row);
-        QTest::mouseClick(harness->window(), Qt::LeftButton, {},
-            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
         auto* opened = harness->findInWindow(QStringLiteral("settingsScreen"));
         QVERIFY(opened);
         QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")));
+        QTRY_VERIFY(harness->findInWindow(QStringLiteral("cloudKitchenCard")));
+        if (!addOn) {
+            QVERIFY(!harness->findInWindow(QStringLiteral("callerIdCard"))->isVisible());
+            return;
+        }
         QTRY_VERIFY(harness->findInWindow(QStringLiteral("callerIdCard"))
             && harness->findInWindow(QStringLiteral("callerIdCard"))->isVisible());
         harness->settle(200);

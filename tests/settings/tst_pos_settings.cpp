@@ -241,14 +241,14 @@ private slots:
         QVERIFY(!c->hasUnsavedChanges());
         QVERIFY(!c->shouldShowImages());
         QVERIFY(c->savedAutoPrintKot());
-        QCOMPARE(c->dialog().value("title").toString(), "Settings Saved");
-        QCOMPARE(c->dialog().value("text").toString(),
+        QCOMPARE(c->dialogTitle(), "Settings Saved");
+        QCOMPARE(c->dialogText(),
             QStringList({ "POS settings have been saved successfully.", "", "• Menu style: Without Image",
                             "• Auto Print: Enabled", "• Order Sound: Disabled", "• Dual Screen: Disabled",
                             "• Items Per Row: Auto", "", "Changes will take effect immediately." })
                 .join('\n'));
         c->closeDialog();
-        QVERIFY(c->dialog().isEmpty());
+        QVERIFY(c->dialogTitle().isEmpty());
         // No order feed yet: the switch waits for the next login.
         QVERIFY(std::any_of(posSettingsLines.begin(), posSettingsLines.end(),
             [](const QString& l) { return l.contains("next login"); }));
@@ -261,7 +261,7 @@ private slots:
         c->setTempGridColumns(6);
         c->setTempDualScreen(true);
         QVERIFY(runPosTask(c->saveSettingsTask(&page)));
-        const QString text = c->dialog().value("text").toString();
+        const QString text = c->dialogText();
         QVERIFY(text.contains("• Items Per Row: 6\n"));
         QVERIFY(text.contains("• Menu style: With Image\n"));
         QVERIFY(text.contains("• Dual Screen: Enabled\n"));
@@ -278,8 +278,8 @@ private slots:
         QObject page;
         c.setTempButtonStyle("without_image");
         QVERIFY(!runPosTask(c.saveSettingsTask(&page)));
-        QCOMPARE(c.dialog().value("title").toString(), "Error");
-        QCOMPARE(c.dialog().value("text").toString(), "Failed to save settings. Please try again.");
+        QCOMPARE(c.dialogTitle(), "Error");
+        QCOMPARE(c.dialogText(), "Failed to save settings. Please try again.");
         QVERIFY(c.hasUnsavedChanges());
         QCOMPARE(c.buttonStyle(), "with_image");
         QVERIFY(std::any_of(posSettingsLines.begin(), posSettingsLines.end(),
@@ -294,7 +294,7 @@ private slots:
         page.reset();
         c->setTempButtonStyle("without_image");
         QVERIFY(runPosTask(c->saveSettingsTask(gone)));
-        QVERIFY(c->dialog().isEmpty());
+        QVERIFY(c->dialogTitle().isEmpty());
         QCOMPARE(prefs->getString("pos_button_style"), "without_image");
     }
 
@@ -393,7 +393,7 @@ private slots:
         QFETCH(int, columns);
         QFETCH(bool, images);
         QFETCH(int, expected);
-        QCOMPARE(PosSettingsController::previewColumns(width, columns, images), expected);
+        QCOMPARE(PosSettingsController::columnsFor(width, columns, images), expected);
     }
 
     void testScreenRunsTheWholeSequenceEachPress()
