@@ -16,7 +16,6 @@ Rectangle {
     required property CallerIdCardController callerId
     readonly property bool wide: screen.width >= 1024
     readonly property color accent: "#FF6F00"
-    readonly property var baudRates: [2400, 4800, 9600, 19200, 38400, 57600, 115200]
     signal categoryLayoutRequested()
 
     color: TC.page
@@ -103,17 +102,15 @@ Rectangle {
                         checked: screen.controller.qrDisplayEnabled
                         onToggled: on => screen.controller.setQrDisplayEnabled(on)
                     }
-                    Loader {
+                    PosQrPortCard {
                         objectName: "qrPortCard"
-                        active: screen.controller.qrDisplayEnabled
-                        visible: active
-                        sourceComponent: portCard
+                        visible: screen.controller.qrDisplayEnabled
+                        controller: screen.controller
                     }
-                    Loader {
+                    PosDisplayTestCard {
                         objectName: "displayTestCard"
-                        active: screen.controller.tempDualScreen || screen.controller.qrDisplayEnabled
-                        visible: active
-                        sourceComponent: testCard
+                        visible: screen.controller.tempDualScreen || screen.controller.qrDisplayEnabled
+                        controller: screen.controller
                     }
                     PosSwitchCard {
                         icon: "▦"
@@ -328,6 +325,7 @@ Rectangle {
                     visible: !screen.controller.categoriesLoading && screen.controller.categoryRows.length > 0
                     Layout.fillWidth: true
                     Layout.maximumWidth: 720
+                    implicitWidth: 720
                     implicitHeight: rows.implicitHeight
                     radius: 12
                     color: TC.card
@@ -400,91 +398,6 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 24
         controller: screen.controller
-    }
-
-    Component {
-        id: portCard
-        Rectangle {
-            id: port
-            readonly property var ports: screen.controller.availablePorts()
-            width: 330
-            implicitHeight: portBody.implicitHeight + 28
-            radius: 12
-            color: TC.card
-            border.color: TC.border
-            ColumnLayout {
-                id: portBody
-                x: 14
-                y: 14
-                width: port.width - 28
-                spacing: 8
-                Label {
-                    text: "QR display port"
-                    color: TC.text1
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
-                }
-                ComboBox {
-                    objectName: "portBox"
-                    Layout.fillWidth: true
-                    model: port.ports
-                    currentIndex: port.ports.indexOf(screen.controller.qrDisplayPort)
-                    displayText: currentIndex >= 0 ? currentText
-                        : (port.ports.length === 0 ? "No COM ports found" : "Select port")
-                    onActivated: index => screen.controller.setQrDisplayPort(port.ports[index])
-                }
-                Label {
-                    text: "Baud rate"
-                    color: TC.text2
-                    font.pixelSize: 12
-                }
-                ComboBox {
-                    objectName: "baudBox"
-                    Layout.fillWidth: true
-                    model: screen.baudRates
-                    currentIndex: screen.baudRates.indexOf(screen.controller.qrDisplayBaud) >= 0
-                        ? screen.baudRates.indexOf(screen.controller.qrDisplayBaud) : screen.baudRates.indexOf(9600)
-                    onActivated: index => screen.controller.setQrDisplayBaud(screen.baudRates[index])
-                }
-            }
-        }
-    }
-
-    Component {
-        id: testCard
-        Rectangle {
-            id: test
-            width: 330
-            implicitHeight: testBody.implicitHeight + 28
-            radius: 12
-            color: TC.card
-            border.color: TC.border
-            ColumnLayout {
-                id: testBody
-                x: 14
-                y: 14
-                width: test.width - 28
-                spacing: 8
-                Label {
-                    text: "Test customer display"
-                    color: TC.text1
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
-                }
-                Label {
-                    Layout.fillWidth: true
-                    text: "Shows a sample payment QR on the customer-facing screen for 10 seconds."
-                    color: TC.text2
-                    font.pixelSize: 12
-                    wrapMode: Text.WordWrap
-                }
-                Button {
-                    objectName: "showTestScreen"
-                    text: "Show test screen"
-                    onClicked: screen.controller.showTestScreen()
-                }
-            }
-        }
     }
 
     CloudKitchenPairDialog {
