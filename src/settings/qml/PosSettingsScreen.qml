@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.Settings
@@ -19,6 +20,7 @@ Rectangle {
     signal categoryLayoutRequested()
 
     color: TC.page
+    Material.accent: screen.accent
     Component.onCompleted: screen.controller.loadCategoryRows()
 
     Item {
@@ -409,22 +411,49 @@ Rectangle {
         anchors.fill: parent
     }
 
-    Dialog {
-        id: result
+    // The result of "Save Changes"; OK closes it.
+    Rectangle {
         objectName: "resultDialog"
-        anchors.centerIn: parent
-        width: 420
-        modal: true
+        anchors.fill: parent
         visible: screen.controller.dialogTitle !== ""
-        title: screen.controller.dialogTitle
-        standardButtons: Dialog.Ok
-        onClosed: screen.controller.closeDialog()
-        Label {
-            objectName: "resultText"
-            width: parent.width
-            text: screen.controller.dialogText
-            wrapMode: Text.WordWrap
-            color: TC.text1
+        color: Qt.rgba(0, 0, 0, 0.4)
+        MouseArea {
+            anchors.fill: parent
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 420
+            height: dialogBody.implicitHeight + 48
+            radius: 14
+            color: TC.card
+            ColumnLayout {
+                id: dialogBody
+                x: 24
+                y: 24
+                width: parent.width - 48
+                spacing: 14
+                Label {
+                    text: screen.controller.dialogTitle
+                    color: TC.text1
+                    font.pixelSize: 20
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    objectName: "resultText"
+                    Layout.fillWidth: true
+                    text: screen.controller.dialogText
+                    color: TC.text1
+                    font.pixelSize: 14
+                    wrapMode: Text.WordWrap
+                }
+                Button {
+                    objectName: "resultOk"
+                    Layout.alignment: Qt.AlignRight
+                    text: "OK"
+                    flat: true
+                    onClicked: screen.controller.closeDialog()
+                }
+            }
         }
     }
 }
