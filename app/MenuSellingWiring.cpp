@@ -152,7 +152,9 @@ public:
 void MenuSellingWiring::registerSellingPeers(Preferences& preferences)
 {
     Q_UNUSED(preferences);
-    registry().put<CategoryLayoutSettings>(new PosCategoryLayoutSettings(PosSettingsWiring::controller()));
+    registry().lazyPut<CategoryLayoutSettings>([]() -> CategoryLayoutSettings* {
+        return new PosCategoryLayoutSettings(PosSettingsWiring::controller());
+    });
     registry().lazyPut<MenuSellingPeers>([]() -> MenuSellingPeers* { return new SellingPeers; });
     registry().lazyPut<MenuTableBinding>([]() -> MenuTableBinding* { return new CartTableForMenu; });
 }

@@ -54,6 +54,8 @@
 #include "TillController.h"
 #include "SyncService.h"
 
+#include "PosSettingsController.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -261,6 +263,7 @@ private slots:
             { "PaymentController", prepared<PaymentController> },
             { "DeviceController", prepared<DeviceController> },
             { "PinEntryController", prepared<PinEntryController> },
+            { "PosSettingsController", prepared<PosSettingsController> },
             { "ScaleController", prepared<ScaleController> },
             { "TillController", prepared<TillController> },
         };
@@ -294,7 +297,7 @@ private slots:
             QStringList({ "AppStateController", "InventoryController", "ContactController", "HomeController", "CartController",
                 "ServiceSelectionController", "AuthController", "BarcodeController", "OrdersController",
                 "PreOrderController", "CustomersController", "OrderApprovalController", "OffersController", "TableInfoService", "TableService",
-                "PaymentController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
+                "PaymentController", "PosSettingsController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
         // The till's controller keeps its session across logins, the
         // inventory its alerts: they stay.
         QVERIFY(!ServiceRegistry::instance().remove<TillController>());

@@ -44,6 +44,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include "PosSettingsController.h"
+#include "PosSettingsWiring.h"
+
 #include <QtTest>
 
 class TestSaleRoute : public QObject {
@@ -412,6 +415,10 @@ private slots:
     {
         QFETCH(int, key);
         QFETCH(bool, success);
+        // Due is offered once the device's switch is on.
+        PosSettingsController* pos = PosSettingsWiring::controller();
+        pos->setShowDueButton(!success);
+        const auto dueOff = qScopeGuard([pos] { pos->setShowDueButton(false); });
         navigator->replaceAll(QStringLiteral("/menu"));
         verifySellingScreen();
         QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));
