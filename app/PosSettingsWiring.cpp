@@ -2,12 +2,27 @@
 
 #include "CatalogueStore.h"
 #include "DatabaseService.h"
+#include "CustomerDisplay.h"
+#include "CustomerDisplayService.h"
 #include "PosSettingsController.h"
 #include "Preferences.h"
 #include "QrDisplaySerialSink.h"
 #include "ServiceRegistry.h"
 
 namespace {
+// "Show test screen" drives the terminal's customer display service.
+class ServiceTestDisplay : public CustomerDisplay {
+public:
+    void holdForPayment() override { CustomerDisplayService::instance().holdForPayment(); }
+    QCoro::Task<> showPayment(const QString& amount, const QString& hint, const QString& orderNumber,
+        const QString& qrData) override
+    {
+        return CustomerDisplayService::instance().showPayment(amount, hint, orderNumber, qrData);
+    }
+    void releasePayment() override { CustomerDisplayService::instance().releasePayment(); }
+    QCoro::Task<> clear() override { return CustomerDisplayService::instance().clear(); }
+};
+
 // The feeds, the relay and caller ID read the saved switches at each use.
 class PosFeedSettings : public FeedSettings {
 public:
@@ -46,8 +61,16 @@ void registerController(Preferences& preferences)
     if (registry().find<PosSettingsController>())
         return;
     auto* settings = new PosSettingsController(preferences);
-    settings->setPortLister([] { return QrDisplaySerialSink::availablePorts(); });
+    settings->setPortLister([] {
+        // Ports a test rig or the demo adds (a pty pair), as the scale lists them.
+        QStringList ports = QrDisplaySerialSink::availablePorts();
+        for (const QString& extra : qEnvironmentVariable("BRELVO_SERIAL_PORTS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            if (!ports.contains(extra))
+                ports << extra;
+        return ports;
+    });
     settings->setCategoryReader([] { return storedCategoryRows(); });
+    settings->setCustomerDisplay(std::make_shared<ServiceTestDisplay>());
     registry().put(settings, { .permanent = true, .qmlName = QStringLiteral("posSettings") });
 }
 
