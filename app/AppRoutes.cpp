@@ -1,5 +1,7 @@
 #include "AppRoutes.h"
 
+#include "LabelPrintingController.h"
+
 #include "AboutScreens.h"
 #include "AppNavigator.h"
 #include "AuthController.h"
@@ -9,6 +11,7 @@
 #include "DeliveryRoutes.h"
 #include "EnvironmentConfig.h"
 #include "ItemsRoutes.h"
+#include "LabelPrintingController.h"
 #include "CartPanelWiring.h"
 #include "LoginController.h"
 #include "OrdersRoutes.h"
@@ -58,6 +61,17 @@ QVariantMap splashProperties(const QVariant&)
     auto* navigator = ServiceRegistry::instance().find<AppNavigator>();
     auto* splash = new SplashController(SplashController::routeServices(), navigator, navigator);
     return { { QStringLiteral("controller"), QVariant::fromValue(splash) } };
+}
+
+// Scoped to the route: the registry deletes it when the screen closes.
+QVariantMap labelPrintingProperties(const QVariant&)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    auto* controller = registry.find<labelprint::LabelPrintingController>();
+    if (!controller)
+        controller = registry.put(new labelprint::LabelPrintingController);
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) },
+        { QStringLiteral("navigator"), QVariant::fromValue(registry.find<AppNavigator>()) } };
 }
 
 // Scoped to the route: the registry deletes it when the screen closes.
@@ -224,7 +238,7 @@ const QList<RoutePage>& pages()
             fade("/weight-screen", screen("qrc:/Brelvo/Peripherals/qml/WeightScaleReaderView.qml", &ScaleRoutes::weightScreenProperties)),
             slide("/version-check", screen("qrc:/Brelvo/Updater/qml/VersionCheckScreen.qml", &versionCheckProperties), std::nullopt),
             slide("/profile", screen("qrc:/Brelvo/Auth/qml/UserProfileScreen.qml", &profileProperties)),
-            slide("/label-printing", placeholder("LabelPrintingScreen")),
+            slide("/label-printing", screen("qrc:/Brelvo/Labels/qml/LabelPrintingScreen.qml", &labelPrintingProperties)),
             slide("/table-split", screen("qrc:/Brelvo/Tables/qml/TableSplitScreen.qml", &TablesRoutes::splitProperties)),
             slide("/production-plans", screen("qrc:/Brelvo/Stock/qml/ProductionPlansScreen.qml", &ProductionPlanRoutes::plansProperties)),
             slide("/stock-issues", screen("qrc:/Brelvo/Stock/qml/StockIssuesScreen.qml", &StockReceivingRoutes::stockIssuesProperties)),

@@ -74,6 +74,10 @@ LabelPrintingController::LabelPrintingController(
     , m_preferences(preferences ? preferences : &Preferences::instance())
     , m_rowStore(rowStore ? rowStore : &Preferences::keyValueStore())
 {
+    for (auto changed : { &LabelPrintingController::rowsChanged,
+             &LabelPrintingController::selectionChanged, &LabelPrintingController::optionsChanged,
+             &LabelPrintingController::productsChanged })
+        connect(this, changed, this, &LabelPrintingController::previewChanged);
 }
 
 LabelPrintingController::~LabelPrintingController() = default;
@@ -809,7 +813,20 @@ QVariantList LabelPrintingController::rowMaps() const
             { QStringLiteral("batchNumber"), row.batchNumber.value_or(QString()) },
             { QStringLiteral("packQuantity"),
                 row.packQuantity ? QVariant(*row.packQuantity) : QVariant() },
-            { QStringLiteral("printable"), isPrintable(row) } };
+            { QStringLiteral("printable"), isPrintable(row) },
+            { QStringLiteral("weightText"), weightText(row.weight) },
+            { QStringLiteral("expiryDay"), row.expiryText(false) },
+            { QStringLiteral("expiryMonth"), row.expiryText(true) } };
+        // Pieces in a pack only for a piece product that is not weighed.
+        const bool pieces = row.selectedItem && !row.isWeightEnabled
+            && LabelPrintingService::isPieceItem(*row.selectedItem);
+        QString packHint;
+        if (pieces)
+            packHint = LabelPrintingService::packQuantityHint(*row.selectedItem, row).value_or(QString());
+        if (row.packQuantity && *row.packQuantity < 1)
+            packHint = QStringLiteral("1 to 999");
+        map.insert(QStringLiteral("piecesEnabled"), pieces);
+        map.insert(QStringLiteral("packHint"), packHint);
         out.append(map);
     }
     return out;

@@ -67,6 +67,10 @@ class LabelPrintingController : public QObject {
     Q_PROPERTY(bool usesDriver READ usesDriver NOTIFY printerSettingsChanged)
     Q_PROPERTY(bool usesRollFormat READ usesRollFormat NOTIFY printerSettingsChanged)
     Q_PROPERTY(QVariantMap rollFormat READ rollFormatMap NOTIFY rollFormatChanged)
+    Q_PROPERTY(QString printerStatus READ printerStatus NOTIFY printerSettingsChanged)
+    Q_PROPERTY(bool printerStatusDimmed READ printerStatusDimmed NOTIFY printerSettingsChanged)
+    Q_PROPERTY(QVariantList sizes READ sizeMaps CONSTANT)
+    Q_PROPERTY(QVariantMap preview READ previewValues NOTIFY previewChanged)
 public:
     using ProductPtr = std::shared_ptr<const Product>;
 
@@ -123,6 +127,15 @@ public:
     Q_INVOKABLE void generateAutoBatch(int index);
     void updatePackQuantity(int index, std::optional<int> value);
     QCoro::Task<> _autoFillInventoryData(int index, Product product);
+
+    // ---- what the screen's cells type; text that does not read leaves
+    // the weight alone, makes one copy, or clears the pack quantity
+    Q_INVOKABLE void setRowWeightText(int index, const QString& text);
+    Q_INVOKABLE void setRowQuantityText(int index, const QString& text);
+    Q_INVOKABLE void setRowPackQuantityText(int index, const QString& text);
+    Q_INVOKABLE void setRowExpiry(int index, const QDateTime& expiry);
+    Q_INVOKABLE void print();
+    Q_INVOKABLE void openPdf();
 
     // ---- settings
     QCoro::Task<> setStoreDetails(QString address, QString branchName, QString businessName);
@@ -190,6 +203,14 @@ public:
     bool directPrintSupported() const { return m_directPrintSupported; }
 
     // ---- derived
+    QString printerStatus() const;
+    bool printerStatusDimmed() const;
+    static QVariantList sizeMaps();
+    // What the on-screen preview draws: the first chosen product, the
+    // template, the size and the label of previewLabelData.
+    QVariantMap previewValues() const;
+    // "2.5", "3.0": a whole number keeps its ".0".
+    static QString weightText(std::optional<double> weight);
     int totalLabels() const;
     bool usesDriver() const { return m_printMethod == QLatin1String("driver"); }
     bool usesRollFormat() const;
@@ -217,6 +238,7 @@ signals:
     void optionsChanged();
     void printerSettingsChanged();
     void rollFormatChanged();
+    void previewChanged();
 
 private:
     QList<LabelPrintRow> printableRows() const;

@@ -1,5 +1,6 @@
 #include "ApiService.h"
 #include "AppNavigator.h"
+#include "LabelPrintingController.h"
 #include "AppRootWiring.h"
 #include "AppRoutes.h"
 #include "AppSnackbar.h"
@@ -523,12 +524,12 @@ private slots:
         QVERIFY(navigator->popTo(QStringLiteral("/menu")));
         QCOMPARE(navigator->history(), QStringList({ "/menu" }));
         QVERIFY(!navigator->popTo(QStringLiteral("/orders")));
-        navigator->replaceAll(QStringLiteral("/label-printing"));
-        QCOMPARE(navigator->history(), QStringList({ "/label-printing" }));
+        navigator->replaceAll(QStringLiteral("/banner-settings"));
+        QCOMPARE(navigator->history(), QStringList({ "/banner-settings" }));
         QTRY_COMPARE(screens().size(), 1);
-        QCOMPARE(screens().first()->property("screenName").toString(), QStringLiteral("LabelPrintingScreen"));
+        QCOMPARE(screens().first()->property("screenName").toString(), QStringLiteral("BannerSettings"));
         QVERIFY(!navigator->push(QStringLiteral("/nowhere")));
-        QCOMPARE(navigator->history(), QStringList({ "/label-printing" }));
+        QCOMPARE(navigator->history(), QStringList({ "/banner-settings" }));
     }
 
     // Opened with a branch's arguments (nothing in the terminal opens it):
@@ -827,10 +828,23 @@ private slots:
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<ProductionPlanController>());
     }
 
-    void placeholderNamesItsScreen()
+    // The label printing screen over its own controller, gone with the route.
+    void labelPrintingOpensItsScreen()
     {
         navigator->push(QStringLiteral("/menu"));
         navigator->push(QStringLiteral("/label-printing"));
+        QTRY_COMPARE(screens().size(), 2);
+        QTRY_VERIFY(harness->findInWindow(QStringLiteral("labelPrintingScreen")));
+        QVERIFY(ServiceRegistry::instance().isRegistered<labelprint::LabelPrintingController>());
+        navigator->pop();
+        QTRY_COMPARE(screens().size(), 1);
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<labelprint::LabelPrintingController>());
+    }
+
+    void placeholderNamesItsScreen()
+    {
+        navigator->push(QStringLiteral("/menu"));
+        navigator->push(QStringLiteral("/banner-settings"));
         QTRY_COMPARE(screens().size(), 2);
         harness->settle(400);
         auto* title = harness->find(QStringLiteral("placeholderTitle"));

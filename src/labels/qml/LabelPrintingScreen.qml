@@ -1,0 +1,437 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brelvo.Labels
+
+// Label rows of products, the printer, template and size, a preview of the
+// first label, the content switches and printing of every row at once.
+Item {
+    id: screen
+    objectName: "labelPrintingScreen"
+
+    required property LabelPrintingController controller
+    // The route's navigator (null when embedded): back and "Cancel" pop it.
+    property var navigator: null
+    readonly property color accent: "#FF6F00"
+    readonly property var rows: screen.controller.rows
+    readonly property var preview: screen.controller.preview
+    readonly property string templateId: screen.controller.selectedTemplateId
+
+    signal settingsRequested()
+
+    function close() {
+        if (screen.navigator)
+            screen.navigator.pop();
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#F5F5F5"
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Title bar
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            color: "#FFFFFF"
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                ToolButton {
+                    objectName: "backButton"
+                    text: "\u2190"
+                    font.pixelSize: 22
+                    onClicked: screen.close()
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: "Print Labels"
+                    font.pixelSize: 20
+                    font.bold: true
+                    color: "#212121"
+                }
+                ToolButton {
+                    objectName: "settingsButton"
+                    text: "\u2699"
+                    font.pixelSize: 22
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Label Printer Settings"
+                    onClicked: screen.settingsRequested()
+                }
+            }
+        }
+
+        // Header: printer, template, size or roll format (2 : 2 : 4)
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 12
+            Rectangle {
+                objectName: "printerBox"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 2
+                Layout.preferredHeight: 64
+                radius: 8
+                color: "#FFFFFF"
+                border.color: "#E0E0E0"
+                ColumnLayout {
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    spacing: 2
+                    Label {
+                        text: "Label Printer"
+                        font.pixelSize: 12
+                        color: "#616161"
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label {
+                            objectName: "printerStatus"
+                            Layout.fillWidth: true
+                            text: screen.controller.printerStatus
+                            elide: Text.ElideRight
+                            opacity: screen.controller.printerStatusDimmed ? 0.5 : 1.0
+                            color: "#212121"
+                        }
+                        Label {
+                            text: "\u2699"
+                            color: "#757575"
+                        }
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: screen.settingsRequested()
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 2
+                spacing: 2
+                Label {
+                    text: "Label Template"
+                    font.pixelSize: 12
+                    color: "#616161"
+                }
+                ComboBox {
+                    objectName: "templateBox"
+                    Layout.fillWidth: true
+                    model: screen.controller.templates
+                    textRole: "name"
+                    valueRole: "id"
+                    displayText: currentIndex < 0 ? "Select template..." : currentText
+                    currentIndex: indexOfValue(screen.templateId)
+                    onActivated: screen.controller.selectedTemplateId = currentValue
+                }
+            }
+            RollFormatPicker {
+                visible: screen.controller.usesRollFormat
+                Layout.fillWidth: true
+                Layout.preferredWidth: 4
+                controller: screen.controller
+            }
+            ColumnLayout {
+                visible: !screen.controller.usesRollFormat
+                Layout.fillWidth: true
+                Layout.preferredWidth: 4
+                spacing: 2
+                Label {
+                    text: "Label Size"
+                    font.pixelSize: 12
+                    color: "#616161"
+                }
+                ComboBox {
+                    objectName: "sizeBox"
+                    Layout.fillWidth: true
+                    model: screen.controller.sizes
+                    textRole: "name"
+                    valueRole: "id"
+                    displayText: currentIndex < 0 ? "Select size..." : currentText
+                    currentIndex: indexOfValue(screen.controller.selectedSizeId)
+                    onActivated: {
+                        screen.controller.selectedSizeId = currentValue;
+                        screen.controller.requestSaveConfiguration();
+                    }
+                }
+            }
+        }
+
+        // Body: rows beside the preview
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            spacing: 12
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                radius: 8
+                color: "#FFFFFF"
+                border.color: "#E0E0E0"
+                ColumnLayout {
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 8
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label {
+                            text: "Label Data Rows"
+                            font.pixelSize: 16
+                            font.bold: true
+                        }
+                        Rectangle {
+                            Layout.preferredWidth: rowBadge.implicitWidth + 16
+                            Layout.preferredHeight: 22
+                            radius: 11
+                            color: "#FFF3E0"
+                            Label {
+                                id: rowBadge
+                                objectName: "rowBadge"
+                                anchors.centerIn: parent
+                                text: screen.rows.length + " rows"
+                                color: screen.accent
+                                font.pixelSize: 12
+                            }
+                        }
+                        Item {
+                            Layout.fillWidth: true
+                        }
+                        Button {
+                            objectName: "clearAllButton"
+                            text: "Clear All"
+                            flat: true
+                            onClicked: screen.controller.clearAllRows()
+                        }
+                        Button {
+                            objectName: "addRowButton"
+                            text: "Add Row"
+                            onClicked: screen.controller.addRow()
+                        }
+                    }
+                    ColumnLayout {
+                        objectName: "emptyRows"
+                        visible: screen.rows.length === 0
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Label {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: "No label data added yet"
+                            font.pixelSize: 16
+                            color: "#616161"
+                        }
+                        Label {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: "Click \"Add Row\" to start adding products"
+                            color: "#9E9E9E"
+                        }
+                    }
+                    ScrollView {
+                        objectName: "rowsTable"
+                        visible: screen.rows.length > 0
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        contentWidth: table.implicitWidth
+                        clip: true
+                        ColumnLayout {
+                            id: table
+                            spacing: 6
+                            width: Math.max(implicitWidth, screen.width * 0.7 - 40)
+                            RowLayout {
+                                spacing: 8
+                                Repeater {
+                                    model: [["Item", 220], ["Net Content", 110], ["Pieces in Pack", 110],
+                                        ["Expiry Date", 130], ["Batch Number", 170], ["Qty", 60], ["Actions", 60]]
+                                    delegate: Label {
+                                        required property var modelData
+                                        Layout.preferredWidth: modelData[1]
+                                        text: modelData[0]
+                                        font.bold: true
+                                        color: "#616161"
+                                    }
+                                }
+                            }
+                            Repeater {
+                                model: screen.rows.length
+                                delegate: LabelRowCells {
+                                    required property int index
+                                    controller: screen.controller
+                                    rowIndex: index
+                                    row: screen.rows[index]
+                                    monthYear: screen.controller.expiryMonthYearOnly
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "previewPanel"
+                Layout.preferredWidth: screen.controller.usesRollFormat ? 440 : 350
+                Layout.fillHeight: true
+                radius: 8
+                color: "#FFFFFF"
+                border.color: "#E0E0E0"
+                LabelPreviewWidget {
+                    objectName: "screenPreview"
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    visible: !pdfLoader.active || pdfLoader.failed
+                    templateData: screen.preview.templateData ?? null
+                    sizeData: screen.preview.sizeData ?? null
+                    productName: screen.preview.productName ?? ""
+                    expiryMonthYearOnly: screen.controller.expiryMonthYearOnly
+                    ingredients: screen.preview.ingredients ?? ""
+                    allergens: screen.preview.allergens ?? []
+                    businessName: screen.preview.businessName ?? ""
+                    branchName: screen.preview.branchName ?? ""
+                    address: screen.preview.address ?? ""
+                }
+                Loader {
+                    id: pdfLoader
+                    // The on-screen preview stands in when the PDF cannot be drawn.
+                    readonly property bool failed: pdfLoader.item !== null && (pdfLoader.item as LabelPdfPreview).state.failed
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    active: screen.controller.usesRollFormat && screen.templateId !== ""
+                    visible: !pdfLoader.failed
+                    sourceComponent: LabelPdfPreview {
+                        labelData: screen.preview.labelData
+                        rollFormat: screen.controller.rollFormat
+                        templateId: screen.templateId
+                        isGuide: !screen.controller.usesDriver
+                    }
+                }
+            }
+        }
+
+        // Footer: content switches and the action line
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: footer.implicitHeight + 20
+            color: "#FFFFFF"
+            ColumnLayout {
+                id: footer
+                anchors.fill: parent
+                anchors.margins: 10
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Switch {
+                        objectName: "switch_Business name"
+                        text: "Business name"
+                        checked: screen.controller.printBusinessName
+                        onToggled: {
+                            screen.controller.businessNameChoice = checked;
+                            screen.controller.requestSaveConfiguration();
+                        }
+                    }
+                    Switch {
+                        objectName: "switch_Branch name"
+                        text: "Branch name"
+                        checked: screen.controller.printBranchName
+                        onToggled: {
+                            screen.controller.printBranchName = checked;
+                            screen.controller.requestSaveConfiguration();
+                        }
+                    }
+                    Switch {
+                        objectName: "switch_Address"
+                        text: "Address"
+                        checked: screen.controller.printAddress
+                        onToggled: {
+                            screen.controller.printAddress = checked;
+                            screen.controller.requestSaveConfiguration();
+                        }
+                    }
+                    Switch {
+                        objectName: "switch_Expiry as month & year"
+                        visible: screen.templateId === "compliance_basic" || screen.templateId === "full_compliance"
+                        text: "Expiry as month & year"
+                        checked: screen.controller.expiryMonthYearOnly
+                        onToggled: {
+                            screen.controller.expiryMonthYearOnly = checked;
+                            screen.controller.requestSaveConfiguration();
+                        }
+                    }
+                    Switch {
+                        objectName: "switch_Print ingredients"
+                        visible: screen.templateId === "full_compliance"
+                        text: "Print ingredients"
+                        checked: screen.controller.printIngredients
+                        onToggled: {
+                            screen.controller.printIngredients = checked;
+                            screen.controller.requestSaveConfiguration();
+                        }
+                    }
+                    Switch {
+                        objectName: "switch_Print allergens"
+                        visible: screen.templateId === "full_compliance"
+                        text: "Print allergens"
+                        checked: screen.controller.printAllergens
+                        onToggled: {
+                            screen.controller.printAllergens = checked;
+                            screen.controller.requestSaveConfiguration();
+                        }
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Rectangle {
+                        Layout.preferredWidth: totalLabel.implicitWidth + 20
+                        Layout.preferredHeight: 30
+                        radius: 15
+                        color: "#FFF3E0"
+                        Label {
+                            id: totalLabel
+                            objectName: "totalLabels"
+                            anchors.centerIn: parent
+                            text: "Total Labels: " + screen.controller.totalLabels
+                            color: screen.accent
+                            font.bold: true
+                        }
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    Button {
+                        objectName: "openPdfButton"
+                        visible: screen.controller.printMethod === "driver"
+                        text: "Open PDF"
+                        onClicked: screen.controller.openPdf()
+                    }
+                    Button {
+                        objectName: "cancelButton"
+                        text: "Cancel"
+                        flat: true
+                        onClicked: screen.close()
+                    }
+                    Button {
+                        objectName: "printButton"
+                        enabled: !screen.controller.isPrinting
+                        text: screen.controller.isPrinting ? "Printing..." : "\u2399  Print All Labels"
+                        highlighted: true
+                        onClicked: screen.controller.print()
+                        BusyIndicator {
+                            visible: screen.controller.isPrinting
+                            running: visible
+                            width: 20
+                            height: 20
+                            anchors.left: parent.left
+                            anchors.leftMargin: 6
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
