@@ -77,6 +77,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 2
                 Layout.preferredHeight: 64
+                Layout.alignment: Qt.AlignTop
                 radius: 8
                 color: "#FFFFFF"
                 border.color: "#E0E0E0"
@@ -113,6 +114,7 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 2
+                Layout.alignment: Qt.AlignTop
                 spacing: 2
                 Label {
                     text: "Label Template"
@@ -245,10 +247,11 @@ Item {
                             spacing: 6
                             width: Math.max(implicitWidth, screen.width * 0.7 - 40)
                             RowLayout {
+                                Layout.fillWidth: false
                                 spacing: 8
                                 Repeater {
-                                    model: [["Item", 220], ["Net Content", 110], ["Pieces in Pack", 110],
-                                        ["Expiry Date", 130], ["Batch Number", 170], ["Qty", 60], ["Actions", 60]]
+                                    model: [["Item", 190], ["Net Content", 100], ["Pieces in Pack", 100],
+                                        ["Expiry Date", 120], ["Batch Number", 140], ["Qty", 56], ["Actions", 60]]
                                     delegate: Label {
                                         required property var modelData
                                         Layout.preferredWidth: modelData[1]
@@ -262,6 +265,7 @@ Item {
                                 model: screen.rows.length
                                 delegate: LabelRowCells {
                                     required property int index
+                                    Layout.fillWidth: false
                                     controller: screen.controller
                                     rowIndex: index
                                     row: screen.rows[index]
@@ -298,17 +302,14 @@ Item {
                 Loader {
                     id: pdfLoader
                     // The on-screen preview stands in when the PDF cannot be drawn.
-                    readonly property bool failed: pdfLoader.item !== null && (pdfLoader.item as LabelPdfPreview).state.failed
+                    readonly property bool failed: pdfLoader.item !== null
+                        && (pdfLoader.item as LabelScreenPdfPreview).state.failed
                     anchors.fill: parent
                     anchors.margins: 8
                     active: screen.controller.usesRollFormat && screen.templateId !== ""
                     visible: !pdfLoader.failed
-                    sourceComponent: LabelPdfPreview {
-                        labelData: screen.preview.labelData
-                        rollFormat: screen.controller.rollFormat
-                        templateId: screen.templateId
-                        isGuide: !screen.controller.usesDriver
-                    }
+                    Component.onCompleted: pdfLoader.setSource(Qt.resolvedUrl("LabelScreenPdfPreview.qml"),
+                        { controller: screen.controller })
                 }
             }
         }
@@ -417,9 +418,15 @@ Item {
                     Button {
                         objectName: "printButton"
                         enabled: !screen.controller.isPrinting
-                        text: screen.controller.isPrinting ? "Printing..." : "\u2399  Print All Labels"
-                        highlighted: true
+                        text: screen.controller.isPrinting ? "Printing..." : "Print All Labels"
                         onClicked: screen.controller.print()
+                        palette.buttonText: "#FFFFFF"
+                        background: Rectangle {
+                            implicitWidth: 180
+                            implicitHeight: 40
+                            radius: 6
+                            color: screen.controller.isPrinting ? "#BDBDBD" : screen.accent
+                        }
                         BusyIndicator {
                             visible: screen.controller.isPrinting
                             running: visible

@@ -22,7 +22,7 @@ RowLayout {
     spacing: 8
 
     SearchableProductDropdown {
-        Layout.preferredWidth: 220
+        Layout.preferredWidth: 190
         controller: cells.controller
         selectedProductId: cells.row.itemId
         hint: cells.controller.isLoadingProducts ? "Loading products..." : "Select product..."
@@ -30,7 +30,7 @@ RowLayout {
     }
     TextField {
         objectName: "netContent"
-        Layout.preferredWidth: 110
+        Layout.preferredWidth: 100
         enabled: cells.row.isWeightEnabled
         text: cells.row.weightText
         placeholderText: enabled ? "0.0" : "N/A"
@@ -52,7 +52,7 @@ RowLayout {
         }
     }
     ColumnLayout {
-        Layout.preferredWidth: 110
+        Layout.preferredWidth: 100
         spacing: 0
         TextField {
             objectName: "packQuantity"
@@ -77,7 +77,7 @@ RowLayout {
     }
     Rectangle {
         objectName: "expiryCell"
-        Layout.preferredWidth: 130
+        Layout.preferredWidth: 120
         Layout.preferredHeight: 40
         radius: 4
         border.color: "#E0E0E0"
@@ -101,7 +101,7 @@ RowLayout {
         }
     }
     RowLayout {
-        Layout.preferredWidth: 170
+        Layout.preferredWidth: 140
         spacing: 2
         TextField {
             objectName: "batchNumber"
@@ -120,7 +120,7 @@ RowLayout {
     }
     TextField {
         objectName: "quantity"
-        Layout.preferredWidth: 60
+        Layout.preferredWidth: 56
         text: String(cells.row.quantity)
         placeholderText: "1"
         inputMethodHints: Qt.ImhDigitsOnly
