@@ -134,6 +134,9 @@ public:
     Q_INVOKABLE void setRowQuantityText(int index, const QString& text);
     Q_INVOKABLE void setRowPackQuantityText(int index, const QString& text);
     Q_INVOKABLE void setRowExpiry(int index, const QDateTime& expiry);
+    // The expiry pickers' days at the tap: "first" now, "last" ten years on,
+    // "initial" the row's expiry or a month on.
+    Q_INVOKABLE QVariantMap expiryRange(int index) const;
     Q_INVOKABLE void print();
     Q_INVOKABLE void openPdf();
 

@@ -1,6 +1,7 @@
 // What the label printing screen reads and types: the printer status line,
 // the sizes and the cells' text, parsed the forgiving way the table needs.
 
+#include "Clock.h"
 #include "LabelPreviewValues.h"
 #include "LabelPrinterStore.h"
 #include "LabelPrintingController.h"
@@ -51,6 +52,16 @@ void LabelPrintingController::setRowExpiry(int index, const QDateTime& expiry)
     LabelPrintRow row = m_rows.at(index);
     row.expiryDate = expiry;
     updateRow(index, row);
+}
+
+QVariantMap LabelPrintingController::expiryRange(int index) const
+{
+    const QDateTime now = Clock::instance().now();
+    QDateTime initial = now.addDays(30);
+    if (index >= 0 && index < m_rows.size() && m_rows.at(index).expiryDate)
+        initial = *m_rows.at(index).expiryDate;
+    return { { QStringLiteral("first"), now }, { QStringLiteral("last"), now.addDays(3650) },
+        { QStringLiteral("initial"), initial } };
 }
 
 void LabelPrintingController::print()

@@ -218,6 +218,41 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
+    // Month-and-year mode: the picker opens on a month on, within ten
+    // years; the chosen month's last day is stored and shown in month form.
+    void expiryMonthYearPickFromTheScreen()
+    {
+        rig.clock().setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+        auto* c = rig.open();
+        const QVariantMap range = c->expiryRange(0);
+        QCOMPARE(range.value("first").toDateTime(), QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+        QCOMPARE(range.value("last").toDateTime(), QDateTime(QDate(2036, 3, 12), QTime(10, 0)));
+        QCOMPARE(range.value("initial").toDateTime(), QDateTime(QDate(2026, 4, 14), QTime(10, 0)));
+        c->setExpiryMonthYearOnly(true);
+        QmlScreenHarness harness;
+        QQuickItem* root = loadScreen(harness, c);
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        harness.settle();
+        QCOMPARE(harness.findInWindow("expiryText")->property("text").toString(), "Select month");
+        QMetaObject::invokeMethod(root, "pickExpiry", Q_ARG(QVariant, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.findInWindow("monthYearOk"), 20000);
+        auto* dialog = root->findChild<QObject*>(QStringLiteral("expiryMonthYearDialog"));
+        QVERIFY(dialog);
+        auto* state = dialog->property("state").value<QObject*>();
+        QCOMPARE(state->property("year").toInt(), 2026);
+        QCOMPARE(state->property("month").toInt(), 4);
+        QMetaObject::invokeMethod(state, "chooseYear", Q_ARG(int, 2028));
+        QMetaObject::invokeMethod(state, "chooseMonth", Q_ARG(int, 2));
+        QMetaObject::invokeMethod(harness.findInWindow("monthYearOk"), "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(c->rows().at(0).expiryDate.has_value(), 20000);
+        harness.settle(300);
+        QCOMPARE(c->rows().at(0).expiryDate->date(), QDate(2028, 2, 29));
+        QCOMPARE(harness.findInWindow("expiryText")->property("text").toString(),
+            c->rows().at(0).expiryText(true));
+        QCOMPARE(c->expiryRange(0).value("initial").toDateTime().date(), QDate(2028, 2, 29));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void templateOffersItsSwitches_data()
     {
         QTest::addColumn<QString>("templateId");

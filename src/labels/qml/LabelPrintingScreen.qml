@@ -20,6 +20,19 @@ Item {
 
     signal settingsRequested()
 
+    // The row the month-and-year picker answers for.
+    property int expiryRow: -1
+    property var expiryDays: ({})
+
+    function pickExpiry(rowIndex) {
+        if (!screen.controller.expiryMonthYearOnly)
+            return;
+        screen.expiryDays = screen.controller.expiryRange(rowIndex);
+        screen.expiryRow = rowIndex;
+        monthYearDialog.showMonthYearPicker(screen.expiryDays.initial, screen.expiryDays.first,
+            screen.expiryDays.last);
+    }
+
     function close() {
         if (screen.navigator)
             screen.navigator.pop();
@@ -270,6 +283,7 @@ Item {
                                     rowIndex: index
                                     row: screen.rows[index]
                                     monthYear: screen.controller.expiryMonthYearOnly
+                                    onExpiryRequested: rowIndex => screen.pickExpiry(rowIndex)
                                 }
                             }
                         }
@@ -440,5 +454,11 @@ Item {
                 }
             }
         }
+    }
+
+    MonthYearDialog {
+        id: monthYearDialog
+        objectName: "expiryMonthYearDialog"
+        onChosen: lastDay => screen.controller.setRowExpiry(screen.expiryRow, lastDay)
     }
 }
