@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClockTasks.h"
 #include "Clock.h"
 #include "DeviceController.h"
 #include "DotEnv.h"
@@ -53,17 +54,7 @@ struct FeedRig {
     // each step leaves the client's network thread a moment to answer.
     template <class Task> void finish(Task&& task, qint64 stepMs = 100)
     {
-        bool done = false;
-        auto runner = [](Task t, bool& flag) -> QCoro::Task<> {
-            co_await std::move(t);
-            flag = true;
-        }(std::forward<Task>(task), done);
-        for (int i = 0; i < 2000 && !done; ++i) {
-            QTest::qWait(5);
-            if (!done)
-                clock.advance(stepMs);
-        }
-        QVERIFY2(done, "the task did not end");
+        QVERIFY2(finishOnClock(clock, std::forward<Task>(task), stepMs), "the task did not end");
     }
 
     // Runs a task to its end with the clock standing, so no time limit on

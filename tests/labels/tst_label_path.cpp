@@ -162,12 +162,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(clock().pendingTimers() > 0 || outcome->has_value(), 30000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(console.has(QStringLiteral("❌ Failed to print label: ")), 30000);
-        for (int i = 0; i < 10 && !outcome->has_value(); ++i) {
-            settle();
-            clock().advance(200);
-            QTest::qWait(10);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(outcome->has_value(), 30000);
+        // The run ends with the refused copies; the clock moves on until it does.
+        QTRY_VERIFY_WITH_TIMEOUT((settle(), clock().advance(200), outcome->has_value()), 30000);
         QCOMPARE(**outcome, (LabelPrintOutcome { 1, 3 }));
         QVERIFY(!(*outcome)->complete());
         QVERIFY(console.has(QStringLiteral("✅ Printing completed: 1/3 labels printed")));

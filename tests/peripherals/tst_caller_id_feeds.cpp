@@ -1,6 +1,7 @@
 // Both ways calls arrive, for real: datagrams on a loopback UDP socket and
 // the branch's calls topic on a mosquitto broker, through the terminal's
 // shared MQTT connection.
+#include "ClockTasks.h"
 #include "CallerIdRig.h"
 #include "DeviceController.h"
 #include "MqttBroker.h"
@@ -27,17 +28,7 @@ void callerIdFeedsSend(quint16 port, const QByteArray& text)
 // Runs a task to its end, moving the clock while it waits.
 template <class Task> void callerIdFeedsFinish(ManualClock& clock, Task&& task, qint64 stepMs = 500)
 {
-    bool done = false;
-    auto runner = [](Task t, bool& flag) -> QCoro::Task<> {
-        co_await std::move(t);
-        flag = true;
-    }(std::forward<Task>(task), done);
-    for (int i = 0; i < 4000 && !done; ++i) {
-        QTest::qWait(2);
-        if (!done)
-            clock.advance(stepMs);
-    }
-    QVERIFY2(done, "the task did not end");
+    QVERIFY2(finishOnClock(clock, std::forward<Task>(task), stepMs, 2), "the task did not end");
 }
 }
 
@@ -59,8 +50,8 @@ class TestCallerIdFeeds : public QObject {
             co_await m->initializeMqtt();
             flag = true;
         }(mqtt.get(), done);
-        for (int i = 0; i < 3000 && !done; ++i)
-            QTest::qWait(5);
+        if (!QTest::qWaitFor([&done] { return done; }, 30000))
+            return {};
         Q_UNUSED(rig);
         return mqtt;
     }

@@ -2,6 +2,7 @@
 // register: the caller picked and the selling screen opened, the order in
 // progress held first (through the fake back office) after the question,
 // or kept with a notice; and the add-customer form for an unknown caller.
+#include "ClockTasks.h"
 #include "AppSnackbar.h"
 #include "AppStateController.h"
 #include "AttentionSources.h"
@@ -88,17 +89,7 @@ struct CallerIdOrdersRig {
     // Runs the action to its end, moving the clock while it waits.
     void finish(QCoro::Task<> task)
     {
-        bool done = false;
-        auto runner = [](QCoro::Task<> t, bool& flag) -> QCoro::Task<> {
-            co_await std::move(t);
-            flag = true;
-        }(std::move(task), done);
-        for (int i = 0; i < 3000 && !done; ++i) {
-            QTest::qWait(2);
-            if (!done)
-                f.clock.advance(100);
-        }
-        QVERIFY2(done, "the action did not end");
+        QVERIFY2(finishOnClock(f.clock, std::move(task), 100, 2), "the action did not end");
     }
 };
 }
