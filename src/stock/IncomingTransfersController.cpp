@@ -13,11 +13,6 @@
 #include <stdexcept>
 
 namespace {
-QString transferMessageOr(const QVariantMap& answer, const QString& fallback)
-{
-    const QVariant message = answer.value(QStringLiteral("message"));
-    return message.isNull() || !message.isValid() ? fallback : message.toString();
-}
 
 void transferError(const QString& message)
 {
@@ -96,7 +91,7 @@ QCoro::Task<> IncomingTransfersController::fetchTransfers(bool reset)
     if (!self || serial != m_listSerial)
         co_return;
     if (!answer.value(QStringLiteral("success")).toBool()) {
-        transferError(transferMessageOr(answer, QStringLiteral("Failed to load transfers")));
+        transferError(StockReceivingFormat::messageOr(answer, QStringLiteral("Failed to load transfers")));
         setLoading(false);
         co_return;
     }
@@ -168,7 +163,7 @@ QCoro::Task<bool> IncomingTransfersController::submit(
     else if (accepted)
         AppSnackbar::instance().showTitled(QStringLiteral("info"), successTitle, successText, kNoticeMs);
     else
-        transferError(transferMessageOr(answer, failureText));
+        transferError(StockReceivingFormat::messageOr(answer, failureText));
     if (!self)
         co_return accepted;
     if (accepted)

@@ -20,11 +20,6 @@ namespace {
 const QString kOffline
     = QStringLiteral("Internet connection required. Please check your network and try again.");
 
-QString messageOr(const QVariantMap& answer, const QString& fallback)
-{
-    const QVariant message = answer.value(QStringLiteral("message"));
-    return message.isNull() || !message.isValid() ? fallback : message.toString();
-}
 } // namespace
 
 namespace StockReceivingErrors {
@@ -126,7 +121,7 @@ QCoro::Task<> StockIssuesController::fetchIssues(bool reset)
     if (!self || serial != m_listSerial)
         co_return;
     if (!answer.value(QStringLiteral("success")).toBool()) {
-        error(_friendlyErrorMessage(messageOr(answer, QStringLiteral("Failed to load stock issues"))));
+        error(_friendlyErrorMessage(StockReceivingFormat::messageOr(answer, QStringLiteral("Failed to load stock issues"))));
         setLoading(false);
         co_return;
     }
@@ -198,7 +193,7 @@ QCoro::Task<> StockIssuesController::loadDetail(qint64 id)
                 JsonKinds::fail(QStringLiteral("data"), QStringLiteral("a map"), data);
             m_selectedIssue = StockIssue::fromJson(data.toObject());
         } else {
-            error(_friendlyErrorMessage(messageOr(answer, QStringLiteral("Failed to load details"))));
+            error(_friendlyErrorMessage(StockReceivingFormat::messageOr(answer, QStringLiteral("Failed to load details"))));
         }
     } catch (...) {
         m_isLoadingDetail = false;
@@ -223,7 +218,7 @@ QCoro::Task<bool> StockIssuesController::receiveIssue(qint64 id, QVariantMap pay
         AppSnackbar::instance().showTinted(QStringLiteral("success"), QStringLiteral("Success"),
             QStringLiteral("Stock received successfully"), QColor(0xC8, 0xE6, 0xC9), kNoticeMs);
     else
-        error(_friendlyErrorMessage(messageOr(answer, QStringLiteral("Failed to receive stock"))));
+        error(_friendlyErrorMessage(StockReceivingFormat::messageOr(answer, QStringLiteral("Failed to receive stock"))));
     if (!self)
         co_return accepted;
     if (accepted)

@@ -105,4 +105,10 @@ std::optional<double> parseQuantity(const QString& text)
     const double value = QLocale::c().toDouble(m.captured(1) + mantissa + m.captured(3), &ok);
     return ok ? std::optional<double>(value) : std::nullopt;
 }
+
+QString messageOr(const QVariantMap& answer, const QString& fallback)
+{
+    const QVariant message = answer.value(QStringLiteral("message"));
+    return message.isNull() || !message.isValid() ? fallback : message.toString();
+}
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -29,4 +30,7 @@ Badge transferBadge(const QString& status);
 QString filterQuantity(const QString& typed);
 // The typed quantity as a number; none for "" and ".".
 std::optional<double> parseQuantity(const QString& text);
+
+// The answer's "message", or the fallback when it has none.
+QString messageOr(const QVariantMap& answer, const QString& fallback);
 }
