@@ -6,7 +6,7 @@
 #include "CloudKitchenOrders.h"
 #include "FeedSettings.h"
 #include "PosSettingsWiring.h"
-#include "IncomingRelaySource.h"
+#include "RelayIncomingSource.h"
 #include "OrdersRelayTab.h"
 #include "OutletRelayController.h"
 #include "Preferences.h"
@@ -24,30 +24,6 @@ public:
         connect(relay, &OutletRelayController::ordersChanged, this, &RelayAttention::changed);
     }
     int pendingCount() const override { return m_relay->pendingCount(); }
-
-private:
-    OutletRelayController* m_relay;
-};
-
-// The relayed orders as the incoming-orders panel lists them.
-class OutletRelayIncoming : public IncomingRelaySource {
-public:
-    explicit OutletRelayIncoming(OutletRelayController* relay)
-        : m_relay(relay)
-    {
-        connect(relay, &OutletRelayController::ordersChanged, this, &IncomingRelaySource::changed);
-    }
-    QVariantList pendingOrders() const override
-    {
-        QVariantList orders;
-        for (const RelayOrder& order : m_relay->pendingOrders())
-            orders << CloudKitchenOrders::panelCard(order);
-        return orders;
-    }
-    int pendingCount() const override { return m_relay->pendingCount(); }
-    void stopAlert() override { m_relay->stopAlert(); }
-    void resumeAlert() override { m_relay->resumeAlert(); }
-    QUrl card() const override { return QUrl(QStringLiteral("qrc:/Brelvo/Delivery/qml/CloudKitchenPanelCard.qml")); }
 
 private:
     OutletRelayController* m_relay;
@@ -85,7 +61,7 @@ OutletRelayController* outletRelayController(std::shared_ptr<AlertSound> sound, 
     if (!registry.isRegistered<RelayAttention>())
         registry.put<RelayAttention>(new OutletRelayAttention(relay), { {}, true, {} });
     if (!registry.isRegistered<IncomingRelaySource>())
-        registry.put<IncomingRelaySource>(new OutletRelayIncoming(relay), { {}, true, {} });
+        registry.put<IncomingRelaySource>(new RelayIncomingSource(relay), { {}, true, {} });
     if (!registry.isRegistered<OrdersRelayTab>())
         registry.put<OrdersRelayTab>(new OutletRelayOrdersTab(relay), { {}, true, {} });
     CloudKitchenOrders::setPageOpener([](qint64 orderId) {

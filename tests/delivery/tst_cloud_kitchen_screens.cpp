@@ -7,7 +7,7 @@
 #include "CloudKitchenOrderPage.h"
 #include "CloudKitchenOrders.h"
 #include "IncomingOrders.h"
-#include "IncomingRelaySource.h"
+#include "RelayIncomingSource.h"
 #include "QmlScreenHarness.h"
 
 #include <QQuickItem>
@@ -51,31 +51,6 @@ QQuickItem* screensIn(QmlScreenHarness& harness, const QString& within, const QS
     }
     return nullptr;
 }
-
-// The relay's orders as the terminal hands them to the incoming-orders
-// panel, with the relay's own card.
-class ScreensPanelRelay : public IncomingRelaySource {
-public:
-    explicit ScreensPanelRelay(OutletRelayController* relay)
-        : m_relay(relay)
-    {
-        connect(relay, &OutletRelayController::ordersChanged, this, &IncomingRelaySource::changed);
-    }
-    QVariantList pendingOrders() const override
-    {
-        QVariantList orders;
-        for (const RelayOrder& order : m_relay->pendingOrders())
-            orders << CloudKitchenOrders::panelCard(order);
-        return orders;
-    }
-    int pendingCount() const override { return m_relay->pendingCount(); }
-    void stopAlert() override { m_relay->stopAlert(); }
-    void resumeAlert() override { m_relay->resumeAlert(); }
-    QUrl card() const override { return QUrl(QStringLiteral("qrc:/Brelvo/Delivery/qml/CloudKitchenPanelCard.qml")); }
-
-private:
-    OutletRelayController* m_relay;
-};
 
 QJsonArray screensTabOrders()
 {
@@ -296,7 +271,7 @@ private slots:
     {
         auto* relay = f->startRelay({ CloudKitchenFixture::order(7, 1, true, { { "source_text", "Website" }, { "order_type", 5 },
                                           { "items_count", 1 }, { "branch_name", "Wok Co" } }) });
-        ServiceRegistry::instance().put<IncomingRelaySource>(new ScreensPanelRelay(relay));
+        ServiceRegistry::instance().put<IncomingRelaySource>(new RelayIncomingSource(relay));
         QmlScreenHarness harness;
         QVERIFY(harness.loadInline("import QtQuick\nimport Brelvo.Feeds\nIncomingOrdersLayer {}", {}, QSize(1100, 760)));
         IncomingOrders::instance().showAggregatorOrdersPanel();
