@@ -6,8 +6,10 @@
 
 #include "AppNavigator.h"
 #include "BranchDetailsController.h"
+#include "BranchInfoController.h"
 #include "BranchMapController.h"
 #include "CallerIdCardController.h"
+#include "DeviceInfoController.h"
 #include "DirectionsService.h"
 #include "EnvironmentConfig.h"
 #include "QtPositionProvider.h"
@@ -68,5 +70,18 @@ QVariantMap posSettingsProperties(const QVariant& arguments)
         { QStringLiteral("cloudKitchen"),
             DeliveryRoutes::cloudKitchenSettingsProperties(arguments).value(QStringLiteral("controller")) },
         { QStringLiteral("callerId"), callerIdSettingsProperties(arguments).value(QStringLiteral("controller")) } };
+}
+
+QVariantMap deviceInformationProperties(const QVariant&)
+{
+    // The registry keeps one already registered; a new one loads when registered.
+    auto* controller = ServiceRegistry::instance().put(new DeviceInfoController);
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+}
+
+QVariantMap branchInformationProperties(const QVariant&)
+{
+    auto* controller = ServiceRegistry::instance().put(new BranchInfoController);
+    return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
 }
 }

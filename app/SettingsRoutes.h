@@ -10,4 +10,8 @@ QVariantMap branchDetailsProperties(const QVariant& arguments);
 QVariantMap callerIdSettingsProperties(const QVariant& arguments);
 // The POS settings page: the device's settings and the two cards it hosts.
 QVariantMap posSettingsProperties(const QVariant& arguments);
+// The device and branch information pages: each its controller, scoped to
+// the route (or the settings page) that shows it, loaded once per visit.
+QVariantMap deviceInformationProperties(const QVariant& arguments);
+QVariantMap branchInformationProperties(const QVariant& arguments);
 }

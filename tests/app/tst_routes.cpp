@@ -8,8 +8,10 @@
 #include "DotEnv.h"
 #include "AuthController.h"
 #include "BranchDetailsController.h"
+#include "BranchInfoController.h"
 #include "BranchMapController.h"
 #include "DashboardController.h"
+#include "DeviceInfoController.h"
 #include "FakeBackOffice.h"
 #include "ItemsController.h"
 #include "MenuWiring.h"
@@ -839,6 +841,51 @@ private slots:
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<labelprint::LabelPrintingController>());
+    }
+
+    void informationPagesOpenAlone_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("screenName");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("device") << "/device-information" << "deviceInformationScreen" << "Device ID" << "12";
+        QTest::newRow("branch") << "/branch-information" << "branchInformationScreen" << "Branch Name"
+                                << "Harbour St";
+    }
+    // Each page on its own, without the app bar, over a controller that
+    // goes with the route; the next visit loads afresh.
+    void informationPagesOpenAlone()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, screenName);
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        StoreInfoManager::saveStoreInfo({ { "branchId", 1 }, { "branchName", "Harbour St" },
+            { "device", QJsonObject { { "id", 12 }, { "type", "pos" } } } });
+        const auto shownValue = [this, &label]() {
+            QQuickItem* item = harness->findInWindow(QStringLiteral("infoValue:") + label);
+            return item ? item->property("text").toString() : QString();
+        };
+        navigator->push(QStringLiteral("/menu"));
+        navigator->push(route);
+        QTRY_COMPARE(screens().size(), 2);
+        QQuickItem* screen = screens().last();
+        QCOMPARE(screen->objectName(), screenName);
+        QQuickItem* page = screen->parentItem()->parentItem();
+        QVERIFY(!page->findChild<QQuickItem*>(QStringLiteral("routeChrome"))->property("active").toBool());
+        QTRY_COMPARE(shownValue(), value);
+        navigator->pop();
+        QTRY_COMPARE(screens().size(), 1);
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<DeviceInfoController>());
+        QVERIFY(!ServiceRegistry::instance().isRegistered<BranchInfoController>());
+
+        StoreInfoManager::saveStoreInfo({ { "branchId", 1 }, { "branchName", "Quay Side" },
+            { "device", QJsonObject { { "id", 13 }, { "type", "pos" } } } });
+        navigator->push(route);
+        QTRY_COMPARE(screens().size(), 2);
+        QTRY_COMPARE(shownValue(), route == QLatin1String("/device-information") ? QStringLiteral("13")
+                                                                                  : QStringLiteral("Quay Side"));
     }
 
     void placeholderNamesItsScreen()
