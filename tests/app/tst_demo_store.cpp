@@ -2,6 +2,7 @@
 #include "AppConfig.h"
 #include "AppNavigator.h"
 #include "AuthController.h"
+#include "BranchInfoController.h"
 #include "Clock.h"
 #include "CompositionRoot.h"
 #include "CoreWiring.h"
@@ -9,6 +10,7 @@
 #include "DeliveryCustomers.h"
 #include "DemoModeService.h"
 #include "DemoOutlet.h"
+#include "DeviceInfoController.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "FakeReachability.h"
@@ -165,6 +167,20 @@ private slots:
         QCOMPARE(StoreInfoManager::totalTaxRate(), 5.0);
         QVERIFY(StoreInfoManager::posSettings().contains(QLatin1String("open_item_enabled")));
         QCOMPARE(StoreInfoManager::deviceId(), 1);
+        // Settings' information pages show the demo device and branch.
+        DeviceInfoController device;
+        device.loadDeviceInfo();
+        QCOMPARE(device.getValueAsString("deviceId"), QStringLiteral("1"));
+        QCOMPARE(device.getValueAsString("deviceType"), QStringLiteral("POS"));
+        QCOMPARE(device.getValueAsString("branchName"), QStringLiteral("Brelvo Demo Kitchen - Harbour St"));
+        BranchInfoController branch;
+        branch.loadStoreInfo();
+        QStringList shown;
+        for (const QString& key : BranchInfoController::keys())
+            shown << branch.getValueAsString(key);
+        QCOMPARE(shown,
+            (QStringList { "Brelvo Demo Kitchen - Harbour St", "harbour@demo.brelvo.app", "5550100",
+                "12 Harbour Street", "Portsmouth", "NH", "03801", "FL-1001", "VAT-DEMO-0001" }));
 
         const CheckoutPayload payload = ServiceRegistry::instance().find<PaymentController>()->createOrderPayload(
             { true, PaymentMethod::Cash });
