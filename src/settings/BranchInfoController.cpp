@@ -52,6 +52,9 @@ void BranchInfoController::loadStoreInfo()
         qWarning().noquote() << QStringLiteral("❌ Error loading branch info: ")
                 + QString::fromUtf8(e.what());
         return;
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("❌ Error loading branch info: unknown error");
+        return;
     }
     emit storeInfoChanged();
 }

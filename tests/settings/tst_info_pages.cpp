@@ -210,6 +210,8 @@ private slots:
             saveInfoPagesShot(harness, QStringLiteral("device_information"));
         if (QByteArray(QTest::currentDataTag()) == "empty tenant")
             saveInfoPagesShot(harness, QStringLiteral("device_information_no_tenant"));
+        if (QByteArray(QTest::currentDataTag()) == "branch without contacts")
+            saveInfoPagesShot(harness, QStringLiteral("device_information_no_contacts"));
     }
 
     // Before the load: the three labels with empty values, nothing else.
