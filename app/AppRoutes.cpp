@@ -24,7 +24,7 @@
 #include "ReportsRoutes.h"
 #include "ReturnsRoutes.h"
 #include "SellingWiring.h"
-#include "SettingsHubController.h"
+#include "SettingsEntries.h"
 #include "SettingsFetch.h"
 #include "SettingsRoutes.h"
 #include "ServiceRegistry.h"
@@ -79,14 +79,6 @@ QVariantMap printerSettingsProperties(const QVariant&)
 {
     auto* controller = ServiceRegistry::instance().put(PrinterSettingsController::forApplication());
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
-}
-
-QVariantMap settingsProperties(const QVariant&)
-{
-    auto* hub = ServiceRegistry::instance().put(new SettingsHubController);
-    return { { QStringLiteral("controller"), QVariant::fromValue(hub) },
-        { QStringLiteral("navigator"),
-            QVariant::fromValue(ServiceRegistry::instance().find<AppNavigator>()) } };
 }
 
 QVariantMap navigatorProperties(const QVariant&)
@@ -216,7 +208,7 @@ const QList<RoutePage>& pages()
             slide("/return-success", screen("qrc:/Brelvo/PreOrders/qml/ReturnSuccessScreen.qml", &ReturnsRoutes::successProperties)),
             fade("/orderSuccess", screen("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml", &CartPanelWiring::orderSuccessProperties)),
             fade("/banner-settings", placeholder("BannerSettings")),
-            fade("/settings", screen("qrc:/Brelvo/App/qml/SettingsHubScreen.qml", &settingsProperties)),
+            fade("/settings", screen("qrc:/Brelvo/Settings/qml/SettingsScreen.qml", &SettingsEntries::shellProperties)),
             fade("/reports", screen("qrc:/Brelvo/Reports/qml/ReportsScreen.qml", &ReportsRoutes::salesReportProperties)),
             fade("/item-reports", screen("qrc:/Brelvo/Reports/qml/ItemReportScreen.qml", &ReportsRoutes::itemReportProperties)),
             fade("/tables-list", screen("qrc:/Brelvo/Tables/qml/TablesView.qml", &TablesRoutes::floorProperties)),

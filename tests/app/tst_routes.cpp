@@ -24,7 +24,11 @@
 #include "CustomerDuesController.h"
 #include "ProductionPlanController.h"
 #include "ServiceRegistry.h"
-#include "SettingsHubController.h"
+#include "DataSyncController.h"
+#include "DrawerController.h"
+#include "PinEntryController.h"
+#include "SettingsShellController.h"
+#include "ThemeController.h"
 #include "SignedOutTerminal.h"
 #include "TillClosingForm.h"
 #include "TillController.h"
@@ -684,62 +688,108 @@ private slots:
         QCOMPARE(navigator->history(), QStringList({ "/reports" }));
     }
 
-    // Until the settings shell: "/settings" lists the settings screens this
-    // build has, and a tap opens each beside the list.
-    void settingsOpensEachBuiltScreen_data()
+    // "/settings" shows the settings shell on "Appearance"; a tap opens an
+    // entry's page beside the sidebar with its controller, scoped to the route.
+    QQuickItem* settingsPage()
     {
-        QTest::addColumn<int>("entry");
-        QTest::addColumn<QString>("controllerType");
-        QTest::newRow("pos settings") << 0 << "PosSettingsController";
-        QTest::newRow("printers") << 1 << "PrinterSettingsController";
-        QTest::newRow("payment integrations") << 2 << "";
-        QTest::newRow("category layout") << 3 << "CategoryLayoutController";
+        auto* loader = harness->findInWindow(QStringLiteral("settingsPage"));
+        return loader ? qvariant_cast<QQuickItem*>(loader->property("item")) : nullptr;
     }
-    void settingsOpensEachBuiltScreen()
+    static bool isScreen(QQuickItem* item, const char* type)
     {
-        QFETCH(int, entry);
+        return item && QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type));
+    }
+    void openSettingsEntry(const QString& title)
+    {
+        QQuickItem* row = harness->findInWindow(QStringLiteral("settingsEntry:") + title);
+        QVERIFY2(row, qPrintable(title));
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {},
+            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    }
+    void settingsOpensItsEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("controllerType");
+        QTest::newRow("pos settings") << "POS Settings" << "PosSettingsScreen" << "PosSettingsController";
+        QTest::newRow("printers") << "Printer Settings" << "PrinterSettingsScreen" << "PrinterSettingsController";
+        QTest::newRow("data sync") << "Data Sync" << "DataSyncScreen" << "DataSyncController";
+    }
+    void settingsOpensItsEntries()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, screen);
         QFETCH(QString, controllerType);
+        ServiceRegistry::instance().put(new ThemeController(ThemeController::Light));
         navigator->push(QStringLiteral("/home"));
         QVERIFY(navigator->push(QStringLiteral("/settings")));
         QTRY_COMPARE(screens().size(), 2);
+        QTRY_VERIFY(isScreen(settingsPage(), "AppearanceSettingsScreen"));
         harness->settle(400);
-        QQuickItem* row = harness->findInWindow(QStringLiteral("settingsEntry:%1").arg(entry));
-        QVERIFY(row);
-        QTest::mouseClick(harness->window(), Qt::LeftButton, {},
-            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
-        auto* opened = harness->findInWindow(QStringLiteral("settingsScreen"));
-        QVERIFY(opened);
-        QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")));
-        auto* shown = qvariant_cast<QQuickItem*>(opened->property("item"));
-        const QString expected = QStringList { "PosSettingsScreen", "PrinterSettingsScreen",
-            "PaymentSettingsScreen", "CategoryLayoutScreen" }.at(entry);
-        QVERIFY2(QString::fromLatin1(shown->metaObject()->className()).startsWith(expected),
-            shown->metaObject()->className());
-        if (!controllerType.isEmpty()) {
-            auto* controller = qvariant_cast<QObject*>(shown->property("controller"));
-            QVERIFY(controller);
-            QCOMPARE(QString::fromLatin1(controller->metaObject()->className()), controllerType);
-        }
+        openSettingsEntry(entry);
+        QTRY_VERIFY(isScreen(settingsPage(), screen.toLatin1().constData()));
+        auto* controller = qvariant_cast<QObject*>(settingsPage()->property("controller"));
+        QVERIFY(controller);
+        QCOMPARE(QString::fromLatin1(controller->metaObject()->className()), controllerType);
         harness->settle(200);
         harness->grab().save(QDir::temp().filePath(QStringLiteral("brelvo_settings_%1.png").arg(entry)));
-        if (entry == 3) { // its Back or Save closes it: back to the POS settings
-            QVERIFY(QMetaObject::invokeMethod(shown, "closeRequested"));
-            QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")) != shown);
-            QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")));
-            QVERIFY(QString::fromLatin1(qvariant_cast<QQuickItem*>(opened->property("item"))->metaObject()->className())
-                        .startsWith("PosSettingsScreen"));
+        if (entry == QLatin1String("POS Settings")) {
+            // Its Category Layout button opens the layout page beside the
+            // sidebar; its Back or Save brings the POS settings back.
+            QQuickItem* pos = settingsPage();
+            QVERIFY(QMetaObject::invokeMethod(pos, "categoryLayoutRequested"));
+            QTRY_VERIFY(isScreen(settingsPage(), "CategoryLayoutScreen"));
+            QVERIFY(QMetaObject::invokeMethod(settingsPage(), "closeRequested"));
+            QTRY_VERIFY(isScreen(settingsPage(), "PosSettingsScreen"));
         }
-        if (entry == 0) { // its Category Layout button opens the layout page beside the list
-            QVERIFY(QMetaObject::invokeMethod(shown, "categoryLayoutRequested"));
-            QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")) != shown);
-            QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")));
-            QVERIFY(QString::fromLatin1(qvariant_cast<QQuickItem*>(opened->property("item"))->metaObject()->className())
-                        .startsWith("CategoryLayoutScreen"));
-        }
-        // Back leaves the page and what its screens registered.
-        navigator->pop();
+        // Back: the selling screen takes the route's place, and what the
+        // pages registered leaves with it.
+        QQuickItem* back = harness->findInWindow(QStringLiteral("settingsBack"));
+        QVERIFY(back);
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {},
+            back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
+        QCOMPARE(navigator->history(), QStringList({ "/home", "/menu" }));
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<SettingsShellController>());
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<DataSyncController>());
+    }
+
+    // A new user reaches Settings from the drawer on any screen, or with the
+    // Settings PIN after a double tap on "/home"; either way the shell opens
+    // on "Appearance" and its back button leads to "/menu".
+    void settingsIsReachedFromTheDrawerAndThePin_data()
+    {
+        QTest::addColumn<bool>("drawer");
+        QTest::newRow("drawer on the orders") << true;
+        QTest::newRow("pin on the home screen") << false;
+    }
+    void settingsIsReachedFromTheDrawerAndThePin()
+    {
+        QFETCH(bool, drawer);
+        ServiceRegistry::instance().put(new ThemeController(ThemeController::Light));
+        auto* pin = ServiceRegistry::instance().put(new PinEntryController(QStringLiteral("1234")));
+        navigator->follow(pin);
+        DrawerController menu;
+        menu.setNavigator(navigator);
+        const QString from = drawer ? QStringLiteral("/orders") : QStringLiteral("/home");
+        navigator->push(from);
         QTRY_COMPARE(screens().size(), 1);
-        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<SettingsHubController>());
+        if (drawer) {
+            const QVariantList entries = menu.entries();
+            int settings = -1;
+            for (int i = 0; i < entries.size(); ++i)
+                if (entries.at(i).toMap().value("label").toString() == QLatin1String("Settings"))
+                    settings = i;
+            QVERIFY(settings >= 0);
+            menu.activate(settings);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                pin->onPinDigitChanged(i, QString::number(i + 1));
+            pin->checkPin();
+        }
+        QCOMPARE(navigator->history(), QStringList({ from, "/settings" }));
+        QTRY_VERIFY(isScreen(settingsPage(), "AppearanceSettingsScreen"));
+        QVERIFY(QMetaObject::invokeMethod(ServiceRegistry::instance().find<SettingsShellController>(), "goBack"));
+        QCOMPARE(navigator->history(), QStringList({ from, "/menu" }));
     }
 
     // The caller ID card shows on the POS settings, under the cloud
@@ -766,16 +816,10 @@ private slots:
         navigator->push(QStringLiteral("/home"));
         QVERIFY(navigator->push(QStringLiteral("/settings")));
         QTRY_COMPARE(screens().size(), 2);
-        auto* hub = ServiceRegistry::instance().find<SettingsHubController>();
-        QVERIFY(hub);
-        QStringList titles;
-        for (const QVariant& entry : hub->entryList())
-            titles << entry.toMap().value(QStringLiteral("title")).toString();
-        QCOMPARE(titles, (QStringList { "POS Settings", "Printers", "Payment Integrations", "Category Layout", "About" }));
+        QVERIFY(ServiceRegistry::instance().find<SettingsShellController>());
         harness->settle(400);
-        auto* opened = harness->findInWindow(QStringLiteral("settingsScreen"));
-        QVERIFY(opened);
-        QTRY_VERIFY(qvariant_cast<QQuickItem*>(opened->property("item")));
+        openSettingsEntry(QStringLiteral("POS Settings"));
+        QTRY_VERIFY(isScreen(settingsPage(), "PosSettingsScreen"));
         QTRY_VERIFY(harness->findInWindow(QStringLiteral("cloudKitchenCard")));
         if (!addOn) {
             QVERIFY(!harness->findInWindow(QStringLiteral("callerIdCard"))->isVisible());
