@@ -714,6 +714,9 @@ private slots:
         QTest::newRow("pos settings") << "POS Settings" << "PosSettingsScreen" << "PosSettingsController";
         QTest::newRow("printers") << "Printer Settings" << "PrinterSettingsScreen" << "PrinterSettingsController";
         QTest::newRow("data sync") << "Data Sync" << "DataSyncScreen" << "DataSyncController";
+        QTest::newRow("weight scale") << "Weight Scale Settings" << "WeightScaleReaderView" << "";
+        QTest::newRow("support") << "Support" << "SupportScreen" << "";
+        QTest::newRow("about") << "About" << "AboutApplicationScreen" << "AboutApplicationController";
     }
     void settingsOpensItsEntries()
     {
@@ -728,9 +731,11 @@ private slots:
         harness->settle(400);
         openSettingsEntry(entry);
         QTRY_VERIFY(isScreen(settingsPage(), screen.toLatin1().constData()));
-        auto* controller = qvariant_cast<QObject*>(settingsPage()->property("controller"));
-        QVERIFY(controller);
-        QCOMPARE(QString::fromLatin1(controller->metaObject()->className()), controllerType);
+        if (!controllerType.isEmpty()) {
+            auto* controller = qvariant_cast<QObject*>(settingsPage()->property("controller"));
+            QVERIFY(controller);
+            QCOMPARE(QString::fromLatin1(controller->metaObject()->className()), controllerType);
+        }
         harness->settle(200);
         harness->grab().save(QDir::temp().filePath(QStringLiteral("brelvo_settings_%1.png").arg(entry)));
         if (entry == QLatin1String("POS Settings")) {
