@@ -209,6 +209,8 @@ const QList<RoutePage>& pages()
             fade("/orderSuccess", screen("qrc:/Brelvo/CartPanel/qml/OrderSuccessScreen.qml", &CartPanelWiring::orderSuccessProperties)),
             fade("/banner-settings", placeholder("BannerSettings")),
             fade("/settings", screen("qrc:/Brelvo/Settings/qml/SettingsScreen.qml", &SettingsEntries::shellProperties)),
+            fade("/banner-settings", screen("qrc:/Brelvo/Settings/qml/BannerSettings.qml", &SettingsRoutes::bannerSettingsProperties)),
+            fade("/settings", screen("qrc:/Brelvo/App/qml/SettingsHubScreen.qml", &settingsProperties)),
             fade("/reports", screen("qrc:/Brelvo/Reports/qml/ReportsScreen.qml", &ReportsRoutes::salesReportProperties)),
             fade("/item-reports", screen("qrc:/Brelvo/Reports/qml/ItemReportScreen.qml", &ReportsRoutes::itemReportProperties)),
             fade("/tables-list", screen("qrc:/Brelvo/Tables/qml/TablesView.qml", &TablesRoutes::floorProperties)),

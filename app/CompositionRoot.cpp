@@ -27,6 +27,7 @@
 #include "MenuWiring.h"
 #include "MqttService.h"
 #include "PosSettingsWiring.h"
+#include "BannerSettingsWiring.h"
 #include "NetworkConnectivityService.h"
 #include "OffersController.h"
 #include "OffersForCart.h"
@@ -347,7 +348,8 @@ const QList<CompositionRoot::Registration>& CompositionRoot::registrationTable()
         { "TableService", [](Preferences&) { TableService::registerShared(); } },
         { "PaymentController",
             [](Preferences& preferences) { CheckoutWiring::registerPaymentController(preferences); } },
-        { "SettingsController", {} },
+        { "SettingsController",
+            [](Preferences& preferences) { BannerSettingsWiring::registerController(preferences); } },
         { "PosSettingsController",
             [](Preferences& preferences) { PosSettingsWiring::registerController(preferences); } },
         { "DeviceController",

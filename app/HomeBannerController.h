@@ -1,24 +1,11 @@
 #pragma once
 
+#include "BannerSettings.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
-
-// The banner settings the home screen shows (type, seconds per slide, image
-// and video files). The banner settings page registers the one it edits;
-// without one the home screen shows the default banner.
-class BannerSettings : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    virtual QString bannerType() const = 0; // "slideshow" or "video"
-    virtual int slideDuration() const = 0; // whole seconds
-    virtual QStringList bannerImages() const = 0; // file paths
-    virtual QString bannerVideo() const = 0; // file path
-signals:
-    void changed();
-};
 
 // The home screen's banner: which one shows (video, slideshow, default)
 // and the slideshow's cycle on the Clock: wait the slide's seconds, turn to

@@ -5,6 +5,7 @@
 #include "PosSettingsWiring.h"
 
 #include "AppNavigator.h"
+#include "BannerSettingsWiring.h"
 #include "BranchDetailsController.h"
 #include "BranchInfoController.h"
 #include "BranchMapController.h"
@@ -83,5 +84,8 @@ QVariantMap branchInformationProperties(const QVariant&)
 {
     auto* controller = ServiceRegistry::instance().put(new BranchInfoController);
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+QVariantMap bannerSettingsProperties(const QVariant&)
+{
+    return { { QStringLiteral("controller"), QVariant::fromValue(BannerSettingsWiring::controller()) } };
 }
 }

@@ -14,4 +14,6 @@ QVariantMap posSettingsProperties(const QVariant& arguments);
 // the route (or the settings page) that shows it, loaded once per visit.
 QVariantMap deviceInformationProperties(const QVariant& arguments);
 QVariantMap branchInformationProperties(const QVariant& arguments);
+// The idle banner's page over the registered banner settings.
+QVariantMap bannerSettingsProperties(const QVariant& arguments);
 }

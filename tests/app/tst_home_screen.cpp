@@ -1,9 +1,13 @@
 #include "AppNavigator.h"
+#include "BannerMediaPicker.h"
+#include "BannerSettingsWiring.h"
 #include "Clock.h"
 #include "HomeBannerController.h"
 #include "PinEntryController.h"
+#include "Preferences.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
+#include "SettingsController.h"
 #include "SignedOutTerminal.h"
 #include "VisualItems.h"
 
@@ -11,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +32,13 @@ public:
     QStringList bannerImages() const override { return images; }
     QString bannerVideo() const override { return video; }
     void edited() { emit changed(); }
+};
+
+// The banner page's picker, answering the files it is given.
+class HomeTestPicker : public BannerMediaPicker {
+public:
+    QStringList answer;
+    QCoro::Task<QStringList> pick(Kind) override { co_return answer; }
 };
 } // namespace
 
@@ -71,6 +83,7 @@ private slots:
     void cleanup()
     {
         ServiceRegistry::instance().reset();
+        QStandardPaths::setTestModeEnabled(false);
         Clock::setInstance(nullptr);
         terminal.reset();
     }
@@ -122,6 +135,40 @@ private slots:
         pages.clear();
         clock.advance(20000); // the slideshow's cycle went with it
         QVERIFY(pages.isEmpty());
+    }
+
+    // Media picked on the banner page reach the idle screen at once through
+    // the view the composition root registers.
+    void pickedMediaShowAtOnce()
+    {
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.remove<BannerSettings>();
+        QStandardPaths::setTestModeEnabled(true);
+        auto picker = std::make_shared<HomeTestPicker>();
+        auto* page = registry.put(new SettingsController(Preferences::instance(), picker));
+        BannerSettingsWiring::registerController(Preferences::instance());
+        QCOMPARE(BannerSettingsWiring::controller(), page);
+        HomeBannerController home;
+        QCOMPARE(home.mode(), QStringLiteral("default"));
+
+        picker->answer = pictures(2);
+        QCoro::waitFor(page->addMediaTask());
+        QCOMPARE(home.mode(), QStringLiteral("slideshow"));
+        QCOMPARE(home.images().size(), 2);
+        QVERIFY(home.images().first().endsWith(QStringLiteral("/banners/%1_slide0.png")
+                .arg(clock.now().toMSecsSinceEpoch())));
+
+        page->setBannerType(QStringLiteral("video")); // no video yet: the default banner
+        QCOMPARE(home.mode(), QStringLiteral("default"));
+        picker->answer = { existingFile("intro.mp4") };
+        QCoro::waitFor(page->addMediaTask());
+        QCOMPARE(home.mode(), QStringLiteral("video"));
+        QCOMPARE(home.video(), QUrl::fromLocalFile(page->bannerVideo()).toString());
+        QVERIFY(!home.videoFailed());
+        page->clearVideo();
+        QCOMPARE(home.mode(), QStringLiteral("default"));
+        page->setBannerType(QStringLiteral("slideshow"));
+        QCOMPARE(home.images().size(), 2);
     }
 
     void slideshowCycle_data()

@@ -48,6 +48,7 @@
 #include "IncomingTransfersController.h"
 #include "ReceiveStockIssueState.h"
 #include "StockIssuesController.h"
+#include "SettingsController.h"
 #include "StoreInfoManager.h"
 #include "DemoOutlet.h"
 #include "TillSheets.h"
@@ -533,7 +534,11 @@ private slots:
         navigator->replaceAll(QStringLiteral("/banner-settings"));
         QCOMPARE(navigator->history(), QStringList({ "/banner-settings" }));
         QTRY_COMPARE(screens().size(), 1);
-        QCOMPARE(screens().first()->property("screenName").toString(), QStringLiteral("BannerSettings"));
+        // The banner page alone, over the one registered banner settings.
+        QCOMPARE(screens().first()->objectName(), QStringLiteral("bannerSettings"));
+        QVERIFY(ServiceRegistry::instance().find<SettingsController>());
+        QCOMPARE(qvariant_cast<SettingsController*>(screens().first()->property("controller")),
+            ServiceRegistry::instance().find<SettingsController>());
         QVERIFY(!navigator->push(QStringLiteral("/nowhere")));
         QCOMPARE(navigator->history(), QStringList({ "/banner-settings" }));
     }
