@@ -15,6 +15,7 @@
 #include "EnvironmentConfig.h"
 #include "QtPositionProvider.h"
 #include "ServiceRegistry.h"
+#include "SettingsController.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 

@@ -55,6 +55,7 @@
 #include "SyncService.h"
 
 #include "PosSettingsController.h"
+#include "SettingsController.h"
 
 #include <QtTest>
 
@@ -261,6 +262,7 @@ private slots:
                         : nullptr;
                 } },
             { "PaymentController", prepared<PaymentController> },
+            { "SettingsController", prepared<SettingsController> },
             { "DeviceController", prepared<DeviceController> },
             { "PinEntryController", prepared<PinEntryController> },
             { "PosSettingsController", prepared<PosSettingsController> },
@@ -297,7 +299,7 @@ private slots:
             QStringList({ "AppStateController", "InventoryController", "ContactController", "HomeController", "CartController",
                 "ServiceSelectionController", "AuthController", "BarcodeController", "OrdersController",
                 "PreOrderController", "CustomersController", "OrderApprovalController", "OffersController", "TableInfoService", "TableService",
-                "PaymentController", "PosSettingsController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
+                "PaymentController", "SettingsController", "PosSettingsController", "DeviceController", "PinEntryController", "ScaleController", "TillController" }));
         // The till's controller keeps its session across logins, the
         // inventory its alerts: they stay.
         QVERIFY(!ServiceRegistry::instance().remove<TillController>());

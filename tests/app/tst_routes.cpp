@@ -942,16 +942,38 @@ private slots:
                                                                                   : QStringLiteral("Quay Side"));
     }
 
+    // The stand-in screen, loaded as the route table would open it, so it
+    // stays tested once no route uses it.
     void placeholderNamesItsScreen()
+    {
+        const RouteScreen standIn = AppRoutes::placeholder(QStringLiteral("PrinterSettingsScreen"));
+        QmlScreenHarness own;
+        QVERIFY2(own.load(QUrl(standIn.url), standIn.properties(QVariant())), qPrintable(own.warningReport()));
+        own.settle(100);
+        auto* title = own.find(QStringLiteral("placeholderTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Printer Settings"));
+        const QImage shot = own.grab();
+        shot.save(QDir::temp().filePath(QStringLiteral("brelvo_placeholder.png")));
+    }
+
+    // The banner page stands alone over the registered banner settings:
+    // no title bar; going back returns to where it was opened from.
+    void bannerSettingsStandsAlone()
     {
         navigator->push(QStringLiteral("/menu"));
         navigator->push(QStringLiteral("/banner-settings"));
         QTRY_COMPARE(screens().size(), 2);
         harness->settle(400);
-        auto* title = harness->find(QStringLiteral("placeholderTitle"));
-        QVERIFY(title);
-        const QImage shot = harness->grab();
-        shot.save(QDir::temp().filePath(QStringLiteral("brelvo_placeholder.png")));
+        QQuickItem* page = screens().last();
+        QCOMPARE(page->objectName(), QStringLiteral("bannerSettings"));
+        QVERIFY(harness->findInWindow(QStringLiteral("applyChanges")));
+        QVERIFY(!page->findChild<QObject*>(QStringLiteral("appBar")));
+        QCOMPARE(qvariant_cast<SettingsController*>(page->property("controller"))->bannerType(),
+            QStringLiteral("slideshow"));
+        harness->grab().save(QDir::temp().filePath(QStringLiteral("brelvo_banner_settings_route.png")));
+        navigator->pop();
+        QTRY_COMPARE(screens().size(), 1);
     }
 };
 
