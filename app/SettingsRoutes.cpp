@@ -85,6 +85,8 @@ QVariantMap branchInformationProperties(const QVariant&)
 {
     auto* controller = ServiceRegistry::instance().put(new BranchInfoController);
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
+}
+
 QVariantMap bannerSettingsProperties(const QVariant&)
 {
     return { { QStringLiteral("controller"), QVariant::fromValue(BannerSettingsWiring::controller()) } };
