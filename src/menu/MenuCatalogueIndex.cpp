@@ -5,6 +5,7 @@
 #include "DatabaseService.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -56,17 +57,18 @@ BoxStatus MenuCatalogueIndex::rebuild()
     const QDateTime now = Clock::instance().now();
     if (m_running++ == 0)
         emit buildingChanged();
-    QtConcurrent::run([builder = m_builder, rows = std::move(rows), now] {
-        return std::shared_ptr<MenuCatalogueIndexData>(builder(rows, now));
-    }).then(this, [this, build](QFuture<std::shared_ptr<MenuCatalogueIndexData>> done) {
-        // Taken, not copied: the future keeps no hold on the index. A build
-        // that ends before this continuation is attached would run it at
-        // once, inside rebuild(): the hop through the event loop keeps
-        // `built` after the caller's return, as listeners expect.
-        QMetaObject::invokeMethod(
-            this, [this, build, data = done.takeResult()]() mutable { onBuilt(build, std::move(data)); },
-            Qt::QueuedConnection);
+    // A watcher owned by the index, not a continuation with the index as
+    // context: it delivers through the event loop even when the build ended
+    // first, and it goes with the index, so a build still running when the
+    // index is destroyed never calls back into it.
+    auto* watcher = new QFutureWatcher<std::shared_ptr<MenuCatalogueIndexData>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, build] {
+        watcher->deleteLater();
+        onBuilt(build, watcher->future().takeResult());
     });
+    watcher->setFuture(QtConcurrent::run([builder = m_builder, rows = std::move(rows), now] {
+        return std::shared_ptr<MenuCatalogueIndexData>(builder(rows, now));
+    }));
     return BoxStatus::success();
 }
 

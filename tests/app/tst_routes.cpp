@@ -931,8 +931,9 @@ private slots:
         QTRY_COMPARE(shownValue(), value);
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
-        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<DeviceInfoController>());
-        QVERIFY(!ServiceRegistry::instance().isRegistered<BranchInfoController>());
+        // The route's scope goes once its page has left: wait for both.
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<DeviceInfoController>()
+            && !ServiceRegistry::instance().isRegistered<BranchInfoController>());
 
         StoreInfoManager::saveStoreInfo({ { "branchId", 1 }, { "branchName", "Quay Side" },
             { "device", QJsonObject { { "id", 13 }, { "type", "pos" } } } });

@@ -154,8 +154,7 @@ private slots:
             QCOMPARE(shell()->selectedIndex(), 2);
             QTRY_VERIFY(first.isNull());
             tapShellItem(harness, harness.findInWindow(QStringLiteral("settingsEntry:Branch Information")));
-            QTRY_VERIFY(shellShownPage(harness) && shellShownPage(harness)->objectName()
-                == QStringLiteral("placeholder:BranchInformationScreen"));
+            QTRY_VERIFY(shellPageIs(shellShownPage(harness), "BranchInformationScreen"));
             tapShellItem(harness, harness.findInWindow(QStringLiteral("settingsEntry:Appearance")));
             QTRY_VERIFY(shellPageIs(shellShownPage(harness), "AppearanceSettingsScreen"));
             first = shellShownPage(harness);
