@@ -366,6 +366,9 @@ void PrinterProvider::handlePrinterEvent(const PrinterEvent& event)
         setStatusMessage(QStringLiteral("Print failed: ") + event.message);
         break;
     case PrinterEventType::error:
+        // A discovery that fails never completes; without this its search
+        // button would wait forever.
+        setDiscovering(false);
         setStatusMessage(QStringLiteral("Error: ") + event.message);
         providerLog(QStringLiteral("Printer error: ") + event.message);
         break;

@@ -87,8 +87,9 @@ struct LabelControllerRig {
     bool start()
     {
         printing = std::make_unique<PrintingRig>();
-        printing->start();
+        // Before the manager starts: its storage keeps the store it finds.
         Preferences::resetShared();
+        printing->start();
         fake = std::make_unique<FakeBackOffice>();
         if (!fake->listen())
             return false;

@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <stdexcept>
+
 // Failure reasons and purposes compared by name.
 inline QString reasonOf(const PrintJobResult& result)
 {
@@ -20,8 +22,11 @@ inline QString reasonOf(const PrintJobResult& result)
 class ScanConnector : public QtPrinterConnector {
 public:
     DeviceScan* lastUsbScan = nullptr;
+    QString usbFailure; // set: the USB scan cannot start
     std::unique_ptr<DeviceScan> scanUsb() override
     {
+        if (!usbFailure.isEmpty())
+            throw std::runtime_error(usbFailure.toStdString());
         auto scan = std::make_unique<DeviceScan>();
         lastUsbScan = scan.get();
         return scan;

@@ -18,8 +18,6 @@ Item {
     readonly property var preview: screen.controller.preview
     readonly property string templateId: screen.controller.selectedTemplateId
 
-    signal settingsRequested()
-
     // The row the month-and-year picker answers for.
     property int expiryRow: -1
     property var expiryDays: ({})
@@ -36,6 +34,11 @@ Item {
     function close() {
         if (screen.navigator)
             screen.navigator.pop();
+    }
+
+    // The label printer panel slides in from the right edge.
+    function openLabelPrinterSettings() {
+        printerPanel.open();
     }
 
     Rectangle {
@@ -75,7 +78,7 @@ Item {
                     font.pixelSize: 22
                     ToolTip.visible: hovered
                     ToolTip.text: "Label Printer Settings"
-                    onClicked: screen.settingsRequested()
+                    onClicked: screen.openLabelPrinterSettings()
                 }
             }
         }
@@ -121,7 +124,7 @@ Item {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: screen.settingsRequested()
+                    onClicked: screen.openLabelPrinterSettings()
                 }
             }
             ColumnLayout {
@@ -460,5 +463,28 @@ Item {
         id: monthYearDialog
         objectName: "expiryMonthYearDialog"
         onChosen: lastDay => screen.controller.setRowExpiry(screen.expiryRow, lastDay)
+    }
+
+    // Made afresh at each opening; closing it, however, has the controller
+    // read the saved label settings again.
+    Drawer {
+        id: printerPanel
+        objectName: "printerPanel"
+        edge: Qt.RightEdge
+        // Only the settings button and the printer box open it.
+        dragMargin: 0
+        width: 560
+        height: screen.height
+        padding: 0
+        onAboutToShow: panelLoader.source = Qt.resolvedUrl("LabelPrinterSettings.qml")
+        onClosed: {
+            panelLoader.source = "";
+            screen.controller.reloadConfiguration();
+        }
+        Loader {
+            id: panelLoader
+            anchors.fill: parent
+            onLoaded: (panelLoader.item as LabelPrinterSettings).closeRequested.connect(printerPanel.close)
+        }
     }
 }
