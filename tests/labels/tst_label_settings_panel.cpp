@@ -698,6 +698,50 @@ private slots:
         QVERIFY(button->isEnabled());
         QCOMPARE(button->property("text").toString(), "Search for printers");
         QVERIFY(shown(harness, "noPrintersFound"));
+
+        // The panel going stops a running search and empties its list.
+        rig.printing->connector->usbFailure.clear();
+        rig.printing->connector->lastUsbScan = nullptr;
+        QMetaObject::invokeMethod(button, "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(rig.printing->connector->lastUsbScan, 20000);
+        emit rig.printing->connector->lastUsbScan->found({ QStringLiteral("POS80"), QString() });
+        QTRY_COMPARE_WITH_TIMEOUT(provider->discoveredPrinters().size(), 1, 20000);
+        QVERIFY(provider->isDiscovering());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+        delete harness.root();
+        QTRY_VERIFY_WITH_TIMEOUT(!provider->isDiscovering(), 20000);
+        QVERIFY(provider->discoveredPrinters().isEmpty());
+        rig.clock().advance(PrinterManager::discoveryWindowMs);
+        rig.settle();
+    }
+
+    // A write that fails stops Save where it failed and says why.
+    void saveFailureShowsItsReason_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("direct") << "direct";
+        QTest::newRow("driver") << "driver";
+    }
+    void saveFailureShowsItsReason()
+    {
+        QFETCH(QString, method);
+        QmlScreenHarness harness;
+        auto* panel = openPanel(harness);
+        QVERIFY(panel);
+        panel->chooseMethod(method);
+        panel->setIpText(QStringLiteral("192.168.1.50"));
+        panel->chooseDriverPrinter(0);
+        // The store's file cannot be replaced while a folder stands in its place.
+        const QString file = prefs().filePath();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file));
+        NoticeRecorder notices;
+        panel->save();
+        QTRY_COMPARE_WITH_TIMEOUT(notices.notices.size(), 1, 20000);
+        QCOMPARE(notices.notices.first(),
+            "Error|Failed to save settings: could not write label_print_method|2000");
+        QVERIFY(!panel->hasSavedPrinter());
+        QVERIFY(QDir(file).removeRecursively());
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
