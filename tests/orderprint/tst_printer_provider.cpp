@@ -71,8 +71,12 @@ private slots:
         QCOMPARE(provider.statusMessage(), QStringLiteral("Print failed: Network connection failed"));
         emit rig.manager->printerEvent(PrinterEvent::printCompleted(found, "Print completed"));
         QCOMPARE(provider.statusMessage(), QStringLiteral("Print completed successfully"));
+        // A discovery that fails reports an error instead of completing.
+        emit rig.manager->printerEvent(PrinterEvent::discoveryStarted("Discovering bluetooth printers..."));
+        QVERIFY(provider.isDiscovering());
         emit rig.manager->printerEvent(PrinterEvent::error("Bluetooth is disabled"));
         QCOMPARE(provider.statusMessage(), QStringLiteral("Error: Bluetooth is disabled"));
+        QVERIFY(!provider.isDiscovering());
     }
 
     void defaultPrinterOfAPurpose()
