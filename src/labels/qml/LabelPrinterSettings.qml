@@ -204,6 +204,34 @@ Rectangle {
         }
     }
 
+    // An outlined button in the accent colour, greyed while disabled.
+    component OutlinedButton: Button {
+        id: outlined
+        font.capitalization: Font.MixedCase
+        palette.buttonText: outlined.enabled ? page.accent : "#9E9E9E"
+        background: Rectangle {
+            implicitWidth: 120
+            implicitHeight: 40
+            radius: 6
+            color: "#FFFFFF"
+            border.color: outlined.enabled ? page.accent : "#BDBDBD"
+        }
+    }
+
+    // A flat button whose text keeps its own colour in every style.
+    component TextButton: Button {
+        id: textButton
+        property color textColor: page.accent
+        flat: true
+        contentItem: Label {
+            text: textButton.text
+            color: textButton.textColor
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
     component Note: Label {
         Layout.fillWidth: true
         font.pixelSize: 12
@@ -488,11 +516,10 @@ Rectangle {
                                 }
                             }
                         }
-                        Button {
+                        OutlinedButton {
                             objectName: "searchButton"
                             enabled: !page.settings.discovering
                             text: page.settings.discovering ? "Searching\u2026" : "Search for printers"
-                            font.capitalization: Font.MixedCase
                             leftPadding: page.settings.discovering ? 40 : 16
                             onClicked: page.settings.searchPrinters()
                             BusyIndicator {
@@ -521,13 +548,11 @@ Rectangle {
                             text: "Connect and power on the label printer, then tap Search."
                         }
                     }
-                    Button {
+                    TextButton {
                         objectName: "removePrinterButton"
                         visible: page.settings.hasSavedPrinter
-                        flat: true
                         text: "Remove label printer"
-                        font.capitalization: Font.MixedCase
-                        palette.buttonText: "#C62828"
+                        textColor: "#C62828"
                         onClicked: page.settings.removePrinter()
                     }
                 }
@@ -609,11 +634,10 @@ Rectangle {
                         }
                         RowLayout {
                             spacing: 8
-                            Button {
+                            OutlinedButton {
                                 objectName: "alignButton"
                                 enabled: !page.settings.aligning
                                 text: "Align roll (feed to next label)"
-                                font.capitalization: Font.MixedCase
                                 leftPadding: page.settings.aligning ? 40 : 16
                                 onClicked: page.settings.alignRoll()
                                 BusyIndicator {
@@ -626,12 +650,9 @@ Rectangle {
                                     running: visible
                                 }
                             }
-                            Button {
+                            TextButton {
                                 objectName: "copyCommandsButton"
-                                flat: true
                                 text: "Copy test commands"
-                                font.capitalization: Font.MixedCase
-                                palette.buttonText: page.accent
                                 onClicked: page.settings.copyTestCommands()
                             }
                         }
@@ -708,13 +729,12 @@ Rectangle {
                 anchors.fill: parent
                 anchors.margins: 12
                 spacing: 12
-                Button {
+                OutlinedButton {
                     objectName: "testPrintButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     enabled: !page.settings.testing
                     text: page.settings.testing ? "Testing\u2026" : "Test Print"
-                    font.capitalization: Font.MixedCase
                     onClicked: page.settings.testPrint()
                     BusyIndicator {
                         anchors.left: parent.left
