@@ -532,6 +532,27 @@ private slots:
         }
     }
 
+    // Closing the panel during a test print: the label still goes out and
+    // its message shows; the panel is gone and nothing touches it.
+    void testPrintOutlivesThePanel()
+    {
+        QmlScreenHarness harness;
+        auto* panel = openPanel(harness);
+        QVERIFY(panel);
+        fillNetwork(panel, rig.device->port());
+        panel->chooseLanguage(QStringLiteral("tspl"));
+        NoticeRecorder notices;
+        panel->testPrint();
+        QVERIFY(panel->testing());
+        QPointer<LabelPrinterSettingsController> gone(panel);
+        delete harness.root();
+        QVERIFY(!gone);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.notices.size(), 1, 30000);
+        QCOMPARE(notices.notices.first(), "Success|Test label sent to the printer|2000");
+        QVERIFY(rig.device->waitForClosed(1, 20000));
+        QVERIFY(rig.device->captures().value(0).contains("TEST LABEL"));
+    }
+
     // The ESC/POS test label takes the roll's size only when it makes sense.
     void testLabelDimensions_data()
     {
