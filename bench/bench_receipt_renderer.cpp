@@ -60,11 +60,13 @@ void BM_Bill100Items80mm(benchmark::State& state)
 }
 BENCHMARK(BM_Bill100Items80mm)->Unit(benchmark::kMicrosecond);
 
+// A new order's code each time: recent codes come back without drawing.
 void BM_QrPicture(benchmark::State& state)
 {
+    int order = 5000;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            ReceiptTemplateParser::generateQRImage(QStringLiteral("ORD-1042")));
+            ReceiptTemplateParser::generateQRImage(QStringLiteral("ORD-%1").arg(order++)));
 }
 BENCHMARK(BM_QrPicture)->Unit(benchmark::kMicrosecond);
 } // namespace

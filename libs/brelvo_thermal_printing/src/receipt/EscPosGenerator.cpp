@@ -106,10 +106,84 @@ bool addTwoColourRow(
     return other == 0;
 }
 
+void appendBandHead(char*& write, int width)
+{
+    *write++ = ESC;
+    *write++ = '*';
+    *write++ = 33;
+    *write++ = char(width & 0xFF);
+    *write++ = char((width >> 8) & 0xFF);
+}
+
+// Eight rows of eight pixels (the top row in the high byte, the left pixel
+// in each byte's high bit) turned so that each byte is one column, the
+// left column in the high byte and the top dot in each byte's high bit.
+quint64 transposed(quint64 x)
+{
+    quint64 t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+    x = x ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+    x = x ^ t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+    return x ^ t ^ (t << 28);
+}
+
+// A one-bit picture (a QR code) packed eight pixels at a time, without
+// reading it pixel by pixel; the same bytes as the colour path.
+QByteArray packMonoBands(const QImage& picture)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    const int bands = (height + 23) / 24;
+    // Which of the two colours print.
+    const bool zeroPrints = printsDot(picture.color(0));
+    const bool onePrints = printsDot(picture.color(1));
+    const quint64 keep = onePrints ? ~0ULL : 0;
+    const quint64 flip = zeroPrints ? ~0ULL : 0;
+    const int blocks = (width + 7) / 8;
+    // Rows below the picture are read from a blank row and print nothing.
+    const std::vector<uchar> blank(size_t(picture.bytesPerLine()), 0);
+    QByteArray out(qsizetype(bands) * (5 + qsizetype(width) * 3 + 1), Qt::Uninitialized);
+    char* write = out.data();
+    for (int band = 0; band < bands; ++band) {
+        appendBandHead(write, width);
+        char* const columns = write;
+        for (int third = 0; third < 3; ++third) {
+            const int top = band * 24 + third * 8;
+            const uchar* lines[8];
+            quint64 inside = 0;
+            for (int r = 0; r < 8; ++r) {
+                const bool in = top + r < height;
+                lines[r] = in ? picture.constScanLine(top + r) : blank.data();
+                inside = (inside << 8) | (in ? 0xFFu : 0u);
+            }
+            for (int block = 0; block < blocks; ++block) {
+                quint64 rows = 0;
+                for (int r = 0; r < 8; ++r)
+                    rows = (rows << 8) | lines[r][block];
+                const quint64 cols = transposed(((rows & keep) | (~rows & flip)) & inside);
+                char* at = columns + block * 24 + third;
+                if (block * 8 + 8 <= width) {
+                    for (int c = 0; c < 8; ++c)
+                        at[c * 3] = char(cols >> (56 - 8 * c));
+                } else {
+                    for (int c = 0; c < width - block * 8; ++c)
+                        at[c * 3] = char(cols >> (56 - 8 * c));
+                }
+            }
+        }
+        write += qsizetype(width) * 3;
+        *write++ = '\n';
+    }
+    return out;
+}
+
 // Each band: ESC * 33 nL nH, three bytes per column (top dot in the high
 // bit), LF.
 QByteArray packBands(const QImage& picture)
 {
+    if (picture.format() == QImage::Format_Mono && picture.colorCount() == 2)
+        return packMonoBands(picture);
     const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
     const int width = argb.width();
     const int height = argb.height();
@@ -134,11 +208,7 @@ QByteArray packBands(const QImage& picture)
             for (int x = 0; x < width; ++x)
                 (printsDot(line[x]) ? dark : light) = line[x];
         }
-        *write++ = ESC;
-        *write++ = '*';
-        *write++ = 33;
-        *write++ = char(width & 0xFF);
-        *write++ = char((width >> 8) & 0xFF);
+        appendBandHead(write, width);
         for (size_t x = 0; x < stride; ++x) {
             *write++ = char(columns[x]);
             *write++ = char(columns[stride + x]);

@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <vector>
 
 bool PrintText::isEmoji(char32_t c)
@@ -79,8 +80,50 @@ QString PrintText::stripEmoji(const QString& text)
     return QString::fromStdU32String(result);
 }
 
+namespace {
+
+bool mayHoldEmoji(const QString& text)
+{
+    char16_t any = 0;
+    for (QChar c : text)
+        any |= char16_t(c.unicode() >= 0x200D);
+    return any != 0;
+}
+
+// Whether any text inside may lose an emoji; most receipt data holds none,
+// and then it is used as it is rather than copied map by map.
+bool needsCleaning(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return mayHoldEmoji(*static_cast<const QString*>(value.constData()));
+    case QMetaType::QVariantMap: {
+        const auto& map = *static_cast<const QVariantMap*>(value.constData());
+        return std::any_of(map.cbegin(), map.cend(), needsCleaning);
+    }
+    case QMetaType::QVariantHash: {
+        const auto& hash = *static_cast<const QVariantHash*>(value.constData());
+        return std::any_of(hash.cbegin(), hash.cend(), needsCleaning);
+    }
+    case QMetaType::QVariantList: {
+        const auto& list = *static_cast<const QVariantList*>(value.constData());
+        return std::any_of(list.cbegin(), list.cend(), needsCleaning);
+    }
+    case QMetaType::QStringList: {
+        const auto& list = *static_cast<const QStringList*>(value.constData());
+        return std::any_of(list.cbegin(), list.cend(), mayHoldEmoji);
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 QVariant PrintText::cleanData(const QVariant& value)
 {
+    if (!needsCleaning(value))
+        return value;
     switch (value.typeId()) {
     case QMetaType::QString:
         return stripEmoji(value.toString());

@@ -168,6 +168,10 @@ void renderRule(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
 void renderItems(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line)
 {
     const QVariantList groups = listOf(line.value(QStringLiteral("items")), "items");
+    // The parser gives every item line one shared style map: read it once.
+    QVariantMap lastStyles;
+    PosStyles lastPrintStyles;
+    bool known = false;
     for (qsizetype g = 0; g < groups.size(); ++g) {
         const QVariantMap group = mapOf(groups[g], "an item group");
         for (const QVariant& entry :
@@ -175,9 +179,14 @@ void renderItems(QByteArray& out, EscPosGenerator& generator, const QVariantMap&
             const QVariantMap item = mapOf(entry, "an item line");
             const QString text
                 = ReceiptGenerator::_sanitizeForPrinter(textOf(item.value(QStringLiteral("text"))));
-            generator.appendText(out, text,
-                ReceiptGenerator::_getPrintStyles(
-                    ReceiptGenerator::_toStyleMap(item.value(QStringLiteral("styles")))));
+            const QVariantMap styles
+                = ReceiptGenerator::_toStyleMap(item.value(QStringLiteral("styles")));
+            if (!known || !styles.isSharedWith(lastStyles)) {
+                lastPrintStyles = ReceiptGenerator::_getPrintStyles(styles);
+                lastStyles = styles;
+                known = true;
+            }
+            generator.appendText(out, text, lastPrintStyles);
         }
         if (g + 1 < groups.size())
             EscPosGenerator::appendFeed(out, 0);

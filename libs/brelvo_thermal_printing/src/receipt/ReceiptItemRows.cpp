@@ -349,7 +349,10 @@ QVariantList ReceiptTemplateParser::_processItems(
             appendSweetBox(lines, item, format);
         } else {
             static const QRegularExpression lineBreak(QStringLiteral("\r?\n|\r"));
-            for (const QString& note : textAt(item, QStringLiteral("instruction")).split(lineBreak)) {
+            const QString instruction = textAt(item, QStringLiteral("instruction"));
+            const bool oneLine = !instruction.contains(u'\n') && !instruction.contains(u'\r');
+            for (const QString& note :
+                oneLine ? QStringList { instruction } : instruction.split(lineBreak)) {
                 if (!note.trimmed().isEmpty())
                     lines << QStringLiteral("    ** ") + note.trimmed();
             }
@@ -374,11 +377,25 @@ QVariantList ReceiptTemplateParser::_processItems(
 QString ReceiptTemplateParser::_unitPriceText(
     const QString& amount, const QVariant& quantity, bool weighed)
 {
-    static const QRegularExpression firstNumber(QStringLiteral("\\d[\\d,]*(\\.\\d+)?"));
-    const QRegularExpressionMatch match = firstNumber.match(amount);
-    if (!match.hasMatch())
+    // The first number in the text: a digit, digits and commas, then a
+    // point with digits if there is one.
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const qsizetype size = amount.size();
+    qsizetype start = 0;
+    while (start < size && !isDigit(amount[start]))
+        ++start;
+    if (start == size)
         return amount;
-    const std::optional<double> number = decimal(match.captured().remove(u','));
+    qsizetype end = start + 1;
+    while (end < size && (isDigit(amount[end]) || amount[end] == u','))
+        ++end;
+    if (end + 1 < size && amount[end] == u'.' && isDigit(amount[end + 1])) {
+        end += 2;
+        while (end < size && isDigit(amount[end]))
+            ++end;
+    }
+    QString figure = amount.mid(start, end - start);
+    const std::optional<double> number = decimal(figure.remove(u','));
     if (!number)
         return amount;
     const double count = weighed ? 1 : decimal(textOf(quantity)).value_or(1);

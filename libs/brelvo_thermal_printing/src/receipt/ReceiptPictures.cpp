@@ -5,9 +5,13 @@
 #include "LogoCacheManager.h"
 
 #include <QDebug>
+#include <QMutex>
 
 #include <qrencode.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -85,6 +89,19 @@ QCoro::Task<std::optional<QImage>> ReceiptTemplateParser::resolveLogoImage(QStri
 
 std::optional<QImage> ReceiptTemplateParser::generateQRImage(const QString& text)
 {
+    // The bill and the KOTs of one order, and its reprints, draw the same
+    // code: the same picture comes back, so its packed bands do too.
+    static QMutex mutex;
+    static std::array<std::pair<QString, QImage>, 4> recent; // most recently used first
+    {
+        const QMutexLocker lock(&mutex);
+        const auto hit = std::find_if(recent.begin(), recent.end(),
+            [&text](const auto& kept) { return !kept.second.isNull() && kept.first == text; });
+        if (hit != recent.end()) {
+            std::rotate(recent.begin(), hit, hit + 1);
+            return recent.front().second;
+        }
+    }
     const QByteArray utf8 = text.toUtf8();
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
         QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1), &QRcode_free);
@@ -92,23 +109,32 @@ std::optional<QImage> ReceiptTemplateParser::generateQRImage(const QString& text
         qWarning() << "[ReceiptTemplateParser] No QR code for a text of" << utf8.size() << "bytes";
         return std::nullopt;
     }
+    // One bit a pixel, light transparent and dark opaque black: an eighth
+    // of the memory of a colour picture to fill and to pack into bands.
+    QImage picture(qrSize, qrSize, QImage::Format_Mono);
+    picture.setColorTable({ qRgba(0, 0, 0, 0), qRgba(0, 0, 0, 255) });
+    const qsizetype rowBytes = picture.bytesPerLine();
+    uchar* const bits = picture.bits();
+    std::array<uchar, (qrSize + 31) / 32 * 4> row {};
+    Q_ASSERT(qsizetype(row.size()) == rowBytes);
     const int modules = code->width;
-    QImage picture(qrSize, qrSize, QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    // The symbol fills the picture; module edges fall on whole pixels.
+    // The symbol fills the picture; module edges fall on whole pixels. Each
+    // module row is drawn once, then copied to the pixel rows it covers.
     for (int y = 0; y < modules; ++y) {
-        const int top = y * qrSize / modules;
-        const int bottom = (y + 1) * qrSize / modules;
+        row.fill(0);
         for (int x = 0; x < modules; ++x) {
             if (!(code->data[y * modules + x] & 1))
                 continue;
-            const int left = x * qrSize / modules;
             const int right = (x + 1) * qrSize / modules;
-            for (int row = top; row < bottom; ++row) {
-                QRgb* line = reinterpret_cast<QRgb*>(picture.scanLine(row));
-                std::fill(line + left, line + right, qRgba(0, 0, 0, 255));
-            }
+            for (int px = x * qrSize / modules; px < right; ++px)
+                row[size_t(px >> 3)] |= uchar(0x80 >> (px & 7));
         }
+        const int bottom = (y + 1) * qrSize / modules;
+        for (int line = y * qrSize / modules; line < bottom; ++line)
+            std::memcpy(bits + line * rowBytes, row.data(), size_t(rowBytes));
     }
+    const QMutexLocker lock(&mutex);
+    std::rotate(recent.begin(), recent.end() - 1, recent.end());
+    recent.front() = { text, picture };
     return picture;
 }

@@ -48,10 +48,12 @@ const QStringList& placeholders()
 // Which placeholders the text holds, by their place in the list.
 std::bitset<placeholderNames.size()> placeholdersIn(QStringView text)
 {
-    static const QHash<QString, int> places = [] {
-        QHash<QString, int> out;
-        for (int i = 0; i < int(placeholderNames.size()); ++i)
-            out.insert(QLatin1String(placeholderNames[i]), i);
+    // Looked up by views into the braced names: no text made per brace.
+    static const QHash<QStringView, int> places = [] {
+        QHash<QStringView, int> out;
+        const QStringList& braced = placeholders();
+        for (int i = 0; i < int(braced.size()); ++i)
+            out.insert(QStringView(braced[i]).sliced(1, braced[i].size() - 2), i);
         return out;
     }();
     std::bitset<placeholderNames.size()> found;
@@ -59,7 +61,7 @@ std::bitset<placeholderNames.size()> placeholdersIn(QStringView text)
         const qsizetype close = text.indexOf(u'}', open + 1);
         if (close < 0)
             break;
-        const auto place = places.constFind(text.mid(open + 1, close - open - 1).toString());
+        const auto place = places.constFind(text.sliced(open + 1, close - open - 1));
         if (place != places.cend())
             found.set(size_t(*place));
     }

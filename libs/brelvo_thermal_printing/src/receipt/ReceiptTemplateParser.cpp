@@ -118,8 +118,8 @@ void parseText(Work& work, const QVariantMap& data, int chars)
         if (parts.size() == 2) {
             const QString left = parts[0].trimmed();
             const QString right = parts[1].trimmed();
-            static const QRegularExpression colonEnd(QStringLiteral(":\\s*$"));
-            if ((left.isEmpty() || colonEnd.match(left).hasMatch()) && !right.isEmpty()) {
+            // left is trimmed, so a label ending in a colon ends with it
+            if ((left.isEmpty() || left.endsWith(u':')) && !right.isEmpty()) {
                 filled = right;
                 styles.insert(QStringLiteral("align"), QStringLiteral("left"));
                 entry.insert(stylesKey, styles);

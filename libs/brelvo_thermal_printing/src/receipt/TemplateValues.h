@@ -55,9 +55,51 @@ inline std::optional<int> wholeNumber(const QVariant& value)
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
+// Plain decimals such as "520.00" or "-3" read without the locale
+// machinery: up to 15 digits over a power of ten up to 10^22 is exactly
+// the correctly rounded value. Anything else is left to the full reader.
+inline std::optional<double> plainDecimal(QStringView text)
+{
+    static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    qsizetype at = 0;
+    const qsizetype size = text.size();
+    const bool negative = size > 0 && text[0] == u'-';
+    at += negative;
+    quint64 digits = 0;
+    int count = 0;
+    int scale = 0;
+    bool point = false;
+    bool any = false;
+    for (; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (c >= u'0' && c <= u'9') {
+            any = true;
+            if (digits == 0 && c == u'0') {
+                scale += point;
+                continue;
+            }
+            if (++count > 15)
+                return std::nullopt;
+            digits = digits * 10 + (c - u'0');
+            scale += point;
+        } else if (c == u'.' && !point && any) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!any || (point && text.back() == u'.') || scale > 22)
+        return std::nullopt;
+    const double value = double(digits) / powers[scale];
+    return negative ? -value : value;
+}
+
 // The text read as a decimal number; nothing when it is not one.
 inline std::optional<double> decimal(const QString& text)
 {
+    if (const std::optional<double> plain = plainDecimal(text))
+        return plain;
     bool ok = false;
     const double number = text.trimmed().toDouble(&ok);
     return ok ? std::optional<double>(number) : std::nullopt;
