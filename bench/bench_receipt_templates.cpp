@@ -5,6 +5,7 @@
 #include "ReceiptTemplates.h"
 #include "SampleOrderData.h"
 
+#include <QFile>
 #include <QGuiApplication>
 
 #include <QCoro/QCoroTask>
@@ -46,6 +47,15 @@ void printBills(benchmark::State& state, const std::function<QVariantList()>& ch
             = ReceiptGenerator::generateReceiptBytes(parsed.lines, 48, PaperSize::mm80);
         bytes = receipt.bytes.size();
         benchmark::DoNotOptimize(receipt.bytes.constData());
+    }
+    // BENCH_BILL_OUT=file keeps one bill's bytes, to set beside the peer's.
+    if (const QString path = qEnvironmentVariable("BENCH_BILL_OUT"); !path.isEmpty()) {
+        const ReceiptTemplateParser parser(chooseTemplate(), 48, pictures);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(ReceiptGenerator::generateReceiptBytes(
+                QCoro::waitFor(parser.parseTemplate(data)).lines, 48, PaperSize::mm80)
+                           .bytes);
     }
     state.counters["bytes"] = double(bytes);
     state.counters["bills/s"]
