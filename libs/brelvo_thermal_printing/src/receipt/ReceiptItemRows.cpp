@@ -8,9 +8,11 @@
 #include "VariantRead.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 
 using namespace TemplateValues;
 
@@ -55,6 +57,24 @@ struct ItemFormat {
 QString blanks(int count)
 {
     return QString(qMax(count, 0), u' ');
+}
+
+// head, then text left-justified in its width, then figure right-justified
+// in its width, made in one text; a longer text or figure is kept whole.
+QString paddedRow(QStringView head, QStringView text, int textWidth, QStringView figure,
+    int figureWidth)
+{
+    QString row;
+    row.reserve(head.size() + qMax(text.size(), qsizetype(textWidth))
+        + qMax(figure.size(), qsizetype(figureWidth)));
+    row += head;
+    row += text;
+    if (text.size() < textWidth)
+        row.resize(row.size() + textWidth - text.size(), u' ');
+    if (figure.size() < figureWidth)
+        row.resize(row.size() + figureWidth - figure.size(), u' ');
+    row += figure;
+    return row;
 }
 
 int bounded(int width)
@@ -156,8 +176,8 @@ void appendExtras(
         const QString amount = twoDecimals(count > 1 ? price * count : price);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i == 0)
-                out << (prefix + lines[i]).leftJustified(format.nameArea())
-                        + amount.rightJustified(format.amountWidth);
+                out << paddedRow(prefix, lines[i], format.nameArea() - prefixWidth, amount,
+                    format.amountWidth);
             else
                 out << blanks(prefixWidth) + lines[i];
         }
@@ -239,6 +259,42 @@ void appendSweetBox(QStringList& out, const QVariantMap& item, const ItemFormat&
     }
 }
 
+// The fields an item row reads, found in one walk over the item's keys
+// instead of a map search for each.
+class ItemFields {
+public:
+    enum Field { kitchenStatus, shortCode, itemName, totalCurrencyPrice, weightInfo, isWeightProduct, quantity, isFreeItem, isFree, offerInfo, offerType, offerName, pointsUsed, variations, extras, comboGroups, isSweetBox, instruction, hsnSacCode, taxLabel, fieldCount };
+
+    explicit ItemFields(const QVariantMap& item)
+    {
+        static const QHash<QString, int> places = [] {
+            static constexpr const char* names[] = { "kitchen_status", "short_code", "item_name", "total_currency_price", "weight_info", "is_weight_product", "quantity", "is_free_item", "is_free", "offer_info", "offer_type", "offer_name", "points_used", "variations", "extras", "combo_groups", "is_sweet_box", "instruction", "hsn_sac_code", "tax_label" };
+            QHash<QString, int> out;
+            for (int i = 0; i < fieldCount; ++i)
+                out.insert(QLatin1String(names[i]), i);
+            return out;
+        }();
+        m_values.fill(nullptr);
+        for (auto it = item.cbegin(); it != item.cend(); ++it) {
+            const auto place = places.constFind(it.key());
+            if (place != places.cend())
+                m_values[size_t(*place)] = &it.value();
+        }
+    }
+
+    // The field's value; absent gives an invalid value, as a map would.
+    const QVariant& operator[](Field field) const
+    {
+        static const QVariant none;
+        const QVariant* value = m_values[size_t(field)];
+        return value ? *value : none;
+    }
+    QString text(Field field) const { return textOf((*this)[field]); }
+
+private:
+    std::array<const QVariant*, fieldCount> m_values {};
+};
+
 QVariantMap itemGroup(const QStringList& lines)
 {
     static const QVariantMap styles { { QStringLiteral("align"), QStringLiteral("left") },
@@ -263,37 +319,46 @@ QVariantList ReceiptTemplateParser::_processItems(
         if (!isMap(element))
             throw TemplateError(QStringLiteral("an item is not a map"));
         const QVariantMap item = element.toMap();
-        if (isOffTheOrder(item.value(QStringLiteral("kitchen_status"))))
+        const ItemFields fields(item);
+        using F = ItemFields;
+        if (isOffTheOrder(fields[F::kitchenStatus]))
             continue;
 
-        const QString shortCode = textAt(item, QStringLiteral("short_code"));
-        const QString name = shortCode.isEmpty() ? textAt(item, QStringLiteral("item_name")) : shortCode;
-        const QString amount = textAt(item, QStringLiteral("total_currency_price"));
-        const QString weightInfo = textAt(item, QStringLiteral("weight_info"));
-        const bool weighed = isTrue(item.value(QStringLiteral("is_weight_product"))) || !weightInfo.isEmpty();
-        const QVariant quantity = item.value(QStringLiteral("quantity"));
+        const QString shortCode = fields.text(F::shortCode);
+        const QString name = shortCode.isEmpty() ? fields.text(F::itemName) : shortCode;
+        const QString amount = fields.text(F::totalCurrencyPrice);
+        const QString weightInfo = fields.text(F::weightInfo);
+        const bool weighed = isTrue(fields[F::isWeightProduct]) || !weightInfo.isEmpty();
+        const QVariant quantity = fields[F::quantity];
         // Fractional quantities keep their decimals, as the standardiser does.
         const QString quantityText = (weighed ? QStringLiteral("1")
                                               : OrderDataStandardizer::quantityText(
                                                   decimal(textOf(quantity)).value_or(1)))
             + format.quantitySuffix;
         const QString quantityCell = quantityText.leftJustified(format.quantityWidth);
-        const bool free = isTrue(item.value(QStringLiteral("is_free_item")))
-            || isTrue(item.value(QStringLiteral("is_free")))
+        const bool free = isTrue(fields[F::isFreeItem])
+            || isTrue(fields[F::isFree])
             || keepOnly(amount, u".") == QLatin1String("0.00");
-        QString offerLabel = textAt(item, QStringLiteral("offer_info")).toUpper();
+        QString offerLabel = fields.text(F::offerInfo).toUpper();
         if (offerLabel.isEmpty() && free) {
-            offerLabel = textAt(item, QStringLiteral("offer_type")).toUpper();
+            offerLabel = fields.text(F::offerType).toUpper();
             if (offerLabel.isEmpty())
                 offerLabel = QStringLiteral("FREE");
         }
-        const QString unitPrice = _unitPriceText(amount, quantity, weighed);
+        // Only the formats with a price column print the unit price.
+        const QString& rowFormatName = format.rowFormat;
+        const bool showsUnitPrice = format.priced()
+            && (rowFormatName == QLatin1String("qty_item_price_amount")
+                || rowFormatName == QLatin1String("item_qty_price_amount")
+                || rowFormatName == QLatin1String("two_line"));
+        const QString unitPrice
+            = showsUnitPrice ? _unitPriceText(amount, quantity, weighed) : QString();
         const QStringList nameLines = _wrapTextToLines(name, format.nameWidth);
         const QString firstName = nameLines.value(0);
         const QString& rowFormat = format.rowFormat;
 
         QStringList lines;
-        const QString offerName = textAt(item, QStringLiteral("offer_name")).trimmed();
+        const QString offerName = fields.text(F::offerName).trimmed();
         if (!offerName.isEmpty() && offerName != previousOffer && format.priced())
             lines << _wrapTextToLines(QStringLiteral("[ ") + offerName + QStringLiteral(" ]"), format.total());
         previousOffer = offerName;
@@ -312,10 +377,9 @@ QVariantList ReceiptTemplateParser::_processItems(
         else if (twoLine)
             lines << firstName;
         else
-            lines << quantityCell + firstName.leftJustified(format.nameWidth)
-                    + amount.rightJustified(format.amountWidth);
+            lines << paddedRow(quantityCell, firstName, format.nameWidth, amount, format.amountWidth);
 
-        const std::optional<int> points = wholeNumber(item.value(QStringLiteral("points_used")));
+        const std::optional<int> points = wholeNumber(fields[F::pointsUsed]);
         if (points && *points > 0 && format.priced()) {
             const bool hasPrice = decimal(keepOnly(amount, u".")).value_or(0) > 0;
             lines << blanks(format.variationIndent)
@@ -339,17 +403,17 @@ QVariantList ReceiptTemplateParser::_processItems(
             if (!weight.isEmpty())
                 lines << blanks(format.variationIndent) + weight;
         } else {
-            appendVariations(lines, item.value(QStringLiteral("variations")), format);
+            appendVariations(lines, fields[F::variations], format);
         }
-        appendExtras(lines, item.value(QStringLiteral("extras")), item, format);
-        appendCombos(lines, item.value(QStringLiteral("combo_groups")), format);
+        appendExtras(lines, fields[F::extras], item, format);
+        appendCombos(lines, fields[F::comboGroups], format);
 
-        const bool sweetBox = isTrue(item.value(QStringLiteral("is_sweet_box")));
+        const bool sweetBox = isTrue(fields[F::isSweetBox]);
         if (sweetBox) {
             appendSweetBox(lines, item, format);
         } else {
             static const QRegularExpression lineBreak(QStringLiteral("\r?\n|\r"));
-            const QString instruction = textAt(item, QStringLiteral("instruction"));
+            const QString instruction = fields.text(F::instruction);
             const bool oneLine = !instruction.contains(u'\n') && !instruction.contains(u'\r');
             for (const QString& note :
                 oneLine ? QStringList { instruction } : instruction.split(lineBreak)) {
@@ -359,8 +423,8 @@ QVariantList ReceiptTemplateParser::_processItems(
         }
 
         if (format.showHsnTax) {
-            const QString code = textAt(item, QStringLiteral("hsn_sac_code"));
-            const QString label = textAt(item, QStringLiteral("tax_label"));
+            const QString code = fields.text(F::hsnSacCode);
+            const QString label = fields.text(F::taxLabel);
             QStringList parts;
             if (!code.isEmpty())
                 parts << QStringLiteral("HSN: ") + code;

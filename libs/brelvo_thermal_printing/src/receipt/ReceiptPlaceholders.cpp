@@ -11,6 +11,8 @@
 #include <array>
 #include <bitset>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 using namespace TemplateValues;
 
@@ -45,8 +47,8 @@ const QStringList& placeholders()
     return braced;
 }
 
-// Which placeholders the text holds, by their place in the list.
-std::bitset<placeholderNames.size()> placeholdersIn(QStringView text)
+// The place in the list of a placeholder's name; -1 for none.
+int placeAt(QStringView name)
 {
     // Looked up by views into the braced names: no text made per brace.
     static const QHash<QStringView, int> places = [] {
@@ -56,14 +58,20 @@ std::bitset<placeholderNames.size()> placeholdersIn(QStringView text)
             out.insert(QStringView(braced[i]).sliced(1, braced[i].size() - 2), i);
         return out;
     }();
+    return places.value(name, -1);
+}
+
+// Which placeholders the text holds, by their place in the list.
+std::bitset<placeholderNames.size()> placeholdersIn(QStringView text)
+{
     std::bitset<placeholderNames.size()> found;
     for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', open + 1)) {
         const qsizetype close = text.indexOf(u'}', open + 1);
         if (close < 0)
             break;
-        const auto place = places.constFind(text.sliced(open + 1, close - open - 1));
-        if (place != places.cend())
-            found.set(size_t(*place));
+        const int place = placeAt(text.sliced(open + 1, close - open - 1));
+        if (place >= 0)
+            found.set(size_t(place));
     }
     return found;
 }
@@ -75,39 +83,82 @@ std::optional<int> integerText(const QString& lower)
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-QString valueFor(const QString& name, const QVariantMap& data)
+constexpr int placeOf(std::string_view name)
+{
+    for (int i = 0; i < int(placeholderNames.size()); ++i) {
+        if (std::string_view(placeholderNames[size_t(i)]) == name)
+            return i;
+    }
+    return -1;
+}
+
+// The value of the placeholder at place i of the list.
+QString valueFor(int place, const QVariantMap& data)
 {
     const auto text = [&data](const char* key) { return textAt(data, QLatin1String(key)); };
     using P = ReceiptTemplateParser;
-    if (name == QLatin1String("tenant_name_with_branch")) {
+    switch (place) {
+    case placeOf("tenant_name_with_branch"): {
         const QString branch = text("branch_name");
         return branch.isEmpty() ? text("tenant_name") : text("tenant_name") + QStringLiteral(", ") + branch;
     }
-    if (name == QLatin1String("branch_name_or_tenant")) {
+    case placeOf("branch_name_or_tenant"): {
         const QString branch = text("branch_name");
         return branch.isEmpty() ? text("tenant_name") : branch;
     }
-    if (name == QLatin1String("food_license") || name == QLatin1String("fssai"))
+    case placeOf("food_license"):
+    case placeOf("fssai"):
         return P::_extractLicenses(data).foodLicense.value_or(QString());
-    if (name == QLatin1String("tax_registration") || name == QLatin1String("gstin"))
+    case placeOf("tax_registration"):
+    case placeOf("gstin"):
         return P::_extractLicenses(data).taxRegistration.value_or(QString());
-    if (name == QLatin1String("order_type"))
+    case placeOf("order_type"):
         return P::_resolveOrderType(data.value(QStringLiteral("order_type")));
-    if (name == QLatin1String("customer_name") || name == QLatin1String("customer_phone")
-        || name == QLatin1String("customer_phone_code") || name == QLatin1String("agg_phone_line"))
-        return P::_isWalkInCustomer(data) ? QString() : textAt(data, name);
-    if (name == QLatin1String("cashier_name")) {
+    case placeOf("customer_name"):
+    case placeOf("customer_phone"):
+    case placeOf("customer_phone_code"):
+    case placeOf("agg_phone_line"):
+        return P::_isWalkInCustomer(data) ? QString() : text(placeholderNames[size_t(place)]);
+    case placeOf("cashier_name"): {
         const QString cashier = text("cashier_name");
         return cashier.isEmpty() ? QStringLiteral("Unknown Cashier") : cashier;
     }
-    if (name == QLatin1String("payment_status"))
+    case placeOf("payment_status"):
         return P::_resolvePaymentStatus(data.value(QStringLiteral("payment_status")));
-    if (name == QLatin1String("payment_method")) {
+    case placeOf("payment_method"): {
         const QVariant pos = data.value(QStringLiteral("pos_payment_method"));
         return P::_resolvePaymentMethod(
             isNull(pos) ? data.value(QStringLiteral("payment_method")) : pos);
     }
-    return textAt(data, name);
+    default:
+        return text(placeholderNames[size_t(place)]);
+    }
+}
+
+// One walk from left to right, when every brace opens a known placeholder
+// and no value holds a brace: then no filled value can make a placeholder,
+// and the result is the one the list order gives. Nothing otherwise.
+std::optional<QString> filledInOneWalk(const QString& text, const QVariantMap& data)
+{
+    QString out;
+    out.reserve(text.size() + 32);
+    qsizetype from = 0;
+    for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', from)) {
+        const qsizetype close = text.indexOf(u'}', open + 1);
+        if (close < 0)
+            return std::nullopt;
+        const int place = placeAt(QStringView(text).sliced(open + 1, close - open - 1));
+        if (place < 0)
+            return std::nullopt;
+        const QString value = valueFor(place, data);
+        if (value.contains(u'{'))
+            return std::nullopt;
+        out += QStringView(text).sliced(from, open - from);
+        out += value;
+        from = close + 1;
+    }
+    out += QStringView(text).sliced(from);
+    return out;
 }
 
 } // namespace
@@ -116,6 +167,8 @@ QString ReceiptTemplateParser::_replacePlaceholders(const QString& text, const Q
 {
     if (!text.contains(u'{'))
         return text;
+    if (std::optional<QString> filled = filledInOneWalk(text, data))
+        return *filled;
     QString out = text;
     const QStringList& braced = placeholders();
     auto present = placeholdersIn(out);
@@ -123,7 +176,7 @@ QString ReceiptTemplateParser::_replacePlaceholders(const QString& text, const Q
         if (!present.test(size_t(i)))
             continue;
         present.reset(size_t(i));
-        const QString value = valueFor(QLatin1String(placeholderNames[i]), data);
+        const QString value = valueFor(int(i), data);
         out.replace(braced[i], value);
         // A value holding a later placeholder is filled in its turn.
         if (value.contains(u'{')) {

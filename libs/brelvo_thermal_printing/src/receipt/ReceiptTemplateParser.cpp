@@ -6,12 +6,37 @@
 #include "VariantRead.h"
 
 #include <QDebug>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using namespace TemplateValues;
+
+// What a template gives whatever the data, worked out once for the
+// template: a text entry's text, styles, width and condition key, or a
+// rule or column header as it prints. Entries of any other shape take the
+// full path on every parse, with its checks.
+struct CompiledReceiptTemplate {
+    struct Entry {
+        bool textRead = false;
+        QString text;
+        QVariantMap styles;
+        bool split = false;
+        int width = 0;
+        std::optional<QString> conditionKey;
+        std::optional<QVariantMap> ready;
+    };
+
+    QVariantList source;
+    int chars = 0;
+    QString error;
+    std::vector<Entry> entries;
+};
 
 namespace {
 
@@ -95,6 +120,81 @@ int wrapWidthFor(const QVariantMap& styles, int chars)
     if (size == 2)
         return bold ? chars * 7 / 16 : chars / 2;
     return bold ? chars * 7 / 8 : chars;
+}
+
+using CompiledEntry = CompiledReceiptTemplate::Entry;
+using CompiledTemplate = CompiledReceiptTemplate;
+
+void parseRule(Work& work, const QVariantMap& data);
+void parseColumns(Work& work);
+bool isJsonValue(const QVariant& value);
+
+CompiledEntry compileEntry(const QVariantMap& entry, int chars)
+{
+    CompiledEntry read;
+    try {
+        if (entry.contains(textKey)) {
+            if (entry.value(textKey).typeId() != QMetaType::QString)
+                return read;
+            read.text = entry.value(textKey).toString();
+            read.styles = entryStyles(entry);
+            read.split = textOf(read.styles.value(QStringLiteral("align"))) == QLatin1String("split");
+            read.width = wrapWidthFor(read.styles, chars);
+            if (entry.contains(QStringLiteral("wrap_width"))) {
+                if (const std::optional<int> given
+                    = wholeNumber(entry.value(QStringLiteral("wrap_width"))))
+                    read.width = *given;
+            } else if (read.split) {
+                read.width = 0;
+            }
+            if (entry.contains(conditionKey))
+                read.conditionKey = conditionKeyOf(entry);
+            read.textRead = true;
+        } else if (entry.contains(QStringLiteral("line"))) {
+            if (entry.contains(conditionKey))
+                return read;
+            Work work { entry };
+            parseRule(work, {});
+            read.ready = work.entry;
+        } else if (entry.contains(QStringLiteral("columns"))) {
+            Work work { entry };
+            parseColumns(work);
+            read.ready = work.entry;
+        }
+    } catch (const TemplateError&) {
+        return {}; // the parse meets the error in its turn
+    }
+    return read;
+}
+
+// The last few templates read, by the list they came from: the print
+// manager makes a parser for every bill from the same few templates.
+std::shared_ptr<const CompiledTemplate> compiledTemplate(const QVariantList& entries, int chars)
+{
+    static QMutex mutex;
+    static std::array<std::shared_ptr<const CompiledTemplate>, 4> recent;
+    {
+        const QMutexLocker lock(&mutex);
+        for (const auto& kept : recent) {
+            if (kept && kept->chars == chars && kept->source.isSharedWith(entries)
+                && kept->source.size() == entries.size())
+                return kept;
+        }
+    }
+    auto compiled = std::make_shared<CompiledTemplate>();
+    compiled->source = entries;
+    compiled->chars = chars;
+    if (!isJsonValue(entries))
+        compiled->error = QStringLiteral("the template holds a value that is not JSON");
+    compiled->entries.reserve(size_t(entries.size()));
+    for (const QVariant& entry : entries)
+        compiled->entries.push_back(compiled->error.isEmpty() && isMap(entry)
+                ? compileEntry(entry.toMap(), chars)
+                : CompiledEntry {});
+    const QMutexLocker lock(&mutex);
+    std::rotate(recent.begin(), recent.end() - 1, recent.end());
+    recent.front() = compiled;
+    return compiled;
 }
 
 void parseText(Work& work, const QVariantMap& data, int chars)
@@ -299,14 +399,62 @@ void parseCharges(Work& work, const QVariantMap& data)
     work.rows = rows;
 }
 
+// A text entry whose text and styles are read once for the template, so a
+// parse only fills the placeholders and tests the condition.
+void parseReadText(Work& work, const CompiledEntry& read, const QVariantMap& data)
+{
+    QVariantMap& entry = work.entry;
+    QString filled = read.text.contains(u'{')
+        ? ReceiptTemplateParser::_replacePlaceholders(read.text, data)
+        : read.text;
+    // A two-column row without a label prints its amount alone.
+    if (read.split && filled.contains(u'|')) {
+        const QStringList parts = filled.split(u'|');
+        if (parts.size() == 2) {
+            const QString left = parts[0].trimmed();
+            const QString right = parts[1].trimmed();
+            if ((left.isEmpty() || left.endsWith(u':')) && !right.isEmpty()) {
+                filled = right;
+                QVariantMap styles = read.styles;
+                styles.insert(QStringLiteral("align"), QStringLiteral("left"));
+                entry.insert(stylesKey, styles);
+            }
+        }
+    }
+    if (read.width > 0 && read.width < filled.size())
+        work.wrapped = ReceiptTemplateParser::_wrapTextToLines(filled, read.width);
+    else if (filled != read.text) // the entry itself when nothing was filled
+        entry.insert(textKey, filled);
+
+    if (read.conditionKey) {
+        const QString& key = *read.conditionKey;
+        const QVariant value = data.value(key);
+        work.remove = ReceiptTemplateParser::_isZeroOrEmptyCondition(value)
+            || ((key == QLatin1String("customer_name") || key == QLatin1String("customer_phone"))
+                && isWalkInWord(textOf(value)));
+    }
+}
+
 // Every entry by its kind; the logo waits for the picture.
-QList<Work> firstPass(const QVariantList& entries, const QVariantMap& data, int chars,
+QList<Work> firstPass(const CompiledTemplate& compiled, const QVariantMap& data,
     const ReceiptPictureSources& pictures)
 {
+    const int chars = compiled.chars;
+    const QVariantList& entries = compiled.source;
     QList<Work> out;
     out.reserve(entries.size());
-    for (const QVariant& value : entries) {
-        Work work { value.toMap() };
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const CompiledEntry& read = compiled.entries[size_t(i)];
+        if (read.ready) {
+            out << Work { *read.ready };
+            continue;
+        }
+        Work work { entries[i].toMap() };
+        if (read.textRead) {
+            parseReadText(work, read, data);
+            out << work;
+            continue;
+        }
         const QVariantMap& entry = work.entry;
         if (entry.contains(textKey))
             parseText(work, data, chars);
@@ -396,9 +544,9 @@ ReceiptTemplateParser::ReceiptTemplateParser(
     : m_template(std::move(templateEntries))
     , m_charsPerLine(charsPerLine)
     , m_pictures(std::move(pictures))
+    , m_compiled(compiledTemplate(m_template, m_charsPerLine))
 {
-    if (!isJsonValue(m_template))
-        m_templateError = QStringLiteral("the template holds a value that is not JSON");
+    m_templateError = m_compiled->error;
 }
 
 QCoro::Task<ParsedReceipt> ReceiptTemplateParser::parseTemplate(QVariantMap data) const
@@ -414,7 +562,7 @@ QCoro::Task<ParsedReceipt> ReceiptTemplateParser::parseTemplate(QVariantMap data
     try {
         data = PrintText::cleanData(data).toMap();
         _addAggregatorTicketFields(data);
-        work = firstPass(m_template, data, m_charsPerLine, pictures);
+        work = firstPass(*m_compiled, data, pictures);
     } catch (const TemplateError& error) {
         qWarning() << "[ReceiptTemplateParser] Template error:" << error.message();
         result.error = error.message();

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The printable lines of one template filled with one receipt data map,
@@ -29,6 +30,8 @@ struct ReceiptPictureSources {
     // The cached or downloaded logo and the 250 x 250 QR drawing.
     static ReceiptPictureSources standard();
 };
+
+struct CompiledReceiptTemplate;
 
 // Fills one template (a list of template entries) with receipt data into
 // printable lines for ReceiptGenerator: placeholders, conditions, wrapping,
@@ -86,6 +89,9 @@ private:
     QVariantList m_template;
     int m_charsPerLine;
     ReceiptPictureSources m_pictures;
+    // What the template gives whatever the data, shared by the parsers of
+    // the same template.
+    std::shared_ptr<const CompiledReceiptTemplate> m_compiled;
     QString m_templateError;
 };
 
