@@ -101,9 +101,8 @@ bool isRawDump(const QString& label)
         QStringLiteral("addons:"), QStringLiteral("extras:") };
     if (label.startsWith(u'{') || label.startsWith(u'['))
         return true;
-    const QString lower = label.toLower();
     for (const QString& head : heads) {
-        if (lower.startsWith(head))
+        if (label.startsWith(head, Qt::CaseInsensitive))
             return true;
     }
     return label.contains(QLatin1String("variation_name"))
@@ -358,6 +357,7 @@ QVariantList ReceiptTemplateParser::_processItems(
         const QString& rowFormat = format.rowFormat;
 
         QStringList lines;
+        lines.reserve(6);
         const QString offerName = fields.text(F::offerName).trimmed();
         if (!offerName.isEmpty() && offerName != previousOffer && format.priced())
             lines << _wrapTextToLines(QStringLiteral("[ ") + offerName + QStringLiteral(" ]"), format.total());
@@ -386,9 +386,12 @@ QVariantList ReceiptTemplateParser::_processItems(
                     + (hasPrice ? QStringLiteral("+ ") : QString()) + QString::number(*points)
                     + QStringLiteral(" pts");
         }
-        const QString continuation = (nameFirst || twoLine) ? QString() : blanks(format.quantityWidth);
-        for (qsizetype i = 1; i < nameLines.size(); ++i)
-            lines << continuation + nameLines[i];
+        if (nameLines.size() > 1) {
+            const QString continuation
+                = (nameFirst || twoLine) ? QString() : blanks(format.quantityWidth);
+            for (qsizetype i = 1; i < nameLines.size(); ++i)
+                lines << continuation + nameLines[i];
+        }
         if (twoLine && format.priced())
             lines << (blanks(format.extraIndent) + quantityText.trimmed() + QStringLiteral(" x ") + unitPrice)
                             .leftJustified(format.nameArea())
@@ -415,8 +418,9 @@ QVariantList ReceiptTemplateParser::_processItems(
             static const QRegularExpression lineBreak(QStringLiteral("\r?\n|\r"));
             const QString instruction = fields.text(F::instruction);
             const bool oneLine = !instruction.contains(u'\n') && !instruction.contains(u'\r');
-            for (const QString& note :
-                oneLine ? QStringList { instruction } : instruction.split(lineBreak)) {
+            for (const QString& note : oneLine
+                    ? (instruction.isEmpty() ? QStringList {} : QStringList { instruction })
+                    : instruction.split(lineBreak)) {
                 if (!note.trimmed().isEmpty())
                     lines << QStringLiteral("    ** ") + note.trimmed();
             }
