@@ -1,6 +1,9 @@
 #include "ReceiptTemplateParser.h"
+#include "TemplateValues.h"
 
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -80,6 +83,29 @@ private slots:
         QCOMPARE(rowsOf(itemRowsItem("Rice", quantity, "50.00")).first(), cells(printed, "Rice", "50.00"));
     }
 
+    // Plain figures are read without Qt's reader; every text must read as
+    // Qt reads it.
+    void decimalsReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : { "520.00", "0", "-0", "0.1", "-3.25", "007.50", "0.000001",
+                 "123456789012345", "1234567890123456", "99999999999999.9", "1e3", " 5 ",
+                 "5.", ".5", "", "-", "--1", "1,200", "1.2.3", "+4", "12a" })
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void decimalsReadAsQtReadsThem()
+    {
+        QFETCH(QString, text);
+        bool ok = false;
+        const double qt = text.trimmed().toDouble(&ok);
+        const std::optional<double> read = TemplateValues::decimal(text);
+        QCOMPARE(read.has_value(), ok);
+        if (ok) {
+            QCOMPARE(*read, qt);
+            QCOMPARE(std::signbit(*read), std::signbit(qt));
+        }
+    }
+
     void kotRowsHaveNoPrices()
     {
         const QVariantMap long_ = itemRowsItem(
@@ -103,6 +129,10 @@ private slots:
         QTest::newRow("no digits") << "MRP" << QVariant(2) << false << "MRP";
         QTest::newRow("weighed") << "250.00" << QVariant("0.75") << true << "250";
         QTest::newRow("quantity 0") << "80.00" << QVariant(0) << false << "80";
+        QTest::newRow("text before the figure") << "Rs. 90.50 only" << QVariant(2) << false
+                                                << "45.25";
+        QTest::newRow("a point without digits ends it") << "60.x" << QVariant(2) << false << "30";
+        QTest::newRow("the first figure of two") << "12.5/25.0" << QVariant(5) << false << "2.50";
     }
     void unitPrices()
     {

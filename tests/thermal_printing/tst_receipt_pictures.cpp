@@ -76,6 +76,12 @@ private slots:
         QCOMPARE(qAlpha(qr->pixel(249, 249)), 0);
         const RenderedReceipt receipt = ReceiptGenerator::generateReceiptBytes(
             { QVariantMap { { QStringLiteral("qr_code_image"), *qr } } });
+        // The one-bit picture packs to the bytes of its colour copy.
+        QCOMPARE(receipt.bytes,
+            ReceiptGenerator::generateReceiptBytes(
+                { QVariantMap { { QStringLiteral("qr_code_image"),
+                    qr->convertToFormat(QImage::Format_ARGB32) } } })
+                .bytes);
         const QList<QImage> printed = EscPosDecoder::pictures(receipt.bytes);
         QCOMPARE(printed.size(), 1);
         QCOMPARE(printed[0].width(), 250);
@@ -83,6 +89,23 @@ private slots:
             QSKIP("zbar is not installed");
         QCOMPARE(readQr(*qr), QStringLiteral("ORD-1042"));
         QCOMPARE(readQr(printed[0]), QStringLiteral("ORD-1042"));
+    }
+
+    // An order's bill and KOTs draw the same code: the picture comes back,
+    // while another text gets its own.
+    void qrPictureOfARecentTextComesBack()
+    {
+        const auto first = ReceiptTemplateParser::generateQRImage(QStringLiteral("ORD-7001"));
+        const auto other = ReceiptTemplateParser::generateQRImage(QStringLiteral("ORD-7002"));
+        const auto again = ReceiptTemplateParser::generateQRImage(QStringLiteral("ORD-7001"));
+        QVERIFY(first && other && again);
+        QCOMPARE(again->cacheKey(), first->cacheKey());
+        QVERIFY(other->cacheKey() != first->cacheKey());
+        QVERIFY(*other != *first);
+        if (canReadQr()) {
+            QCOMPARE(readQr(*again), QStringLiteral("ORD-7001"));
+            QCOMPARE(readQr(*other), QStringLiteral("ORD-7002"));
+        }
     }
 
     void qrTextTooLongGivesNoPicture()

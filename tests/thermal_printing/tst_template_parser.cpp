@@ -175,6 +175,26 @@ private slots:
         QCOMPARE(lines[3].toMap().value("styles").toMap().value("align"), QVariant("split"));
     }
 
+    // Parsers of one template share what it gives whatever the data; each
+    // width and each data still gets its own lines.
+    void parsersOfOneTemplateKeepTheirWidthAndData()
+    {
+        const QVariantList entries { textEntry(QStringLiteral("word ").repeated(12).trimmed(),
+                                         aligned("left")),
+            textEntry("Order {order_number}", aligned("left")) };
+        const QStringList wide = templateParserTexts(parse(entries, { { "order_number", 1 } }, 48));
+        const QStringList narrow
+            = templateParserTexts(parse(entries, { { "order_number", 2 } }, 32));
+        QCOMPARE(wide.size(), 3);
+        QCOMPARE(wide.last(), QStringLiteral("Order 1"));
+        QCOMPARE(narrow.size(), 3);
+        QCOMPARE(narrow.last(), QStringLiteral("Order 2"));
+        QVERIFY(narrow.first().size() <= 32);
+        QVERIFY(wide.first().size() > 32);
+        // The template list is left as it was.
+        QCOMPARE(entries.last().toMap().value("text").toString(), QStringLiteral("Order {order_number}"));
+    }
+
     void wrapWidths_data()
     {
         QTest::addColumn<QVariantMap>("entry");
@@ -401,6 +421,11 @@ private slots:
             << "{customer_name}"
             << QVariantMap { { "customer_name", "{tenant_name}" }, { "tenant_name", "X" } }
             << "{tenant_name}";
+        QTest::newRow("a filled value between braces stays")
+            << "{{order_number}}" << QVariantMap { { "order_number", "total" }, { "total", "9" } }
+            << "{total}";
+        QTest::newRow("one placeholder twice") << "{token_number}-{token_number}"
+                                               << QVariantMap { { "token_number", 4 } } << "4-4";
         QTest::newRow("walk-in phone line") << "{agg_phone_line}"
                                             << QVariantMap { { "customer_name", "walk in" },
                                                    { "customer_phone", "98765" } }
