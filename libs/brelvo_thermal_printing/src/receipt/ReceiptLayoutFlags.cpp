@@ -6,10 +6,13 @@
 #include "TemplateEntries.h"
 #include "TemplateValues.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 using namespace TemplateEntries;
 using TemplateValues::isNull;
@@ -132,7 +135,44 @@ QStringList ReceiptTemplates::_customAddressLines(const QVariant& value)
     return out;
 }
 
+namespace {
+QVariantList billFromConfig(
+    const QVariantMap& config, PaperSize paperSize, std::optional<int> charsPerLine);
+}
+
 QVariantList ReceiptTemplates::buildFromConfig(
+    const QVariantMap& config, PaperSize paperSize, std::optional<int> charsPerLine)
+{
+    // Every bill of a branch asks for the same few layouts: the same list
+    // comes back, so a parser reuses what it read from it.
+    struct Built {
+        QVariantMap config;
+        PaperSize paperSize;
+        std::optional<int> charsPerLine;
+        QVariantList bill;
+    };
+    static QMutex mutex;
+    static std::array<std::optional<Built>, 4> recent; // most recently used first
+    {
+        const QMutexLocker lock(&mutex);
+        const auto hit = std::find_if(recent.begin(), recent.end(), [&](const auto& kept) {
+            return kept && kept->paperSize == paperSize && kept->charsPerLine == charsPerLine
+                && kept->config == config;
+        });
+        if (hit != recent.end()) {
+            std::rotate(recent.begin(), hit, hit + 1);
+            return recent.front()->bill;
+        }
+    }
+    QVariantList bill = billFromConfig(config, paperSize, charsPerLine);
+    const QMutexLocker lock(&mutex);
+    std::rotate(recent.begin(), recent.end() - 1, recent.end());
+    recent.front() = Built { config, paperSize, charsPerLine, bill };
+    return bill;
+}
+
+namespace {
+QVariantList billFromConfig(
     const QVariantMap& config, PaperSize paperSize, std::optional<int> charsPerLine)
 {
     const Flags flags(config);
@@ -145,7 +185,7 @@ QVariantList ReceiptTemplates::buildFromConfig(
             { QStringLiteral("styles"),
                 QVariantMap { { QStringLiteral("align"), QStringLiteral("center") } } } };
 
-    const QString mode = _resolveTitleMode(config);
+    const QString mode = ReceiptTemplates::_resolveTitleMode(config);
     if (mode == QLatin1String("branch_only")) {
         out << text(ph("branch_name_or_tenant"), center(true, 2));
     } else if (mode != QLatin1String("none")) {
@@ -155,7 +195,7 @@ QVariantList ReceiptTemplates::buildFromConfig(
     }
 
     if (flags.on("show_address")) {
-        const QStringList lines = _customAddressLines(flags.value("custom_address"));
+        const QStringList lines = ReceiptTemplates::_customAddressLines(flags.value("custom_address"));
         for (const QString& line : lines)
             out << text(line, center());
         if (lines.isEmpty())
@@ -269,3 +309,4 @@ QVariantList ReceiptTemplates::buildFromConfig(
     out << text(footer.isEmpty() ? QStringLiteral("Thank You, Visit Again!") : footer, center());
     return out;
 }
+} // namespace
