@@ -138,6 +138,31 @@ QStringList ReceiptTemplates::_customAddressLines(const QVariant& value)
 namespace {
 QVariantList billFromConfig(
     const QVariantMap& config, PaperSize paperSize, std::optional<int> charsPerLine);
+
+// Equal values of the same kinds: a flag of false and one of 0 or "false"
+// build different bills, though QVariant calls them equal.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap left = a.toMap();
+        const QVariantMap right = b.toMap();
+        if (left.size() != right.size())
+            return false;
+        for (auto l = left.cbegin(), r = right.cbegin(); l != left.cend(); ++l, ++r) {
+            if (l.key() != r.key() || !sameValue(l.value(), r.value()))
+                return false;
+        }
+        return true;
+    }
+    if (a.typeId() == QMetaType::QVariantList) {
+        const QVariantList left = a.toList();
+        const QVariantList right = b.toList();
+        return std::equal(left.cbegin(), left.cend(), right.cbegin(), right.cend(), sameValue);
+    }
+    return a == b;
+}
 }
 
 QVariantList ReceiptTemplates::buildFromConfig(
@@ -157,7 +182,7 @@ QVariantList ReceiptTemplates::buildFromConfig(
         const QMutexLocker lock(&mutex);
         const auto hit = std::find_if(recent.begin(), recent.end(), [&](const auto& kept) {
             return kept && kept->paperSize == paperSize && kept->charsPerLine == charsPerLine
-                && kept->config == config;
+                && sameValue(kept->config, config);
         });
         if (hit != recent.end()) {
             std::rotate(recent.begin(), hit, hit + 1);
