@@ -18,6 +18,11 @@ using namespace TemplateValues;
 
 namespace {
 
+QString blanks(int count)
+{
+    return QString(qMax(count, 0), u' ');
+}
+
 struct ItemFormat {
     int quantityWidth = 6;
     int nameWidth = 20;
@@ -28,6 +33,10 @@ struct ItemFormat {
     QString rowFormat;
     QString quantitySuffix;
     bool showHsnTax = false;
+    // The heads of variation and extra lines, made once per item block.
+    QString variationHead;
+    QString extraHead;
+    QString removedHead;
 
     int total() const { return quantityWidth + nameWidth + amountWidth; }
     int nameArea() const { return quantityWidth + nameWidth; }
@@ -50,14 +59,12 @@ struct ItemFormat {
             : QStringLiteral("qty_item_amount");
         format.quantitySuffix = textAt(map, QStringLiteral("quantity_suffix"));
         format.showHsnTax = isTrue(map.value(QStringLiteral("show_hsn_tax")));
+        format.variationHead = blanks(format.variationIndent) + QStringLiteral("- ");
+        format.extraHead = blanks(format.extraIndent) + QStringLiteral("+ ");
+        format.removedHead = blanks(format.extraIndent) + QStringLiteral("- ");
         return format;
     }
 };
-
-QString blanks(int count)
-{
-    return QString(qMax(count, 0), u' ');
-}
 
 // head, then text left-justified in its width, then figure right-justified
 // in its width, made in one text; a longer text or figure is kept whole.
@@ -114,7 +121,7 @@ void appendVariations(QStringList& out, const QVariant& value, const ItemFormat&
 {
     if (!isList(value))
         return;
-    const QString prefix = blanks(format.variationIndent) + QStringLiteral("- ");
+    const QString& prefix = format.variationHead;
     for (const QVariant& element : value.toList()) {
         QString label;
         if (isMap(element)) {
@@ -155,8 +162,7 @@ void appendExtras(
             && (isTrue(removedValue) || (VariantRead::isNumber(removedValue) && removedValue.toDouble() == 1)
                 || (removedValue.typeId() == QMetaType::QString
                     && removedValue.toString() == QLatin1String("true")));
-        const QString prefix
-            = blanks(format.extraIndent) + (removed ? QStringLiteral("- ") : QStringLiteral("+ "));
+        const QString& prefix = removed ? format.removedHead : format.extraHead;
         const int prefixWidth = int(prefix.size());
         if (!(format.priced() && map && !removed && !hidePrices)) {
             appendWrapped(out, prefix, label, format.total() - prefixWidth);
@@ -301,7 +307,7 @@ QVariantMap itemGroup(const QStringList& lines)
     QVariantList group;
     group.reserve(lines.size());
     for (const QString& line : lines)
-        group << QVariantMap { { QStringLiteral("text"), line }, { QStringLiteral("styles"), styles } };
+        group << QVariantMap { { QStringLiteral("styles"), styles }, { QStringLiteral("text"), line } };
     return { { QStringLiteral("item_group"), group } };
 }
 

@@ -452,7 +452,7 @@ QList<Work> firstPass(const CompiledTemplate& compiled, const QVariantMap& data,
         Work work { entries[i].toMap() };
         if (read.textRead) {
             parseReadText(work, read, data);
-            out << work;
+            out << std::move(work);
             continue;
         }
         const QVariantMap& entry = work.entry;
@@ -474,7 +474,7 @@ QList<Work> firstPass(const CompiledTemplate& compiled, const QVariantMap& data,
             parsePayments(work, data);
         else if (entry.contains(QStringLiteral("aggregator_charges")))
             parseCharges(work, data);
-        out << work;
+        out << std::move(work);
     }
     return out;
 }
