@@ -106,14 +106,14 @@ void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
     qCDebug(lcReceipt) << "[ReceiptGenerator] text" << text << "align" << align << "size" << size;
 
     if (isExactly(align, QLatin1StringView("split")) && text.contains(u'|')) {
-        const QStringList parts = text.split(u'|');
+        const qsizetype bar = text.indexOf(u'|');
         appendAlignment(out, PosAlign::left);
-        if (parts.size() != 2) {
+        if (text.indexOf(u'|', bar + 1) >= 0) {
             generator.appendText(out, text, ReceiptGenerator::_getPrintStyles(styles));
             return;
         }
-        const QString left = parts[0].trimmed();
-        const QString right = parts[1].trimmed();
+        const QString left = text.left(bar).trimmed();
+        const QString right = text.mid(bar + 1).trimmed();
         const int spaces = qBound(1, chars - int(left.size()) - int(right.size()), chars);
         PosStyles style;
         style.bold = flag(styles, QStringLiteral("bold"));
@@ -125,11 +125,13 @@ void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
         style.bold = flag(styles, QStringLiteral("bold"));
         style = sized(style, size);
         // Two spaces in a row mean pre-formatted columns: never wrapped.
-        const QStringList rows = text.contains(QLatin1String("  "))
-            ? QStringList { text }
-            : ReceiptGenerator::_wrapText(text, wrapWidth(styles, chars));
+        const int width = wrapWidth(styles, chars);
         appendAlignment(out, PosAlign::left);
-        for (const QString& row : rows)
+        if (text.size() <= width || text.contains(QLatin1String("  "))) {
+            generator.appendText(out, text, style);
+            return;
+        }
+        for (const QString& row : ReceiptGenerator::_wrapText(text, width))
             generator.appendText(out, row, style);
         return;
     }
@@ -140,9 +142,13 @@ void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
         style.reverse = flag(styles, QStringLiteral("reverse"));
         style.underline = flag(styles, QStringLiteral("underline"));
         style = sized(style, size);
-        const QStringList rows = ReceiptGenerator::_wrapText(text, wrapWidth(styles, chars));
+        const int width = wrapWidth(styles, chars);
         appendAlignment(out, PosAlign::center);
-        for (const QString& row : rows)
+        if (text.size() <= width) {
+            generator.appendText(out, text, style);
+            return;
+        }
+        for (const QString& row : ReceiptGenerator::_wrapText(text, width))
             generator.appendText(out, row, style);
         return;
     }
