@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 using namespace TemplateValues;
 
@@ -304,10 +305,17 @@ QVariantMap itemGroup(const QStringList& lines)
 {
     static const QVariantMap styles { { QStringLiteral("align"), QStringLiteral("left") },
         { QStringLiteral("size"), 1 } };
+    static const QString stylesKey = QStringLiteral("styles");
+    static const QString textKey = QStringLiteral("text");
     QVariantList group;
     group.reserve(lines.size());
-    for (const QString& line : lines)
-        group << QVariantMap { { QStringLiteral("styles"), styles }, { QStringLiteral("text"), line } };
+    // Keys in their order, each put at the end: no search per line.
+    for (const QString& line : lines) {
+        std::map<QString, QVariant> map;
+        map.emplace_hint(map.end(), stylesKey, styles);
+        map.emplace_hint(map.end(), textKey, line);
+        group << QVariant(QVariantMap(std::move(map)));
+    }
     return { { QStringLiteral("item_group"), group } };
 }
 
