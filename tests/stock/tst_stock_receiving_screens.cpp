@@ -646,6 +646,8 @@ private slots:
         clickReceivingItem(harness, receivingItem(receivingItem(screen, "issueCard:501"), "viewDcButton"));
         QTRY_COMPARE(receivingItem(receivingItem(screen, "issueCard:501"), "viewDcButton")->property("text").toString(),
             QStringLiteral("Loading..."));
+        // The first request reaches the server, a second tap sends none.
+        QTRY_COMPARE(fake->requestsTo("/pos/stock-issues/501/dc").size(), 1);
         clickReceivingItem(harness, receivingItem(receivingItem(screen, "issueCard:501"), "viewDcButton"));
         QTest::qWait(50);
         QCOMPARE(fake->requestsTo("/pos/stock-issues/501/dc").size(), 1);
