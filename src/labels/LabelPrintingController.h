@@ -142,6 +142,14 @@ public:
 
     // ---- settings
     QCoro::Task<> setStoreDetails(QString address, QString branchName, QString businessName);
+    // The store details dialog: its boxes start with the custom texts, each
+    // falling back to the store's value ("business", "branch", "address").
+    Q_INVOKABLE QVariantMap storeDetailsTexts() const;
+    // The store's own values for labels, empty where the store has none.
+    Q_INVOKABLE static QVariantMap storeInfoTexts();
+    // Stores the texts as typed (trimmed), then says storeDetailsSaved.
+    Q_INVOKABLE void saveStoreDetails(
+        const QString& businessName, const QString& branchName, const QString& address);
     // Kept and stored only when the whole format is valid.
     QCoro::Task<> setRollFormat(RollFormat format);
     QCoro::Task<> saveConfiguration();
@@ -242,6 +250,7 @@ signals:
     void printerSettingsChanged();
     void rollFormatChanged();
     void previewChanged();
+    void storeDetailsSaved();
 
 private:
     QList<LabelPrintRow> printableRows() const;

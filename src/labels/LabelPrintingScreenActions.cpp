@@ -114,6 +114,42 @@ QString LabelPrintingController::weightText(std::optional<double> weight)
     return text;
 }
 
+QVariantMap LabelPrintingController::storeInfoTexts()
+{
+    return { { QStringLiteral("business"),
+                 LabelPrintingService::businessNameForLabels().value_or(QString()) },
+        { QStringLiteral("branch"), LabelPrintingService::branchNameForLabels().value_or(QString()) },
+        { QStringLiteral("address"),
+            LabelPrintingService::branchAddressForLabels().value_or(QString()) } };
+}
+
+QVariantMap LabelPrintingController::storeDetailsTexts() const
+{
+    QVariantMap texts = storeInfoTexts();
+    const auto custom = [&texts](const QString& key, const QString& text) {
+        if (!text.isEmpty())
+            texts.insert(key, text);
+    };
+    custom(QStringLiteral("business"), m_customBusinessName);
+    custom(QStringLiteral("branch"), m_customBranchName);
+    custom(QStringLiteral("address"), m_customAddress);
+    return texts;
+}
+
+void LabelPrintingController::saveStoreDetails(
+    const QString& businessName, const QString& branchName, const QString& address)
+{
+    // The dialog closes on the signal, only once the texts are stored.
+    const auto save = [](QPointer<LabelPrintingController> self, QString business, QString branch,
+                          QString where) -> QCoro::Task<> {
+        auto saving = self->setStoreDetails(where, branch, business);
+        co_await std::move(saving);
+        if (self)
+            emit self->storeDetailsSaved();
+    };
+    save(this, businessName, branchName, address);
+}
+
 QVariantMap LabelPrintingController::previewValues() const
 {
     QVariantMap out;

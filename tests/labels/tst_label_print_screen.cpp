@@ -1,12 +1,16 @@
+#include "ExpiryDayPickerState.h"
 #include "LabelControllerRig.h"
 #include "LabelLanguageStore.h"
 #include "LabelPrinterStore.h"
 #include "QmlScreenHarness.h"
+#include "SecureAppStorage.h"
+#include "StoreInfoManager.h"
 
 #include <QDir>
 #include <QQuickItem>
 #include <QtTest>
 
+using labelprint::ExpiryDayPickerState;
 using labelprint::LabelDriverPrinter;
 using labelprint::LabelPrintingController;
 using labelprint::LabelPrinterStore;
@@ -26,6 +30,37 @@ void keepPrintScreenPng(QmlScreenHarness& harness, const QString& name)
         + QStringLiteral("/screens/labels");
     QDir().mkpath(dir);
     QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// A tap on the middle of an item, as a finger would.
+void tapPrintScreenItem(QmlScreenHarness& harness, const QString& objectName)
+{
+    QQuickItem* item = harness.findInWindow(objectName);
+    QVERIFY2(item && item->isVisible(), qPrintable(objectName));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+// Closed popups leave the window's tree: gone counts as hidden.
+bool shownOnPrintScreen(QmlScreenHarness& harness, const QString& objectName)
+{
+    QQuickItem* item = harness.findInWindow(objectName);
+    return item && item->isVisible();
+}
+
+QString printScreenText(QmlScreenHarness& harness, const QString& objectName)
+{
+    QQuickItem* item = harness.findInWindow(objectName);
+    return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
+}
+
+// The store the labels name: a tenant, a branch and an address with spaces.
+void savePrintScreenStore()
+{
+    SecureAppStorage::instance().initialize();
+    StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 1 }, { "branchId", 1 },
+        { "tenantName", "Brelvo Foods" }, { "branchName", "Main" },
+        { "branchAddress", " 12 Market Road " } });
 }
 
 } // namespace
@@ -202,6 +237,9 @@ private slots:
         QCOMPARE(button->property("text").toString(), "Printing...");
         QVERIFY(!button->isEnabled());
         QVERIFY(harness.findInWindow("addRowButton")->isEnabled());
+        QVERIFY(harness.findInWindow("quantity")->isEnabled());
+        QVERIFY(harness.findInWindow("switch_Address")->isEnabled());
+        QVERIFY(harness.findInWindow("printProgress")->isVisible());
         keepPrintScreenPng(harness, QStringLiteral("print_screen_printing"));
         // One job a row, each followed by its pause on the manual clock.
         for (int job = 1; job <= 2; ++job) {
@@ -278,6 +316,365 @@ private slots:
         QCOMPARE(harness.findInWindow("switch_Print allergens")->isVisible(), contents);
         QCOMPARE(harness.findInWindow("switch_Business name")->property("checked").toBool(),
             templateId == QLatin1String("full_compliance"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // The day picker's range and choice: ten years from today, a day
+    // outside the range opening on its nearest end, midnight answers.
+    void expiryDayPickerKeepsToItsDays_data()
+    {
+        QTest::addColumn<QDate>("initial");
+        QTest::addColumn<QDate>("opensOn");
+        QTest::addColumn<bool>("previous");
+        QTest::addColumn<bool>("next");
+        QTest::newRow("a month on") << QDate(2026, 4, 14) << QDate(2026, 4, 14) << true << true;
+        QTest::newRow("today") << QDate(2026, 3, 15) << QDate(2026, 3, 15) << false << true;
+        QTest::newRow("stock expiry already past")
+            << QDate(2025, 12, 1) << QDate(2026, 3, 15) << false << true;
+        QTest::newRow("stock expiry beyond ten years")
+            << QDate(2040, 1, 1) << QDate(2036, 3, 12) << true << false;
+    }
+    void expiryDayPickerKeepsToItsDays()
+    {
+        QFETCH(QDate, initial);
+        QFETCH(QDate, opensOn);
+        QFETCH(bool, previous);
+        QFETCH(bool, next);
+        const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
+        ExpiryDayPickerState state;
+        state.start(QDateTime(initial, QTime(10, 0)), now, now.addDays(3650));
+        QCOMPARE(state.chosen(), opensOn);
+        QCOMPARE(state.shownYear(), opensOn.year());
+        QCOMPARE(state.shownMonth(), opensOn.month());
+        QCOMPARE(state.canShowPrevious(), previous);
+        QCOMPARE(state.canShowNext(), next);
+        QCOMPARE(state.result(), QDateTime(opensOn, QTime(0, 0)));
+        // The ends are selectable, the days beyond them are not.
+        QVERIFY(state.dayAllowed(2026, 3, 15));
+        QVERIFY(!state.dayAllowed(2026, 3, 14));
+        QVERIFY(state.dayAllowed(2036, 3, 12));
+        QVERIFY(!state.dayAllowed(2036, 3, 13));
+        QVERIFY(!state.dayAllowed(2026, 2, 30));
+        state.chooseDay(2026, 3, 14);
+        QCOMPARE(state.chosen(), opensOn);
+        state.chooseDay(2036, 3, 12);
+        QCOMPARE(state.result(), QDateTime(QDate(2036, 3, 12), QTime(0, 0)));
+        QCOMPARE(state.shownTitle(), QStringLiteral("March 2036"));
+        QVERIFY(!state.canShowNext());
+        state.showNext();
+        QCOMPARE(state.shownTitle(), QStringLiteral("March 2036"));
+    }
+
+    // A tap on the expiry cell opens the day picker on a month on; the
+    // chosen day is stored at midnight and shown in the day form; "Cancel"
+    // changes nothing; the month form follows the switch.
+    void expiryDayPickFromTheScreen()
+    {
+        rig.clock().setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+        auto* c = rig.open();
+        c->setSelectedTemplateId(QStringLiteral("compliance_basic"));
+        QmlScreenHarness harness;
+        QQuickItem* root = loadScreen(harness, c);
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        harness.settle();
+        QCOMPARE(printScreenText(harness, "expiryText"), "Select date");
+        tapPrintScreenItem(harness, QStringLiteral("expiryCell"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnPrintScreen(harness, "expiryDayOk"), 20000);
+        auto* picker = root->findChild<QObject*>(QStringLiteral("expiryDayPickerDialog"));
+        QVERIFY(picker);
+        auto* state = qobject_cast<ExpiryDayPickerState*>(picker->property("state").value<QObject*>());
+        QVERIFY(state);
+        QCOMPARE(state->chosen(), QDate(2026, 4, 14));
+        QCOMPARE(printScreenText(harness, "expiryDayMonth"), "April 2026");
+        QCOMPARE(printScreenText(harness, "expiryDayChosen"), "Tue, Apr 14, 2026");
+        tapPrintScreenItem(harness, QStringLiteral("expiryDayPrevious"));
+        harness.settle();
+        QCOMPARE(printScreenText(harness, "expiryDayMonth"), "March 2026");
+        QVERIFY(!harness.findInWindow("expiryDayPrevious")->isEnabled());
+        state->chooseDay(2026, 3, 20);
+        harness.settle(300);
+        keepPrintScreenPng(harness, QStringLiteral("print_screen_expiry_day_picker"));
+        tapPrintScreenItem(harness, QStringLiteral("expiryDayOk"));
+        QTRY_VERIFY_WITH_TIMEOUT(c->rows().at(0).expiryDate.has_value(), 20000);
+        QCOMPARE(*c->rows().at(0).expiryDate, QDateTime(QDate(2026, 3, 20), QTime(0, 0)));
+        QTRY_COMPARE(printScreenText(harness, "expiryText"), c->rows().at(0).expiryText(false));
+
+        // Reopened on the row's day; cancelled, the row keeps it.
+        QTRY_VERIFY(!shownOnPrintScreen(harness, "expiryDayOk"));
+        tapPrintScreenItem(harness, QStringLiteral("expiryCell"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnPrintScreen(harness, "expiryDayCancel"), 20000);
+        QCOMPARE(state->chosen(), QDate(2026, 3, 20));
+        state->chooseDay(2027, 1, 5);
+        tapPrintScreenItem(harness, QStringLiteral("expiryDayCancel"));
+        QTRY_VERIFY(!shownOnPrintScreen(harness, "expiryDayCancel"));
+        QCOMPARE(*c->rows().at(0).expiryDate, QDateTime(QDate(2026, 3, 20), QTime(0, 0)));
+
+        // The month-and-year switch redraws the cell in the month form.
+        tapPrintScreenItem(harness, QStringLiteral("switch_Expiry as month & year"));
+        QTRY_VERIFY(c->expiryMonthYearOnly());
+        QTRY_COMPARE(printScreenText(harness, "expiryText"), c->rows().at(0).expiryText(true));
+        QVERIFY(c->rows().at(0).expiryText(true) != c->rows().at(0).expiryText(false));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // "Business name" is on for "full_compliance" only until the operator
+    // taps it; the choice then stands whatever template is chosen.
+    void businessNameFollowsTheTemplateUntilTapped()
+    {
+        auto* c = rig.open();
+        QmlScreenHarness harness;
+        QVERIFY2(loadScreen(harness, c), qPrintable(harness.warningReport()));
+        harness.settle();
+        QQuickItem* business = harness.findInWindow("switch_Business name");
+        const auto choose = [&](const char* id) {
+            c->setSelectedTemplateId(QString::fromLatin1(id));
+            harness.settle();
+            return business->property("checked").toBool();
+        };
+        QVERIFY(!choose("simple"));
+        QVERIFY(choose("full_compliance"));
+        QVERIFY(!choose("compliance_basic"));
+        QVERIFY(choose("full_compliance"));
+        QVERIFY(!prefs().contains(LabelPrintingController::businessNameKey));
+        tapPrintScreenItem(harness, QStringLiteral("switch_Business name"));
+        QTRY_COMPARE(c->businessNameChoiceValue(), QVariant(false));
+        QCOMPARE(prefs().value(LabelPrintingController::businessNameKey), QJsonValue(false));
+        QVERIFY(!choose("simple"));
+        QVERIFY(!choose("full_compliance"));
+        tapPrintScreenItem(harness, QStringLiteral("switch_Business name"));
+        QTRY_COMPARE(c->businessNameChoiceValue(), QVariant(true));
+        QVERIFY(choose("simple"));
+        QVERIFY(choose("compliance_basic"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // The store details dialog: store values first, custom texts once set,
+    // "Reset to store info" and "Cancel" store nothing, "Save" stores the
+    // texts trimmed and closes; an emptied address prints the store's.
+    void storeDetailsDialog()
+    {
+        savePrintScreenStore();
+        auto* c = rig.open();
+        QmlScreenHarness harness;
+        QVERIFY2(loadScreen(harness, c), qPrintable(harness.warningReport()));
+        harness.settle();
+        const auto open = [&] {
+            tapPrintScreenItem(harness, QStringLiteral("editStoreDetails"));
+            QVERIFY(QTest::qWaitFor([&] { return shownOnPrintScreen(harness, "storeDetailsSave"); }, 20000));
+            harness.settle(300);
+        };
+        const auto closed = [&] { return !harness.findInWindow("storeDetailsSave"); };
+        const auto boxes = [&] {
+            return QStringList { printScreenText(harness, "storeDetailsBusiness"),
+                printScreenText(harness, "storeDetailsBranch"),
+                printScreenText(harness, "storeDetailsAddress") };
+        };
+
+        open();
+        QCOMPARE(boxes(), (QStringList { "Brelvo Foods", "Main", "12 Market Road" }));
+        harness.findInWindow("storeDetailsBusiness")->setProperty("text", " Brelvo Bakery ");
+        harness.findInWindow("storeDetailsAddress")->setProperty("text", "4 Mill Lane\nUnit 2");
+        keepPrintScreenPng(harness, QStringLiteral("print_screen_store_details"));
+        // "Cancel" drops the typing.
+        tapPrintScreenItem(harness, QStringLiteral("storeDetailsCancel"));
+        QTRY_VERIFY_WITH_TIMEOUT(closed(), 20000);
+        QCOMPARE(c->customBusinessName(), QString());
+        QCOMPARE(prefs().getString(LabelPrintingController::customBusinessKey), QString());
+
+        open();
+        QCOMPARE(boxes(), (QStringList { "Brelvo Foods", "Main", "12 Market Road" }));
+        harness.findInWindow("storeDetailsBusiness")->setProperty("text", " Brelvo Bakery ");
+        harness.findInWindow("storeDetailsAddress")->setProperty("text", "4 Mill Lane\nUnit 2");
+        tapPrintScreenItem(harness, QStringLiteral("storeDetailsSave"));
+        QTRY_VERIFY_WITH_TIMEOUT(closed(), 20000);
+        QCOMPARE(c->customBusinessName(), QStringLiteral("Brelvo Bakery"));
+        QCOMPARE(c->customBranchName(), QStringLiteral("Main"));
+        QCOMPARE(c->customAddress(), QStringLiteral("4 Mill Lane\nUnit 2"));
+        QCOMPARE(prefs().getString(LabelPrintingController::customBusinessKey),
+            QStringLiteral("Brelvo Bakery"));
+
+        // Reopened on the custom texts; "Reset to store info" fills the
+        // store's, a tap outside keeps the stored ones.
+        open();
+        QCOMPARE(boxes(), (QStringList { "Brelvo Bakery", "Main", "4 Mill Lane\nUnit 2" }));
+        tapPrintScreenItem(harness, QStringLiteral("storeDetailsReset"));
+        harness.settle();
+        QCOMPARE(boxes(), (QStringList { "Brelvo Foods", "Main", "12 Market Road" }));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY_WITH_TIMEOUT(closed(), 20000);
+        QCOMPARE(c->customBusinessName(), QStringLiteral("Brelvo Bakery"));
+        QCOMPARE(c->customAddress(), QStringLiteral("4 Mill Lane\nUnit 2"));
+
+        // An emptied address is stored empty: labels carry the store's.
+        open();
+        harness.findInWindow("storeDetailsAddress")->setProperty("text", "");
+        tapPrintScreenItem(harness, QStringLiteral("storeDetailsSave"));
+        QTRY_VERIFY_WITH_TIMEOUT(closed(), 20000);
+        QCOMPARE(c->customAddress(), QString());
+        QCOMPARE(prefs().getString(LabelPrintingController::customAddressKey), QString());
+        QCOMPARE(c->labelAddress(), QString());
+        tapPrintScreenItem(harness, QStringLiteral("switch_Address"));
+        QTRY_VERIFY(c->printAddress());
+        QCOMPARE(c->labelAddress(), QStringLiteral("12 Market Road"));
+        open();
+        QCOMPARE(boxes(), (QStringList { "Brelvo Bakery", "Main", "12 Market Road" }));
+        tapPrintScreenItem(harness, QStringLiteral("storeDetailsCancel"));
+        QTRY_VERIFY_WITH_TIMEOUT(closed(), 20000);
+        StoreInfoManager::saveStoreInfo(QJsonObject {});
+        StoreInfoManager::reset();
+        SecureAppStorage::resetForTests();
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // While the catalogue is still coming from the back office, empty
+    // product cells say so; once it is in they ask for a product. With its
+    // last row deleted the table gives way to the empty-state lines.
+    void loadingProductsThenEmptyTable()
+    {
+        // An empty catalogue: the menu asks the back office.
+        ServiceRegistry::instance().reset();
+        rig.seed({});
+        rig.catalogue = std::make_unique<CatalogueStore>(&rig.printing->db.db);
+        rig.registerMenu();
+        FakeResponse held = FakeResponse::envelope(QJsonArray {});
+        held.held = true;
+        rig.fake->on("GET", QStringLiteral("/frontend/item"), held);
+        rig.controller = std::make_unique<LabelPrintingController>(rig.printing->manager.get());
+        auto* c = rig.controller.get();
+        c->onInit();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading() && c->isLoadingProducts(), 20000);
+        QmlScreenHarness harness;
+        QVERIFY2(loadScreen(harness, c), qPrintable(harness.warningReport()));
+        harness.settle(300);
+        QCOMPARE(printScreenText(harness, "productDropdownText"), "Loading products...");
+        QCOMPARE(printScreenText(harness, "rowBadge"), "1 rows");
+        keepPrintScreenPng(harness, QStringLiteral("print_screen_loading_products"));
+        rig.fake->releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoadingProducts(), 20000);
+        QTRY_COMPARE(printScreenText(harness, "productDropdownText"), "Select product...");
+
+        QVERIFY(!harness.findInWindow("emptyRows")->isVisible());
+        tapPrintScreenItem(harness, QStringLiteral("deleteRow"));
+        QTRY_COMPARE(c->rows().size(), 0);
+        harness.settle();
+        QCOMPARE(printScreenText(harness, "rowBadge"), "0 rows");
+        QVERIFY(harness.findInWindow("emptyRows")->isVisible());
+        QVERIFY(!harness.findInWindow("rowsTable")->isVisible());
+        QCOMPARE(printScreenText(harness, "totalLabels"), "Total Labels: 0");
+        keepPrintScreenPng(harness, QStringLiteral("print_screen_no_rows"));
+        tapPrintScreenItem(harness, QStringLiteral("addRowButton"));
+        QTRY_COMPARE(c->rows().size(), 1);
+        QTRY_VERIFY(!harness.findInWindow("emptyRows")->isVisible());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // Typing into the cells as the cashier would: 0 copies count nothing,
+    // letters make one copy, 0 pieces shows "1 to 999" and an emptied net
+    // content keeps the weight.
+    void cellsTypedOnTheScreen()
+    {
+        auto* c = rig.open();
+        c->selectProductForRow(0, QStringLiteral("1"));
+        c->addRow();
+        c->selectProductForRow(1, QStringLiteral("2"));
+        QmlScreenHarness harness;
+        QVERIFY2(loadScreen(harness, c), qPrintable(harness.warningReport()));
+        harness.settle();
+        auto* pieceRow = harness.findInWindow("labelRow_0");
+        auto* weighedRow = harness.findInWindow("labelRow_1");
+        QVERIFY(pieceRow && weighedRow);
+        const auto cell = [](QQuickItem* row, const char* name) {
+            return row->findChild<QQuickItem*>(QString::fromLatin1(name));
+        };
+        const auto typeInto = [&](QQuickItem* field, const QString& text) {
+            field->forceActiveFocus();
+            QTest::keySequence(harness.window(), QKeySequence::SelectAll);
+            QTest::keyClick(harness.window(), Qt::Key_Backspace);
+            for (const QChar ch : text)
+                QTest::keyClick(harness.window(), ch.toLatin1());
+            harness.settle();
+        };
+        // Pieces for the piece product, net content for the weighed one.
+        QVERIFY(cell(pieceRow, "packQuantity")->isEnabled());
+        QVERIFY(!cell(pieceRow, "netContent")->isEnabled());
+        QCOMPARE(cell(pieceRow, "netContent")->property("placeholderText").toString(), "N/A");
+        QVERIFY(!cell(weighedRow, "packQuantity")->isEnabled());
+        QCOMPARE(cell(weighedRow, "packQuantity")->property("placeholderText").toString(), "N/A");
+        QVERIFY(cell(weighedRow, "netContent")->isEnabled());
+
+        typeInto(cell(weighedRow, "netContent"), QStringLiteral("1.5"));
+        QCOMPARE(c->rows().at(1).weight, std::optional<double>(1.5));
+        typeInto(cell(weighedRow, "netContent"), QString());
+        QCOMPARE(c->rows().at(1).weight, std::optional<double>(1.5));
+        QCOMPARE(printScreenText(harness, "totalLabels"), "Total Labels: 2");
+
+        typeInto(cell(pieceRow, "quantity"), QStringLiteral("0"));
+        QCOMPARE(c->rows().at(0).quantity, 0);
+        QCOMPARE(printScreenText(harness, "totalLabels"), "Total Labels: 1");
+        typeInto(cell(pieceRow, "quantity"), QStringLiteral("ab"));
+        QCOMPARE(c->rows().at(0).quantity, 1);
+        QCOMPARE(printScreenText(harness, "totalLabels"), "Total Labels: 2");
+
+        typeInto(cell(pieceRow, "packQuantity"), QStringLiteral("0"));
+        QCOMPARE(c->rows().at(0).packQuantity, std::optional<int>(0));
+        QCOMPARE(cell(pieceRow, "packHint")->property("text").toString(), "1 to 999");
+        QVERIFY(cell(pieceRow, "packHint")->isVisible());
+        QCOMPARE(printScreenText(harness, "totalLabels"), "Total Labels: 1");
+        keepPrintScreenPng(harness, QStringLiteral("print_screen_typed_cells"));
+        typeInto(cell(pieceRow, "packQuantity"), QString());
+        QCOMPARE(c->rows().at(0).packQuantity, std::nullopt);
+        QVERIFY(!cell(pieceRow, "packHint")->isVisible());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // "Print All Labels" with no product chosen: the validation notice.
+    void validationErrorShowsItsNotice()
+    {
+        QVERIFY(QCoro::waitFor(LabelPrinterStore::save(rig.labelPrinter())));
+        auto* c = rig.open();
+        NoticeRecorder notices;
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.loadInline(R"(
+            import QtQuick
+            import Brelvo.Shell
+            import Brelvo.Labels
+            Item {
+                id: frame
+                required property LabelPrintingController controller
+                LabelPrintingScreen { anchors.fill: parent; controller: frame.controller }
+                NoticeHost { messenger: true }
+            })",
+            { { "controller", QVariant::fromValue(c) } }, QSize(1280, 800));
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        harness.settle();
+        tapPrintScreenItem(harness, QStringLiteral("printButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!notices.notices.isEmpty(), 20000);
+        QVERIFY2(notices.notices.last().startsWith(
+                     QStringLiteral("Validation Error|Please fill in all required fields|")),
+            qPrintable(notices.notices.last()));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnPrintScreen(harness, "notice"), 20000);
+        harness.settle(400);
+        keepPrintScreenPng(harness, QStringLiteral("print_screen_validation_error"));
+        QVERIFY(!c->isPrinting());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void openPdfOnlyWithTheDriver_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("direct") << "direct";
+        QTest::newRow("driver") << "driver";
+    }
+    void openPdfOnlyWithTheDriver()
+    {
+        QFETCH(QString, method);
+        prefs().setString(LabelDriverPrinter::methodKey, method);
+        prefs().setString(LabelDriverPrinter::printerKey, QStringLiteral("Zebra"));
+        auto* c = rig.open();
+        QmlScreenHarness harness;
+        QVERIFY2(loadScreen(harness, c), qPrintable(harness.warningReport()));
+        harness.settle();
+        QCOMPARE(harness.findInWindow("openPdfButton")->isVisible(), method == "driver");
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 };

@@ -19,16 +19,30 @@ Item {
     readonly property string templateId: screen.controller.selectedTemplateId
 
     // The row the month-and-year picker answers for.
+    signal settingsRequested()
+
+    // The row the expiry pickers answer for, and their days at the tap.
     property int expiryRow: -1
     property var expiryDays: ({})
 
     function pickExpiry(rowIndex) {
-        if (!screen.controller.expiryMonthYearOnly)
-            return;
         screen.expiryDays = screen.controller.expiryRange(rowIndex);
         screen.expiryRow = rowIndex;
-        monthYearDialog.showMonthYearPicker(screen.expiryDays.initial, screen.expiryDays.first,
-            screen.expiryDays.last);
+        if (screen.controller.expiryMonthYearOnly)
+            monthYearDialog.showMonthYearPicker(screen.expiryDays.initial, screen.expiryDays.first,
+                screen.expiryDays.last);
+        else
+            dayPicker.showDatePicker(screen.expiryDays.initial, screen.expiryDays.first,
+                screen.expiryDays.last);
+    }
+
+    // The store details dialog lives only while it is open.
+    function openStoreDetails() {
+        storeDetails.setSource(Qt.resolvedUrl("StoreDetailsDialog.qml"),
+            { controller: screen.controller, accent: screen.accent });
+    }
+    function releaseStoreDetails() {
+        storeDetails.source = "";
     }
 
     function close() {
@@ -224,12 +238,14 @@ Item {
                         }
                         Button {
                             objectName: "clearAllButton"
+                            font.capitalization: Font.MixedCase
                             text: "Clear All"
                             flat: true
                             onClicked: screen.controller.clearAllRows()
                         }
                         Button {
                             objectName: "addRowButton"
+                            font.capitalization: Font.MixedCase
                             text: "Add Row"
                             onClicked: screen.controller.addRow()
                         }
@@ -266,8 +282,8 @@ Item {
                                 Layout.fillWidth: false
                                 spacing: 8
                                 Repeater {
-                                    model: [["Item", 190], ["Net Content", 100], ["Pieces in Pack", 100],
-                                        ["Expiry Date", 120], ["Batch Number", 140], ["Qty", 56], ["Actions", 60]]
+                                    model: [["Item", 180], ["Net Content", 100], ["Pieces in Pack", 90],
+                                        ["Expiry Date", 120], ["Batch Number", 130], ["Qty", 56], ["Actions", 56]]
                                     delegate: Label {
                                         required property var modelData
                                         Layout.preferredWidth: modelData[1]
@@ -344,12 +360,15 @@ Item {
                     Layout.fillWidth: true
                     spacing: 8
                     Switch {
+                        id: businessNameSwitch
                         objectName: "switch_Business name"
                         text: "Business name"
                         checked: screen.controller.printBusinessName
                         onToggled: {
                             screen.controller.businessNameChoice = checked;
                             screen.controller.requestSaveConfiguration();
+                            // The tap broke the binding; the controller's choice rules from now on.
+                            businessNameSwitch.checked = Qt.binding(() => screen.controller.printBusinessName);
                         }
                     }
                     Switch {
@@ -369,6 +388,15 @@ Item {
                             screen.controller.printAddress = checked;
                             screen.controller.requestSaveConfiguration();
                         }
+                    }
+                    Button {
+                        objectName: "editStoreDetails"
+                        text: "Edit store details"
+                        flat: true
+                        font.capitalization: Font.MixedCase
+                        font.underline: true
+                        palette.buttonText: screen.accent
+                        onClicked: screen.openStoreDetails()
                     }
                     Switch {
                         objectName: "switch_Expiry as month & year"
@@ -422,36 +450,59 @@ Item {
                     }
                     Button {
                         objectName: "openPdfButton"
+                        font.capitalization: Font.MixedCase
                         visible: screen.controller.printMethod === "driver"
                         text: "Open PDF"
                         onClicked: screen.controller.openPdf()
                     }
                     Button {
                         objectName: "cancelButton"
+                        font.capitalization: Font.MixedCase
                         text: "Cancel"
                         flat: true
                         onClicked: screen.close()
                     }
                     Button {
+                        id: printButton
                         objectName: "printButton"
                         enabled: !screen.controller.isPrinting
                         text: screen.controller.isPrinting ? "Printing..." : "Print All Labels"
+                        font.capitalization: Font.MixedCase
                         onClicked: screen.controller.print()
-                        palette.buttonText: "#FFFFFF"
                         background: Rectangle {
-                            implicitWidth: 180
+                            implicitWidth: 190
                             implicitHeight: 40
                             radius: 6
                             color: screen.controller.isPrinting ? "#BDBDBD" : screen.accent
                         }
-                        BusyIndicator {
-                            visible: screen.controller.isPrinting
-                            running: visible
-                            width: 20
-                            height: 20
-                            anchors.left: parent.left
-                            anchors.leftMargin: 6
-                            anchors.verticalCenter: parent.verticalCenter
+                        contentItem: Row {
+                            spacing: 8
+                            leftPadding: 8
+                            rightPadding: 8
+                            Item {
+                                width: 20
+                                height: 20
+                                anchors.verticalCenter: parent.verticalCenter
+                                BusyIndicator {
+                                    objectName: "printProgress"
+                                    anchors.fill: parent
+                                    padding: 0
+                                    visible: screen.controller.isPrinting
+                                    running: visible
+                                }
+                                Label {
+                                    anchors.centerIn: parent
+                                    visible: !screen.controller.isPrinting
+                                    text: "\uD83D\uDDA8"
+                                    color: "#FFFFFF"
+                                }
+                            }
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: printButton.text
+                                font: printButton.font
+                                color: "#FFFFFF"
+                            }
                         }
                     }
                 }
@@ -462,6 +513,7 @@ Item {
     MonthYearDialog {
         id: monthYearDialog
         objectName: "expiryMonthYearDialog"
+        accent: screen.accent
         onChosen: lastDay => screen.controller.setRowExpiry(screen.expiryRow, lastDay)
     }
 
@@ -486,5 +538,29 @@ Item {
             anchors.fill: parent
             onLoaded: (panelLoader.item as LabelPrinterSettings).closeRequested.connect(printerPanel.close)
         }
+    }
+    ExpiryDayPicker {
+        id: dayPicker
+        objectName: "expiryDayPickerDialog"
+        accent: screen.accent
+        onChosen: day => screen.controller.setRowExpiry(screen.expiryRow, day)
+    }
+
+    Loader {
+        id: storeDetails
+        objectName: "storeDetailsLoader"
+        onLoaded: (storeDetails.item as StoreDetailsDialog).open()
+    }
+    Connections {
+        target: storeDetails.item as StoreDetailsDialog
+        function onClosed() {
+            releaseLater.start();
+        }
+    }
+    // Released after its closing handler has run, not inside it.
+    Timer {
+        id: releaseLater
+        interval: 0
+        onTriggered: screen.releaseStoreDetails()
     }
 }

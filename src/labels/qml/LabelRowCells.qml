@@ -6,7 +6,8 @@ import Brelvo.Labels
 
 // One label row of the table: product, net content, pieces in pack, expiry,
 // batch, copies and delete. Boxes keep what the user types; values the
-// controller changes by itself show through the bindings.
+// controller changes by itself (a generated batch, stock data, a cleared
+// pack quantity) replace the box's text.
 RowLayout {
     id: cells
     objectName: "labelRow_" + rowIndex
@@ -22,17 +23,21 @@ RowLayout {
     spacing: 8
 
     SearchableProductDropdown {
-        Layout.preferredWidth: 190
+        Layout.preferredWidth: 180
         controller: cells.controller
         selectedProductId: cells.row.itemId
         hint: cells.controller.isLoadingProducts ? "Loading products..." : "Select product..."
         onProductChosen: productId => cells.controller.selectProductForRow(cells.rowIndex, productId)
     }
     TextField {
+        id: netContent
         objectName: "netContent"
+        readonly property string shown: cells.row.weightText
+        property bool typing: false
         Layout.preferredWidth: 100
         enabled: cells.row.isWeightEnabled
-        text: cells.row.weightText
+        Component.onCompleted: netContent.text = netContent.shown
+        onShownChanged: if (!netContent.typing) netContent.text = netContent.shown
         placeholderText: enabled ? "0.0" : "N/A"
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         rightPadding: unit.implicitWidth + 12
@@ -41,7 +46,11 @@ RowLayout {
             color: parent.enabled ? "#FFFFFF" : "#EEEEEE"
             border.color: "#E0E0E0"
         }
-        onTextEdited: cells.controller.setRowWeightText(cells.rowIndex, text)
+        onTextEdited: {
+            netContent.typing = true;
+            cells.controller.setRowWeightText(cells.rowIndex, netContent.text);
+            netContent.typing = false;
+        }
         Label {
             id: unit
             text: cells.row.weightUnit
@@ -52,20 +61,28 @@ RowLayout {
         }
     }
     ColumnLayout {
-        Layout.preferredWidth: 100
+        Layout.preferredWidth: 90
         spacing: 0
         TextField {
+            id: packQuantity
             objectName: "packQuantity"
+            readonly property string shown: cells.row.packQuantity === undefined || cells.row.packQuantity === null
+                ? "" : String(cells.row.packQuantity)
+            property bool typing: false
             Layout.fillWidth: true
             enabled: cells.row.piecesEnabled
-            text: cells.row.packQuantity === undefined || cells.row.packQuantity === null
-                ? "" : String(cells.row.packQuantity)
+            Component.onCompleted: packQuantity.text = packQuantity.shown
+            onShownChanged: if (!packQuantity.typing) packQuantity.text = packQuantity.shown
             placeholderText: enabled ? "1" : "N/A"
             maximumLength: 4
             validator: RegularExpressionValidator {
                 regularExpression: /[0-9]{0,4}/
             }
-            onTextEdited: cells.controller.setRowPackQuantityText(cells.rowIndex, text)
+            onTextEdited: {
+                packQuantity.typing = true;
+                cells.controller.setRowPackQuantityText(cells.rowIndex, packQuantity.text);
+                packQuantity.typing = false;
+            }
         }
         Label {
             objectName: "packHint"
@@ -101,14 +118,22 @@ RowLayout {
         }
     }
     RowLayout {
-        Layout.preferredWidth: 140
+        Layout.preferredWidth: 130
         spacing: 2
         TextField {
+            id: batchNumber
             objectName: "batchNumber"
+            readonly property string shown: cells.row.batchNumber
+            property bool typing: false
             Layout.fillWidth: true
-            text: cells.row.batchNumber
             placeholderText: "Auto"
-            onTextEdited: cells.controller.updateBatchNumber(cells.rowIndex, text)
+            Component.onCompleted: batchNumber.text = batchNumber.shown
+            onShownChanged: if (!batchNumber.typing) batchNumber.text = batchNumber.shown
+            onTextEdited: {
+                batchNumber.typing = true;
+                cells.controller.updateBatchNumber(cells.rowIndex, batchNumber.text);
+                batchNumber.typing = false;
+            }
         }
         ToolButton {
             objectName: "autoBatch"
@@ -119,16 +144,24 @@ RowLayout {
         }
     }
     TextField {
+        id: quantity
         objectName: "quantity"
+        readonly property string shown: String(cells.row.quantity)
+        property bool typing: false
         Layout.preferredWidth: 56
-        text: String(cells.row.quantity)
         placeholderText: "1"
         inputMethodHints: Qt.ImhDigitsOnly
-        onTextEdited: cells.controller.setRowQuantityText(cells.rowIndex, text)
+        Component.onCompleted: quantity.text = quantity.shown
+        onShownChanged: if (!quantity.typing) quantity.text = quantity.shown
+        onTextEdited: {
+            quantity.typing = true;
+            cells.controller.setRowQuantityText(cells.rowIndex, quantity.text);
+            quantity.typing = false;
+        }
     }
     ToolButton {
         objectName: "deleteRow"
-        Layout.preferredWidth: 60
+        Layout.preferredWidth: 56
         text: "\u2715"
         ToolTip.visible: hovered
         ToolTip.text: "Delete row"
