@@ -129,6 +129,7 @@ Popup {
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
+            Layout.preferredHeight: 6 * 38
             // MonthGrid counts months from 0.
             month: choice.shownMonth - 1
             year: choice.shownYear

@@ -282,7 +282,7 @@ Item {
                                 Layout.fillWidth: false
                                 spacing: 8
                                 Repeater {
-                                    model: [["Item", 180], ["Net Content", 100], ["Pieces in Pack", 90],
+                                    model: [["Item", 170], ["Net Content", 100], ["Pieces in Pack", 100],
                                         ["Expiry Date", 120], ["Batch Number", 130], ["Qty", 56], ["Actions", 56]]
                                     delegate: Label {
                                         required property var modelData

@@ -23,7 +23,7 @@ RowLayout {
     spacing: 8
 
     SearchableProductDropdown {
-        Layout.preferredWidth: 180
+        Layout.preferredWidth: 170
         controller: cells.controller
         selectedProductId: cells.row.itemId
         hint: cells.controller.isLoadingProducts ? "Loading products..." : "Select product..."
@@ -61,7 +61,7 @@ RowLayout {
         }
     }
     ColumnLayout {
-        Layout.preferredWidth: 90
+        Layout.preferredWidth: 100
         spacing: 0
         TextField {
             id: packQuantity

@@ -31,6 +31,7 @@ Popup {
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 24
+    width: 420 + 2 * 24
     height: Math.min(implicitHeight, parent ? parent.height - 48 : implicitHeight)
     Material.theme: Material.Light
     Material.accent: dialog.accent
@@ -139,9 +140,19 @@ Popup {
             Button {
                 objectName: "storeDetailsSave"
                 text: "Save"
-                font.capitalization: Font.MixedCase
-                highlighted: true
-                Material.accent: dialog.accent
+                implicitWidth: 88
+                implicitHeight: 40
+                background: Rectangle {
+                    radius: 6
+                    color: dialog.accent
+                }
+                contentItem: Label {
+                    text: "Save"
+                    color: "#FFFFFF"
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: {
                     dialog._saving = true;
                     dialog.controller.saveStoreDetails(_business.text, _branch.text, _address.text);
