@@ -624,6 +624,18 @@ private slots:
         typeInto(cell(pieceRow, "packQuantity"), QString());
         QCOMPARE(c->rows().at(0).packQuantity, std::nullopt);
         QVERIFY(!cell(pieceRow, "packHint")->isVisible());
+        typeInto(cell(pieceRow, "quantity"), QStringLiteral("0"));
+        typeInto(cell(weighedRow, "quantity"), QStringLiteral("0"));
+        QCOMPARE(printScreenText(harness, "totalLabels"), "Total Labels: 0");
+
+        // A typed batch stays as typed; the button's batch replaces it.
+        typeInto(cell(pieceRow, "batchNumber"), QStringLiteral("B-7"));
+        QCOMPARE(c->rows().at(0).batchNumber.value_or(QString()), QStringLiteral("B-7"));
+        tapPrintScreenItem(harness, QStringLiteral("autoBatch"));
+        QTRY_VERIFY(c->rows().at(0).batchNumber.value_or(QString()) != QStringLiteral("B-7"));
+        QVERIFY(!c->rows().at(0).batchNumber.value_or(QString()).isEmpty());
+        QTRY_COMPARE(cell(pieceRow, "batchNumber")->property("text").toString(),
+            c->rows().at(0).batchNumber.value_or(QString()));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
