@@ -159,6 +159,9 @@ Rectangle {
                 }
                 Label {
                     Layout.fillWidth: true
+                    // Never squeezed to a word a line: a tall first layout
+                    // left the fields beside it out of place.
+                    Layout.minimumWidth: 200
                     text: "Space between labels along the roll (measure it on your roll)."
                     wrapMode: Text.WordWrap
                     font.pixelSize: 12
@@ -178,6 +181,9 @@ Rectangle {
                 }
                 Label {
                     Layout.fillWidth: true
+                    // Never squeezed to a word a line: a tall first layout
+                    // left the fields beside it out of place.
+                    Layout.minimumWidth: 200
                     text: "If printing sits too far right, enter a minus value (for example -4). 0 for none."
                     wrapMode: Text.WordWrap
                     font.pixelSize: 12
