@@ -7,6 +7,7 @@
 #include "StoreInfoManager.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -687,6 +688,44 @@ private slots:
         QVERIFY2(loadScreen(harness, c), qPrintable(harness.warningReport()));
         harness.settle();
         QCOMPARE(harness.findInWindow("openPdfButton")->isVisible(), method == "driver");
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // Rows are kept by their own id: deleting the first row leaves the
+    // second its boxes, with what was typed into them.
+    void rowsKeepTheirBoxesWhenOthersGo()
+    {
+        auto* c = rig.open();
+        c->selectProductForRow(0, QStringLiteral("1"));
+        c->addRow();
+        c->selectProductForRow(1, QStringLiteral("3"));
+        QmlScreenHarness harness;
+        QVERIFY2(loadScreen(harness, c), qPrintable(harness.warningReport()));
+        harness.settle();
+        QPointer<QQuickItem> second = harness.findInWindow("labelRow_1");
+        QVERIFY(second);
+        auto* quantity = second->findChild<QQuickItem*>(QStringLiteral("quantity"));
+        quantity->forceActiveFocus();
+        QTest::keySequence(harness.window(), QKeySequence::SelectAll);
+        QTest::keyClick(harness.window(), Qt::Key_Backspace);
+        QTest::keyClick(harness.window(), 'x');
+        harness.settle();
+        QCOMPARE(c->rows().at(1).quantity, 1);
+        QCOMPARE(quantity->property("text").toString(), "x");
+        QQuickItem* first = harness.findInWindow("labelRow_0");
+        QMetaObject::invokeMethod(
+            first->findChild<QQuickItem*>(QStringLiteral("deleteRow")), "clicked");
+        QTRY_COMPARE(c->rows().size(), 1);
+        harness.settle();
+        QVERIFY(second);
+        QCOMPARE(second->objectName(), "labelRow_0");
+        QCOMPARE(quantity->property("text").toString(), "x");
+        QCOMPARE(printScreenText(harness, "productDropdownText"), "Cashews");
+        QCOMPARE(printScreenText(harness, "rowBadge"), "1 rows");
+        // The kept row still answers for its new place.
+        QTest::keyClick(harness.window(), Qt::Key_Backspace);
+        QTest::keyClick(harness.window(), '4');
+        QTRY_COMPARE(c->rows().at(0).quantity, 4);
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 };

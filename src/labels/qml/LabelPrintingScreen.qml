@@ -294,13 +294,16 @@ Item {
                                 }
                             }
                             Repeater {
-                                model: screen.rows.length
+                                // Kept by row: other rows keep their boxes as typed.
+                                model: LabelRowListModel {
+                                    rows: screen.rows
+                                }
                                 delegate: LabelRowCells {
+                                    // "row" comes from the model's role of that name.
                                     required property int index
                                     Layout.fillWidth: false
                                     controller: screen.controller
                                     rowIndex: index
-                                    row: screen.rows[index]
                                     monthYear: screen.controller.expiryMonthYearOnly
                                     onExpiryRequested: rowIndex => screen.pickExpiry(rowIndex)
                                 }
