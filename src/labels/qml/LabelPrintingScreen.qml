@@ -250,21 +250,25 @@ Item {
                             onClicked: screen.controller.addRow()
                         }
                     }
-                    ColumnLayout {
+                    Item {
                         objectName: "emptyRows"
                         visible: screen.rows.length === 0
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        Label {
-                            Layout.alignment: Qt.AlignHCenter
-                            text: "No label data added yet"
-                            font.pixelSize: 16
-                            color: "#616161"
-                        }
-                        Label {
-                            Layout.alignment: Qt.AlignHCenter
-                            text: "Click \"Add Row\" to start adding products"
-                            color: "#9E9E9E"
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Label {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: "No label data added yet"
+                                font.pixelSize: 16
+                                color: "#616161"
+                            }
+                            Label {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: "Click \"Add Row\" to start adding products"
+                                color: "#9E9E9E"
+                            }
                         }
                     }
                     ScrollView {
