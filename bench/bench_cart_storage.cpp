@@ -1,6 +1,8 @@
-// Save and restore of a 200-line cart through the preferences store.
+// Save and restore of a 200-line cart through the preferences store, and a
+// quantity change on a 100-line cart until its save has run.
 #include "CartController.h"
 #include "Preferences.h"
+#include "ServiceRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +59,39 @@ void BM_RestoreCart(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RestoreCart)->Unit(benchmark::kMillisecond);
+
+// One unit up or down on the first of 100 customised lines, as the cart
+// panel's buttons do, until the save the change leaves behind has run.
+void BM_QuantityChange(benchmark::State& state)
+{
+    auto* cart = ServiceRegistry::instance().put<CartController>(new CartController);
+    const QJsonObject choices { { "variations", QJsonArray { QJsonObject { { "name", "Size" }, { "values", QJsonArray { "Large" } } } } },
+        { "extras", QJsonArray { QJsonObject { { "name", "Cheese" }, { "price", 20 } } } },
+        { "instruction", "less spicy" } };
+    auto dish = [](int i) {
+        Product p;
+        p.id = QString::number(1000 + i);
+        p.name = QStringLiteral("Dish %1").arg(i);
+        p.status = QStringLiteral("5");
+        p.flatPrice = QString::number(80 + i % 9 * 10) + QStringLiteral(".00");
+        p.currencyPrice = QStringLiteral("₹") + p.flatPrice;
+        return p;
+    };
+    for (int i = 0; i < 100; ++i)
+        cart->addToCartWithCustomizations(dish(i), choices, QStringLiteral("120"));
+    QCoreApplication::processEvents();
+    const Product first = dish(0);
+    int round = 0;
+    for (auto _ : state) {
+        if (round++ % 2 == 0)
+            cart->addToCartWithCustomizations(first, choices, QStringLiteral("120"));
+        else
+            cart->removeFromCart(first.id, choices);
+        QCoreApplication::processEvents();
+    }
+    ServiceRegistry::instance().reset();
+}
+BENCHMARK(BM_QuantityChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 int main(int argc, char** argv)

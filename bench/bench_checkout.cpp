@@ -1,6 +1,7 @@
 // Checkout figures: the order payload built for carts of 50 and 500 lines,
-// and one new order's local save, stamp and token (the durable-save goal
-// is 1 ms at the median).
+// and one new order's local save, stamp and token as checkout makes them
+// (the durable-save goal is 0.5 ms at the median), with the box store's
+// commits per order.
 
 #include "CheckoutCart.h"
 #include "Clock.h"
@@ -109,12 +110,12 @@ int main(int argc, char** argv)
     services.preferences = &preferences;
     PaymentController payment(std::move(services));
     QList<qint64> ns, saves, stamps, tokens;
+    const quint64 commitsBefore = BoxStore::instance().commits();
     for (int i = 0; i < orders; ++i) {
         const CheckoutPayload payload = payment.createOrderPayload({ true, PaymentMethod::Cash });
         QElapsedTimer timer;
         timer.start();
-        const auto saved = QCoro::waitFor(payment.saveOfflineOrderQueued(
-            QString::fromUtf8(payload.toJson()), QStringLiteral("takeaway"), 1250.5));
+        const auto saved = QCoro::waitFor(payment.saveNewOrder(payload, QStringLiteral("takeaway"), 1250.5));
         if (!saved)
             return 4;
         const qint64 saveNs = timer.nsecsElapsed();
@@ -132,5 +133,7 @@ int main(int argc, char** argv)
     print("  of which the save", figuresOf(saves));
     print("  of which the stamp", figuresOf(stamps));
     print("  of which the token", figuresOf(tokens));
+    std::printf("box store commits per order: %.2f\n",
+        double(BoxStore::instance().commits() - commitsBefore) / orders);
     return 0;
 }

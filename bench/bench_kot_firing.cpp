@@ -20,6 +20,7 @@ struct Figures {
     double median = 0;
     double p95 = 0;
     double max = 0;
+    double commits = 0; // box store commits per firing
 };
 
 // One case: `kitchens` loopback KOT printers, `firings` carts of six lines.
@@ -48,6 +49,7 @@ std::optional<Figures> run(int kitchens, int firings)
     auto& payment = f.makeKitchenController(f.offlineServices());
 
     QList<double> ms;
+    const quint64 commitsBefore = BoxStore::instance().commits();
     for (int n = 0; n < firings; ++n) {
         f.cart.cartLines.clear();
         for (int i = 0; i < 6; ++i)
@@ -66,7 +68,8 @@ std::optional<Figures> run(int kitchens, int firings)
         ms << timer.nsecsElapsed() / 1e6;
     }
     std::sort(ms.begin(), ms.end());
-    return Figures { ms.at(ms.size() / 2), ms.at(qMin(ms.size() - 1, qsizetype(ms.size() * 0.95))), ms.last() };
+    return Figures { ms.at(ms.size() / 2), ms.at(qMin(ms.size() - 1, qsizetype(ms.size() * 0.95))), ms.last(),
+        double(BoxStore::instance().commits() - commitsBefore) / firings };
 }
 
 } // namespace
@@ -83,8 +86,9 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("F5 to KOT bytes, %d kitchen(s), %d firings: median %.2f ms, p95 %.2f ms, max %.2f ms "
-                    "(%.2f ms per kitchen at the median)\n",
-            kitchens, firings, figures->median, figures->p95, figures->max, figures->median / kitchens);
+                    "(%.2f ms per kitchen at the median), %.1f box store commits per firing\n",
+            kitchens, firings, figures->median, figures->p95, figures->max, figures->median / kitchens,
+            figures->commits);
     }
     return 0;
 }

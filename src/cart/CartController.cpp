@@ -24,6 +24,7 @@ void CartController::onInit()
     // The save runs once the current operation has finished, so it stores
     // the state the operation leaves, and a burst of changes is stored once.
     connect(this, &CartController::itemsChanged, this, [this] {
+        m_savedSinceChange = false;
         if (m_suppressAutoSave || m_savePending)
             return;
         m_savePending = true;
@@ -31,7 +32,9 @@ void CartController::onInit()
             this,
             [this] {
                 m_savePending = false;
-                saveCartToStorage();
+                // A change that saved itself at once is not written twice.
+                if (!m_savedSinceChange)
+                    saveCartToStorage();
             },
             Qt::QueuedConnection);
     });

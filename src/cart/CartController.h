@@ -363,6 +363,9 @@ private:
 
     bool m_productsListenerReady = false;
     bool m_savePending = false;
+    // The stored cart holds the lines of the last change signalled; the
+    // queued save then has nothing to add.
+    bool m_savedSinceChange = false;
     quint64 m_loadSerial = 0; // a newer load makes older answers stale
     mutable std::optional<QHash<QString, Product>> m_productsCache;
     // The line sums, kept until the lines or the menu's products change.

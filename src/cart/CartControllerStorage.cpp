@@ -36,23 +36,23 @@ void CartController::saveCartToStorage()
         lines.reserve(m_items.size());
         for (const CartItem& line : std::as_const(m_items))
             lines.append(line.toJsonText());
-        // One write for both: a scan's add waits for every sync to disk.
-        if (!preferences.setValues({ { kData, QString::fromUtf8(OrderedJson::array(lines)) },
-                { kTimestamp, double(Clock::instance().epochMs()) } }))
-            throw std::runtime_error(preferences.lastError().toStdString());
+        // Every key in one write of the file: a scan's add waits for its
+        // sync to disk, so it must wait for one, not one per key.
+        QJsonObject sets { { kData, QString::fromUtf8(OrderedJson::array(lines)) },
+            { kTimestamp, double(Clock::instance().epochMs()) } };
+        QStringList removals;
         try {
             auto* table = registry().find<CartTableBinding>();
             if (!table)
                 throw std::runtime_error("TableService not available");
             const QString number = table->orderNumber();
             if (!number.isEmpty()) {
-                preferences.setString(kOrderNumber, number);
-                preferences.setString(kOrderId, table->orderId());
+                sets.insert(kOrderNumber, number);
+                sets.insert(kOrderId, table->orderId());
                 qDebug().noquote() << QStringLiteral("💾 Cart order context saved: #%1 (id %2)")
                                           .arg(number, table->orderId());
             } else {
-                preferences.remove(kOrderNumber);
-                preferences.remove(kOrderId);
+                removals << kOrderNumber << kOrderId;
             }
         } catch (const std::exception& e) {
             qDebug().noquote() << QStringLiteral("Could not save the cart's order context: ")
@@ -62,13 +62,16 @@ void CartController::saveCartToStorage()
             QJsonObject records;
             for (auto it = m_kotTracking.cbegin(); it != m_kotTracking.cend(); ++it)
                 records.insert(it.key(), it.value().toJson());
-            preferences.setString(kKotTracking,
+            sets.insert(kKotTracking,
                 QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
             qDebug().noquote() << QStringLiteral("💾 KOT tracking saved: %1 records")
                                       .arg(m_kotTracking.size());
         } else {
-            preferences.remove(kKotTracking);
+            removals << kKotTracking;
         }
+        if (!preferences.update(sets, removals))
+            throw std::runtime_error(preferences.lastError().toStdString());
+        m_savedSinceChange = true;
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Error saving cart: ") + QString::fromUtf8(e.what());
     }

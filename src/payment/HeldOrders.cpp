@@ -163,7 +163,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::holdLocally(
         co_return Outcome::Failed;
     }
     QPointer<PaymentController> self(this);
-    auto saving = saveCartOrder(payload);
+    auto saving = saveCartOrder(payload, false);
     const BoxResult<OfflineOrder> saved = co_await std::move(saving);
     if (!self)
         co_return Outcome::Failed;

@@ -2,6 +2,7 @@
 
 #include "KitchenServices.h"
 #include "PaymentController.h"
+#include "PrintTrackingService.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -32,9 +33,11 @@ public:
     static void drop(Preferences* prefs);
     static bool pending(Preferences* prefs);
     static QList<KitchenCartLine> lines(const PaymentController& c);
+    // The print records of the KOTs printed are handed back in records, for
+    // the firing's one write after printing.
     static QCoro::Task<QSet<QString>> printKitchenGroups(PaymentController& c, QJsonObject orderData,
         QJsonObject payload, QString orderNumber, std::optional<qint64> serverId,
-        QVariantList groups, Journal& journal);
+        QVariantList groups, Journal& journal, QList<PrintRecordRequest>* records);
     // "kitchen_status" 1 on the stored order's items that went out.
     static void markStoredItemsSent(PaymentController& c, const QString& orderNumber, const QSet<qint64>& ids);
     // The lines among the loaded order's lines (all of them, or added to the known ones).

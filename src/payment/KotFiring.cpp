@@ -21,6 +21,7 @@
 #include "LocalOrderService.h"
 #include "LocalOrderStore.h"
 #include "OfflineTokens.h"
+#include "OrderClock.h"
 #include "OrderDataStandardizer.h"
 #include "PrintModes.h"
 #include "PrintTrackingService.h"
@@ -228,6 +229,7 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
     QString orderNumber;
     std::optional<qint64> serverId;
     std::optional<OfflineOrder> saved;
+    std::optional<KotAssignment> drawn; // by the local save
     if (journal.hasOrder()) {
         orderNumber = journal.orderNumber;
         serverId = journal.serverId;
@@ -288,7 +290,28 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
                 KitchenOps::drop(prefs);
                 co_return false;
             }
-            auto saving = saveCartOrder(payload);
+            // The KOT numbers are drawn, and kept on the order, in the
+            // save's own transaction with its stamp and token.
+            const qint64 kotBranch = StoreInfoManager::branchId() > 0 ? StoreInfoManager::branchId() : 1;
+            KotService* kot = m_kitchen.kot;
+            auto withKots = [&drawn, &items, kot, kotBranch](OfflineOrder& order) {
+                using Writes = BoxResult<QList<BoxWrite>>;
+                QVariantList lines = *items;
+                const BoxResult<KotAssignment> assigned
+                    = kot->assignKotNumbersToItems(kotBranch, order.localOrderNumber, lines);
+                if (!assigned)
+                    return Writes::failure(assigned.error);
+                const QVariantMap asMap = assigned->toMap();
+                order.kotNumbers = jsonText(QJsonArray::fromStringList(assigned->kotNumbers));
+                order.itemKotMapping = jsonText(
+                    QJsonObject::fromVariantMap(asMap.value(QStringLiteral("item_kot_mapping")).toMap()));
+                order.kotFired = true;
+                order.kotFiredAt = OrderClock::now();
+                *items = lines;
+                drawn = *assigned;
+                return Writes(QList<BoxWrite>());
+            };
+            auto saving = saveCartOrder(payload, true, withKots);
             const BoxResult<OfflineOrder> stored = co_await std::move(saving);
             if (!self)
                 co_return false;
@@ -298,6 +321,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
                 co_return false;
             }
             stampLocalOrderNumber(*stored, payload);
+            if (drawn)
+                journal.assignment = QJsonObject::fromVariantMap(drawn->toMap());
             saved = *stored;
             orderNumber = stored->localOrderNumber;
             serverId.reset();
@@ -316,7 +341,11 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
     QStringList kotNumbers;
     QMap<qint64, QString> mapping;
     QVariantList groups;
-    if (!journal.assignment.isEmpty()) {
+    if (drawn) {
+        kotNumbers = drawn->kotNumbers;
+        mapping = drawn->itemKotMapping;
+        groups = drawn->kitchenGroups;
+    } else if (!journal.assignment.isEmpty()) {
         kotNumbers = journal.assignment.value(QStringLiteral("kot_numbers")).toVariant().toStringList();
         const QJsonObject map = journal.assignment.value(QStringLiteral("item_kot_mapping")).toObject();
         for (auto it = map.begin(); it != map.end(); ++it)
@@ -412,8 +441,9 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
     }
 
     // ---- print, one KOT per kitchen ----
+    QList<PrintRecordRequest> printRecords;
     auto printOutcome = KitchenOps::printKitchenGroups(*this, orderData, payloadObject, orderNumber, serverId,
-        groups, journal);
+        groups, journal, &printRecords);
     const QSet<QString> printed = co_await std::move(printOutcome);
     if (!self)
         co_return false;
@@ -446,17 +476,29 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
     if (!printed.isEmpty()) {
         if (kitchenCart)
             kitchenCart->saveCart();
-        if (saved)
-            KitchenOps::markStoredItemsSent(*this, orderNumber, sentIds);
-        emit checkoutStep(QStringLiteral("fire-after-cart-status"));
-        const QString orderKey = serverId ? QString::number(*serverId) : orderNumber;
-        if (local) {
-            for (const qint64 id : std::as_const(sentIds)) {
-                const BoxStatus kept = local->saveKotItemStatus(orderKey, id);
-                if (!kept)
-                    warn(QStringLiteral("Could not store the KOT status of item %1: %2").arg(id).arg(kept.error));
+        {
+            // The print records, the stored order's sent marks and the line
+            // statuses: one commit.
+            BoxTransaction together(BoxStore::instance());
+            for (const PrintRecordRequest& request : std::as_const(printRecords)) {
+                const auto recorded = m_kitchen.tracking->recordPrint(request);
+                if (!recorded)
+                    warn(QStringLiteral("Could not record the KOT print: ") + recorded.error);
             }
+            if (saved)
+                KitchenOps::markStoredItemsSent(*this, orderNumber, sentIds);
+            const QString orderKey = serverId ? QString::number(*serverId) : orderNumber;
+            if (local) {
+                for (const qint64 id : std::as_const(sentIds)) {
+                    const BoxStatus kept = local->saveKotItemStatus(orderKey, id);
+                    if (!kept)
+                        warn(QStringLiteral("Could not store the KOT status of item %1: %2").arg(id).arg(kept.error));
+                }
+            }
+            if (const BoxStatus committed = together.commit(); !committed)
+                warn(QStringLiteral("Could not store what went to the kitchen: ") + committed.error);
         }
+        emit checkoutStep(QStringLiteral("fire-after-cart-status"));
         if (!offline && serverId && m_services.api && !sentIds.isEmpty()) {
             QJsonArray statuses;
             for (const qint64 id : std::as_const(sentIds))
@@ -496,7 +538,7 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
 
 QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, QJsonObject orderData,
     QJsonObject payload, QString orderNumber, std::optional<qint64> serverId,
-    QVariantList groups, Journal& journal)
+    QVariantList groups, Journal& journal, QList<PrintRecordRequest>* records)
 {
     QPointer<PaymentController> self(&c);
     QSet<QString> printed;
@@ -513,7 +555,8 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
         ? c.m_kitchen.userName()
         : QStringLiteral("POS User");
     auto record = [&](const QString& kotNumber, const QString& kitchen, int count,
-                      const QString& status, const QString& printer, const QString& error) {
+                      const QString& status, const QString& printer, const QString& error,
+                      bool later = false) {
         if (!c.m_kitchen.tracking)
             return;
         PrintRecordRequest request;
@@ -533,6 +576,10 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
                 { QStringLiteral("items_count"), count } };
         if (!error.isEmpty())
             request.printError = error;
+        if (later && records) {
+            records->append(request);
+            return;
+        }
         const auto stored = c.m_kitchen.tracking->recordPrint(request);
         if (!stored)
             warn(QStringLiteral("Could not record the KOT print: ") + stored.error);
@@ -561,6 +608,20 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
     if (tableName.isEmpty())
         tableName = textOrEmpty(payload.value(QStringLiteral("table_number")));
 
+    // Every KOT about to print is marked tried in one journal write: one cut
+    // short by a restart goes out again as a copy.
+    QHash<QString, int> triedBefore;
+    for (const QVariant& value : std::as_const(groups)) {
+        const QString kotNumber = value.toMap().value(QStringLiteral("kot_number")).toString();
+        if (journal.done.contains(kotNumber))
+            continue;
+        const int tried = journal.attempts.value(kotNumber).toInt();
+        triedBefore.insert(kotNumber, tried);
+        journal.attempts.insert(kotNumber, tried + 1);
+    }
+    if (!triedBefore.isEmpty())
+        store(prefs, journal);
+    const qsizetype doneBefore = journal.done.size();
     try {
         for (const QVariant& value : std::as_const(groups)) {
             const QVariantMap group = value.toMap();
@@ -580,10 +641,7 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
             }
             // A print tried before a restart may have reached the kitchen:
             // it goes out again as a copy.
-            const int tried = journal.attempts.value(kotNumber).toInt();
-            const int copy = std::max(1 + count, 1 + tried);
-            journal.attempts.insert(kotNumber, tried + 1);
-            store(prefs, journal);
+            const int copy = std::max(1 + count, 1 + triedBefore.value(kotNumber));
 
             const QDateTime now = Clock::instance().now();
             QVariantMap data {
@@ -623,7 +681,7 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
                     anyPrinted = true;
                     if (tracking)
                         record(kotNumber, kitchen, int(groupItems.size()), QStringLiteral("success"),
-                            result.printerName, QString());
+                            result.printerName, QString(), true);
                 } else if (result.noPrinterConfigured && !result.suggestedAction.isEmpty()) {
                     AppSnackbar::instance().warning(result.suggestedAction);
                 } else {
@@ -633,10 +691,11 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
             if (anyPrinted) {
                 printed.insert(kotNumber);
                 journal.done.append(kotNumber);
-                store(prefs, journal);
             }
             emit c.checkoutStep(QStringLiteral("fire-after-kitchen"));
         }
+        if (journal.done.size() != doneBefore)
+            store(prefs, journal);
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
         warn(QStringLiteral("KOT printing stopped: ") + error);
@@ -805,7 +864,7 @@ QCoro::Task<bool> PaymentController::handleDineInProgressiveKOT()
         AppSnackbar::instance().error(QStringLiteral("Offline order service not available"));
         co_return false;
     }
-    auto saving = saveCartOrder(payload);
+    auto saving = saveCartOrder(payload, false);
     const BoxResult<OfflineOrder> saved = co_await std::move(saving);
     if (!self)
         co_return false;

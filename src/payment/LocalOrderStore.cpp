@@ -28,13 +28,13 @@ QString LocalOrderStore::clientOrderKeyOf(const QString& payloadJson)
 
 QCoro::Task<BoxResult<OfflineOrder>> LocalOrderStore::saveOfflineOrder(QString payloadJson,
     QString orderType, double total, std::optional<QString> discountType,
-    std::optional<double> discountValue)
+    std::optional<double> discountValue, LocalOrderService::SaveExtras extras)
 {
     if (!m_service)
         co_return BoxResult<OfflineOrder>::failure(unavailable());
     indexKeys();
     BoxResult<OfflineOrder> saved = m_service->saveOfflineOrder(
-        payloadJson, orderType, total, discountType, discountValue);
+        payloadJson, orderType, total, discountType, discountValue, extras);
     if (saved)
         remember(payloadJson, saved->localOrderNumber);
     co_return saved;

@@ -23,9 +23,10 @@ public:
 
     bool available() const { return m_service; }
 
+    // The extras (stamp, token) are written in the order's own transaction.
     virtual QCoro::Task<BoxResult<OfflineOrder>> saveOfflineOrder(QString payloadJson,
         QString orderType, double total, std::optional<QString> discountType,
-        std::optional<double> discountValue);
+        std::optional<double> discountValue, LocalOrderService::SaveExtras extras = {});
     BoxResult<std::optional<OfflineOrder>> getOfflineOrder(const QString& localOrderNumber);
     BoxResult<std::optional<OfflineOrder>> getOfflineOrderByServerId(qint64 serverOrderId);
     // The stored order whose payload carries this "client_order_key".

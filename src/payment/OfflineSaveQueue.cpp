@@ -109,7 +109,7 @@ QCoro::Task<BoxResult<OfflineOrder>> OfflineSaveQueue::run(Request request)
         co_return **existing;
     }
     auto saving = m_store->saveOfflineOrder(payload, request.orderType, request.total,
-        request.discountType, request.discountValue);
+        request.discountType, request.discountValue, std::move(request.extras));
     BoxResult<OfflineOrder> saved = co_await std::move(saving);
     co_return saved;
 }

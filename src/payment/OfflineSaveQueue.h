@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoxStore.h"
+#include "LocalOrderService.h"
 #include "OfflineOrder.h"
 
 #include <QObject>
@@ -33,6 +34,7 @@ public:
         double total = 0;
         std::optional<QString> discountType;
         std::optional<double> discountValue;
+        LocalOrderService::SaveExtras extras;
     };
     // Fails with the store's error, or "TimeoutException: ..." after 30 s.
     QCoro::Task<BoxResult<OfflineOrder>> save(Request request);

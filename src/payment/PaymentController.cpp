@@ -15,6 +15,7 @@
 #include "OrderSyncPump.h"
 #include "ReceiptRules.h"
 #include "ReceiptSnapshot.h"
+#include "StoreInfoManager.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -161,22 +162,55 @@ QCoro::Task<BoxResult<OfflineOrder>> PaymentController::saveOfflineOrderQueued(Q
     std::optional<double> discountValue)
 {
     OfflineSaveQueue::Request request { std::move(payloadJson), std::move(orderType), total,
-        std::move(discountType), discountValue };
+        std::move(discountType), discountValue, {} };
     auto saving = m_saveQueue->save(std::move(request));
     BoxResult<OfflineOrder> saved = co_await std::move(saving);
     co_return saved;
 }
 
-QCoro::Task<BoxResult<OfflineOrder>> PaymentController::saveCartOrder(const CheckoutPayload& payload)
+QCoro::Task<BoxResult<OfflineOrder>> PaymentController::saveCartOrder(const CheckoutPayload& payload, bool withToken,
+    std::function<BoxResult<QList<BoxWrite>>(OfflineOrder&)> more)
 {
     const CartFigures figures = m_services.cart->figures();
     const bool discounted = figures.discountAmount > 0;
-    auto saving = saveOfflineOrderQueued(QString::fromUtf8(payload.toJson()), localOrderType(),
+    auto saving = saveNewOrder(payload, localOrderType(),
         OrderPayloadBuilder::parseTotalAmount(payload.value(QStringLiteral("total"))),
         discounted ? std::optional<QString>(figures.discountType) : std::nullopt,
-        discounted ? std::optional<double>(figures.discountValue) : std::nullopt);
+        discounted ? std::optional<double>(figures.discountValue) : std::nullopt, withToken,
+        std::move(more));
     BoxResult<OfflineOrder> saved = co_await std::move(saving);
     co_return saved;
+}
+
+QCoro::Task<BoxResult<OfflineOrder>> PaymentController::saveNewOrder(CheckoutPayload payload,
+    QString orderType, double total, std::optional<QString> discountType,
+    std::optional<double> discountValue, bool withToken,
+    std::function<BoxResult<QList<BoxWrite>>(OfflineOrder&)> more)
+{
+    OfflineSaveQueue::Request request { QString::fromUtf8(payload.toJson()), std::move(orderType),
+        total, std::move(discountType), discountValue, {} };
+    request.extras.stamp = [payload](const QString& number, const QString& stored) {
+        return stampedPayload(number, stored, payload);
+    };
+    if (withToken)
+        request.extras.token = std::pair<qint64, int>(
+            StoreInfoManager::branchId(), StoreInfoManager::terminalIndex().value_or(1));
+    request.extras.more = std::move(more);
+    auto saving = m_saveQueue->save(std::move(request));
+    BoxResult<OfflineOrder> saved = co_await std::move(saving);
+    co_return saved;
+}
+
+QString PaymentController::stampedPayload(
+    const QString& localOrderNumber, const QString& storedPayload, CheckoutPayload payload)
+{
+    payload.insert(QStringLiteral("local_order_number"), localOrderNumber);
+    const QString storedKey = LocalOrderStore::clientOrderKeyOf(storedPayload);
+    if (!storedKey.isEmpty())
+        payload.insert(KeyField, storedKey);
+    else if (!payload.contains(KeyField))
+        payload.insert(KeyField, newClientOrderKey());
+    return QString::fromUtf8(payload.toJson());
 }
 
 std::shared_ptr<void> PaymentController::startPayment(const QString& what)
@@ -210,14 +244,11 @@ void PaymentController::stampLocalOrderNumber(const OfflineOrder& order, Checkou
     try {
         if (!m_ownedStore)
             throw std::runtime_error("the local order service is not available");
-        payload.insert(QStringLiteral("local_order_number"), order.localOrderNumber);
-        const QString storedKey = LocalOrderStore::clientOrderKeyOf(order.orderPayload);
-        if (!storedKey.isEmpty())
-            payload.insert(KeyField, storedKey);
-        else if (!payload.contains(KeyField))
-            payload.insert(KeyField, newClientOrderKey());
-        const BoxStatus updated = m_ownedStore->updateOrderPayload(
-            order.localOrderNumber, QString::fromUtf8(payload.toJson()));
+        const QString stamped = stampedPayload(order.localOrderNumber, order.orderPayload, payload);
+        // Stamped by its save already: nothing to write.
+        if (stamped == order.orderPayload)
+            return;
+        const BoxStatus updated = m_ownedStore->updateOrderPayload(order.localOrderNumber, stamped);
         if (!updated)
             throw std::runtime_error(updated.error.toStdString());
     } catch (const std::exception& e) {

@@ -123,8 +123,16 @@ public:
     QCoro::Task<BoxResult<OfflineOrder>> saveOfflineOrderQueued(QString payloadJson,
         QString orderType, double total, std::optional<QString> discountType = std::nullopt,
         std::optional<double> discountValue = std::nullopt);
+    // The same save of a new order, stamped and with its token drawn in the
+    // order's one write (more: further changes of the order and writes of
+    // its file, in that write too).
+    QCoro::Task<BoxResult<OfflineOrder>> saveNewOrder(CheckoutPayload payload, QString orderType,
+        double total, std::optional<QString> discountType = std::nullopt,
+        std::optional<double> discountValue = std::nullopt, bool withToken = true,
+        std::function<BoxResult<QList<BoxWrite>>(OfflineOrder&)> more = {});
     // Writes "local_order_number" and the stored "client_order_key" into the
-    // stored payload; a failure is logged and leaves the first payload.
+    // stored payload (nothing when its save stamped it); a failure is logged
+    // and leaves the first payload.
     void stampLocalOrderNumber(const OfflineOrder& order, CheckoutPayload payload);
     QCoro::Task<QString> ensureOfflineToken(QString localOrderNumber);
     void rememberToken(const QString& orderNumber, const QString& token);
@@ -288,8 +296,14 @@ private:
     QCoro::Task<QVariantMap> recordExistingOrderPayment(
         QString amount, qint64 orderId, QString method, QString transactionNo, QJsonArray payments);
     void finishPaidCart();
-    // The cart's payload through the serialised save, with its discount.
-    QCoro::Task<BoxResult<OfflineOrder>> saveCartOrder(const CheckoutPayload& payload);
+    // The cart's payload through the serialised save, with its discount,
+    // stamped (and with its token drawn) in the same write.
+    QCoro::Task<BoxResult<OfflineOrder>> saveCartOrder(const CheckoutPayload& payload, bool withToken = true,
+        std::function<BoxResult<QList<BoxWrite>>(OfflineOrder&)> more = {});
+    // The payload as stamped on a saved order: its number and the key its
+    // stored copy holds (an earlier copy's key loses).
+    static QString stampedPayload(const QString& localOrderNumber, const QString& storedPayload,
+        CheckoutPayload payload);
     // Marks a payment as running until the returned handle goes; none (and
     // a log line) while another runs.
     std::shared_ptr<void> startPayment(const QString& what);

@@ -149,8 +149,7 @@ QCoro::Task<bool> PaymentController::quickBillItem(Product product)
             AppSnackbar::instance().error(QStringLiteral("Offline order storage unavailable"));
             co_return false;
         }
-        auto saving = saveOfflineOrderQueued(
-            QString::fromUtf8(p.toJson()), QStringLiteral("takeaway"), rounded);
+        auto saving = saveNewOrder(p, QStringLiteral("takeaway"), rounded);
         const BoxResult<OfflineOrder> saved = co_await std::move(saving);
         if (!self)
             co_return false;

@@ -202,6 +202,37 @@ private slots:
         QCOMPARE(storedLines().size(), 1);
         QCOMPARE(storedLines().first().toObject().value("quantity").toDouble(), 4.0);
     }
+
+    // A cart change, bound order and KOT tracking included, is one write
+    // of the preferences file, its queued save included.
+    void aChangeIsOneWrite_data()
+    {
+        QTest::addColumn<bool>("bound");
+        QTest::newRow("bound order and KOT tracking") << true;
+        QTest::newRow("walk-in cart") << false;
+    }
+    void aChangeIsOneWrite()
+    {
+        QFETCH(bool, bound);
+        FakeTable* table = rig->table();
+        if (bound)
+            saveSample(table);
+        const Product tea = CartRig::product("1", "Tea");
+        rig->cart->addToCart(tea);
+        QCoreApplication::processEvents();
+        const Preferences& p = Preferences::instance();
+        for (const bool up : { true, false }) {
+            const int before = p.writeCount();
+            if (up)
+                rig->cart->addToCart(tea);
+            else
+                rig->cart->removeFromCart("1");
+            QCoreApplication::processEvents();
+            QCOMPARE(p.writeCount() - before, 1);
+        }
+        QCOMPARE(p.getString("cart_order_number"), bound ? QStringLiteral("A-12") : QString());
+        QCOMPARE(p.contains("cart_kot_tracking"), bound);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCartStorage)

@@ -135,6 +135,26 @@ private slots:
             "Order " + number + " for TAKEAWAY — 3 item(s) sent to kitchen");
     }
 
+    // The order with its numbers and token, then the print records with
+    // the line statuses and sent marks: two commits, however many kitchens.
+    void anOfflineFiringIsTwoCommits()
+    {
+        KitchenFixture f;
+        f.startPrinters();
+        f.cart.cartLines = { kitchenLine("17", "Paneer Tikka", 2, 120, "Grill"),
+            kitchenLine("23", "Mojito", 1, 90, "Bar"), kitchenLine("18", "Kebab", 1, 150, "Grill") };
+        auto& payment = f.makeKitchenController(f.offlineServices());
+        const quint64 before = BoxStore::instance().commits();
+        QVERIFY(QCoro::waitFor(payment.handleFireKOT()));
+        QCOMPARE(BoxStore::instance().commits() - before, quint64(2));
+        const QString number = payment.orderSerialNo();
+        const auto order = **f.orders->getOfflineOrder(number);
+        QVERIFY(order.kotFired && order.tokenNumber);
+        QCOMPARE(f.storedPayload(number).value("local_order_number").toString(), number);
+        QCOMPARE(f.tracking.getPrintHistory(number)->size(), 2);
+        QCOMPARE(f.orders->getKotItemStatuses(number)->size(), 3);
+    }
+
     void kotNumbersUseTheStoresBranch_data()
     {
         QTest::addColumn<int>("branch");

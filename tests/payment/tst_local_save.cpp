@@ -22,7 +22,7 @@ public:
 
     QCoro::Task<BoxResult<OfflineOrder>> saveOfflineOrder(QString payloadJson, QString orderType,
         double total, std::optional<QString> discountType,
-        std::optional<double> discountValue) override
+        std::optional<double> discountValue, LocalOrderService::SaveExtras extras) override
     {
         const int n = int(events.count(QStringLiteral("start"))) + 1;
         events << QStringLiteral("start");
@@ -32,7 +32,7 @@ public:
             co_await open;
         }
         auto saving = LocalOrderStore::saveOfflineOrder(
-            payloadJson, orderType, total, discountType, discountValue);
+            payloadJson, orderType, total, discountType, discountValue, std::move(extras));
         BoxResult<OfflineOrder> saved = co_await std::move(saving);
         events << QStringLiteral("end %1").arg(n);
         co_return saved;
@@ -356,6 +356,35 @@ private slots:
         QCOMPARE(steps.size(), 4);
         QVERIFY(f.preferences->getString(CheckoutKeyStore::PreferenceKey).isEmpty());
         QVERIFY(payment.syncPump()->running());
+    }
+
+    // The order, its stamp, its token and the day's token counter reach
+    // the disk in one commit; nothing is written for them after it.
+    void aSaleIsOneCommit()
+    {
+        PaymentFixture f;
+        f.cart.cartLines = { CheckoutCartLine { .id = "5", .name = "Tea", .quantity = 2 } };
+        auto& payment = f.makeController();
+        const quint64 before = BoxStore::instance().commits();
+        QMap<QString, quint64> commitsAt;
+        connect(&payment, &PaymentController::checkoutStep, this,
+            [&](const QString& step) { commitsAt.insert(step, BoxStore::instance().commits() - before); });
+        QVERIFY(QCoro::waitFor(payment.checkoutNewOrder({ true, PaymentMethod::Cash }, "cash")));
+        QCOMPARE(commitsAt.value("after-save"), quint64(1));
+        QCOMPARE(commitsAt.value("after-token"), quint64(1));
+        const QString number = payment.orderSerialNo();
+        const auto stored = *f.orders->getOfflineOrder(number);
+        QVERIFY(stored.has_value());
+        QCOMPARE(f.storedPayload(number).value("local_order_number").toString(), number);
+        QCOMPARE(stored->tokenNumber.value_or(QString()), QString("1"));
+        QCOMPARE(payment.rememberedToken(number), QString("1"));
+        QCOMPARE(payment.tokens()->generations(), 0); // read back, not drawn again
+        const QVariantMap counter = (*f.db.openBox(LocalOrderResponseService::CountersBox))->get("3001").toMap();
+        QCOMPARE(counter.value("counter").toInt(), 1);
+        // The next sale draws the next token.
+        f.cart.empty = false;
+        QVERIFY(QCoro::waitFor(payment.checkoutNewOrder({ true, PaymentMethod::Cash }, "cash")));
+        QCOMPARE((*f.orders->getOfflineOrder(payment.orderSerialNo()))->tokenNumber.value_or(QString()), QString("2"));
     }
 
     void recoveryOfARestoredCart_data()

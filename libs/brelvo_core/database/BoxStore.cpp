@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -103,24 +104,17 @@ QVariant BoxKey::toVariant() const
     return {};
 }
 
-// ---- one box's database file ----
+// ---- one database file, shared by the boxes placed in it ----
 
-struct BoxFile {
+struct BoxConnection {
     sqlite3* db = nullptr;
-    sqlite3_stmt* put = nullptr;
-    sqlite3_stmt* del = nullptr;
-    QString lockPath;
     std::unique_ptr<WalCheckpointer> checkpointer;
 
-    ~BoxFile()
+    ~BoxConnection()
     {
         checkpointer.reset();
-        sqlite3_finalize(put);
-        sqlite3_finalize(del);
         if (db)
             sqlite3_close_v2(db);
-        if (!lockPath.isEmpty())
-            QFile::remove(lockPath);
     }
 
     bool exec(const char* sql, QString* error)
@@ -133,6 +127,40 @@ struct BoxFile {
         sqlite3_free(msg);
         return false;
     }
+
+    bool hasTable(const QByteArray& table)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                -1, &st, nullptr)
+            != SQLITE_OK)
+            return false;
+        sqlite3_bind_text(st, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        return found;
+    }
+};
+
+// ---- one box's table ----
+
+struct BoxFile {
+    std::shared_ptr<BoxConnection> connection;
+    sqlite3* db = nullptr;
+    QByteArray table;
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* del = nullptr;
+    QString lockPath;
+
+    ~BoxFile()
+    {
+        sqlite3_finalize(put);
+        sqlite3_finalize(del);
+        if (!lockPath.isEmpty())
+            QFile::remove(lockPath);
+    }
+
+    bool exec(const char* sql, QString* error) { return connection->exec(sql, error); }
 
     static bool bindKey(sqlite3_stmt* st, const BoxKey& key)
     {
@@ -176,6 +204,64 @@ struct BoxFile {
         return step(del, error);
     }
 };
+
+// Reads a box's rows into memory; rows that cannot be read are counted and
+// left on disk.
+static BoxStatus readEntries(BoxFile* file, const QByteArray& cipherKey, BoxValueType type,
+    const QString& name, Box::Entries& entries, int& unreadable)
+{
+    entries.clear();
+    unreadable = 0;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(
+            file->db, QByteArray("SELECT k, v FROM " + file->table).constData(), -1, &st, nullptr)
+        != SQLITE_OK)
+        return BoxStatus::failure(sqliteError(file->db, "cannot read"));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        BoxKey key;
+        if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
+            key = BoxKey(sqlite3_column_int64(st, 0));
+        else if (sqlite3_column_type(st, 0) == SQLITE_TEXT)
+            key = BoxKey(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                sqlite3_column_bytes(st, 0)));
+        QByteArray blob(
+            static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+        QString why;
+        if (!key.isValid()) {
+            why = QStringLiteral("bad key");
+        } else if (!cipherKey.isEmpty()) {
+            const auto opened = Crypto::open(cipherKey, blob);
+            if (opened)
+                blob = *opened;
+            else
+                why = QStringLiteral("cannot be decrypted");
+        }
+        if (why.isEmpty()) {
+            QCborParserError perr;
+            const QCborValue cbor = QCborValue::fromCbor(blob, &perr);
+            if (perr.error != QCborError::NoError)
+                why = perr.errorString();
+            else if (!typeAccepts(type, cbor))
+                why = QStringLiteral("not a %1 value").arg(typeName(type));
+            else
+                entries.insert_or_assign(key, cbor.toVariant());
+        }
+        if (!why.isEmpty()) {
+            // Left on disk: a later write under the key replaces it.
+            ++unreadable;
+            qWarning().noquote()
+                << QStringLiteral("BoxStore: Skipped unreadable entry %1 of box \"%2\" (%3)")
+                       .arg(key.toString(), name, why);
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        entries.clear();
+        return BoxStatus::failure(sqliteError(file->db, "cannot read"));
+    }
+    return BoxStatus::success();
+}
 
 // ---- Box ----
 
@@ -264,23 +350,14 @@ BoxStatus Box::setDiskWaitSkipped(bool skipped)
 
 void Box::waitForCheckpoint()
 {
-    if (m_file && m_file->checkpointer)
-        m_file->checkpointer->waitIdle();
+    if (m_file && m_file->connection->checkpointer)
+        m_file->connection->checkpointer->waitIdle();
 }
 
-BoxStatus Box::write(bool clearFirst, const QList<BoxKey>& removals, const EntryList& puts)
+BoxStatus Box::encode(
+    const QList<BoxKey>& removals, const EntryList& puts, QList<Encoded>* out) const
 {
-    if (!m_file)
-        return notOpen();
-
-    // Encode everything first so a bad value changes nothing.
-    struct Encoded {
-        BoxKey key;
-        QByteArray blob;
-        QVariant value;
-    };
-    QList<Encoded> encoded;
-    encoded.reserve(puts.size());
+    out->reserve(puts.size());
     for (const auto& [key, value] : puts) {
         if (!key.isValid())
             return BoxStatus::failure(
@@ -303,34 +380,30 @@ BoxStatus Box::write(bool clearFirst, const QList<BoxKey>& removals, const Entry
                     QStringLiteral("Box \"%1\": encryption failed").arg(m_name));
         }
         // Memory holds what a later reopening would read back.
-        encoded.append({ key, blob, cbor.toVariant() });
+        out->append({ key, blob, cbor.toVariant() });
     }
     for (const BoxKey& key : removals) {
         if (!key.isValid())
             return BoxStatus::failure(
                 QStringLiteral("Box \"%1\": key must be an integer or a text").arg(m_name));
     }
+    return BoxStatus::success();
+}
 
-    const int statements = (clearFirst ? 1 : 0) + int(removals.size()) + int(encoded.size());
-    if (statements == 0)
-        return BoxStatus::success();
-    const bool batch = statements > 1;
-    QString error;
-    if (batch && !m_file->exec("BEGIN IMMEDIATE", &error))
-        return BoxStatus::failure(QStringLiteral("Box \"%1\": %2").arg(m_name, error));
-    bool good = !clearFirst || m_file->exec("DELETE FROM entries", &error);
+bool Box::writeRows(bool clearFirst, const QList<BoxKey>& removals, const QList<Encoded>& encoded,
+    QString* error)
+{
+    bool good = !clearFirst
+        || m_file->exec(QByteArray("DELETE FROM " + m_file->table).constData(), error);
     for (qsizetype i = 0; good && i < removals.size(); ++i)
-        good = m_file->writeDelete(removals[i], &error);
+        good = m_file->writeDelete(removals[i], error);
     for (qsizetype i = 0; good && i < encoded.size(); ++i)
-        good = m_file->writePut(encoded[i].key, encoded[i].blob, &error);
-    if (good && batch)
-        good = m_file->exec("COMMIT", &error);
-    if (!good) {
-        if (batch)
-            m_file->exec("ROLLBACK", nullptr);
-        return BoxStatus::failure(QStringLiteral("Box \"%1\": %2").arg(m_name, error));
-    }
+        good = m_file->writePut(encoded[i].key, encoded[i].blob, error);
+    return good;
+}
 
+void Box::applyToMemory(bool clearFirst, const QList<BoxKey>& removals, QList<Encoded>& encoded)
+{
     if (clearFirst)
         m_entries.clear();
     for (const BoxKey& key : removals)
@@ -338,6 +411,58 @@ BoxStatus Box::write(bool clearFirst, const QList<BoxKey>& removals, const Entry
     for (Encoded& e : encoded)
         m_entries.insert_or_assign(std::move(e.key), std::move(e.value));
     m_version = nextVersion();
+}
+
+BoxStatus Box::write(bool clearFirst, const QList<BoxKey>& removals, const EntryList& puts)
+{
+    if (!m_file)
+        return notOpen();
+
+    // Encode everything first so a bad value changes nothing.
+    QList<Encoded> encoded;
+    if (const BoxStatus st = encode(removals, puts, &encoded); !st) {
+        if (m_store->m_txnDepth > 0)
+            m_store->failTransaction(st.error);
+        return st;
+    }
+
+    const int statements = (clearFirst ? 1 : 0) + int(removals.size()) + int(encoded.size());
+    if (statements == 0)
+        return BoxStatus::success();
+    QString error;
+    if (m_store->m_txnDepth > 0) {
+        // Inside an open transaction: its commit makes this durable.
+        BoxStore& store = *m_store;
+        const bool joined = std::any_of(store.m_txnConnections.begin(),
+            store.m_txnConnections.end(),
+            [&](const auto& c) { return c.get() == m_file->connection.get(); });
+        bool good = joined || m_file->exec("BEGIN IMMEDIATE", &error);
+        if (good && !joined)
+            store.m_txnConnections.push_back(m_file->connection);
+        good = good && writeRows(clearFirst, removals, encoded, &error);
+        if (!good) {
+            error = QStringLiteral("Box \"%1\": %2").arg(m_name, error);
+            store.failTransaction(error);
+            return BoxStatus::failure(error);
+        }
+        applyToMemory(clearFirst, removals, encoded);
+        if (!store.m_txnBoxes.contains(this))
+            store.m_txnBoxes.append(this);
+        return BoxStatus::success();
+    }
+    const bool batch = statements > 1;
+    if (batch && !m_file->exec("BEGIN IMMEDIATE", &error))
+        return BoxStatus::failure(QStringLiteral("Box \"%1\": %2").arg(m_name, error));
+    bool good = writeRows(clearFirst, removals, encoded, &error);
+    if (good && batch)
+        good = m_file->exec("COMMIT", &error);
+    if (!good) {
+        if (batch)
+            m_file->exec("ROLLBACK", nullptr);
+        return BoxStatus::failure(QStringLiteral("Box \"%1\": %2").arg(m_name, error));
+    }
+    applyToMemory(clearFirst, removals, encoded);
+    ++m_store->m_commits;
     return BoxStatus::success();
 }
 
@@ -373,9 +498,251 @@ BoxStatus BoxStore::setDirectory(const QString& path)
     return BoxStatus::success();
 }
 
-QString BoxStore::boxFilePath(const QString& name) const
+QString BoxStore::ownFilePath(const QString& name) const
 {
     return m_dir + QLatin1Char('/') + name + QStringLiteral(".sqlite");
+}
+
+QString BoxStore::boxFilePath(const QString& name) const
+{
+    return ownFilePath(fileOwner(name));
+}
+
+void BoxStore::placeInFileOf(const QString& guest, const QString& host)
+{
+    if (guest != host && isValidBoxName(guest) && isValidBoxName(host))
+        m_hosts.insert(guest, host);
+}
+
+QString BoxStore::fileOwner(const QString& name) const
+{
+    return m_hosts.value(name, name);
+}
+
+void BoxStore::closeGuestsOf(const QString& host)
+{
+    for (auto it = m_hosts.cbegin(); it != m_hosts.cend(); ++it) {
+        if (it.value() == host)
+            closeBox(it.key());
+    }
+}
+
+BoxResult<std::shared_ptr<BoxConnection>> BoxStore::connectionFor(const QString& owner)
+{
+    using R = BoxResult<std::shared_ptr<BoxConnection>>;
+    if (const auto it = m_connections.find(owner); it != m_connections.end()) {
+        if (auto open = it->second.lock())
+            return open;
+    }
+    auto connection = std::make_shared<BoxConnection>();
+    const QByteArray path = QFile::encodeName(ownFilePath(owner));
+    if (sqlite3_open_v2(path.constData(), &connection->db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
+        return R::failure(sqliteError(connection->db, "cannot open"));
+    sqlite3_extended_result_codes(connection->db, 1);
+    sqlite3_busy_timeout(connection->db, 2000);
+
+    QString error;
+    if (!connection->exec("PRAGMA journal_mode=WAL", &error)
+        || !connection->exec("PRAGMA synchronous=FULL", &error))
+        return R::failure(error);
+
+    int version = 0;
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(connection->db, "PRAGMA user_version", -1, &st, nullptr)
+            != SQLITE_OK)
+            return R::failure(sqliteError(connection->db, "cannot read the format"));
+        if (sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    if (version > kFormatVersion)
+        return R::failure(
+            QStringLiteral("box file format %1 is newer than this program's").arg(version));
+    // The key column has no declared type, so 5 and "5" stay distinct keys.
+    if (!connection->exec("CREATE TABLE IF NOT EXISTS entries (k PRIMARY KEY NOT NULL, v BLOB NOT "
+                          "NULL) WITHOUT ROWID",
+            &error)
+        || (version < kFormatVersion && !connection->exec("PRAGMA user_version=1", &error)))
+        return R::failure(error);
+    connection->checkpointer = std::make_unique<WalCheckpointer>(connection->db, path);
+    m_connections[owner] = connection;
+    // The boxes placed here get their tables now, before any transaction of
+    // the file can be open; one whose old file cannot be read yet fails its
+    // own opening later.
+    for (auto it = m_hosts.cbegin(); it != m_hosts.cend(); ++it) {
+        const QByteArray table = "entries_" + it.key().toLatin1();
+        if (it.value() == owner && !connection->hasTable(table))
+            moveGuestFileIn(*connection, it.key(), table);
+    }
+    return connection;
+}
+
+BoxStatus BoxStore::moveGuestFileIn(
+    BoxConnection& connection, const QString& guest, const QByteArray& table)
+{
+    const QString legacy = ownFilePath(guest);
+    QList<std::pair<QByteArray, QByteArray>> rows; // key as SQL text or integer, value
+    QList<bool> intKeys;
+    if (QFileInfo::exists(legacy)) {
+        sqlite3* old = nullptr;
+        const QByteArray path = QFile::encodeName(legacy);
+        if (sqlite3_open_v2(path.constData(), &old, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            const QString why = sqliteError(old, "cannot open the box's own file");
+            sqlite3_close_v2(old);
+            return BoxStatus::failure(why);
+        }
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(old, "SELECT k, v FROM entries", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                const bool isInt = sqlite3_column_type(st, 0) == SQLITE_INTEGER;
+                const QByteArray key = isInt
+                    ? QByteArray::number(sqlite3_column_int64(st, 0))
+                    : QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                        sqlite3_column_bytes(st, 0));
+                rows.append({ key,
+                    QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 1)),
+                        sqlite3_column_bytes(st, 1)) });
+                intKeys.append(isInt);
+            }
+        }
+        // An unreadable old file fails the opening, so it is moved aside.
+        const QString why = rc == SQLITE_DONE ? QString() : sqliteError(old, "cannot read the box's own file");
+        sqlite3_finalize(st);
+        sqlite3_close_v2(old);
+        if (!why.isEmpty())
+            return BoxStatus::failure(why);
+    }
+
+    // The table and the moved entries appear in one commit: a table present
+    // means the move is done.
+    QString error;
+    if (!connection.exec("BEGIN IMMEDIATE", &error))
+        return BoxStatus::failure(error);
+    bool good = connection.exec(QByteArray("CREATE TABLE " + table
+                                    + " (k PRIMARY KEY NOT NULL, v BLOB NOT NULL) WITHOUT ROWID")
+                                    .constData(),
+        &error);
+    sqlite3_stmt* insert = nullptr;
+    if (good && !rows.isEmpty()) {
+        good = sqlite3_prepare_v2(connection.db,
+                   QByteArray("INSERT OR REPLACE INTO " + table + " (k, v) VALUES (?1, ?2)")
+                       .constData(),
+                   -1, &insert, nullptr)
+            == SQLITE_OK;
+        for (qsizetype i = 0; good && i < rows.size(); ++i) {
+            if (intKeys[i])
+                sqlite3_bind_int64(insert, 1, rows[i].first.toLongLong());
+            else
+                sqlite3_bind_text(insert, 1, rows[i].first.constData(), int(rows[i].first.size()),
+                    SQLITE_TRANSIENT);
+            sqlite3_bind_blob(insert, 2, rows[i].second.constData(), int(rows[i].second.size()),
+                SQLITE_TRANSIENT);
+            good = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+        }
+        if (!good)
+            error = sqliteError(connection.db, "cannot move the entries in");
+        sqlite3_finalize(insert);
+    }
+    if (good)
+        good = connection.exec("COMMIT", &error);
+    if (!good) {
+        connection.exec("ROLLBACK", nullptr);
+        return BoxStatus::failure(error);
+    }
+    return BoxStatus::success();
+}
+
+BoxStatus BoxStore::writeTogether(const QList<BoxWrite>& writes)
+{
+    for (const BoxWrite& w : writes) {
+        if (!w.box)
+            return BoxStatus::failure(QStringLiteral("No box given"));
+        if (!w.box->m_file)
+            return w.box->notOpen();
+        if (w.box->m_file->connection != writes.first().box->m_file->connection)
+            return BoxStatus::failure(
+                QStringLiteral("Box \"%1\" does not share the file of box \"%2\"")
+                    .arg(w.box->name(), writes.first().box->name()));
+    }
+    BoxTransaction transaction(*this);
+    for (const BoxWrite& w : writes) {
+        if (const BoxStatus written = w.box->update(w.removals, w.puts); !written)
+            return written;
+    }
+    return transaction.commit();
+}
+
+void BoxStore::failTransaction(const QString& error)
+{
+    if (m_txnError.isEmpty())
+        m_txnError = error;
+}
+
+BoxStatus BoxStore::endTransaction()
+{
+    QString error = m_txnError;
+    bool good = error.isEmpty();
+    for (const auto& connection : m_txnConnections) {
+        if (good) {
+            good = connection->exec("COMMIT", &error);
+            if (good)
+                ++m_commits;
+        } else {
+            connection->exec("ROLLBACK", nullptr);
+        }
+    }
+    if (!good) {
+        // Memory went ahead of the disk: read the boxes back.
+        for (Box* b : std::as_const(m_txnBoxes)) {
+            if (b->m_file)
+                readEntries(b->m_file.get(), b->m_cipherKey, b->m_type, b->m_name, b->m_entries,
+                    b->m_unreadable);
+            b->m_version = nextVersion();
+        }
+    }
+    m_txnConnections.clear();
+    m_txnBoxes.clear();
+    m_txnError.clear();
+    return good ? BoxStatus::success() : BoxStatus::failure(error);
+}
+
+// ---- BoxTransaction ----
+
+BoxTransaction::BoxTransaction(BoxStore& store)
+    : m_store(store)
+{
+    ++m_store.m_txnDepth;
+}
+
+BoxTransaction::~BoxTransaction()
+{
+    if (m_open) {
+        m_store.failTransaction(QStringLiteral("the transaction was left without a commit"));
+        finish();
+    }
+}
+
+BoxStatus BoxTransaction::commit()
+{
+    if (!m_open)
+        return BoxStatus::failure(QStringLiteral("the transaction has ended"));
+    return finish();
+}
+
+BoxStatus BoxTransaction::finish()
+{
+    m_open = false;
+    if (--m_store.m_txnDepth > 0) {
+        // Nested: the outermost one commits; report what is known so far.
+        return m_store.m_txnError.isEmpty() ? BoxStatus::success()
+                                            : BoxStatus::failure(m_store.m_txnError);
+    }
+    return m_store.endTransaction();
 }
 
 QString BoxStore::lockFilePath(const QString& name) const
@@ -426,97 +793,43 @@ BoxResult<Box*> BoxStore::openBox(
     if (Box* open = box(name))
         return open;
 
+    const QString owner = fileOwner(name);
+    const BoxResult<std::shared_ptr<BoxConnection>> connection = connectionFor(owner);
+    if (!connection)
+        return R::failure(connection.error);
     auto file = std::make_unique<BoxFile>();
-    const QByteArray path = QFile::encodeName(boxFilePath(name));
-    if (sqlite3_open_v2(path.constData(), &file->db,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK)
-        return R::failure(sqliteError(file->db, "cannot open"));
-    sqlite3_extended_result_codes(file->db, 1);
-    sqlite3_busy_timeout(file->db, 2000);
-
-    QString error;
-    if (!file->exec("PRAGMA journal_mode=WAL", &error)
-        || !file->exec("PRAGMA synchronous=FULL", &error))
-        return R::failure(error);
-
-    int version = 0;
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(file->db, "PRAGMA user_version", -1, &st, nullptr) != SQLITE_OK)
-            return R::failure(sqliteError(file->db, "cannot read the format"));
-        if (sqlite3_step(st) == SQLITE_ROW)
-            version = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
+    file->connection = *connection;
+    file->db = file->connection->db;
+    file->table = owner == name ? QByteArray("entries") : "entries_" + name.toLatin1();
+    if (owner != name) {
+        if (!file->connection->hasTable(file->table)) {
+            if (!sqlite3_get_autocommit(file->db))
+                return R::failure(
+                    QStringLiteral("Box \"%1\" cannot be made inside a transaction").arg(name));
+            if (const BoxStatus moved = moveGuestFileIn(*file->connection, name, file->table);
+                !moved)
+                return R::failure(moved.error);
+        }
+        // Its own file is left only by a move cut short after its commit.
+        for (const QString& suffix : companionSuffixes())
+            QFile::remove(ownFilePath(name) + suffix);
     }
-    if (version > kFormatVersion)
-        return R::failure(
-            QStringLiteral("box file format %1 is newer than this program's").arg(version));
-    // The key column has no declared type, so 5 and "5" stay distinct keys.
-    if (!file->exec("CREATE TABLE IF NOT EXISTS entries (k PRIMARY KEY NOT NULL, v BLOB NOT NULL) "
-                    "WITHOUT ROWID",
-            &error)
-        || (version < kFormatVersion && !file->exec("PRAGMA user_version=1", &error)))
-        return R::failure(error);
 
     Box* b = slot(name);
     b->m_entries.clear();
     b->m_unreadable = 0;
     b->m_version = nextVersion();
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(file->db, "SELECT k, v FROM entries", -1, &st, nullptr) != SQLITE_OK)
-            return R::failure(sqliteError(file->db, "cannot read"));
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            BoxKey key;
-            if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
-                key = BoxKey(sqlite3_column_int64(st, 0));
-            else if (sqlite3_column_type(st, 0) == SQLITE_TEXT)
-                key = BoxKey(
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                        sqlite3_column_bytes(st, 0)));
-            QByteArray blob(
-                static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
-            QString why;
-            if (!key.isValid()) {
-                why = QStringLiteral("bad key");
-            } else if (!cipherKey.isEmpty()) {
-                const auto opened = Crypto::open(cipherKey, blob);
-                if (opened)
-                    blob = *opened;
-                else
-                    why = QStringLiteral("cannot be decrypted");
-            }
-            if (why.isEmpty()) {
-                QCborParserError perr;
-                const QCborValue cbor = QCborValue::fromCbor(blob, &perr);
-                if (perr.error != QCborError::NoError)
-                    why = perr.errorString();
-                else if (!typeAccepts(type, cbor))
-                    why = QStringLiteral("not a %1 value").arg(typeName(type));
-                else
-                    b->m_entries.insert_or_assign(key, cbor.toVariant());
-            }
-            if (!why.isEmpty()) {
-                // Left on disk: a later write under the key replaces it.
-                ++b->m_unreadable;
-                qWarning().noquote()
-                    << QStringLiteral("BoxStore: Skipped unreadable entry %1 of box \"%2\" (%3)")
-                           .arg(key.toString(), name, why);
-            }
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) {
-            b->m_entries.clear();
-            return R::failure(sqliteError(file->db, "cannot read"));
-        }
-    }
+    if (const BoxStatus read = readEntries(file.get(), cipherKey, type, name, b->m_entries, b->m_unreadable);
+        !read)
+        return R::failure(read.error);
 
-    if (sqlite3_prepare_v2(file->db, "INSERT OR REPLACE INTO entries (k, v) VALUES (?1, ?2)", -1,
-            &file->put, nullptr)
+    if (sqlite3_prepare_v2(file->db,
+            QByteArray("INSERT OR REPLACE INTO " + file->table + " (k, v) VALUES (?1, ?2)").constData(),
+            -1, &file->put, nullptr)
             != SQLITE_OK
-        || sqlite3_prepare_v2(file->db, "DELETE FROM entries WHERE k = ?1", -1, &file->del, nullptr)
+        || sqlite3_prepare_v2(file->db,
+               QByteArray("DELETE FROM " + file->table + " WHERE k = ?1").constData(), -1,
+               &file->del, nullptr)
             != SQLITE_OK) {
         b->m_entries.clear();
         return R::failure(sqliteError(file->db, "cannot prepare"));
@@ -529,7 +842,6 @@ BoxResult<Box*> BoxStore::openBox(
         file->lockPath = lock.fileName();
     }
 
-    file->checkpointer = std::make_unique<WalCheckpointer>(file->db, path);
     b->m_type = type;
     b->m_cipherKey = cipherKey;
     b->m_file = std::move(file);
@@ -559,6 +871,23 @@ BoxStatus BoxStore::deleteBoxFromDisk(const QString& name)
     if (!isValidBoxName(name))
         return BoxStatus::failure(QStringLiteral("Invalid box name \"%1\"").arg(name));
     closeBox(name);
+    const QString owner = fileOwner(name);
+    if (owner != name) {
+        // Only its table goes; the file holds the host's entries.
+        for (const QString& suffix : companionSuffixes())
+            QFile::remove(ownFilePath(name) + suffix);
+        QFile::remove(lockFilePath(name));
+        if (m_dir.isEmpty() || !QFileInfo::exists(ownFilePath(owner)))
+            return BoxStatus::success();
+        const auto connection = connectionFor(owner);
+        QString error;
+        if (!connection
+            || !(*connection)->exec(
+                QByteArray("DROP TABLE IF EXISTS entries_" + name.toLatin1()).constData(), &error))
+            return BoxStatus::failure(connection ? error : connection.error);
+        return BoxStatus::success();
+    }
+    closeGuestsOf(name);
     for (const QString& suffix : companionSuffixes()) {
         const QString path = boxFilePath(name) + suffix;
         if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -573,8 +902,16 @@ BoxResult<QString> BoxStore::moveBoxAside(const QString& name)
     using R = BoxResult<QString>;
     if (!isValidBoxName(name))
         return R::failure(QStringLiteral("Invalid box name \"%1\"").arg(name));
+    const bool guest = fileOwner(name) != name;
+    // A placed box has only the file it kept before, if any, to move aside.
+    if (guest && !QFileInfo::exists(ownFilePath(name)))
+        return R::failure(QStringLiteral("Box \"%1\" is kept in the file of box \"%2\"")
+                              .arg(name, fileOwner(name)));
     closeBox(name);
-    const QString base = boxFilePath(name) + QStringLiteral(".corrupted-")
+    if (!guest)
+        closeGuestsOf(name);
+    const QString file = ownFilePath(name);
+    const QString base = file + QStringLiteral(".corrupted-")
         + Clock::instance().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     // One name for the database and its WAL, so the moved copy stays whole
     // and an earlier moved copy is never overwritten.
@@ -591,7 +928,7 @@ BoxResult<QString> BoxStore::moveBoxAside(const QString& name)
     QString moved;
     QList<std::pair<QString, QString>> done;
     for (const QString& suffix : companionSuffixes()) {
-        const QString from = boxFilePath(name) + suffix;
+        const QString from = file + suffix;
         if (!QFileInfo::exists(from))
             continue;
         const QString to = stem + suffix;

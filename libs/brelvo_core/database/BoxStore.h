@@ -10,10 +10,13 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 // The on-disk box store: named boxes of key/value entries, one SQLite file per
 // box in one folder (WAL, synchronous=FULL, so a write that returned is on
-// disk, unless its box skips the disk wait). Every open box mirrors its entries in an ordered in-memory map, so
+// disk, unless its box skips the disk wait). A box placed in another box's
+// file keeps its entries in a table of that file, so writes to both can be
+// one transaction with one disk wait. Every open box mirrors its entries in an ordered in-memory map, so
 // reads never touch the disk. Values are kept as CBOR; an encrypted box seals
 // each value with AES-256-GCM. An open box holds "<name>.lock" in the folder.
 // Everything runs on the GUI thread; all calls are synchronous.
@@ -123,6 +126,15 @@ enum class BoxValueType { Any, Map, Integer, Text };
 
 class BoxStore;
 struct BoxFile;
+struct BoxConnection;
+class Box;
+
+// One box's share of a write to several boxes of one file.
+struct BoxWrite {
+    Box* box = nullptr;
+    QList<BoxKey> removals;
+    QList<std::pair<BoxKey, QVariant>> puts;
+};
 
 class Box {
 public:
@@ -174,9 +186,20 @@ public:
 
 private:
     friend class BoxStore;
+    struct Encoded {
+        BoxKey key;
+        QByteArray blob;
+        QVariant value;
+    };
     Box(BoxStore* store, const QString& name);
     BoxStatus notOpen() const;
     BoxStatus write(bool clearFirst, const QList<BoxKey>& removals, const EntryList& puts);
+    // The three steps of a write: values checked and encoded, rows written
+    // inside the caller's transaction, memory changed after the commit.
+    BoxStatus encode(const QList<BoxKey>& removals, const EntryList& puts, QList<Encoded>* out) const;
+    bool writeRows(bool clearFirst, const QList<BoxKey>& removals, const QList<Encoded>& encoded,
+        QString* error);
+    void applyToMemory(bool clearFirst, const QList<BoxKey>& removals, QList<Encoded>& encoded);
 
     BoxStore* m_store;
     QString m_name;
@@ -222,12 +245,62 @@ public:
     BoxResult<QString> moveBoxAside(const QString& name);
     bool boxExistsOnDisk(const QString& name) const;
 
+    // Keeps the guest box's entries in the host box's file from the next
+    // opening of the guest on; a guest file left from before is moved in
+    // (in one transaction) and then removed.
+    void placeInFileOf(const QString& guest, const QString& host);
+    // The box whose file holds this box's entries (itself unless placed).
+    QString fileOwner(const QString& name) const;
+    // Writes to several boxes of one file in one transaction: all or none,
+    // one disk wait. Fails, writing nothing, when the boxes do not share a file.
+    BoxStatus writeTogether(const QList<BoxWrite>& writes);
+
+    // The database file holding the box's entries.
     QString boxFilePath(const QString& name) const;
+    // Write transactions committed so far, each one wait for the disk
+    // (tests and benchmarks count them).
+    quint64 commits() const { return m_commits; }
     QString lockFilePath(const QString& name) const;
     static bool isValidBoxName(const QString& name);
 
 private:
+    friend class Box;
+    friend class BoxTransaction;
+    void failTransaction(const QString& error);
+    BoxStatus endTransaction();
     Box* slot(const QString& name);
+    QString ownFilePath(const QString& name) const;
+    BoxResult<std::shared_ptr<BoxConnection>> connectionFor(const QString& owner);
+    BoxStatus moveGuestFileIn(BoxConnection& connection, const QString& guest, const QByteArray& table);
+    void closeGuestsOf(const QString& host);
     std::map<QString, std::unique_ptr<Box>> m_boxes;
+    std::map<QString, std::weak_ptr<BoxConnection>> m_connections; // by owning box
+    QHash<QString, QString> m_hosts; // guest -> host
+    quint64 m_commits = 0;
+    int m_txnDepth = 0;
+    QString m_txnError;
+    std::vector<std::shared_ptr<BoxConnection>> m_txnConnections;
+    QList<Box*> m_txnBoxes;
     QString m_dir;
+};
+
+// Writes made while one is open are shown in memory at once and reach the
+// disk together when it commits: one transaction, one disk wait, per file
+// written. A failed write, or a transaction left uncommitted, undoes them
+// all (the boxes are read back from disk). One opened inside another joins
+// it. Never hold one open across a wait: nothing written is durable until
+// the commit.
+class BoxTransaction {
+public:
+    explicit BoxTransaction(BoxStore& store);
+    ~BoxTransaction();
+    BoxTransaction(const BoxTransaction&) = delete;
+    BoxTransaction& operator=(const BoxTransaction&) = delete;
+
+    BoxStatus commit();
+
+private:
+    BoxStatus finish();
+    BoxStore& m_store;
+    bool m_open = true;
 };

@@ -184,6 +184,14 @@ const QStringList& DatabaseService::demoResetBoxes()
     return names;
 }
 
+const QStringList& DatabaseService::orderFileBoxes()
+{
+    static const QStringList names { QStringLiteral("token_counters"),
+        QStringLiteral("kot_counters"), QStringLiteral("kot_numbers"), kPrintRecords,
+        QStringLiteral("kot_item_status") };
+    return names;
+}
+
 bool DatabaseService::isOpened()
 {
     return s_opened;
@@ -233,6 +241,8 @@ BoxStatus DatabaseService::openStartupBoxes()
     BoxStore& store = BoxStore::instance();
     if (const BoxStatus st = store.setDirectory(folder); !st)
         return st;
+    for (const QString& name : orderFileBoxes())
+        store.placeInFileOf(name, QStringLiteral("offline_orders"));
     info(QStringLiteral("DatabaseService: Box store folder: %1").arg(folder));
 
     for (const BoxSpec& spec : startupBoxes()) {

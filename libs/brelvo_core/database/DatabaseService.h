@@ -65,6 +65,9 @@ public:
     // What clearAllData / clearAllDataForDemo empty, in their order.
     static const QStringList& tenantChangeBoxes();
     static const QStringList& demoResetBoxes();
+    // Boxes kept in the file of "offline_orders", so a sale's or a KOT
+    // firing's writes to them are one transaction with the order's.
+    static const QStringList& orderFileBoxes();
     static inline const QString kCipherKeyName
         = QStringLiteral("cached_employee_credentials_box_key");
     static inline const QString kCredentialsBox = QStringLiteral("cached_employee_credentials");

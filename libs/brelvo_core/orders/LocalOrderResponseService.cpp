@@ -53,14 +53,11 @@ QString counterDay()
     return OrderClock::today(QStringLiteral("yyyyMMdd"));
 }
 
-void saveCounter(qint64 key, qint64 counter, const QString& day)
+std::pair<QString, QVariantMap> counterEntry(qint64 key, qint64 counter, const QString& day)
 {
-    // A failed write is lost; the next token's write carries the new total.
-    const BoxResult<Box*> box = countersBox();
-    if (box)
-        (*box)->put(QString::number(key),
-            QVariantMap {
-                { QStringLiteral("counter"), counter }, { QStringLiteral("lastResetDate"), day } });
+    return { QString::number(key),
+        QVariantMap {
+            { QStringLiteral("counter"), counter }, { QStringLiteral("lastResetDate"), day } } };
 }
 
 QString randomToken(int length)
@@ -183,6 +180,18 @@ void LocalOrderResponseService::configureTokenMode(const QString& mode)
 
 QString LocalOrderResponseService::generateOfflineTokenNumber(qint64 branchId, int terminalIndex)
 {
+    const TokenDraw draw = drawOfflineToken(branchId, terminalIndex);
+    // A failed write is lost; the next token's write carries the new total.
+    if (draw.counter) {
+        if (const BoxResult<Box*> box = countersBox())
+            (*box)->put(draw.counter->first, draw.counter->second);
+    }
+    return draw.token;
+}
+
+LocalOrderResponseService::TokenDraw LocalOrderResponseService::drawOfflineToken(
+    qint64 branchId, int terminalIndex)
+{
     TokenState& s = state();
     const QString day = counterDay();
     if (s.mode == Random) {
@@ -195,7 +204,7 @@ QString LocalOrderResponseService::generateOfflineTokenNumber(qint64 branchId, i
             const QString token = randomToken(length);
             if (!s.randomTokens.contains(token)) {
                 s.randomTokens.insert(token);
-                return token;
+                return { token, std::nullopt };
             }
         }
     }
@@ -207,8 +216,8 @@ QString LocalOrderResponseService::generateOfflineTokenNumber(qint64 branchId, i
     const qint64 counter = s.counters.value(key) + 1;
     s.counters.insert(key, counter);
     const qint64 position = ((counter - 1) % TokensPerTerminal) + 1;
-    saveCounter(key, counter, day);
-    return QString::number(qint64(terminalIndex - 1) * TokensPerTerminal + position);
+    return { QString::number(qint64(terminalIndex - 1) * TokensPerTerminal + position),
+        counterEntry(key, counter, day) };
 }
 
 qint64 LocalOrderResponseService::generateMockId(const QString& localOrderNumber)

@@ -59,6 +59,13 @@ public:
 
     // Next token for the branch and terminal.
     static QString generateOfflineTokenNumber(qint64 branchId, int terminalIndex);
+    // The next token and the counter entry that keeps it (none in random
+    // mode), for a caller that writes the entry in its own transaction.
+    struct TokenDraw {
+        QString token;
+        std::optional<std::pair<QString, QVariantMap>> counter;
+    };
+    static TokenDraw drawOfflineToken(qint64 branchId, int terminalIndex);
     // -(h+1) with h = (h*31 + UTF-16 code unit) mod 2^45 over the number.
     static qint64 generateMockId(const QString& localOrderNumber);
 

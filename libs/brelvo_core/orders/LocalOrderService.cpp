@@ -1,6 +1,7 @@
 #include "LocalOrderService.h"
 
 #include "DatabaseService.h"
+#include "LocalOrderResponseService.h"
 #include "OrderClock.h"
 #include "OrderRandom.h"
 
@@ -68,7 +69,7 @@ void LocalOrderService::resetNumbering()
 
 BoxResult<OfflineOrder> LocalOrderService::saveOfflineOrder(const QString& payloadJson,
     const QString& orderType, double total, const std::optional<QString>& discountType,
-    std::optional<double> discountValue)
+    std::optional<double> discountValue, const SaveExtras& extras)
 {
     using Result = BoxResult<OfflineOrder>;
     const BoxResult<QString> number = generateLocalOrderNumber();
@@ -89,10 +90,40 @@ BoxResult<OfflineOrder> LocalOrderService::saveOfflineOrder(const QString& paylo
     order.createdAt = OrderClock::now();
     order.tenantId = DatabaseService::currentTenantId();
 
-    if (const BoxStatus saved = m_store.saveOfflineOrder(order); !saved)
+    // The order and everything written with it: one transaction.
+    BoxTransaction transaction(BoxStore::instance());
+    QList<BoxWrite> with;
+    if (extras.stamp)
+        order.orderPayload = extras.stamp(order.localOrderNumber, payloadJson);
+    if (extras.token) {
+        const auto draw = LocalOrderResponseService::drawOfflineToken(
+            extras.token->first, extras.token->second);
+        if (!draw.token.isEmpty())
+            order.tokenNumber = draw.token;
+        if (draw.counter) {
+            const BoxResult<Box*> counters = m_database
+                ? m_database->openBox(LocalOrderResponseService::CountersBox)
+                : BoxResult<Box*>::failure(QStringLiteral("The local database is not available"));
+            if (!counters)
+                return Result::failure(counters.error);
+            with.append({ *counters, {}, { { draw.counter->first, draw.counter->second } } });
+        }
+    }
+    if (extras.more) {
+        const BoxResult<QList<BoxWrite>> more = extras.more(order);
+        if (!more)
+            return Result::failure(more.error);
+        with += *more;
+    }
+    if (const BoxStatus saved = m_store.saveOfflineOrder(order, with); !saved)
         return Result::failure(saved);
+    if (const BoxStatus committed = transaction.commit(); !committed)
+        return Result::failure(committed);
     info(QStringLiteral("LocalOrderService: Saved offline order %1 (Amount: %2)")
              .arg(order.localOrderNumber, amountText(total)));
+    if (extras.token && order.tokenNumber)
+        info(QStringLiteral("LocalOrderService: Token %1 saved for order %2")
+                 .arg(*order.tokenNumber, order.localOrderNumber));
     if (orderType == QLatin1String("dine_in"))
         markDiningTableOccupied(order);
     return order;

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 class DatabaseService;
@@ -52,9 +54,20 @@ public:
     // created now, stamped with the current tenant). A dine-in order whose
     // payload has an integer "dining_table_id" >= 1 also marks that cached
     // table occupied; that step never fails the save.
+    // What a new order's save writes with it, in the same transaction, so
+    // a sale costs one wait for the disk.
+    struct SaveExtras {
+        // The payload stored once the number is known (the order's stamp).
+        std::function<QString(const QString& localOrderNumber, const QString& payloadJson)> stamp;
+        // Branch and terminal of the token drawn for the order.
+        std::optional<std::pair<qint64, int>> token;
+        // Changes of the numbered order, and writes to other boxes of its
+        // file (made inside the save's transaction, or handed back).
+        std::function<BoxResult<QList<BoxWrite>>(OfflineOrder& order)> more;
+    };
     BoxResult<OfflineOrder> saveOfflineOrder(const QString& payloadJson, const QString& orderType,
         double total, const std::optional<QString>& discountType = std::nullopt,
-        std::optional<double> discountValue = std::nullopt);
+        std::optional<double> discountValue = std::nullopt, const SaveExtras& extras = {});
     // A local order number not yet used in the box.
     BoxResult<QString> generateLocalOrderNumber();
     BoxResult<bool> numberTaken(const QString& localOrderNumber);

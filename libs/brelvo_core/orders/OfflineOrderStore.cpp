@@ -53,13 +53,22 @@ BoxResult<Box*> OfflineOrderStore::ordersBox() const
 
 BoxStatus OfflineOrderStore::saveOfflineOrder(const OfflineOrder& order)
 {
+    return saveOfflineOrder(order, {});
+}
+
+BoxStatus OfflineOrderStore::saveOfflineOrder(const OfflineOrder& order, const QList<BoxWrite>& with)
+{
     const BoxResult<Box*> box = ordersBox();
     if (!box)
         return box.status();
     QVariantMap stored = order.toDatabase();
     if (!stored.contains(OfflineOrder::KeyTenantId))
         stored.insert(OfflineOrder::KeyTenantId, DatabaseService::currentTenantId());
-    return (*box)->put(order.localOrderNumber, stored);
+    if (with.isEmpty())
+        return (*box)->put(order.localOrderNumber, stored);
+    QList<BoxWrite> writes { BoxWrite { *box, {}, { { order.localOrderNumber, stored } } } };
+    writes += with;
+    return BoxStore::instance().writeTogether(writes);
 }
 
 BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getOfflineOrderByLocalNumber(

@@ -52,6 +52,9 @@ public:
     // Writes the whole record under its local order number (replacing any
     // record there); stamps the current tenant when the record has none.
     BoxStatus saveOfflineOrder(const OfflineOrder& order);
+    // The same with writes to other boxes of the orders' file, all in one
+    // transaction.
+    BoxStatus saveOfflineOrder(const OfflineOrder& order, const QList<BoxWrite>& with);
     // Nothing when absent; fails when the stored map is unreadable.
     BoxResult<std::optional<OfflineOrder>> getOfflineOrderByLocalNumber(
         const QString& localOrderNumber);

@@ -5,6 +5,42 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+namespace {
+// A text of printable ASCII without quote or backslash is written as it
+// stands; anything else goes through Qt's writer.
+bool appendPlainString(QByteArray& out, const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u > 0x7e || u == '"' || u == '\\')
+            return false;
+    }
+    out += '"';
+    out += text.toLatin1();
+    out += '"';
+    return true;
+}
+
+void appendValue(QByteArray& out, const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        out += "null";
+        return;
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QJsonValue::String:
+        if (appendPlainString(out, value.toString()))
+            return;
+        break;
+    default:
+        break;
+    }
+    out += OrderedJson::compact(value);
+}
+}
+
 QByteArray OrderedJson::compact(const QJsonValue& value)
 {
     // A scalar has no document of its own: write it inside a list and take
@@ -21,9 +57,10 @@ QByteArray OrderedJson::write(const QJsonObject& object, const QStringList& orde
         if (!first)
             out += ',';
         first = false;
-        out += compact(QJsonValue(key));
+        if (!appendPlainString(out, key))
+            out += compact(QJsonValue(key));
         out += ':';
-        out += compact(object.value(key));
+        appendValue(out, object.value(key));
     };
     for (const QString& key : order) {
         if (object.contains(key))

@@ -141,12 +141,23 @@ bool Preferences::setValue(const QString& key, const QJsonValue& value)
 
 bool Preferences::setValues(const QJsonObject& values)
 {
+    return update(values, {});
+}
+
+bool Preferences::update(const QJsonObject& values, const QStringList& removals)
+{
     QStringList changedKeys;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         if (m_data.contains(it.key()) && m_data.value(it.key()) == it.value())
             continue;
         m_data.insert(it.key(), it.value());
         changedKeys << it.key();
+    }
+    for (const QString& key : removals) {
+        if (m_data.contains(key) && !values.contains(key)) {
+            m_data.remove(key);
+            changedKeys << key;
+        }
     }
     if (changedKeys.isEmpty())
         return true;
@@ -179,6 +190,7 @@ bool Preferences::clear()
 bool Preferences::save()
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    ++m_writes;
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         m_lastError = file.errorString();

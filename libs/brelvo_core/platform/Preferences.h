@@ -48,10 +48,14 @@ public:
     bool setObject(const QString& key, const QJsonObject& value) { return setValue(key, value); }
     // Several keys in one write of the file, so they reach it together.
     bool setValues(const QJsonObject& values);
+    // Sets and removes keys in one write of the file (none when nothing changes).
+    bool update(const QJsonObject& values, const QStringList& removals);
     bool remove(const QString& key);
     bool clear();
 
     QString lastError() const { return m_lastError; }
+    // Files written so far (tests and benchmarks count them).
+    int writeCount() const { return m_writes; }
 
 signals:
     void changed(const QString& key);
@@ -61,4 +65,5 @@ private:
     QString m_path;
     QJsonObject m_data;
     QString m_lastError;
+    int m_writes = 0;
 };

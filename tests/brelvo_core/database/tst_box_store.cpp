@@ -289,6 +289,76 @@ private slots:
         QVERIFY(!QFile::exists(db) && !QFile::exists(db + QStringLiteral("-wal")));
     }
 
+    // A box placed in another's file: its entries move in from its own old
+    // file, stay apart from the host's, and come back after a reopening.
+    void aPlacedBoxMovesIntoItsHostsFile()
+    {
+        Fixture f;
+        Box* old = f.open(QStringLiteral("counters"));
+        QVERIFY(old && old->put(QStringLiteral("1001"), 7) && old->put(3, QStringLiteral("c")));
+        f.store.closeBox(QStringLiteral("counters"));
+        const QString ownFile = f.store.boxFilePath(QStringLiteral("counters"));
+        QVERIFY(QFile::exists(ownFile));
+
+        f.store.placeInFileOf(QStringLiteral("counters"), QStringLiteral("sales"));
+        Box* sales = f.open(QStringLiteral("sales"));
+        Box* counters = f.open(QStringLiteral("counters"));
+        QVERIFY(sales && counters);
+        QCOMPARE(f.store.boxFilePath(QStringLiteral("counters")), f.store.boxFilePath(QStringLiteral("sales")));
+        QVERIFY(!QFile::exists(ownFile));
+        QCOMPARE(counters->get(QStringLiteral("1001")).toInt(), 7);
+        QCOMPARE(counters->get(3).toString(), QStringLiteral("c"));
+        QVERIFY(sales->isEmpty());
+        QVERIFY(sales->put(3, QStringLiteral("s")));
+
+        f.store.closeAll();
+        counters = f.open(QStringLiteral("counters"));
+        sales = f.open(QStringLiteral("sales"));
+        QCOMPARE(counters->size(), 2);
+        QCOMPARE(counters->get(3).toString(), QStringLiteral("c"));
+        QCOMPARE(sales->get(3).toString(), QStringLiteral("s"));
+
+        QVERIFY(f.store.deleteBoxFromDisk(QStringLiteral("counters")));
+        QCOMPARE(f.open(QStringLiteral("counters"))->size(), 0);
+        QCOMPARE(sales->get(3).toString(), QStringLiteral("s"));
+        QVERIFY(!f.store.moveBoxAside(QStringLiteral("counters")));
+    }
+
+    // Writes to boxes of one file are one commit, all or nothing.
+    void writesTogetherAreAllOrNothing_data()
+    {
+        QTest::addColumn<bool>("badSecond");
+        QTest::addColumn<bool>("otherFile");
+        QTest::newRow("both written") << false << false;
+        QTest::newRow("a refused value writes neither") << true << false;
+        QTest::newRow("a box of another file writes neither") << false << true;
+    }
+    void writesTogetherAreAllOrNothing()
+    {
+        QFETCH(bool, badSecond);
+        QFETCH(bool, otherFile);
+        Fixture f;
+        f.store.placeInFileOf(QStringLiteral("tokens"), QStringLiteral("sales"));
+        Box* sales = f.open(QStringLiteral("sales"), BoxValueType::Map);
+        Box* second = f.open(otherFile ? QStringLiteral("elsewhere") : QStringLiteral("tokens"),
+            BoxValueType::Integer);
+        QVERIFY(sales && second);
+        QVERIFY(sales->put(QStringLiteral("old"), QVariantMap { { "n", 1 } }));
+        const quint64 before = f.store.commits();
+        const BoxStatus written = f.store.writeTogether({
+            { sales, { QStringLiteral("old") }, { { QStringLiteral("POS-1"), QVariantMap { { "n", 2 } } } } },
+            { second, {}, { { QStringLiteral("1001"), badSecond ? QVariant(QStringLiteral("x")) : QVariant(5) } } },
+        });
+        const bool ok = !badSecond && !otherFile;
+        QCOMPARE(bool(written), ok);
+        QCOMPARE(f.store.commits() - before, quint64(ok ? 1 : 0));
+        sales = f.reopen(QStringLiteral("sales"), BoxValueType::Map);
+        second = f.reopen(second->name(), BoxValueType::Integer);
+        QCOMPARE(sales->contains(QStringLiteral("POS-1")), ok);
+        QCOMPARE(sales->contains(QStringLiteral("old")), !ok);
+        QCOMPARE(second->contains(QStringLiteral("1001")), ok);
+    }
+
     void boxNamesCannotLeaveTheFolder_data()
     {
         QTest::addColumn<QString>("name");

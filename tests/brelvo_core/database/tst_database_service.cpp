@@ -165,12 +165,14 @@ private slots:
         QVERIFY(!BoxStore::instance().isBoxOpen(QStringLiteral("token_counters")));
     }
 
-    // The damaged box is kept for recovery, recreated empty, and nothing else is touched.
+    // The damaged file is kept for recovery and its boxes recreated empty
+    // (the offline orders' file holds the boxes written with them);
+    // nothing else is touched.
     void damagedBoxKeepsItsFileAndOthersTheirData_data()
     {
         QTest::addColumn<QString>("damaged");
         QTest::newRow("offline orders") << QStringLiteral("offline_orders");
-        QTest::newRow("print records") << QStringLiteral("print_records");
+        QTest::newRow("print records, in the orders' file") << QStringLiteral("print_records");
         QTest::newRow("payment queue") << QStringLiteral("pending_payment_updates");
         QTest::newRow("customers") << QStringLiteral("customers");
     }
@@ -183,25 +185,28 @@ private slots:
             QVERIFY(f.box(spec.name)->put(QStringLiteral("k"), sampleFor(spec.type)));
         f.db.closeDatabase();
         const QString file = BoxStore::instance().boxFilePath(damaged);
+        const QString owner = BoxStore::instance().fileOwner(damaged);
         QVERIFY(writeFile(file, kGarbage));
 
         LogCapture log;
         QVERIFY(f.open());
         QVERIFY(log.contains(
-            QStringLiteral("DatabaseService: Box \"%1\" failed to open (").arg(damaged)));
+            QStringLiteral("DatabaseService: Box \"%1\" failed to open (").arg(owner)));
         QVERIFY(log.texts(QtCriticalMsg).join('\n').contains(QStringLiteral("moved aside to")));
         QVERIFY(log.contains(
-            QStringLiteral("DatabaseService: Box \"%1\" recreated successfully").arg(damaged)));
+            QStringLiteral("DatabaseService: Box \"%1\" recreated successfully").arg(owner)));
         QVERIFY(f.box(damaged)->isEmpty());
         const QStringList aside
             = QDir(DatabaseService::folderPath())
-                  .entryList({ damaged + QStringLiteral(".sqlite.corrupted-*") });
+                  .entryList({ owner + QStringLiteral(".sqlite.corrupted-*") });
         QCOMPARE(aside.size(), 1);
         QFile kept(DatabaseService::folderPath() + QLatin1Char('/') + aside.first());
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), kGarbage);
         for (const auto& spec : DatabaseService::startupBoxes()) {
-            if (spec.name != damaged)
+            if (BoxStore::instance().fileOwner(spec.name) == owner)
+                QVERIFY2(f.box(spec.name)->isEmpty(), qPrintable(spec.name));
+            else
                 QCOMPARE(f.box(spec.name)->get(QStringLiteral("k")), sampleFor(spec.type));
         }
     }

@@ -78,7 +78,12 @@ struct OrdersFixture : DbFixture {
 // opening fails; gives the healthy bytes to put back with restoreBox().
 inline QByteArray corruptBox(const QString& name)
 {
-    BoxStore::instance().closeBox(name);
+    // Every box kept in that file lets go of it.
+    BoxStore& store = BoxStore::instance();
+    for (const QString& open : store.openBoxNames()) {
+        if (store.fileOwner(open) == store.fileOwner(name))
+            store.closeBox(open);
+    }
     const QString path = BoxStore::instance().boxFilePath(name);
     QFile file(path);
     QByteArray healthy;

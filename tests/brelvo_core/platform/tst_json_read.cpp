@@ -1,4 +1,8 @@
 #include "JsonRead.h"
+#include "OrderedJson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <QJsonObject>
 #include <QtTest>
@@ -36,6 +40,28 @@ private slots:
         QCOMPARE(JsonRead::integer(value).value_or(-999), integer);
         QCOMPARE(JsonRead::flag(value), flag);
         QCOMPARE(JsonRead::toInt(QJsonValue(5e9)), 0); // out of int range: fallback
+    }
+
+    // Ordered records are written byte for byte as Qt writes the same map
+    // (its keys sorted), whatever the texts hold.
+    void orderedTextMatchesQtsWriter_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("plain text") << QJsonValue("Dish 12 - large/hot");
+        QTest::newRow("quote and backslash") << QJsonValue("say \"hi\" \\ bye");
+        QTest::newRow("control characters") << QJsonValue(QString("a\nb\tc") + QChar(1) + QChar(0x1f));
+        QTest::newRow("delete and non-ASCII") << QJsonValue(QString("caf\u00e9 \u20b9") + QChar(0x7f));
+        QTest::newRow("empty text") << QJsonValue("");
+        QTest::newRow("numbers") << QJsonValue(QJsonArray { 0, -3, 2.5, 1e20, 120.0, 0.1 });
+        QTest::newRow("null and flags") << QJsonValue(QJsonArray { QJsonValue(), true, false });
+        QTest::newRow("nested map") << QJsonValue(QJsonObject { { "z \"k\"", 1 }, { "a", QJsonObject { { "b", "c\n" } } } });
+    }
+    void orderedTextMatchesQtsWriter()
+    {
+        QFETCH(QJsonValue, value);
+        const QJsonObject record { { "value", value }, { "key \" \u00e9", value }, { "id", 7 } };
+        QCOMPARE(OrderedJson::write(record, {}), QJsonDocument(record).toJson(QJsonDocument::Compact));
+        QCOMPARE(OrderedJson::write(record, { "value", "id" }).left(9), QByteArray("{\"value\":"));
     }
 };
 
