@@ -333,7 +333,11 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
         journal.orderNumber = orderNumber;
         journal.serverId = serverId;
         journal.savedLocally = saved.has_value();
-        KitchenOps::store(prefs, journal);
+        // A local order's entry goes with its KOTs' tried marks, written
+        // before any print with nothing to wait for in between; a restart
+        // before then finds the order by its key.
+        if (!saved)
+            KitchenOps::store(prefs, journal);
     }
     emit checkoutStep(QStringLiteral("fire-after-order"));
 
@@ -621,7 +625,6 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
     }
     if (!triedBefore.isEmpty())
         store(prefs, journal);
-    const qsizetype doneBefore = journal.done.size();
     try {
         for (const QVariant& value : std::as_const(groups)) {
             const QVariantMap group = value.toMap();
@@ -694,8 +697,6 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
             }
             emit c.checkoutStep(QStringLiteral("fire-after-kitchen"));
         }
-        if (journal.done.size() != doneBefore)
-            store(prefs, journal);
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
         warn(QStringLiteral("KOT printing stopped: ") + error);
