@@ -65,7 +65,9 @@ BENCHMARK(BM_RestoreCart)->Unit(benchmark::kMillisecond);
 void BM_QuantityChange(benchmark::State& state)
 {
     auto* cart = ServiceRegistry::instance().put<CartController>(new CartController);
-    const QJsonObject choices { { "variations", QJsonArray { QJsonObject { { "name", "Size" }, { "values", QJsonArray { "Large" } } } } },
+    const QJsonObject choices { { "variations",
+                                    QJsonArray { QJsonObject { { "name", "Size" },
+                                        { "values", QJsonArray { "Large" } } } } },
         { "extras", QJsonArray { QJsonObject { { "name", "Cheese" }, { "price", 20 } } } },
         { "instruction", "less spicy" } };
     auto dish = [](int i) {

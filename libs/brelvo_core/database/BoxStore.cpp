@@ -223,8 +223,9 @@ static BoxStatus readEntries(BoxFile* file, const QByteArray& cipherKey, BoxValu
         if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
             key = BoxKey(sqlite3_column_int64(st, 0));
         else if (sqlite3_column_type(st, 0) == SQLITE_TEXT)
-            key = BoxKey(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                sqlite3_column_bytes(st, 0)));
+            key = BoxKey(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                    sqlite3_column_bytes(st, 0)));
         QByteArray blob(
             static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
         QString why;
@@ -250,9 +251,9 @@ static BoxStatus readEntries(BoxFile* file, const QByteArray& cipherKey, BoxValu
         if (!why.isEmpty()) {
             // Left on disk: a later write under the key replaces it.
             ++unreadable;
-            qWarning().noquote()
-                << QStringLiteral("BoxStore: Skipped unreadable entry %1 of box \"%2\" (%3)")
-                       .arg(key.toString(), name, why);
+            qWarning().noquote() << QStringLiteral(
+                "BoxStore: Skipped unreadable entry %1 of box \"%2\" (%3)")
+                                        .arg(key.toString(), name, why);
         }
     }
     sqlite3_finalize(st);
@@ -390,8 +391,8 @@ BoxStatus Box::encode(
     return BoxStatus::success();
 }
 
-bool Box::writeRows(bool clearFirst, const QList<BoxKey>& removals, const QList<Encoded>& encoded,
-    QString* error)
+bool Box::writeRows(
+    bool clearFirst, const QList<BoxKey>& removals, const QList<Encoded>& encoded, QString* error)
 {
     bool good = !clearFirst
         || m_file->exec(QByteArray("DELETE FROM " + m_file->table).constData(), error);
@@ -433,9 +434,9 @@ BoxStatus Box::write(bool clearFirst, const QList<BoxKey>& removals, const Entry
     if (m_store->m_txnDepth > 0) {
         // Inside an open transaction: its commit makes this durable.
         BoxStore& store = *m_store;
-        const bool joined = std::any_of(store.m_txnConnections.begin(),
-            store.m_txnConnections.end(),
-            [&](const auto& c) { return c.get() == m_file->connection.get(); });
+        const bool joined
+            = std::any_of(store.m_txnConnections.begin(), store.m_txnConnections.end(),
+                [&](const auto& c) { return c.get() == m_file->connection.get(); });
         bool good = joined || m_file->exec("BEGIN IMMEDIATE", &error);
         if (good && !joined)
             store.m_txnConnections.push_back(m_file->connection);
@@ -610,7 +611,8 @@ BoxStatus BoxStore::moveGuestFileIn(
             }
         }
         // An unreadable old file fails the opening, so it is moved aside.
-        const QString why = rc == SQLITE_DONE ? QString() : sqliteError(old, "cannot read the box's own file");
+        const QString why
+            = rc == SQLITE_DONE ? QString() : sqliteError(old, "cannot read the box's own file");
         sqlite3_finalize(st);
         sqlite3_close_v2(old);
         if (!why.isEmpty())
@@ -819,12 +821,14 @@ BoxResult<Box*> BoxStore::openBox(
     b->m_entries.clear();
     b->m_unreadable = 0;
     b->m_version = nextVersion();
-    if (const BoxStatus read = readEntries(file.get(), cipherKey, type, name, b->m_entries, b->m_unreadable);
+    if (const BoxStatus read
+        = readEntries(file.get(), cipherKey, type, name, b->m_entries, b->m_unreadable);
         !read)
         return R::failure(read.error);
 
     if (sqlite3_prepare_v2(file->db,
-            QByteArray("INSERT OR REPLACE INTO " + file->table + " (k, v) VALUES (?1, ?2)").constData(),
+            QByteArray("INSERT OR REPLACE INTO " + file->table + " (k, v) VALUES (?1, ?2)")
+                .constData(),
             -1, &file->put, nullptr)
             != SQLITE_OK
         || sqlite3_prepare_v2(file->db,
@@ -882,8 +886,10 @@ BoxStatus BoxStore::deleteBoxFromDisk(const QString& name)
         const auto connection = connectionFor(owner);
         QString error;
         if (!connection
-            || !(*connection)->exec(
-                QByteArray("DROP TABLE IF EXISTS entries_" + name.toLatin1()).constData(), &error))
+            || !(*connection)
+                    ->exec(
+                        QByteArray("DROP TABLE IF EXISTS entries_" + name.toLatin1()).constData(),
+                        &error))
             return BoxStatus::failure(connection ? error : connection.error);
         return BoxStatus::success();
     }

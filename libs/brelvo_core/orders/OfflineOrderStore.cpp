@@ -56,7 +56,8 @@ BoxStatus OfflineOrderStore::saveOfflineOrder(const OfflineOrder& order)
     return saveOfflineOrder(order, {});
 }
 
-BoxStatus OfflineOrderStore::saveOfflineOrder(const OfflineOrder& order, const QList<BoxWrite>& with)
+BoxStatus OfflineOrderStore::saveOfflineOrder(
+    const OfflineOrder& order, const QList<BoxWrite>& with)
 {
     const BoxResult<Box*> box = ordersBox();
     if (!box)

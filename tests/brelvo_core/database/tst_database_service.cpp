@@ -196,9 +196,8 @@ private slots:
         QVERIFY(log.contains(
             QStringLiteral("DatabaseService: Box \"%1\" recreated successfully").arg(owner)));
         QVERIFY(f.box(damaged)->isEmpty());
-        const QStringList aside
-            = QDir(DatabaseService::folderPath())
-                  .entryList({ owner + QStringLiteral(".sqlite.corrupted-*") });
+        const QStringList aside = QDir(DatabaseService::folderPath())
+                                      .entryList({ owner + QStringLiteral(".sqlite.corrupted-*") });
         QCOMPARE(aside.size(), 1);
         QFile kept(DatabaseService::folderPath() + QLatin1Char('/') + aside.first());
         QVERIFY(kept.open(QIODevice::ReadOnly));

@@ -49,18 +49,22 @@ private slots:
         QTest::addColumn<QJsonValue>("value");
         QTest::newRow("plain text") << QJsonValue("Dish 12 - large/hot");
         QTest::newRow("quote and backslash") << QJsonValue("say \"hi\" \\ bye");
-        QTest::newRow("control characters") << QJsonValue(QString("a\nb\tc") + QChar(1) + QChar(0x1f));
-        QTest::newRow("delete and non-ASCII") << QJsonValue(QString("caf\u00e9 \u20b9") + QChar(0x7f));
+        QTest::newRow("control characters")
+            << QJsonValue(QString("a\nb\tc") + QChar(1) + QChar(0x1f));
+        QTest::newRow("delete and non-ASCII")
+            << QJsonValue(QString("caf\u00e9 \u20b9") + QChar(0x7f));
         QTest::newRow("empty text") << QJsonValue("");
         QTest::newRow("numbers") << QJsonValue(QJsonArray { 0, -3, 2.5, 1e20, 120.0, 0.1 });
         QTest::newRow("null and flags") << QJsonValue(QJsonArray { QJsonValue(), true, false });
-        QTest::newRow("nested map") << QJsonValue(QJsonObject { { "z \"k\"", 1 }, { "a", QJsonObject { { "b", "c\n" } } } });
+        QTest::newRow("nested map") << QJsonValue(
+            QJsonObject { { "z \"k\"", 1 }, { "a", QJsonObject { { "b", "c\n" } } } });
     }
     void orderedTextMatchesQtsWriter()
     {
         QFETCH(QJsonValue, value);
         const QJsonObject record { { "value", value }, { "key \" \u00e9", value }, { "id", 7 } };
-        QCOMPARE(OrderedJson::write(record, {}), QJsonDocument(record).toJson(QJsonDocument::Compact));
+        QCOMPARE(
+            OrderedJson::write(record, {}), QJsonDocument(record).toJson(QJsonDocument::Compact));
         QCOMPARE(OrderedJson::write(record, { "value", "id" }).left(9), QByteArray("{\"value\":"));
     }
 };
