@@ -49,8 +49,9 @@ struct KotAssignment {
 // Numbers kitchen order tickets without the back office: one counter per
 // branch per local day, kept in the box "kot_counters" so a restart on the
 // same day continues the sequence. A number is written to the box before it
-// is handed out, so a failed write and a restart can never repeat it.
-// Synchronous on the GUI thread; failures come back as results.
+// is handed out, so a failed write and a restart can never repeat it; inside
+// an open box transaction (a firing's local save) it is used only once that
+// commits. Synchronous on the GUI thread; failures come back as results.
 class KotService : public QObject {
     Q_OBJECT
 public:
