@@ -34,7 +34,7 @@ public:
 
     QCoro::Task<BoxResult<OfflineOrder>> saveOfflineOrder(QString payloadJson, QString orderType,
         double total, std::optional<QString> discountType,
-        std::optional<double> discountValue) override
+        std::optional<double> discountValue, LocalOrderService::SaveExtras extras = {}) override
     {
         ++started;
         if (!gates.isEmpty()) {
@@ -43,7 +43,7 @@ public:
             co_await open;
         }
         auto saving = LocalOrderStore::saveOfflineOrder(
-            payloadJson, orderType, total, discountType, discountValue);
+            payloadJson, orderType, total, discountType, discountValue, std::move(extras));
         co_return co_await std::move(saving);
     }
 };
