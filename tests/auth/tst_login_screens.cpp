@@ -7,6 +7,7 @@
 #include "PinEntryController.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "UserProfileController.h"
 
 #include <QFont>
@@ -24,10 +25,7 @@ const QUrl kProfileScreen(QStringLiteral("qrc:/Brelvo/Auth/qml/UserProfileScreen
 // Screenshots for a person to look at, beside the test binary.
 void savePng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/auth");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("auth"), name));
 }
 
 // Walks the visual item tree: delegates of repeaters and popups are not

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -29,8 +30,5 @@ inline QQuickItem* inWindow(QmlScreenHarness& harness, const QString& objectName
 // Screenshots for a person to look at, beside the test binary.
 inline void savePng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/cartpanel");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("cartpanel"), name));
 }

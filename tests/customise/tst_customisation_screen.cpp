@@ -2,6 +2,7 @@
 #include "CustomizationSheetController.h"
 #include "ProductDetails.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "SheetFixtures.h"
 
 #include <QDir>
@@ -42,10 +43,7 @@ Product farmhouse()
 
 void savePng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/customise");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("customise"), name));
 }
 
 QString textOf(QmlScreenHarness& harness, const QString& objectName)

@@ -1,6 +1,7 @@
 #include "CourierQuotesSession.h"
 #include "DeliveryFixture.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "VisualItems.h"
 
 #include <QQuickItem>
@@ -13,10 +14,7 @@ const QString kListing = QStringLiteral("/pos/orders/delivery-orders");
 // Screenshots for a person to look at, beside the test binary.
 void savePng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/delivery");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("delivery"), name));
 }
 
 bool shown(QQuickItem* item)

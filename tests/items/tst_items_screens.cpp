@@ -5,6 +5,7 @@
 #include "ItemsTestRig.h"
 #include "PopularItemsController.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "VisualItems.h"
 
 #include <QCoro/QCoroSignal>
@@ -18,10 +19,7 @@ const QUrl kLayout("qrc:/Brelvo/Items/qml/CategoryLayoutScreen.qml");
 
 void savePng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/items");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("items"), name));
 }
 
 QPoint centreOf(QQuickItem* item)
@@ -33,16 +31,6 @@ void click(QmlScreenHarness& harness, QQuickItem* item)
 {
     QVERIFY(item);
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centreOf(item));
-}
-
-bool shown(QQuickItem* item)
-{
-    if (!item || item->width() <= 0)
-        return false;
-    for (QQuickItem* i = item; i; i = i->parentItem())
-        if (!i->isVisible())
-            return false;
-    return true;
 }
 
 QString textOf(QQuickItem* item)
@@ -160,8 +148,8 @@ private slots:
         auto* c = openItems();
         c->goToPage(page);
         harness->settle();
-        QCOMPARE(shown(find("pageBar")), !range.isEmpty());
-        QCOMPARE(shown(find("emptyPanel")), rows == 0);
+        QCOMPARE(shownOnScreen(find("pageBar")), !range.isEmpty());
+        QCOMPARE(shownOnScreen(find("emptyPanel")), rows == 0);
         if (!range.isEmpty()) {
             QCOMPARE(textOf(find("rangeText")), range);
             QTEST(textOf(find("pageText")), "pageText");
@@ -183,12 +171,12 @@ private slots:
         harness->load(kItemsList, { { "controller", QVariant::fromValue<ItemsController*>(held) } },
             { 1366, 820 });
         harness->settle();
-        QVERIFY(shown(find("loadingIndicator")));
-        QVERIFY(!shown(find("emptyPanel")));
+        QVERIFY(shownOnScreen(find("loadingIndicator")));
+        QVERIFY(!shownOnScreen(find("emptyPanel")));
         savePng(*harness, "items-loading");
         held->release();
-        QTRY_VERIFY(shown(lineOf("3")));
-        QVERIFY(!shown(find("loadingIndicator")));
+        QTRY_VERIFY(shownOnScreen(lineOf("3")));
+        QVERIFY(!shownOnScreen(find("loadingIndicator")));
     }
 
     void errorPanelTriesAgain()
@@ -197,9 +185,9 @@ private slots:
         ItemsRig::registry().remove<DatabaseService>({}, true);
         rig.db = nullptr;
         openItems();
-        QVERIFY(shown(find("errorPanel")));
+        QVERIFY(shownOnScreen(find("errorPanel")));
         QCOMPARE(textOf(find("errorText")), QStringLiteral("Database not available."));
-        QVERIFY(!shown(find("pageBar")));
+        QVERIFY(!shownOnScreen(find("pageBar")));
         savePng(*harness, "items-error");
         click(*harness, find("tryAgainButton"));
         QCOMPARE(textOf(find("errorText")), QStringLiteral("Database not available."));
@@ -223,10 +211,10 @@ private slots:
         openItems();
         QQuickItem* line = lineOf("1");
         QVERIFY(line);
-        QCOMPARE(shown(find("addItemButton")), rights.contains("items_create"));
-        QCOMPARE(shown(visualItem(line, "editPriceButton")), rights.contains("items_edit"));
-        QVERIFY(shown(visualItem(line, "availabilitySwitch")));
-        QVERIFY(shown(visualItem(line, "viewButton")));
+        QCOMPARE(shownOnScreen(find("addItemButton")), rights.contains("items_create"));
+        QCOMPARE(shownOnScreen(visualItem(line, "editPriceButton")), rights.contains("items_edit"));
+        QVERIFY(shownOnScreen(visualItem(line, "availabilitySwitch")));
+        QVERIFY(shownOnScreen(visualItem(line, "viewButton")));
         // A description over 50 characters is cut to its first 50 and "...".
         QCOMPARE(textOf(visualItem(line, "itemDescription")),
             QStringLiteral("Crisp potato patties with mint chutney and tamarin..."));
@@ -264,14 +252,14 @@ private slots:
         QCOMPARE(textOf(visualItem(line, "priceText")), QStringLiteral("70.25"));
         click(*harness, visualItem(line, "editPriceButton"));
         QQuickItem* field = visualItem(line, "priceField");
-        QVERIFY(shown(field));
+        QVERIFY(shownOnScreen(field));
         QCOMPARE(textOf(field), QStringLiteral("70.25"));
         savePng(*harness, "items-price-editing");
 
         field->setProperty("text", "-3");
         click(*harness, visualItem(line, "savePriceButton"));
         QCOMPARE(ItemsRig::notice().last(), QStringLiteral("Enter a valid price"));
-        QVERIFY(shown(field));
+        QVERIFY(shownOnScreen(field));
 
         field->setProperty("text", "0");
         QSignalSpy finished(c, &ItemsController::priceChangeFinished);
@@ -279,7 +267,7 @@ private slots:
         QVERIFY(finished.wait());
         harness->settle();
         QCOMPARE(textOf(visualItem(lineOf("2"), "priceText")), QStringLiteral("0.0"));
-        QVERIFY(!shown(visualItem(lineOf("2"), "priceField")));
+        QVERIFY(!shownOnScreen(visualItem(lineOf("2"), "priceField")));
     }
 
     void addItemDialogChecksInOrder()
@@ -288,7 +276,7 @@ private slots:
         openItems();
         click(*harness, find("addItemButton"));
         harness->settle(300);
-        QVERIFY(shown(find("addItemForm")));
+        QVERIFY(shownOnScreen(find("addItemForm")));
         click(*harness, find("createButton"));
         harness->settle();
         QTRY_COMPARE(textOf(find("addItemError")), QStringLiteral("Name is required"));
@@ -309,11 +297,11 @@ private slots:
         click(*harness, visualItem(lineOf("1"), "viewButton"));
         harness->settle(100);
         QVERIFY(c->isLoadingDetails());
-        QVERIFY(shown(find("detailsLoading")));
+        QVERIFY(shownOnScreen(find("detailsLoading")));
         QTRY_VERIFY(!c->isLoadingDetails());
         harness->settle(300);
-        QVERIFY(!shown(find("noDetails"))); // the cached row is shown, with the note above it
-        QVERIFY(shown(find("cachedNote")));
+        QVERIFY(!shownOnScreen(find("noDetails"))); // the cached row is shown, with the note above it
+        QVERIFY(shownOnScreen(find("cachedNote")));
         QCOMPARE(textOf(visualItem(find("typeRow"), "value")), QStringLiteral("Veg"));
         QCOMPARE(textOf(visualItem(find("statusRow"), "value")), QStringLiteral("Available"));
         savePng(*harness, "items-details-cached");

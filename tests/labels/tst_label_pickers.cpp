@@ -3,6 +3,7 @@
 #include "LabelProductSearch.h"
 #include "MonthYearDialogState.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "RollFormatFields.h"
 #include "RollFormatStore.h"
 
@@ -37,10 +38,7 @@ QList<QVariantMap> pickerCatalogue()
 
 void keepPickerPng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/labels");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("labels"), name));
 }
 
 QStringList pickerTexts(QQuickItem* item)

@@ -3,6 +3,7 @@
 #include "LabelLanguageStore.h"
 #include "LabelPrinterStore.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "SecureAppStorage.h"
 #include "StoreInfoManager.h"
 
@@ -27,10 +28,7 @@ QList<QVariantMap> printScreenCatalogue()
 
 void keepPrintScreenPng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/labels");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("labels"), name));
 }
 
 // A tap on the middle of an item, as a finger would.

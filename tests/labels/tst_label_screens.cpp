@@ -5,6 +5,7 @@
 #include "LabelPreviewFace.h"
 #include "LabelPreviewValues.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -36,10 +37,7 @@ LabelData screenLabel(const QString& name = QStringLiteral("Darjeeling Tea"))
 
 void keepLabelPng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/labels");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("labels"), name));
 }
 
 QStringList shownTexts(QQuickItem* item)

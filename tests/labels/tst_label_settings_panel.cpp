@@ -7,6 +7,7 @@
 #include "LabelPrinterStore.h"
 #include "PrinterProvider.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "RollFormatStore.h"
 
 #include <QClipboard>
@@ -34,10 +35,7 @@ const QStringList panelKeys { QStringLiteral("label_print_method"),
 
 void keepPanelPng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/labels");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("labels"), name));
 }
 
 // Every key the preferences store writes or removes, in order.

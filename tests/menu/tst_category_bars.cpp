@@ -3,6 +3,7 @@
 #include "MenuTestRig.h"
 #include "ProductFilterOptions.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "SellingFakes.h"
 
 #include <QDir>
@@ -57,10 +58,7 @@ Rectangle {
 
 void savePng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/menu");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("menu"), name));
 }
 
 void click(QmlScreenHarness& harness, QQuickItem* item)

@@ -8,6 +8,7 @@
 #include "MenuTestRig.h"
 #include "ProductsAreaSettings.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "SellingScreenController.h"
 #include "SellingServicesFake.h"
 #include "SignedOutTerminal.h"
@@ -36,10 +37,7 @@ MenuScreen {
 
 void menuScreenSavePng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/menu");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("menu"), name));
 }
 
 QList<QVariantMap> catalogue(int count)

@@ -3,6 +3,7 @@
 #include "OrderSearchController.h"
 #include "OrderSearchRow.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "SellingFakes.h"
 #include "ServiceRegistry.h"
 
@@ -47,10 +48,7 @@ QStringList idsOf(const QList<QJsonObject>& list)
 
 void orderSearchSavePng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/menu");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("menu"), name));
 }
 } // namespace
 

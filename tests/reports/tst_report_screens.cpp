@@ -5,6 +5,7 @@
 #include "DemoSalesReport.h"
 #include "LocationStockReportController.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "ReportsTestRig.h"
 #include "VisualItems.h"
 
@@ -75,20 +76,7 @@ FakeResponse largeSummary()
 
 void savePng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/reports");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
-bool shown(QQuickItem* item)
-{
-    if (!item || item->width() <= 0)
-        return false;
-    for (QQuickItem* i = item; i; i = i->parentItem())
-        if (!i->isVisible())
-            return false;
-    return true;
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("reports"), name));
 }
 
 // Every item of that name under root, in visual order.
@@ -252,11 +240,11 @@ private slots:
         QVERIFY(root);
         QTRY_COMPARE(c.asked, 1);
         harness.settle();
-        QVERIFY(shown(visualItem(root, "reportLoading")));
-        QVERIFY(!shown(visualItem(root, "emptyState")));
-        QCOMPARE(shown(visualItem(root, "refreshButton")), !clockOut);
-        QVERIFY(shown(visualItem(root, "printButton")));
-        QCOMPARE(shown(visualItem(root, "printClockOutButton")), clockOut);
+        QVERIFY(shownOnScreen(visualItem(root, "reportLoading")));
+        QVERIFY(!shownOnScreen(visualItem(root, "emptyState")));
+        QCOMPARE(shownOnScreen(visualItem(root, "refreshButton")), !clockOut);
+        QVERIFY(shownOnScreen(visualItem(root, "printButton")));
+        QCOMPARE(shownOnScreen(visualItem(root, "printClockOutButton")), clockOut);
         QCOMPARE(visualItem(root, "refreshButton")->property("busy").toBool(), true);
         if (clockOut)
             QCOMPARE(visualItem(root, "printClockOutButton")->property("busy").toBool(), true);
@@ -266,10 +254,10 @@ private slots:
         c.answer(0, ApiResponse { false, {}, {} });
         QTRY_VERIFY(!c.isLoading());
         harness.settle();
-        QVERIFY(!shown(visualItem(root, "reportLoading")));
-        QVERIFY(shown(visualItem(root, "emptyState")));
+        QVERIFY(!shownOnScreen(visualItem(root, "reportLoading")));
+        QVERIFY(shownOnScreen(visualItem(root, "emptyState")));
         QVERIFY(textsUnder(visualItem(root, "emptyState")).contains("No shift data"));
-        QVERIFY(!shown(visualItem(root, "reportScroll")));
+        QVERIFY(!shownOnScreen(visualItem(root, "reportScroll")));
         QCOMPARE(visualItem(root, "printButton")->property("busy").toBool(), false);
         savePng(harness, clockOut ? "clock_out_empty" : "browsing_empty");
     }
@@ -286,7 +274,7 @@ private slots:
         QmlScreenHarness harness;
         QQuickItem* root = open(harness, &c, true);
         QQuickItem* button = visualItem(root, "printClockOutButton");
-        QVERIFY(shown(button));
+        QVERIFY(shownOnScreen(button));
         const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre);
         QTRY_COMPARE(clockOuts, 1);
@@ -305,19 +293,19 @@ private slots:
         auto c = rig.loaded(report);
         QmlScreenHarness harness;
         QQuickItem* root = open(harness, c.get(), false);
-        QVERIFY(shown(visualItem(root, "reportScroll")));
+        QVERIFY(shownOnScreen(visualItem(root, "reportScroll")));
         QCOMPARE(visualItem(root, "bannerWho")->property("text").toString(),
             QStringLiteral("Counter 2  ·  Maya Fernandes"));
         QCOMPARE(visualItem(root, "bannerDates")->property("text").toString(),
             QStringLiteral("2024-05-01 — 2024-05-02"));
         QQuickItem* till = visualItem(root, "tillCard");
-        QVERIFY(shown(till));
+        QVERIFY(shownOnScreen(till));
         const QStringList tillTexts = textsUnder(till);
         QVERIFY(tillTexts.contains("TILL Summary"));
         QVERIFY(tillTexts.contains("STILL OPEN"));
         QVERIFY(!tillTexts.contains("Actual Closing"));
         QVERIFY(!tillTexts.contains("Opening Petty Cash"));
-        QVERIFY(!shown(visualItem(root, "discrepancyStrip")));
+        QVERIFY(!shownOnScreen(visualItem(root, "discrepancyStrip")));
         QCOMPARE(allNamed(root, "kpiValue").size(), 7);
         QVERIFY(textsUnder(visualItem(root, "summaryCards")).contains("Due (Unpaid) 2 orders"));
         QVERIFY(textsUnder(visualItem(root, "summaryCards")).contains("₹1,234.50"));
@@ -325,8 +313,8 @@ private slots:
         QVERIFY(textsUnder(visualItem(root, "paymentMethods")).contains("₹534.50"));
         const QList<QQuickItem*> rows = allNamed(root, "stockRow");
         QCOMPARE(rows.size(), 2);
-        QVERIFY(shown(visualItem(rows.at(0), "rawBadge")));
-        QVERIFY(!shown(visualItem(rows.at(1), "rawBadge")));
+        QVERIFY(shownOnScreen(visualItem(rows.at(0), "rawBadge")));
+        QVERIFY(!shownOnScreen(visualItem(rows.at(1), "rawBadge")));
         QCOMPARE(visualItem(rows.at(0), "stockSold")->property("text").toString(), QStringLiteral("-1.5 kg"));
         QCOMPARE(colourOf(visualItem(rows.at(0), "stockSold")), QStringLiteral("#d32f2f"));
         QCOMPARE(visualItem(rows.at(1), "stockCurrent")->property("text").toString(), QStringLiteral("0 pcs"));
@@ -368,7 +356,7 @@ private slots:
         QVERIFY(tillTexts.contains("Opening note: Float counted twice"));
         QVERIFY(tillTexts.contains("Closing note: Short by a note"));
         QQuickItem* text = visualItem(root, "discrepancyText");
-        QVERIFY(shown(text));
+        QVERIFY(shownOnScreen(text));
         QTEST(text->property("text").toString(), "strip");
         QTEST(colourOf(text), "colour");
         QCOMPARE(allNamed(root, "kpiValue").size(), 6);
@@ -416,7 +404,7 @@ private slots:
         auto c = rig.loaded(report);
         QmlScreenHarness harness;
         QQuickItem* root = open(harness, c.get(), false);
-        QVERIFY(!visualItem(root, "tillCard") || !shown(visualItem(root, "tillCard")));
+        QVERIFY(!visualItem(root, "tillCard") || !shownOnScreen(visualItem(root, "tillCard")));
         const QList<QQuickItem*> rows = allNamed(root, "stockRow");
         QCOMPARE(rows.size(), 40);
         // Striped every second row, red where out of stock.
@@ -474,16 +462,16 @@ private slots:
         QVERIFY(root);
         QTRY_COMPARE(c.summaries, 1);
         harness.settle();
-        QVERIFY(shown(visualItem(root, "summaryLoading")));
-        QVERIFY(!shown(visualItem(root, "emptyState")));
+        QVERIFY(shownOnScreen(visualItem(root, "summaryLoading")));
+        QVERIFY(!shownOnScreen(visualItem(root, "emptyState")));
         QCOMPARE(visualItem(root, "rangeSubtitle")->property("text").toString(),
             QStringLiteral("02 May 2024 - 02 May 2024"));
         savePng(harness, "sales_loading");
         c.answer("summary0", ApiResponse { false, "Report locked", {} });
         QTRY_VERIFY(!c.isSummaryLoading());
         harness.settle();
-        QVERIFY(!shown(visualItem(root, "summaryLoading")));
-        QVERIFY(shown(visualItem(root, "emptyState")));
+        QVERIFY(!shownOnScreen(visualItem(root, "summaryLoading")));
+        QVERIFY(shownOnScreen(visualItem(root, "emptyState")));
         QVERIFY(textsUnder(visualItem(root, "emptyState")).contains("No report data available"));
         QVERIFY(textsUnder(visualItem(root, "emptyState")).contains("Try selecting a different date range"));
         savePng(harness, "sales_empty");
@@ -507,12 +495,12 @@ private slots:
         QmlScreenHarness harness;
         QQuickItem* root = openSales(harness, &c, { contentWidth + 40, 900 });
         QVERIFY(root);
-        QVERIFY(shown(visualItem(root, "reportScroll")));
+        QVERIFY(shownOnScreen(visualItem(root, "reportScroll")));
         QVERIFY(textsUnder(visualItem(root, "salesCards")).contains("₹1234567.89"));
         QCOMPARE(visualItem(root, "chartsGrid")->property("columns").toInt(), columns);
         QCOMPARE(visualItem(root, "discountsGrid")->property("columns").toInt(), columns);
-        QVERIFY(shown(visualItem(root, "orderTypeChart")));
-        QVERIFY(shown(visualItem(root, "paymentMethodChart")));
+        QVERIFY(shownOnScreen(visualItem(root, "orderTypeChart")));
+        QVERIFY(shownOnScreen(visualItem(root, "paymentMethodChart")));
         QCOMPARE(allNamed(root, "legendEntry").size(), 3);
         QCOMPARE(allNamed(root, "barAmount").size(), 4);
         QStringList axis;
@@ -529,7 +517,7 @@ private slots:
         QCOMPARE(visualItem(root, "discountSources")->property("text").toString(),
             QStringLiteral("Discount Sources: 3"));
         QVERIFY(textsUnder(visualItem(root, "discountsCard")).contains("₹26.40"));
-        QVERIFY(shown(visualItem(root, "taxCard")));
+        QVERIFY(shownOnScreen(visualItem(root, "taxCard")));
         savePng(harness, QStringLiteral("sales_full_%1").arg(contentWidth));
         auto* scroll = visualItem(root, "reportScroll");
         scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
@@ -547,7 +535,7 @@ private slots:
         QQuickItem* root = openSales(harness, &c);
         clickOn(harness, visualItem(root, "filterButton"));
         harness.settle();
-        QVERIFY(shown(visualItem(root, "filterSection")));
+        QVERIFY(shownOnScreen(visualItem(root, "filterSection")));
         c.setSelectedOrderStatus(13);
         c.setSelectedPaymentStatus(10);
         harness.settle();
@@ -561,20 +549,20 @@ private slots:
         QCOMPARE(visualItem(root, "orderStatusChoice")->property("currentText").toString(), QStringLiteral("All Status"));
         QCOMPARE(visualItem(root, "paymentStatusChoice")->property("currentText").toString(),
             QStringLiteral("All Payment Status"));
-        QVERIFY(!shown(visualItem(root, "rangeSubtitle")));
+        QVERIFY(!shownOnScreen(visualItem(root, "rangeSubtitle")));
         savePng(harness, "sales_filters_reset");
 
         clickOn(harness, visualItem(root, "dateBox"));
         harness.settle(300);
         QQuickItem* preset = harness.findInWindow("preset:Last 7 Days");
-        QVERIFY(shown(preset));
+        QVERIFY(shownOnScreen(preset));
         savePng(harness, "sales_date_dialog");
         clickOn(harness, preset);
         QVERIFY(c.hasDateRange());
         QCOMPARE(c.rangeStart(), rig.clock.now().addSecs(-6 * 86400));
         QTRY_VERIFY(!c.isSummaryLoading() && !c.isLoading());
         harness.settle(300);
-        QVERIFY(!shown(harness.findInWindow("preset:Last 7 Days")));
+        QVERIFY(!shownOnScreen(harness.findInWindow("preset:Last 7 Days")));
     }
 
     // A busy export button turns grey with its ring; the others stay.
@@ -611,9 +599,9 @@ private slots:
         QVERIFY(root);
         QTRY_COMPARE(c.asked, 2);
         harness.settle();
-        QVERIFY(shown(visualItem(root, "reportLoading")));
-        QVERIFY(!shown(visualItem(root, "emptyState")));
-        QVERIFY(!shown(visualItem(root, "reportScroll")));
+        QVERIFY(shownOnScreen(visualItem(root, "reportLoading")));
+        QVERIFY(!shownOnScreen(visualItem(root, "emptyState")));
+        QVERIFY(!shownOnScreen(visualItem(root, "reportScroll")));
         QCOMPARE(visualItem(root, "rangeSubtitle")->property("text").toString(),
             QStringLiteral("01 Dec 2026 - 31 Dec 2026"));
         savePng(harness, "items_loading");
@@ -621,7 +609,7 @@ private slots:
         c.answer(1, ApiResponse { false, "Report locked", {} });
         QTRY_VERIFY(!c.isLoading());
         harness.settle();
-        QVERIFY(shown(visualItem(root, "emptyState")));
+        QVERIFY(shownOnScreen(visualItem(root, "emptyState")));
         QVERIFY(textsUnder(visualItem(root, "emptyState")).contains("No report data available"));
         QVERIFY(textsUnder(visualItem(root, "emptyState")).contains("Try selecting a different date range"));
         savePng(harness, "items_empty");
@@ -631,12 +619,12 @@ private slots:
         QTRY_VERIFY(c.hasReport() && !c.isLoading());
         c.refresh();
         harness.settle();
-        QVERIFY(shown(visualItem(root, "reportLoading")));
-        QVERIFY(!shown(visualItem(root, "reportScroll")));
+        QVERIFY(shownOnScreen(visualItem(root, "reportLoading")));
+        QVERIFY(!shownOnScreen(visualItem(root, "reportScroll")));
         c.answer(3, ApiResponse { false, "Report locked", {} });
         QTRY_VERIFY(!c.isLoading());
         harness.settle(200);
-        QVERIFY(shown(visualItem(root, "reportScroll")));
+        QVERIFY(shownOnScreen(visualItem(root, "reportScroll")));
         QCOMPARE(allNamed(root, "topItemRow").size(), 12);
         QCOMPARE(ReportsRig::notice(), (QStringList { "error", "Error", "Report locked" }));
         savePng(harness, "items_error_kept");
@@ -664,14 +652,14 @@ private slots:
         QmlScreenHarness harness;
         QQuickItem* root = openItems(harness, &c, { contentWidth + 40, 1000 });
         QVERIFY(root);
-        QVERIFY(shown(visualItem(root, "reportScroll")));
+        QVERIFY(shownOnScreen(visualItem(root, "reportScroll")));
         const QStringList cards = textsUnder(visualItem(root, "itemCards"));
         for (const char* text : { "Total Items", "5", "Total Quantity", "5.0", "Veg Items", "4 (12.0 qty)",
                  "Non-Veg Items", "1 (2.5 qty)" })
             QVERIFY2(cards.contains(text), qPrintable(cards.join('|')));
         QCOMPARE(visualItem(root, "chartsGrid")->property("columns").toInt(), columns);
-        QCOMPARE(shown(visualItem(root, "categoryChart")), withCategories);
-        QVERIFY(shown(visualItem(root, "vegNonVegChart")));
+        QCOMPARE(shownOnScreen(visualItem(root, "categoryChart")), withCategories);
+        QVERIFY(shownOnScreen(visualItem(root, "vegNonVegChart")));
         QCOMPARE(visualItem(root, "typeTotal")->property("text").toString(), QStringLiteral("Total: 14.5 items"));
         if (withCategories) {
             QStringList values, labels;
@@ -723,10 +711,10 @@ private slots:
         QmlScreenHarness harness;
         QQuickItem* root = openItems(harness, &c);
         QVERIFY(root);
-        QVERIFY(!shown(visualItem(root, "filterSection")));
+        QVERIFY(!shownOnScreen(visualItem(root, "filterSection")));
         clickOn(harness, visualItem(root, "filterButton"));
         harness.settle();
-        QVERIFY(shown(visualItem(root, "filterSection")));
+        QVERIFY(shownOnScreen(visualItem(root, "filterSection")));
         QCOMPARE(visualItem(root, "dateBoxText")->property("text").toString(), QStringLiteral("2026-12-01 - 2026-12-31"));
         QQuickItem* search = visualItem(root, "searchField");
         search->forceActiveFocus();
@@ -762,7 +750,7 @@ private slots:
         clickOn(harness, visualItem(root, "dateBox"));
         harness.settle(300);
         QQuickItem* preset = harness.findInWindow("preset:Last 7 Days");
-        QVERIFY(shown(preset));
+        QVERIFY(shownOnScreen(preset));
         savePng(harness, "items_date_dialog");
         clickOn(harness, preset);
         QCOMPARE(c.rangeStart(), kItemScreenNow.addDays(-6));
@@ -771,7 +759,7 @@ private slots:
             QStringLiteral("2026-12-09"));
         QTRY_VERIFY(!c.isLoading());
         harness.settle(300);
-        QVERIFY(!shown(harness.findInWindow("preset:Last 7 Days")));
+        QVERIFY(!shownOnScreen(harness.findInWindow("preset:Last 7 Days")));
         QCOMPARE(visualItem(root, "rangeSubtitle")->property("text").toString(),
             QStringLiteral("09 Dec 2026 - 15 Dec 2026"));
     }
@@ -828,15 +816,15 @@ private slots:
         c.onInit();
         QCOMPARE(c.asked, 1);
         harness.settle();
-        QVERIFY(shown(visualItem(root, "reportLoading")));
-        QVERIFY(!shown(visualItem(root, "employeeFilterBar")));
+        QVERIFY(shownOnScreen(visualItem(root, "reportLoading")));
+        QVERIFY(!shownOnScreen(visualItem(root, "employeeFilterBar")));
         QCOMPARE(visualItem(root, "rangeText")->property("text").toString(),
             QStringLiteral("02 May 2024 - 02 May 2024"));
         savePng(harness, "counter_loading");
         c.answer(0, ApiResponse { false, {}, {} });
         QTRY_VERIFY(!c.isLoading());
         harness.settle();
-        QVERIFY(shown(visualItem(root, "emptyState")));
+        QVERIFY(shownOnScreen(visualItem(root, "emptyState")));
         const QStringList empty = textsUnder(visualItem(root, "emptyState"));
         QVERIFY(empty.contains("No data available"));
         QVERIFY(empty.contains("Select a date range and refresh"));
@@ -851,8 +839,8 @@ private slots:
         c.answer(1, ApiResponse { true, {}, QJsonValue(counterScreenReport()) });
         QTRY_VERIFY(c.hasReport());
         harness.settle();
-        QVERIFY(shown(visualItem(root, "employeeFilterBar")));
-        QVERIFY(shown(visualItem(root, "chip:All")));
+        QVERIFY(shownOnScreen(visualItem(root, "employeeFilterBar")));
+        QVERIFY(shownOnScreen(visualItem(root, "chip:All")));
         QCOMPARE(visualItem(root, "chip:All")->property("selected").toBool(), true);
         const QStringList texts = textsUnder(root);
         for (const char* text : { "Counter Sales Report", "Date Range", "Payment Methods", "Day-wise Breakdown",
@@ -874,7 +862,7 @@ private slots:
         c.answer(3, ApiResponse { true, {}, QJsonValue(QJsonObject {}) });
         QTRY_VERIFY(!c.isLoading());
         harness.settle();
-        QVERIFY(!shown(visualItem(root, "employeeFilterBar")));
+        QVERIFY(!shownOnScreen(visualItem(root, "employeeFilterBar")));
         QVERIFY(textsUnder(root).contains("₹0.00"));
     }
 
@@ -935,15 +923,15 @@ private slots:
         QVERIFY(root);
         QTRY_COMPARE(rig.fake().requestsTo("/admin/reports/location-stock").size(), 1);
         harness.settle();
-        QVERIFY(shown(visualItem(root, "reportLoading")));
-        QVERIFY(!shown(visualItem(root, "emptyState")));
+        QVERIFY(shownOnScreen(visualItem(root, "reportLoading")));
+        QVERIFY(!shownOnScreen(visualItem(root, "emptyState")));
         QCOMPARE(visualItem(root, "loadButton")->property("busy").toBool(), true);
         QCOMPARE(visualItem(root, "printButton")->property("busy").toBool(), false);
         savePng(harness, "stock_loading");
         rig.clock.advance(60000);
         QTRY_VERIFY(!c.isLoading());
         harness.settle();
-        QVERIFY(shown(visualItem(root, "emptyState")));
+        QVERIFY(shownOnScreen(visualItem(root, "emptyState")));
         QVERIFY(textsUnder(root).contains("Tap Load to fetch the report"));
         QVERIFY(textsUnder(root).contains("No stock data"));
         QCOMPARE(visualItem(root, "rangeText")->property("text").toString(), QStringLiteral("02 May 2024"));
@@ -955,7 +943,7 @@ private slots:
         QTRY_COMPARE(c.rowCount(), 500);
         QTRY_VERIFY(!c.isLoading());
         harness.settle();
-        QVERIFY(shown(visualItem(root, "stockTable")));
+        QVERIFY(shownOnScreen(visualItem(root, "stockTable")));
         const QStringList texts = textsUnder(root);
         for (const char* text : { "Item", "Location", "Opening", "Closing", "Current Stock", "—", "12.5 kg",
                  "0.5 kg", "0 kg", "Total: 500 items" })

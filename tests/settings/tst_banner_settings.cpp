@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "ServiceRegistry.h"
 #include "SettingsController.h"
 #include "SignedOutTerminal.h"
@@ -56,15 +57,6 @@ void tapBannerItem(QmlScreenHarness& harness, QQuickItem* item)
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, at);
 }
 
-bool bannerItemShown(QQuickItem* item)
-{
-    if (!item || item->width() <= 0)
-        return false;
-    for (QQuickItem* i = item; i; i = i->parentItem())
-        if (!i->isVisible())
-            return false;
-    return true;
-}
 }
 
 // The idle banner's settings over a preferences file and a documents folder
@@ -393,21 +385,21 @@ private slots:
         saveBannerPng(harness, "slideshow");
         QVERIFY(harness.findInWindow("option:7 Seconds")->property("selected").toBool());
         QVERIFY(!harness.findInWindow("option:5 Seconds")->property("selected").toBool());
-        QVERIFY(bannerItemShown(harness.findInWindow("media:" + QFileInfo(copyNamed("b.png")).fileName())));
+        QVERIFY(shownOnScreen(harness.findInWindow("media:" + QFileInfo(copyNamed("b.png")).fileName())));
         QCOMPARE(harness.findInWindow("addMedia")->property("text").toString(), QStringLiteral("Add Image"));
-        QVERIFY(bannerItemShown(harness.findInWindow("durationCard")));
+        QVERIFY(shownOnScreen(harness.findInWindow("durationCard")));
 
         tapBannerItem(harness, harness.findInWindow("option:Video"));
         QCOMPARE(storedAfterRestart("banner_type").toString(), QStringLiteral("video"));
         harness.settle(300);
-        QVERIFY(!bannerItemShown(harness.findInWindow("durationCard")));
+        QVERIFY(!shownOnScreen(harness.findInWindow("durationCard")));
         QCOMPARE(harness.findInWindow("addMedia")->property("text").toString(), QStringLiteral("Select Video"));
-        QVERIFY(!bannerItemShown(harness.findInWindow("media:" + QFileInfo(copyNamed("b.png")).fileName())));
+        QVERIFY(!shownOnScreen(harness.findInWindow("media:" + QFileInfo(copyNamed("b.png")).fileName())));
         QCOMPARE(storedAfterRestart("slide_duration").toInt(), 7); // hidden, still stored
 
         picker->answer = { sample("intro.mp4") };
         tapBannerItem(harness, harness.findInWindow("addMedia"));
-        QTRY_VERIFY_WITH_TIMEOUT(bannerItemShown(harness.findInWindow("media:" + QFileInfo(copyNamed("intro.mp4")).fileName())), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(harness.findInWindow("media:" + QFileInfo(copyNamed("intro.mp4")).fileName())), 10000);
         saveBannerPng(harness, "video");
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
@@ -428,18 +420,18 @@ private slots:
         QVERIFY(row);
         tapBannerItem(harness, row->findChild<QQuickItem*>("deleteMedia"));
         QQuickItem* message = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((message = harness.findInWindow("deleteMessage")) && bannerItemShown(message), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((message = harness.findInWindow("deleteMessage")) && shownOnScreen(message), 10000);
         QCOMPARE(message->property("text").toString(), QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name));
         harness.settle(400);
         saveBannerPng(harness, "delete-dialog");
 
         tapBannerItem(harness, harness.findInWindow("deleteCancel"));
-        QTRY_VERIFY_WITH_TIMEOUT(!bannerItemShown(harness.findInWindow("deleteMessage")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownOnScreen(harness.findInWindow("deleteMessage")), 10000);
         QVERIFY(QFile::exists(first));
         QCOMPARE(banner->bannerImages().size(), 2);
 
         tapBannerItem(harness, row->findChild<QQuickItem*>("deleteMedia"));
-        QTRY_VERIFY_WITH_TIMEOUT(bannerItemShown(harness.findInWindow("deleteMessage")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(harness.findInWindow("deleteMessage")), 10000);
         harness.settle(400);
         tapBannerItem(harness, harness.findInWindow("deleteConfirm"));
         QTRY_COMPARE_WITH_TIMEOUT(banner->bannerImages(), QStringList { copyNamed("b.png") }, 10000);

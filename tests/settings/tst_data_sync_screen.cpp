@@ -10,6 +10,7 @@
 #include "FakeReachability.h"
 #include "PullWiring.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
@@ -28,10 +29,7 @@ const QString kSyncCategoriesPath = QStringLiteral("/admin/pos-category");
 
 void saveSyncPng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/settings");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("settings"), name));
 }
 
 bool syncShown(QQuickItem* item)

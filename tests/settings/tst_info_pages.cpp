@@ -2,6 +2,7 @@
 #include "BranchInfoManager.h"
 #include "DeviceInfoController.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
@@ -43,20 +44,7 @@ QJsonObject infoPagesWithout(QJsonObject record, const QStringList& keys)
 
 void saveInfoPagesShot(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/settings");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
-bool infoPagesShown(QQuickItem* item)
-{
-    if (!item || item->width() <= 0)
-        return false;
-    for (QQuickItem* i = item; i; i = i->parentItem())
-        if (!i->isVisible())
-            return false;
-    return true;
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("settings"), name));
 }
 
 // A section's rows (repeater delegates: children in the visual tree only).
@@ -192,9 +180,9 @@ private slots:
         QCOMPARE(infoPagesValue(harness, "App Version"), QStringLiteral("3.4.1"));
         QCOMPARE(infoPagesValue(harness, "Device ID"), deviceId);
         QCOMPARE(infoPagesValue(harness, "Device Type"), deviceType);
-        QVERIFY(infoPagesShown(harness.find("deviceSection")));
-        QCOMPARE(infoPagesShown(harness.find("organizationSection")), organization);
-        QCOMPARE(infoPagesShown(harness.find("branchSection")), branch);
+        QVERIFY(shownOnScreen(harness.find("deviceSection")));
+        QCOMPARE(shownOnScreen(harness.find("organizationSection")), organization);
+        QCOMPARE(shownOnScreen(harness.find("branchSection")), branch);
         if (organization) {
             QCOMPARE(infoPagesValue(harness, "Tenant"), QStringLiteral("Brelvo Demo Kitchen"));
             QCOMPARE(infoPagesValue(harness, "Branch"), record.value("branchName").toString());
@@ -203,7 +191,7 @@ private slots:
             QCOMPARE(infoPagesLabels(harness.find("branchSection")), branchRows);
         for (const char* name : { "deviceSection", "organizationSection", "branchSection" }) {
             QQuickItem* section = harness.find(QLatin1String(name));
-            if (infoPagesShown(section) && !infoPagesLabels(section).isEmpty())
+            if (shownOnScreen(section) && !infoPagesLabels(section).isEmpty())
                 QVERIFY2(infoPagesDividersBetweenRows(section), name);
         }
         if (QByteArray(QTest::currentDataTag()) == "everything")
@@ -226,8 +214,8 @@ private slots:
             (QStringList { "App Version", "Device ID", "Device Type" }));
         for (const char* label : { "App Version", "Device ID", "Device Type" })
             QCOMPARE(infoPagesValue(harness, QLatin1String(label)), QString());
-        QVERIFY(!infoPagesShown(harness.find("organizationSection")));
-        QVERIFY(!infoPagesShown(harness.find("branchSection")));
+        QVERIFY(!shownOnScreen(harness.find("organizationSection")));
+        QVERIFY(!shownOnScreen(harness.find("branchSection")));
     }
 
     // The six console lines, each its prefix and the value shown; the branch

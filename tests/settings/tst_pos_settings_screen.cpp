@@ -4,6 +4,7 @@
 #include "PosSettingsController.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
@@ -25,16 +26,6 @@ void savePosPng(QmlScreenHarness& harness, const QString& name)
         + QStringLiteral("/screens/settings");
     QDir().mkpath(dir);
     QVERIFY(harness.grab().save(dir + QStringLiteral("/pos-") + name + QStringLiteral(".png")));
-}
-
-bool posShown(QQuickItem* item)
-{
-    if (!item || item->width() <= 0)
-        return false;
-    for (QQuickItem* i = item; i; i = i->parentItem())
-        if (!i->isVisible())
-            return false;
-    return true;
 }
 
 QStringList posTextsUnder(QQuickItem* root)
@@ -152,7 +143,7 @@ private slots:
         QCOMPARE(switchDescription(harness, "Online Order Sound Alert"), sound);
         // Item cards start off for retail outlets.
         QCOMPARE(harness.findInWindow("switch:Show Item Cards")->property("checked").toBool(), outlet == "restaurant");
-        QVERIFY(posShown(harness.findInWindow("switch:Show Due Button")));
+        QVERIFY(shownOnScreen(harness.findInWindow("switch:Show Due Button")));
         savePosPng(harness, outlet);
     }
 
@@ -161,8 +152,8 @@ private slots:
         useOutlet("restaurant", true);
         QmlScreenHarness harness;
         QVERIFY(open(harness));
-        QVERIFY(!posShown(harness.findInWindow("switch:Show Due Button")));
-        QVERIFY(posShown(harness.findInWindow("switch:Show Place Order Button")));
+        QVERIFY(!shownOnScreen(harness.findInWindow("switch:Show Due Button")));
+        QVERIFY(shownOnScreen(harness.findInWindow("switch:Show Place Order Button")));
         savePosPng(harness, "qsr");
     }
 
@@ -192,8 +183,8 @@ private slots:
         QCOMPARE(settings->qrDisplayEnabled(), qr);
         QCOMPARE(prefs->getBool("dual_screen_mode"), dual);
         QVERIFY(!settings->hasUnsavedChanges());
-        QCOMPARE(posShown(harness.findInWindow("portBox")), portCard);
-        QCOMPARE(posShown(harness.findInWindow("showTestScreen")), testCard);
+        QCOMPARE(shownOnScreen(harness.findInWindow("portBox")), portCard);
+        QCOMPARE(shownOnScreen(harness.findInWindow("showTestScreen")), testCard);
         if (qr)
             savePosPng(harness, "qr-display");
     }
@@ -259,7 +250,7 @@ private slots:
         QFETCH(bool, beside);
         QmlScreenHarness harness;
         QVERIFY(open(harness, width));
-        QCOMPARE(posShown(harness.findInWindow("previewBeside")), beside);
+        QCOMPARE(shownOnScreen(harness.findInWindow("previewBeside")), beside);
         QCOMPARE(harness.findInWindow("previewInList")->isVisible(), !beside);
         savePosPng(harness, QString::number(width));
     }
@@ -275,7 +266,7 @@ private slots:
         QTRY_VERIFY(save->property("enabled").toBool());
         QCOMPARE(harness.findInWindow("previewBadge")->property("text").toString(), "Without Image");
         tapPosItem(harness, save);
-        QTRY_VERIFY(posShown(harness.findInWindow("resultText")));
+        QTRY_VERIFY(shownOnScreen(harness.findInWindow("resultText")));
         QVERIFY(harness.findInWindow("resultText")->property("text").toString().contains("• Items Per Row: 6"));
         QCOMPARE(prefs->getInt("pos_grid_columns"), 6);
         QVERIFY(!save->property("enabled").toBool());
@@ -294,7 +285,7 @@ private slots:
         QQuickItem* save = harness.findInWindow("saveChanges");
         QTRY_VERIFY(save->property("enabled").toBool());
         tapPosItem(harness, save);
-        QTRY_VERIFY(posShown(harness.findInWindow("resultText")));
+        QTRY_VERIFY(shownOnScreen(harness.findInWindow("resultText")));
         QCOMPARE(harness.findInWindow("resultText")->property("text").toString(),
             "Failed to save settings. Please try again.");
         QVERIFY(save->property("enabled").toBool());
@@ -320,8 +311,8 @@ private slots:
     {
         QmlScreenHarness harness;
         QVERIFY(open(harness));
-        QTRY_VERIFY(posShown(harness.findInWindow("noCategories")));
-        QVERIFY(!posShown(harness.findInWindow("visibilityCard")));
+        QTRY_VERIFY(shownOnScreen(harness.findInWindow("noCategories")));
+        QVERIFY(!shownOnScreen(harness.findInWindow("visibilityCard")));
     }
 
     void categoriesListBySortOrderAndHideAtOnce()
@@ -331,7 +322,7 @@ private slots:
         prefs->setValue("hidden_category_ids", QJsonArray { "5", "17" });
         QmlScreenHarness harness;
         QVERIFY(open(harness));
-        QTRY_VERIFY2(posShown(harness.findInWindow("visibilityCard")),
+        QTRY_VERIFY2(shownOnScreen(harness.findInWindow("visibilityCard")),
             qPrintable(QStringLiteral("rows %1 loading %2 width %3").arg(settings->categoryRows().size())
                     .arg(settings->categoriesLoading()).arg(harness.findInWindow("visibilityCard")->width())));
         QVERIFY(!harness.findInWindow("category:0"));

@@ -3,6 +3,7 @@
 #include "DemoMaps.h"
 #include "MapCanvas.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -14,20 +15,7 @@ const QUrl kBranchScreen("qrc:/Brelvo/Settings/qml/BranchDetailsScreen.qml");
 
 void saveBranchPng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/settings");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
-bool branchShown(QQuickItem* item)
-{
-    if (!item || item->width() <= 0)
-        return false;
-    for (QQuickItem* i = item; i; i = i->parentItem())
-        if (!i->isVisible())
-            return false;
-    return true;
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("settings"), name));
 }
 
 QStringList branchTextsUnder(QQuickItem* root)
@@ -75,10 +63,10 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(open(harness, rig));
         harness.settle();
-        QVERIFY(branchShown(harness.find("branchLoading")));
+        QVERIFY(shownOnScreen(harness.find("branchLoading")));
         QVERIFY(branchTextsUnder(harness.find("branchLoading")).contains("Loading Details..."));
-        QVERIFY(!branchShown(harness.find("branchPage")));
-        QVERIFY(!branchShown(harness.find("branchError")));
+        QVERIFY(!shownOnScreen(harness.find("branchPage")));
+        QVERIFY(!shownOnScreen(harness.find("branchError")));
         saveBranchPng(harness, "branch_details_loading");
     }
 
@@ -90,12 +78,12 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(open(harness, rig));
         harness.settle();
-        QVERIFY(branchShown(harness.find("branchError")));
+        QVERIFY(shownOnScreen(harness.find("branchError")));
         const QStringList texts = branchTextsUnder(harness.find("branchError"));
         QVERIFY(texts.contains("Oops!"));
         QVERIFY(texts.contains("No branch ID provided"));
         QVERIFY(texts.contains("Return to Home"));
-        QVERIFY(!branchShown(harness.find("branchPage")));
+        QVERIFY(!shownOnScreen(harness.find("branchPage")));
         QSignalSpy home(rig.details.get(), &BranchDetailsController::navigationRequested);
         tapBranchItem(harness, harness.find("returnHomeButton"));
         QCOMPARE(home.size(), 1);
@@ -124,18 +112,18 @@ private slots:
         QTRY_VERIFY(!canvas->moving());
         harness.settle();
 
-        QVERIFY(branchShown(harness.find("branchPage")));
+        QVERIFY(shownOnScreen(harness.find("branchPage")));
         QCOMPARE(harness.find("branchGreeting")->property("text").toString(),
             QStringLiteral("Hey foodie! You're just <b><font color=\"#ff6f00\">2.3 km</font></b> "
                            "away from <b><font color=\"#ff6f00\">Brelvo Demo Kitchen - Harbour "
                            "St</font></b>. Why not stop by and treat yourself to something "
                            "delicious? 😋"));
-        QVERIFY(branchShown(harness.find("branchMapHint")));
+        QVERIFY(shownOnScreen(harness.find("branchMapHint")));
         QCOMPARE(harness.find("locationDetailsTitle")->property("text").toString(),
             QStringLiteral("Location Details"));
         QCOMPARE(harness.find("branchHeaderTitle")->property("text").toString(),
             QStringLiteral("Brelvo Demo Kitchen - Harbour St"));
-        QVERIFY(!branchShown(harness.find("branchLocating")));
+        QVERIFY(!shownOnScreen(harness.find("branchLocating")));
         QCOMPARE(canvas->markers().size(), 2);
         QCOMPARE(canvas->polylines().size(), 1);
         QCOMPARE(canvas->mapStyle().size(), 8);
@@ -193,8 +181,8 @@ private slots:
         QVERIFY(canvas->polylines().isEmpty());
         // The notice, and no progress left over the map.
         QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Location services are disabled"));
-        QVERIFY(!branchShown(harness.find("branchLocating")));
-        QVERIFY(branchShown(harness.find("navigateButton")));
+        QVERIFY(!shownOnScreen(harness.find("branchLocating")));
+        QVERIFY(shownOnScreen(harness.find("navigateButton")));
         QVERIFY(branchTextsUnder(harness.find("navigateButton")).contains("Navigate"));
         // A tap on the branch marker opens its information window.
         const QPointF pin = canvas->mapToScene(canvas->project(50.7989, -1.0912) + QPointF(0, 10));

@@ -1,6 +1,7 @@
 #include "AppNavigator.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "ServiceRegistry.h"
 #include "SettingsEntries.h"
 #include "SettingsShellController.h"
@@ -25,10 +26,7 @@ const QStringList kAllTopics { "Appearance", "Branch Information", "Data Sync", 
 
 void saveShellPng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/settings");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("settings"), name));
 }
 
 void setShellOutletType(const QString& type)

@@ -9,6 +9,7 @@
 #include "InventoryController.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StockAlerts.h"
@@ -81,10 +82,7 @@ QStringList storedIds(const QString& key)
 
 void saveStockPng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/stock");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("stock"), name));
 }
 
 void clickStockItem(QmlScreenHarness& harness, QQuickItem* item)

@@ -5,6 +5,7 @@
 #include "FakeReachability.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "SeatLabel.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
@@ -66,10 +67,7 @@ QStringList namesOf(const QList<TableModel>& tables)
 
 void saveCardPng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/tables");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("tables"), name));
 }
 
 bool shownOnCard(QQuickItem* item)

@@ -2,6 +2,7 @@
 #include "PettyCashForm.h"
 #include "PopularItemsController.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "TillClosingForm.h"
 #include "TillFixture.h"
 #include "TillOpeningState.h"
@@ -22,10 +23,7 @@ const QByteArray kSheetLayer = "import QtQuick\nimport Brelvo.Till\n"
 // Screenshots for a person to look at, beside the test binary.
 void savePng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/till");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("till"), name));
 }
 
 bool shown(QQuickItem* item)
