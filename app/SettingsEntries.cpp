@@ -2,6 +2,7 @@
 
 #include "AppNavigator.h"
 #include "AppRoutes.h"
+#include "BannerSettingsWiring.h"
 #include "DataSyncController.h"
 #include "ItemsRoutes.h"
 #include "MenuViewModel.h"
@@ -72,6 +73,8 @@ QList<SettingsEntry> entries()
 QVariantMap shellProperties(const QVariant&)
 {
     ServiceRegistry& registry = ServiceRegistry::instance();
+    // The start-up one is kept; without it one is registered for this route.
+    BannerSettingsWiring::controller();
     auto* made = new SettingsShellController(&entries, registry.find<ThemeController>());
     auto* shell = registry.put(made);
     if (shell == made) {

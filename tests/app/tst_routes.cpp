@@ -8,6 +8,7 @@
 #include "DotEnv.h"
 #include "AuthController.h"
 #include "BranchDetailsController.h"
+#include "BannerSettingsWiring.h"
 #include "BranchInfoController.h"
 #include "BranchMapController.h"
 #include "DashboardController.h"
@@ -20,6 +21,7 @@
 #include "PopularItemsController.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
+#include "ScreenGrabs.h"
 #include "CustomerDetailController.h"
 #include "CustomerDuesController.h"
 #include "ProductionPlanController.h"
@@ -100,6 +102,8 @@ private slots:
         navigator = AppRootWiringForTests();
         // The selling screen reads the menu the terminal registers at start.
         MenuWiring::registerMenu(Preferences::instance());
+        // And the banner settings, kept for the run as the composition root does.
+        BannerSettingsWiring::registerController(Preferences::instance());
         harness = std::make_unique<QmlScreenHarness>();
         QVERIFY(harness->load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/AppRoot.qml")),
             { { "navigator", QVariant::fromValue(navigator) } }));
@@ -742,7 +746,7 @@ private slots:
             QCOMPARE(QString::fromLatin1(controller->metaObject()->className()), controllerType);
         }
         harness->settle(200);
-        harness->grab().save(QDir::temp().filePath(QStringLiteral("brelvo_settings_%1.png").arg(entry)));
+        QVERIFY(saveScreenGrab(*harness, QStringLiteral("settings"), QStringLiteral("settings_entry_") + QString(entry).replace(' ', '_').toLower()));
         if (entry == QLatin1String("POS Settings")) {
             // Its Category Layout button opens the layout page beside the
             // sidebar; its Back or Save brings the POS settings back.
@@ -800,6 +804,53 @@ private slots:
         QTRY_VERIFY(isScreen(settingsPage(), "AppearanceSettingsScreen"));
         QVERIFY(QMetaObject::invokeMethod(ServiceRegistry::instance().find<SettingsShellController>(), "goBack"));
         QCOMPARE(navigator->history(), QStringList({ from, "/menu" }));
+    }
+
+    // In Settings the information pages keep their first load for the
+    // visit; their controllers go with the route, and the next opening
+    // loads afresh.
+    void settingsInformationPagesLoadOncePerVisit()
+    {
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        registry.put(new ThemeController(ThemeController::Light));
+        const auto shownValue = [this](const QString& label) {
+            QQuickItem* item = harness->findInWindow(QStringLiteral("infoValue:") + label);
+            return item ? item->property("text").toString() : QString();
+        };
+        const auto storeBranch = [](int device, const QString& branch) {
+            StoreInfoManager::saveStoreInfo({ { "branchId", 1 }, { "branchName", branch },
+                { "device", QJsonObject { { "id", device }, { "type", "pos" } } } });
+        };
+        storeBranch(12, QStringLiteral("Harbour St"));
+        navigator->push(QStringLiteral("/orders"));
+        QVERIFY(navigator->push(QStringLiteral("/settings")));
+        QTRY_VERIFY(isScreen(settingsPage(), "AppearanceSettingsScreen"));
+        harness->settle(400);
+        openSettingsEntry(QStringLiteral("Device Information"));
+        QTRY_VERIFY(isScreen(settingsPage(), "DeviceInformationScreen"));
+        QTRY_COMPARE(shownValue(QStringLiteral("Device ID")), QStringLiteral("12"));
+        openSettingsEntry(QStringLiteral("Branch Information"));
+        QTRY_VERIFY(isScreen(settingsPage(), "BranchInformationScreen"));
+        QTRY_COMPARE(shownValue(QStringLiteral("Branch Name")), QStringLiteral("Harbour St"));
+
+        // Shown again in the same visit: the values of the first load.
+        storeBranch(13, QStringLiteral("Quay Side"));
+        openSettingsEntry(QStringLiteral("Device Information"));
+        QTRY_VERIFY(isScreen(settingsPage(), "DeviceInformationScreen"));
+        harness->settle(200);
+        QCOMPARE(shownValue(QStringLiteral("Device ID")), QStringLiteral("12"));
+
+        QVERIFY(QMetaObject::invokeMethod(registry.find<SettingsShellController>(), "goBack"));
+        QCOMPARE(navigator->history(), QStringList({ "/orders", "/menu" }));
+        QTRY_VERIFY(!registry.isRegistered<DeviceInfoController>() && !registry.isRegistered<BranchInfoController>());
+
+        QVERIFY(navigator->push(QStringLiteral("/settings")));
+        QTRY_VERIFY(isScreen(settingsPage(), "AppearanceSettingsScreen"));
+        harness->settle(400);
+        openSettingsEntry(QStringLiteral("Device Information"));
+        QTRY_COMPARE(shownValue(QStringLiteral("Device ID")), QStringLiteral("13"));
+        openSettingsEntry(QStringLiteral("Branch Information"));
+        QTRY_COMPARE(shownValue(QStringLiteral("Branch Name")), QStringLiteral("Quay Side"));
     }
 
     // The caller ID card shows on the POS settings, under the cloud
@@ -972,7 +1023,7 @@ private slots:
         QVERIFY(!page->findChild<QObject*>(QStringLiteral("appBar")));
         QCOMPARE(qvariant_cast<SettingsController*>(page->property("controller"))->bannerType(),
             QStringLiteral("slideshow"));
-        harness->grab().save(QDir::temp().filePath(QStringLiteral("brelvo_banner_settings_route.png")));
+        QVERIFY(saveScreenGrab(*harness, QStringLiteral("settings"), QStringLiteral("banner_settings_route")));
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
     }

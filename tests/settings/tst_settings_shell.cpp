@@ -3,6 +3,7 @@
 #include "QmlScreenHarness.h"
 #include "ScreenGrabs.h"
 #include "ServiceRegistry.h"
+#include "SettingsController.h"
 #include "SettingsEntries.h"
 #include "SettingsShellController.h"
 #include "SignedOutTerminal.h"
@@ -11,6 +12,7 @@
 #include "ThemeController.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -164,6 +166,31 @@ private slots:
         QVERIFY(openShell(again));
         QTRY_VERIFY(shellPageIs(shellShownPage(again), "AppearanceSettingsScreen"));
         QCOMPARE(shell()->selectedIndex(), 0);
+    }
+
+    // Opening Settings keeps the banner settings registered at start-up;
+    // without one it registers one for its route, loaded at once.
+    void openingRegistersTheBannerSettings()
+    {
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        QVERIFY(!registry.isRegistered<SettingsController>());
+        QVERIFY(Preferences::instance().setInt(QStringLiteral("slide_duration"), 7));
+        registry.setScope(51);
+        SettingsEntries::shellProperties(QVariant());
+        registry.setScope(0);
+        QPointer<SettingsController> made = registry.find<SettingsController>();
+        QVERIFY(made);
+        QCOMPARE(made->slideDuration(), 7);
+        registry.removeScope(51);
+        QVERIFY(made.isNull());
+
+        auto* kept = registry.put(new SettingsController(Preferences::instance(), nullptr));
+        registry.setScope(52);
+        SettingsEntries::shellProperties(QVariant());
+        registry.setScope(0);
+        QCOMPARE(registry.find<SettingsController>(), kept);
+        registry.removeScope(52);
+        QCOMPARE(registry.find<SettingsController>(), kept);
     }
 
     // The header's back button asks for "/menu" in the route's place.
