@@ -44,10 +44,7 @@ QByteArray bannerFileBytes(const QString& path)
 
 void saveBannerPng(QmlScreenHarness& harness, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screens/settings");
-    QDir().mkpath(dir);
-    QVERIFY(harness.grab().save(dir + QStringLiteral("/banner-") + name + QStringLiteral(".png")));
+    QVERIFY(saveScreenGrab(harness, QStringLiteral("settings"), QStringLiteral("banner-") + name));
 }
 
 void tapBannerItem(QmlScreenHarness& harness, QQuickItem* item)

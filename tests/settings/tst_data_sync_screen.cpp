@@ -216,6 +216,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fake->requestsTo(kSyncCategoriesPath).size() > asked, 30000);
         harness.settle();
         QVERIFY(syncShown(harness.find("syncProgress")));
+        QCOMPARE(syncText(harness, "syncProgressText"), QStringLiteral("Syncing data, please wait..."));
         QVERIFY(!harness.find("syncButton")->isEnabled());
         QCOMPARE(syncText(harness, "syncButtonText"), QStringLiteral("Syncing..."));
         QVERIFY(!syncShown(harness.find("syncError")));

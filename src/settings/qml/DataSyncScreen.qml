@@ -128,6 +128,7 @@ Rectangle {
                             indeterminate: true
                         }
                         Label {
+                            objectName: "syncProgressText"
                             text: "Syncing data, please wait..."
                             color: TC.text2
                             font.pixelSize: 13
