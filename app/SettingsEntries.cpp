@@ -27,9 +27,8 @@ SettingsPage routed(const char* route)
     if (!found)
         return {};
     const RouteScreen screen = found->screen;
-    return page(screen.url, [screen] {
-        return screen.properties ? screen.properties(QVariant()) : QVariantMap();
-    });
+    return page(screen.url,
+        [screen] { return screen.properties ? screen.properties(QVariant()) : QVariantMap(); });
 }
 
 QCoro::Task<> reloadMenu()
@@ -53,18 +52,23 @@ QList<SettingsEntry> entries()
 {
     QList<SettingsEntry> list {
         { QStringLiteral("Appearance"), QStringLiteral("◐"),
-            page(QStringLiteral("qrc:/Brelvo/Settings/qml/AppearanceSettingsScreen.qml"), &appearanceProperties) },
-        { QStringLiteral("Branch Information"), QStringLiteral("⌂"), routed("/branch-information") },
+            page(QStringLiteral("qrc:/Brelvo/Settings/qml/AppearanceSettingsScreen.qml"),
+                &appearanceProperties) },
+        { QStringLiteral("Branch Information"), QStringLiteral("⌂"),
+            routed("/branch-information") },
         { QStringLiteral("Data Sync"), QStringLiteral("⟳"),
-            page(QStringLiteral("qrc:/Brelvo/Settings/qml/DataSyncScreen.qml"), &dataSyncProperties) },
-        { QStringLiteral("Device Information"), QStringLiteral("▣"), routed("/device-information") },
+            page(QStringLiteral("qrc:/Brelvo/Settings/qml/DataSyncScreen.qml"),
+                &dataSyncProperties) },
+        { QStringLiteral("Device Information"), QStringLiteral("▣"),
+            routed("/device-information") },
         { QStringLiteral("POS Settings"), QStringLiteral("☰"),
             page(QStringLiteral("qrc:/Brelvo/Settings/qml/PosSettingsScreen.qml"),
                 [] { return SettingsRoutes::posSettingsProperties(QVariant()); }) },
         { QStringLiteral("Printer Settings"), QStringLiteral("⎙"), routed("/printer-settings") },
     };
     if (!StoreInfoManager::isRetail())
-        list.append({ QStringLiteral("Weight Scale Settings"), QStringLiteral("⚖"), routed("/weight-screen") });
+        list.append({ QStringLiteral("Weight Scale Settings"), QStringLiteral("⚖"),
+            routed("/weight-screen") });
     list.append({ QStringLiteral("Support"), QStringLiteral("✆"), routed("/support") });
     list.append({ QStringLiteral("About"), QStringLiteral("ⓘ"), routed("/about-application") });
     return list;
@@ -99,7 +103,8 @@ QVariantMap appearanceProperties()
 QVariantMap dataSyncProperties()
 {
     ServiceRegistry& registry = ServiceRegistry::instance();
-    SyncService* sync = registry.isRegistered<SyncService>() ? registry.find<SyncService>() : nullptr;
+    SyncService* sync
+        = registry.isRegistered<SyncService>() ? registry.find<SyncService>() : nullptr;
     auto* controller = registry.put(new DataSyncController(sync, &reloadMenu));
     return { { QStringLiteral("controller"), QVariant::fromValue(controller) } };
 }

@@ -125,16 +125,16 @@ private slots:
     void tableHasItsRoutesInOrder()
     {
         const QStringList expected { "/splash", "/home", "/menu", "/items", "/cart", "/login",
-            "/orders", "/delivery-orders", "/cloud-kitchen-order", "/order-details", "/return-success", "/orderSuccess", "/banner-settings",
-            "/settings", "/reports", "/item-reports", "/tables-list", "/about-application",
-            "/printer-settings", "/payment-settings", "/branch-information", "/language",
-            "/dashboard", "/support", "/payment", "/device-information", "/customers",
-            "/internet-status", "/branch-details", "/items-list", "/people-screen",
-            "/weight-screen", "/version-check", "/profile", "/label-printing", "/table-split",
-            "/production-plans", "/stock-issues", "/receive-stock-issue",
-            "/receive-incoming-transfer", "/counter-sales-report", "/location-stock-report",
-            "/end-shift-report", "/till-opening", "/appointments", "/customer-detail",
-            "/customer-dues" };
+            "/orders", "/delivery-orders", "/cloud-kitchen-order", "/order-details",
+            "/return-success", "/orderSuccess", "/banner-settings", "/settings", "/reports",
+            "/item-reports", "/tables-list", "/about-application", "/printer-settings",
+            "/payment-settings", "/branch-information", "/language", "/dashboard", "/support",
+            "/payment", "/device-information", "/customers", "/internet-status", "/branch-details",
+            "/items-list", "/people-screen", "/weight-screen", "/version-check", "/profile",
+            "/label-printing", "/table-split", "/production-plans", "/stock-issues",
+            "/receive-stock-issue", "/receive-incoming-transfer", "/counter-sales-report",
+            "/location-stock-report", "/end-shift-report", "/till-opening", "/appointments",
+            "/customer-detail", "/customer-dues" };
         QStringList names;
         for (const RoutePage& page : AppRoutes::pages())
             names << page.name;
@@ -159,12 +159,18 @@ private slots:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("duration");
-        QTest::newRow("order details") << "/order-details" << "slide" << 250;
-        QTest::newRow("till opening") << "/till-opening" << "fade" << 200;
-        QTest::newRow("version check") << "/version-check" << "slide" << AppRoutes::defaultDurationMs;
-        QTest::newRow("menu") << "/menu" << "fade" << AppRoutes::defaultDurationMs;
-        QTest::newRow("orderSuccess") << "/orderSuccess" << "fade" << AppRoutes::defaultDurationMs;
-        QTest::newRow("customer dues") << "/customer-dues" << "slide" << 250;
+        QTest::newRow("order details") << "/order-details"
+                                       << "slide" << 250;
+        QTest::newRow("till opening") << "/till-opening"
+                                      << "fade" << 200;
+        QTest::newRow("version check") << "/version-check"
+                                       << "slide" << AppRoutes::defaultDurationMs;
+        QTest::newRow("menu") << "/menu"
+                              << "fade" << AppRoutes::defaultDurationMs;
+        QTest::newRow("orderSuccess") << "/orderSuccess"
+                                      << "fade" << AppRoutes::defaultDurationMs;
+        QTest::newRow("customer dues") << "/customer-dues"
+                                       << "slide" << 250;
     }
     void transitions()
     {
@@ -235,7 +241,10 @@ private slots:
         QVERIFY(screen->property("controller").value<QObject*>());
         QVERIFY(screen->property("navigator").value<QObject*>() == navigator);
         QQuickItem* page = screen->parentItem()->parentItem();
-        QCOMPARE(page->findChild<QQuickItem*>(QStringLiteral("routeChrome"))->property("active").toBool(), appBar);
+        QCOMPARE(page->findChild<QQuickItem*>(QStringLiteral("routeChrome"))
+                     ->property("active")
+                     .toBool(),
+            appBar);
         QVERIFY(ServiceRegistry::instance().isRegistered<UserListController>());
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
@@ -303,7 +312,9 @@ private slots:
         DemoOutlet::seed(fake);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
         OutletRelayController* relay = outletRelayController();
-        QCOMPARE(QCoro::waitFor(relay->pair(QStringLiteral("DEMO-KITCHEN"), QStringLiteral("POS 1"))), std::optional<QString>());
+        QCOMPARE(
+            QCoro::waitFor(relay->pair(QStringLiteral("DEMO-KITCHEN"), QStringLiteral("POS 1"))),
+            std::optional<QString>());
         auto* tab = ServiceRegistry::instance().find<OrdersRelayTab>();
         QVERIFY(tab && tab->paired());
         QCOMPARE(tab->pendingCount(), 1);
@@ -322,7 +333,8 @@ private slots:
         QVERIFY(below && top && below != top);
         QTRY_VERIFY(below->hasDetail() && top->hasDetail());
         harness->settle();
-        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screens/delivery");
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
+            + QStringLiteral("/screens/delivery");
         QDir().mkpath(dir);
         harness->grab().save(dir + QStringLiteral("/app_cloud_kitchen_order.png"));
         navigator->pop();
@@ -354,7 +366,8 @@ private slots:
         QPointer<ItemReportController> controller = registry.find<ItemReportController>();
         QVERIFY(controller);
         QCOMPARE(screens().last()->objectName(), QStringLiteral("itemReportScreen"));
-        QCOMPARE(qvariant_cast<ItemReportController*>(screens().last()->property("controller")), controller.data());
+        QCOMPARE(qvariant_cast<ItemReportController*>(screens().last()->property("controller")),
+            controller.data());
         QTRY_COMPARE(fake.requestsTo(QStringLiteral("/admin/items-report")).size(), 2);
         const QList<RecordedRequest> sent = fake.requestsTo(QStringLiteral("/admin/items-report"));
         QCOMPARE(sent.first().query.toString(), sent.last().query.toString());
@@ -388,7 +401,8 @@ private slots:
         QVERIFY(orders);
         QTRY_VERIFY(!orders->filteredOrders().isEmpty());
         harness->settle();
-        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screens/orders");
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
+            + QStringLiteral("/screens/orders");
         QDir().mkpath(dir);
         harness->grab().save(dir + QStringLiteral("/app_orders.png"));
         QVERIFY(registry.isRegistered<OrdersScreenController>());
@@ -403,8 +417,10 @@ private slots:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("screenName");
-        QTest::newRow("counter") << "/counter-sales-report" << "counterSalesReportScreen";
-        QTest::newRow("stock") << "/location-stock-report" << "locationStockReportScreen";
+        QTest::newRow("counter") << "/counter-sales-report"
+                                 << "counterSalesReportScreen";
+        QTest::newRow("stock") << "/location-stock-report"
+                               << "locationStockReportScreen";
     }
     void counterAndStockReportsOpen()
     {
@@ -440,7 +456,8 @@ private slots:
         const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
             + QStringLiteral("/screens/reports");
         QDir().mkpath(dir);
-        harness->grab().save(dir + QStringLiteral("/app") + route.replace('/', '_') + QStringLiteral(".png"));
+        harness->grab().save(
+            dir + QStringLiteral("/app") + route.replace('/', '_') + QStringLiteral(".png"));
         navigator->pop();
         QTRY_VERIFY(controller.isNull());
     }
@@ -461,12 +478,14 @@ private slots:
         QTRY_COMPARE(screens().size(), 2);
         QCOMPARE(screens().last()->objectName(), QStringLiteral("stockIssuesScreen"));
         QPointer<StockIssuesController> issues = registry.find<StockIssuesController>();
-        QPointer<IncomingTransfersController> transfers = registry.find<IncomingTransfersController>();
+        QPointer<IncomingTransfersController> transfers
+            = registry.find<IncomingTransfersController>();
         QVERIFY(issues && transfers);
         QTRY_COMPARE(issues->issueCount(), 1);
         QTRY_COMPARE(transfers->transferCount(), 1);
         harness->settle(400);
-        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screens/stock");
+        const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
+            + QStringLiteral("/screens/stock");
         QDir().mkpath(dir);
         harness->grab().save(dir + QStringLiteral("/app_stock_issues.png"));
         QVERIFY(navigator->push(QStringLiteral("/receive-stock-issue"), 501));
@@ -565,7 +584,8 @@ private slots:
         QVERIFY(details && map);
         QQuickItem* screen = screens().last();
         QCOMPARE(screen->objectName(), QStringLiteral("branchDetailsScreen"));
-        QCOMPARE(qvariant_cast<BranchDetailsController*>(screen->property("controller")), details.data());
+        QCOMPARE(qvariant_cast<BranchDetailsController*>(screen->property("controller")),
+            details.data());
         QCOMPARE(details->branchName(), QStringLiteral("Quay"));
         QCOMPARE(details->distanceText(), QStringLiteral("2.3 km"));
         details->returnHome();
@@ -599,13 +619,15 @@ private slots:
         QTRY_COMPARE(screens().size(), 2);
         QPointer<ItemsController> items = registry.find<ItemsController>();
         QVERIFY(items);
-        QCOMPARE(qvariant_cast<ItemsController*>(screens().last()->property("controller")), items.data());
+        QCOMPARE(qvariant_cast<ItemsController*>(screens().last()->property("controller")),
+            items.data());
         // No local store registered here: the screen says so.
         QCOMPARE(items->errorMessage(), QStringLiteral("Database not available."));
         navigator->replace(QStringLiteral("/items"));
         QTRY_VERIFY(items.isNull());
         QTRY_COMPARE(screens().size(), 2);
-        auto* popular = qvariant_cast<PopularItemsController*>(screens().last()->property("controller"));
+        auto* popular
+            = qvariant_cast<PopularItemsController*>(screens().last()->property("controller"));
         QVERIFY(popular);
         QCOMPARE(registry.find<PopularItemsController>(), popular);
         QTRY_VERIFY(!popular->isLoading());
@@ -628,11 +650,14 @@ private slots:
         QTRY_COMPARE(screens().size(), 1);
         QPointer<DashboardController> dashboard = registry.find<DashboardController>();
         QVERIFY(dashboard);
-        QCOMPARE(qvariant_cast<DashboardController*>(screens().last()->property("controller")), dashboard.data());
+        QCOMPARE(qvariant_cast<DashboardController*>(screens().last()->property("controller")),
+            dashboard.data());
         QPointer<PopularItemsController> popular = registry.find<PopularItemsController>();
-        QCOMPARE(qvariant_cast<PopularItemsController*>(screens().last()->property("popularController")),
+        QCOMPARE(
+            qvariant_cast<PopularItemsController*>(screens().last()->property("popularController")),
             popular.data());
-        QTRY_VERIFY(!dashboard->isLoading() && !dashboard->isLoadingAggregators() && !popular->isLoading());
+        QTRY_VERIFY(
+            !dashboard->isLoading() && !dashboard->isLoadingAggregators() && !popular->isLoading());
         QCOMPARE(dashboard->orderData().size(), 24); // today, hour by hour
         QCOMPARE(dashboard->salesData().size(), 24);
         QVERIFY(dashboard->totalOrders() > 0);
@@ -650,7 +675,8 @@ private slots:
 
         QVERIFY(navigator->push(QStringLiteral("/items")));
         QTRY_COMPARE(screens().size(), 2);
-        QCOMPARE(qvariant_cast<PopularItemsController*>(screens().last()->property("controller")), popular.data());
+        QCOMPARE(qvariant_cast<PopularItemsController*>(screens().last()->property("controller")),
+            popular.data());
         navigator->replaceAll(QStringLiteral("/menu"));
         QTRY_VERIFY(dashboard.isNull() && popular.isNull());
     }
@@ -706,7 +732,8 @@ private slots:
     }
     static bool isScreen(QQuickItem* item, const char* type)
     {
-        return item && QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type));
+        return item
+            && QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type));
     }
     void openSettingsEntry(const QString& title)
     {
@@ -720,12 +747,24 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("controllerType");
-        QTest::newRow("pos settings") << "POS Settings" << "PosSettingsScreen" << "PosSettingsController";
-        QTest::newRow("printers") << "Printer Settings" << "PrinterSettingsScreen" << "PrinterSettingsController";
-        QTest::newRow("data sync") << "Data Sync" << "DataSyncScreen" << "DataSyncController";
-        QTest::newRow("weight scale") << "Weight Scale Settings" << "WeightScaleReaderView" << "";
-        QTest::newRow("support") << "Support" << "SupportScreen" << "";
-        QTest::newRow("about") << "About" << "AboutApplicationScreen" << "AboutApplicationController";
+        QTest::newRow("pos settings") << "POS Settings"
+                                      << "PosSettingsScreen"
+                                      << "PosSettingsController";
+        QTest::newRow("printers") << "Printer Settings"
+                                  << "PrinterSettingsScreen"
+                                  << "PrinterSettingsController";
+        QTest::newRow("data sync") << "Data Sync"
+                                   << "DataSyncScreen"
+                                   << "DataSyncController";
+        QTest::newRow("weight scale") << "Weight Scale Settings"
+                                      << "WeightScaleReaderView"
+                                      << "";
+        QTest::newRow("support") << "Support"
+                                 << "SupportScreen"
+                                 << "";
+        QTest::newRow("about") << "About"
+                               << "AboutApplicationScreen"
+                               << "AboutApplicationController";
     }
     void settingsOpensItsEntries()
     {
@@ -746,7 +785,8 @@ private slots:
             QCOMPARE(QString::fromLatin1(controller->metaObject()->className()), controllerType);
         }
         harness->settle(200);
-        QVERIFY(saveScreenGrab(*harness, QStringLiteral("settings"), QStringLiteral("settings_entry_") + QString(entry).replace(' ', '_').toLower()));
+        QVERIFY(saveScreenGrab(*harness, QStringLiteral("settings"),
+            QStringLiteral("settings_entry_") + QString(entry).replace(' ', '_').toLower()));
         if (entry == QLatin1String("POS Settings")) {
             // Its Category Layout button opens the layout page beside the
             // sidebar; its Back or Save brings the POS settings back.
@@ -802,7 +842,8 @@ private slots:
         }
         QCOMPARE(navigator->history(), QStringList({ from, "/settings" }));
         QTRY_VERIFY(isScreen(settingsPage(), "AppearanceSettingsScreen"));
-        QVERIFY(QMetaObject::invokeMethod(ServiceRegistry::instance().find<SettingsShellController>(), "goBack"));
+        QVERIFY(QMetaObject::invokeMethod(
+            ServiceRegistry::instance().find<SettingsShellController>(), "goBack"));
         QCOMPARE(navigator->history(), QStringList({ from, "/menu" }));
     }
 
@@ -842,7 +883,8 @@ private slots:
 
         QVERIFY(QMetaObject::invokeMethod(registry.find<SettingsShellController>(), "goBack"));
         QCOMPARE(navigator->history(), QStringList({ "/orders", "/menu" }));
-        QTRY_VERIFY(!registry.isRegistered<DeviceInfoController>() && !registry.isRegistered<BranchInfoController>());
+        QTRY_VERIFY(!registry.isRegistered<DeviceInfoController>()
+            && !registry.isRegistered<BranchInfoController>());
 
         QVERIFY(navigator->push(QStringLiteral("/settings")));
         QTRY_VERIFY(isScreen(settingsPage(), "AppearanceSettingsScreen"));
@@ -898,8 +940,10 @@ private slots:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("controllerType");
-        QTest::newRow("detail") << "/customer-detail" << "CustomerDetailController";
-        QTest::newRow("dues") << "/customer-dues" << "CustomerDuesController";
+        QTest::newRow("detail") << "/customer-detail"
+                                << "CustomerDetailController";
+        QTest::newRow("dues") << "/customer-dues"
+                              << "CustomerDuesController";
     }
     void customerScreensAreScopedToTheirRoute()
     {
@@ -915,7 +959,8 @@ private slots:
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<CustomerDuesController>());
-        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<CustomerDetailController>(QStringLiteral("customer:311")));
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<CustomerDetailController>(
+            QStringLiteral("customer:311")));
     }
 
     // The plans screen gets its controller, which leaves with the page.
@@ -945,7 +990,8 @@ private slots:
         QVERIFY(ServiceRegistry::instance().isRegistered<labelprint::LabelPrintingController>());
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
-        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<labelprint::LabelPrintingController>());
+        QTRY_VERIFY(
+            !ServiceRegistry::instance().isRegistered<labelprint::LabelPrintingController>());
     }
 
     void informationPagesOpenAlone_data()
@@ -954,8 +1000,13 @@ private slots:
         QTest::addColumn<QString>("screenName");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("value");
-        QTest::newRow("device") << "/device-information" << "deviceInformationScreen" << "Device ID" << "12";
-        QTest::newRow("branch") << "/branch-information" << "branchInformationScreen" << "Branch Name"
+        QTest::newRow("device") << "/device-information"
+                                << "deviceInformationScreen"
+                                << "Device ID"
+                                << "12";
+        QTest::newRow("branch") << "/branch-information"
+                                << "branchInformationScreen"
+                                << "Branch Name"
                                 << "Harbour St";
     }
     // Each page on its own, without the app bar, over a controller that
@@ -978,7 +1029,9 @@ private slots:
         QQuickItem* screen = screens().last();
         QCOMPARE(screen->objectName(), screenName);
         QQuickItem* page = screen->parentItem()->parentItem();
-        QVERIFY(!page->findChild<QQuickItem*>(QStringLiteral("routeChrome"))->property("active").toBool());
+        QVERIFY(!page->findChild<QQuickItem*>(QStringLiteral("routeChrome"))
+                     ->property("active")
+                     .toBool());
         QTRY_COMPARE(shownValue(), value);
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
@@ -990,8 +1043,9 @@ private slots:
             { "device", QJsonObject { { "id", 13 }, { "type", "pos" } } } });
         navigator->push(route);
         QTRY_COMPARE(screens().size(), 2);
-        QTRY_COMPARE(shownValue(), route == QLatin1String("/device-information") ? QStringLiteral("13")
-                                                                                  : QStringLiteral("Quay Side"));
+        QTRY_COMPARE(shownValue(),
+            route == QLatin1String("/device-information") ? QStringLiteral("13")
+                                                          : QStringLiteral("Quay Side"));
     }
 
     // The stand-in screen, loaded as the route table would open it, so it
@@ -1000,7 +1054,8 @@ private slots:
     {
         const RouteScreen standIn = AppRoutes::placeholder(QStringLiteral("PrinterSettingsScreen"));
         QmlScreenHarness own;
-        QVERIFY2(own.load(QUrl(standIn.url), standIn.properties(QVariant())), qPrintable(own.warningReport()));
+        QVERIFY2(own.load(QUrl(standIn.url), standIn.properties(QVariant())),
+            qPrintable(own.warningReport()));
         own.settle(100);
         auto* title = own.find(QStringLiteral("placeholderTitle"));
         QVERIFY(title);
@@ -1023,7 +1078,8 @@ private slots:
         QVERIFY(!page->findChild<QObject*>(QStringLiteral("appBar")));
         QCOMPARE(qvariant_cast<SettingsController*>(page->property("controller"))->bannerType(),
             QStringLiteral("slideshow"));
-        QVERIFY(saveScreenGrab(*harness, QStringLiteral("settings"), QStringLiteral("banner_settings_route")));
+        QVERIFY(saveScreenGrab(
+            *harness, QStringLiteral("settings"), QStringLiteral("banner_settings_route")));
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
     }

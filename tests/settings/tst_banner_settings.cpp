@@ -84,7 +84,8 @@ class TestBannerSettings : public QObject {
     }
     QString copyNamed(const QString& name, qint64 ms = kBannerNow.toMSecsSinceEpoch()) const
     {
-        return QDir(SettingsController::bannerFolder()).absoluteFilePath(QString::number(ms) + '_' + name);
+        return QDir(SettingsController::bannerFolder())
+            .absoluteFilePath(QString::number(ms) + '_' + name);
     }
     void makeController()
     {
@@ -155,7 +156,8 @@ private slots:
         QTest::newRow("nothing stored") << QJsonObject() << "slideshow" << 5 << QStringList() << "";
         QTest::newRow("stored, an odd duration kept")
             << QJsonObject { { "banner_type", "video" }, { "slide_duration", 4 },
-                   { "banner_images", QJsonArray { "/b/1_a.png", "/b/2_b.png" } }, { "banner_video", "/b/3_v.mp4" } }
+                   { "banner_images", QJsonArray { "/b/1_a.png", "/b/2_b.png" } },
+                   { "banner_video", "/b/3_v.mp4" } }
             << "video" << 4 << QStringList { "/b/1_a.png", "/b/2_b.png" } << "/b/3_v.mp4";
     }
     void loadsStoredValuesOrDefaults()
@@ -208,15 +210,17 @@ private slots:
             QVERIFY2(QFile::exists(copy), qPrintable(copy));
         QCOMPARE(bannerFileBytes(expected.at(2)), original);
         QCOMPARE(bannerFileBytes(a), original);
-        QCOMPARE(picker->asked, QList<BannerMediaPicker::Kind>({ BannerMediaPicker::Kind::Images,
-                                   BannerMediaPicker::Kind::Images }));
+        QCOMPARE(picker->asked,
+            QList<BannerMediaPicker::Kind>(
+                { BannerMediaPicker::Kind::Images, BannerMediaPicker::Kind::Images }));
         QVERIFY(!AppSnackbar::instance().showing());
     }
 
     // Any type but "slideshow" picks one video; the images stay.
     void aVideoIsCopiedAndStored()
     {
-        QVERIFY(prefs->setValues({ { "banner_type", "video" }, { "banner_images", QJsonArray { "/b/1_a.png" } } }));
+        QVERIFY(prefs->setValues(
+            { { "banner_type", "video" }, { "banner_images", QJsonArray { "/b/1_a.png" } } }));
         makeController();
         addNow({ sample("intro.mp4"), sample("b.png") });
         QCOMPARE(picker->asked, QList<BannerMediaPicker::Kind>({ BannerMediaPicker::Kind::Video }));
@@ -271,7 +275,9 @@ private slots:
             return;
         clock->advance(5);
         addNow({ sample("b.png") });
-        QCOMPARE(storedImages(), QStringList({ copyNamed("a.png"), copyNamed("b.png", kBannerNow.toMSecsSinceEpoch() + 5) }));
+        QCOMPARE(storedImages(),
+            QStringList(
+                { copyNamed("a.png"), copyNamed("b.png", kBannerNow.toMSecsSinceEpoch() + 5) }));
     }
 
     // Only copies in "banners" are deleted; any other stored path (an
@@ -286,9 +292,11 @@ private slots:
             const char* kind = video ? "video, " : "image, ";
             QTest::newRow(QByteArray(kind).append("own copy")) << video << "own" << true;
             QTest::newRow(QByteArray(kind).append("copy already gone")) << video << "gone" << true;
-            QTest::newRow(QByteArray(kind).append("outside the folder")) << video << "outside" << false;
+            QTest::newRow(QByteArray(kind).append("outside the folder"))
+                << video << "outside" << false;
             QTest::newRow(QByteArray(kind).append("out with ..")) << video << "dotdot" << false;
-            QTest::newRow(QByteArray(kind).append("look-alike folder")) << video << "lookalike" << false;
+            QTest::newRow(QByteArray(kind).append("look-alike folder"))
+                << video << "lookalike" << false;
         }
     }
     void deletingTouchesOnlyOwnCopies()
@@ -314,7 +322,8 @@ private slots:
             QFile::copy(sample("a.png"), file);
         const QString other = QDir(folder).filePath("2_b.png");
         QVERIFY(prefs->setValues({ { "banner_type", video ? "video" : "slideshow" },
-            { "banner_images", QJsonArray { path, other } }, { "banner_video", video ? path : QString() } }));
+            { "banner_images", QJsonArray { path, other } },
+            { "banner_video", video ? path : QString() } }));
         makeController();
         QSignalSpy changed(banner.get(), &SettingsController::bannerChanged);
         if (video)
@@ -376,27 +385,34 @@ private slots:
         makeController();
         addNow({ sample("a.png"), sample("b.png") });
         QmlScreenHarness harness;
-        QVERIFY2(harness.load(kBannerPage, { { "controller", QVariant::fromValue(banner.get()) } }, { 1280, 1100 }),
+        QVERIFY2(harness.load(kBannerPage, { { "controller", QVariant::fromValue(banner.get()) } },
+                     { 1280, 1100 }),
             qPrintable(harness.warningReport()));
         harness.settle(300);
         saveBannerPng(harness, "slideshow");
         QVERIFY(harness.findInWindow("option:7 Seconds")->property("selected").toBool());
         QVERIFY(!harness.findInWindow("option:5 Seconds")->property("selected").toBool());
-        QVERIFY(shownOnScreen(harness.findInWindow("media:" + QFileInfo(copyNamed("b.png")).fileName())));
-        QCOMPARE(harness.findInWindow("addMedia")->property("text").toString(), QStringLiteral("Add Image"));
+        QVERIFY(shownOnScreen(
+            harness.findInWindow("media:" + QFileInfo(copyNamed("b.png")).fileName())));
+        QCOMPARE(harness.findInWindow("addMedia")->property("text").toString(),
+            QStringLiteral("Add Image"));
         QVERIFY(shownOnScreen(harness.findInWindow("durationCard")));
 
         tapBannerItem(harness, harness.findInWindow("option:Video"));
         QCOMPARE(storedAfterRestart("banner_type").toString(), QStringLiteral("video"));
         harness.settle(300);
         QVERIFY(!shownOnScreen(harness.findInWindow("durationCard")));
-        QCOMPARE(harness.findInWindow("addMedia")->property("text").toString(), QStringLiteral("Select Video"));
-        QVERIFY(!shownOnScreen(harness.findInWindow("media:" + QFileInfo(copyNamed("b.png")).fileName())));
+        QCOMPARE(harness.findInWindow("addMedia")->property("text").toString(),
+            QStringLiteral("Select Video"));
+        QVERIFY(!shownOnScreen(
+            harness.findInWindow("media:" + QFileInfo(copyNamed("b.png")).fileName())));
         QCOMPARE(storedAfterRestart("slide_duration").toInt(), 7); // hidden, still stored
 
         picker->answer = { sample("intro.mp4") };
         tapBannerItem(harness, harness.findInWindow("addMedia"));
-        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(harness.findInWindow("media:" + QFileInfo(copyNamed("intro.mp4")).fileName())), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(harness.findInWindow(
+                                     "media:" + QFileInfo(copyNamed("intro.mp4")).fileName())),
+            10000);
         saveBannerPng(harness, "video");
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
@@ -410,15 +426,18 @@ private slots:
         const QString first = copyNamed("a.png");
         const QString name = QFileInfo(first).fileName();
         QmlScreenHarness harness;
-        QVERIFY2(harness.load(kBannerPage, { { "controller", QVariant::fromValue(banner.get()) } }, { 1280, 900 }),
+        QVERIFY2(harness.load(kBannerPage, { { "controller", QVariant::fromValue(banner.get()) } },
+                     { 1280, 900 }),
             qPrintable(harness.warningReport()));
         harness.settle(200);
         QQuickItem* row = harness.findInWindow("media:" + name);
         QVERIFY(row);
         tapBannerItem(harness, row->findChild<QQuickItem*>("deleteMedia"));
         QQuickItem* message = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((message = harness.findInWindow("deleteMessage")) && shownOnScreen(message), 10000);
-        QCOMPARE(message->property("text").toString(), QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (message = harness.findInWindow("deleteMessage")) && shownOnScreen(message), 10000);
+        QCOMPARE(message->property("text").toString(),
+            QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name));
         harness.settle(400);
         saveBannerPng(harness, "delete-dialog");
 
@@ -431,7 +450,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(harness.findInWindow("deleteMessage")), 10000);
         harness.settle(400);
         tapBannerItem(harness, harness.findInWindow("deleteConfirm"));
-        QTRY_COMPARE_WITH_TIMEOUT(banner->bannerImages(), QStringList { copyNamed("b.png") }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            banner->bannerImages(), QStringList { copyNamed("b.png") }, 10000);
         QVERIFY(!QFile::exists(first));
         QCOMPARE(storedImages(), QStringList { copyNamed("b.png") });
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
@@ -442,7 +462,8 @@ private slots:
     {
         makeController();
         QmlScreenHarness harness;
-        QVERIFY2(harness.load(kBannerPage, { { "controller", QVariant::fromValue(banner.get()) } }, { 1280, 900 }),
+        QVERIFY2(harness.load(kBannerPage, { { "controller", QVariant::fromValue(banner.get()) } },
+                     { 1280, 900 }),
             qPrintable(harness.warningReport()));
         harness.settle(100);
         tapBannerItem(harness, harness.findInWindow("applyChanges"));

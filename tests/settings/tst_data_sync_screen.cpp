@@ -64,8 +64,8 @@ class TestDataSyncScreen : public QObject {
 
     QQuickItem* open(QmlScreenHarness& harness)
     {
-        return harness.load(
-            kDataSyncScreen, { { "controller", QVariant::fromValue(controller.get()) } }, { 1000, 700 });
+        return harness.load(kDataSyncScreen,
+            { { "controller", QVariant::fromValue(controller.get()) } }, { 1000, 700 });
     }
     // What the page's button does, awaited.
     bool pressSyncNow(QmlScreenHarness& harness)
@@ -133,10 +133,12 @@ private slots:
     {
         DataSyncController alone(nullptr, {});
         QmlScreenHarness harness;
-        QVERIFY(harness.load(kDataSyncScreen, { { "controller", QVariant::fromValue(&alone) } }, { 1000, 700 }));
+        QVERIFY(harness.load(
+            kDataSyncScreen, { { "controller", QVariant::fromValue(&alone) } }, { 1000, 700 }));
         harness.settle();
         QVERIFY(syncShown(harness.find("syncUnavailable")));
-        QCOMPARE(syncText(harness, "syncUnavailable"), QStringLiteral("Sync service not available"));
+        QCOMPARE(
+            syncText(harness, "syncUnavailable"), QStringLiteral("Sync service not available"));
         QVERIFY(!syncShown(harness.find("syncCard")));
         QVERIFY(!syncShown(harness.find("syncButton")));
     }
@@ -166,20 +168,22 @@ private slots:
     // the page's text moves with the clock only when the page is built again.
     void lastSyncOfThisProcess()
     {
-        QVERIFY(db->setSyncMetadata(QStringLiteral("last_full_sync"), QStringLiteral("2026-03-04T08:00:00")));
+        QVERIFY(db->setSyncMetadata(
+            QStringLiteral("last_full_sync"), QStringLiteral("2026-03-04T08:00:00")));
         {
             QmlScreenHarness harness;
             QVERIFY(open(harness));
             harness.settle();
-            QCOMPARE(syncText(harness, "lastSyncText"), QStringLiteral("Not synced yet in this session"));
+            QCOMPARE(syncText(harness, "lastSyncText"),
+                QStringLiteral("Not synced yet in this session"));
             QVERIFY(pressSyncNow(harness));
             QCOMPARE(syncText(harness, "lastSyncText"), QStringLiteral("Last synced: just now"));
             clock->setNow(clock->now().addSecs(59 * 60 + 59));
             harness.settle();
             QCOMPARE(syncText(harness, "lastSyncText"), QStringLiteral("Last synced: just now"));
         }
-        const QList<std::pair<qint64, QString>> steps { { 59 * 60 + 59, "59m ago" }, { 3600, "1h ago" },
-            { 23 * 3600 + 59 * 60, "23h ago" }, { 24 * 3600, "5/3 09:07" } };
+        const QList<std::pair<qint64, QString>> steps { { 59 * 60 + 59, "59m ago" },
+            { 3600, "1h ago" }, { 23 * 3600 + 59 * 60, "23h ago" }, { 24 * 3600, "5/3 09:07" } };
         const QDateTime synced = sync->lastSyncTime();
         for (const auto& [elapsed, text] : steps) {
             clock->setNow(synced.addSecs(elapsed));
@@ -195,7 +199,8 @@ private slots:
     void aRunningPullThenSuccess()
     {
         // The last pull failed, its error under the button.
-        fake->on("GET", kSyncCategoriesPath, FakeResponse::failure(500, QStringLiteral("Server Error")));
+        fake->on(
+            "GET", kSyncCategoriesPath, FakeResponse::failure(500, QStringLiteral("Server Error")));
         QmlScreenHarness harness;
         QVERIFY(open(harness));
         harness.settle();
@@ -216,18 +221,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fake->requestsTo(kSyncCategoriesPath).size() > asked, 30000);
         harness.settle();
         QVERIFY(syncShown(harness.find("syncProgress")));
-        QCOMPARE(syncText(harness, "syncProgressText"), QStringLiteral("Syncing data, please wait..."));
+        QCOMPARE(
+            syncText(harness, "syncProgressText"), QStringLiteral("Syncing data, please wait..."));
         QVERIFY(!harness.find("syncButton")->isEnabled());
         QCOMPARE(syncText(harness, "syncButtonText"), QStringLiteral("Syncing..."));
         QVERIFY(!syncShown(harness.find("syncError")));
-        QCOMPARE(syncText(harness, "lastSyncText"), QStringLiteral("Not synced yet in this session"));
+        QCOMPARE(
+            syncText(harness, "lastSyncText"), QStringLiteral("Not synced yet in this session"));
         saveSyncPng(harness, "data_sync_running");
 
         // The button is dead while it runs; a second pull answers false at once.
         QVERIFY(!pressSyncNow(harness));
         QVERIFY(!QCoro::waitFor(controller->triggerSync()));
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Sync Failed"));
-        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Failed to sync data. Please try again."));
+        QCOMPARE(AppSnackbar::instance().message(),
+            QStringLiteral("Failed to sync data. Please try again."));
         QCOMPARE(AppSnackbar::instance().durationMs(), qint64(4000));
 
         DemoOutlet::seed(*fake); // the products' own look at the categories answers at once
@@ -246,7 +254,8 @@ private slots:
         QVERIFY(pressSyncNow(harness));
         QCOMPARE(AppSnackbar::instance().kind(), QStringLiteral("success"));
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Sync Complete"));
-        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Menu data updated successfully"));
+        QCOMPARE(
+            AppSnackbar::instance().message(), QStringLiteral("Menu data updated successfully"));
         QCOMPARE(AppSnackbar::instance().durationMs(), qint64(3000));
         QCOMPARE(menuReloads, reloadsBefore + 1);
         QVERIFY(!storedBranchSettings().isEmpty());
@@ -258,8 +267,10 @@ private slots:
     void aFailedPull()
     {
         QVERIFY(db->saveBranchSettings(1, { { "marker", "stored" } }));
-        QCOMPARE(StoreInfoManager::posSettings().value("marker").toString(), QStringLiteral("configuration"));
-        fake->on("GET", kSyncCategoriesPath, FakeResponse::failure(500, QStringLiteral("Server Error")));
+        QCOMPARE(StoreInfoManager::posSettings().value("marker").toString(),
+            QStringLiteral("configuration"));
+        fake->on(
+            "GET", kSyncCategoriesPath, FakeResponse::failure(500, QStringLiteral("Server Error")));
         QmlScreenHarness harness;
         QVERIFY(open(harness));
         harness.settle();
@@ -274,9 +285,11 @@ private slots:
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Sync Failed"));
         QCOMPARE(AppSnackbar::instance().message(), error);
         QCOMPARE(AppSnackbar::instance().durationMs(), qint64(4000));
-        QCOMPARE(syncText(harness, "lastSyncText"), QStringLiteral("Not synced yet in this session"));
+        QCOMPARE(
+            syncText(harness, "lastSyncText"), QStringLiteral("Not synced yet in this session"));
         QCOMPARE(menuReloads, 1);
-        QCOMPARE(StoreInfoManager::posSettings().value("marker").toString(), QStringLiteral("stored"));
+        QCOMPARE(
+            StoreInfoManager::posSettings().value("marker").toString(), QStringLiteral("stored"));
         saveSyncPng(harness, "data_sync_failed");
     }
 };

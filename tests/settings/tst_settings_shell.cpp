@@ -23,8 +23,9 @@ namespace {
 const QUrl kShellScreen("qrc:/Brelvo/Settings/qml/SettingsScreen.qml");
 const QUrl kAppearanceScreen("qrc:/Brelvo/Settings/qml/AppearanceSettingsScreen.qml");
 
-const QStringList kAllTopics { "Appearance", "Branch Information", "Data Sync", "Device Information",
-    "POS Settings", "Printer Settings", "Weight Scale Settings", "Support", "About" };
+const QStringList kAllTopics { "Appearance", "Branch Information", "Data Sync",
+    "Device Information", "POS Settings", "Printer Settings", "Weight Scale Settings", "Support",
+    "About" };
 
 void saveShellPng(QmlScreenHarness& harness, const QString& name)
 {
@@ -33,7 +34,8 @@ void saveShellPng(QmlScreenHarness& harness, const QString& name)
 
 void setShellOutletType(const QString& type)
 {
-    StoreInfoManager::saveStoreInfo({ { "tenantId", 1 }, { "branchId", 1 }, { "outletType", type } });
+    StoreInfoManager::saveStoreInfo(
+        { { "tenantId", 1 }, { "branchId", 1 }, { "outletType", type } });
 }
 
 void tapShellItem(QmlScreenHarness& harness, QQuickItem* item)
@@ -51,7 +53,8 @@ QQuickItem* shellShownPage(QmlScreenHarness& harness)
 
 bool shellPageIs(QQuickItem* page, const char* type)
 {
-    return page && QString::fromLatin1(page->metaObject()->className()).startsWith(QLatin1String(type));
+    return page
+        && QString::fromLatin1(page->metaObject()->className()).startsWith(QLatin1String(type));
 }
 
 QColor shellColourOf(QmlScreenHarness& harness, const QString& name)
@@ -109,7 +112,8 @@ private slots:
     {
         QTest::addColumn<QString>("outletType");
         QTest::addColumn<bool>("scale");
-        for (const char* retail : { "salon", "apparel", "dry_fruit_shop", "grocery_store", "electronics_store" })
+        for (const char* retail :
+            { "salon", "apparel", "dry_fruit_shop", "grocery_store", "electronics_store" })
             QTest::newRow(retail) << retail << false;
         QTest::newRow("restaurant") << "restaurant" << true;
         QTest::newRow("empty") << "" << true;
@@ -153,7 +157,8 @@ private slots:
             QTRY_VERIFY(shellPageIs(shellShownPage(harness), "DataSyncScreen"));
             QCOMPARE(shell()->selectedIndex(), 2);
             QTRY_VERIFY(first.isNull());
-            tapShellItem(harness, harness.findInWindow(QStringLiteral("settingsEntry:Branch Information")));
+            tapShellItem(
+                harness, harness.findInWindow(QStringLiteral("settingsEntry:Branch Information")));
             QTRY_VERIFY(shellPageIs(shellShownPage(harness), "BranchInformationScreen"));
             tapShellItem(harness, harness.findInWindow(QStringLiteral("settingsEntry:Appearance")));
             QTRY_VERIFY(shellPageIs(shellShownPage(harness), "AppearanceSettingsScreen"));
@@ -288,16 +293,20 @@ private slots:
         QFETCH(int, stored);
         QFETCH(QString, info);
         QmlScreenHarness harness;
-        QVERIFY(harness.load(kAppearanceScreen, SettingsEntries::appearanceProperties(), { 980, 700 }));
+        QVERIFY(
+            harness.load(kAppearanceScreen, SettingsEntries::appearanceProperties(), { 980, 700 }));
         harness.settle();
         for (int tap = 0; tap < 2; ++tap) {
             QVERIFY(Preferences::instance().setInt(QStringLiteral("theme_mode"), 7));
             tapShellItem(harness, harness.find(QStringLiteral("themeCard:") + card));
-            QCOMPARE(Preferences::instance().getInt(QStringLiteral("theme_mode"), -1), qint64(stored));
+            QCOMPARE(
+                Preferences::instance().getInt(QStringLiteral("theme_mode"), -1), qint64(stored));
             QCOMPARE(int(theme->themeMode()), stored);
             QCOMPARE(harness.find(QStringLiteral("themeInfo"))->property("text").toString(), info);
             for (const char* other : { "Light", "Dark", "System" })
-                QCOMPARE(harness.find(QStringLiteral("themeCard:") + other)->property("selected").toBool(),
+                QCOMPARE(harness.find(QStringLiteral("themeCard:") + other)
+                             ->property("selected")
+                             .toBool(),
                     card == QLatin1String(other));
         }
         if (card == QLatin1String("System")) {
