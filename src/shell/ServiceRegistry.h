@@ -20,14 +20,18 @@ class QQmlEngine;
 // Start-up hook: a type with `void onInit()` has it called when its instance
 // is registered (or, for a lazy factory, created at first lookup). A type
 // with `void onClose()` has it called before the registry deletes it.
+// Outside the class, so its member defaults are known where the class's
+// own functions take it as a default argument.
+struct ServiceRegistryOptions {
+    QString tag;
+    bool permanent = false;
+    QString qmlName; // exposed to QML under this name when set
+};
+
 class ServiceRegistry : public QObject {
     Q_OBJECT
 public:
-    struct Options {
-        QString tag;
-        bool permanent = false;
-        QString qmlName; // exposed to QML under this name when set
-    };
+    using Options = ServiceRegistryOptions;
 
     static ServiceRegistry& instance();
 

@@ -178,9 +178,10 @@ struct QtBluetoothBridge::BleLink {
                     std::pair {
                         QLowEnergyCharacteristic::Write, QLowEnergyService::WriteWithResponse } }) {
                 const QList<QLowEnergyCharacteristic> all = candidate->characteristics();
+                const auto wanted = property;
                 const auto found = std::find_if(
-                    all.cbegin(), all.cend(), [property](const QLowEnergyCharacteristic& c) {
-                        return c.properties().testFlag(property);
+                    all.cbegin(), all.cend(), [wanted](const QLowEnergyCharacteristic& c) {
+                        return c.properties().testFlag(wanted);
                     });
                 if (found != all.cend()) {
                     service = candidate;
