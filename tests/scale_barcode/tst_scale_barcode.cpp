@@ -254,6 +254,8 @@ private slots:
         QTest::newRow("list preset") << QByteArray(R"({"preset":[]})");
         QTest::newRow("number price mode") << QByteArray(R"({"price_mode":1})");
         QTest::newRow("text digit count") << QByteArray(R"({"total_digits":"17"})");
+        QTest::newRow("digit count beyond int") << QByteArray(R"({"total_digits":12300150001237})");
+        QTest::newRow("start below int") << QByteArray(R"({"plu_start":-1e300})");
     }
     void wrongKindsAreRefused()
     {

@@ -3,6 +3,7 @@
 #include <QJsonValue>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -13,7 +14,11 @@ int scaleFormatInt(const QJsonObject& map, const char* key, int fallback)
         return fallback;
     if (!value.isDouble())
         throw ScaleBarcodeFormatError(std::string("scale_barcode_format.") + key + " is not a number");
-    return int(std::trunc(value.toDouble()));
+    const double number = std::trunc(value.toDouble());
+    // Converting a number beyond int's range is undefined, not merely wrong.
+    if (!(number >= double(std::numeric_limits<int>::min()) && number <= double(std::numeric_limits<int>::max())))
+        throw ScaleBarcodeFormatError(std::string("scale_barcode_format.") + key + " is out of range");
+    return int(number);
 }
 
 std::optional<QString> scaleFormatText(const QJsonObject& map, const char* key)
