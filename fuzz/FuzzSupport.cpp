@@ -1,0 +1,35 @@
+#include "FuzzSupport.h"
+
+#include <QtGlobal>
+
+#include <cstdlib>
+
+namespace {
+// Readers log what they refuse; the console output would only slow the runs.
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
+
+const bool installed = [] {
+    if (!qEnvironmentVariableIsSet("FUZZ_VERBOSE"))
+        qInstallMessageHandler(quiet);
+    return true;
+}();
+}
+
+namespace Fuzz {
+QList<QByteArray> split(const QByteArray& input, int count)
+{
+    QList<QByteArray> parts;
+    qsizetype from = 0;
+    while (parts.size() < count - 1) {
+        const qsizetype at = input.indexOf("\n--\n", from);
+        if (at < 0)
+            break;
+        parts << input.mid(from, at - from);
+        from = at + 4;
+    }
+    parts << input.mid(from);
+    while (parts.size() < count)
+        parts << QByteArray();
+    return parts;
+}
+}
