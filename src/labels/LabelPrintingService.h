@@ -105,6 +105,8 @@ public:
     // --- back office; never fail towards the caller ---
     // The back office's templates, else the five built-in ones.
     QCoro::Task<QList<LabelTemplate>> getTemplates() const;
+    // The templates of the back office's answer, else the built-in ones.
+    static QList<LabelTemplate> templatesFromAnswer(const HttpAnswer& answer);
     // The item's "expiry_date" and "batch_number", or none.
     QCoro::Task<std::optional<QJsonObject>> getInventoryData(QString itemId) const;
 

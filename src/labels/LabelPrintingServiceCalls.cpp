@@ -66,26 +66,31 @@ QCoro::Task<QList<LabelTemplate>> LabelPrintingService::getTemplates() const
     auto sending = m_api.send(
         labelRequest(QStringLiteral("/admin/labels/templates"), QStringLiteral("[getTemplates]")));
     const HttpAnswer answer = co_await std::move(sending);
+    co_return templatesFromAnswer(answer);
+}
+
+QList<LabelTemplate> LabelPrintingService::templatesFromAnswer(const HttpAnswer& answer)
+{
     if (answer.failed()) {
         error(QStringLiteral("❌ Error fetching templates: ") + describeFailure(answer));
-        co_return LabelTemplate::getDefaultTemplates();
+        return LabelTemplate::getDefaultTemplates();
     }
     line(QStringLiteral("Response Status: %1").arg(answer.status));
     RequestError formatError;
     const std::optional<QJsonObject> body = answer.jsonObject(&formatError);
     if (answer.status == 200 && !body) {
         error(QStringLiteral("❌ Error fetching templates: ") + formatError.text);
-        co_return LabelTemplate::getDefaultTemplates();
+        return LabelTemplate::getDefaultTemplates();
     }
     const QJsonValue data = body ? body->value(QLatin1String("data")) : QJsonValue();
     if (answer.status != 200 || body->value(QLatin1String("status")) != QJsonValue(true)
         || data.isUndefined() || data.isNull()) {
         warning(QStringLiteral("Using default templates"));
-        co_return LabelTemplate::getDefaultTemplates();
+        return LabelTemplate::getDefaultTemplates();
     }
     if (!data.isArray()) {
         error(QStringLiteral("❌ Error fetching templates: \"data\" is not a list"));
-        co_return LabelTemplate::getDefaultTemplates();
+        return LabelTemplate::getDefaultTemplates();
     }
     QList<LabelTemplate> templates;
     for (const QJsonValue& entry : data.toArray()) {
@@ -94,12 +99,12 @@ QCoro::Task<QList<LabelTemplate>> LabelPrintingService::getTemplates() const
             = entry.isObject() ? LabelTemplate::fromJson(entry.toObject(), &why) : std::nullopt;
         if (!read) {
             error(QStringLiteral("❌ Error fetching templates: ") + why);
-            co_return LabelTemplate::getDefaultTemplates();
+            return LabelTemplate::getDefaultTemplates();
         }
         templates << *read;
     }
     line(QStringLiteral("✅ Loaded %1 templates").arg(templates.size()));
-    co_return templates;
+    return templates;
 }
 
 QCoro::Task<std::optional<QJsonObject>> LabelPrintingService::getInventoryData(QString itemId) const
