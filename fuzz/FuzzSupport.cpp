@@ -6,7 +6,9 @@
 
 namespace {
 // Readers log what they refuse; the console output would only slow the runs.
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
+void quiet(QtMsgType, const QMessageLogContext&, const QString&)
+{
+}
 
 const bool installed = [] {
     if (!qEnvironmentVariableIsSet("FUZZ_VERBOSE"))

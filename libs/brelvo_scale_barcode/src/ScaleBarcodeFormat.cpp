@@ -13,11 +13,14 @@ int scaleFormatInt(const QJsonObject& map, const char* key, int fallback)
     if (value.isUndefined() || value.isNull())
         return fallback;
     if (!value.isDouble())
-        throw ScaleBarcodeFormatError(std::string("scale_barcode_format.") + key + " is not a number");
+        throw ScaleBarcodeFormatError(
+            std::string("scale_barcode_format.") + key + " is not a number");
     const double number = std::trunc(value.toDouble());
     // Converting a number beyond int's range is undefined, not merely wrong.
-    if (!(number >= double(std::numeric_limits<int>::min()) && number <= double(std::numeric_limits<int>::max())))
-        throw ScaleBarcodeFormatError(std::string("scale_barcode_format.") + key + " is out of range");
+    if (!(number >= double(std::numeric_limits<int>::min())
+            && number <= double(std::numeric_limits<int>::max())))
+        throw ScaleBarcodeFormatError(
+            std::string("scale_barcode_format.") + key + " is out of range");
     return int(number);
 }
 
@@ -27,7 +30,8 @@ std::optional<QString> scaleFormatText(const QJsonObject& map, const char* key)
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isString())
-        throw ScaleBarcodeFormatError(std::string("scale_barcode_format.") + key + " is not a text");
+        throw ScaleBarcodeFormatError(
+            std::string("scale_barcode_format.") + key + " is not a text");
     return value.toString();
 }
 
