@@ -28,7 +28,9 @@ DatabaseService* database()
     return ServiceRegistry::instance().find<DatabaseService>();
 }
 
-UserModel parseEmployee(const QJsonValue& value)
+} // namespace
+
+UserModel LoginController::parseEmployee(const QJsonValue& value)
 {
     if (!value.isObject())
         throw LoginAttemptFailure("an employee entry is not an object");
@@ -39,6 +41,7 @@ UserModel parseEmployee(const QJsonValue& value)
     return *user;
 }
 
+namespace {
 QString phoneOf(const QJsonObject& userMap)
 {
     const QJsonValue phone = userMap.value(QLatin1String("phone"));
@@ -156,7 +159,8 @@ QCoro::Task<> LoginController::fetchUsers()
         }
         m_allUsers = m_employees;
         m_filteredUsers = m_allUsers;
-        qInfo().noquote() << kLoginTag + QStringLiteral("%1 employees offered").arg(m_allUsers.size());
+        qInfo().noquote() << kLoginTag
+                + QStringLiteral("%1 employees offered").arg(m_allUsers.size());
         emit listsChanged();
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Error fetching users: ")
@@ -257,6 +261,21 @@ void LoginController::clearSelectedUser()
 
 // ------------------------------------------------------------- the login
 
+std::optional<QJsonObject> LoginController::loginUserMap(const QJsonObject& answer)
+{
+    if (!answer.contains(QLatin1String("user")))
+        return std::nullopt;
+    const QJsonValue user = answer.value(QLatin1String("user"));
+    if (!user.isObject())
+        throw LoginAttemptFailure("\"user\" is not an object");
+    QJsonObject userMap = user.toObject();
+    if (answer.contains(QLatin1String("branch_id")))
+        userMap.insert(QStringLiteral("branch_id"), answer.value(QLatin1String("branch_id")));
+    if (answer.contains(QLatin1String("permission")))
+        userMap.insert(QStringLiteral("permission"), answer.value(QLatin1String("permission")));
+    return userMap;
+}
+
 QCoro::Task<> LoginController::login(QString email, QString pin)
 {
     QPointer<LoginController> self(this);
@@ -288,19 +307,11 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
             // below must leave none live.
             const QString token = response.token.value_or(QString());
             const QJsonObject answer = response.data.value_or(QJsonValue()).toObject();
-            if (!answer.contains(QLatin1String("user"))) {
+            const std::optional<QJsonObject> read = loginUserMap(answer);
+            if (!read) {
                 setErrorMessage(QStringLiteral("Invalid user data in response"));
             } else {
-                const QJsonValue user = answer.value(QLatin1String("user"));
-                if (!user.isObject())
-                    throw LoginAttemptFailure("\"user\" is not an object");
-                QJsonObject userMap = user.toObject();
-                if (answer.contains(QLatin1String("branch_id")))
-                    userMap.insert(
-                        QStringLiteral("branch_id"), answer.value(QLatin1String("branch_id")));
-                if (answer.contains(QLatin1String("permission")))
-                    userMap.insert(
-                        QStringLiteral("permission"), answer.value(QLatin1String("permission")));
+                const QJsonObject userMap = *read;
                 co_await m_auth->loginWithVerifiedOtp(phoneOf(userMap), token, userMap);
                 if (!self)
                     co_return;
@@ -505,7 +516,8 @@ QCoro::Task<> LoginController::_prefetchMenuAfterLogin()
             if (result.offers == 0 && services.syncOffers) {
                 co_await Clock::instance().sleep(3000);
                 const int offers = co_await services.syncOffers();
-                qInfo().noquote() << kLoginTag + QStringLiteral("Offers after retry: %1").arg(offers);
+                qInfo().noquote() << kLoginTag
+                        + QStringLiteral("Offers after retry: %1").arg(offers);
             }
         }
     } catch (const std::exception& e) {

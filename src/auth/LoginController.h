@@ -100,6 +100,13 @@ public:
 
     // The first screen after a login.
     static QString firstScreenRoute(const AuthController* auth);
+    // The staff member's record of an accepted login answer: its "user" with
+    // the answer's "branch_id" and "permission"; nothing without a "user".
+    // Throws std::exception when "user" is not an object.
+    static std::optional<QJsonObject> loginUserMap(const QJsonObject& answer);
+    // One entry of the roster answer; throws std::exception when it is not
+    // an employee.
+    static UserModel parseEmployee(const QJsonValue& value);
 
     // The login page's MQTT start, once per opening.
     QCoro::Task<> initializeMqttConnection();

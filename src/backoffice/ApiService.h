@@ -138,11 +138,15 @@ public:
     // comes back in the result only: the staff session sets the process
     // token, so a refused or rejected login leaves none live.
     QCoro::Task<ApiResponse> login(QJsonObject body) const;
+    // The login answer as login() gives it back.
+    static ApiResponse _loginResponse(const HttpAnswer& answer);
     // POST "/admin/default-access" with {"branch_id": 1}; nothing is read.
     QCoro::Task<> getDefaultAccess() const;
     // GET "/pos/users" of the configured branch; failures marked for the
     // offline path: no answer, a time-out and a server error (5xx).
     QCoro::Task<ApiResponse> fetchEmployees() const;
+    // The roster answer as fetchEmployees() gives it back.
+    static ApiResponse _employeesResponse(const HttpAnswer& answer);
     // GET "/admin/setting/branch/show/<id>"; nothing on any failure.
     QCoro::Task<std::optional<BranchModel>> fetchBranchById(qint64 branchId) const;
     // GET "/pos/feature-flags"; the default flags (and featureFlagsFromDefaults
@@ -180,6 +184,8 @@ public:
     // process-wide one when none is given) before the categories come back.
     QCoro::Task<ApiOutcome<QList<Category>>> fetchCategories(
         SubCategoryCache* cache = nullptr) const;
+    // The categories of the answer's rows; the first unreadable row fails them all.
+    static ApiOutcome<QList<Category>> _readCategoryRows(const QJsonArray& rows);
     // The outlet's timed menus; nothing on every failure.
     QCoro::Task<std::optional<QList<OutletMenuWindow>>> fetchEligibleOutletMenus() const;
     // Never marked as connectivity failures.
@@ -317,6 +323,8 @@ public:
     // The customer list, with the session's token or, without one, the
     // staff session's; nothing is sent without a token.
     QCoro::Task<ApiResponse> fetchUsersList() const;
+    // The customer list answer as fetchUsersList() gives it back.
+    static ApiResponse _customersListResponse(const HttpAnswer& answer);
     // The staff session's token for fetchUsersList; none when there is no
     // session. Wired by the composition root.
     static void setStaffTokenLookup(std::function<std::optional<QString>()> lookup);

@@ -37,20 +37,6 @@ QString rowKey(const QJsonObject& row)
     const QJsonValue id = row.value(QLatin1String("id"));
     return id.isUndefined() || id.isNull() ? QStringLiteral("null") : JsonRead::text(id);
 }
-
-// The rows of a 200 answer's "data" list; a missing or null "data" is empty.
-template <class T>
-std::optional<QJsonArray> dataRows(const QJsonObject& answer, ApiOutcome<T>& failure)
-{
-    const QJsonValue data = answer.value(QLatin1String("data"));
-    if (data.isUndefined() || data.isNull())
-        return QJsonArray();
-    if (!data.isArray()) {
-        failure = ApiOutcome<T>::failure(QStringLiteral("\"data\" is not a list"), 200);
-        return std::nullopt;
-    }
-    return data.toArray();
-}
 } // namespace
 
 int ProductPull::addPage(const QJsonArray& rows)
@@ -153,7 +139,8 @@ QCoro::Task<ApiOutcome<QList<Product>>> ApiService::fetchProducts() const
     // Reading and sorting a large catalogue takes about a tenth of a second:
     // a worker does it (JSON rows go, plain products come back) while the
     // screen goes on drawing.
-    QFuture<Outcome> sorted = QtConcurrent::run([pull = std::move(pull)] { return pull.products(); });
+    QFuture<Outcome> sorted
+        = QtConcurrent::run([pull = std::move(pull)] { return pull.products(); });
     co_await QFuture<void>(sorted);
     // Taken, not copied: the caller frees the list as its only holder.
     co_return sorted.takeResult();
@@ -213,6 +200,21 @@ QCoro::Task<ApiOutcome<QJsonArray>> ApiService::getInventoryStock() const
     co_return Outcome::success(*rows);
 }
 
+ApiOutcome<QList<Category>> ApiService::_readCategoryRows(const QJsonArray& rows)
+{
+    using Outcome = ApiOutcome<QList<Category>>;
+    QList<Category> categories;
+    for (const QJsonValue& row : rows) {
+        QString error;
+        const auto category = Category::fromJson(row.toObject(), &error);
+        if (!row.isObject() || !category)
+            return Outcome::failure(
+                row.isObject() ? error : QStringLiteral("a category row is not a map"), 200);
+        categories.append(*category);
+    }
+    return Outcome::success(std::move(categories));
+}
+
 QCoro::Task<ApiOutcome<QList<Category>>> ApiService::fetchCategories(SubCategoryCache* cache) const
 {
     using Outcome = ApiOutcome<QList<Category>>;
@@ -239,17 +241,13 @@ QCoro::Task<ApiOutcome<QList<Category>>> ApiService::fetchCategories(SubCategory
     const auto rows = dataRows(*d.object, failure);
     if (!rows)
         co_return failure;
-    QList<Category> categories;
+    Outcome read = _readCategoryRows(*rows);
+    if (!read)
+        co_return read;
+    QList<Category> categories = std::move(*read.value);
     QStringList names;
-    for (const QJsonValue& row : *rows) {
-        QString error;
-        const auto category = Category::fromJson(row.toObject(), &error);
-        if (!row.isObject() || !category)
-            co_return Outcome::failure(
-                row.isObject() ? error : QStringLiteral("a category row is not a map"), 200);
-        categories.append(*category);
-        names << category->name;
-    }
+    for (const Category& category : categories)
+        names << category.name;
     // A cache the caller gave may have gone while the answer was awaited.
     if (!cache)
         SubCategoryCache::instance().updateFromCategoriesJson(*rows);

@@ -23,8 +23,8 @@ std::function<std::optional<QString>()>& staffTokenLookup()
     return lookup;
 }
 
-ApiRequest customerCall(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt,
-    qint64 timeoutMs = kCustomerTimeoutMs)
+ApiRequest customerCall(QByteArray method, QString path,
+    std::optional<QJsonObject> body = std::nullopt, qint64 timeoutMs = kCustomerTimeoutMs)
 {
     ApiRequest r = request(std::move(method), path, std::move(body), timeoutMs);
     r.tag = path;
@@ -70,12 +70,12 @@ ApiResponse unanswered()
 }
 
 const QStringList kCustomerBodyOrder { QStringLiteral("country_code"), QStringLiteral("email"),
-    QStringLiteral("name"), QStringLiteral("phone"), QStringLiteral("status"), QStringLiteral("gstin"),
-    QStringLiteral("company_name") };
+    QStringLiteral("name"), QStringLiteral("phone"), QStringLiteral("status"),
+    QStringLiteral("gstin"), QStringLiteral("company_name") };
 
-// The validation texts of a refused update, in the order the back office
-// wrote them, one per line.
-QString validationText(const QJsonObject& answer, const QByteArray& body)
+} // namespace
+
+QString OrderCalls::validationText(const QJsonObject& answer, const QByteArray& body)
 {
     const QJsonObject errors = answer.value(QLatin1String("errors")).toObject();
     QStringList keys = JsonScan::memberOrder(body, QStringLiteral("errors"));
@@ -83,8 +83,8 @@ QString validationText(const QJsonObject& answer, const QByteArray& body)
         keys = errors.keys();
     const auto text = [](const QJsonValue& v) {
         if (v.isArray() || v.isObject())
-            return QString::fromUtf8(QJsonDocument(v.isArray() ? QJsonDocument(v.toArray())
-                                                              : QJsonDocument(v.toObject()))
+            return QString::fromUtf8(QJsonDocument(
+                v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
                                          .toJson(QJsonDocument::Compact));
         return JsonKinds::textForm(v).value_or(QStringLiteral("null"));
     };
@@ -99,6 +99,8 @@ QString validationText(const QJsonObject& answer, const QByteArray& body)
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+namespace {
 
 // Loyalty and membership: "status" true under 200.
 ApiResponse flaggedRead(const HttpAnswer& answer)
@@ -146,7 +148,8 @@ QCoro::Task<ApiResponse> ApiService::createCustomer(QVariantMap customer) const
     const HttpAnswer answer = co_await send(std::move(r));
     // A refusal whatever its body: the customer must not be kept for later.
     if (!answer.failed() && answer.status == 403)
-        co_return failed(QStringLiteral("HTTP 403: You don't have permission to create customers."));
+        co_return failed(
+            QStringLiteral("HTTP 403: You don't have permission to create customers."));
     const Decoded d = decode(answer);
     if (!d.object)
         co_return unanswered();
@@ -185,8 +188,8 @@ QCoro::Task<ApiResponse> ApiService::updateCustomer(qint64 customerId, QVariantM
 QCoro::Task<ApiResponse> ApiService::deleteCustomer(qint64 customerId) const
 {
     qInfo().noquote() << QStringLiteral("=== Deleting Customer ID: %1 ===").arg(customerId);
-    ApiRequest r = customerCall("DELETE", QStringLiteral("/admin/customer/") + segment(customerId),
-        std::nullopt, 0);
+    ApiRequest r = customerCall(
+        "DELETE", QStringLiteral("/admin/customer/") + segment(customerId), std::nullopt, 0);
     const HttpAnswer answer = co_await send(std::move(r));
     if (answer.failed())
         co_return failed(kNetworkError);
@@ -208,7 +211,8 @@ QCoro::Task<ApiResponse> ApiService::fetchUsersList() const
         const auto& lookup = staffTokenLookup();
         const std::optional<QString> staffToken = lookup ? lookup() : std::nullopt;
         if (!staffToken)
-            qWarning().noquote() << kTag + QStringLiteral("fetchUsersList: no staff session to ask");
+            qWarning().noquote() << kTag
+                    + QStringLiteral("fetchUsersList: no staff session to ask");
         token = staffToken.value_or(QString());
     }
     qInfo().noquote() << kTag + QStringLiteral("fetchUsersList token: ")
@@ -219,29 +223,34 @@ QCoro::Task<ApiResponse> ApiService::fetchUsersList() const
     }
     ApiRequest r = customerCall("GET", QStringLiteral("/admin/pos/customers"), std::nullopt, 0);
     r.bearerToken = token;
-    const HttpAnswer answer = co_await send(std::move(r));
+    co_return _customersListResponse(co_await send(std::move(r)));
+}
+
+ApiResponse ApiService::_customersListResponse(const HttpAnswer& answer)
+{
     if (answer.failed())
-        co_return failed(kNetworkError);
+        return failed(kNetworkError);
     if (answer.status == 403)
-        co_return failed(QStringLiteral("HTTP 403: You don't have permission to view customers."));
+        return failed(QStringLiteral("HTTP 403: You don't have permission to view customers."));
     if (answer.status != 200)
-        co_return failed(QStringLiteral("Failed to fetch users"));
+        return failed(QStringLiteral("Failed to fetch users"));
     const Decoded d = decode(answer);
     if (!d.object)
-        co_return failed(kNetworkError);
+        return failed(kNetworkError);
     for (const QString& key : d.object->keys())
         qInfo().noquote() << kTag + QStringLiteral("fetchUsersList answer key: ") + key;
     if (!d.object->contains(QLatin1String("data")))
-        co_return failed(QStringLiteral("Invalid response format"));
+        return failed(QStringLiteral("Invalid response format"));
     ApiResponse response = byStatus(*d.object, true, QStringLiteral("Success"));
     response.data = dataOf(*d.object);
-    co_return response;
+    return response;
 }
 
 QCoro::Task<ApiResponse> ApiService::fetchCustomerDetails(qint64 customerId) const
 {
     qInfo().noquote() << QStringLiteral("=== Fetching Customer Details ===");
-    ApiRequest r = customerCall("GET", QStringLiteral("/admin/customer/show/") + segment(customerId));
+    ApiRequest r
+        = customerCall("GET", QStringLiteral("/admin/customer/show/") + segment(customerId));
     const HttpAnswer answer = co_await send(std::move(r));
     const Decoded d = decode(answer);
     if (!d.object)
@@ -288,10 +297,12 @@ QCoro::Task<QVariantMap> ApiService::sendOtp(QString countryCode, QString phone)
     // The success text is no message for a refusal.
     const bool sent = answer.status == 200;
     const std::optional<QString> message = answerMessage(*d.object);
-    co_return resultMap(sent, sent ? message.value_or(QStringLiteral("OTP sent successfully")) : message);
+    co_return resultMap(
+        sent, sent ? message.value_or(QStringLiteral("OTP sent successfully")) : message);
 }
 
-QCoro::Task<QVariantMap> ApiService::verifyOtp(QString countryCode, QString otp, QString phone) const
+QCoro::Task<QVariantMap> ApiService::verifyOtp(
+    QString countryCode, QString otp, QString phone) const
 {
     ApiRequest r = customerCall("POST", QStringLiteral("/admin/customer/verify-otp"),
         QJsonObject { { QStringLiteral("code"), countryCode }, { QStringLiteral("phone"), phone },
@@ -320,7 +331,8 @@ QCoro::Task<ApiResponse> ApiService::getCustomerTags() const
 {
     ApiRequest r = customerCall("GET", QStringLiteral("/admin/pos/customer-tags"));
     const HttpAnswer answer = co_await send(std::move(r));
-    co_return tagsAnswer(answer, QStringLiteral("You do not have permission to view customer tags."),
+    co_return tagsAnswer(answer,
+        QStringLiteral("You do not have permission to view customer tags."),
         QStringLiteral("Could not load customer tags. Status code: "));
 }
 
@@ -338,7 +350,8 @@ QCoro::Task<ApiResponse> ApiService::setCustomerTags(qint64 customerId, QList<qi
         QStringLiteral("Could not save the tags. Status code: "));
 }
 
-QCoro::Task<QVariantMap> ApiService::fetchCustomerDuesSummary(QString fromDate, QString toDate) const
+QCoro::Task<QVariantMap> ApiService::fetchCustomerDuesSummary(
+    QString fromDate, QString toDate) const
 {
     ApiRequest r = customerCall("GET", QStringLiteral("/pos/customer-dues"), std::nullopt, 0);
     r.query = { { QStringLiteral("from_date"), fromDate }, { QStringLiteral("to_date"), toDate } };
@@ -346,23 +359,25 @@ QCoro::Task<QVariantMap> ApiService::fetchCustomerDuesSummary(QString fromDate, 
     const Decoded d = decode(answer);
     if (!d.object)
         co_return QVariantMap { { QStringLiteral("success"), false },
-            { QStringLiteral("data"), QVariantList() }, { QStringLiteral("summary"), QVariantMap() },
+            { QStringLiteral("data"), QVariantList() },
+            { QStringLiteral("summary"), QVariantMap() },
             { QStringLiteral("message"), d.error.text } };
     const QJsonValue data = dataOf(*d.object);
     const QJsonValue summary = d.object->value(QLatin1String("summary"));
-    co_return QVariantMap {
-        { QStringLiteral("success"), d.object->value(QLatin1String("status")) == QJsonValue(true) },
-        { QStringLiteral("data"), JsonKinds::isNull(data) ? QVariant(QVariantList()) : data.toVariant() },
+    co_return QVariantMap { { QStringLiteral("success"),
+                                d.object->value(QLatin1String("status")) == QJsonValue(true) },
+        { QStringLiteral("data"),
+            JsonKinds::isNull(data) ? QVariant(QVariantList()) : data.toVariant() },
         { QStringLiteral("summary"),
             JsonKinds::isNull(summary) ? QVariant(QVariantMap()) : summary.toVariant() },
-        { QStringLiteral("message"), answerMessage(*d.object).value_or(QString()) }
-    };
+        { QStringLiteral("message"), answerMessage(*d.object).value_or(QString()) } };
 }
 
 QCoro::Task<ApiResponse> ApiService::fetchCustomerLoyaltySummary(qint64 customerId) const
 {
     ApiRequest r = customerCall("GET",
-        QStringLiteral("/admin/customers/") + segment(customerId) + QStringLiteral("/loyalty/summary"),
+        QStringLiteral("/admin/customers/") + segment(customerId)
+            + QStringLiteral("/loyalty/summary"),
         std::nullopt, 0);
     qInfo().noquote() << QStringLiteral("[Loyalty] GET ") + r.path;
     const HttpAnswer answer = co_await send(std::move(r));
@@ -372,11 +387,13 @@ QCoro::Task<ApiResponse> ApiService::fetchCustomerLoyaltySummary(qint64 customer
 QCoro::Task<ApiResponse> ApiService::fetchCustomerActiveMembership(qint64 customerId) const
 {
     ApiRequest r = customerCall("GET",
-        QStringLiteral("/admin/customer-memberships/customer/") + segment(customerId), std::nullopt, 0);
+        QStringLiteral("/admin/customer-memberships/customer/") + segment(customerId), std::nullopt,
+        0);
     qInfo().noquote() << QStringLiteral("[Membership] GET ") + r.path;
     const HttpAnswer answer = co_await send(std::move(r));
     if (!answer.failed())
-        qInfo().noquote() << QStringLiteral("[Membership] %1: ").arg(answer.status) + bodyText(answer);
+        qInfo().noquote() << QStringLiteral("[Membership] %1: ").arg(answer.status)
+                + bodyText(answer);
     co_return flaggedRead(answer);
 }
 
@@ -384,8 +401,8 @@ QCoro::Task<ApiResponse> ApiService::fetchCustomerActiveMembership(qint64 custom
 
 QCoro::Task<ConsentSend> ApiService::recordMarketingConsent(QVariantMap record) const
 {
-    ApiRequest r = customerCall(
-        "POST", QStringLiteral("/admin/pos/marketing-consent"), QJsonObject::fromVariantMap(record));
+    ApiRequest r = customerCall("POST", QStringLiteral("/admin/pos/marketing-consent"),
+        QJsonObject::fromVariantMap(record));
     const HttpAnswer answer = co_await send(std::move(r));
     if (answer.failed()) {
         qWarning().noquote() << QStringLiteral("Marketing consent not sent: ") + answer.error->text;
@@ -413,7 +430,8 @@ QCoro::Task<std::optional<MarketingConsentConfig>> ApiService::getMarketingConse
     RequestError error;
     const std::optional<QJsonValue> body = answer.json(&error);
     if (!body) {
-        qWarning().noquote() << QStringLiteral("Marketing consent config unavailable: ") + error.text;
+        qWarning().noquote() << QStringLiteral("Marketing consent config unavailable: ")
+                + error.text;
         co_return std::nullopt;
     }
     co_return MarketingConsentConfig::fromResponse(*body);

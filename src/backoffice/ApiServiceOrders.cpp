@@ -53,10 +53,6 @@ void cacheOrderDetails(qint64 orderId, const QJsonValue& data)
     });
 }
 
-// The message of a refused split: the first text of the first list under
-// "errors" in the order the back office wrote them.
-std::optional<QString> firstValidationError(const QJsonObject& answer, const QByteArray& body);
-
 QString firstChars(const QByteArray& body, int count)
 {
     return QString::fromUtf8(body).left(count);
@@ -515,9 +511,8 @@ QCoro::Task<ApiOutcome<QVariantMap>> ApiService::syncPrintRecord(PrintRecord rec
 
 // ------------------------------------------------------------------ helpers
 
-namespace {
-
-std::optional<QString> firstValidationError(const QJsonObject& answer, const QByteArray& body)
+std::optional<QString> OrderCalls::firstValidationError(
+    const QJsonObject& answer, const QByteArray& body)
 {
     const QJsonObject errors = answer.value(QStringLiteral("errors")).toObject();
     if (errors.isEmpty())
@@ -530,5 +525,3 @@ std::optional<QString> firstValidationError(const QJsonObject& answer, const QBy
         return std::nullopt;
     return JsonKinds::textForm(first.first());
 }
-
-} // namespace

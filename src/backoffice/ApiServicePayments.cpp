@@ -71,8 +71,9 @@ QCoro::Task<ApiResponse> paymentCall(const ApiService& api, ApiRequest r, Paymen
     co_return paymentResponse(answer, call, url);
 }
 
-// Approval answers go back to the caller as the back office sent them.
-QVariantMap approvalAnswer(const HttpAnswer& answer, const QString& name)
+} // namespace
+
+QVariantMap OrderCalls::approvalAnswer(const HttpAnswer& answer, const QString& name)
 {
     const Decoded d = decode(answer);
     if (!d.object) {
@@ -102,8 +103,11 @@ QVariantMap approvalAnswer(const HttpAnswer& answer, const QString& name)
     return map;
 }
 
+namespace {
+
 QCoro::Task<QVariantMap> approvalCall(const ApiService& api, QString name, QString path,
-    QJsonObject body, std::optional<QString> logLine, QStringList keyOrder = {}, QStringList itemKeyOrder = {})
+    QJsonObject body, std::optional<QString> logLine, QStringList keyOrder = {},
+    QStringList itemKeyOrder = {})
 {
     ApiRequest r = request("POST", std::move(path), std::move(body));
     r.tag = name;
@@ -189,9 +193,9 @@ QCoro::Task<QVariantMap> ApiService::requestDiscountApproval(QVariantMap payload
     const QJsonObject body = QJsonObject::fromVariantMap(payload);
     auto task = approvalCall(*this, QStringLiteral("requestDiscountApproval"),
         QStringLiteral("/waiter/orders/request-discount-approval"), body, compact(body),
-        { QStringLiteral("branch_id"), QStringLiteral("discount_type"), QStringLiteral("discount_value"),
-            QStringLiteral("discount_amount"), QStringLiteral("device_id"), QStringLiteral("cart_items"),
-            QStringLiteral("subtotal") },
+        { QStringLiteral("branch_id"), QStringLiteral("discount_type"),
+            QStringLiteral("discount_value"), QStringLiteral("discount_amount"),
+            QStringLiteral("device_id"), QStringLiteral("cart_items"), QStringLiteral("subtotal") },
         { QStringLiteral("name"), QStringLiteral("quantity"), QStringLiteral("price") });
     co_return co_await std::move(task);
 }
@@ -212,7 +216,8 @@ QCoro::Task<QVariantMap> ApiService::requestCancellationApproval(QVariantMap pay
     auto task = approvalCall(*this, QStringLiteral("requestCancellationApproval"),
         QStringLiteral("/waiter/orders/request-cancellation-approval"), body, compact(body),
         { QStringLiteral("order_id"), QStringLiteral("request_type"), QStringLiteral("reason"),
-            QStringLiteral("device_id"), QStringLiteral("order_item_id"), QStringLiteral("new_quantity") });
+            QStringLiteral("device_id"), QStringLiteral("order_item_id"),
+            QStringLiteral("new_quantity") });
     co_return co_await std::move(task);
 }
 
@@ -254,8 +259,9 @@ QCoro::Task<ApiResponse> ApiService::processReturn(QVariantMap payload) const
 {
     ApiRequest r
         = request("POST", QStringLiteral("/pos/returns"), QJsonObject::fromVariantMap(payload));
-    r.bodyKeyOrder = { QStringLiteral("order_id"), QStringLiteral("return_type"), QStringLiteral("return_reason"),
-        QStringLiteral("refund_method"), QStringLiteral("notes"), QStringLiteral("items") };
+    r.bodyKeyOrder = { QStringLiteral("order_id"), QStringLiteral("return_type"),
+        QStringLiteral("return_reason"), QStringLiteral("refund_method"), QStringLiteral("notes"),
+        QStringLiteral("items") };
     r.listItemKeyOrder = { QStringLiteral("order_item_id"), QStringLiteral("quantity"),
         QStringLiteral("return_reason"), QStringLiteral("is_defective") };
     r.tag = QStringLiteral("processReturn");

@@ -44,13 +44,17 @@ QCoro::Task<ApiResponse> ApiService::login(QJsonObject body) const
     } catch (const std::exception&) {
         // no configuration yet: send() reports it
     }
-    const HttpAnswer answer = co_await send(std::move(request));
+    co_return _loginResponse(co_await send(std::move(request)));
+}
+
+ApiResponse ApiService::_loginResponse(const HttpAnswer& answer)
+{
     if (answer.failed())
-        co_return failureResponse(*answer.error, true);
+        return failureResponse(*answer.error, true);
     RequestError formatError;
     const auto object = answer.jsonObject(&formatError);
     if (!object)
-        co_return failureResponse(formatError, true);
+        return failureResponse(formatError, true);
 
     ApiResponse response;
     response.data = *object;
@@ -65,12 +69,12 @@ QCoro::Task<ApiResponse> ApiService::login(QJsonObject body) const
             ? (validation.isString() ? validation.toString() : validation.toVariant().toString())
             : QStringLiteral("Invalid credentials");
         response.token.reset();
-        co_return response;
+        return response;
     }
     response.success = answer.status == 200 || answer.status == 201;
     response.message = messageOr(*object,
         response.success ? QStringLiteral("Login successful") : QStringLiteral("Login failed"));
-    co_return response;
+    return response;
 }
 
 QCoro::Task<> ApiService::getDefaultAccess() const
@@ -95,9 +99,13 @@ QCoro::Task<ApiResponse> ApiService::fetchEmployees() const
     if (branchId >= 1)
         request.query.append({ QStringLiteral("branch_id"), QString::number(branchId) });
     qInfo().noquote() << QStringLiteral("--- Fetching Employees API ---");
-    const HttpAnswer answer = co_await send(std::move(request));
+    co_return _employeesResponse(co_await send(std::move(request)));
+}
+
+ApiResponse ApiService::_employeesResponse(const HttpAnswer& answer)
+{
     if (answer.failed())
-        co_return failureResponse(*answer.error, true);
+        return failureResponse(*answer.error, true);
     if (answer.status != 200) {
         ApiResponse response;
         response.message
@@ -105,18 +113,18 @@ QCoro::Task<ApiResponse> ApiService::fetchEmployees() const
         // A back office that cannot serve the roster leaves the login page
         // as stranded as one it cannot reach: the cached roster stands in.
         response.isConnectivityError = answer.status >= 500;
-        co_return response;
+        return response;
     }
     RequestError formatError;
     const auto object = answer.jsonObject(&formatError);
     if (!object)
-        co_return failureResponse(formatError, true);
+        return failureResponse(formatError, true);
     ApiResponse response;
     response.success = true;
     response.message = QStringLiteral("Success");
     if (const QJsonValue data = object->value(QLatin1String("data")); !data.isUndefined())
         response.data = data;
-    co_return response;
+    return response;
 }
 
 QCoro::Task<std::optional<BranchModel>> ApiService::fetchBranchById(qint64 branchId) const

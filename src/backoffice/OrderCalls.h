@@ -90,4 +90,15 @@ inline QVariantMap resultMap(bool success, const std::optional<QString>& message
     return map;
 }
 
+// Validation errors in the order the back office wrote them, which a JSON
+// object forgets. The first text of the first list under "errors" (a
+// refused split); nothing without one.
+std::optional<QString> firstValidationError(const QJsonObject& answer, const QByteArray& body);
+// Every text under "errors", one per line (a refused customer update).
+QString validationText(const QJsonObject& answer, const QByteArray& body);
+// An approval answer as the back office sent it, with "errors_order" the
+// keys of its "errors" object as written; {"success": false, "message"}
+// when it cannot be read. The name is the call's, for the log.
+QVariantMap approvalAnswer(const HttpAnswer& answer, const QString& name);
+
 } // namespace OrderCalls

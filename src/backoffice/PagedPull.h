@@ -40,4 +40,18 @@ inline bool lastPageReached(const QJsonObject& answer, int page)
     return last && page >= *last;
 }
 
+// The rows of a 200 answer's "data" list; a missing or null "data" is empty.
+template <class T>
+std::optional<QJsonArray> dataRows(const QJsonObject& answer, ApiOutcome<T>& failure)
+{
+    const QJsonValue data = answer.value(QLatin1String("data"));
+    if (data.isUndefined() || data.isNull())
+        return QJsonArray();
+    if (!data.isArray()) {
+        failure = ApiOutcome<T>::failure(QStringLiteral("\"data\" is not a list"), 200);
+        return std::nullopt;
+    }
+    return data.toArray();
+}
+
 } // namespace PagedPull

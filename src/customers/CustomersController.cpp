@@ -101,6 +101,33 @@ QCoro::Task<> CustomersController::fetchDefaultCustomer()
     emit defaultCustomerChanged();
 }
 
+std::optional<QList<CustomersController::ListedCustomer>> CustomersController::readCustomerList(
+    const QJsonValue& data)
+{
+    QJsonValue list = data;
+    if (list.isObject() && list.toObject().contains(QLatin1String("customers")))
+        list = list.toObject().value(QLatin1String("customers"));
+    if (!list.isArray())
+        return std::nullopt;
+    QList<ListedCustomer> rows;
+    const QJsonArray elements = list.toArray();
+    rows.reserve(elements.size());
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (!elements[i].isObject())
+            throw LoadError(QStringLiteral("customer %1 is not an object").arg(i).toStdString());
+        const QJsonObject object = elements[i].toObject();
+        if (WalkInFilter::isWalkInRecord(object))
+            continue;
+        rows.append({ Customer::read(object), object });
+    }
+    // By character code, capitals first, as the back office sorts.
+    std::stable_sort(
+        rows.begin(), rows.end(), [](const ListedCustomer& a, const ListedCustomer& b) {
+            return a.customer.name < b.customer.name;
+        });
+    return rows;
+}
+
 QCoro::Task<> CustomersController::fetchCustomers()
 {
     QPointer<CustomersController> self(this);
@@ -130,39 +157,19 @@ QCoro::Task<> CustomersController::fetchCustomers()
         setLoading(false);
         co_return;
     }
-    QJsonValue list = *answer.data;
-    if (list.isObject() && list.toObject().contains(QLatin1String("customers")))
-        list = list.toObject().value(QLatin1String("customers"));
-    if (!list.isArray()) {
-        setError(QStringLiteral("Invalid data format from API"));
-        setLoading(false);
-        co_return;
-    }
     try {
-        struct Row {
-            Customer customer;
-            QJsonObject object;
-        };
-        QList<Row> rows;
-        const QJsonArray elements = list.toArray();
-        rows.reserve(elements.size());
-        for (qsizetype i = 0; i < elements.size(); ++i) {
-            if (!elements[i].isObject())
-                throw LoadError(QStringLiteral("customer %1 is not an object").arg(i).toStdString());
-            const QJsonObject object = elements[i].toObject();
-            if (WalkInFilter::isWalkInRecord(object))
-                continue;
-            rows.append({ Customer::read(object), object });
+        const std::optional<QList<ListedCustomer>> rows = readCustomerList(*answer.data);
+        if (!rows) {
+            setError(QStringLiteral("Invalid data format from API"));
+            setLoading(false);
+            co_return;
         }
-        // By character code, capitals first, as the back office sorts.
-        std::stable_sort(rows.begin(), rows.end(),
-            [](const Row& a, const Row& b) { return a.customer.name < b.customer.name; });
         QList<Customer> loaded;
         QJsonArray cacheRows;
-        loaded.reserve(rows.size());
-        for (const Row& row : rows) {
+        loaded.reserve(rows->size());
+        for (const ListedCustomer& row : *rows) {
             loaded.append(row.customer);
-            cacheRows.append(row.object);
+            cacheRows.append(row.row);
         }
         setCustomers(loaded + pendingCustomers());
         replaceCache(cacheRows);
@@ -245,7 +252,8 @@ QCoro::Task<> CustomersController::addBookingCustomers(QList<BookingCustomer> bo
     if (rows.size() == cached->size())
         co_return;
     if (const BoxStatus saved = CustomerBoxes::store()->saveCustomers(rows); !saved)
-        qWarning().noquote() << kTag + QStringLiteral("Booking customers not cached: ") + saved.error;
+        qWarning().noquote() << kTag + QStringLiteral("Booking customers not cached: ")
+                + saved.error;
 }
 
 void CustomersController::setSelectedCustomer(const Customer& customer)

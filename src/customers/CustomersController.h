@@ -30,14 +30,20 @@ class CustomersController : public QObject, private NetworkCheckMixin {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(int customerCount READ customerCount NOTIFY customersChanged)
-    Q_PROPERTY(qint64 selectedCustomerId READ getSelectedCustomerId NOTIFY selectedCustomerIdChanged)
-    Q_PROPERTY(QString selectedCustomerName READ getSelectedCustomerName NOTIFY selectedCustomerChanged)
-    Q_PROPERTY(bool walkingCustomerSelected READ isWalkingCustomerSelected NOTIFY selectedCustomerChanged)
+    Q_PROPERTY(
+        qint64 selectedCustomerId READ getSelectedCustomerId NOTIFY selectedCustomerIdChanged)
+    Q_PROPERTY(
+        QString selectedCustomerName READ getSelectedCustomerName NOTIFY selectedCustomerChanged)
+    Q_PROPERTY(
+        bool walkingCustomerSelected READ isWalkingCustomerSelected NOTIFY selectedCustomerChanged)
     Q_PROPERTY(double loyaltyPoints READ loyaltyPoints NOTIFY loyaltyChanged)
-    Q_PROPERTY(double loyaltyMinRedemptionPoints READ loyaltyMinRedemptionPoints NOTIFY loyaltyChanged)
-    Q_PROPERTY(QVariant loyaltyMaxRedemptionPoints READ loyaltyMaxRedemptionPointsValue NOTIFY loyaltyChanged)
+    Q_PROPERTY(
+        double loyaltyMinRedemptionPoints READ loyaltyMinRedemptionPoints NOTIFY loyaltyChanged)
+    Q_PROPERTY(QVariant loyaltyMaxRedemptionPoints READ loyaltyMaxRedemptionPointsValue NOTIFY
+            loyaltyChanged)
     Q_PROPERTY(QVariant activeMembership READ activeMembershipValue NOTIFY membershipChanged)
-    Q_PROPERTY(bool membershipDiscountApplied READ membershipDiscountApplied NOTIFY membershipChanged)
+    Q_PROPERTY(
+        bool membershipDiscountApplied READ membershipDiscountApplied NOTIFY membershipChanged)
 public:
     static constexpr qint64 kFallbackWalkInId = 2;
     static constexpr qint64 kInitialQuietMs = 500;
@@ -82,6 +88,15 @@ public:
     std::optional<Customer> selectedCustomer() const { return m_selected; }
     std::optional<Customer> defaultCustomer() const { return m_default; }
     static Customer walkInFallbackCustomer();
+    // One customer of the list answer with the row it was read from.
+    struct ListedCustomer {
+        Customer customer;
+        QJsonObject row;
+    };
+    // The customers of the list answer's data (its "customers", or the data
+    // itself), walk-ins left out, sorted by name; nothing when that is not a
+    // list. Throws std::exception on a row that is not a customer.
+    static std::optional<QList<ListedCustomer>> readCustomerList(const QJsonValue& data);
     // The default customer once known, else the fallback.
     Customer walkInCustomer() const { return m_default.value_or(walkInFallbackCustomer()); }
     bool isLoading() const { return m_loading; }
@@ -91,7 +106,10 @@ public:
     double loyaltyPoints() const { return m_loyaltyPoints; }
     double loyaltyMinRedemptionPoints() const { return m_loyaltyMin; }
     std::optional<double> loyaltyMaxRedemptionPoints() const { return m_loyaltyMax; }
-    QVariant loyaltyMaxRedemptionPointsValue() const { return m_loyaltyMax ? QVariant(*m_loyaltyMax) : QVariant(); }
+    QVariant loyaltyMaxRedemptionPointsValue() const
+    {
+        return m_loyaltyMax ? QVariant(*m_loyaltyMax) : QVariant();
+    }
     std::optional<Membership> activeMembership() const { return m_membership; }
     QVariant activeMembershipValue() const;
     bool membershipDiscountApplied() const { return m_membershipApplied; }
