@@ -1,0 +1,195 @@
+// The back office's answers, each read by the reader its call uses once
+// the answer has come: the first input byte picks the answer, the second
+// its HTTP status, the rest is the body.
+#include "ApiService.h"
+#include "Category.h"
+#include "CustomersController.h"
+#include "FuzzSupport.h"
+#include "LoginController.h"
+#include "LoginUser.h"
+#include "Offer.h"
+#include "OrderCalls.h"
+#include "OrdersController.h"
+#include "PagedPull.h"
+#include "Product.h"
+#include "ProductPull.h"
+#include "UserModel.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+
+#include <exception>
+
+namespace {
+enum Answer {
+    OrderDetailsAnswer,
+    OrderListAnswer,
+    ProductPage,
+    CategoryList,
+    OfferList,
+    CustomerList,
+    TableList,
+    DiningSections,
+    LoginAnswer,
+    EmployeeList,
+    AnswerCount
+};
+
+constexpr int kStatuses[] = { 200, 201, 400, 401, 403, 404, 422, 500 };
+
+using namespace OrderCalls;
+
+void orderDetails(const HttpAnswer& answer)
+{
+    (void)readData<OrderDetailsResponse>(answer, &OrderDetailsResponse::read, true);
+}
+
+void orderList(const HttpAnswer& answer)
+{
+    const auto list = readData<OrderListResponse>(answer, &OrderListResponse::read, true);
+    if (list)
+        (void)OrdersController::readRows(list->rows);
+}
+
+void productPage(const HttpAnswer& answer)
+{
+    const Decoded d = decode(answer);
+    if (!d.object)
+        return;
+    ApiOutcome<QList<Product>> failure;
+    const auto rows = PagedPull::dataRows(*d.object, failure);
+    if (!rows)
+        return;
+    ProductPull pull;
+    pull.addPage(*rows);
+    (void)PagedPull::lastPageReached(*d.object, 1);
+    (void)pull.products();
+}
+
+void categoryList(const HttpAnswer& answer)
+{
+    const Decoded d = decode(answer);
+    if (!d.object)
+        return;
+    ApiOutcome<QList<Category>> failure;
+    if (const auto rows = PagedPull::dataRows(*d.object, failure))
+        (void)ApiService::_readCategoryRows(*rows);
+}
+
+void offerList(const HttpAnswer& answer)
+{
+    const Decoded d = decode(answer);
+    if (!d.object)
+        return;
+    const QJsonValue data = d.object->value(QLatin1String("data"));
+    if (!data.isArray())
+        return;
+    for (const QJsonValue& serverOffer : data.toArray()) {
+        QString error;
+        (void)ApiService::_offerFromServerJson(serverOffer, &error);
+    }
+}
+
+void customerList(const HttpAnswer& answer)
+{
+    const ApiResponse response = ApiService::_customersListResponse(answer);
+    if (!response.success || !response.data)
+        return;
+    try {
+        (void)CustomersController::readCustomerList(*response.data);
+    } catch (const std::exception&) {
+        // the list refuses the load
+    }
+}
+
+template <class T> void floorAnswer(const HttpAnswer& answer)
+{
+    const Decoded d = decode(answer);
+    if (!d.object || JsonKinds::isNull(d.object->value(QLatin1String("data"))))
+        return;
+    QString error;
+    (void)T::fromJson(*d.object, &error);
+}
+
+void login(const HttpAnswer& answer)
+{
+    const ApiResponse response = ApiService::_loginResponse(answer);
+    if (!response.success)
+        return;
+    try {
+        const auto user
+            = LoginController::loginUserMap(response.data.value_or(QJsonValue()).toObject());
+        if (user) {
+            QString error;
+            if (const auto read = LoginUser::fromJson(*user, &error))
+                (void)LoginUser::fromJson(read->toJson());
+        }
+    } catch (const std::exception&) {
+        // the login is refused
+    }
+}
+
+void employees(const HttpAnswer& answer)
+{
+    const ApiResponse response = ApiService::_employeesResponse(answer);
+    if (!response.success)
+        return;
+    try {
+        for (const QJsonValue& entry : response.data.value_or(QJsonValue()).toArray())
+            (void)LoginController::parseEmployee(entry).toVariantMap();
+    } catch (const std::exception&) {
+        // the list stays as it was
+    }
+}
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_backoffice_answers";
+    static char* argv[] = { name, nullptr };
+    static QCoreApplication app(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    HttpAnswer answer;
+    answer.status = kStatuses[data[1] % std::size(kStatuses)];
+    answer.body = QByteArray(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2));
+    switch (data[0] % AnswerCount) {
+    case OrderDetailsAnswer:
+        orderDetails(answer);
+        break;
+    case OrderListAnswer:
+        orderList(answer);
+        break;
+    case ProductPage:
+        productPage(answer);
+        break;
+    case CategoryList:
+        categoryList(answer);
+        break;
+    case OfferList:
+        offerList(answer);
+        break;
+    case CustomerList:
+        customerList(answer);
+        break;
+    case TableList:
+        floorAnswer<TableResponse>(answer);
+        break;
+    case DiningSections:
+        floorAnswer<DiningSectionResponse>(answer);
+        break;
+    case LoginAnswer:
+        login(answer);
+        break;
+    case EmployeeList:
+        employees(answer);
+        break;
+    }
+    return 0;
+}
