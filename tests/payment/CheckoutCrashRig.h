@@ -331,8 +331,9 @@ private:
                 continue;
             }
             ++result.billsMarked;
+            const QByteArray markerBytes = marker.toLatin1();
             const bool atPrinter = std::any_of(captures.cbegin(), captures.cend(),
-                [&](const QByteArray& bytes) { return bytes.contains(marker.toLatin1()); });
+                [&](const QByteArray& bytes) { return bytes.contains(markerBytes); });
             if (!atPrinter)
                 result.problems << "marked printed, never at the printer " + it.key();
         }
