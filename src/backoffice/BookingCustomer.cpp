@@ -7,13 +7,7 @@ std::optional<BookingCustomer> BookingCustomer::tryParse(const QJsonValue& value
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject json = value.toObject();
-    const QJsonValue id = json.value(QLatin1String("id"));
-    qint64 whole = 0;
-    if (!JsonKinds::isNull(id)) {
-        if (!id.isDouble())
-            JsonKinds::fail(QStringLiteral("id"), QStringLiteral("a number"), id);
-        whole = qint64(id.toDouble());
-    }
+    const qint64 whole = JsonKinds::truncated(json, QStringLiteral("id")).value_or(0);
     if (whole < 1)
         return std::nullopt;
     BookingCustomer b;

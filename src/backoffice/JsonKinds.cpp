@@ -156,6 +156,20 @@ std::optional<qint64> integer(const QJsonObject& o, const QString& key)
     return v.toInteger();
 }
 
+std::optional<qint64> truncated(const QJsonObject& o, const QString& key)
+{
+    const QJsonValue v = o.value(key);
+    if (isNull(v))
+        return std::nullopt;
+    if (!v.isDouble())
+        fail(key, QStringLiteral("a number"), v);
+    const double whole = std::trunc(v.toDouble());
+    // 2^63 itself is already beyond qint64.
+    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+        fail(key, QStringLiteral("a number"), QStringLiteral("a number out of range"));
+    return qint64(whole);
+}
+
 std::optional<QString> text(const QJsonObject& o, const QString& key)
 {
     const QJsonValue v = o.value(key);

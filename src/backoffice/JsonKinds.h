@@ -44,6 +44,9 @@ std::optional<QString> textForm(const QJsonValue& value);
 
 // integer: a JSON integer (5.0 and "5" fail).
 std::optional<qint64> integer(const QJsonObject& o, const QString& key);
+// truncated: any JSON number cut to its whole part (text fails); a number
+// beyond what an integer holds fails too.
+std::optional<qint64> truncated(const QJsonObject& o, const QString& key);
 // text: a JSON string.
 std::optional<QString> text(const QJsonObject& o, const QString& key);
 QString text(const QJsonObject& o, const QString& key, const QString& fallback);

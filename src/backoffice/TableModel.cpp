@@ -32,12 +32,7 @@ bool diningBoolOrOne(const QJsonValue& value)
 // A number, truncated; absent gives the fallback, anything else fails.
 std::optional<qint64> diningNumber(const QJsonObject& json, const QString& key)
 {
-    const QJsonValue value = json.value(key);
-    if (JsonKinds::isNull(value))
-        return std::nullopt;
-    if (!value.isDouble())
-        JsonKinds::fail(key, QStringLiteral("a number"), value);
-    return qint64(value.toDouble());
+    return JsonKinds::truncated(json, key);
 }
 
 std::optional<QString> diningText(const QJsonObject& json, const QString& key)
@@ -50,7 +45,8 @@ CurrentOrder readCurrentOrder(const QJsonObject& json)
     CurrentOrder o;
     const auto id = diningNumber(json, QStringLiteral("id"));
     if (!id)
-        JsonKinds::fail(QStringLiteral("id"), QStringLiteral("a number"), json.value(QLatin1String("id")));
+        JsonKinds::fail(
+            QStringLiteral("id"), QStringLiteral("a number"), json.value(QLatin1String("id")));
     o.id = *id;
     o.orderNo = diningText(json, QStringLiteral("order_no")).value_or(QString());
     o.total = JsonKinds::decimalFromText(json.value(QLatin1String("total"))).value_or(0);
@@ -67,7 +63,8 @@ MergedTable readMergedTable(const QJsonObject& json)
     MergedTable m;
     const auto id = diningNumber(json, QStringLiteral("id"));
     if (!id)
-        JsonKinds::fail(QStringLiteral("id"), QStringLiteral("a number"), json.value(QLatin1String("id")));
+        JsonKinds::fail(
+            QStringLiteral("id"), QStringLiteral("a number"), json.value(QLatin1String("id")));
     m.id = *id;
     m.name = diningText(json, QStringLiteral("name")).value_or(QString());
     m.isPrimary = diningBoolOrOne(json.value(QLatin1String("is_primary")));
@@ -135,7 +132,8 @@ TableModel TableModel::read(const QJsonObject& json)
     t.capacity = JsonRead::integer(json.value(QLatin1String("capacity"))).value_or(0);
     t.isOccupied = diningOccupiedFlag(json.value(QLatin1String("is_occupied")));
     t.kotCount = JsonRead::integer(json.value(QLatin1String("kot_count"))).value_or(0);
-    t.diningSectionId = JsonRead::integer(json.value(QLatin1String("dining_section_id"))).value_or(0);
+    t.diningSectionId
+        = JsonRead::integer(json.value(QLatin1String("dining_section_id"))).value_or(0);
 
     const QJsonValue order = json.value(QLatin1String("current_order"));
     if (!JsonKinds::isNull(order)) {
@@ -162,7 +160,8 @@ TableModel TableModel::read(const QJsonObject& json)
     t.mergedTables = JsonKinds::listWith(json, QStringLiteral("merged_tables"), readMergedTable);
 
     if (json.value(QLatin1String("active_orders")).isArray())
-        t.activeOrders = JsonKinds::listWith(json, QStringLiteral("active_orders"), readCurrentOrder);
+        t.activeOrders
+            = JsonKinds::listWith(json, QStringLiteral("active_orders"), readCurrentOrder);
     else if (t.currentOrder)
         t.activeOrders = { *t.currentOrder };
 

@@ -150,9 +150,16 @@ private slots:
     {
         TableService binding(*preferences);
         QSignalSpy changed(&binding, &TableService::changed);
-        run(binding.updateTableInfo({ .tableValue = "T4", .floorValue = "2", .tableNumber = "14",
-            .floorName = "Terrace", .isOccupied = "true", .orderId = "88", .orderNumber = "SN-88",
-            .paymentStatus = 10, .orderStatus = "Accepted", .statusCode = 4 }));
+        run(binding.updateTableInfo({ .tableValue = "T4",
+            .floorValue = "2",
+            .tableNumber = "14",
+            .floorName = "Terrace",
+            .isOccupied = "true",
+            .orderId = "88",
+            .orderNumber = "SN-88",
+            .paymentStatus = 10,
+            .orderStatus = "Accepted",
+            .statusCode = 4 }));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(storedRecord(),
             R"({"tableValue":"T4","floorValue":"2","tableNumber":"14","floorName":"Terrace",)"
@@ -265,7 +272,8 @@ private slots:
         QFETCH(int, paymentStatus);
         QFETCH(QString, orderStatus);
         TableService binding(*preferences);
-        run(binding.updateTableInfo({ .paymentStatus = paymentStatus, .orderStatus = orderStatus }));
+        run(binding.updateTableInfo(
+            { .paymentStatus = paymentStatus, .orderStatus = orderStatus }));
         QTEST(binding.isPaid(), "paid");
         QTEST(binding.isDelivered(), "delivered");
     }
@@ -277,18 +285,24 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("rows"); // empty: no range
         QTest::addColumn<int>("maxNumber"); // 0: none
-        QTest::newRow("blank lower case") << QByteArray(R"({"row_from":" c","row_to":"f"})") << "CDEF" << 0;
+        QTest::newRow("blank lower case")
+            << QByteArray(R"({"row_from":" c","row_to":"f"})") << "CDEF" << 0;
         QTest::newRow("two letters") << QByteArray(R"({"row_from":"KK"})") << "" << 0;
         QTest::newRow("digit") << QByteArray(R"({"row_from":"4"})") << "" << 0;
         QTest::newRow("empty") << QByteArray(R"({"row_from":""})") << "" << 0;
         QTest::newRow("backwards") << QByteArray(R"({"row_from":"K","row_to":"C"})") << "" << 0;
         QTest::newRow("single row") << QByteArray(R"({"row_from":"D","row_to":"D"})") << "D" << 0;
-        QTest::newRow("max number") << QByteArray(R"({"row_to":"B","max_number":12})") << "AB" << 12;
-        QTest::newRow("max text") << QByteArray(R"({"row_to":"B","max_number":"12"})") << "AB" << 12;
+        QTest::newRow("max number")
+            << QByteArray(R"({"row_to":"B","max_number":12})") << "AB" << 12;
+        QTest::newRow("max text") << QByteArray(R"({"row_to":"B","max_number":"12"})") << "AB"
+                                  << 12;
         QTest::newRow("max zero") << QByteArray(R"({"row_to":"B","max_number":0})") << "AB" << 0;
-        QTest::newRow("max negative") << QByteArray(R"({"row_to":"B","max_number":-3})") << "AB" << 0;
-        QTest::newRow("max fraction") << QByteArray(R"({"row_to":"B","max_number":2.5})") << "AB" << 0;
-        QTest::newRow("max letters") << QByteArray(R"({"row_to":"B","max_number":"ab"})") << "AB" << 0;
+        QTest::newRow("max negative")
+            << QByteArray(R"({"row_to":"B","max_number":-3})") << "AB" << 0;
+        QTest::newRow("max fraction")
+            << QByteArray(R"({"row_to":"B","max_number":2.5})") << "AB" << 0;
+        QTest::newRow("max letters")
+            << QByteArray(R"({"row_to":"B","max_number":"ab"})") << "AB" << 0;
     }
     void seatRows()
     {
@@ -358,16 +372,19 @@ private slots:
         QCOMPARE(t->activeOrders.size(), 1);
         QVERIFY(!t->mergeGroupId);
         QCOMPARE(t->primaryTableId, 12);
-        const auto noNumber = TableModel::fromJson(floorJson(R"({"id":3,"current_order":{"id":1,"total":"n/a"}})"));
+        const auto noNumber
+            = TableModel::fromJson(floorJson(R"({"id":3,"current_order":{"id":1,"total":"n/a"}})"));
         QCOMPARE(noNumber->currentOrder->total, 0.0);
-        const auto noActive = TableModel::fromJson(floorJson(R"({"id":3,"active_orders":[],"current_order":{"id":1}})"));
+        const auto noActive = TableModel::fromJson(
+            floorJson(R"({"id":3,"active_orders":[],"current_order":{"id":1}})"));
         QVERIFY(noActive->currentOrder);
         QVERIFY(noActive->activeOrders.isEmpty());
         const auto guest = TableModel::fromJson(floorJson(
             R"({"id":3,"seated_reservation":{"guest_count":2,"customer":{"id":9,"email":"  "}}})"));
         QCOMPARE(guest->seatedReservation->customer->id, 9);
         QVERIFY(!guest->seatedReservation->customer->email);
-        const auto nobody = TableModel::fromJson(floorJson(R"({"id":3,"seated_reservation":{"customer":{"id":0}}})"));
+        const auto nobody = TableModel::fromJson(
+            floorJson(R"({"id":3,"seated_reservation":{"customer":{"id":0}}})"));
         QVERIFY(!nobody->seatedReservation->customer);
     }
 
@@ -386,9 +403,10 @@ private slots:
         QVERIFY(t);
         const QJsonObject cached = t->toJson();
         QCOMPARE(cached.size(), 15);
-        for (const char* key : { "id", "name", "capacity", "is_occupied", "occupied_since", "kot_count",
-                 "dining_section_id", "current_order", "shape", "merge_group_id", "is_merge_primary",
-                 "primary_table_id", "merged_tables", "active_orders", "seated_reservation" })
+        for (const char* key :
+            { "id", "name", "capacity", "is_occupied", "occupied_since", "kot_count",
+                "dining_section_id", "current_order", "shape", "merge_group_id", "is_merge_primary",
+                "primary_table_id", "merged_tables", "active_orders", "seated_reservation" })
             QVERIFY2(cached.contains(QLatin1String(key)), key);
         QVERIFY(cached.value("primary_table_id").isNull());
         QCOMPARE(TableModel::fromJson(cached), t);
@@ -411,6 +429,35 @@ private slots:
         // A section without dates takes the clock's time.
         const auto undated = DiningSection::fromJson(floorJson(R"({"id":1})"));
         QCOMPARE(undated->createdAt, clock->now());
+    }
+
+    // A number no integer holds fails the table instead of being converted.
+    void outOfRangeNumbersFail_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("seated reservation id")
+            << QByteArray(R"({"id":3,"seated_reservation":{"id":318446707370955161161}})")
+            << "seated_reservation.id";
+        QTest::newRow("booking customer id 2^63") << QByteArray(
+            R"({"id":3,"seated_reservation":{"customer":{"id":9223372036854775808}}})")
+                                                  << "seated_reservation.customer.id";
+        QTest::newRow("current order id -1e300")
+            << QByteArray(R"({"id":3,"current_order":{"id":-1e300}})") << "current_order.id";
+        QTest::newRow("merged table capacity")
+            << QByteArray(R"({"id":3,"merged_tables":[{"id":4,"capacity":1e19}]})")
+            << "merged_tables[0].capacity";
+    }
+
+    void outOfRangeNumbersFail()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, path);
+        QString error;
+        QVERIFY(!TableModel::fromJson(floorJson(json), &error));
+        QCOMPARE(error,
+            QStringLiteral("Type error at \"%1\": expected a number, got a number out of range")
+                .arg(path));
     }
 
     // -------------------------------------------------------- controller
@@ -443,7 +490,8 @@ private slots:
     void anotherBranchOnlyGivesNoSections()
     {
         openStore();
-        rig.fake->on("GET", "/waiter/dining-sections", sectionsAnswer({ section(5, "Elsewhere", 1, 8) }));
+        rig.fake->on(
+            "GET", "/waiter/dining-sections", sectionsAnswer({ section(5, "Elsewhere", 1, 8) }));
         DiningSectionsController c;
         state->setHasDiningTables(true);
         run(c.fetchDiningSections());
@@ -479,7 +527,8 @@ private slots:
 
     void freshForLessThanThirtySeconds()
     {
-        rig.fake->on("GET", "/waiter/dining-sections", sectionsAnswer({ section(1, "Ground Floor", 1) }));
+        rig.fake->on(
+            "GET", "/waiter/dining-sections", sectionsAnswer({ section(1, "Ground Floor", 1) }));
         rig.fake->on("GET", "/waiter/tables-by-section/{id}", tablesAnswer({ table(1, "T1", 1) }));
         DiningSectionsController c;
         run(c.fetchDiningSectionsIfStale());
@@ -499,7 +548,9 @@ private slots:
     void seatServiceLoadsNothing()
     {
         StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 7 },
-            { "posSettings", QJsonObject { { "seat_service_enabled", true }, { "seat_screens", QJsonArray { "Hall 1" } } } } });
+            { "posSettings",
+                QJsonObject { { "seat_service_enabled", true },
+                    { "seat_screens", QJsonArray { "Hall 1" } } } } });
         state->setHasDiningTables(true);
         DiningSectionsController c;
         run(c.fetchDiningSections());
@@ -524,8 +575,9 @@ private slots:
     void offlineShowsTheCacheSortedByOrder()
     {
         openStore();
-        QVERIFY(db->saveDiningSections({ section(2, "Terrace", 2).toVariantMap(),
-            section(1, "Ground Floor", 1).toVariantMap(), section(9, "Other branch", 0, 8).toVariantMap() }));
+        QVERIFY(db->saveDiningSections(
+            { section(2, "Terrace", 2).toVariantMap(), section(1, "Ground Floor", 1).toVariantMap(),
+                section(9, "Other branch", 0, 8).toVariantMap() }));
         QVERIFY(db->saveDiningTables(1, { table(4, "T4", 1).toVariantMap() }));
         goOffline();
         DiningSectionsController c;
@@ -564,7 +616,8 @@ private slots:
         rig.fake->on("GET", "/waiter/dining-sections",
             sectionsAnswer({ section(1, "Ground Floor", 1), section(2, "Terrace", 2) }));
         rig.fake->on("GET", "/waiter/tables-by-section/1", FakeResponse::failure(500, "down"));
-        rig.fake->on("GET", "/waiter/tables-by-section/2", tablesAnswer({ table(8, "Fresh T8", 2) }));
+        rig.fake->on(
+            "GET", "/waiter/tables-by-section/2", tablesAnswer({ table(8, "Fresh T8", 2) }));
         DiningSectionsController c;
         run(c.fetchDiningSections());
         QCOMPARE(namesOf(c.sectionTables().value(1)), QStringList { "Cached T4" });
@@ -576,8 +629,10 @@ private slots:
     void anOvertakenTableLoadSetsNothing()
     {
         openStore();
-        rig.fake->on("GET", "/waiter/dining-sections", sectionsAnswer({ section(1, "Ground Floor", 1) }));
-        rig.fake->on("GET", "/waiter/tables-by-section/{id}", tablesAnswer({ table(1, "First", 1) }));
+        rig.fake->on(
+            "GET", "/waiter/dining-sections", sectionsAnswer({ section(1, "Ground Floor", 1) }));
+        rig.fake->on(
+            "GET", "/waiter/tables-by-section/{id}", tablesAnswer({ table(1, "First", 1) }));
         DiningSectionsController c;
         run(c.fetchDiningSections());
         int calls = 0;
@@ -628,7 +683,8 @@ private slots:
 
     void mergeTexts()
     {
-        TableModel primary = *TableModel::fromJson(floorJson(R"({"id":1,"merge_group_id":3,"is_merge_primary":true,
+        TableModel primary
+            = *TableModel::fromJson(floorJson(R"({"id":1,"merge_group_id":3,"is_merge_primary":true,
             "merged_tables":[{"id":2,"name":"T2"},{"id":1,"name":"T1","is_primary":true}]})"));
         QCOMPARE(TableCardRules::mergeBadgeText(primary), "MERGED \u00D73");
         TableModel member = *TableModel::fromJson(floorJson(R"({"id":2,"merge_group_id":3,
@@ -668,29 +724,43 @@ private slots:
         const QDateTime now(QDate(2026, 3, 1), QTime(12, 0));
         QTest::addColumn<QString>("since"); // "<none>": absent
         QTest::addColumn<QString>("text");
-        QTest::newRow("absent") << "<none>" << "Just now";
-        QTest::newRow("empty") << "" << "Just now";
-        QTest::newRow("null") << "null" << "Just now";
-        QTest::newRow("1 minute") << "1 minute ago" << "1 min ago";
-        QTest::newRow("0 minutes") << "0 minutes" << "0 mins ago";
-        QTest::newRow("1 hour") << "1 hour" << "1 hr ago";
-        QTest::newRow("5 hours") << "5 hours ago" << "5 hrs ago";
-        QTest::newRow("1 day") << "1 day ago" << "1 day ago";
+        QTest::newRow("absent") << "<none>"
+                                << "Just now";
+        QTest::newRow("empty") << ""
+                               << "Just now";
+        QTest::newRow("null") << "null"
+                              << "Just now";
+        QTest::newRow("1 minute") << "1 minute ago"
+                                  << "1 min ago";
+        QTest::newRow("0 minutes") << "0 minutes"
+                                   << "0 mins ago";
+        QTest::newRow("1 hour") << "1 hour"
+                                << "1 hr ago";
+        QTest::newRow("5 hours") << "5 hours ago"
+                                 << "5 hrs ago";
+        QTest::newRow("1 day") << "1 day ago"
+                               << "1 day ago";
         QTest::newRow("Unix, 2 minutes")
             << QString::number(now.addSecs(-150).toSecsSinceEpoch()) << "2 mins ago";
-        QTest::newRow("not above 1,000,000,000") << "1000000000" << "Just now";
-        QTest::newRow("ISO, 3 hours") << now.addSecs(-3 * 3600 - 59).toString(Qt::ISODate) << "3 hrs ago";
-        QTest::newRow("with a space, 1 hour") << "2026-03-01 10:30:00" << "1 hr ago";
+        QTest::newRow("not above 1,000,000,000") << "1000000000"
+                                                 << "Just now";
+        QTest::newRow("ISO, 3 hours")
+            << now.addSecs(-3 * 3600 - 59).toString(Qt::ISODate) << "3 hrs ago";
+        QTest::newRow("with a space, 1 hour") << "2026-03-01 10:30:00"
+                                              << "1 hr ago";
         QTest::newRow("2 days") << now.addDays(-2).toString(Qt::ISODate) << "2 days ago";
         QTest::newRow("1 day") << now.addSecs(-30 * 3600).toString(Qt::ISODate) << "1 day ago";
         QTest::newRow("still to come") << now.addSecs(600).toString(Qt::ISODate) << "1 min ago";
-        QTest::newRow("unreadable") << "soon" << "Just now";
+        QTest::newRow("unreadable") << "soon"
+                                    << "Just now";
     }
     void sinceTexts()
     {
         QFETCH(QString, since);
-        const std::optional<QString> given = since == QLatin1String("<none>") ? std::nullopt : std::optional(since);
-        QTEST(TableCardRules::formatSinceTime(given, QDateTime(QDate(2026, 3, 1), QTime(12, 0))), "text");
+        const std::optional<QString> given
+            = since == QLatin1String("<none>") ? std::nullopt : std::optional(since);
+        QTEST(TableCardRules::formatSinceTime(given, QDateTime(QDate(2026, 3, 1), QTime(12, 0))),
+            "text");
     }
 
     void shortNumbersAndGuests()
@@ -715,23 +785,27 @@ private slots:
         QTest::addColumn<quint32>("border");
         QTest::addColumn<int>("width");
         QTest::addColumn<quint32>("orderLine");
-        QTest::newRow("unpaid and long occupied")
-            << QByteArray(R"({"id":1,"is_occupied":1,"occupied_since":"4 hours","current_order":{"id":5,"bill_printed":true}})")
-            << false << quint32(0x4DFFF3E0) << quint32(0xFFFFA726) << 2 << quint32(0xFFEF5350);
+        QTest::newRow("unpaid and long occupied") << QByteArray(
+            R"({"id":1,"is_occupied":1,"occupied_since":"4 hours","current_order":{"id":5,"bill_printed":true}})")
+                                                  << false << quint32(0x4DFFF3E0)
+                                                  << quint32(0xFFFFA726) << 2
+                                                  << quint32(0xFFEF5350);
         QTest::newRow("long occupied")
-            << QByteArray(R"({"id":1,"is_occupied":1,"occupied_since":"1 day","current_order":{"id":5}})")
+            << QByteArray(
+                   R"({"id":1,"is_occupied":1,"occupied_since":"1 day","current_order":{"id":5}})")
             << false << quint32(0x33FFEBEE) << quint32(0xFFEF5350) << 2 << quint32(0xFFEF5350);
-        QTest::newRow("occupied")
-            << QByteArray(R"({"id":1,"is_occupied":1,"current_order":{"id":5,"created_at":"2026-03-01T11:00:00"}})")
-            << false << quint32(0xFFFFFFFF) << quint32(0x4DFF6F00) << 1 << quint32(0xFFFF6F00);
-        QTest::newRow("available")
-            << QByteArray(R"({"id":1})") << false << quint32(0x4DE8F5E9) << quint32(0xFFA5D6A7) << 1 << quint32(0xFFFF6F00);
+        QTest::newRow("occupied") << QByteArray(
+            R"({"id":1,"is_occupied":1,"current_order":{"id":5,"created_at":"2026-03-01T11:00:00"}})")
+                                  << false << quint32(0xFFFFFFFF) << quint32(0x4DFF6F00) << 1
+                                  << quint32(0xFFFF6F00);
+        QTest::newRow("available") << QByteArray(R"({"id":1})") << false << quint32(0x4DE8F5E9)
+                                   << quint32(0xFFA5D6A7) << 1 << quint32(0xFFFF6F00);
         QTest::newRow("merged group 9")
-            << QByteArray(R"({"id":1,"is_occupied":1,"merge_group_id":9})")
-            << false << quint32(0x0FE65100) << quint32(0xB3E65100) << 2 << quint32(0xFFFF6F00);
+            << QByteArray(R"({"id":1,"is_occupied":1,"merge_group_id":9})") << false
+            << quint32(0x0FE65100) << quint32(0xB3E65100) << 2 << quint32(0xFFFF6F00);
         QTest::newRow("merge lead")
-            << QByteArray(R"({"id":1,"merge_group_id":9})")
-            << true << quint32(0xFFFFF3E0) << quint32(0xFFFB8C00) << 2 << quint32(0xFFFF6F00);
+            << QByteArray(R"({"id":1,"merge_group_id":9})") << true << quint32(0xFFFFF3E0)
+            << quint32(0xFFFB8C00) << 2 << quint32(0xFFFF6F00);
     }
     void cardColours()
     {
@@ -758,45 +832,56 @@ private slots:
         QTest::addColumn<QString>("lowerBox");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("hidden");
-        const QVariantMap actions { { "showOptions", true }, { "showPrintBill", true }, { "showMarkPaid", true } };
-        QTest::newRow("available") << QByteArray(R"({"id":1,"name":"Table 1","capacity":4})") << actions
-                                   << "available" << QStringList { "availableText", "optionsButton", "capacity" }
-                                   << QStringList { "statusDot", "markPaidButton", "printBillButton" };
-        QTest::newRow("occupied") << QByteArray(R"({"id":2,"name":"Table 2","capacity":4,"is_occupied":1,
+        const QVariantMap actions { { "showOptions", true }, { "showPrintBill", true },
+            { "showMarkPaid", true } };
+        QTest::newRow("available")
+            << QByteArray(R"({"id":1,"name":"Table 1","capacity":4})") << actions << "available"
+            << QStringList { "availableText", "optionsButton", "capacity" }
+            << QStringList { "statusDot", "markPaidButton", "printBillButton" };
+        QTest::newRow("occupied") << QByteArray(
+            R"({"id":2,"name":"Table 2","capacity":4,"is_occupied":1,
             "current_order":{"id":31,"order_no":"ORD-00031","total":"86.4","created_at":"2026-03-01T11:35:00",
             "served_by_name":"Ravi Menon"}})")
                                   << actions << "order"
-                                  << QStringList { "orderNumber", "orderTotal", "sinceText", "servedBy", "statusDot",
-                                         "markPaidButton", "printBillButton", "optionsButton" }
+                                  << QStringList { "orderNumber", "orderTotal", "sinceText",
+                                         "servedBy", "statusDot", "markPaidButton",
+                                         "printBillButton", "optionsButton" }
                                   << QStringList { "mergeBadge" };
-        QTest::newRow("unpaid") << QByteArray(R"({"id":3,"name":"Table 3","capacity":2,"is_occupied":1,
+        QTest::newRow("unpaid") << QByteArray(
+            R"({"id":3,"name":"Table 3","capacity":2,"is_occupied":1,
             "current_order":{"id":32,"order_no":"ORD-00032","total":42,"bill_printed":true,"created_at":"2026-03-01T11:50:00"}})")
-                                << actions << "order" << QStringList { "statusDot", "printBillButton" }
+                                << actions << "order"
+                                << QStringList { "statusDot", "printBillButton" }
                                 << QStringList { "servedBy" };
-        QTest::newRow("long occupied") << QByteArray(R"({"id":4,"name":"Window Booth With A Long Name","capacity":6,
+        QTest::newRow("long occupied")
+            << QByteArray(R"({"id":4,"name":"Window Booth With A Long Name","capacity":6,
             "is_occupied":1,"occupied_since":"3 hours ago","current_order":{"id":33,"order_no":"00033","total":310.25,
             "creator_name":"Maya Fernandes"}})")
-                                       << QVariantMap() << "order" << QStringList { "statusDot", "servedBy" }
-                                       << QStringList { "printBillButton", "optionsButton" };
-        QTest::newRow("merged primary") << QByteArray(R"({"id":5,"name":"Table 5","capacity":4,"is_occupied":1,
+            << QVariantMap() << "order" << QStringList { "statusDot", "servedBy" }
+            << QStringList { "printBillButton", "optionsButton" };
+        QTest::newRow("merged primary")
+            << QByteArray(R"({"id":5,"name":"Table 5","capacity":4,"is_occupied":1,
             "merge_group_id":9,"is_merge_primary":true,"current_order":{"id":34,"order_no":"ORD-00034","total":120,
             "created_at":"2026-03-01T11:00:00"},"merged_tables":[{"id":5,"name":"Table 5","is_primary":true},{"id":6,"name":"Table 6"}]})")
-                                        << actions << "order" << QStringList { "mergeBadge", "orderNumber" }
-                                        << QStringList { "statusDot" };
-        QTest::newRow("merged member") << QByteArray(R"({"id":6,"name":"Table 6","capacity":2,"is_occupied":1,
+            << actions << "order" << QStringList { "mergeBadge", "orderNumber" }
+            << QStringList { "statusDot" };
+        QTest::newRow("merged member")
+            << QByteArray(R"({"id":6,"name":"Table 6","capacity":2,"is_occupied":1,
             "merge_group_id":9,"current_order":{"id":34},"merged_tables":[{"id":5,"name":"Table 5","is_primary":true}]})")
-                                       << actions << "merged" << QStringList { "mergeBadge", "mergedText" }
-                                       << QStringList { "statusDot", "printBillButton", "markPaidButton" };
-        QTest::newRow("seated guest") << QByteArray(R"({"id":7,"name":"Table 7","capacity":4,
+            << actions << "merged" << QStringList { "mergeBadge", "mergedText" }
+            << QStringList { "statusDot", "printBillButton", "markPaidButton" };
+        QTest::newRow("seated guest")
+            << QByteArray(R"({"id":7,"name":"Table 7","capacity":4,
             "seated_reservation":{"id":3,"customer_name":"Asha Rao","guest_count":4}})")
-                                      << QVariantMap() << "guest" << QStringList { "guestText" } << QStringList {};
+            << QVariantMap() << "guest" << QStringList { "guestText" } << QStringList {};
         QTest::newRow("salon") << QByteArray(R"({"id":8,"name":"Chair 1","capacity":1})")
-                               << QVariantMap { { "salon", true } } << "available" << QStringList { "availableText" }
-                               << QStringList { "capacity" };
-        QTest::newRow("picker form") << QByteArray(R"({"id":9,"name":"Table 9","capacity":4,"is_occupied":1,
+                               << QVariantMap { { "salon", true } } << "available"
+                               << QStringList { "availableText" } << QStringList { "capacity" };
+        QTest::newRow("picker form")
+            << QByteArray(R"({"id":9,"name":"Table 9","capacity":4,"is_occupied":1,
             "current_order":{"id":35,"order_no":"ORD-00035","total":18.5,"created_at":"2026-03-01T11:58:00"}})")
-                                     << QVariantMap() << "order" << QStringList { "orderNumber" }
-                                     << QStringList { "optionsButton", "printBillButton", "markPaidButton" };
+            << QVariantMap() << "order" << QStringList { "orderNumber" }
+            << QStringList { "optionsButton", "printBillButton", "markPaidButton" };
     }
     void tableCard()
     {
@@ -808,7 +893,8 @@ private slots:
         QmlScreenHarness harness;
         QVariantMap properties = inputs;
         properties.insert("table", floorJson(json).toVariantMap());
-        QQuickItem* card = harness.load(QUrl("qrc:/Brelvo/Tables/qml/TableCard.qml"), properties, { 220, 180 });
+        QQuickItem* card
+            = harness.load(QUrl("qrc:/Brelvo/Tables/qml/TableCard.qml"), properties, { 220, 180 });
         QVERIFY2(card, qPrintable(harness.warningReport()));
         card->setSize({ 220, 180 });
         harness.settle();
