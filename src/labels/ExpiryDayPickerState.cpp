@@ -3,6 +3,7 @@
 #include "Clock.h"
 
 #include <QLocale>
+#include <QVariantMap>
 
 #include <algorithm>
 
@@ -19,6 +20,8 @@ namespace {
 ExpiryDayPickerState::ExpiryDayPickerState(QObject* parent)
     : QObject(parent)
 {
+    connect(this, &ExpiryDayPickerState::shownChanged, this, &ExpiryDayPickerState::cellsChanged);
+    connect(this, &ExpiryDayPickerState::choiceChanged, this, &ExpiryDayPickerState::cellsChanged);
     // Today until started, so the grid always has a month to draw.
     const QDate today = Clock::instance().now().date();
     m_first = m_last = m_chosen = today;
@@ -77,6 +80,24 @@ void ExpiryDayPickerState::chooseDay(int year, int month, int day)
     emit choiceChanged();
     if (firstOfMonth(m_chosen) != m_shown)
         show(m_chosen);
+}
+
+QVariantList ExpiryDayPickerState::cells() const
+{
+    QVariantList out;
+    if (!m_shown.isValid())
+        return out;
+    // Qt counts Monday as 1 and Sunday as 7.
+    const QDate start = m_shown.addDays(-(m_shown.dayOfWeek() % 7));
+    for (int i = 0; i < 42; ++i) {
+        const QDate day = start.addDays(i);
+        out << QVariantMap { { QStringLiteral("year"), day.year() },
+            { QStringLiteral("month"), day.month() }, { QStringLiteral("day"), day.day() },
+            { QStringLiteral("inMonth"), day.month() == m_shown.month() },
+            { QStringLiteral("allowed"), day >= m_first && day <= m_last },
+            { QStringLiteral("chosen"), day == m_chosen } };
+    }
+    return out;
 }
 
 QString ExpiryDayPickerState::shownTitle() const

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace labelprint {
@@ -24,6 +25,9 @@ class ExpiryDayPickerState : public QObject {
     Q_PROPERTY(int chosenDay READ chosenDay NOTIFY choiceChanged)
     // "Tue, Apr 14, 2026".
     Q_PROPERTY(QString chosenText READ chosenText NOTIFY choiceChanged)
+    // The six weeks of the shown month, Sunday first: each cell's year,
+    // month, day, and whether it is in the month, selectable and chosen.
+    Q_PROPERTY(QVariantList cells READ cells NOTIFY cellsChanged)
 public:
     explicit ExpiryDayPickerState(QObject* parent = nullptr);
 
@@ -47,10 +51,12 @@ public:
     int chosenDay() const { return m_chosen.day(); }
     QString chosenText() const;
     QDate chosen() const { return m_chosen; }
+    QVariantList cells() const;
 
 signals:
     void shownChanged();
     void choiceChanged();
+    void cellsChanged();
 
 private:
     void show(QDate month);

@@ -348,6 +348,30 @@ private slots:
         QCOMPARE(state.canShowPrevious(), previous);
         QCOMPARE(state.canShowNext(), next);
         QCOMPARE(state.result(), QDateTime(opensOn, QTime(0, 0)));
+        // Six weeks from the Sunday on or before the 1st; one chosen cell,
+        // in the month, on the opening day.
+        const QVariantList cells = state.cells();
+        QCOMPARE(cells.size(), 42);
+        const auto dateOf = [](const QVariant& cell) {
+            const QVariantMap m = cell.toMap();
+            return QDate(m.value("year").toInt(), m.value("month").toInt(), m.value("day").toInt());
+        };
+        const QDate firstOfMonth(opensOn.year(), opensOn.month(), 1);
+        QCOMPARE(dateOf(cells.first()).dayOfWeek(), 7);
+        QVERIFY(dateOf(cells.first()) <= firstOfMonth && dateOf(cells.at(6)) >= firstOfMonth);
+        int chosenCells = 0;
+        for (const QVariant& cell : cells) {
+            const QVariantMap m = cell.toMap();
+            const QDate day = dateOf(cell);
+            QCOMPARE(m.value("inMonth").toBool(), day.month() == opensOn.month());
+            QCOMPARE(
+                m.value("allowed").toBool(), day >= now.date() && day <= now.date().addDays(3650));
+            if (m.value("chosen").toBool()) {
+                ++chosenCells;
+                QCOMPARE(day, opensOn);
+            }
+        }
+        QCOMPARE(chosenCells, 1);
         // The ends are selectable, the days beyond them are not.
         QVERIFY(state.dayAllowed(2026, 3, 15));
         QVERIFY(!state.dayAllowed(2026, 3, 14));
@@ -390,8 +414,14 @@ private slots:
         harness.settle();
         QCOMPARE(printScreenText(harness, "expiryDayMonth"), "March 2026");
         QVERIFY(!harness.findInWindow("expiryDayPrevious")->isEnabled());
-        state->chooseDay(2026, 3, 20);
+        // A day before today does not take a tap; one in range does.
+        tapPrintScreenItem(harness, QStringLiteral("expiryDay_2026-3-14"));
+        harness.settle();
+        QCOMPARE(state->chosen(), QDate(2026, 4, 14));
+        tapPrintScreenItem(harness, QStringLiteral("expiryDay_2026-3-20"));
         harness.settle(300);
+        QCOMPARE(state->chosen(), QDate(2026, 3, 20));
+        QCOMPARE(printScreenText(harness, "expiryDayChosen"), "Fri, Mar 20, 2026");
         keepPrintScreenPng(harness, QStringLiteral("print_screen_expiry_day_picker"));
         tapPrintScreenItem(harness, QStringLiteral("expiryDayOk"));
         QTRY_VERIFY_WITH_TIMEOUT(c->rows().at(0).expiryDate.has_value(), 20000);

@@ -111,57 +111,59 @@ Popup {
             }
         }
 
-        DayOfWeekRow {
+        // Sunday first, as the state's weeks.
+        Row {
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
-            delegate: Label {
-                required property string shortName
-                text: shortName.charAt(0)
-                horizontalAlignment: Text.AlignHCenter
-                color: "#757575"
+            Repeater {
+                model: ["S", "M", "T", "W", "T", "F", "S"]
+                delegate: Label {
+                    required property string modelData
+                    width: grid.width / 7
+                    text: modelData
+                    horizontalAlignment: Text.AlignHCenter
+                    color: "#757575"
+                }
             }
         }
 
-        MonthGrid {
+        Grid {
             id: grid
             objectName: "expiryDayGrid"
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             Layout.preferredHeight: 6 * 38
-            // MonthGrid counts months from 0.
-            month: choice.shownMonth - 1
-            year: choice.shownYear
-            delegate: Item {
-                id: dayCell
-                required property var model
-                readonly property bool inMonth: dayCell.model.month === grid.month
-                readonly property bool allowed: dayCell.inMonth
-                    && choice.dayAllowed(dayCell.model.year, dayCell.model.month + 1, dayCell.model.day)
-                readonly property bool isChosen: dayCell.inMonth && dayCell.model.year === choice.chosenYear
-                    && dayCell.model.month + 1 === choice.chosenMonth && dayCell.model.day === choice.chosenDay
-                implicitHeight: 36
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: 34
-                    height: 34
-                    radius: 17
-                    visible: dayCell.isChosen
-                    color: picker.accent
-                }
-                Label {
-                    anchors.centerIn: parent
-                    visible: dayCell.inMonth
-                    text: dayCell.model.day
-                    color: dayCell.isChosen ? "#FFFFFF" : "#212121"
-                    opacity: dayCell.allowed ? 1.0 : 0.3
-                    font.bold: dayCell.isChosen
-                }
-                // The cell's own numbers name the day, free of the date's time zone.
-                TapHandler {
-                    enabled: dayCell.allowed
-                    onTapped: choice.chooseDay(dayCell.model.year, dayCell.model.month + 1, dayCell.model.day)
+            columns: 7
+            Repeater {
+                model: choice.cells
+                delegate: Item {
+                    id: dayCell
+                    required property var modelData
+                    objectName: "expiryDay_" + dayCell.modelData.year + "-" + dayCell.modelData.month + "-" + dayCell.modelData.day
+                    width: grid.width / 7
+                    height: 38
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 34
+                        height: 34
+                        radius: 17
+                        visible: dayCell.modelData.inMonth && dayCell.modelData.chosen
+                        color: picker.accent
+                    }
+                    Label {
+                        anchors.centerIn: parent
+                        visible: dayCell.modelData.inMonth
+                        text: dayCell.modelData.day
+                        color: dayCell.modelData.chosen ? "#FFFFFF" : "#212121"
+                        opacity: dayCell.modelData.allowed ? 1.0 : 0.3
+                        font.bold: dayCell.modelData.chosen
+                    }
+                    TapHandler {
+                        enabled: dayCell.modelData.inMonth && dayCell.modelData.allowed
+                        onTapped: choice.chooseDay(dayCell.modelData.year, dayCell.modelData.month, dayCell.modelData.day)
+                    }
                 }
             }
         }
