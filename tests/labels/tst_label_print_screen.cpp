@@ -310,6 +310,20 @@ private slots:
         c->setSelectedTemplateId(templateId);
         QCOMPARE(c->selectedTemplateId(), templateId);
         harness.settle();
+        // The boxes show the chosen template and size by name.
+        QString templateName;
+        for (const QVariant& t : c->property("templates").toList())
+            if (t.toMap().value("id").toString() == templateId)
+                templateName = t.toMap().value("name").toString();
+        QVERIFY(!templateName.isEmpty());
+        QCOMPARE(
+            harness.findInWindow("templateBox")->property("displayText").toString(), templateName);
+        QString sizeName;
+        for (const QVariant& size : c->property("sizes").toList())
+            if (size.toMap().value("id").toString() == c->property("selectedSizeId").toString())
+                sizeName = size.toMap().value("name").toString();
+        QVERIFY(!sizeName.isEmpty());
+        QCOMPARE(harness.findInWindow("sizeBox")->property("displayText").toString(), sizeName);
         QCOMPARE(harness.findInWindow("switch_Expiry as month & year")->isVisible(), monthYear);
         QCOMPARE(harness.findInWindow("switch_Print ingredients")->isVisible(), contents);
         QCOMPARE(harness.findInWindow("switch_Print allergens")->isVisible(), contents);

@@ -158,7 +158,8 @@ Item {
                     textRole: "name"
                     valueRole: "id"
                     displayText: currentIndex < 0 ? "Select template..." : currentText
-                    currentIndex: indexOfValue(screen.templateId)
+                    // Read again once the list is in: the box is built before its rows.
+                    currentIndex: count > 0 ? indexOfValue(screen.templateId) : -1
                     onActivated: screen.controller.selectedTemplateId = currentValue
                 }
             }
@@ -185,7 +186,7 @@ Item {
                     textRole: "name"
                     valueRole: "id"
                     displayText: currentIndex < 0 ? "Select size..." : currentText
-                    currentIndex: indexOfValue(screen.controller.selectedSizeId)
+                    currentIndex: count > 0 ? indexOfValue(screen.controller.selectedSizeId) : -1
                     onActivated: {
                         screen.controller.selectedSizeId = currentValue;
                         screen.controller.requestSaveConfiguration();
