@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtTest>
 
 using labelprint::ExpiryDayPickerState;
@@ -129,6 +130,12 @@ private slots:
             = printer ? LabelPrinterStore::describe(rig.labelPrinter()) : status;
         QCOMPARE(c->printerStatus(), expected);
         QCOMPARE(c->printerStatusDimmed(), dimmed);
+        QmlScreenHarness harness;
+        QVERIFY2(loadScreen(harness, c), qPrintable(harness.warningReport()));
+        harness.settle();
+        QCOMPARE(printScreenText(harness, "printerStatus"), expected);
+        QCOMPARE(harness.findInWindow("printerStatus")->opacity() < 1.0, dimmed);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     // What the cells type: unreadable weight leaves it, unreadable copies
@@ -514,6 +521,11 @@ private slots:
         };
 
         open();
+        QCOMPARE(printScreenText(harness, "storeDetailsTitle"), "Store details on labels");
+        QCOMPARE((QStringList { printScreenText(harness, "storeDetailsReset"),
+                     printScreenText(harness, "storeDetailsCancel"),
+                     printScreenText(harness, "storeDetailsSave") }),
+            (QStringList { "Reset to store info", "Cancel", "Save" }));
         QCOMPARE(boxes(), (QStringList { "Brelvo Foods", "Main", "12 Market Road" }));
         harness.findInWindow("storeDetailsBusiness")->setProperty("text", " Brelvo Bakery ");
         harness.findInWindow("storeDetailsAddress")->setProperty("text", "4 Mill Lane\nUnit 2");
@@ -602,6 +614,9 @@ private slots:
         harness.settle();
         QCOMPARE(printScreenText(harness, "rowBadge"), "0 rows");
         QVERIFY(harness.findInWindow("emptyRows")->isVisible());
+        QCOMPARE(printScreenText(harness, "emptyRowsTitle"), "No label data added yet");
+        QCOMPARE(printScreenText(harness, "emptyRowsHint"),
+            "Click \"Add Row\" to start adding products");
         QVERIFY(!harness.findInWindow("rowsTable")->isVisible());
         QCOMPARE(printScreenText(harness, "totalLabels"), "Total Labels: 0");
         keepPrintScreenPng(harness, QStringLiteral("print_screen_no_rows"));

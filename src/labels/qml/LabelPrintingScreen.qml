@@ -260,12 +260,14 @@ Item {
                             anchors.centerIn: parent
                             spacing: 6
                             Label {
+                                objectName: "emptyRowsTitle"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: "No label data added yet"
                                 font.pixelSize: 16
                                 color: "#616161"
                             }
                             Label {
+                                objectName: "emptyRowsHint"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: "Click \"Add Row\" to start adding products"
                                 color: "#9E9E9E"

@@ -54,6 +54,7 @@ Popup {
         spacing: 16
 
         Label {
+            objectName: "storeDetailsTitle"
             text: "Store details on labels"
             font.pixelSize: 20
             font.bold: true
