@@ -6,6 +6,8 @@
 #include "LabelPrinterSettingsController.h"
 #include "LabelPrinterStore.h"
 #include "PrinterProvider.h"
+#include "PrinterStorage.h"
+#include "PrivateCupsScheduler.h"
 #include "QmlScreenHarness.h"
 #include "ScreenGrabs.h"
 #include "RollFormatStore.h"
@@ -98,6 +100,12 @@ class TestLabelSettingsPanel : public QObject {
     {
         panel->setIpText(QStringLiteral("127.0.0.1"));
         panel->setPortText(QString::number(port));
+    }
+    // The label printer is kept apart: bills and KOTs never reach it.
+    bool printManagerHasNoPrinters()
+    {
+        return rig.printing->manager->connectedPrinters().isEmpty()
+            && rig.printing->manager->storage()->getConnectedPrinters().isEmpty();
     }
     bool anyPanelKeyStored()
     {
@@ -280,6 +288,7 @@ private slots:
         QCOMPARE(stored->deviceName, storedName);
         QVERIFY(stored->purpose == PrinterPurpose::label);
         QVERIFY(stored->paperSize == PaperSize::mm80);
+        QVERIFY(printManagerHasNoPrinters());
         harness.settle();
         QVERIFY(shown(harness, "removePrinterButton"));
     }
@@ -519,6 +528,7 @@ private slots:
         if (refuse)
             return;
         QVERIFY(rig.device->waitForClosed(1, 20000));
+        QVERIFY(printManagerHasNoPrinters());
         const QByteArray sent = rig.device->captures().value(0);
         if (language == QLatin1String("tspl")) {
             QCOMPARE(sent,
@@ -817,6 +827,37 @@ private slots:
         QCOMPARE(notices.notices.last(), "Success|Label printer settings saved|2000");
         QCOMPARE(prefs().value(LabelDriverPrinter::printerKey),
             QJsonValue(direct ? "Brother QL" : ""));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // The driver method over a private CUPS scheduler: its queue is listed,
+    // the test label reaches the printer behind it as a PDF, Save keeps it.
+    void driverMethodThroughCups()
+    {
+        PrivateCupsScheduler scheduler;
+        const QString gap = scheduler.start();
+        if (!gap.isEmpty())
+            QSKIP(qPrintable("no private CUPS scheduler: " + gap));
+        QVERIFY(scheduler.addLoopbackQueue(QStringLiteral("LabelZebra"), rig.device->port()));
+        LabelDriverPrinter::setPrintService(nullptr);
+        prefs().setString(LabelDriverPrinter::methodKey, QStringLiteral("driver"));
+        QmlScreenHarness harness;
+        auto* panel = openPanel(harness);
+        QVERIFY(panel);
+        QVERIFY(panel->directPrintSupported());
+        QCOMPARE(panel->installedPrinterChoices(), QStringList { "LabelZebra" });
+        QVERIFY(shown(harness, "installedPrinterPicker"));
+        panel->chooseDriverPrinter(0);
+        NoticeRecorder notices;
+        panel->testPrint();
+        QTRY_COMPARE_WITH_TIMEOUT(notices.notices.size(), 1, 60000);
+        QCOMPARE(notices.notices.first(), "Success|Test label sent to the printer|2000");
+        QVERIFY(rig.device->waitForClosed(1, 60000));
+        QVERIFY(rig.device->captures().value(0).startsWith("%PDF"));
+        panel->save();
+        QTRY_COMPARE_WITH_TIMEOUT(notices.notices.size(), 2, 20000);
+        QCOMPARE(notices.notices.last(), "Success|Label printer settings saved|2000");
+        QCOMPARE(prefs().value(LabelDriverPrinter::printerKey), QJsonValue("LabelZebra"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
