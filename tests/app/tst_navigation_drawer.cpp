@@ -111,6 +111,8 @@ private slots:
         drawer.activate(int(all.indexOf("Items")));
         QCOMPARE(nav.history(), (QStringList { "/orders", "/items-list" }));
         QCOMPARE(drawer.currentRoute(), QStringLiteral("/items-list"));
+        drawer.activate(int(all.indexOf("Print Labels")));
+        QCOMPARE(nav.history(), (QStringList { "/orders", "/items-list", "/label-printing" }));
         drawer.activate(int(all.indexOf("POS")));
         QCOMPARE(nav.history(), (QStringList { "/menu" }));
     }

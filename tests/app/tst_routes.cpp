@@ -171,6 +171,8 @@ private slots:
                                       << "fade" << AppRoutes::defaultDurationMs;
         QTest::newRow("customer dues") << "/customer-dues"
                                        << "slide" << 250;
+        QTest::newRow("label printing") << "/label-printing"
+                                        << "slide" << 250;
     }
     void transitions()
     {
