@@ -163,11 +163,10 @@ std::optional<qint64> truncated(const QJsonObject& o, const QString& key)
         return std::nullopt;
     if (!v.isDouble())
         fail(key, QStringLiteral("a number"), v);
-    const double whole = std::trunc(v.toDouble());
-    // 2^63 itself is already beyond qint64.
-    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+    const std::optional<qint64> whole = wholePart(v.toDouble());
+    if (!whole)
         fail(key, QStringLiteral("a number"), QStringLiteral("a number out of range"));
-    return qint64(whole);
+    return whole;
 }
 
 std::optional<QString> text(const QJsonObject& o, const QString& key)
@@ -235,6 +234,15 @@ QList<QJsonObject> objects(const QJsonObject& o, const QString& key)
         out << items[i].toObject();
     }
     return out;
+}
+
+std::optional<qint64> wholePart(double number)
+{
+    const double whole = std::trunc(number);
+    // 2^63 itself is already beyond qint64; NaN fails both tests.
+    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+        return std::nullopt;
+    return qint64(whole);
 }
 
 std::optional<double> decimalFromText(const QJsonValue& value)

@@ -62,6 +62,7 @@ std::optional<QJsonArray> list(const QJsonObject& o, const QString& key);
 QList<QJsonObject> objects(const QJsonObject& o, const QString& key);
 
 // Never fail:
+std::optional<qint64> wholePart(double number); // nothing beyond what an integer holds
 std::optional<double> decimalFromText(const QJsonValue& value); // text form parsed
 std::optional<double> lenientDecimal(const QJsonValue& value); // numbers, numeric text
 std::optional<qint64> lenientRoundedInteger(const QJsonValue& value); // halves away from zero

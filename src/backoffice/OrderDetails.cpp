@@ -75,8 +75,7 @@ OrderDetails OrderDetails::read(const QJsonObject& j)
     if (const QJsonValue pax = j.value(s("pax")); !isNull(pax)) {
         if (!pax.isDouble())
             fail(s("pax"), QStringLiteral("a number"), pax);
-        if (std::isfinite(pax.toDouble()))
-            d.pax = qint64(std::trunc(pax.toDouble()));
+        d.pax = JsonKinds::wholePart(pax.toDouble());
     }
     d.businessDate = anyText(j, s("business_date"));
     d.cancellationReason = anyText(j, s("cancellation_reason"));

@@ -95,6 +95,7 @@ private slots:
         const QVariant none;
         row("pax 2.9 gives 2", "", {}, "pax", qint64(2));
         row("pax text fails", "data.pax", "3", "", "fail:data.pax");
+        row("pax beyond an integer gives null", "data.pax", 1e30, "pax", none);
         row("order_type text fails", "data.order_type", "3", "", "fail:data.order_type");
         row("order_type decimal fails", "data.order_type", "#20.0", "", "fail:data.order_type");
         row("serial number as text", "data.order_serial_no", 1042, "orderSerialNo", "1042");
