@@ -14,12 +14,8 @@ QString textOr(const QJsonObject& json, const QString& key, const QString& fallb
 CustomerTag CustomerTag::fromJson(const QJsonObject& json)
 {
     CustomerTag tag;
-    const QJsonValue id = json.value(QLatin1String("id"));
-    if (!JsonKinds::isNull(id)) {
-        if (!id.isDouble())
-            JsonKinds::fail(QStringLiteral("id"), QStringLiteral("a number"), id);
-        tag.id = qint64(id.toDouble());
-    }
+    if (const auto id = JsonKinds::truncated(json, QStringLiteral("id")))
+        tag.id = *id;
     tag.name = textOr(json, QStringLiteral("name"), QString());
     tag.color = parseColor(json.value(QLatin1String("color")));
     tag.kind = textOr(json, QStringLiteral("kind"), QStringLiteral("manual"));
@@ -50,8 +46,8 @@ QList<CustomerTag> CustomerTag::listFromJson(const QJsonValue& value)
 quint32 CustomerTag::parseColor(const QJsonValue& value)
 {
     static const QRegularExpression pattern(QStringLiteral("^#([0-9a-fA-F]{6})$"));
-    const QString text = value.isString() ? value.toString()
-                                          : JsonKinds::textForm(value).value_or(QString());
+    const QString text
+        = value.isString() ? value.toString() : JsonKinds::textForm(value).value_or(QString());
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return kDefaultColor;

@@ -172,6 +172,20 @@ private slots:
         QCOMPARE(read.at(0).source, QStringLiteral("manual"));
     }
 
+    // A tag whose id no integer holds is dropped like any unusable tag.
+    void outOfRangeTagIdDrops_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("1e30") << QByteArray(R"([{"id": 1e30, "name": "Huge"}])");
+        QTest::newRow("-1e30") << QByteArray(R"([{"id": -1e30, "name": "Huge"}])");
+        QTest::newRow("2^63") << QByteArray(R"([{"id": 9223372036854775808, "name": "Huge"}])");
+    }
+    void outOfRangeTagIdDrops()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY(CustomerTag::listFromJson(QJsonDocument::fromJson(json).array()).isEmpty());
+    }
+
     void bookingCustomer()
     {
         const auto b = BookingCustomer::tryParse(parse(R"({"id": 12.7, "email": "  "})"));
