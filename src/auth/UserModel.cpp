@@ -1,5 +1,6 @@
 #include "UserModel.h"
 
+#include "JsonKinds.h"
 #include "LoginUser.h"
 
 #include <QDebug>
@@ -30,9 +31,11 @@ std::optional<qint64> optInteger(const QJsonObject& json, const char* key)
     const QJsonValue v = json.value(QLatin1String(key));
     if (!userPresent(v))
         return std::nullopt;
-    if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
+    const std::optional<qint64> whole
+        = v.isDouble() ? JsonKinds::wholePart(v.toDouble()) : std::nullopt;
+    if (!whole || v.toDouble() != double(*whole))
         throw UserWrongKind { QLatin1String(key) };
-    return qint64(v.toDouble());
+    return *whole;
 }
 
 QJsonValue userOrNull(const std::optional<QString>& v)
@@ -73,8 +76,10 @@ std::optional<UserModel> UserModel::fromJson(const QJsonObject& json, QString* e
         u.roleId = optInteger(json, "role_id");
         u.branchId = optInteger(json, "branch_id");
         const QJsonValue status = json.value(QLatin1String("status"));
-        if (status.isDouble())
-            u.status = qint64(status.toDouble());
+        const std::optional<qint64> whole
+            = status.isDouble() ? JsonKinds::wholePart(status.toDouble()) : std::nullopt;
+        if (whole)
+            u.status = *whole;
         else if (userPresent(status))
             throw UserWrongKind { QStringLiteral("status") };
         return u;

@@ -312,6 +312,26 @@ private slots:
         QCOMPARE(user->name, QStringLiteral("Unknown"));
     }
 
+    // A number no integer holds is an entry of the wrong kind.
+    void employeeNumberOutOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("id") << QByteArray(R"({"id":1e30,"name":"a"})") << "id";
+        QTest::newRow("role id") << QByteArray(R"({"id":1,"role_id":1e30})") << "role_id";
+        QTest::newRow("branch id 2^63")
+            << QByteArray(R"({"id":1,"branch_id":9223372036854775808})") << "branch_id";
+        QTest::newRow("status") << QByteArray(R"({"id":1,"status":-1e30})") << "status";
+    }
+    void employeeNumberOutOfRange()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, key);
+        QString error;
+        QVERIFY(!UserModel::fromJson(QJsonDocument::fromJson(json).object(), &error));
+        QCOMPARE(error, QStringLiteral("employee \"%1\" has the wrong kind").arg(key));
+    }
+
     // Offline: credentials of 7 days or less first, then the rest of the
     // roster, inactive staff included.
     void employeeListOffline()
