@@ -8,6 +8,7 @@
 #include "MqttService.h"
 #include "OutletRelayStore.h"
 #include "PrinterProvider.h"
+#include "RelayFeedMessage.h"
 #include "RelayOrderPrinter.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
@@ -168,30 +169,18 @@ QCoro::Task<> OutletRelayController::subscribeTopics()
 
 void OutletRelayController::_handlePayload(qint64 brandId, const QString& text)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (!doc.isObject()) {
-        qDebug().noquote() << QStringLiteral("[CloudKitchen] could not read a message: ")
-                + (error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object"));
+    const std::optional<QVariantMap> message = RelayFeedMessage::read(text);
+    if (!message)
         return;
-    }
-    const QVariantMap message = doc.object().toVariantMap();
-    const QString type = message.value(QStringLiteral("message_type")).toString();
+    const QString type = message->value(QStringLiteral("message_type")).toString();
     if (type == QLatin1String("new_order")) {
-        handleNewOrder(brandId, message);
+        handleNewOrder(brandId, *message);
     } else if (type == QLatin1String("order_update")) {
-        const QVariant id = message.value(QStringLiteral("order_id"));
-        const QVariant status = message.value(QStringLiteral("status"));
-        if (!id.isValid() || id.isNull() || !status.isValid() || status.isNull())
+        const auto update = RelayFeedMessage::statusUpdate(*message);
+        if (!update)
             return;
-        bool idOk = false;
-        bool statusOk = false;
-        const qint64 orderId = id.toLongLong(&idOk);
-        const qint64 newStatus = status.toLongLong(&statusOk);
-        if (!idOk || !statusOk) {
-            qDebug().noquote() << QStringLiteral("[CloudKitchen] could not read a message: order_id or status is not a number");
-            return;
-        }
+        const qint64 orderId = update->first;
+        const qint64 newStatus = update->second;
         const auto listed = std::find_if(
             m_orders.cbegin(), m_orders.cend(), [orderId](const RelayOrder& o) { return o.id == orderId; });
         if (listed == m_orders.cend())
@@ -222,22 +211,10 @@ QCoro::Task<> OutletRelayController::confirmUpdate(qint64 orderId, qint64 status
 
 void OutletRelayController::handleNewOrder(qint64 brandId, const QVariantMap& message)
 {
-    const QVariant orderValue = message.value(QStringLiteral("order"));
-    if (orderValue.typeId() != QMetaType::QVariantMap)
+    const std::optional<RelayOrder> read = RelayFeedMessage::newOrder(brandId, message);
+    if (!read)
         return;
-    QVariantMap map = orderValue.toMap();
-    const QVariant branch = map.value(QStringLiteral("branch_id"));
-    if (!branch.isValid() || branch.isNull())
-        map.insert(QStringLiteral("branch_id"), brandId);
-    const QVariant count = map.value(QStringLiteral("items_count"));
-    if (!count.isValid() || count.isNull()) {
-        const QVariant items = message.value(QStringLiteral("items"));
-        map.insert(QStringLiteral("items_count"),
-            items.typeId() == QMetaType::QVariantList ? QVariant(items.toList().size()) : QVariant());
-    }
-    const RelayOrder order = withBrandName(RelayOrder::fromJson(map));
-    if (order.id == 0)
-        return;
+    const RelayOrder order = withBrandName(*read);
     upsert(order);
     announce(order);
 }

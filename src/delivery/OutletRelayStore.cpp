@@ -54,8 +54,12 @@ QString OutletRelayStore::loadToken()
 
 QList<PairedOutlet> OutletRelayStore::loadOutlets()
 {
+    return readOutlets(_readNonSecret(QLatin1String(kOutletsKey)));
+}
+
+QList<PairedOutlet> OutletRelayStore::readOutlets(const QString& text)
+{
     QList<PairedOutlet> out;
-    const QString text = _readNonSecret(QLatin1String(kOutletsKey));
     if (text.isEmpty())
         return out;
     QJsonParseError error;

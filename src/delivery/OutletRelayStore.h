@@ -25,6 +25,8 @@ public:
         const QString& token);
     static QString loadToken();
     static QList<PairedOutlet> loadOutlets();
+    // The stored outlets' text read back; none from an unreadable text.
+    static QList<PairedOutlet> readOutlets(const QString& text);
     static QString loadDeviceName();
     static void clearPairing();
     static bool loadSoundEnabled();

@@ -209,6 +209,30 @@ QVariantMap FeedKotMaps::directKot(const QJsonObject& kot, const QJsonObject& or
     return map;
 }
 
+std::optional<FeedKitchenGroup> FeedKotMaps::kitchenGroup(const QJsonObject& group)
+{
+    const QJsonValue kotNumber = group.value(QLatin1String("kot_number"));
+    const QJsonValue kitchenName = group.value(QLatin1String("kitchen_name"));
+    const QJsonValue kitchenId = group.value(QLatin1String("kitchen_id"));
+    if (!kotNumber.isString() || !kitchenName.isString() || (kotMapsPresent(kitchenId) && !kotMapsIsInteger(kitchenId)))
+        return std::nullopt;
+    return FeedKitchenGroup { kotNumber.toString(), kitchenName.toString() };
+}
+
+QVariantList FeedKotMaps::groupLines(const QJsonObject& group)
+{
+    const QJsonValue items = group.value(QLatin1String("items"));
+    if (kotMapsPresent(items) && !items.isArray())
+        throw std::runtime_error("its lines are not a list");
+    QVariantList lines;
+    for (const QJsonValue& line : items.toArray()) {
+        if (!line.isObject())
+            throw std::runtime_error("a line is not an object");
+        lines << line.toObject().toVariantMap();
+    }
+    return lines;
+}
+
 QVariantMap FeedKotMaps::kitchenKot(const QVariantList& items, const QString& kitchenName, const QString& kotNumber,
     const QJsonObject& order, KotOrderCodes codes, const KotPrintContext& context)
 {

@@ -26,6 +26,12 @@ struct KotPrintContext {
 // 15, 20).
 enum class KotOrderCodes { Feed, BackOffice };
 
+// One kitchen group of a message's "kot_data".
+struct FeedKitchenGroup {
+    QString kotNumber;
+    QString kitchen;
+};
+
 // The order print maps built from what the order feed carries. Throws
 // std::runtime_error on a malformed message.
 class FeedKotMaps {
@@ -38,6 +44,11 @@ public:
     static QVariantList filterOpenItemTags(const QJsonObject& line, const QJsonValue& variations);
     // The ticket of one "new_kot" message.
     static QVariantMap directKot(const QJsonObject& kot, const QJsonObject& order, const KotPrintContext& context);
+    // A kitchen group's KOT number and kitchen; none when either is no text
+    // or its kitchen id is no integer.
+    static std::optional<FeedKitchenGroup> kitchenGroup(const QJsonObject& group);
+    // A kitchen group's lines; throws when they are not a list of objects.
+    static QVariantList groupLines(const QJsonObject& group);
     // The ticket of one kitchen group.
     static QVariantMap kitchenKot(const QVariantList& items, const QString& kitchenName, const QString& kotNumber,
         const QJsonObject& order, KotOrderCodes codes, const KotPrintContext& context);

@@ -237,39 +237,52 @@ void OrderMqttHandler::handleOrderMessage(const QString& payload)
     }
 }
 
+OrderUpdateMessage OrderMqttHandler::readOrderUpdate(const QJsonObject& message)
+{
+    OrderUpdateMessage update;
+    const QJsonValue typeValue = message.value(QLatin1String("update_type"));
+    if (!typeValue.isUndefined() && !typeValue.isNull() && !typeValue.isString())
+        throw std::runtime_error("update_type is not a text");
+    update.updateType = typeValue.toString();
+    const QJsonValue statusValue = message.value(QLatin1String("status"));
+    if (!statusValue.isUndefined() && !statusValue.isNull()) {
+        if (!statusValue.isDouble() || statusValue.toDouble() != std::floor(statusValue.toDouble()))
+            throw std::runtime_error("status is not an integer");
+        update.status = statusValue.toInt();
+    }
+    const QJsonValue serialValue = message.value(QLatin1String("order_serial_no"));
+    const QJsonValue idValue = message.value(QLatin1String("order_id"));
+    if (!serialValue.isUndefined() && !serialValue.isNull())
+        update.serial = orderFeedText(serialValue);
+    else if (!idValue.isUndefined() && !idValue.isNull())
+        update.serial = orderFeedText(idValue);
+    if (update.updateType == QLatin1String("aggregator_items_changed")) {
+        update.applied = message.value(QLatin1String("applied")) == QJsonValue(true);
+        const QJsonValue changesValue = message.value(QLatin1String("changes"));
+        if (!changesValue.isUndefined() && !changesValue.isNull() && !changesValue.isArray())
+            throw std::runtime_error("changes is not a list");
+        update.changes = changesValue.toArray().toVariantList();
+        update.summary = message.value(QLatin1String("summary")).toString();
+    }
+    return update;
+}
+
 void OrderMqttHandler::handleOrderUpdate(const QJsonObject& message)
 {
     try {
-        const QJsonValue typeValue = message.value(QLatin1String("update_type"));
-        if (!typeValue.isUndefined() && !typeValue.isNull() && !typeValue.isString())
-            throw std::runtime_error("update_type is not a text");
-        const QString updateType = typeValue.toString();
-        const QJsonValue statusValue = message.value(QLatin1String("status"));
-        std::optional<int> status;
-        if (!statusValue.isUndefined() && !statusValue.isNull()) {
-            if (!statusValue.isDouble() || statusValue.toDouble() != std::floor(statusValue.toDouble()))
-                throw std::runtime_error("status is not an integer");
-            status = statusValue.toInt();
-        }
-        QString serial = QStringLiteral("N/A");
-        const QJsonValue serialValue = message.value(QLatin1String("order_serial_no"));
-        const QJsonValue idValue = message.value(QLatin1String("order_id"));
-        if (!serialValue.isUndefined() && !serialValue.isNull())
-            serial = orderFeedText(serialValue);
-        else if (!idValue.isUndefined() && !idValue.isNull())
-            serial = orderFeedText(idValue);
+        const OrderUpdateMessage update = readOrderUpdate(message);
+        const QString& updateType = update.updateType;
+        const std::optional<int>& status = update.status;
+        const QString& serial = update.serial;
 
         if (updateType == QLatin1String("aggregator_status_change") && (status == 16 || status == 19)) {
             AppSnackbar::instance().showNotice(QStringLiteral("Order Cancelled by Aggregator"),
                 QStringLiteral("Order #") + serial + QStringLiteral(" has been cancelled by the delivery platform."),
                 QColor::fromRgba(0xFFD32F2F), cancelNoticeMs, true, QStringLiteral("\u2298"));
         } else if (updateType == QLatin1String("aggregator_items_changed")) {
-            const bool applied = message.value(QLatin1String("applied")) == QJsonValue(true);
-            const QJsonValue changesValue = message.value(QLatin1String("changes"));
-            if (!changesValue.isUndefined() && !changesValue.isNull() && !changesValue.isArray())
-                throw std::runtime_error("changes is not a list");
-            const QVariantList changes = changesValue.toArray().toVariantList();
-            const QString summary = message.value(QLatin1String("summary")).toString();
+            const bool applied = update.applied;
+            const QVariantList& changes = update.changes;
+            const QString& summary = update.summary;
             const QString title = applied
                 ? QStringLiteral("Order ") + serial + QStringLiteral(" changed by the customer")
                 : QStringLiteral("Order ") + serial + QStringLiteral(": change NOT applied");

@@ -56,6 +56,23 @@ struct OrderFeedHooks {
     std::function<void()> openBookings;
 };
 
+// An "order_update" message as read before its notice shows.
+struct OrderUpdateMessage {
+    QString updateType;
+    std::optional<int> status;
+    QString serial = QStringLiteral("N/A");
+    // Only for "aggregator_items_changed".
+    bool applied = false;
+    QVariantList changes;
+    QString summary;
+};
+
+// A new reservation's notice, read from its message's data.
+struct ReservationNotice {
+    QString title;
+    QString message;
+};
+
 // The branch's order feed on the shared MQTT connection. On a Primary Print
 // Terminal it subscribes the orders topic, routes its messages, rings for
 // new orders and keeps the incoming list (stored across restarts); order
@@ -123,6 +140,14 @@ public:
     void handleReservationMessage(const QString& payload);
     void handleStockReceivedMessage(const QString& payload);
     void handleTriggerNotification(const QString& payload);
+    // The readers of the feed's payloads, applied before a message is acted
+    // on; they throw std::runtime_error on a malformed message.
+    static OrderUpdateMessage readOrderUpdate(const QJsonObject& message);
+    // A followed topic's event object, at the top or inside "data".
+    static QJsonObject readFollowedEvent(const QString& payload);
+    static ReservationNotice readReservation(const QJsonObject& data);
+    // A "low-stock-alert"'s notice line.
+    static QString lowStockLine(const QJsonObject& data);
     // The topics followed besides the orders topic, once subscribed.
     QStringList followedTopics() const;
 

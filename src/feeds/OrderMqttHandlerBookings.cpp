@@ -128,10 +128,40 @@ bool OrderMqttHandler::routeFollowedMessage(const QString& topic, const QByteArr
     return false;
 }
 
+QJsonObject OrderMqttHandler::readFollowedEvent(const QString& payload)
+{
+    return bookingFeedEvent(bookingFeedObject(payload));
+}
+
+ReservationNotice OrderMqttHandler::readReservation(const QJsonObject& data)
+{
+    ReservationNotice notice;
+    const bool appointment = data.value(QLatin1String("type")).toString() == QLatin1String("appointment");
+    QStringList details;
+    const QJsonValue guests = data.value(QLatin1String("guest_count"));
+    if (!appointment && !guests.isUndefined() && !guests.isNull()) {
+        const QString count = bookingFeedText(guests);
+        details << count + QStringLiteral(" guest") + (count == QLatin1String("1") ? QString() : QStringLiteral("s"));
+    }
+    const QString date = bookingFeedOptionalText(data, "reserved_date");
+    const QString time = bookingFeedOptionalText(data, "reserved_time");
+    if (!date.isEmpty())
+        details << date;
+    if (!time.isEmpty())
+        details << time;
+    const QJsonValue name = data.value(QLatin1String("customer_name"));
+    const QString customer = name.isString() ? name.toString() : QStringLiteral("A customer");
+    notice.title = QStringLiteral("New ")
+        + (appointment ? QStringLiteral("Appointment") : QStringLiteral("Table Reservation"));
+    notice.message = customer + QStringLiteral(" has booked")
+        + (details.isEmpty() ? QString() : QStringLiteral(" · ") + details.join(QStringLiteral(" · ")));
+    return notice;
+}
+
 void OrderMqttHandler::handleReservationMessage(const QString& payload)
 {
     try {
-        const QJsonObject event = bookingFeedEvent(bookingFeedObject(payload));
+        const QJsonObject event = readFollowedEvent(payload);
         if (event.value(QLatin1String("event")).toString() != QLatin1String("new_reservation"))
             return;
         const QJsonObject data = event.value(QLatin1String("data")).toObject();
@@ -147,31 +177,12 @@ void OrderMqttHandler::handleReservationMessage(const QString& payload)
             m_recentEventTimes.removeIf(
                 [now](const auto& entry) { return now - entry.value() >= repeatKeepMs; });
         }
-
-        const bool appointment = data.value(QLatin1String("type")).toString() == QLatin1String("appointment");
-        QStringList details;
-        const QJsonValue guests = data.value(QLatin1String("guest_count"));
-        if (!appointment && !guests.isUndefined() && !guests.isNull()) {
-            const QString count = bookingFeedText(guests);
-            details << count + QStringLiteral(" guest") + (count == QLatin1String("1") ? QString() : QStringLiteral("s"));
-        }
-        const QString date = bookingFeedOptionalText(data, "reserved_date");
-        const QString time = bookingFeedOptionalText(data, "reserved_time");
-        if (!date.isEmpty())
-            details << date;
-        if (!time.isEmpty())
-            details << time;
-        const QJsonValue name = data.value(QLatin1String("customer_name"));
-        const QString customer = name.isString() ? name.toString() : QStringLiteral("A customer");
+        const ReservationNotice notice = readReservation(data);
 
         countNewReservation();
         playReservationSound();
-        const QString title = QStringLiteral("New ")
-            + (appointment ? QStringLiteral("Appointment") : QStringLiteral("Table Reservation"));
-        const QString message = customer + QStringLiteral(" has booked")
-            + (details.isEmpty() ? QString() : QStringLiteral(" · ") + details.join(QStringLiteral(" · ")));
         AppSnackbar& notices = AppSnackbar::instance();
-        notices.showNotice(title, message, QColor::fromRgba(0xFF6A1B9A), reservationNoticeMs, true,
+        notices.showNotice(notice.title, notice.message, QColor::fromRgba(0xFF6A1B9A), reservationNoticeMs, true,
             QStringLiteral("\U0001F4C5"));
         QPointer<OrderMqttHandler> self(this);
         notices.setTapAction([self] {
@@ -202,7 +213,7 @@ void OrderMqttHandler::playReservationSound()
 void OrderMqttHandler::handleStockReceivedMessage(const QString& payload)
 {
     try {
-        const QJsonObject event = bookingFeedEvent(bookingFeedObject(payload));
+        const QJsonObject event = readFollowedEvent(payload);
         if (event.value(QLatin1String("event")).toString() != QLatin1String("stock_received"))
             return;
         if (m_hooks.syncItemStocks)
@@ -211,6 +222,18 @@ void OrderMqttHandler::handleStockReceivedMessage(const QString& payload)
         qWarning().noquote() << kBookingFeedTag + QStringLiteral("Stock message error: ")
                 + QString::fromUtf8(e.what());
     }
+}
+
+QString OrderMqttHandler::lowStockLine(const QJsonObject& data)
+{
+    const QJsonValue item = data.value(QLatin1String("item_name"));
+    const QJsonValue stock = data.value(QLatin1String("current_stock"));
+    const QString name = item.isString() ? item.toString() : QStringLiteral("An item");
+    // Without a figure the line still says what ran low.
+    return stock.isUndefined() || stock.isNull()
+        ? name + QStringLiteral(" is running low")
+        : name + QStringLiteral(" — ") + bookingFeedText(stock) + QLatin1Char(' ')
+            + data.value(QLatin1String("unit_type")).toString() + QStringLiteral(" remaining");
 }
 
 void OrderMqttHandler::handleTriggerNotification(const QString& payload)
@@ -224,15 +247,7 @@ void OrderMqttHandler::handleTriggerNotification(const QString& payload)
             && branch.toDouble(-1) != double(StoreInfoManager::branchId()))
             return;
         if (event == QLatin1String("low-stock-alert")) {
-            const QJsonValue item = data.value(QLatin1String("item_name"));
-            const QJsonValue stock = data.value(QLatin1String("current_stock"));
-            const QString name = item.isString() ? item.toString() : QStringLiteral("An item");
-            // Without a figure the line still says what ran low.
-            const QString line = stock.isUndefined() || stock.isNull()
-                ? name + QStringLiteral(" is running low")
-                : name + QStringLiteral(" — ") + bookingFeedText(stock) + QLatin1Char(' ')
-                    + data.value(QLatin1String("unit_type")).toString() + QStringLiteral(" remaining");
-            AppSnackbar::instance().showNotice(QStringLiteral("Low Stock Alert"), line,
+            AppSnackbar::instance().showNotice(QStringLiteral("Low Stock Alert"), lowStockLine(data),
                 QColor::fromRgba(0xFFEF6C00), lowStockNoticeMs, true, QStringLiteral("\U0001F4E6"));
         } else if (event != QLatin1String("generate-receipt") && event != QLatin1String("send-ebill")) {
             qInfo().noquote() << kBookingFeedTag + QStringLiteral("Trigger notification ignored: ") + event;

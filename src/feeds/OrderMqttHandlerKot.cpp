@@ -14,8 +14,6 @@
 #include <QJsonDocument>
 #include <QPointer>
 
-#include <cmath>
-
 namespace {
 const QString kKotTag = QStringLiteral("[OrderMqtt KOT] ");
 
@@ -161,30 +159,18 @@ QCoro::Task<> OrderMqttHandler::autoPrintKot(QJsonObject message, KotOrderCodes 
     int printed = 0;
     for (const QJsonValue& value : groups) {
         const QJsonObject group = value.toObject();
-        const QJsonValue kotNumber = group.value(QLatin1String("kot_number"));
-        const QJsonValue kitchenName = group.value(QLatin1String("kitchen_name"));
-        const QJsonValue kitchenId = group.value(QLatin1String("kitchen_id"));
-        if (!kotNumber.isString() || !kitchenName.isString()
-            || (!kitchenId.isUndefined() && !kitchenId.isNull()
-                && !(kitchenId.isDouble() && kitchenId.toDouble() == std::floor(kitchenId.toDouble())))) {
+        const std::optional<FeedKitchenGroup> read = FeedKotMaps::kitchenGroup(group);
+        if (!read) {
+            const QJsonValue kitchenName = group.value(QLatin1String("kitchen_name"));
             // The rest of the run is unreadable: what printed stays printed.
             failures << KotFailure { kitchenName.isString() ? kitchenName.toString() : QStringLiteral("Kitchen group"),
                 QStringLiteral("the kitchen group is malformed; later kitchens were not printed") };
             break;
         }
-        const QString kitchen = kitchenName.toString();
+        const QString kitchen = read->kitchen;
         try {
-            const QJsonValue items = group.value(QLatin1String("items"));
-            if (!items.isUndefined() && !items.isNull() && !items.isArray())
-                throw std::runtime_error("its lines are not a list");
-            QVariantList lines;
-            for (const QJsonValue& line : items.toArray()) {
-                if (!line.isObject())
-                    throw std::runtime_error("a line is not an object");
-                lines << line.toObject().toVariantMap();
-            }
-            const QVariantMap data
-                = FeedKotMaps::kitchenKot(lines, kitchen, kotNumber.toString(), order, codes, context);
+            const QVariantList lines = FeedKotMaps::groupLines(group);
+            const QVariantMap data = FeedKotMaps::kitchenKot(lines, kitchen, read->kotNumber, order, codes, context);
             if (!m_hooks.printKotsByKitchen)
                 throw std::runtime_error("No printer configured");
             auto task = m_hooks.printKotsByKitchen(data);

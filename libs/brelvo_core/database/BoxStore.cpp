@@ -231,22 +231,12 @@ static BoxStatus readEntries(BoxFile* file, const QByteArray& cipherKey, BoxValu
         QString why;
         if (!key.isValid()) {
             why = QStringLiteral("bad key");
-        } else if (!cipherKey.isEmpty()) {
-            const auto opened = Crypto::open(cipherKey, blob);
-            if (opened)
-                blob = *opened;
+        } else {
+            BoxResult<QVariant> value = Box::decodeStored(blob, cipherKey, type);
+            if (value)
+                entries.insert_or_assign(key, std::move(*value));
             else
-                why = QStringLiteral("cannot be decrypted");
-        }
-        if (why.isEmpty()) {
-            QCborParserError perr;
-            const QCborValue cbor = QCborValue::fromCbor(blob, &perr);
-            if (perr.error != QCborError::NoError)
-                why = perr.errorString();
-            else if (!typeAccepts(type, cbor))
-                why = QStringLiteral("not a %1 value").arg(typeName(type));
-            else
-                entries.insert_or_assign(key, cbor.toVariant());
+                why = value.error;
         }
         if (!why.isEmpty()) {
             // Left on disk: a later write under the key replaces it.
@@ -265,6 +255,25 @@ static BoxStatus readEntries(BoxFile* file, const QByteArray& cipherKey, BoxValu
 }
 
 // ---- Box ----
+
+BoxResult<QVariant> Box::decodeStored(
+    const QByteArray& stored, const QByteArray& cipherKey, BoxValueType type)
+{
+    QByteArray blob = stored;
+    if (!cipherKey.isEmpty()) {
+        const auto opened = Crypto::open(cipherKey, blob);
+        if (!opened)
+            return BoxResult<QVariant>::failure(QStringLiteral("cannot be decrypted"));
+        blob = *opened;
+    }
+    QCborParserError perr;
+    const QCborValue cbor = QCborValue::fromCbor(blob, &perr);
+    if (perr.error != QCborError::NoError)
+        return BoxResult<QVariant>::failure(perr.errorString());
+    if (!typeAccepts(type, cbor))
+        return BoxResult<QVariant>::failure(QStringLiteral("not a %1 value").arg(typeName(type)));
+    return BoxResult<QVariant>(cbor.toVariant());
+}
 
 Box::Box(BoxStore* store, const QString& name)
     : m_store(store)

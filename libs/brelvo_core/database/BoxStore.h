@@ -164,6 +164,11 @@ public:
     // Changes whenever the entries do (a write, a reopening); no two boxes
     // or states share a value, so a reader can tell its copy is current.
     quint64 version() const { return m_version; }
+    // One stored value as an opening reads it back: opened with the cipher
+    // key when given, decoded from CBOR and checked against the box's type;
+    // the reason it cannot be read otherwise.
+    static BoxResult<QVariant> decodeStored(
+        const QByteArray& stored, const QByteArray& cipherKey, BoxValueType type);
 
     // Writes: durable on disk when they return ok; memory changes only then.
     BoxStatus put(const BoxKey& key, const QVariant& value);

@@ -103,54 +103,65 @@ void CallerIdService::subscribeCalls()
     qInfo().noquote() << QStringLiteral("[CallerId] ✅ Subscribed to ") + m_callsTopic;
 }
 
+CallerIdServerMessage CallerIdService::readServerMessage(const QByteArray& payload)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(payload);
+    if (decoder.hasError())
+        throw BadCallMessage("not UTF-8");
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw BadCallMessage(parseError.errorString().toStdString());
+    if (!document.isObject())
+        throw BadCallMessage("not a JSON object");
+    QJsonObject message = document.object();
+    const QJsonValue event = message.value(QLatin1String("event"));
+    if (event.isUndefined() || event.isNull()) {
+        const QJsonValue inner = message.value(QLatin1String("data"));
+        if (inner.isObject() && !inner.toObject().value(QLatin1String("event")).isNull()
+            && !inner.toObject().value(QLatin1String("event")).isUndefined())
+            message = inner.toObject();
+    }
+    CallerIdServerMessage read;
+    const QString kind = message.value(QLatin1String("event")).toString();
+    if (kind == QLatin1String("incoming_call")) {
+        const QJsonObject data = dataOf(message);
+        read.kind = CallerIdServerMessage::Kind::IncomingCall;
+        read.phone = textOrNumber(data, "phone");
+        CallOptions& options = read.options;
+        options.serverName = optionalText(data, "name");
+        const QJsonValue count = data.value(QLatin1String("order_count"));
+        if (!count.isUndefined() && !count.isNull()) {
+            if (!count.isDouble())
+                throw BadCallMessage("\"order_count\" is not a number");
+            options.orderCount = int(count.toDouble());
+        }
+        options.lastOrder = optionalText(data, "last_order");
+        options.lineLabel = optionalText(data, "line_label").value_or(QString());
+        const QJsonValue test = data.value(QLatin1String("is_test"));
+        if (!test.isUndefined() && !test.isNull() && !test.isBool())
+            throw BadCallMessage("\"is_test\" is not a boolean");
+        options.isTest = test.toBool(false);
+    } else if (kind == QLatin1String("call_result")) {
+        const QJsonObject data = dataOf(message);
+        read.kind = CallerIdServerMessage::Kind::CallResult;
+        read.result.insert(QStringLiteral("phone"), textOrNumber(data, "phone").value_or(QString()));
+        read.result.insert(QStringLiteral("status"), optionalText(data, "status").value_or(QString()));
+    }
+    return read;
+}
+
 void CallerIdService::handleServerMessage(const QByteArray& payload)
 {
     try {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder.decode(payload);
-        if (decoder.hasError())
-            throw BadCallMessage("not UTF-8");
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            throw BadCallMessage(parseError.errorString().toStdString());
-        if (!document.isObject())
-            throw BadCallMessage("not a JSON object");
-        QJsonObject message = document.object();
-        const QJsonValue event = message.value(QLatin1String("event"));
-        if (event.isUndefined() || event.isNull()) {
-            const QJsonValue inner = message.value(QLatin1String("data"));
-            if (inner.isObject() && !inner.toObject().value(QLatin1String("event")).isNull()
-                && !inner.toObject().value(QLatin1String("event")).isUndefined())
-                message = inner.toObject();
-        }
-        const QString kind = message.value(QLatin1String("event")).toString();
-        if (kind == QLatin1String("incoming_call")) {
-            const QJsonObject data = dataOf(message);
-            const std::optional<QString> phone = textOrNumber(data, "phone");
-            CallOptions options;
-            options.serverName = optionalText(data, "name");
-            const QJsonValue count = data.value(QLatin1String("order_count"));
-            if (!count.isUndefined() && !count.isNull()) {
-                if (!count.isDouble())
-                    throw BadCallMessage("\"order_count\" is not a number");
-                options.orderCount = int(count.toDouble());
-            }
-            options.lastOrder = optionalText(data, "last_order");
-            options.lineLabel = optionalText(data, "line_label").value_or(QString());
-            const QJsonValue test = data.value(QLatin1String("is_test"));
-            if (!test.isUndefined() && !test.isNull() && !test.isBool())
-                throw BadCallMessage("\"is_test\" is not a boolean");
-            options.isTest = test.toBool(false);
-            if (!phone || phone->isEmpty())
+        const CallerIdServerMessage message = readServerMessage(payload);
+        if (message.kind == CallerIdServerMessage::Kind::IncomingCall) {
+            if (!message.phone || message.phone->isEmpty())
                 return;
-            onCall(*phone, options);
-        } else if (kind == QLatin1String("call_result")) {
-            const QJsonObject data = dataOf(message);
-            QVariantMap result;
-            result.insert(QStringLiteral("phone"), textOrNumber(data, "phone").value_or(QString()));
-            result.insert(QStringLiteral("status"), optionalText(data, "status").value_or(QString()));
-            onCallResult(result);
+            onCall(*message.phone, message.options);
+        } else if (message.kind == CallerIdServerMessage::Kind::CallResult) {
+            onCallResult(message.result);
         }
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("[CallerId] ❌ Bad call message: ") + QString::fromUtf8(e.what());

@@ -49,6 +49,15 @@ struct CallerIdCallOptions {
     bool isTest = false;
 };
 
+// A calls-topic message as read before it is acted on.
+struct CallerIdServerMessage {
+    enum class Kind { Other, IncomingCall, CallResult };
+    Kind kind = Kind::Other;
+    std::optional<QString> phone; // an incoming call's
+    CallerIdCallOptions options;
+    QVariantMap result; // a call result's "phone" and "status"
+};
+
 // Who is ringing the outlet's phone: a caller ID box on the shop network
 // (UDP datagrams) and the back office's cloud phone (the branch's calls
 // topic on the shared MQTT connection) are reduced to a number, repeats
@@ -106,6 +115,8 @@ public:
 
     // One payload of the calls topic.
     void handleServerMessage(const QByteArray& payload);
+    // Its reading; throws std::runtime_error on a malformed message.
+    static CallerIdServerMessage readServerMessage(const QByteArray& payload);
     std::optional<Customer> findLocalCustomer(const QString& digits) const;
 
     // The incoming-call dialog.
