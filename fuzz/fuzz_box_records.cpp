@@ -1,0 +1,96 @@
+// A box entry's stored bytes as an opening reads them back (written by an
+// older version, cut short by a power loss, or sealed with another key), then
+// read as the record its box keeps. The first byte picks the record (low four
+// bits), the box's value type (next two) and whether the box is sealed (top
+// bit); the rest is the stored value.
+#include "BoxStore.h"
+#include "CachedEmployeeCredential.h"
+#include "CatalogueStore.h"
+#include "FuzzSupport.h"
+#include "OfflineOrder.h"
+#include "PrintRecord.h"
+#include "SeatRange.h"
+#include "SpecialGroupsSnapshot.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+const QByteArray kCipherKey(32, '\x5a');
+
+// As the offline order store takes a stored value.
+std::optional<QVariantMap> storedMap(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash)
+        return value.toMap();
+    return std::nullopt;
+}
+
+void readRecord(int kind, const QVariant& value)
+{
+    QString error;
+    switch (kind) {
+    case 0:
+        if (const auto map = storedMap(value)) {
+            const BoxResult<OfflineOrder> order = OfflineOrder::fromDatabase(*map);
+            if (order)
+                (void)order->toDatabase();
+        }
+        break;
+    case 1:
+        if (const auto product = StoredProduct::fromDatabase(value.toMap(), &error))
+            (void)product->toJson();
+        break;
+    case 2:
+        (void)StoredProduct::readVariation(value.toMap(), &error);
+        break;
+    case 3:
+        (void)StoredProduct::readAddon(value.toMap(), &error);
+        break;
+    case 4:
+        (void)StoredCategory::fromDatabase(value.toMap(), &error);
+        break;
+    case 5:
+        (void)SeatRange::fromJson(value);
+        break;
+    case 6: {
+        // The snapshot is kept as JSON text.
+        const QJsonDocument doc = QJsonDocument::fromJson(value.toString().toUtf8());
+        if (doc.isObject()) {
+            if (const auto snapshot
+                = SpecialGroupsSnapshot::tryFromJson(doc.object().toVariantMap())) {
+                (void)snapshot->toJson();
+                // A fixed wall clock: the schedules are read, runs stay alike.
+                const QDateTime at(QDate(2026, 3, 4), QTime(18, 30));
+                for (const SpecialGroupRecord& group : snapshot->data)
+                    (void)group.isActiveAt(at);
+            }
+        }
+        break;
+    }
+    case 7:
+        (void)CachedEmployeeCredential::fromDatabase(value.toMap(), &error);
+        break;
+    default:
+        try {
+            (void)PrintRecord::fromDatabase(value.toMap());
+        } catch (const PrintRecordFormatError&) {
+        }
+        break;
+    }
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int kind = data[0] & 0x0f;
+    const auto type = BoxValueType((data[0] >> 4) & 0x03);
+    const QByteArray key = (data[0] & 0x80) ? kCipherKey : QByteArray();
+    const BoxResult<QVariant> value = Box::decodeStored(Fuzz::bytes(data + 1, size - 1), key, type);
+    if (value)
+        readRecord(kind, *value);
+    return 0;
+}
