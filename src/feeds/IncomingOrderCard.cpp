@@ -25,7 +25,8 @@ std::optional<qint64> cardInteger(const QVariant& value)
         return value.toLongLong();
     if (VariantRead::isReal(value)) {
         const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::floor(d))
+        // Beyond the qint64 range a whole number is no integer the card can use.
+        if (std::isfinite(d) && d == std::floor(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
             return qint64(d);
     }
     return std::nullopt;

@@ -273,6 +273,7 @@ private slots:
         QTest::newRow("delivery 7") << order({ { "order_type", 7 } }) << "typeLabel" << QVariant("Delivery");
         QTest::newRow("no id") << incomingPanelRecord(QVariant()) << "hasId" << QVariant(false);
         QTest::newRow("id as text") << incomingPanelRecord("9") << "hasId" << QVariant(false);
+        QTest::newRow("id beyond the integer range") << incomingPanelRecord(9e124) << "hasId" << QVariant(false);
         QTest::newRow("no customer") << order({}) << "customer" << QVariant("Customer");
         QVariantMap unnumbered = incomingPanelRecord(9);
         unnumbered["order"] = QVariantMap { { "id", 9 } };
