@@ -4,9 +4,12 @@
 #include "PairedOutlet.h"
 #include "RelayOrder.h"
 #include "RelayOrderDetail.h"
+#include "RelayRead.h"
 
 #include <QJsonDocument>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 QVariantMap relayRecordsJson(const char* text)
@@ -22,6 +25,8 @@ private slots:
     void manualAccept();
     void scheduledLabel_data();
     void scheduledLabel();
+    void numberOrText_data();
+    void numberOrText();
     void summaryFields();
     void rates();
     void detailGetters();
@@ -67,6 +72,34 @@ void TestRelayRecords::scheduledLabel()
     const RelayOrder order = RelayOrder::fromJson({ { QStringLiteral("delivery_time"), deliveryTime } });
     QCOMPARE(order.scheduledLabel(today).value_or(QString()), expected);
     QCOMPARE(order.scheduledLabel(today).has_value(), !expected.isEmpty());
+}
+
+void TestRelayRecords::numberOrText_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected"); // invalid: none
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    constexpr qint64 bottom = std::numeric_limits<qint64>::min();
+    QTest::newRow("number") << QVariant(12) << QVariant(qint64(12));
+    QTest::newRow("fraction") << QVariant(7.9) << QVariant(qint64(7));
+    QTest::newRow("text") << QVariant(" 10 ") << QVariant(qint64(10));
+    QTest::newRow("fraction text") << QVariant("-7.9") << QVariant(qint64(-7));
+    QTest::newRow("number beyond the range") << QVariant(1e28) << QVariant(top);
+    QTest::newRow("text beyond the range") << QVariant("10000000000000000000000000000") << QVariant(top);
+    QTest::newRow("text below the range") << QVariant("-1e28") << QVariant(bottom);
+    QTest::newRow("word") << QVariant("ten") << QVariant();
+    QTest::newRow("infinite text") << QVariant("inf") << QVariant();
+    QTest::newRow("flag") << QVariant(true) << QVariant();
+}
+
+void TestRelayRecords::numberOrText()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+    const std::optional<qint64> read = RelayRead::numberOrText(value);
+    QCOMPARE(read.has_value(), expected.isValid());
+    if (read)
+        QCOMPARE(*read, expected.toLongLong());
 }
 
 void TestRelayRecords::summaryFields()

@@ -30,7 +30,8 @@ std::optional<qint64> numberOrText(const QVariant& value)
     const double d = value.toString().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(d))
         return std::nullopt;
-    return qint64(std::trunc(d));
+    // Clamped to the qint64 range as a number would be.
+    return VariantRead::integer(d);
 }
 
 std::optional<double> decimalText(const QVariant& value)
