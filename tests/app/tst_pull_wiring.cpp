@@ -185,10 +185,12 @@ private slots:
         fake->on("GET", "/admin/pos-category", categories);
         QString failure;
         bool finished = false;
-        auto pulling = [&]() -> QCoro::Task<> {
+        // Kept by name: an unnamed lambda would be gone while its coroutine waits.
+        const auto pull = [&]() -> QCoro::Task<> {
             failure = co_await failureOf<QList<StoredProduct>>(PullWiring::fetchProductsFromApi);
             finished = true;
-        }();
+        };
+        auto pulling = pull();
         QTRY_VERIFY(!fake->requestsTo("/admin/pos-category").isEmpty());
         ServiceRegistry::instance().reset();
         fake->releaseHeld();

@@ -261,7 +261,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("pending inside a list inside a list")
             << QVariantMap { { "lines",
-                   QVariantList { QVariantList { PendingValue::in(later(1)) } } } }
+                   // QVariant spelt out: clang reads a list of one list as a copy.
+                   QVariantList { QVariant(QVariantList { PendingValue::in(later(1)) }) } } }
             << "Converting object to an encodable object failed: \"lines[0][0]\" is a value still "
                "being computed";
         QTest::newRow("a pending value fails")

@@ -491,7 +491,8 @@ private slots:
                 QByteArray(R"({"branch_id":4,"discount_type":"percentage","discount_value":10,"discount_amount":45,)"
                            R"("device_id":"12","cart_items":[{"name":"Biryani","quantity":1,"price":450}],"subtotal":450})"));
         }
-        OtpVerificationDialog* code = ApprovalCodeHost::instance().dialog();
+        // A verified code closes and deletes its dialog.
+        QPointer<OtpVerificationDialog> code = ApprovalCodeHost::instance().dialog();
         QCOMPARE(code != nullptr, request == "granted");
         QVERIFY2(!pricing.discountCounts() || permitted, "nothing applies before the code");
         if (!notice.isEmpty()) {
@@ -511,11 +512,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(fake->requestsTo("/waiter/orders/verify-approval-otp").size(), 1, 10000);
             QCOMPARE(fake->requestsTo("/waiter/orders/verify-approval-otp").first().json(),
                 pricingSectionJson(R"({"approval_request_id":9,"otp_code":"123456"})"));
-            QTRY_VERIFY_WITH_TIMEOUT(!code->isVerifying(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!code || !code->isVerifying(), 10000);
             QVERIFY2(!pricing.discountCounts() || otpVerified, "only a good code applies it");
             if (!otpVerified) {
                 QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Invalid OTP, 2 attempts left"));
-                QVERIFY(code->isOpen());
+                QVERIFY(code && code->isOpen());
                 code->close();
             }
         }

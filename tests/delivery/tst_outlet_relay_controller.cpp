@@ -334,7 +334,9 @@ private slots:
         relay->on("GET", QStringLiteral("/order-relay/orders/{id}"), FakeResponse::json({ { "status", true }, { "data", detail } }));
         serve({ relayControllerOrder(5, 4, now()) });
         std::optional<std::optional<QString>> answer;
-        auto accepting = [&]() -> QCoro::Task<> { answer = co_await c->acceptOrder(5); }();
+        // Kept by name: an unnamed lambda would be gone while its coroutine waits.
+        const auto accept = [&]() -> QCoro::Task<> { answer = co_await c->acceptOrder(5); };
+        auto accepting = accept();
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, std::optional<QString>());
         QCOMPARE(c->orders().first().status, 4);
@@ -391,9 +393,10 @@ private slots:
                               { "branches", QJsonArray { QJsonObject { { "id", 12 }, { "name", "Wok Co" } },
                                                 QJsonObject { { "id", 14 }, { "name", "Pizza Pi" } } } } } } }));
         std::optional<std::optional<QString>> answer;
-        auto pairing = [&]() -> QCoro::Task<> {
+        const auto pair = [&]() -> QCoro::Task<> {
             answer = co_await c->pair(QStringLiteral("DEMO"), QStringLiteral("POS 3"));
-        }();
+        };
+        auto pairing = pair();
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, std::optional<QString>());
         QVERIFY(c->isPaired());

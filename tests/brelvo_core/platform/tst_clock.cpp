@@ -83,10 +83,12 @@ private slots:
         ManualClock clock;
         Clock::setInstance(&clock);
         bool done = false;
-        auto task = [&]() -> QCoro::Task<> {
+        // A parameter, not a capture: the lambda is gone once the coroutine
+        // has suspended, its frame keeps only its parameters.
+        auto task = [](bool& flag) -> QCoro::Task<> {
             co_await Clock::instance().sleep(5000);
-            done = true;
-        }();
+            flag = true;
+        }(done);
         clock.advance(4999);
         QVERIFY(!done);
         clock.advance(1);
