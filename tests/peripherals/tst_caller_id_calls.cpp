@@ -3,6 +3,8 @@
 // open dialog, the dialog's life, and unanswered calls.
 #include "CallerIdRig.h"
 
+#include <limits>
+
 namespace {
 QStringList callerIdCallsShownPhones(QSignalSpy& shown)
 {
@@ -78,6 +80,26 @@ private slots:
         QCOMPARE(rig.printed("[CallerId] ❌ Bad call message: "), 3);
         QCOMPARE(rig.service->currentCall()->orderCount(), 2);
         QCOMPARE(rig.service->currentCall()->statusText(), "2 past orders");
+    }
+
+    // The past orders a call message counts, truncated and held within an int.
+    void serverOrderCount_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("fraction") << QByteArray("2.7") << 2;
+        QTest::newRow("beyond an int") << QByteArray("1e300") << std::numeric_limits<int>::max();
+    }
+    void serverOrderCount()
+    {
+        QFETCH(QByteArray, count);
+        QFETCH(int, expected);
+        CallerIdRig rig;
+        rig.make();
+        rig.service->handleServerMessage(
+            R"({"event":"incoming_call","data":{"phone":"5550100111","order_count":)" + count + "}}");
+        QVERIFY(rig.service->currentCall());
+        QCOMPARE(rig.service->currentCall()->orderCount(), expected);
     }
 
     // The lookup fills in the open dialog: name, history, and the customer

@@ -11,6 +11,9 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 struct BadCallMessage : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -135,7 +138,9 @@ CallerIdServerMessage CallerIdService::readServerMessage(const QByteArray& paylo
         if (!count.isUndefined() && !count.isNull()) {
             if (!count.isDouble())
                 throw BadCallMessage("\"order_count\" is not a number");
-            options.orderCount = int(count.toDouble());
+            // Held within an int: a count beyond it must not overflow the conversion.
+            options.orderCount = int(std::clamp(count.toDouble(), double(std::numeric_limits<int>::min()),
+                double(std::numeric_limits<int>::max())));
         }
         options.lastOrder = optionalText(data, "last_order");
         options.lineLabel = optionalText(data, "line_label").value_or(QString());
