@@ -11,8 +11,10 @@
 #include "OrderCalls.h"
 #include "OrdersController.h"
 #include "PagedPull.h"
+#include "Preferences.h"
 #include "Product.h"
 #include "ProductPull.h"
+#include "SubCategoryCache.h"
 #include "UserModel.h"
 
 #include <QCoreApplication>
@@ -66,14 +68,24 @@ void productPage(const HttpAnswer& answer)
     (void)pull.products();
 }
 
+// The sub-category cache over a store that cannot be written: the rows are
+// read as the terminal reads them, nothing goes to disk.
+SubCategoryCache& subCategories()
+{
+    static Preferences store(QStringLiteral("/dev/null/fuzz/preferences.json"));
+    static SubCategoryCache cache(&store);
+    return cache;
+}
+
 void categoryList(const HttpAnswer& answer)
 {
     const Decoded d = decode(answer);
     if (!d.object)
         return;
     ApiOutcome<QList<Category>> failure;
-    if (const auto rows = PagedPull::dataRows(*d.object, failure))
-        (void)ApiService::_readCategoryRows(*rows);
+    const auto rows = PagedPull::dataRows(*d.object, failure);
+    if (rows && ApiService::_readCategoryRows(*rows))
+        subCategories().updateFromCategoriesJson(*rows);
 }
 
 void offerList(const HttpAnswer& answer)

@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     answer.body = QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
 
     (void)answer.statusIn({ 200, 201 });
+    (void)ApiService::preOrderReplayOutcome(answer.status);
     RequestError formatError;
     (void)answer.json(&formatError);
     (void)ApiService::_getUserFriendlyErrorMessage(formatError);
