@@ -76,8 +76,13 @@ Clock::TimerId Clock::schedule(qint64 delayMs, QObject* context, std::function<v
 
 void Clock::cancel(TimerId id)
 {
-    if (QObject* timer = m_timers.take(id))
+    // Stopped and cut off at once: a timer whose time has come could
+    // otherwise still fire before its deferred delete, after its owner went.
+    if (QObject* timer = m_timers.take(id)) {
+        static_cast<QTimer*>(timer)->stop();
+        QObject::disconnect(timer, nullptr, this, nullptr);
         timer->deleteLater();
+    }
 }
 
 // ---------------------------------------------------------------- ManualClock

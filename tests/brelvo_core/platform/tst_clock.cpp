@@ -101,6 +101,20 @@ private slots:
         Clock::instance().schedule(10, nullptr, [&] { fired = true; });
         QTRY_VERIFY_WITH_TIMEOUT(fired, 2000);
     }
+
+    // A timer cancelled once its time has come must not run: its owner may
+    // be gone by then (an answer that came just as its time-out did).
+    void systemClockCancelledTimerNeverRuns()
+    {
+        bool fired = false;
+        const Clock::TimerId id = Clock::instance().schedule(0, nullptr, [&] { fired = true; });
+        Clock::instance().cancel(id);
+        bool later = false;
+        Clock::instance().schedule(0, nullptr, [&] { later = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(later, 2000);
+        QCoreApplication::processEvents();
+        QVERIFY(!fired);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestClock)
