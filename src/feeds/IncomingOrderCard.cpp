@@ -5,7 +5,10 @@
 #include "VariantRead.h"
 
 #include <QColor>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 QVariantMap cardMap(const QVariant& value)
@@ -80,8 +83,13 @@ QVariantList cardItems(const QVariantMap& record)
 
 int cardQuantity(const QVariant& value)
 {
-    if (VariantRead::isNumber(value))
-        return int(value.toDouble());
+    if (VariantRead::isNumber(value)) {
+        // A stored NaN reads as unreadable; beyond an int the count is held at its ends.
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            return 1;
+        return int(std::clamp(d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    }
     if (VariantRead::isText(value)) {
         bool ok = false;
         const int n = value.toString().trimmed().toInt(&ok);

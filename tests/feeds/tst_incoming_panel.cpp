@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -313,6 +314,9 @@ private slots:
         QTest::newRow("extra tag")
             << order({}, { { "items", QVariantList { QVariantMap { { "item_name", "Pizza" }, { "addons", QVariantList { QVariantMap { { "addon_item_name", "Olives" }, { "unit_price", 20 } }, "Chilli" } } } } } })
             << "items.0.extras" << QVariant(QStringList { "+ Olives (+₹20)", "+ Chilli" });
+        QTest::newRow("quantity beyond an int")
+            << order({}, { { "items", QVariantList { QVariantMap { { "title", "Soup" }, { "quantity", 1e300 } } } } })
+            << "items.0.quantity" << QVariant(std::numeric_limits<int>::max());
         QTest::newRow("quantity as text")
             << order({}, { { "items", QVariantList { QVariantMap { { "title", "Soup" }, { "quantity", "x" } } } } })
             << "items.0.quantity" << QVariant(1);
