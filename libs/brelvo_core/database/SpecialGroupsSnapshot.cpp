@@ -1,6 +1,7 @@
 #include "SpecialGroupsSnapshot.h"
 
 #include "Clock.h"
+#include "VariantRead.h"
 
 #include <QRegularExpression>
 
@@ -37,7 +38,7 @@ std::optional<qint64> integerOf(const QVariant& v)
     case QMetaType::Float:
         if (!std::isfinite(v.toDouble()))
             return std::nullopt;
-        return qint64(std::trunc(v.toDouble()));
+        return VariantRead::integer(v); // truncated, clamped to the qint64 range
     case QMetaType::QString: {
         const QString text = v.toString().trimmed();
         bool ok = false;
@@ -45,7 +46,7 @@ std::optional<qint64> integerOf(const QVariant& v)
             return n;
         const double d = text.toDouble(&ok);
         if (ok && std::isfinite(d))
-            return qint64(std::trunc(d));
+            return VariantRead::integer(d);
         return std::nullopt;
     }
     default:

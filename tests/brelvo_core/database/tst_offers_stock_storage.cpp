@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include <limits>
+
 namespace {
 
 QVariantMap offerRow(qint64 id, const QString& name, const QVariant& rawComplete)
@@ -82,6 +84,32 @@ private slots:
 
         QVERIFY(f.db.clearSpecialGroups());
         QVERIFY(!f.db.getSpecialGroupsSnapshot(3));
+    }
+
+    // Numbers beyond the 64-bit range, as numbers or texts, are held at its ends.
+    void snapshotNumbersBeyondTheRange_data()
+    {
+        QTest::addColumn<QVariant>("branchId");
+        QTest::addColumn<QVariant>("sortOrder");
+        QTest::addColumn<qint64>("expectedBranch");
+        QTest::addColumn<qint64>("expectedSort");
+        constexpr qint64 top = std::numeric_limits<qint64>::max();
+        constexpr qint64 bottom = std::numeric_limits<qint64>::min();
+        QTest::newRow("numbers") << QVariant(1e300) << QVariant(-1e300) << top << bottom;
+        QTest::newRow("texts") << QVariant("1e300") << QVariant("1e300") << top << top;
+        QTest::newRow("within") << QVariant(3.9) << QVariant("-2.5") << qint64(3) << qint64(-2);
+    }
+    void snapshotNumbersBeyondTheRange()
+    {
+        QFETCH(QVariant, branchId);
+        QFETCH(QVariant, sortOrder);
+        QFETCH(qint64, expectedBranch);
+        QFETCH(qint64, expectedSort);
+        const auto snapshot = SpecialGroupsSnapshot::tryFromJson({ { "branch_id", branchId },
+            { "data", QVariantList { QVariantMap { { "id", "g1" }, { "sort_order", sortOrder } } } } });
+        QVERIFY(snapshot);
+        QCOMPARE(snapshot->branchId, expectedBranch);
+        QCOMPARE(snapshot->data.first().sortOrder, expectedSort);
     }
 
     void unreadableSnapshotTextGivesNothing_data()
