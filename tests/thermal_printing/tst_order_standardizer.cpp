@@ -165,6 +165,10 @@ private slots:
                                                                     { "name", "1.5 x Rice" } },
                                                                 QVariantMap { { "name", "Salad" } }
                                                             };
+        QTest::newRow("combo count beyond the 64-bit range") << orderStandardizerItem(
+            R"({"name": "Meal", "combo_components": [{"display_label": "Fries", "quantity": 1e20}]})")
+                                                             << QVariantList { QVariantMap {
+                                                                    { "name", "100000000000000000000.0 x Fries" } } };
     }
     void extras()
     {

@@ -323,8 +323,10 @@ QVariantList OrderDataStandardizer::_extractExtras(const QVariantMap& item)
             continue;
         }
         const double count = parseDecimal(textOf(quantity)).value_or(1);
-        const QString countText = count == std::trunc(count) ? QString::number(qint64(count))
-                                                             : QString::number(count, 'f', 1);
+        // Whole counts beyond what qint64 holds are written out like fractions.
+        const QString countText = count == std::trunc(count) && std::abs(count) < 1e15
+            ? QString::number(qint64(count))
+            : QString::number(count, 'f', 1);
         out << named(countText + QStringLiteral(" x ") + label);
     }
     return out;
