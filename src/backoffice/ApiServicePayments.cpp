@@ -6,6 +6,7 @@
 #include "OrderCalls.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QRegularExpression>
 
 using namespace OrderCalls;
@@ -71,6 +72,41 @@ QCoro::Task<ApiResponse> paymentCall(const ApiService& api, ApiRequest r, Paymen
     co_return paymentResponse(answer, call, url);
 }
 
+// Where each key is first written as a member name (the key in quotes, then
+// a colon after any spaces) at or after from; -1 where it is not. One pass
+// over the body: a quote, then text up to the next quote, can only begin
+// that one key, so a long list of field errors costs no more than its text.
+QHash<QString, qsizetype> firstMemberPlaces(
+    const QString& body, qsizetype from, const QStringList& keys)
+{
+    QHash<QString, qsizetype> places;
+    for (const QString& key : keys)
+        places.insert(key, -1);
+    const auto isSpace
+        = [](QChar c) { return c == QLatin1Char(' ') || (c >= u'\t' && c <= u'\r'); };
+    for (qsizetype at = body.indexOf(QLatin1Char('"'), from); at >= 0;
+         at = body.indexOf(QLatin1Char('"'), at + 1)) {
+        const qsizetype end = body.indexOf(QLatin1Char('"'), at + 1);
+        if (end < 0)
+            break;
+        const auto place = places.find(body.mid(at + 1, end - at - 1));
+        if (place == places.end() || *place >= 0)
+            continue;
+        qsizetype next = end + 1;
+        while (next < body.size() && isSpace(body.at(next)))
+            ++next;
+        if (next < body.size() && body.at(next) == QLatin1Char(':'))
+            *place = at;
+    }
+    // A key holding a quote is not met that way: the pattern finds it.
+    for (const QString& key : keys)
+        if (key.contains(QLatin1Char('"')))
+            places[key]
+                = body.indexOf(QRegularExpression(QLatin1Char('"') + QRegularExpression::escape(key)
+                                   + QStringLiteral("\"\\s*:")),
+                    from);
+    return places;
+}
 } // namespace
 
 QVariantMap OrderCalls::approvalAnswer(const HttpAnswer& answer, const QString& name)
@@ -88,12 +124,11 @@ QVariantMap OrderCalls::approvalAnswer(const HttpAnswer& answer, const QString& 
     if (errors.isObject()) {
         const QString body = QString::fromUtf8(answer.body);
         const qsizetype from = body.indexOf(QRegularExpression(QStringLiteral("\"errors\"\\s*:")));
+        const QHash<QString, qsizetype> places
+            = firstMemberPlaces(body, qMax<qsizetype>(from, 0), errors.toObject().keys());
         QList<QPair<qsizetype, QString>> found;
-        for (const QString& key : errors.toObject().keys()) {
-            const QRegularExpression member(
-                QLatin1Char('"') + QRegularExpression::escape(key) + QStringLiteral("\"\\s*:"));
-            found.append({ body.indexOf(member, qMax<qsizetype>(from, 0)), key });
-        }
+        for (auto it = places.begin(); it != places.end(); ++it)
+            found.append({ it.value(), it.key() });
         std::sort(found.begin(), found.end());
         QStringList order;
         for (const auto& entry : found)

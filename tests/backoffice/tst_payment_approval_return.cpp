@@ -1,6 +1,7 @@
 #include "ApiService.h"
 #include "ApprovalRequest.h"
 #include "BackOfficeTestKit.h"
+#include "OrderCalls.h"
 
 // Payment collection, manager approvals and sale returns against a fake
 // back office.
@@ -141,6 +142,45 @@ private slots:
         QVERIFY(!console.all().contains("739154"));
     }
 
+    // The field errors in the order written, however many: each key's first
+    // place as a member name after "errors", a key never written so first.
+    void approvalErrorsOrder_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("as written")
+            << QByteArray(R"({"errors":{"otp":["x"],"amount":["y"],"code":["z"]}})")
+            << QStringList { "otp", "amount", "code" };
+        QTest::newRow("key met first in an earlier value") << QByteArray(
+            R"({"errors":{"a":{"c":1},"b":[1],"c":[2]}})") << QStringList { "a", "c", "b" };
+        QTest::newRow("escaped key comes first")
+            << QByteArray(R"({"errors":{"z":[1],"a\/b":[2]}})") << QStringList { "a/b", "z" };
+        QTest::newRow("key with a quote comes first")
+            << QByteArray("{\"errors\":{\"b\":[1],\"a\\\"q\":[2]}}") << QStringList { "a\"q", "b" };
+        QTest::newRow("spaces before the colons")
+            << QByteArray("{\"errors\" : {\"b\" :[1], \"a\"\t\r\n:[2]}}")
+            << QStringList { "b", "a" };
+        QTest::newRow("name in a text is no member")
+            << QByteArray(R"({"message":"\"b\": wrong","errors":{"a":[1],"b":[2]}})")
+            << QStringList { "a", "b" };
+        QByteArray many = "{\"errors\":{";
+        QStringList written;
+        for (int i = 3000; i > 0; --i) {
+            written << QStringLiteral("field%1").arg(i);
+            many += "\"field" + QByteArray::number(i) + "\":[\"x\"]" + (i > 1 ? "," : "}}");
+        }
+        QTest::newRow("3000 fields") << many << written;
+    }
+    void approvalErrorsOrder()
+    {
+        QFETCH(QByteArray, body);
+        HttpAnswer answer;
+        answer.status = 422;
+        answer.body = body;
+        QTEST(OrderCalls::approvalAnswer(answer, "approval").value("errors_order").toStringList(),
+            "order");
+    }
+
     void approvalRequestsPostThePayload()
     {
         QJsonObject data { { "approval_request_id", 41 }, { "approver_name", "Asha" },
@@ -258,15 +298,16 @@ private slots:
     void returnBodyKeepsItsKeyOrder()
     {
         fake().on("POST", "/pos/returns", FakeResponse::json({ { "status", true } }));
-        const QVariantList items { QVariantMap { { "is_defective", true }, { "return_reason", "defective" },
-            { "quantity", 3 }, { "order_item_id", 11 } } };
+        const QVariantList items { QVariantMap { { "is_defective", true },
+            { "return_reason", "defective" }, { "quantity", 3 }, { "order_item_id", 11 } } };
         run(api.processReturn({ { "items", items }, { "notes", QVariant::fromValue(nullptr) },
             { "refund_method", "cash" }, { "return_reason", QVariant::fromValue(nullptr) },
             { "return_type", "return" }, { "order_id", 5 } }));
         QCOMPARE(fake().requests().first().body,
-            QByteArray(R"({"order_id":5,"return_type":"return","return_reason":null,"refund_method":"cash",)"
-                       R"("notes":null,"items":[{"order_item_id":11,"quantity":3,"return_reason":"defective",)"
-                       R"("is_defective":true}]})"));
+            QByteArray(
+                R"({"order_id":5,"return_type":"return","return_reason":null,"refund_method":"cash",)"
+                R"("notes":null,"items":[{"order_item_id":11,"quantity":3,"return_reason":"defective",)"
+                R"("is_defective":true}]})"));
     }
 };
 
