@@ -291,6 +291,32 @@ private slots:
         shot("dues_" + state);
     }
 
+    // The period's picker opens on the chip's month; a day after today does
+    // not close it, a day in range becomes the chip's date. In a Sunday-first
+    // locale the grid starts on the Sunday before the 1st.
+    void duesPeriodPicker()
+    {
+        struct LocaleScope {
+            LocaleScope() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+            ~LocaleScope() { QLocale::setDefault(QLocale::system()); }
+        } sundayFirst;
+        rig->fake.on("GET", kDuesScreensListPath, FakeResponse::json(duesScreensAnswer()));
+        QVERIFY(showDues());
+        QTRY_VERIFY(shown("dueCard:3"));
+        QObject* picker = harness->root()->findChild<QObject*>("datePicker");
+        click("toChip");
+        QTRY_VERIFY(picker->property("opened").toBool());
+        QVERIFY(shown("pickDay:2025-2-23"));
+        QVERIFY(!item("pickDay:2025-2-22"));
+        QVERIFY(shown("pickDay:2025-4-5"));
+        shot("dues_date_picker");
+        click("pickDay:2025-3-2");
+        QVERIFY(picker->property("opened").toBool());
+        click("pickDay:2025-2-27");
+        QTRY_VERIFY(!picker->property("visible").toBool());
+        QCOMPARE(textOf("toChip").right(10), QStringLiteral("27/02/2025"));
+    }
+
     void duesSettlementSpinner()
     {
         rig->fake.on("GET", kDuesScreensListPath, FakeResponse::json(duesScreensAnswer()));

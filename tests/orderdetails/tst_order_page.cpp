@@ -680,6 +680,9 @@ private slots:
         h.settle();
         QVERIFY(orderPageShown(h.findInWindow("reschedulePickDate")));
         orderPagePng(h, "reschedule_date");
+        click(h, h.findInWindow("rescheduleDay:2024-3-9"));
+        QCOMPARE(h.findInWindow("pickedDate")->property("text").toString(),
+            QStringLiteral("Sat, Mar 9, 2024"));
         page->preOrders()->chooseDate(QDate(2024, 3, 9));
         h.settle();
         QVERIFY(orderPageShown(h.findInWindow("reschedulePickTime")));

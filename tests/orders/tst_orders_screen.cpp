@@ -286,6 +286,29 @@ private slots:
         QCOMPARE(orders->selectedSource(), OrderSource::pos);
     }
 
+    // The date range picker opens on the range's last month; two taps on days
+    // make the range that Save hands on.
+    void dateRangePicker()
+    {
+        logIn({});
+        rig.fake->on("GET", "/pos/orders", ordersScreenListing({}));
+        QmlScreenHarness h;
+        QVERIFY2(load(h, screenController()), qPrintable(h.warningReport()));
+        QTRY_VERIFY(!orders->isLoading());
+        click(h, h.findInWindow("dateRangeButton"));
+        QTRY_VERIFY(ordersScreenShown(h.findInWindow("rangeDay:2025-1-16")));
+        h.settle(300);
+        ordersScreenPng(h, "date_range_picker");
+        click(h, h.findInWindow("rangeDay:2025-1-6"));
+        click(h, h.findInWindow("rangeDay:2025-1-10"));
+        ordersScreenPng(h, "date_range_picked");
+        click(h, h.findInWindow("dateRangeSave"));
+        QCOMPARE(orders->startDate(), QDateTime(QDate(2025, 1, 6), QTime(0, 0)));
+        QCOMPARE(orders->endDate(), QDateTime(QDate(2025, 1, 10), QTime(23, 59, 59)));
+        QTRY_COMPARE(ordersScreenText(h.findInWindow("dateRangeButton")),
+            QStringLiteral("\U0001F4C5  6 Jan \u2013 10 Jan"));
+    }
+
     // A full page of 100 rows, all ticked, on the last page of the listing.
     void fullPageSelected()
     {

@@ -571,8 +571,13 @@ private slots:
         QCOMPARE(popup->property("shownMonth").toInt(), 10);
         QCOMPARE(popup->property("shownYear").toInt(), 2024);
         harness.grabAndKeep("bookings-date-picker");
-        QMetaObject::invokeMethod(popup, "close");
+        // A tap on a day shows it and closes the picker.
+        QQuickItem* day = harness.findInWindow("bookingDay:2024-11-28");
+        QVERIFY(day);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+            day->mapToScene(QPointF(day->width() / 2, day->height() / 2)).toPoint());
         QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(bookings.selectedDate().date(), QDate(2024, 11, 28));
         screen.pickDate(QDate(2025, 3, 7));
         QTRY_COMPARE(screen.blocks().size(), 4);
         QStringList chips;

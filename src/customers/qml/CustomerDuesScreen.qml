@@ -559,21 +559,21 @@ Rectangle {
                 Button { text: "\u203A"; flat: true; onClicked: picker.step(1) }
             }
             DayOfWeekRow { Layout.fillWidth: true }
-            MonthGrid {
+            MonthDayGrid {
                 Layout.fillWidth: true
                 month: picker.month
                 year: picker.year
                 delegate: Label {
                     id: cell
-                    required property var model
-                    objectName: "pickDay:" + cell.model.year + "-" + (cell.model.month + 1) + "-" + cell.model.day
-                    readonly property bool canPick: screen.controller.canPick(cell.model.year, cell.model.month + 1, cell.model.day)
+                    required property var modelData
+                    objectName: "pickDay:" + cell.modelData.year + "-" + (cell.modelData.month + 1) + "-" + cell.modelData.day
+                    readonly property bool canPick: screen.controller.canPick(cell.modelData.year, cell.modelData.month + 1, cell.modelData.day)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     topPadding: 7
                     bottomPadding: 7
-                    text: cell.model.day
-                    opacity: cell.model.month === picker.month ? 1 : 0.35
+                    text: cell.modelData.day
+                    opacity: cell.modelData.inMonth ? 1 : 0.35
                     color: cell.canPick ? TC.text1 : "#BDBDBD"
                 }
                 onClicked: date => {

@@ -99,18 +99,18 @@ Item {
             DayOfWeekRow {
                 Layout.fillWidth: true
             }
-            MonthGrid {
-                id: grid
+            MonthDayGrid {
                 Layout.fillWidth: true
                 month: datePicker.month
                 year: datePicker.year
                 delegate: Rectangle {
                     id: day
-                    required property var model
-                    readonly property date when: day.model.date
-                    readonly property bool allowed: day.model.month === grid.month && dialogs.actions
+                    required property var modelData
+                    objectName: "rescheduleDay:" + day.modelData.year + "-" + (day.modelData.month + 1) + "-" + day.modelData.day
+                    readonly property date when: day.modelData.date
+                    readonly property bool allowed: day.modelData.inMonth && dialogs.actions
                         && day.when >= dialogs.actions.earliestDay && day.when <= dialogs.actions.latestDay
-                    readonly property bool chosen: day.model.month === grid.month
+                    readonly property bool chosen: day.modelData.inMonth
                         && day.when.getFullYear() === datePicker.picked.getFullYear()
                         && day.when.getMonth() === datePicker.picked.getMonth()
                         && day.when.getDate() === datePicker.picked.getDate()
@@ -119,8 +119,8 @@ Item {
                     color: day.chosen ? "#5E35B1" : "transparent"
                     Text {
                         anchors.centerIn: parent
-                        text: day.model.day
-                        visible: day.model.month === grid.month
+                        text: day.modelData.day
+                        visible: day.modelData.inMonth
                         color: day.chosen ? "white" : day.allowed ? TC.text1 : TC.text3
                         font.pixelSize: 13
                     }

@@ -202,26 +202,26 @@ Rectangle {
             DayOfWeekRow {
                 Layout.fillWidth: true
             }
-            MonthGrid {
-                id: grid
+            MonthDayGrid {
                 Layout.fillWidth: true
                 month: picker.month
                 year: picker.year
                 delegate: Rectangle {
                     id: cell
-                    required property var model
-                    readonly property date day: new Date(cell.model.year, cell.model.month, cell.model.day)
+                    required property var modelData
+                    objectName: "rangeDay:" + cell.modelData.year + "-" + (cell.modelData.month + 1) + "-" + cell.modelData.day
+                    readonly property date day: new Date(cell.modelData.year, cell.modelData.month, cell.modelData.day)
                     readonly property bool inRange: cell.day >= picker.dayOnly(picker.start) && cell.day <= picker.dayOnly(picker.end)
                     readonly property bool enabledDay: cell.day >= picker.dayOnly(picker.firstDay) && cell.day <= picker.dayOnly(picker.lastDay)
                     implicitWidth: 36
                     implicitHeight: 32
                     radius: 6
-                    color: cell.inRange && cell.model.month === picker.month ? bar.accent : "transparent"
-                    opacity: cell.model.month === picker.month ? 1 : 0.35
+                    color: cell.inRange && cell.modelData.inMonth ? bar.accent : "transparent"
+                    opacity: cell.modelData.inMonth ? 1 : 0.35
                     Label {
                         anchors.centerIn: parent
-                        text: cell.model.day
-                        color: cell.inRange && cell.model.month === picker.month ? "white"
+                        text: cell.modelData.day
+                        color: cell.inRange && cell.modelData.inMonth ? "white"
                              : cell.enabledDay ? TC.text1 : "#BDBDBD"
                     }
                 }

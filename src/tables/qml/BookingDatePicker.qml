@@ -65,23 +65,24 @@ Popup {
         DayOfWeekRow {
             width: parent.width
         }
-        MonthGrid {
+        MonthDayGrid {
             id: grid
             width: parent.width
             month: picker.shownMonth
             year: picker.shownYear
             delegate: Label {
                 id: dayLabel
-                required property var model
-                readonly property bool shownDay: model.date.getFullYear() === picker.controller.selectedDate.getFullYear()
-                    && model.date.getMonth() === picker.controller.selectedDate.getMonth()
-                    && model.date.getDate() === picker.controller.selectedDate.getDate()
+                required property var modelData
+                objectName: "bookingDay:" + modelData.year + "-" + (modelData.month + 1) + "-" + modelData.day
+                readonly property bool shownDay: modelData.year === picker.controller.selectedDate.getFullYear()
+                    && modelData.month === picker.controller.selectedDate.getMonth()
+                    && modelData.day === picker.controller.selectedDate.getDate()
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                text: model.day
+                text: modelData.day
                 color: TC.text1
                 font.bold: shownDay
-                opacity: model.month === grid.month && picker.controller.isPickable(model.date) ? 1 : 0.35
+                opacity: modelData.inMonth && picker.controller.isPickable(modelData.date) ? 1 : 0.35
                 background: Rectangle {
                     visible: dayLabel.shownDay
                     anchors.centerIn: parent
