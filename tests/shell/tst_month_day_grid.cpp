@@ -27,7 +27,8 @@ QDate dateOf(const QVariant& cell)
 
 // The shared month grid: the same six weeks as Qt's MonthGrid in the default
 // locale, delegates with required properties under "pragma ComponentBehavior:
-// Bound" without a warning, and a tap naming its day.
+// Bound" without a warning, and a tap naming its day. The harness catches the
+// context warnings of MonthGrid's own delegates in that case.
 class TestMonthDayGrid : public QObject {
     Q_OBJECT
     ManualClock clock { QDateTime(QDate(2025, 3, 12), QTime(10, 0)) };
@@ -117,6 +118,20 @@ private slots:
         QCOMPARE(clicked.at(0).at(0).toDate(), QDate(2025, 3, 14));
         QCOMPARE(clicked.at(1).at(0).toDate(), QDate(2025, 2, 28));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    void harnessCatchesMonthGridContextWarnings()
+    {
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline(
+            "pragma ComponentBehavior: Bound\nimport QtQuick\nimport QtQuick.Controls\n"
+            "MonthGrid {\n  month: 2; year: 2025\n"
+            "  delegate: Text {\n    required property var model\n    text: model.day\n  }\n}\n"));
+        const QStringList warnings = harness.warnings();
+        QVERIFY(!warnings.isEmpty());
+        QVERIFY2(warnings.first().contains("QQmlContext: Cannot set property on internal context."),
+            qPrintable(harness.warningReport()));
+        harness.expectWarning("QQmlContext:");
     }
 };
 

@@ -15,11 +15,12 @@ class QQuickWindow;
 
 // Loads a QML screen offscreen into its own window, with fake controllers
 // set as context properties, and records every QML warning, TypeError,
-// ReferenceError, binding loop and "Component is not ready". The test fails
-// when warnings() is not empty, and at the latest when the harness goes (the
-// end of the test function, or cleanup() for a harness kept by the test
-// object) with the recorded texts in the failure. The QML modules of the
-// screen must be linked into the test (linking a QML plugin library imports it).
+// ReferenceError, binding loop, "Component is not ready" and "QQmlContext:"
+// message. The test fails when warnings() is not empty, and at the latest
+// when the harness goes (the end of the test function, or cleanup() for a
+// harness kept by the test object) with the recorded texts in the failure.
+// The QML modules of the screen must be linked into the test (linking a QML
+// plugin library imports it).
 class QmlScreenHarness : public QObject {
     Q_OBJECT
 public:
