@@ -65,8 +65,8 @@ bool OutletRelayController::needsAttention(const RelayOrder& order, const QSet<q
 
 int OutletRelayController::pendingCount() const
 {
-    return int(std::count_if(
-        m_orders.cbegin(), m_orders.cend(), [this](const RelayOrder& o) { return needsAttention(o, m_new); }));
+    return int(std::count_if(m_orders.cbegin(), m_orders.cend(),
+        [this](const RelayOrder& o) { return needsAttention(o, m_new); }));
 }
 
 QList<RelayOrder> OutletRelayController::pendingOrders() const
@@ -120,8 +120,11 @@ void OutletRelayController::scheduleRefresh()
         if (generation != m_generation)
             return;
         scheduleRefresh();
-        [](OutletRelayController* self) -> QCoro::Task<> {
+        // The controller may go while the relay answers the refresh.
+        [](QPointer<OutletRelayController> self) -> QCoro::Task<> {
             co_await self->reconcile();
+            if (!self)
+                co_return;
             auto subscribing = self->subscribeTopics();
         }(this);
     });
@@ -138,14 +141,16 @@ QCoro::Task<> OutletRelayController::subscribeTopics()
     if (generation != m_generation)
         co_return;
     if (!ready) {
-        qDebug().noquote() << QStringLiteral("[CloudKitchen] MQTT not ready — relying on the periodic refresh for now");
+        qDebug().noquote() << QStringLiteral(
+            "[CloudKitchen] MQTT not ready — relying on the periodic refresh for now");
         co_return;
     }
     m_topics.clear();
     const QString prefix = EnvironmentConfig::mqttTopicPrefix();
     for (const PairedOutlet& outlet : std::as_const(m_outlets)) {
         if (!isOwnBrand(outlet.id))
-            m_topics.insert(prefix + u'/' + QString::number(outlet.id) + QStringLiteral("/orders"), outlet.id);
+            m_topics.insert(
+                prefix + u'/' + QString::number(outlet.id) + QStringLiteral("/orders"), outlet.id);
     }
     for (auto it = m_topics.cbegin(); it != m_topics.cend(); ++it) {
         QString error;
@@ -163,8 +168,8 @@ QCoro::Task<> OutletRelayController::subscribeTopics()
                 _handlePayload(found.value(), QString::fromUtf8(payload));
             });
     }
-    qDebug().noquote() << QStringLiteral("[CloudKitchen] following ") + QString::number(m_topics.size())
-            + QStringLiteral(" brand(s)");
+    qDebug().noquote() << QStringLiteral("[CloudKitchen] following ")
+            + QString::number(m_topics.size()) + QStringLiteral(" brand(s)");
 }
 
 void OutletRelayController::_handlePayload(qint64 brandId, const QString& text)
@@ -181,13 +186,14 @@ void OutletRelayController::_handlePayload(qint64 brandId, const QString& text)
             return;
         const qint64 orderId = update->first;
         const qint64 newStatus = update->second;
-        const auto listed = std::find_if(
-            m_orders.cbegin(), m_orders.cend(), [orderId](const RelayOrder& o) { return o.id == orderId; });
+        const auto listed = std::find_if(m_orders.cbegin(), m_orders.cend(),
+            [orderId](const RelayOrder& o) { return o.id == orderId; });
         if (listed == m_orders.cend())
             return;
         // Anyone who can publish on the topic could silence a waiting order:
         // an update that ends the need for attention waits for the relay's word.
-        if (needsAttention(*listed, m_new) && !needsAttention(listed->withStatus(newStatus), m_new)) {
+        if (needsAttention(*listed, m_new)
+            && !needsAttention(listed->withStatus(newStatus), m_new)) {
             auto confirming = confirmUpdate(orderId, newStatus);
             return;
         }
@@ -201,9 +207,10 @@ QCoro::Task<> OutletRelayController::confirmUpdate(qint64 orderId, qint64 status
     const auto detail = co_await api.fetchOrderDetail(orderId);
     if (!self)
         co_return;
-    if (!detail.success || !detail.data || detail.data->id() != orderId || detail.data->status() != status) {
-        qDebug().noquote() << QStringLiteral("[CloudKitchen] update of #") + QString::number(orderId)
-                + QStringLiteral(" not confirmed by the relay; ignored");
+    if (!detail.success || !detail.data || detail.data->id() != orderId
+        || detail.data->status() != status) {
+        qDebug().noquote() << QStringLiteral("[CloudKitchen] update of #")
+                + QString::number(orderId) + QStringLiteral(" not confirmed by the relay; ignored");
         co_return;
     }
     _updateStatus(orderId, status);
@@ -232,7 +239,8 @@ RelayOrder OutletRelayController::withBrandName(const RelayOrder& order) const
 
 void OutletRelayController::upsert(const RelayOrder& order)
 {
-    const auto it = std::find_if(m_orders.begin(), m_orders.end(), [&](const RelayOrder& o) { return o.id == order.id; });
+    const auto it = std::find_if(
+        m_orders.begin(), m_orders.end(), [&](const RelayOrder& o) { return o.id == order.id; });
     if (it != m_orders.end())
         *it = order;
     else
@@ -244,9 +252,10 @@ void OutletRelayController::upsert(const RelayOrder& order)
 void OutletRelayController::sortOrders()
 {
     const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0);
-    std::stable_sort(m_orders.begin(), m_orders.end(), [&](const RelayOrder& a, const RelayOrder& b) {
-        return a.placedAt.value_or(epoch) > b.placedAt.value_or(epoch);
-    });
+    std::stable_sort(
+        m_orders.begin(), m_orders.end(), [&](const RelayOrder& a, const RelayOrder& b) {
+            return a.placedAt.value_or(epoch) > b.placedAt.value_or(epoch);
+        });
 }
 
 void OutletRelayController::announce(const RelayOrder& order)
@@ -318,7 +327,8 @@ void OutletRelayController::stopIfNothingPending()
 
 void OutletRelayController::_updateStatus(qint64 orderId, qint64 status)
 {
-    const auto it = std::find_if(m_orders.begin(), m_orders.end(), [&](const RelayOrder& o) { return o.id == orderId; });
+    const auto it = std::find_if(
+        m_orders.begin(), m_orders.end(), [&](const RelayOrder& o) { return o.id == orderId; });
     if (it == m_orders.end())
         return;
     *it = it->withStatus(status);
@@ -347,7 +357,8 @@ QCoro::Task<> OutletRelayController::reconcile()
     }
     const QDateTime cutoff = Clock::instance().now().addSecs(-43200);
     for (const RelayOrder& order : std::as_const(m_orders)) {
-        if (!freshIds.contains(order.id) && waitsForAccept(order) && (!order.placedAt || *order.placedAt > cutoff))
+        if (!freshIds.contains(order.id) && waitsForAccept(order)
+            && (!order.placedAt || *order.placedAt > cutoff))
             fresh << order;
     }
     m_orders = fresh;
@@ -356,7 +367,8 @@ QCoro::Task<> OutletRelayController::reconcile()
     stopIfNothingPending();
 }
 
-QCoro::Task<std::optional<QString>> OutletRelayController::act(qint64 orderId, bool accept, QString reason)
+QCoro::Task<std::optional<QString>> OutletRelayController::act(
+    qint64 orderId, bool accept, QString reason)
 {
     m_busy.insert(orderId);
     emit busyChanged();
@@ -369,8 +381,10 @@ QCoro::Task<std::optional<QString>> OutletRelayController::act(qint64 orderId, b
     if (!self)
         co_return std::nullopt;
     if (!result.success) {
-        const QString message = result.message.isEmpty() ? QStringLiteral("Please try again") : result.message;
-        snack(accept ? QStringLiteral("Could not accept") : QStringLiteral("Could not reject"), message);
+        const QString message
+            = result.message.isEmpty() ? QStringLiteral("Please try again") : result.message;
+        snack(accept ? QStringLiteral("Could not accept") : QStringLiteral("Could not reject"),
+            message);
         m_busy.remove(orderId);
         emit busyChanged();
         co_return message;
@@ -394,7 +408,8 @@ QCoro::Task<std::optional<QString>> OutletRelayController::acceptOrder(qint64 or
     co_return co_await act(orderId, true, QString());
 }
 
-QCoro::Task<std::optional<QString>> OutletRelayController::rejectOrder(qint64 orderId, QString reason)
+QCoro::Task<std::optional<QString>> OutletRelayController::rejectOrder(
+    qint64 orderId, QString reason)
 {
     co_return co_await act(orderId, false, reason);
 }
@@ -426,33 +441,37 @@ QCoro::Task<> OutletRelayController::printAcceptedOrder(
     QStringList notes;
     const auto kots = co_await printer.printKot(*detail);
     if (kots.error) {
-        qDebug().noquote() << QStringLiteral("[CloudKitchen] KOT print failed for #") + QString::number(orderId)
-                + QStringLiteral(": ") + *kots.error;
+        qDebug().noquote() << QStringLiteral("[CloudKitchen] KOT print failed for #")
+                + QString::number(orderId) + QStringLiteral(": ") + *kots.error;
         notes << QStringLiteral("KOT");
-    } else if (std::any_of(kots.results.cbegin(), kots.results.cend(), [](const PrintJobResult& r) { return !r.success; })) {
+    } else if (std::any_of(kots.results.cbegin(), kots.results.cend(),
+                   [](const PrintJobResult& r) { return !r.success; })) {
         notes << QStringLiteral("KOT");
     }
     const auto bill = co_await printer.printBill(*detail);
     if (bill.error) {
-        qDebug().noquote() << QStringLiteral("[CloudKitchen] bill print failed for #") + QString::number(orderId)
-                + QStringLiteral(": ") + *bill.error;
+        qDebug().noquote() << QStringLiteral("[CloudKitchen] bill print failed for #")
+                + QString::number(orderId) + QStringLiteral(": ") + *bill.error;
         notes << QStringLiteral("bill");
     } else if (!bill.results.success) {
         notes << QStringLiteral("bill");
     }
     if (!notes.isEmpty())
-        printProblem(QStringLiteral("the ") + notes.join(QStringLiteral(" and ")) + QStringLiteral(" did not print"));
+        printProblem(QStringLiteral("the ") + notes.join(QStringLiteral(" and "))
+            + QStringLiteral(" did not print"));
 }
 
 void OutletRelayController::snack(const QString& title, const QString& message)
 {
-    AppSnackbar::instance().showTinted(QStringLiteral("warning"), title, message, QColor(0xFF, 0xE0, 0xB2), 6000);
+    AppSnackbar::instance().showTinted(
+        QStringLiteral("warning"), title, message, QColor(0xFF, 0xE0, 0xB2), 6000);
 }
 
 void OutletRelayController::printProblem(const QString& text)
 {
     snack(QStringLiteral("Order accepted — print problem"),
-        QStringLiteral("Order accepted, but ") + text + QStringLiteral(". Use Print on the order to try again."));
+        QStringLiteral("Order accepted, but ") + text
+            + QStringLiteral(". Use Print on the order to try again."));
 }
 
 QCoro::Task<std::optional<QString>> OutletRelayController::pair(QString code, QString deviceName)
@@ -463,7 +482,8 @@ QCoro::Task<std::optional<QString>> OutletRelayController::pair(QString code, QS
         co_return result.message.isEmpty() ? QStringLiteral("Pairing failed") : result.message;
     if (result.data->token.isEmpty())
         co_return QStringLiteral("The server did not return a pairing token");
-    OutletRelayStore::savePairing(result.data->deviceId, name, result.data->branches, result.data->token);
+    OutletRelayStore::savePairing(
+        result.data->deviceId, name, result.data->branches, result.data->token);
     co_await stop();
     co_await start();
     co_return std::nullopt;

@@ -50,7 +50,8 @@ void relayControllerCapture(QtMsgType, const QMessageLogContext&, const QString&
 
 QJsonObject relayControllerOrder(int id, int status, const QDateTime& placed, bool manual = true)
 {
-    QJsonObject o { { "id", id }, { "status", status }, { "branch_id", 12 }, { "requires_manual_accept", manual } };
+    QJsonObject o { { "id", id }, { "status", status }, { "branch_id", 12 },
+        { "requires_manual_accept", manual } };
     if (placed.isValid())
         o.insert("placed_at", placed.toString(Qt::ISODate));
     return o;
@@ -74,16 +75,14 @@ class TestOutletRelayController : public QObject {
 
     QDateTime now() const { return rig->clock.now(); }
 
-    void serve(const QJsonArray& orders)
-    {
-        served = orders;
-    }
+    void serve(const QJsonArray& orders) { served = orders; }
 
     // A paired terminal of brand 1 following brand 12, started.
     void startPaired()
     {
         OutletRelayStore::savePairing(3, QStringLiteral("POS 3"),
-            { { 12, QStringLiteral("Wok Co"), {} }, { 1, QStringLiteral("Own"), {} } }, QStringLiteral("tok"));
+            { { 12, QStringLiteral("Wok Co"), {} }, { 1, QStringLiteral("Own"), {} } },
+            QStringLiteral("tok"));
         c = std::make_unique<OutletRelayController>(sound, settings);
         rig->finish(c->start());
         QVERIFY(c->isPaired());
@@ -96,9 +95,10 @@ private slots:
         relay = std::make_unique<FakeBackOffice>();
         QVERIFY(relay->listen());
         QVERIFY(rig->broker.start());
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\nMQTT_BROKER_HOST=127.0.0.1\nMQTT_PORT=%2\n")
-                                 .arg(relay->apiBase())
-                                 .arg(rig->broker.port()));
+        DotEnv::loadFromText(
+            QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\nMQTT_BROKER_HOST=127.0.0.1\nMQTT_PORT=%2\n")
+                .arg(relay->apiBase())
+                .arg(rig->broker.port()));
         served = {};
         relay->on("GET", QStringLiteral("/order-relay/orders"),
             [this](const RecordedRequest&) { return relayControllerList(served); });
@@ -121,22 +121,26 @@ private slots:
     void feedOverBroker()
     {
         auto* mqtt = ServiceRegistry::instance().put<MqttService>(
-            new MqttService(ServiceRegistry::instance().find<DeviceController>()), { "orderMqtt", true, {} });
+            new MqttService(ServiceRegistry::instance().find<DeviceController>()),
+            { "orderMqtt", true, {} });
         QSignalSpy confirmed(mqtt, &MqttService::subscriptionConfirmed);
         rig->settle(mqtt->initializeMqtt());
         QVERIFY(mqtt->isReady());
         qInstallMessageHandler(relayControllerCapture);
         startPaired();
-        QTRY_VERIFY(relayControllerLog.contains(QStringLiteral("[CloudKitchen] following 1 brand(s)")));
+        QTRY_VERIFY(
+            relayControllerLog.contains(QStringLiteral("[CloudKitchen] following 1 brand(s)")));
         QCOMPARE(c->topics(), QStringList { QStringLiteral("kavrin/12/orders") });
         QTRY_COMPARE(confirmed.count(), 1);
         QCOMPARE(confirmed.first().first().toString(), QStringLiteral("kavrin/12/orders"));
 
         MqttTestClient publisher;
         QVERIFY(publisher.connectTo(rig->broker.port()));
-        const QByteArray fresh = QJsonDocument(QJsonObject { { "message_type", "new_order" },
-            { "order", QJsonObject { { "id", 71 }, { "status", 1 } } }, { "items", QJsonArray { 1, 2 } } })
-                                     .toJson(QJsonDocument::Compact);
+        const QByteArray fresh
+            = QJsonDocument(QJsonObject { { "message_type", "new_order" },
+                                { "order", QJsonObject { { "id", 71 }, { "status", 1 } } },
+                                { "items", QJsonArray { 1, 2 } } })
+                  .toJson(QJsonDocument::Compact);
         QVERIFY(publisher.publish(QStringLiteral("kavrin/12/orders"), fresh));
         QTRY_COMPARE(c->orders().size(), 1);
         QCOMPARE(c->orders().first().branchId, 12);
@@ -148,12 +152,17 @@ private slots:
 
         // A repeat, a cancelled order and an unreadable message: no new ring.
         QVERIFY(publisher.publish(QStringLiteral("kavrin/12/orders"), fresh));
-        const QByteArray cancelled = QJsonDocument(QJsonObject { { "message_type", "new_order" },
-            { "order", QJsonObject { { "id", 72 }, { "status", 16 }, { "requires_manual_accept", false } } } })
-                                         .toJson(QJsonDocument::Compact);
+        const QByteArray cancelled
+            = QJsonDocument(QJsonObject { { "message_type", "new_order" },
+                                { "order",
+                                    QJsonObject { { "id", 72 }, { "status", 16 },
+                                        { "requires_manual_accept", false } } } })
+                  .toJson(QJsonDocument::Compact);
         QVERIFY(publisher.publish(QStringLiteral("kavrin/12/orders"), cancelled));
         QVERIFY(publisher.publish(QStringLiteral("kavrin/12/orders"), "not json"));
-        QTRY_VERIFY(!relayControllerLog.filter(QStringLiteral("[CloudKitchen] could not read a message: ")).isEmpty());
+        QTRY_VERIFY(
+            !relayControllerLog.filter(QStringLiteral("[CloudKitchen] could not read a message: "))
+                 .isEmpty());
         QCOMPARE(c->orders().size(), 2);
         QCOMPARE(sound->loops, 1);
         QCOMPARE(c->pendingCount(), 1);
@@ -162,10 +171,12 @@ private slots:
     void mqttNeverReady()
     {
         ServiceRegistry::instance().put<MqttService>(
-            new MqttService(ServiceRegistry::instance().find<DeviceController>()), { "orderMqtt", true, {} });
+            new MqttService(ServiceRegistry::instance().find<DeviceController>()),
+            { "orderMqtt", true, {} });
         qInstallMessageHandler(relayControllerCapture);
         startPaired();
-        const QString line = QStringLiteral("[CloudKitchen] MQTT not ready — relying on the periodic refresh for now");
+        const QString line = QStringLiteral(
+            "[CloudKitchen] MQTT not ready — relying on the periodic refresh for now");
         for (int i = 0; i < OutletRelayController::kReadyPolls - 1; ++i) {
             rig->clock.advance(OutletRelayController::kReadyPollMs);
             QCoreApplication::processEvents();
@@ -183,7 +194,8 @@ private slots:
 
     void reconcileMerge()
     {
-        serve({ relayControllerOrder(1, 1, now().addSecs(-7200)), relayControllerOrder(2, 1, now().addSecs(-46800)),
+        serve({ relayControllerOrder(1, 1, now().addSecs(-7200)),
+            relayControllerOrder(2, 1, now().addSecs(-46800)),
             relayControllerOrder(3, 1, QDateTime()), relayControllerOrder(4, 4, now().addSecs(-60)),
             relayControllerOrder(5, 1, now().addSecs(-30)) });
         startPaired();
@@ -201,8 +213,10 @@ private slots:
         QVERIFY(relay->listen());
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(relay->apiBase()));
         relay->on("GET", QStringLiteral("/order-relay/orders"),
-            FakeResponse::json({ { "status", true }, { "data", QJsonArray { relayControllerOrder(5, 1, now().addSecs(-30)),
-                                                                  relayControllerOrder(9, 1, now().addSecs(-10), false) } } }));
+            FakeResponse::json({ { "status", true },
+                { "data",
+                    QJsonArray { relayControllerOrder(5, 1, now().addSecs(-30)),
+                        relayControllerOrder(9, 1, now().addSecs(-10), false) } } }));
         rig->finish(c->reconcile());
         QList<qint64> ids;
         for (const RelayOrder& o : c->orders())
@@ -252,20 +266,24 @@ private slots:
         qInstallMessageHandler(relayControllerCapture);
         c->_handlePayload(12, R"({"message_type":"new_order","order":{"id":91,"status":1}})");
         relay->on("GET", QStringLiteral("/order-relay/orders/91"),
-            FakeResponse::json({ { "status", true }, { "data", QJsonObject { { "id", 91 }, { "status", 1 } } } }));
+            FakeResponse::json(
+                { { "status", true }, { "data", QJsonObject { { "id", 91 }, { "status", 1 } } } }));
         c->_handlePayload(12, R"({"message_type":"order_update","order_id":91,"status":19})");
         QTRY_COMPARE(relay->requestsTo(QStringLiteral("/order-relay/orders/91")).size(), 1);
         // The relay's answer has been read once the refusal is logged.
-        QTRY_VERIFY(relayControllerLog.contains(QStringLiteral("[CloudKitchen] update of #91 not confirmed by the relay; ignored")));
+        QTRY_VERIFY(relayControllerLog.contains(
+            QStringLiteral("[CloudKitchen] update of #91 not confirmed by the relay; ignored")));
         QCOMPARE(c->orders().first().status, 1);
         QVERIFY(c->isAlerting());
 
         relay->clearRequests();
         relay->on("GET", QStringLiteral("/order-relay/orders/{id}"),
-            FakeResponse::json({ { "status", true }, { "data", QJsonObject { { "id", 92 }, { "status", 19 } } } }));
+            FakeResponse::json({ { "status", true },
+                { "data", QJsonObject { { "id", 92 }, { "status", 19 } } } }));
         c->_handlePayload(12, R"({"message_type":"new_order","order":{"id":92,"status":1}})");
         c->_handlePayload(12, R"({"message_type":"order_update","order_id":92,"status":19})");
-        QTRY_COMPARE(c->orders().at(0).id == 92 ? c->orders().at(0).status : c->orders().at(1).status, 19);
+        QTRY_COMPARE(
+            c->orders().at(0).id == 92 ? c->orders().at(0).status : c->orders().at(1).status, 19);
     }
 
     void acceptFailureAndBusy()
@@ -298,7 +316,8 @@ private slots:
     void controllerGoneWhileTheRelayAnswers()
     {
         startPaired();
-        FakeResponse accepted = FakeResponse::json({ { "status", true }, { "data", QJsonObject { { "id", 5 }, { "status", 4 } } } });
+        FakeResponse accepted = FakeResponse::json(
+            { { "status", true }, { "data", QJsonObject { { "id", 5 }, { "status", 4 } } } });
         accepted.held = true;
         relay->on("POST", QStringLiteral("/order-relay/orders/{id}/accept"), accepted);
         auto accepting = c->acceptOrder(5);
@@ -310,6 +329,26 @@ private slots:
         QTRY_VERIFY(reconciling.isReady());
     }
 
+    // The same for the periodic refresh: once its answer comes, it must not
+    // go on to subscribe on the controller that went.
+    void controllerGoneDuringARefresh()
+    {
+        Clock::setInstance(&rig->clock);
+        startPaired();
+        FakeResponse orders = relayControllerList({});
+        orders.held = true;
+        relay->on("GET", QStringLiteral("/order-relay/orders"), orders);
+        const qsizetype asked = relay->requestsTo(QStringLiteral("/order-relay/orders")).size();
+        rig->clock.advance(OutletRelayController::kRefreshMs);
+        QTRY_COMPARE(relay->requestsTo(QStringLiteral("/order-relay/orders")).size(), asked + 1);
+        c.reset();
+        relay->releaseHeld();
+        // A second controller's refresh answered after the held one.
+        relay->on("GET", QStringLiteral("/order-relay/orders"), relayControllerList({}));
+        startPaired();
+        QCoro::waitFor(c->reconcile());
+    }
+
     void acceptPrintsOnce()
     {
         PrintingRig printing;
@@ -319,19 +358,24 @@ private slots:
         QVERIFY(kitchen.start() && counter.start());
         printing.save({ loopbackPrinter("kitchen", kitchen, PrinterPurpose::kot),
             loopbackPrinter("counter", counter, PrinterPurpose::receipt) });
-        auto* provider = ServiceRegistry::instance().put(new PrinterProvider(printing.manager.get()));
+        auto* provider
+            = ServiceRegistry::instance().put(new PrinterProvider(printing.manager.get()));
         rig->finish(provider->init());
 
         serve({ relayControllerOrder(5, 1, now()) });
         startPaired();
         const QJsonObject detail { { "id", 5 }, { "status", 4 }, { "customer_name", "Priya" },
             { "branch", QJsonObject { { "name", "Wok Co" } } },
-            { "items", QJsonArray { QJsonObject { { "name", "Satay" }, { "quantity", 1 }, { "kitchen_name", "Grill" } },
-                           QJsonObject { { "name", "Mojito" }, { "quantity", 1 }, { "kitchen_name", "Bar" } },
-                           QJsonObject { { "name", "Rice" }, { "quantity", 1 } } } } };
+            { "items",
+                QJsonArray { QJsonObject { { "name", "Satay" }, { "quantity", 1 },
+                                 { "kitchen_name", "Grill" } },
+                    QJsonObject {
+                        { "name", "Mojito" }, { "quantity", 1 }, { "kitchen_name", "Bar" } },
+                    QJsonObject { { "name", "Rice" }, { "quantity", 1 } } } } };
         relay->on("POST", QStringLiteral("/order-relay/orders/{id}/accept"),
             FakeResponse::json({ { "status", true }, { "data", detail } }));
-        relay->on("GET", QStringLiteral("/order-relay/orders/{id}"), FakeResponse::json({ { "status", true }, { "data", detail } }));
+        relay->on("GET", QStringLiteral("/order-relay/orders/{id}"),
+            FakeResponse::json({ { "status", true }, { "data", detail } }));
         serve({ relayControllerOrder(5, 4, now()) });
         std::optional<std::optional<QString>> answer;
         // Kept by name: an unnamed lambda would be gone while its coroutine waits.
@@ -358,7 +402,8 @@ private slots:
     {
         PrintingRig printing;
         Clock::setInstance(&rig->clock);
-        auto* provider = ServiceRegistry::instance().put(new PrinterProvider(printing.manager.get()));
+        auto* provider
+            = ServiceRegistry::instance().put(new PrinterProvider(printing.manager.get()));
         rig->finish(provider->init());
         startPaired();
         relay->on("POST", QStringLiteral("/order-relay/orders/{id}/accept"),
@@ -366,7 +411,8 @@ private slots:
         rig->finish(c->acceptOrder(5));
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Order accepted — print problem"));
         QCOMPARE(AppSnackbar::instance().message(),
-            QStringLiteral("Order accepted, but no printer is configured. Use Print on the order to try again."));
+            QStringLiteral("Order accepted, but no printer is configured. Use Print on the order "
+                           "to try again."));
     }
 
     void pairing()
@@ -375,7 +421,8 @@ private slots:
         rig->finish(c->start());
         QVERIFY(!c->isPaired());
         relay->on("POST", QStringLiteral("/order-relay/pair"),
-            FakeResponse::json({ { "status", true }, { "data", QJsonObject { { "device_id", 3 } } } }));
+            FakeResponse::json(
+                { { "status", true }, { "data", QJsonObject { { "device_id", 3 } } } }));
         QCOMPARE(QCoro::waitFor(c->pair(QStringLiteral(" DEMO "), QStringLiteral(" POS 3 "))),
             std::optional<QString>(QStringLiteral("The server did not return a pairing token")));
         QCOMPARE(OutletRelayStore::loadToken(), QString());
@@ -389,9 +436,11 @@ private slots:
         relay->on("GET", QStringLiteral("/order-relay/orders"), relayControllerList({}));
         relay->on("POST", QStringLiteral("/order-relay/pair"),
             FakeResponse::json({ { "status", true },
-                { "data", QJsonObject { { "token", "t9" }, { "device_id", 3 },
-                              { "branches", QJsonArray { QJsonObject { { "id", 12 }, { "name", "Wok Co" } },
-                                                QJsonObject { { "id", 14 }, { "name", "Pizza Pi" } } } } } } }));
+                { "data",
+                    QJsonObject { { "token", "t9" }, { "device_id", 3 },
+                        { "branches",
+                            QJsonArray { QJsonObject { { "id", 12 }, { "name", "Wok Co" } },
+                                QJsonObject { { "id", 14 }, { "name", "Pizza Pi" } } } } } } }));
         std::optional<std::optional<QString>> answer;
         const auto pair = [&]() -> QCoro::Task<> {
             answer = co_await c->pair(QStringLiteral("DEMO"), QStringLiteral("POS 3"));
