@@ -18,12 +18,17 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
+#include <QMutex>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <numeric>
+#include <atomic>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 using namespace OrderCalls;
@@ -32,23 +37,96 @@ using namespace PagedPull;
 namespace {
 using ApiServiceTag::kTag;
 
-QString rowKey(const QJsonObject& row)
+// The key of a whole-number id whose text is its digits, as JsonRead::text
+// writes it; also of text holding exactly those digits, which reads the same.
+std::optional<qint64> wholeNumberKey(const QJsonValue& id)
 {
-    const QJsonValue id = row.value(QLatin1String("id"));
-    return id.isUndefined() || id.isNull() ? QStringLiteral("null") : JsonRead::text(id);
+    constexpr qint64 kLimit = 9'000'000'000'000'000; // JsonRead::text's whole-number range
+    if (id.isDouble()) {
+        const double d = id.toDouble();
+        if (std::trunc(d) == d && std::abs(d) < double(kLimit))
+            return qint64(d);
+        return std::nullopt;
+    }
+    if (!id.isString())
+        return std::nullopt;
+    const QString text = id.toString();
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(text).mid(negative ? 1 : 0);
+    // No sign but a leading minus, no leading zero, no "-0": only the way a
+    // number is written.
+    if (digits.isEmpty() || digits.size() > 16
+        || (digits.front() == u'0' && (negative || digits.size() > 1)))
+        return std::nullopt;
+    qint64 n = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    if (n >= kLimit)
+        return std::nullopt;
+    return negative ? -n : n;
+}
+
+// The first four UTF-16 units of a name, so that most comparisons of the
+// sort are of two numbers: a smaller key is a smaller name.
+quint64 sortKey(QStringView name)
+{
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        key = key << 16 | (i < name.size() ? name[i].unicode() : 0u);
+    return key;
+}
+
+// Runs work(from, to) over [0, count) in slices, on this thread and on the
+// pool's idle threads. Only threads free at once are asked: this thread may
+// be the pool's, and waiting on queued work could wait for itself.
+template <class Work> void inSlices(qsizetype count, Work&& work)
+{
+    constexpr qsizetype kSlice = 256;
+    const qsizetype slices = (count + kSlice - 1) / kSlice;
+    std::atomic<qsizetype> next { 0 };
+    const auto drain = [&] {
+        for (qsizetype slice = next++; slice < slices; slice = next++)
+            work(slice * kSlice, std::min(count, (slice + 1) * kSlice));
+    };
+    // Held by every helper too, so none touches it once this thread is gone.
+    const auto done = std::make_shared<QSemaphore>();
+    const auto help = [&drain, done] {
+        drain();
+        done->release();
+    };
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    const qsizetype wanted = std::min<qsizetype>(pool->maxThreadCount(), slices) - 1;
+    int helpers = 0;
+    while (helpers < wanted && pool->tryStart(help))
+        ++helpers;
+    drain();
+    done->acquire(helpers);
 }
 } // namespace
+
+bool ProductPull::firstSeen(const QJsonObject& row)
+{
+    const QJsonValue id = row.value(QLatin1String("id"));
+    if (const auto number = wholeNumberKey(id)) {
+        const qsizetype before = m_seenNumbers.size();
+        m_seenNumbers.insert(*number);
+        return m_seenNumbers.size() != before;
+    }
+    const qsizetype before = m_seenTexts.size();
+    m_seenTexts.insert(
+        id.isUndefined() || id.isNull() ? QStringLiteral("null") : JsonRead::text(id));
+    return m_seenTexts.size() != before;
+}
 
 int ProductPull::addPage(const QJsonArray& rows)
 {
     int fresh = 0;
     for (const QJsonValue& row : rows) {
-        if (row.isObject()) {
-            const qsizetype seen = m_seen.size();
-            m_seen.insert(rowKey(row.toObject()));
-            if (m_seen.size() == seen)
-                continue;
-        }
+        if (row.isObject() && !firstSeen(row.toObject()))
+            continue;
         m_kept.append(row);
         ++fresh;
     }
@@ -58,39 +136,53 @@ int ProductPull::addPage(const QJsonArray& rows)
 ApiOutcome<QList<Product>> ProductPull::products() const
 {
     using Outcome = ApiOutcome<QList<Product>>;
-    QList<Product> products;
-    products.reserve(m_kept.size());
-    for (const QJsonValue& row : m_kept) {
-        if (!row.isObject())
-            return Outcome::failure(QStringLiteral("a product row is not a map"), 200);
-        QString error;
-        auto product = Product::fromJson(row.toObject(), &error);
-        if (!product)
-            return Outcome::failure(error, 200);
-        products.append(std::move(*product));
-    }
-    // Positions are sorted, then the products put in place by following the
-    // permutation's cycles: a product is large, so each moves about once and
-    // no second list is filled.
-    std::vector<qsizetype> order(size_t(products.size()));
-    std::iota(order.begin(), order.end(), 0);
-    Product* const items = products.data();
-    std::stable_sort(order.begin(), order.end(),
-        [items](qsizetype a, qsizetype b) { return items[a].name < items[b].name; });
-    for (qsizetype start = 0; start < products.size(); ++start) {
-        if (order[size_t(start)] == start)
-            continue;
-        Product held = std::move(items[start]);
-        qsizetype at = start;
-        while (order[size_t(at)] != start) {
-            const qsizetype from = order[size_t(at)];
-            items[at] = std::move(items[from]);
-            order[size_t(at)] = at;
-            at = from;
+    const qsizetype count = m_kept.size();
+    // The names first and their order; then each row is read straight into
+    // its place in the answer, so no product (a kilobyte) is ever moved.
+    std::vector<QString> names(static_cast<size_t>(count));
+    inSlices(count, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const QJsonValue name = m_kept.at(i).toObject().value(QLatin1String("name"));
+            if (name.isString())
+                names[size_t(i)] = name.toString();
         }
-        items[at] = std::move(held);
-        order[size_t(at)] = at;
-    }
+    });
+    struct Entry {
+        quint64 key;
+        QStringView name;
+        qsizetype row;
+    };
+    std::vector<Entry> order;
+    order.reserve(size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        order.push_back({ sortKey(names[size_t(i)]), names[size_t(i)], i });
+    std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.name < b.name;
+    });
+
+    QList<Product> products(count);
+    Product* const places = products.data();
+    // The failure of the earliest row wins, whichever slice met it first.
+    QMutex failureLock;
+    qsizetype failedRow = count;
+    QString failure;
+    inSlices(count, [&](qsizetype from, qsizetype to) {
+        for (qsizetype at = from; at < to; ++at) {
+            const qsizetype row = order[size_t(at)].row;
+            QString error;
+            if (!m_kept.at(row).isObject())
+                error = QStringLiteral("a product row is not a map");
+            else if (Product::readJson(m_kept.at(row).toObject(), places[at], &error))
+                continue;
+            const QMutexLocker locked(&failureLock);
+            if (row < failedRow) {
+                failedRow = row;
+                failure = error;
+            }
+        }
+    });
+    if (failedRow < count)
+        return Outcome::failure(failure, 200);
     return Outcome::success(std::move(products));
 }
 
@@ -136,8 +228,8 @@ QCoro::Task<ApiOutcome<QList<Product>>> ApiService::fetchProducts() const
         if (fresh == 0 || rows->size() < kPageSize || lastPageReached(*d.object, page))
             break;
     }
-    // Reading and sorting a large catalogue takes about a tenth of a second:
-    // a worker does it (JSON rows go, plain products come back) while the
+    // Reading and sorting a large catalogue takes tens of milliseconds:
+    // workers do it (JSON rows go, plain products come back) while the
     // screen goes on drawing.
     QFuture<Outcome> sorted
         = QtConcurrent::run([pull = std::move(pull)] { return pull.products(); });

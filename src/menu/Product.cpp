@@ -3,7 +3,6 @@
 #include "JsonRead.h"
 
 #include <QDebug>
-#include <QHash>
 #include <QJsonDocument>
 #include <QString>
 
@@ -60,30 +59,71 @@ private:
     }
 };
 
+// The table's index of a key text, or -1. Keys are told apart by their
+// length and three of their letters first, so most keys cost one comparison,
+// less than hashing the whole text.
+class ItemKeyIndex {
+public:
+    consteval ItemKeyIndex()
+        : m_buckets()
+    {
+        for (auto& bucket : m_buckets)
+            for (qint8& entry : bucket)
+                entry = -1;
+        for (int i = 0; i < int(kItemKeys.size()); ++i) {
+            const std::string_view key(kItemKeys[i]);
+            auto& bucket = m_buckets[slot(key.size(), char16_t(key.front()),
+                char16_t(key[key.size() / 2]), char16_t(key.back()))];
+            qsizetype free = 0;
+            while (bucket[size_t(free)] >= 0)
+                if (++free == qsizetype(bucket.size()))
+                    throw "too many keys in one slot";
+            bucket[size_t(free)] = qint8(i);
+        }
+    }
+
+    int find(QStringView key) const
+    {
+        if (key.isEmpty())
+            return -1;
+        const size_t n = size_t(key.size());
+        for (const qint8 i :
+            m_buckets[slot(n, key.front().unicode(), key[n / 2].unicode(), key.back().unicode())]) {
+            if (i < 0)
+                return -1;
+            if (key == QLatin1String(kItemKeys[size_t(i)]))
+                return i;
+        }
+        return -1;
+    }
+
+private:
+    static constexpr size_t slot(size_t length, char16_t first, char16_t middle, char16_t last)
+    {
+        return (length * 31 + first * 7u + middle * 3u + last) % kSlots;
+    }
+    static constexpr size_t kSlots = 251;
+    std::array<std::array<qint8, 3>, kSlots> m_buckets;
+};
+constexpr ItemKeyIndex kItemKeyIndex;
+
 class ItemRow {
 public:
     explicit ItemRow(const QJsonObject& json)
         : m_json(json)
     {
-        static const QHash<QString, int> keyIndex = [] {
-            QHash<QString, int> table;
-            table.reserve(qsizetype(kItemKeys.size()));
-            for (int i = 0; i < int(kItemKeys.size()); ++i)
-                table.insert(QLatin1String(kItemKeys[i]), i);
-            return table;
-        }();
         m_at.fill(-1);
         int position = 0;
         for (auto it = json.constBegin(), end = json.constEnd(); it != end; ++it, ++position)
-            if (const auto found = keyIndex.constFind(it.key()); found != keyIndex.cend())
-                if (m_at[*found] < 0) // a lookup finds the first of equal keys
-                    m_at[*found] = position;
+            if (const int found = kItemKeyIndex.find(it.key()); found >= 0)
+                if (m_at[size_t(found)] < 0) // a lookup finds the first of equal keys
+                    m_at[size_t(found)] = position;
     }
 
     // Undefined when the row lacks the key, as a lookup gives.
     QJsonValue value(ItemKey key) const
     {
-        const int position = m_at[key.index];
+        const int position = m_at[size_t(key.index)];
         return position < 0 ? QJsonValue(QJsonValue::Undefined)
                             : (m_json.constBegin() + position).value();
     }
@@ -261,9 +301,16 @@ QJsonArray withoutInactiveModifiers(const QJsonValue& value)
 
 std::optional<Product> Product::fromJson(const QJsonObject& json, QString* error)
 {
+    std::optional<Product> p(std::in_place);
+    if (!readJson(json, *p, error))
+        p.reset();
+    return p;
+}
+
+bool Product::readJson(const QJsonObject& json, Product& p, QString* error)
+{
     try {
         const ItemRow row(json);
-        Product p;
         p.id = textForm(row, "id");
         p.name = strictText(row, "name");
         p.description = strictText(row, "description");
@@ -359,11 +406,11 @@ std::optional<Product> Product::fromJson(const QJsonObject& json, QString* error
         p.isCombo = trueOrOne(row.value("is_combo"));
         p.comboGroups = row.value("combo_groups").toArray();
         p.comboComponents = row.value("combo_components").toArray();
-        return p;
+        return true;
     } catch (const ProductWrongKind& wrong) {
         if (error)
             *error = QStringLiteral("item \"%1\" has the wrong kind of value").arg(wrong.key);
-        return std::nullopt;
+        return false;
     }
 }
 

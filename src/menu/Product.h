@@ -105,6 +105,9 @@ struct Product {
     // The item JSON; none with the offending key in error when a value has
     // the wrong kind where a kind is required.
     static std::optional<Product> fromJson(const QJsonObject& json, QString* error = nullptr);
+    // The same into a product just built, so a large pull fills its list in
+    // place; false (the product half filled) where fromJson gives none.
+    static bool readJson(const QJsonObject& json, Product& into, QString* error = nullptr);
 
     // 0 to 5 from any JSON value: a number loses its fraction, anything else
     // is read as integer text (null as empty); unreadable or negative gives 0,

@@ -102,6 +102,111 @@ private slots:
                 "include_placeholder=1&all_menus=1&device_id=7&paginate=1&per_page=100&page=1"));
     }
 
+    // Rows are kept once by the text of their "id": 5, 5.0 and "5" are one
+    // row, "05" and "+5" are others.
+    void idsReadAsTheirText_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("number and its digits")
+            << QByteArray(R"([{"id":5,"name":"a"},{"id":"5","name":"b"},{"id":5.0,"name":"c"}])")
+            << QStringList { "a" };
+        QTest::newRow("digits written otherwise") << QByteArray(
+            R"([{"id":5,"name":"a"},{"id":"05","name":"b"},{"id":"+5","name":"c"},{"id":" 5","name":"d"},{"id":"5 ","name":"e"}])")
+                                                  << QStringList { "a", "b", "c", "d", "e" };
+        QTest::newRow("negative and zero") << QByteArray(
+            R"([{"id":-7,"name":"a"},{"id":"-7","name":"b"},{"id":-0,"name":"c"},{"id":"0","name":"d"},{"id":"-0","name":"e"},{"id":"00","name":"f"}])")
+                                           << QStringList { "a", "c", "e", "f" };
+        QTest::newRow("fractions as their text") << QByteArray(
+            R"([{"id":1.5,"name":"a"},{"id":"1.5","name":"b"},{"id":1.50,"name":"c"},{"id":"1.50","name":"d"}])")
+                                                 << QStringList { "a", "d" };
+        QTest::newRow("edge of the whole-number text") << QByteArray(
+            R"([{"id":8999999999999999,"name":"a"},{"id":"8999999999999999","name":"b"},{"id":9000000000000000,"name":"c"},{"id":"9000000000000000","name":"d"},{"id":"9e+15","name":"e"},{"id":"12345678901234567","name":"f"}])")
+                                                       << QStringList { "a", "c", "d", "f" };
+        QTest::newRow("booleans, null and maps") << QByteArray(
+            R"([{"id":true,"name":"a"},{"id":"true","name":"b"},{"id":null,"name":"c"},{"name":"d"},{"id":"null","name":"e"},{"id":{},"name":"f"},{"id":"","name":"g"},{"id":[],"name":"h"}])")
+                                                 << QStringList { "a", "c", "f" };
+    }
+    void idsReadAsTheirText()
+    {
+        QFETCH(QByteArray, rows);
+        fake().on("GET", "/frontend/item", raw(200, R"({"data":)" + rows + "}"));
+        const auto products = run(api.fetchProducts());
+        QVERIFY2(products, qPrintable(products.message));
+        QStringList names;
+        for (const Product& p : *products)
+            names << p.name;
+        QTEST(names, "kept");
+    }
+
+    // Names sort by their UTF-16 units, a shorter name before a longer one
+    // it begins, equal names in the order they came; the first four units
+    // alone do not decide.
+    void namesSortAsText()
+    {
+        QStringList sent { "paneer", "Paneer Tikka", "Dal", QString::fromUtf8("\xc3\x89pinard"),
+            "Pane", "A", QString::fromUtf8("\xf0\x9f\x98\x80"), "", QStringLiteral("A") + QChar(0),
+            "Paneer", "Pan", "Dal", "Paneer Masala" };
+        QJsonArray rows;
+        for (int i = 0; i < sent.size(); ++i)
+            rows.append(QJsonObject {
+                { "id", i }, { "name", sent.at(i) }, { "description", QString::number(i) } });
+        servePages([rows](int) { return page(rows, 1); });
+        const auto products = run(api.fetchProducts());
+        QVERIFY(products);
+        QStringList order;
+        for (const Product& p : *products)
+            order << p.description;
+        // "", "A", "A\0", "Dal" (1st), "Dal" (2nd), "Pan", "Pane", "Paneer",
+        // "Paneer Masala", "Paneer Tikka", "paneer", "\u00c9pinard", the emoji.
+        QCOMPARE(order,
+            (QStringList { "7", "5", "8", "2", "11", "10", "4", "9", "12", "1", "0", "3", "6" }));
+    }
+
+    // The first unreadable row in the order they came fails the pull, though
+    // the rows are read in name order and in slices on several threads.
+    void earliestUnreadableRowFails_data()
+    {
+        QTest::addColumn<int>("rowCount");
+        // By the row's place modulo 3: "addons" a map, "kitchen_id" a
+        // fraction, not a map.
+        QTest::addColumn<QList<int>>("badRows");
+        QTest::addColumn<QString>("error");
+        const QString addons = R"(item "addons" has the wrong kind of value)";
+        const QString kitchen = R"(item "kitchen_id" has the wrong kind of value)";
+        const QString notAMap = "a product row is not a map";
+        QTest::newRow("two bad rows, the later sorting first")
+            << 3 << QList<int> { 1, 2 } << kitchen;
+        QTest::newRow("not a map first") << 4 << QList<int> { 3, 2 } << notAMap;
+        QTest::newRow("slices apart") << 600 << QList<int> { 593, 12, 301 } << addons;
+        QTest::newRow("slices apart, the earliest not a map")
+            << 600 << QList<int> { 520, 8 } << notAMap;
+    }
+    void earliestUnreadableRowFails()
+    {
+        QFETCH(int, rowCount);
+        QFETCH(QList<int>, badRows);
+        QJsonArray rows;
+        for (int i = 0; i < rowCount; ++i) {
+            // Later rows sort first.
+            const QString name = QStringLiteral("%1").arg(rowCount - i, 4, 10, QLatin1Char('0'));
+            rows.append(QJsonObject { { "id", i }, { "name", name } });
+        }
+        for (const int bad : badRows) {
+            if (bad % 3 == 0)
+                rows[bad] = QJsonObject { { "id", bad }, { "addons", QJsonObject {} } };
+            else if (bad % 3 == 1)
+                rows[bad] = QJsonObject { { "id", bad }, { "kitchen_id", 2.5 } };
+            else
+                rows[bad] = bad;
+        }
+        servePages([rows](int) { return page(rows, 1); });
+        const auto products = run(api.fetchProducts());
+        QVERIFY(!products);
+        QTEST(products.message, "error");
+        QCOMPARE(products.httpStatus, 200);
+    }
+
     void failedPageGivesNoProducts()
     {
         fake().on("GET", "/frontend/item", [](const RecordedRequest& r) {

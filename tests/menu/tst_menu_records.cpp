@@ -149,6 +149,19 @@ void TestMenuRecords::readsItemJson_data()
                                       << "inclusive";
     QTest::newRow("status number") << QByteArray(R"({"status":5})") << "status"
                                    << "5";
+    // Only the exact key is read; near keys, in any case or letters, and of
+    // any kind, are passed over.
+    QTest::newRow("status among near keys") << QByteArray(
+        R"({"Status":"10","status ":"x","statu":"y","sta":"z","stàtus":"w","":"v","status":5})")
+                                            << "status"
+                                            << "5";
+    QTest::newRow("only near keys")
+        << QByteArray(R"({"Status":10,"statuses":"1","s":"2"})") << "status"
+        << "";
+    QTest::newRow("near keys of the wrong kind")
+        << QByteArray(R"({"Name":5,"addon":{},"Addons":1,"is_available ":0,"is_availabl":0})")
+        << "isAvailable"
+        << "true";
 }
 
 void TestMenuRecords::readsItemJson()
