@@ -1,5 +1,9 @@
 #include "AllocatorTuning.h"
 
+// Any C library header defines __GLIBC__ on glibc; without one the check
+// below was always false and the fast bins stayed on.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
