@@ -371,6 +371,10 @@ public:
     QCoro::Task<ApiOutcome<QList<AppointmentModel>>> fetchAppointments(
         QString dateFrom, QString dateTo) const;
     QCoro::Task<ApiOutcome<QList<AppointmentModel>>> searchAppointments(QString searchText) const;
+    // A bookings answer as both give it back: the rows of "data", or
+    // "HTTP <status>" and the error.
+    static ApiOutcome<QList<AppointmentModel>> _bookingsResponse(
+        const HttpAnswer& answer, const QString& name);
     QCoro::Task<bool> updateAppointmentStatus(
         qint64 appointmentId, QString status, std::optional<QString> staffNotes) const;
 

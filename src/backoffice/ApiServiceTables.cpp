@@ -68,45 +68,6 @@ DiningResult<QJsonValue> tableChange(const HttpAnswer& answer, const QString& su
         result.message = successText;
     return result;
 }
-
-// A booking read: the rows of "data", or "HTTP <status>" and the error.
-ApiOutcome<QList<AppointmentModel>> bookings(const HttpAnswer& answer, const QString& name)
-{
-    using Outcome = ApiOutcome<QList<AppointmentModel>>;
-    Outcome outcome;
-    if (answer.failed())
-        outcome = Outcome::failure(*answer.error);
-    else if (answer.status != 200)
-        outcome = Outcome::failure(QStringLiteral("HTTP %1").arg(answer.status), answer.status);
-    else {
-        const Decoded d = decode(answer);
-        QList<AppointmentModel> rows;
-        QString error;
-        const QJsonValue data = d.object ? d.object->value(QLatin1String("data")) : QJsonValue();
-        if (!d.object)
-            error = d.error.text;
-        else if (!JsonKinds::isNull(data) && !data.isArray())
-            error = JsonKindError(QStringLiteral("data"), QStringLiteral("a list"),
-                JsonKinds::kindName(data))
-                        .text();
-        else
-            for (const QJsonValue& row : data.toArray()) {
-                if (!row.isObject()) {
-                    error = QStringLiteral("a booking row is not a map");
-                    break;
-                }
-                const std::optional<AppointmentModel> booking
-                    = AppointmentModel::fromJson(row.toObject(), &error);
-                if (!booking)
-                    break;
-                rows << *booking;
-            }
-        outcome = error.isEmpty() ? Outcome::success(rows) : Outcome::failure(error, 200);
-    }
-    if (!outcome)
-        qWarning().noquote() << name + QStringLiteral(" error: ") + outcome.message;
-    return outcome;
-}
 }
 
 QCoro::Task<DiningResult<TableResponse>> ApiService::getTableList(qint64 sectionId) const
@@ -185,6 +146,45 @@ QCoro::Task<DiningResult<QJsonValue>> ApiService::swapTables(qint64 tableAId, qi
     co_return tableChange(answer, QStringLiteral("Tables swapped"));
 }
 
+ApiOutcome<QList<AppointmentModel>> ApiService::_bookingsResponse(
+    const HttpAnswer& answer, const QString& name)
+{
+    using Outcome = ApiOutcome<QList<AppointmentModel>>;
+    Outcome outcome;
+    if (answer.failed())
+        outcome = Outcome::failure(*answer.error);
+    else if (answer.status != 200)
+        outcome = Outcome::failure(QStringLiteral("HTTP %1").arg(answer.status), answer.status);
+    else {
+        const Decoded d = decode(answer);
+        QList<AppointmentModel> rows;
+        QString error;
+        const QJsonValue data = d.object ? d.object->value(QLatin1String("data")) : QJsonValue();
+        if (!d.object)
+            error = d.error.text;
+        else if (!JsonKinds::isNull(data) && !data.isArray())
+            error = JsonKindError(
+                QStringLiteral("data"), QStringLiteral("a list"), JsonKinds::kindName(data))
+                        .text();
+        else
+            for (const QJsonValue& row : data.toArray()) {
+                if (!row.isObject()) {
+                    error = QStringLiteral("a booking row is not a map");
+                    break;
+                }
+                const std::optional<AppointmentModel> booking
+                    = AppointmentModel::fromJson(row.toObject(), &error);
+                if (!booking)
+                    break;
+                rows << *booking;
+            }
+        outcome = error.isEmpty() ? Outcome::success(rows) : Outcome::failure(error, 200);
+    }
+    if (!outcome)
+        qWarning().noquote() << name + QStringLiteral(" error: ") + outcome.message;
+    return outcome;
+}
+
 QCoro::Task<ApiOutcome<QList<AppointmentModel>>> ApiService::fetchAppointments(
     QString dateFrom, QString dateTo) const
 {
@@ -192,7 +192,7 @@ QCoro::Task<ApiOutcome<QList<AppointmentModel>>> ApiService::fetchAppointments(
     r.query = { { QStringLiteral("date_from"), dateFrom }, { QStringLiteral("date_to"), dateTo } };
     r.tag = QStringLiteral("fetchAppointments");
     const HttpAnswer answer = co_await send(std::move(r));
-    co_return bookings(answer, QStringLiteral("fetchAppointments"));
+    co_return _bookingsResponse(answer, QStringLiteral("fetchAppointments"));
 }
 
 QCoro::Task<ApiOutcome<QList<AppointmentModel>>> ApiService::searchAppointments(
@@ -202,7 +202,7 @@ QCoro::Task<ApiOutcome<QList<AppointmentModel>>> ApiService::searchAppointments(
     r.query = { { QStringLiteral("q"), searchText } };
     r.tag = QStringLiteral("searchAppointments");
     const HttpAnswer answer = co_await send(std::move(r));
-    co_return bookings(answer, QStringLiteral("searchAppointments"));
+    co_return _bookingsResponse(answer, QStringLiteral("searchAppointments"));
 }
 
 QCoro::Task<bool> ApiService::updateAppointmentStatus(

@@ -5,15 +5,11 @@
 #include <QJsonArray>
 
 namespace {
-// Any JSON number, its fraction cut off; absent or null gives nothing.
+// Any JSON number, its fraction cut off; absent or null gives nothing, a
+// number beyond what an integer holds fails.
 std::optional<qint64> bookingWholeNumber(const QJsonObject& json, const QString& key)
 {
-    const QJsonValue v = json.value(key);
-    if (JsonKinds::isNull(v))
-        return std::nullopt;
-    if (!v.isDouble())
-        JsonKinds::fail(key, QStringLiteral("a number"), v);
-    return qint64(v.toDouble());
+    return JsonKinds::truncated(json, key);
 }
 
 qint64 bookingRequiredInteger(const QJsonObject& json, const QString& key)

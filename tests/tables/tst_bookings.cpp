@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -130,6 +131,10 @@ private slots:
         QTest::newRow("stylist without name") << QByteArray(R"({"id":3,"stylist":{"id":2}})") << "fail";
         QTest::newRow("services not maps") << QByteArray(R"({"id":3,"services":[4]})") << "fail";
         QTest::newRow("advance as text") << QByteArray(R"({"id":3,"advance_paid":"150"})") << "fail";
+        QTest::newRow("guest count beyond an integer")
+            << QByteArray(R"({"id":3,"guest_count":1e300})") << "fail";
+        QTest::newRow("table id beyond an integer")
+            << QByteArray(R"({"id":3,"dining_table":{"id":-1e300}})") << "fail";
     }
     void readsABooking()
     {
