@@ -338,6 +338,8 @@ public:
     QCoro::Task<ApiResponse> setCustomerTags(qint64 customerId, QList<qint64> tagIds) const;
     // {"success", "data", "summary", "message"}; success by the answer's "status".
     QCoro::Task<QVariantMap> fetchCustomerDuesSummary(QString fromDate, QString toDate) const;
+    // The dues answer as fetchCustomerDuesSummary() gives it back.
+    static QVariantMap _customerDuesResponse(const HttpAnswer& answer);
     QCoro::Task<ApiResponse> fetchCustomerLoyaltySummary(qint64 customerId) const;
     QCoro::Task<ApiResponse> fetchCustomerActiveMembership(qint64 customerId) const;
     QCoro::Task<ConsentSend> recordMarketingConsent(QVariantMap record) const;

@@ -355,17 +355,21 @@ QCoro::Task<QVariantMap> ApiService::fetchCustomerDuesSummary(
 {
     ApiRequest r = customerCall("GET", QStringLiteral("/pos/customer-dues"), std::nullopt, 0);
     r.query = { { QStringLiteral("from_date"), fromDate }, { QStringLiteral("to_date"), toDate } };
-    const HttpAnswer answer = co_await send(std::move(r));
+    co_return _customerDuesResponse(co_await send(std::move(r)));
+}
+
+QVariantMap ApiService::_customerDuesResponse(const HttpAnswer& answer)
+{
     const Decoded d = decode(answer);
     if (!d.object)
-        co_return QVariantMap { { QStringLiteral("success"), false },
+        return QVariantMap { { QStringLiteral("success"), false },
             { QStringLiteral("data"), QVariantList() },
             { QStringLiteral("summary"), QVariantMap() },
             { QStringLiteral("message"), d.error.text } };
     const QJsonValue data = dataOf(*d.object);
     const QJsonValue summary = d.object->value(QLatin1String("summary"));
-    co_return QVariantMap { { QStringLiteral("success"),
-                                d.object->value(QLatin1String("status")) == QJsonValue(true) },
+    return QVariantMap { { QStringLiteral("success"),
+                             d.object->value(QLatin1String("status")) == QJsonValue(true) },
         { QStringLiteral("data"),
             JsonKinds::isNull(data) ? QVariant(QVariantList()) : data.toVariant() },
         { QStringLiteral("summary"),

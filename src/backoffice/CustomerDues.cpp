@@ -7,14 +7,18 @@
 
 namespace {
 
-// A JSON number cut to a whole number; 0 when null or absent.
+// A JSON number cut to a whole number; 0 when null or absent. A number
+// beyond what an integer holds fails like a wrong kind.
 qint64 dueWhole(const QJsonValue& value, const QString& key)
 {
     if (JsonKinds::isNull(value))
         return 0;
     if (!value.isDouble())
         JsonKinds::fail(key, QStringLiteral("number"), value);
-    return qint64(value.toDouble());
+    const std::optional<qint64> whole = JsonKinds::wholePart(value.toDouble());
+    if (!whole)
+        JsonKinds::fail(key, QStringLiteral("number"), QStringLiteral("a number out of range"));
+    return *whole;
 }
 
 QString dueText(const QJsonObject& json, const QString& key, const QString& fallback)

@@ -377,6 +377,16 @@ private slots:
         QTest::newRow("numeric phone uses the cache")
             << duesTestAnswer({ numericPhone }, summary) << QStringList({ "21:Big Owner:300", "22:Small Owner:20" }) << 320.0
             << 2 << true;
+        QJsonObject hugeId = duesTestEntry(3, "Ravi", 100, { 31 });
+        hugeId["customer_id"] = 1e300;
+        QTest::newRow("customer id beyond an integer uses the cache")
+            << duesTestAnswer({ hugeId }, summary)
+            << QStringList({ "21:Big Owner:300", "22:Small Owner:20" }) << 320.0 << 2 << true;
+        QJsonObject hugeOrderId = duesTestEntry(3, "Ravi", 100, { 31 });
+        hugeOrderId["order_ids"] = QJsonArray { -9.3e18 };
+        QTest::newRow("order id beyond an integer uses the cache")
+            << duesTestAnswer({ hugeOrderId }, summary)
+            << QStringList({ "21:Big Owner:300", "22:Small Owner:20" }) << 320.0 << 2 << true;
         QTest::newRow("500 uses the cache") << FakeResponse::failure(500, "down")
                                             << QStringList({ "21:Big Owner:300", "22:Small Owner:20" }) << 320.0 << 2 << true;
     }
