@@ -188,6 +188,8 @@ public:
     static ApiOutcome<QList<Category>> _readCategoryRows(const QJsonArray& rows);
     // The outlet's timed menus; nothing on every failure.
     QCoro::Task<std::optional<QList<OutletMenuWindow>>> fetchEligibleOutletMenus() const;
+    // The timed menus answer as fetchEligibleOutletMenus() gives it back.
+    static std::optional<QList<OutletMenuWindow>> _outletMenusResponse(const HttpAnswer& answer);
     // Never marked as connectivity failures.
     QCoro::Task<ApiResponse> fetchInventoryItems(qint64 branchId) const;
     QCoro::Task<ApiResponse> fetchFeaturedItems() const;

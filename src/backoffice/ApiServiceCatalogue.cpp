@@ -358,7 +358,11 @@ QCoro::Task<std::optional<QList<OutletMenuWindow>>> ApiService::fetchEligibleOut
     addBranchAndDevice(r.query);
     r.headers = HeaderForm::Standard;
     r.tag = QStringLiteral("[fetchEligibleOutletMenus]");
-    const HttpAnswer answer = co_await send(std::move(r));
+    co_return _outletMenusResponse(co_await send(std::move(r)));
+}
+
+std::optional<QList<OutletMenuWindow>> ApiService::_outletMenusResponse(const HttpAnswer& answer)
+{
     const Decoded d = decode(answer);
     if (answer.status != 200 || !d.object
         || d.object->value(QLatin1String("success")) != QJsonValue(true)
@@ -366,7 +370,7 @@ QCoro::Task<std::optional<QList<OutletMenuWindow>>> ApiService::fetchEligibleOut
         qWarning().noquote() << kTag + QStringLiteral("[fetchEligibleOutletMenus] ")
                 + (answer.failed() ? answer.error->text
                                    : QStringLiteral("%1 ").arg(answer.status) + bodyText(answer));
-        co_return std::nullopt;
+        return std::nullopt;
     }
     QList<OutletMenuWindow> windows;
     QStringList shown;
@@ -375,7 +379,7 @@ QCoro::Task<std::optional<QList<OutletMenuWindow>>> ApiService::fetchEligibleOut
         const auto window = OutletMenuWindow::fromJson(row.toObject(), &error);
         if (!row.isObject() || !window) {
             qWarning().noquote() << kTag + QStringLiteral("[fetchEligibleOutletMenus] ") + error;
-            co_return std::nullopt;
+            return std::nullopt;
         }
         windows.append(*window);
         shown << QStringLiteral("%1 %2-%3 (%4 items)")
@@ -385,7 +389,7 @@ QCoro::Task<std::optional<QList<OutletMenuWindow>>> ApiService::fetchEligibleOut
     }
     qInfo().noquote() << kTag + QStringLiteral("[fetchEligibleOutletMenus] ")
             + shown.join(QStringLiteral("; "));
-    co_return windows;
+    return windows;
 }
 
 namespace {

@@ -5,6 +5,19 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <limits>
+
+namespace {
+// An id cut to its whole part; nothing beyond what an int holds.
+std::optional<int> windowNumber(double number)
+{
+    const double whole = std::trunc(number);
+    if (!(whole >= double(std::numeric_limits<int>::min())
+            && whole <= double(std::numeric_limits<int>::max())))
+        return std::nullopt;
+    return int(whole);
+}
+}
 
 std::optional<OutletMenuWindow> OutletMenuWindow::fromJson(const QJsonObject& json, QString* error)
 {
@@ -16,8 +29,11 @@ std::optional<OutletMenuWindow> OutletMenuWindow::fromJson(const QJsonObject& js
     const QJsonValue id = json.value(QLatin1String("id"));
     if (!id.isDouble())
         return fail(QStringLiteral("menu window \"id\" is not a number"));
+    const std::optional<int> whole = windowNumber(id.toDouble());
+    if (!whole)
+        return fail(QStringLiteral("menu window \"id\" is out of range"));
     OutletMenuWindow w;
-    w.id = int(std::trunc(id.toDouble()));
+    w.id = *whole;
     w.name = JsonRead::text(json.value(QLatin1String("name")));
     const QJsonValue start = json.value(QLatin1String("start_time"));
     if (!start.isUndefined() && !start.isNull())
@@ -32,7 +48,10 @@ std::optional<OutletMenuWindow> OutletMenuWindow::fromJson(const QJsonObject& js
         for (const QJsonValue& v : items.toArray()) {
             if (!v.isDouble())
                 return fail(QStringLiteral("menu window item id is not a number"));
-            w.itemIds.append(int(std::trunc(v.toDouble())));
+            const std::optional<int> item = windowNumber(v.toDouble());
+            if (!item)
+                return fail(QStringLiteral("menu window item id is out of range"));
+            w.itemIds.append(*item);
         }
     }
     return w;

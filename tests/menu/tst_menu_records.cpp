@@ -329,6 +329,11 @@ void TestMenuRecords::readsMenuWindow_data()
     QTest::newRow("items not a list") << QByteArray(R"({"id":1,"item_ids":"3"})") << false << "";
     QTest::newRow("id missing") << QByteArray(R"({"item_ids":[]})") << false << "";
     QTest::newRow("id as text") << QByteArray(R"({"id":"1"})") << false << "";
+    QTest::newRow("the ints' ends")
+        << QByteArray(R"({"id":2147483647.5,"item_ids":[-2147483648]})") << true << "-2147483648";
+    QTest::newRow("id beyond an int") << QByteArray(R"({"id":2147483648})") << false << "";
+    QTest::newRow("item id beyond an int")
+        << QByteArray(R"({"id":1,"item_ids":[3e9]})") << false << "";
 }
 
 void TestMenuRecords::readsMenuWindow()
