@@ -1,6 +1,7 @@
 #include "AuthController.h"
 
 #include "ApiService.h"
+#include "JsonKinds.h"
 #include "Clock.h"
 #include "DatabaseService.h"
 #include "Preferences.h"
@@ -138,13 +139,21 @@ QCoro::Task<> AuthController::loadUserData()
 
 // --------------------------------------------------------------- logging in
 
+std::optional<qint64> AuthController::tenantOf(const QJsonObject& userData)
+{
+    const QJsonValue tenant = userData.value(QLatin1String("tenant_id"));
+    if (!tenant.isDouble())
+        return std::nullopt;
+    return JsonKinds::wholePart(tenant.toDouble());
+}
+
 void AuthController::clearTenantDataIfChanged(const LoginUser&, const QJsonObject& userData)
 {
-    const QJsonValue newTenant = userData.value(QLatin1String("tenant_id"));
-    if (!newTenant.isDouble())
+    const std::optional<qint64> newTenant = tenantOf(userData);
+    if (!newTenant)
         return;
     const qint64 configured = StoreInfoManager::tenantId();
-    const qint64 incoming = qint64(newTenant.toDouble());
+    const qint64 incoming = *newTenant;
     if (configured < 1 || incoming == configured)
         return;
     qInfo().noquote() << QStringLiteral("Tenant changed from %1 to %2 - clearing local database")

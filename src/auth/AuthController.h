@@ -95,6 +95,8 @@ public:
     QString requestedRoute() const { return m_requestedRoute; }
 
     static QString formatLoginTime(const QDateTime& time);
+    // The tenant a login's user data names; none when it names none.
+    static std::optional<qint64> tenantOf(const QJsonObject& userData);
 
     // Screens and the login ask for their navigation here.
     Q_INVOKABLE void requestNavigation(

@@ -3,6 +3,7 @@
 #include "ApiService.h"
 #include "AuthController.h"
 #include "Clock.h"
+#include "JsonKinds.h"
 #include "DatabaseService.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
@@ -170,6 +171,34 @@ QCoro::Task<> LoginController::fetchUsers()
         setLoading(false);
 }
 
+QList<UserModel> LoginController::offlineEmployees(
+    const QList<CachedEmployeeCredential>& credentials, const QVariantList& roster,
+    qsizetype* withCredentialCount)
+{
+    QList<UserModel> list;
+    QSet<qint64> withCredential;
+    for (const CachedEmployeeCredential& c : credentials) {
+        QJsonObject map = QJsonObject::fromVariantMap(c.userData());
+        map.insert(QStringLiteral("id"), double(c.employeeId));
+        map.insert(QStringLiteral("name"), c.name);
+        map.insert(QStringLiteral("branch_id"), double(c.branchId));
+        list.append(parseEmployee(map));
+        withCredential.insert(c.employeeId);
+    }
+    for (const QVariant& entry : roster) {
+        const QJsonObject map = QJsonObject::fromVariantMap(entry.toMap());
+        const QJsonValue id = map.value(QLatin1String("id"));
+        const std::optional<qint64> whole
+            = id.isDouble() ? JsonKinds::wholePart(id.toDouble()) : std::nullopt;
+        if (whole && withCredential.contains(*whole))
+            continue;
+        list.append(parseEmployee(map));
+    }
+    if (withCredentialCount)
+        *withCredentialCount = withCredential.size();
+    return list;
+}
+
 QCoro::Task<> LoginController::_loadCachedEmployeesForOfflineLogin()
 {
     DatabaseService* db = database();
@@ -183,28 +212,14 @@ QCoro::Task<> LoginController::_loadCachedEmployeesForOfflineLogin()
         const auto roster = db->getCachedEmployees();
         if (!roster.error.isEmpty())
             throw LoginAttemptFailure(roster.error.toStdString());
-        QList<UserModel> list;
-        QSet<qint64> withCredential;
-        for (const CachedEmployeeCredential& c : credentials.value) {
-            QJsonObject map = QJsonObject::fromVariantMap(c.userData());
-            map.insert(QStringLiteral("id"), double(c.employeeId));
-            map.insert(QStringLiteral("name"), c.name);
-            map.insert(QStringLiteral("branch_id"), double(c.branchId));
-            list.append(parseEmployee(map));
-            withCredential.insert(c.employeeId);
-        }
-        for (const QVariant& entry : roster.value) {
-            const QJsonObject map = QJsonObject::fromVariantMap(entry.toMap());
-            const QJsonValue id = map.value(QLatin1String("id"));
-            if (id.isDouble() && withCredential.contains(qint64(id.toDouble())))
-                continue;
-            list.append(parseEmployee(map));
-        }
+        qsizetype withCredential = 0;
+        const QList<UserModel> list
+            = offlineEmployees(credentials.value, roster.value, &withCredential);
         m_employees = list;
         qInfo().noquote() << kLoginTag
                 + QStringLiteral("Offline list: %1 employees, %2 with a cached credential")
                       .arg(list.size())
-                      .arg(withCredential.size());
+                      .arg(withCredential);
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Error loading cached employees for offline login: ")
                 + QString::fromUtf8(e.what());
@@ -445,6 +460,24 @@ void LoginController::_clearOfflineLoginFailures(qint64 employeeId)
     prefs.remove(kLockoutPrefix + QString::number(employeeId));
 }
 
+bool LoginController::answerIsFor(const QJsonObject& userMap, qint64 employeeId)
+{
+    const QJsonValue userId = userMap.value(QLatin1String("id"));
+    return userId.isDouble() && JsonKinds::wholePart(userId.toDouble()) == employeeId;
+}
+
+std::optional<qint64> LoginController::answerBranch(const QJsonObject& userMap)
+{
+    const QJsonValue branch = userMap.value(QLatin1String("branch_id"));
+    const std::optional<qint64> whole
+        = branch.isDouble() ? JsonKinds::wholePart(branch.toDouble()) : std::nullopt;
+    if (whole && branch.toDouble() == double(*whole))
+        return whole;
+    if (!branch.isUndefined() && !branch.isNull())
+        throw LoginAttemptFailure("\"branch_id\" is not an integer");
+    return std::nullopt;
+}
+
 void LoginController::_cacheCredentialForOfflineLogin(qint64 employeeId, const QString& pin,
     const QString& token, const QJsonObject& userMap, const std::optional<UserModel>& selected)
 {
@@ -454,8 +487,7 @@ void LoginController::_cacheCredentialForOfflineLogin(qint64 employeeId, const Q
     try {
         // The credential belongs to whoever the back office logged in: when
         // that is not the employee picked on the page, nothing is cached.
-        const QJsonValue userId = userMap.value(QLatin1String("id"));
-        if (!userId.isDouble() || qint64(userId.toDouble()) != employeeId) {
+        if (!answerIsFor(userMap, employeeId)) {
             qWarning().noquote() << kLoginTag
                     + QStringLiteral("Offline-login credential not cached: the login answer is "
                                      "not for employee %1")
@@ -473,12 +505,7 @@ void LoginController::_cacheCredentialForOfflineLogin(qint64 employeeId, const Q
         };
         const QString name = textOr("name", selected ? selected->name : QString());
         const QString role = textOr("role", selected ? selected->role : QString());
-        qint64 branchId = StoreInfoManager::branchId();
-        const QJsonValue branch = userMap.value(QLatin1String("branch_id"));
-        if (branch.isDouble() && branch.toDouble() == double(qint64(branch.toDouble())))
-            branchId = qint64(branch.toDouble());
-        else if (!branch.isUndefined() && !branch.isNull())
-            throw LoginAttemptFailure("\"branch_id\" is not an integer");
+        const qint64 branchId = answerBranch(userMap).value_or(StoreInfoManager::branchId());
         const BoxStatus st = db->cacheEmployeeCredential(
             token, branchId, employeeId, name, pin, role, userMap.toVariantMap());
         if (!st)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedEmployeeCredential.h"
 #include "UserModel.h"
 
 #include <QJsonObject>
@@ -107,6 +108,15 @@ public:
     // One entry of the roster answer; throws std::exception when it is not
     // an employee.
     static UserModel parseEmployee(const QJsonValue& value);
+    // The offline list: an employee with a cached credential, then each
+    // stored roster entry without one; throws like parseEmployee.
+    static QList<UserModel> offlineEmployees(const QList<CachedEmployeeCredential>& credentials,
+        const QVariantList& roster, qsizetype* withCredentialCount = nullptr);
+    // Whether a login answer's user data is the employee's own, and the
+    // branch it names (none when it names none; throws std::exception when
+    // that is no integer): what a cached credential is filed under.
+    static bool answerIsFor(const QJsonObject& userMap, qint64 employeeId);
+    static std::optional<qint64> answerBranch(const QJsonObject& userMap);
 
     // The login page's MQTT start, once per opening.
     QCoro::Task<> initializeMqttConnection();

@@ -19,8 +19,8 @@
 #include <memory>
 
 namespace {
-QJsonObject userMap(
-    std::optional<int> tenant, const QStringList& permissions = {}, std::optional<int> branch = 3)
+QJsonObject userMap(std::optional<double> tenant, const QStringList& permissions = {},
+    std::optional<int> branch = 3)
 {
     QJsonArray list;
     for (const QString& p : permissions)
@@ -229,17 +229,18 @@ private slots:
     void tenantChange_data()
     {
         QTest::addColumn<int>("configured");
-        QTest::addColumn<std::optional<int>>("incoming");
+        QTest::addColumn<std::optional<double>>("incoming");
         QTest::addColumn<bool>("cleared");
-        QTest::newRow("other tenant") << 3 << std::optional<int>(7) << true;
-        QTest::newRow("same tenant") << 3 << std::optional<int>(3) << false;
-        QTest::newRow("no tenant configured") << 0 << std::optional<int>(7) << false;
-        QTest::newRow("no tenant in answer") << 3 << std::optional<int>() << false;
+        QTest::newRow("other tenant") << 3 << std::optional<double>(7) << true;
+        QTest::newRow("same tenant") << 3 << std::optional<double>(3) << false;
+        QTest::newRow("no tenant configured") << 0 << std::optional<double>(7) << false;
+        QTest::newRow("no tenant in answer") << 3 << std::optional<double>() << false;
+        QTest::newRow("tenant beyond an integer") << 3 << std::optional<double>(1e300) << false;
     }
     void tenantChange()
     {
         QFETCH(int, configured);
-        QFETCH(std::optional<int>, incoming);
+        QFETCH(std::optional<double>, incoming);
         QFETCH(bool, cleared);
         if (configured)
             configureStore(configured);

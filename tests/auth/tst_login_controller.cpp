@@ -4,6 +4,7 @@
 #include "Preferences.h"
 #include "SecureAppStorage.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -330,6 +331,81 @@ private slots:
         QString error;
         QVERIFY(!UserModel::fromJson(QJsonDocument::fromJson(json).object(), &error));
         QCOMPARE(error, QStringLiteral("employee \"%1\" has the wrong kind").arg(key));
+    }
+
+    // What a cached credential is filed under: the answer must be the
+    // employee's own, and its branch a whole number; one no integer holds
+    // is neither.
+    void credentialFiling_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("branch"); // "-": none, "throws"
+        QTest::newRow("own, branch 3") << QByteArray(R"({"id":41,"branch_id":3})") << true << "3";
+        QTest::newRow("fraction cut") << QByteArray(R"({"id":41.7})") << true << "-";
+        QTest::newRow("someone else")
+            << QByteArray(R"({"id":42,"branch_id":null})") << false << "-";
+        QTest::newRow("id beyond an integer") << QByteArray(R"({"id":1e300})") << false << "-";
+        QTest::newRow("branch as text")
+            << QByteArray(R"({"id":41,"branch_id":"3"})") << true << "throws";
+        QTest::newRow("branch fraction")
+            << QByteArray(R"({"id":41,"branch_id":2.5})") << true << "throws";
+        QTest::newRow("branch 2^63")
+            << QByteArray(R"({"id":41,"branch_id":9223372036854775808})") << true << "throws";
+        QTest::newRow("branch beyond an integer")
+            << QByteArray(R"({"id":41,"branch_id":-1e300})") << true << "throws";
+    }
+    void credentialFiling()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, own);
+        QFETCH(QString, branch);
+        const QJsonObject user = QJsonDocument::fromJson(json).object();
+        QCOMPARE(LoginController::answerIsFor(user, 41), own);
+        QString read;
+        try {
+            const std::optional<qint64> b = LoginController::answerBranch(user);
+            read = b ? QString::number(*b) : QStringLiteral("-");
+        } catch (const std::exception& e) {
+            QCOMPARE(
+                QString::fromUtf8(e.what()), QStringLiteral("\"branch_id\" is not an integer"));
+            read = QStringLiteral("throws");
+        }
+        QCOMPARE(read, branch);
+    }
+
+    // The offline list skips a stored roster entry that has a credential; an
+    // entry whose id no integer holds has none and is no employee.
+    void offlineListOfStoredRoster_data()
+    {
+        QTest::addColumn<QByteArray>("roster");
+        QTest::addColumn<QString>("ids"); // "throws": no list
+        QTest::newRow("credential first, not twice")
+            << QByteArray(R"([{"id":1,"name":"Zed"},{"id":3.0,"name":"Cleo"}])") << "3,1";
+        QTest::newRow("id beyond an integer")
+            << QByteArray(R"([{"id":1e300,"name":"Zed"}])") << "throws";
+    }
+    void offlineListOfStoredRoster()
+    {
+        QFETCH(QByteArray, roster);
+        QFETCH(QString, ids);
+        CachedEmployeeCredential cleo;
+        cleo.employeeId = 3;
+        cleo.name = QStringLiteral("Cleo");
+        cleo.branchId = 3;
+        QString read;
+        try {
+            qsizetype withCredential = 0;
+            QStringList list;
+            for (const UserModel& u : LoginController::offlineEmployees({ cleo },
+                     QJsonDocument::fromJson(roster).array().toVariantList(), &withCredential))
+                list << QString::number(u.id);
+            QCOMPARE(withCredential, 1);
+            read = list.join(QLatin1Char(','));
+        } catch (const std::exception&) {
+            read = QStringLiteral("throws");
+        }
+        QCOMPARE(read, ids);
     }
 
     // Offline: credentials of 7 days or less first, then the rest of the
