@@ -3,6 +3,7 @@
 #include "DeliveryRates.h"
 #include "PairedOutlet.h"
 #include "RelayOrder.h"
+#include "RelayFeedMessage.h"
 #include "RelayOrderDetail.h"
 #include "RelayRead.h"
 
@@ -27,6 +28,8 @@ private slots:
     void scheduledLabel();
     void numberOrText_data();
     void numberOrText();
+    void statusUpdate_data();
+    void statusUpdate();
     void summaryFields();
     void rates();
     void detailGetters();
@@ -100,6 +103,31 @@ void TestRelayRecords::numberOrText()
     QCOMPARE(read.has_value(), expected.isValid());
     if (read)
         QCOMPARE(*read, expected.toLongLong());
+}
+
+// An order update's numbers as Qt reads them (rounded), and none beyond
+// the 64-bit range rather than the lowest integer.
+void TestRelayRecords::statusUpdate_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("update"); // "-": none
+    QTest::newRow("numbers") << QByteArray(R"({"order_id":91,"status":19})") << "91/19";
+    QTest::newRow("fraction rounds") << QByteArray(R"({"order_id":90.5,"status":"19"})") << "91/19";
+    QTest::newRow("status missing") << QByteArray(R"({"order_id":91})") << "-";
+    QTest::newRow("word") << QByteArray(R"({"order_id":91,"status":"done"})") << "-";
+    QTest::newRow("id beyond the range") << QByteArray(R"({"order_id":1e300,"status":19})") << "-";
+    QTest::newRow("status beyond the range")
+        << QByteArray(R"({"order_id":91,"status":-9.3e18})") << "-";
+}
+
+void TestRelayRecords::statusUpdate()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, update);
+    const auto read = RelayFeedMessage::statusUpdate(relayRecordsJson(message.constData()));
+    QCOMPARE(
+        read ? QStringLiteral("%1/%2").arg(read->first).arg(read->second) : QStringLiteral("-"),
+        update);
 }
 
 void TestRelayRecords::summaryFields()

@@ -1,8 +1,28 @@
 #include "RelayFeedMessage.h"
 
+#include "VariantRead.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cmath>
+
+namespace {
+// Qt rounds a double to a whole number but, beyond the 64-bit range, gives
+// the lowest one and calls it read.
+qint64 messageNumber(const QVariant& value, bool* ok)
+{
+    if (VariantRead::isReal(value)) {
+        const double rounded = std::round(value.toDouble());
+        if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) {
+            *ok = false;
+            return 0;
+        }
+    }
+    return value.toLongLong(ok);
+}
+}
 
 namespace RelayFeedMessage {
 std::optional<QVariantMap> read(const QString& text)
@@ -48,8 +68,8 @@ std::optional<std::pair<qint64, qint64>> statusUpdate(const QVariantMap& message
         return std::nullopt;
     bool idOk = false;
     bool statusOk = false;
-    const qint64 orderId = id.toLongLong(&idOk);
-    const qint64 newStatus = status.toLongLong(&statusOk);
+    const qint64 orderId = messageNumber(id, &idOk);
+    const qint64 newStatus = messageNumber(status, &statusOk);
     if (!idOk || !statusOk) {
         qDebug().noquote() << QStringLiteral(
             "[CloudKitchen] could not read a message: order_id or status is not a number");
