@@ -2,7 +2,10 @@
 // the answer has come: the first input byte picks the answer, the second
 // its HTTP status, the rest is the body.
 #include "ApiService.h"
+#include "AppointmentModel.h"
+#include "AuthController.h"
 #include "Category.h"
+#include "CustomerDues.h"
 #include "CustomersController.h"
 #include "FuzzSupport.h"
 #include "LoginController.h"
@@ -10,6 +13,7 @@
 #include "Offer.h"
 #include "OrderCalls.h"
 #include "OrdersController.h"
+#include "OutletMenuWindow.h"
 #include "PagedPull.h"
 #include "Preferences.h"
 #include "Product.h"
@@ -19,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <exception>
 
@@ -34,6 +39,10 @@ enum Answer {
     DiningSections,
     LoginAnswer,
     EmployeeList,
+    Bookings,
+    CustomerDues,
+    OutletMenus,
+    Payment,
     AnswerCount
 };
 
@@ -135,6 +144,16 @@ void login(const HttpAnswer& answer)
             QString error;
             if (const auto read = LoginUser::fromJson(*user, &error))
                 (void)LoginUser::fromJson(read->toJson());
+            (void)AuthController::tenantOf(*user);
+            // The credential kept for the offline login, and the offline
+            // list it then joins.
+            CachedEmployeeCredential credential;
+            credential.employeeId = 1;
+            (void)LoginController::answerIsFor(*user, credential.employeeId);
+            credential.branchId = LoginController::answerBranch(*user).value_or(1);
+            credential.userDataJson
+                = QString::fromUtf8(QJsonDocument(*user).toJson(QJsonDocument::Compact));
+            (void)LoginController::offlineEmployees({ credential }, {});
         }
     } catch (const std::exception&) {
         // the login is refused
@@ -152,6 +171,56 @@ void employees(const HttpAnswer& answer)
     } catch (const std::exception&) {
         // the list stays as it was
     }
+    // The roster as the store keeps it for the offline list: what is on
+    // disk need not be what this answer let through.
+    try {
+        (void)LoginController::offlineEmployees(
+            {}, response.data.value_or(QJsonValue()).toArray().toVariantList());
+    } catch (const std::exception&) {
+        // no offline list
+    }
+}
+
+void bookings(const HttpAnswer& answer)
+{
+    const auto rows = ApiService::_bookingsResponse(answer, QStringLiteral("fetchAppointments"));
+    if (!rows)
+        return;
+    // The floor plan reads a booking again from the map it was handed.
+    for (const AppointmentModel& booking : *rows)
+        (void)AppointmentModel::fromJson(booking.toJson());
+}
+
+void customerDues(const HttpAnswer& answer)
+{
+    const QVariantMap read = ApiService::_customerDuesResponse(answer);
+    if (!read.value(QStringLiteral("success")).toBool())
+        return;
+    try {
+        (void)CustomerDuesAnswer::read(read);
+    } catch (const JsonKindError&) {
+        // the dues come from the cache instead
+    }
+}
+
+void outletMenus(const HttpAnswer& answer)
+{
+    const auto windows = ApiService::_outletMenusResponse(answer);
+    if (!windows)
+        return;
+    // The menu keeps the windows and reads them back from its cache.
+    for (const OutletMenuWindow& window : *windows) {
+        (void)OutletMenuWindow::fromJson(window.toJson());
+        if (window.startTime)
+            (void)OutletMenuWindow::parseTime(*window.startTime);
+        if (window.endTime)
+            (void)OutletMenuWindow::parseTime(*window.endTime);
+    }
+}
+
+void payment(const HttpAnswer& answer)
+{
+    (void)ApiService::_paymentResponse(answer);
 }
 }
 
@@ -201,6 +270,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case EmployeeList:
         employees(answer);
+        break;
+    case Bookings:
+        bookings(answer);
+        break;
+    case CustomerDues:
+        customerDues(answer);
+        break;
+    case OutletMenus:
+        outletMenus(answer);
+        break;
+    case Payment:
+        payment(answer);
         break;
     }
     return 0;

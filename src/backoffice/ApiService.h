@@ -162,6 +162,8 @@ public:
     QCoro::Task<ApiResponse> generateQrCode(QString orderId) const;
     QCoro::Task<ApiResponse> checkPaymentLinkStatus(QString orderId) const;
     QCoro::Task<ApiResponse> checkQrCodeStatus(QString qrId) const;
+    // A payment answer as these calls read it (every exchange logged).
+    static ApiResponse _paymentResponse(const HttpAnswer& answer);
 
     // --- approvals: the answer object as the back office sent it, whatever
     // the status; {"success": false, "message"} when there is none; with an

@@ -176,6 +176,12 @@ ApiResponse returnResponse(const HttpAnswer& answer)
 
 // ---------------------------------------------------------------- payments
 
+ApiResponse ApiService::_paymentResponse(const HttpAnswer& answer)
+{
+    return paymentResponse(
+        answer, { QStringLiteral("payment"), QString(), QString(), true, true }, QUrl());
+}
+
 QCoro::Task<ApiResponse> ApiService::getPaymentOptions() const
 {
     auto task = paymentCall(*this, request("GET", QStringLiteral("/waiter/payment/options")),
