@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -34,4 +35,12 @@ QList<QByteArray> split(const QByteArray& input, int count)
         parts << QByteArray();
     return parts;
 }
+}
+
+// One application for every program: readers use timers, signals and the
+// event loop's posted work.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    return 0;
 }

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Shared by the fuzz programs: quiet Qt logging and input splitting.
+// Shared by the fuzz programs: the application (made before the first
+// input), quiet Qt logging and input splitting.
 namespace Fuzz {
 // The input as bytes, without copying.
 inline QByteArray bytes(const uint8_t* data, size_t size)

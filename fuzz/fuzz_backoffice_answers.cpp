@@ -21,7 +21,6 @@
 #include "SubCategoryCache.h"
 #include "UserModel.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -224,14 +223,6 @@ void payment(const HttpAnswer& answer)
 }
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    static int argc = 1;
-    static char name[] = "fuzz_backoffice_answers";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

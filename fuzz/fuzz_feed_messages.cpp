@@ -16,7 +16,6 @@
 #include "RelayFeedMessage.h"
 #include "TableMqttHandler.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -149,19 +148,13 @@ const QStringList kKinds { QStringLiteral("orders"), QStringLiteral("decision"),
 
 // Kept for the whole run and never destroyed: its timer must not outlive
 // the clock at exit.
-TableMqttHandler* tables = nullptr;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+// No connection: only its payload reading runs; its refresh timer is
+// restarted by each input, never grows. Made once, after the application.
+TableMqttHandler* tableHandler()
 {
-    static int argc = 1;
-    static char name[] = "fuzz_feed_messages";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
-    // No connection: only its payload reading runs; its refresh timer is
-    // restarted by each input, never grows.
-    tables = new TableMqttHandler(nullptr, std::function<void()> {});
-    return 0;
+    static auto* handler = new TableMqttHandler(nullptr, std::function<void()> {});
+    return handler;
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -177,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (kind == QLatin1String("decision")) {
         readDecisionAnswer(payload);
     } else if (kind == QLatin1String("tables")) {
-        tables->handle(QString::fromUtf8(payload));
+        tableHandler()->handle(QString::fromUtf8(payload));
     } else if (kind == QLatin1String("relay")) {
         readRelayMessage(payload);
     } else if (kind == QLatin1String("outlets")) {

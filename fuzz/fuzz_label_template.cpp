@@ -9,7 +9,6 @@
 #include "LabelPrintingService.h"
 #include "LabelTemplates.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -88,11 +87,6 @@ void labelJobs(const uint8_t* data, size_t size)
 }
 }
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    new QCoreApplication(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,7 +9,6 @@
 #include "ReceiptPrintout.h"
 #include "ReceiptTemplateParser.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,11 +24,6 @@ ReceiptPictureSources offlinePictures()
 }
 }
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    new QCoreApplication(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
