@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 #include <coroutine>
 #include <exception>
@@ -30,6 +31,9 @@ struct ReplyOrTimeout {
     bool timedOut = false;
     bool resumed = false;
     QMetaObject::Connection finished;
+    // The clock that holds the time-out: a timer id means nothing to another
+    // clock (a test's clock may be replaced while a request is out).
+    QPointer<Clock> clock;
     Clock::TimerId timer = 0;
     std::coroutine_handle<> handle;
 
@@ -38,8 +42,10 @@ struct ReplyOrTimeout {
     {
         handle = h;
         finished = QObject::connect(reply, &QNetworkReply::finished, [this] { resume(false); });
-        if (timeoutMs > 0)
-            timer = Clock::instance().schedule(timeoutMs, nullptr, [this] { resume(true); });
+        if (timeoutMs > 0) {
+            clock = &Clock::instance();
+            timer = clock->schedule(timeoutMs, nullptr, [this] { resume(true); });
+        }
     }
     void resume(bool byTimeout)
     {
@@ -48,8 +54,8 @@ struct ReplyOrTimeout {
         resumed = true;
         timedOut = byTimeout;
         QObject::disconnect(finished);
-        if (timer && !byTimeout)
-            Clock::instance().cancel(timer);
+        if (timer && !byTimeout && clock)
+            clock->cancel(timer);
         handle.resume();
     }
     bool await_resume() const { return !timedOut; }

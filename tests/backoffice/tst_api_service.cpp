@@ -300,6 +300,31 @@ private slots:
         QCOMPARE(clock.pendingTimers(), 0);
     }
 
+    // An answer that arrives after the clock was replaced leaves the new
+    // clock's timers alone: timer ids are only unique per clock.
+    void answerAfterAClockChangeLeavesTheNewClocksTimers()
+    {
+        auto first = std::make_unique<ManualClock>();
+        Clock::setInstance(first.get());
+        FakeResponse held = FakeResponse::envelope(QJsonValue());
+        held.held = true;
+        fake->on("GET", "/held", held);
+        ApiRequest request;
+        request.path = QStringLiteral("/held");
+        request.timeoutMs = 8000;
+        auto task = ApiService().send(request);
+        QTRY_COMPARE(fake->requestsTo("/held").size(), 1);
+        first.reset();
+        ManualClock second;
+        Clock::setInstance(&second);
+        bool fired = false;
+        second.schedule(100, nullptr, [&] { fired = true; });
+        fake->releaseHeld();
+        QCOMPARE(QCoro::waitFor(task).status, 200);
+        second.advance(100);
+        QVERIFY(fired);
+    }
+
     void refusedConnection()
     {
         rig.closePort();
