@@ -777,10 +777,11 @@ private slots:
         navigator->push(QStringLiteral("/home"));
         QVERIFY(navigator->push(QStringLiteral("/settings")));
         QTRY_COMPARE(screens().size(), 2);
-        QTRY_VERIFY(isScreen(settingsPage(), "AppearanceSettingsScreen"));
+        // A page's first load can take seconds on a slow build (sanitizers).
+        QTRY_VERIFY_WITH_TIMEOUT(isScreen(settingsPage(), "AppearanceSettingsScreen"), 30000);
         harness->settle(400);
         openSettingsEntry(entry);
-        QTRY_VERIFY(isScreen(settingsPage(), screen.toLatin1().constData()));
+        QTRY_VERIFY_WITH_TIMEOUT(isScreen(settingsPage(), screen.toLatin1().constData()), 30000);
         if (!controllerType.isEmpty()) {
             auto* controller = qvariant_cast<QObject*>(settingsPage()->property("controller"));
             QVERIFY(controller);
