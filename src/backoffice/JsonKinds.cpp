@@ -2,6 +2,7 @@
 
 #include "JsonRead.h"
 #include "JsonScan.h"
+#include "VariantRead.h"
 
 #include <QJsonDocument>
 #include <QLocale>
@@ -238,11 +239,7 @@ QList<QJsonObject> objects(const QJsonObject& o, const QString& key)
 
 std::optional<qint64> wholePart(double number)
 {
-    const double whole = std::trunc(number);
-    // 2^63 itself is already beyond qint64; NaN fails both tests.
-    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
-        return std::nullopt;
-    return qint64(whole);
+    return VariantRead::wholePart(number);
 }
 
 std::optional<double> decimalFromText(const QJsonValue& value)

@@ -6,9 +6,7 @@
 
 #include <QColor>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 QVariantMap cardMap(const QVariant& value)
@@ -29,7 +27,7 @@ std::optional<qint64> cardInteger(const QVariant& value)
     if (VariantRead::isReal(value)) {
         const double d = value.toDouble();
         // Beyond the qint64 range a whole number is no integer the card can use.
-        if (std::isfinite(d) && d == std::floor(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+        if (std::isfinite(d) && d == std::floor(d) && VariantRead::wholePart(d))
             return qint64(d);
     }
     return std::nullopt;
@@ -88,7 +86,7 @@ int cardQuantity(const QVariant& value)
         const double d = value.toDouble();
         if (std::isnan(d))
             return 1;
-        return int(std::clamp(d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+        return VariantRead::clampedInt(d);
     }
     if (VariantRead::isText(value)) {
         bool ok = false;

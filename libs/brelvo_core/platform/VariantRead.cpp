@@ -64,6 +64,23 @@ namespace {
     }
 }
 
+std::optional<qint64> wholePart(double number)
+{
+    const double whole = std::trunc(number);
+    // 2^63 itself is already beyond qint64; NaN fails both tests.
+    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+        return std::nullopt;
+    return qint64(whole);
+}
+
+int clampedInt(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    return int(std::clamp(
+        number, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
 std::optional<qint64> integer(const QVariant& value)
 {
     if (!isNumber(value))

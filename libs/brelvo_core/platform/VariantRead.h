@@ -18,6 +18,10 @@ QVariant lenientNumber(const QVariant& value);
 // A stored integer truncated from any number (clamped to the qint64 range);
 // nothing for NaN and non-numbers.
 std::optional<qint64> integer(const QVariant& value);
+// A number's whole part when a qint64 holds it; nothing beyond that or NaN.
+std::optional<qint64> wholePart(double number);
+// A number truncated and held within an int's range; NaN gives 0.
+int clampedInt(double number);
 // Looser than integer(): trimmed text parsed as a decimal integer, or
 // whatever QVariant turns into a number (booleans too) truncated and
 // clamped like integer(); nothing for null, NaN and anything else.

@@ -5,14 +5,13 @@
 #include "EnvironmentConfig.h"
 #include "MqttService.h"
 #include "StoreInfoManager.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
 
-#include <algorithm>
-#include <limits>
 
 namespace {
 struct BadCallMessage : std::runtime_error {
@@ -139,8 +138,7 @@ CallerIdServerMessage CallerIdService::readServerMessage(const QByteArray& paylo
             if (!count.isDouble())
                 throw BadCallMessage("\"order_count\" is not a number");
             // Held within an int: a count beyond it must not overflow the conversion.
-            options.orderCount = int(std::clamp(count.toDouble(), double(std::numeric_limits<int>::min()),
-                double(std::numeric_limits<int>::max())));
+            options.orderCount = VariantRead::clampedInt(count.toDouble());
         }
         options.lastOrder = optionalText(data, "last_order");
         options.lineLabel = optionalText(data, "line_label").value_or(QString());
