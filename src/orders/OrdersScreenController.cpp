@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AuthController.h"
 #include "CartPeers.h"
+#include "Clock.h"
 #include "CombinedKotPrint.h"
 #include "OrderCancellation.h"
 #include "OrderRowLook.h"
@@ -179,6 +180,11 @@ QDateTime OrdersScreenController::rangeStart() const
 QDateTime OrdersScreenController::rangeEnd() const
 {
     return m_orders ? m_orders->endDate() : QDateTime();
+}
+
+QDateTime OrdersScreenController::lastPickableDay() const
+{
+    return Clock::instance().now().date().addDays(1).startOfDay();
 }
 
 QString OrdersScreenController::dateRangeText() const

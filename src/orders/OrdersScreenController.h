@@ -112,6 +112,8 @@ public:
     Q_INVOKABLE void resetFilters();
     // A picked range: the end runs to 23:59:59 of its day.
     Q_INVOKABLE void chooseDateRange(const QDateTime& start, const QDateTime& end);
+    // The range picker's latest day: tomorrow.
+    Q_INVOKABLE QDateTime lastPickableDay() const;
     // Pages.
     Q_INVOKABLE void firstPage();
     Q_INVOKABLE void previousPage();

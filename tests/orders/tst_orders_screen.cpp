@@ -309,6 +309,35 @@ private slots:
             QStringLiteral("\U0001F4C5  6 Jan \u2013 10 Jan"));
     }
 
+    // The picker's latest day is tomorrow by the terminal's clock: a later
+    // day is drawn dimmed and a tap on it changes nothing.
+    void dateRangePickerEndsTomorrow()
+    {
+        logIn({});
+        rig.fake->on("GET", "/pos/orders", ordersScreenListing({}));
+        QmlScreenHarness h;
+        QVERIFY2(load(h, screenController()), qPrintable(h.warningReport()));
+        QTRY_VERIFY(!orders->isLoading());
+        click(h, h.findInWindow("dateRangeButton"));
+        QTRY_VERIFY(ordersScreenShown(h.findInWindow("rangeDay:2025-1-18")));
+        h.settle(300);
+        QCOMPARE(h.findInWindow("rangeDay:2025-1-17")->property("enabledDay").toBool(), true);
+        QCOMPARE(h.findInWindow("rangeDay:2025-1-18")->property("enabledDay").toBool(), false);
+        click(h, h.findInWindow("rangeDay:2025-1-15"));
+        click(h, h.findInWindow("rangeDay:2025-1-18"));
+        click(h, h.findInWindow("dateRangeSave"));
+        QCOMPARE(orders->endDate(), QDateTime(QDate(2025, 1, 15), QTime(23, 59, 59)));
+        QTRY_VERIFY(!orders->isLoading());
+        QTRY_VERIFY(!h.findInWindow("rangeDay:2025-1-15"));
+        click(h, h.findInWindow("dateRangeButton"));
+        QTRY_VERIFY(ordersScreenShown(h.findInWindow("rangeDay:2025-1-17")));
+        h.settle(300);
+        click(h, h.findInWindow("rangeDay:2025-1-15"));
+        click(h, h.findInWindow("rangeDay:2025-1-17"));
+        click(h, h.findInWindow("dateRangeSave"));
+        QCOMPARE(orders->endDate(), QDateTime(QDate(2025, 1, 17), QTime(23, 59, 59)));
+    }
+
     // A full page of 100 rows, all ticked, on the last page of the listing.
     void fullPageSelected()
     {

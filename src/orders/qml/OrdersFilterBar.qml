@@ -145,12 +145,15 @@ Rectangle {
         property int month: 0
         property int year: 2025
         readonly property date firstDay: new Date(2020, 0, 1)
-        readonly property date lastDay: { const d = new Date(); d.setDate(d.getDate() + 1); return d }
+        // Tomorrow by the terminal's clock, read at each opening.
+        property date lastDay
+
 
         function openWith(s, e) {
             picker.start = s
             picker.end = e
             picker.pickingEnd = false
+            picker.lastDay = bar.controller.lastPickableDay()
             picker.month = e.getMonth()
             picker.year = e.getFullYear()
             picker.open()
