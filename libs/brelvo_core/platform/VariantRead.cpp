@@ -73,6 +73,12 @@ std::optional<qint64> wholePart(double number)
     return qint64(whole);
 }
 
+std::optional<qint64> exactInteger(double number)
+{
+    const std::optional<qint64> whole = wholePart(number);
+    return whole && double(*whole) == number ? whole : std::nullopt;
+}
+
 int clampedInt(double number)
 {
     if (std::isnan(number))

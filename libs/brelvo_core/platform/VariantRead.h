@@ -20,6 +20,9 @@ QVariant lenientNumber(const QVariant& value);
 std::optional<qint64> integer(const QVariant& value);
 // A number's whole part when a qint64 holds it; nothing beyond that or NaN.
 std::optional<qint64> wholePart(double number);
+// A whole number a qint64 holds exactly; nothing for a fraction, beyond
+// that range or NaN.
+std::optional<qint64> exactInteger(double number);
 // A number truncated and held within an int's range; NaN gives 0.
 int clampedInt(double number);
 // Looser than integer(): trimmed text parsed as a decimal integer, or
