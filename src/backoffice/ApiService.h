@@ -149,6 +149,8 @@ public:
     static ApiResponse _employeesResponse(const HttpAnswer& answer);
     // GET "/admin/setting/branch/show/<id>"; nothing on any failure.
     QCoro::Task<std::optional<BranchModel>> fetchBranchById(qint64 branchId) const;
+    // The branch details answer as fetchBranchById() reads it.
+    static std::optional<BranchModel> _branchDetailsResponse(const HttpAnswer& answer);
     // GET "/pos/feature-flags"; the default flags (and featureFlagsFromDefaults
     // set) whenever the answer cannot be used. Never throws.
     QCoro::Task<QMap<QString, bool>> fetchFeatureFlags();
@@ -177,6 +179,8 @@ public:
     // --- returns: success only for "status" true ---
     QCoro::Task<ApiResponse> lookupOrderForReturn(QString billNumber) const;
     QCoro::Task<ApiResponse> processReturn(QVariantMap payload) const;
+    // A return lookup or return answer as those calls read it.
+    static ApiResponse _returnResponse(const HttpAnswer& answer);
 
     // --- catalogue and offer pulls (fail with a message) ---
     // Every page of "/frontend/item", deduplicated by id, sorted by name.
@@ -194,6 +198,8 @@ public:
     static std::optional<QList<OutletMenuWindow>> _outletMenusResponse(const HttpAnswer& answer);
     // Never marked as connectivity failures.
     QCoro::Task<ApiResponse> fetchInventoryItems(qint64 branchId) const;
+    // The inventory answer as fetchInventoryItems() reads it.
+    static ApiResponse _inventoryItemsResponse(const HttpAnswer& answer);
     QCoro::Task<ApiResponse> fetchFeaturedItems() const;
     QCoro::Task<ApiResponse> fetchPopularItems() const;
     QCoro::Task<ApiResponse> getKitchens() const;
@@ -322,6 +328,8 @@ public:
     // Create and update mark an answer that never came or could not be read
     // as a connectivity failure; a refusal never is.
     QCoro::Task<ApiResponse> createCustomer(QVariantMap customer) const;
+    // The creation answer as createCustomer() reads it.
+    static ApiResponse _createCustomerResponse(const HttpAnswer& answer);
     QCoro::Task<ApiResponse> updateCustomer(qint64 customerId, QVariantMap customer) const;
     QCoro::Task<ApiResponse> deleteCustomer(qint64 customerId) const;
     // The customer list, with the session's token or, without one, the
@@ -454,10 +462,14 @@ public:
     // --- stock transfers, stock issues, production plans: result maps
     // {"success", "data" or "message"}; challans as raw bytes ---
     QCoro::Task<QVariantMap> getIncomingTransfers(int page, QString statusFilter) const;
+    // A transfers page answer as getIncomingTransfers() reads it.
+    static QVariantMap _incomingTransfersResponse(const HttpAnswer& answer);
     QCoro::Task<QVariantMap> getIncomingTransferDetail(qint64 transferId) const;
     QCoro::Task<QVariantMap> receiveIncomingTransfer(qint64 transferId, QVariantMap receipt) const;
     QCoro::Task<QVariantMap> rejectIncomingTransfer(qint64 transferId, QString reason) const;
     QCoro::Task<QVariantMap> getStockIssues(qint64 deviceId, int page, QString statusFilter) const;
+    // A stock issues page answer as getStockIssues() reads it.
+    static QVariantMap _stockIssuesResponse(const HttpAnswer& answer);
     QCoro::Task<QVariantMap> getStockIssueDetail(qint64 issueId) const;
     QCoro::Task<QVariantMap> receiveStockIssue(qint64 issueId, QVariantMap receipt) const;
     QCoro::Task<std::optional<QByteArray>> downloadIncomingTransferDc(qint64 transferId) const;
@@ -469,4 +481,6 @@ public:
     QCoro::Task<QVariantMap> executeAllProductionPlanItems(qint64 planId, qint64 branchId) const;
     // {"success": true, "kot_print_count"} or {"success": false}.
     QCoro::Task<QVariantMap> recordProductionKotPrint(qint64 planId) const;
+    // The recorded print's answer as recordProductionKotPrint() reads it.
+    static QVariantMap _productionKotPrintResponse(const HttpAnswer& answer);
 };

@@ -424,23 +424,28 @@ QCoro::Task<ApiResponse> ApiService::fetchInventoryItems(qint64 branchId) const
         { QStringLiteral("order_type"), QStringLiteral("asc") } };
     r.tag = QStringLiteral("[fetchInventoryItems]");
     const HttpAnswer answer = co_await send(std::move(r));
+    co_return _inventoryItemsResponse(answer);
+}
+
+ApiResponse ApiService::_inventoryItemsResponse(const HttpAnswer& answer)
+{
     if (answer.failed())
-        co_return failed(kNetworkError);
+        return failed(kNetworkError);
     const Decoded d = decode(answer);
     if (answer.status == 200) {
         if (!d.object)
-            co_return failed(kNetworkError);
-        co_return ApiResponse { true, QStringLiteral("Inventory items fetched successfully"),
+            return failed(kNetworkError);
+        return ApiResponse { true, QStringLiteral("Inventory items fetched successfully"),
             QJsonValue(*d.object), std::nullopt, false };
     }
     const QJsonObject body = d.object.value_or(QJsonObject());
     if (answer.status == 401) {
         const QString fallback = QStringLiteral("Authentication failed");
         if (body.contains(QLatin1String("errors")))
-            co_return failed(textAt(body, "errors").value_or(fallback));
-        co_return failed(textAt(body, "message").value_or(fallback));
+            return failed(textAt(body, "errors").value_or(fallback));
+        return failed(textAt(body, "message").value_or(fallback));
     }
-    co_return failed(
+    return failed(
         textAt(body, "message").value_or(QStringLiteral("Failed to fetch inventory items")));
 }
 

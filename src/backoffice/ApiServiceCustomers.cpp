@@ -146,16 +146,20 @@ QCoro::Task<ApiResponse> ApiService::createCustomer(QVariantMap customer) const
         "POST", QStringLiteral("/admin/customer"), QJsonObject::fromVariantMap(customer));
     r.bodyKeyOrder = kCustomerBodyOrder;
     const HttpAnswer answer = co_await send(std::move(r));
+    co_return _createCustomerResponse(answer);
+}
+
+ApiResponse ApiService::_createCustomerResponse(const HttpAnswer& answer)
+{
     // A refusal whatever its body: the customer must not be kept for later.
     if (!answer.failed() && answer.status == 403)
-        co_return failed(
-            QStringLiteral("HTTP 403: You don't have permission to create customers."));
+        return failed(QStringLiteral("HTTP 403: You don't have permission to create customers."));
     const Decoded d = decode(answer);
     if (!d.object)
-        co_return unanswered();
+        return unanswered();
     const bool success = answer.statusIn({ 200, 201 });
     // A refusal without a message still tells the cashier what failed.
-    co_return byStatus(*d.object, success,
+    return byStatus(*d.object, success,
         success ? QStringLiteral("Customer created successfully")
                 : QStringLiteral("Failed to create customer"));
 }

@@ -286,6 +286,11 @@ QCoro::Task<QVariantMap> ApiService::resendApprovalOtp(qint64 approvalRequestId)
 
 // ---------------------------------------------------------------- returns
 
+ApiResponse ApiService::_returnResponse(const HttpAnswer& answer)
+{
+    return returnResponse(answer);
+}
+
 QCoro::Task<ApiResponse> ApiService::lookupOrderForReturn(QString billNumber) const
 {
     ApiRequest r = request("GET",

@@ -148,12 +148,17 @@ QCoro::Task<std::optional<BranchModel>> ApiService::fetchBranchById(qint64 branc
                   .arg(elapsed)
                   .arg(answer.status)
                   .arg(answer.body.size());
+    co_return _branchDetailsResponse(answer);
+}
+
+std::optional<BranchModel> ApiService::_branchDetailsResponse(const HttpAnswer& answer)
+{
     if (answer.status != 200) {
         const bool html = answer.body.trimmed().startsWith("<!DOCTYPE");
         qWarning().noquote() << kTag
                 + (html ? QStringLiteral("Branch details answer is an HTML page")
                         : QStringLiteral("Branch details answer is not an HTML page"));
-        co_return std::nullopt;
+        return std::nullopt;
     }
     RequestError formatError;
     const auto object = answer.jsonObject(&formatError);
@@ -167,7 +172,7 @@ QCoro::Task<std::optional<BranchModel>> ApiService::fetchBranchById(qint64 branc
         branch = BranchModel::fromJson(object->value(QLatin1String("data")).toObject(), &why);
     if (!branch)
         qWarning().noquote() << QStringLiteral("Error fetching branch details: ") + why;
-    co_return branch;
+    return branch;
 }
 
 QMap<QString, bool> ApiService::defaultFeatureFlags()

@@ -94,8 +94,13 @@ QCoro::Task<QVariantMap> ApiService::getIncomingTransfers(int page, QString stat
 {
     ApiRequest r = stockRequest("GET", QStringLiteral("/pos/incoming-transfers"), HeaderForm::Standard);
     r.query = pageQuery(page, statusFilter);
-    auto task = stockCall(*this, std::move(r), { Data::DataElseWhole, QStringLiteral("Failed to load transfers") });
-    co_return co_await std::move(task);
+    const HttpAnswer answer = co_await send(std::move(r));
+    co_return _incomingTransfersResponse(answer);
+}
+
+QVariantMap ApiService::_incomingTransfersResponse(const HttpAnswer& answer)
+{
+    return stockResult(answer, { Data::DataElseWhole, QStringLiteral("Failed to load transfers") });
 }
 
 QCoro::Task<QVariantMap> ApiService::getIncomingTransferDetail(qint64 transferId) const
@@ -132,9 +137,14 @@ QCoro::Task<QVariantMap> ApiService::getStockIssues(
     r.query = pageQuery(page, statusFilter);
     if (deviceId > 0)
         r.query.append({ QStringLiteral("device_id"), QString::number(deviceId) });
-    auto task = stockCall(
-        *this, std::move(r), { Data::DataElseWhole, QStringLiteral("Failed to load stock issues") });
-    co_return co_await std::move(task);
+    const HttpAnswer answer = co_await send(std::move(r));
+    co_return _stockIssuesResponse(answer);
+}
+
+QVariantMap ApiService::_stockIssuesResponse(const HttpAnswer& answer)
+{
+    return stockResult(
+        answer, { Data::DataElseWhole, QStringLiteral("Failed to load stock issues") });
 }
 
 QCoro::Task<QVariantMap> ApiService::getStockIssueDetail(qint64 issueId) const
@@ -218,10 +228,15 @@ QCoro::Task<QVariantMap> ApiService::recordProductionKotPrint(qint64 planId) con
     ApiRequest r = stockRequest(
         "POST", idPath("/production-plans", planId, "/record-kot-print"), HeaderForm::Authorised);
     const HttpAnswer answer = co_await send(std::move(r));
+    co_return _productionKotPrintResponse(answer);
+}
+
+QVariantMap ApiService::_productionKotPrintResponse(const HttpAnswer& answer)
+{
     const Decoded d = decode(answer);
     if (!d.object || answer.status != 200)
-        co_return QVariantMap { { QStringLiteral("success"), false } };
-    co_return QVariantMap { { QStringLiteral("success"), true },
+        return QVariantMap { { QStringLiteral("success"), false } };
+    return QVariantMap { { QStringLiteral("success"), true },
         { QStringLiteral("kot_print_count"),
             d.object->value(QLatin1String("kot_print_count")).toVariant() } };
 }
