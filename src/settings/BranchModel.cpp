@@ -1,5 +1,7 @@
 #include "BranchModel.h"
 
+#include "VariantRead.h"
+
 #include <QLocale>
 
 namespace {
@@ -27,11 +29,14 @@ qint64 branchInteger(const QJsonObject& json, const char* key)
     const QJsonValue v = json.value(QLatin1String(key));
     if (!branchValuePresent(v))
         return 0;
-    if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
+    // Beyond what a qint64 holds, a whole number is no integer either.
+    const std::optional<qint64> whole
+        = v.isDouble() ? VariantRead::exactInteger(v.toDouble()) : std::nullopt;
+    if (!whole)
         throw BranchWrongKind {
             QStringLiteral("branch \"%1\" is not an integer").arg(QLatin1String(key))
         };
-    return qint64(v.toDouble());
+    return *whole;
 }
 
 // Settings maps that are not objects are dropped, not a failure.

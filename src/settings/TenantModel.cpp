@@ -1,5 +1,7 @@
 #include "TenantModel.h"
 
+#include "VariantRead.h"
+
 #include <QJsonValue>
 
 namespace {
@@ -27,9 +29,12 @@ std::optional<TenantModel> TenantModel::fromJson(const QJsonObject& json, QStrin
     TenantModel t;
     const QJsonValue id = json.value(QLatin1String("id"));
     if (!id.isUndefined() && !id.isNull()) {
-        if (!id.isDouble() || id.toDouble() != double(qint64(id.toDouble())))
+        // Beyond what a qint64 holds, a whole number is no id either.
+        const std::optional<qint64> whole
+            = id.isDouble() ? VariantRead::exactInteger(id.toDouble()) : std::nullopt;
+        if (!whole)
             return fail(error, QStringLiteral("tenant \"id\" is not an integer")), std::nullopt;
-        t.id = qint64(id.toDouble());
+        t.id = *whole;
     }
     if (!readText(json, "name", t.name, error) || !readText(json, "subdomain", t.subdomain, error))
         return std::nullopt;

@@ -112,6 +112,9 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("id as text") << QByteArray(R"({"id": "12"})");
         QTest::newRow("id not whole") << QByteArray(R"({"id": 3.5})");
+        QTest::newRow("id beyond 64 bits") << QByteArray(R"({"id": 1e300})");
+        QTest::newRow("status beyond 64 bits") << QByteArray(R"({"id": 1, "status": -1e19})");
+        QTest::newRow("tenant id beyond 64 bits") << QByteArray(R"({"tenant": {"id": 9.3e18}})");
         QTest::newRow("latitude as a number") << QByteArray(R"({"id": 1, "latitude": 51.5})");
         QTest::newRow("longitude as a number") << QByteArray(R"({"id": 1, "longitude": -1})");
         QTest::newRow("name not text") << QByteArray(R"({"name": 5})");
