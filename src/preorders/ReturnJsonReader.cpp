@@ -1,8 +1,11 @@
 #include "ReturnJsonReader.h"
 
+#include "VariantRead.h"
+
 #include <QJsonArray>
 
 #include <cmath>
+#include <limits>
 
 ReturnJsonReader::ReturnJsonReader(const QJsonObject& object, QString where)
     : m_object(object)
@@ -23,10 +26,12 @@ bool ReturnJsonReader::check(const QString& key, bool ofKind, const char* kind)
 std::optional<qint64> ReturnJsonReader::integer(const QString& key)
 {
     const QJsonValue v = m_object.value(key);
-    const bool whole = v.isDouble() && std::trunc(v.toDouble()) == v.toDouble();
+    const double d = v.toDouble();
+    // 2^63 is where the largest qint64 written out lands; beyond it no integer.
+    const bool whole = v.isDouble() && std::trunc(d) == d && std::abs(d) <= 9223372036854775808.0;
     if (!check(key, whole, "an integer"))
         return std::nullopt;
-    return v.toInteger(qint64(v.toDouble()));
+    return v.toInteger(VariantRead::wholePart(d).value_or(std::numeric_limits<qint64>::max()));
 }
 
 std::optional<double> ReturnJsonReader::number(const QString& key)

@@ -138,6 +138,8 @@ private slots:
             << ok([](QJsonObject& d) { editOrder(d, "id", "7001"); }) << false << "";
         QTest::newRow("order id with a fraction")
             << ok([](QJsonObject& d) { editOrder(d, "id", 7001.5); }) << false << "";
+        QTest::newRow("order id beyond 64 bits")
+            << ok([](QJsonObject& d) { editOrder(d, "id", 1e300); }) << false << "";
         QTest::newRow("window days missing")
             << ok([](QJsonObject& d) { editOrder(d, "window_days", QJsonValue::Undefined); }) << false << "";
         QTest::newRow("payment method as text")
