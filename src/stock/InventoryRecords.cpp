@@ -1,5 +1,7 @@
 #include "InventoryRecords.h"
 
+#include "VariantRead.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -14,8 +16,9 @@ QString jsonTypeName(const QJsonValue& value)
     case QJsonValue::Bool:
         return QStringLiteral("bool");
     case QJsonValue::Double:
-        return value.toDouble() == std::trunc(value.toDouble()) ? QStringLiteral("int")
-                                                                : QStringLiteral("double");
+        // Beyond the qint64 range a whole number reads as a double.
+        return VariantRead::exactInteger(value.toDouble()) ? QStringLiteral("int")
+                                                           : QStringLiteral("double");
     case QJsonValue::String:
         return QStringLiteral("String");
     case QJsonValue::Array:
@@ -45,9 +48,11 @@ public:
         const QJsonValue v = m_json.value(QLatin1String(key));
         if (v.isNull() || v.isUndefined())
             return std::nullopt;
-        if (!v.isDouble() || v.toDouble() != std::trunc(v.toDouble()))
+        const std::optional<qint64> whole
+            = v.isDouble() ? VariantRead::exactInteger(v.toDouble()) : std::nullopt;
+        if (!whole)
             fail(key, v, "int");
-        return qint64(v.toDouble());
+        return *whole;
     }
     QString text(const char* key, const QString& fallback = {}) const
     {

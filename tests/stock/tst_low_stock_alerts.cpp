@@ -251,6 +251,8 @@ private slots:
         QTest::newRow("category as text")
             << "category" << QJsonValue("Dairy") << "type 'String' is not a subtype of type 'Map'";
         QTest::newRow("id as text") << "id" << QJsonValue("7") << "type 'String' is not a subtype of type 'int'";
+        QTest::newRow("id beyond 64 bits")
+            << "id" << QJsonValue(1e300) << "type 'double' is not a subtype of type 'int'";
     }
     void unreadablePage()
     {
