@@ -5,6 +5,7 @@
 #include "JsonKinds.h"
 #include "ServiceRegistry.h"
 #include "StockReceivingFormat.h"
+#include "VariantRead.h"
 
 #include <QColor>
 #include <QJsonArray>
@@ -70,6 +71,28 @@ QCoro::Task<> IncomingTransfersController::fetchDetached(bool reset)
     }
 }
 
+IncomingTransfersController::TransferPage IncomingTransfersController::readTransferPage(
+    const QVariantMap& answer)
+{
+    const QJsonValue data = QJsonValue::fromVariant(answer.value(QStringLiteral("data")));
+    TransferPage page;
+    const auto read = [](const QJsonObject& row) { return IncomingTransfer::fromJson(row); };
+    if (data.isObject()) {
+        const QJsonObject paged = data.toObject();
+        page.rows = JsonKinds::listWith(paged, QStringLiteral("data"), read);
+        const QJsonValue last = paged.value(QStringLiteral("last_page"));
+        if (!JsonKinds::isNull(last) && !last.isDouble())
+            JsonKinds::fail(QStringLiteral("last_page"), QStringLiteral("a number"), last);
+        // Held within an int: a page count beyond it must not overflow the conversion.
+        page.lastPage = JsonKinds::isNull(last) ? 1 : VariantRead::clampedInt(last.toDouble());
+    } else if (data.isArray()) {
+        page.rows = JsonKinds::listWith(
+            QJsonObject { { QStringLiteral("data"), data } }, QStringLiteral("data"), read);
+        page.lastPage = 1;
+    }
+    return page;
+}
+
 QCoro::Task<> IncomingTransfersController::fetchTransfers(bool reset)
 {
     QPointer<IncomingTransfersController> self(this);
@@ -96,28 +119,13 @@ QCoro::Task<> IncomingTransfersController::fetchTransfers(bool reset)
         co_return;
     }
     try {
-        const QJsonValue data = QJsonValue::fromVariant(answer.value(QStringLiteral("data")));
-        QList<IncomingTransfer> rows;
-        std::optional<int> lastPage;
-        const auto read = [](const QJsonObject& row) { return IncomingTransfer::fromJson(row); };
-        if (data.isObject()) {
-            const QJsonObject paged = data.toObject();
-            rows = JsonKinds::listWith(paged, QStringLiteral("data"), read);
-            const QJsonValue last = paged.value(QStringLiteral("last_page"));
-            if (!JsonKinds::isNull(last) && !last.isDouble())
-                JsonKinds::fail(QStringLiteral("last_page"), QStringLiteral("a number"), last);
-            lastPage = JsonKinds::isNull(last) ? 1 : int(std::trunc(last.toDouble()));
-        } else if (data.isArray()) {
-            rows = JsonKinds::listWith(QJsonObject { { QStringLiteral("data"), data } },
-                QStringLiteral("data"), read);
-            lastPage = 1;
-        }
+        const TransferPage read = readTransferPage(answer);
         if (reset || page == 1)
-            m_transfers = rows;
+            m_transfers = read.rows;
         else
-            m_transfers += rows;
-        if (lastPage)
-            m_lastPage = *lastPage;
+            m_transfers += read.rows;
+        if (read.lastPage)
+            m_lastPage = *read.lastPage;
         m_hasMore = m_currentPage < m_lastPage;
         emit transfersChanged();
         emit pagesChanged();

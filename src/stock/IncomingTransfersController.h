@@ -45,6 +45,13 @@ public:
     // As StockIssuesController::fetchIssues; the answer's data is a page
     // object or the rows themselves.
     QCoro::Task<> fetchTransfers(bool reset = false);
+    // A page answer's rows and last page (none when "data" is neither a page
+    // nor a list); throws JsonKindError on rows or a page count of another kind.
+    struct TransferPage {
+        QList<IncomingTransfer> rows;
+        std::optional<int> lastPage;
+    };
+    static TransferPage readTransferPage(const QVariantMap& answer);
     QCoro::Task<bool> receiveTransfer(qint64 id, QVariantMap payload);
     QCoro::Task<bool> rejectTransfer(qint64 id, QString reason);
     QCoro::Task<> downloadDc(qint64 id, QString name);

@@ -6,6 +6,7 @@
 #include "ServiceRegistry.h"
 #include "StockReceivingFormat.h"
 #include "StoreInfoManager.h"
+#include "VariantRead.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -99,6 +100,23 @@ QCoro::Task<> StockIssuesController::fetchDetached(bool reset)
     }
 }
 
+StockIssuesController::IssuePage StockIssuesController::readIssuePage(const QVariantMap& answer)
+{
+    const QJsonValue data = QJsonValue::fromVariant(answer.value(QStringLiteral("data")));
+    if (!data.isObject())
+        JsonKinds::fail(QStringLiteral("data"), QStringLiteral("a map"), data);
+    const QJsonObject paged = data.toObject();
+    IssuePage page;
+    page.rows = JsonKinds::listWith(paged, QStringLiteral("data"),
+        [](const QJsonObject& row) { return StockIssue::fromJson(row); });
+    const QJsonValue last = paged.value(QStringLiteral("last_page"));
+    if (!JsonKinds::isNull(last) && !last.isDouble())
+        JsonKinds::fail(QStringLiteral("last_page"), QStringLiteral("a number"), last);
+    // Held within an int: a page count beyond it must not overflow the conversion.
+    page.lastPage = JsonKinds::isNull(last) ? 1 : VariantRead::clampedInt(last.toDouble());
+    return page;
+}
+
 QCoro::Task<> StockIssuesController::fetchIssues(bool reset)
 {
     QPointer<StockIssuesController> self(this);
@@ -126,20 +144,12 @@ QCoro::Task<> StockIssuesController::fetchIssues(bool reset)
         co_return;
     }
     try {
-        const QJsonValue data = QJsonValue::fromVariant(answer.value(QStringLiteral("data")));
-        if (!data.isObject())
-            JsonKinds::fail(QStringLiteral("data"), QStringLiteral("a map"), data);
-        const QJsonObject paged = data.toObject();
-        const QList<StockIssue> rows = JsonKinds::listWith(paged, QStringLiteral("data"),
-            [](const QJsonObject& row) { return StockIssue::fromJson(row); });
-        const QJsonValue last = paged.value(QStringLiteral("last_page"));
-        if (!JsonKinds::isNull(last) && !last.isDouble())
-            JsonKinds::fail(QStringLiteral("last_page"), QStringLiteral("a number"), last);
+        const IssuePage read = readIssuePage(answer);
         if (reset || page == 1)
-            m_issues = rows;
+            m_issues = read.rows;
         else
-            m_issues += rows;
-        m_lastPage = JsonKinds::isNull(last) ? 1 : int(std::trunc(last.toDouble()));
+            m_issues += read.rows;
+        m_lastPage = read.lastPage;
         m_hasMore = m_currentPage < m_lastPage;
         emit issuesChanged();
         emit pagesChanged();

@@ -53,6 +53,13 @@ public:
     // from page 1, replacing the list. Throws when the rows cannot be read.
     // An answer to an older list request than the latest is dropped.
     QCoro::Task<> fetchIssues(bool reset = false);
+    // A page answer's rows and last page; throws JsonKindError when "data"
+    // is no page or its rows or page count are of another kind.
+    struct IssuePage {
+        QList<StockIssue> rows;
+        int lastPage = 1;
+    };
+    static IssuePage readIssuePage(const QVariantMap& answer);
     QCoro::Task<> loadDetail(qint64 id);
     QCoro::Task<bool> receiveIssue(qint64 id, QVariantMap payload);
     QCoro::Task<> downloadDc(qint64 id, QString dcNumber);

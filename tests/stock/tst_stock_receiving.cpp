@@ -356,6 +356,8 @@ private slots:
         QTest::newRow("null") << QJsonValue() << 1;
         QTest::newRow("3.0") << QJsonValue(3.0) << 3;
         QTest::newRow("2.7 cut") << QJsonValue(2.7) << 2;
+        QTest::newRow("beyond an int") << QJsonValue(3e9) << 2147483647;
+        QTest::newRow("far below an int") << QJsonValue(-1e300) << int(-2147483648LL);
     }
     void lastPage()
     {
