@@ -1,6 +1,7 @@
 #include "ProductionPlan.h"
 
 #include "JsonKinds.h"
+#include "VariantRead.h"
 
 #include <cmath>
 
@@ -125,6 +126,8 @@ ProductionPlan ProductionPlan::fromJson(const QJsonObject& json)
             throw e.within(QStringLiteral("branch"));
         }
     }
-    plan.kotPrintCount = int(std::trunc(JsonKinds::number(json, QStringLiteral("kot_print_count"))));
+    // Held within an int: a count beyond it must not overflow the conversion.
+    plan.kotPrintCount
+        = VariantRead::clampedInt(JsonKinds::number(json, QStringLiteral("kot_print_count")));
     return plan;
 }

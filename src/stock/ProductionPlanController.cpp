@@ -4,6 +4,7 @@
 #include "AppSnackbar.h"
 #include "JsonKinds.h"
 #include "ProductionPlanTexts.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -260,14 +261,20 @@ QCoro::Task<int> ProductionPlanController::incrementKotPrintCount(qint64 id)
         co_return count;
     QPointer<ProductionPlanController> self(this);
     const QVariantMap answer = co_await m_api->recordProductionKotPrint(id);
+    if (const std::optional<int> fromServer = serverKotPrintCount(answer); self && fromServer)
+        _updatePlan(id, [n = *fromServer](const ProductionPlan& p) { return p.copyWith(n); });
+    co_return count;
+}
+
+std::optional<int> ProductionPlanController::serverKotPrintCount(const QVariantMap& answer)
+{
     const QVariant server = answer.value(QStringLiteral("kot_print_count"));
     const bool isNumber = server.typeId() == QMetaType::Double || server.typeId() == QMetaType::LongLong
         || server.typeId() == QMetaType::Int;
-    if (self && succeeded(answer) && isNumber) {
-        const int fromServer = int(std::trunc(server.toDouble()));
-        _updatePlan(id, [fromServer](const ProductionPlan& p) { return p.copyWith(fromServer); });
-    }
-    co_return count;
+    if (!succeeded(answer) || !isNumber)
+        return std::nullopt;
+    // Held within an int: a count beyond it must not overflow the conversion.
+    return VariantRead::clampedInt(server.toDouble());
 }
 
 std::optional<ProductionPlan> ProductionPlanController::plan(qint64 id) const

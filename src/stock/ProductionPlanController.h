@@ -48,6 +48,8 @@ public:
     QCoro::Task<QVariantMap> executeAndComplete(qint64 id);
     // The new local count; the back office's count replaces it when it answers.
     QCoro::Task<int> incrementKotPrintCount(qint64 id);
+    // The back office's count in its answer to a recorded print, if it gave one.
+    static std::optional<int> serverKotPrintCount(const QVariantMap& answer);
 
     const QList<ProductionPlan>& plans() const { return m_plans; }
     std::optional<ProductionPlan> plan(qint64 id) const;

@@ -224,6 +224,36 @@ private slots:
         QCOMPARE(full.copyWith(std::nullopt, QStringLiteral("cancelled")).kotPrintCount, 3);
     }
 
+    // A print count, in a plan row or in the answer to a recorded print, is
+    // cut to its whole part and held within an int.
+    void printCounts_data()
+    {
+        QTest::addColumn<QJsonValue>("count");
+        QTest::addColumn<int>("stored"); // -2: the row is refused
+        QTest::addColumn<int>("answered"); // -1: the answer gives none
+        QTest::newRow("whole") << QJsonValue(4) << 4 << 4;
+        QTest::newRow("fraction") << QJsonValue(3.9) << 3 << 3;
+        QTest::newRow("text") << QJsonValue("2") << -2 << -1;
+        QTest::newRow("beyond an int") << QJsonValue(3e9) << 2147483647 << 2147483647;
+        QTest::newRow("far below an int")
+            << QJsonValue(-1e300) << int(-2147483648LL) << int(-2147483648LL);
+    }
+    void printCounts()
+    {
+        QFETCH(QJsonValue, count);
+        QFETCH(int, stored);
+        QFETCH(int, answered);
+        if (stored != -2)
+            QCOMPARE(ProductionPlan::fromJson(planRow(1, "Morning bake", "planned", {},
+                                                  { { "kot_print_count", count } }))
+                         .kotPrintCount,
+                stored);
+        const QVariantMap answer { { "success", true }, { "kot_print_count", count.toVariant() } };
+        QCOMPARE(ProductionPlanController::serverKotPrintCount(answer).value_or(-1), answered);
+        QVERIFY(!ProductionPlanController::serverKotPrintCount(
+            { { "success", false }, { "kot_print_count", 4 } }));
+    }
+
     // Any unreadable plan fails the whole fetch; the list held survives.
     void unreadablePlansFailTheList_data()
     {
