@@ -3,6 +3,7 @@
 #include "ApiService.h"
 #include "CustomersController.h"
 #include "FloorNotices.h"
+#include "VariantRead.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -64,6 +65,15 @@ QVariantMap newCustomerBody(const QString& name, const QString& phone)
         { QStringLiteral("company_name"), QString() } };
 }
 
+std::optional<qint64> createdCustomerId(const ApiResponse& created)
+{
+    const QJsonValue id = created.data && created.data->isObject()
+        ? created.data->toObject().value(QStringLiteral("id"))
+        : QJsonValue();
+    // Cut to its whole part; one beyond the qint64 range names nobody.
+    return id.isDouble() ? VariantRead::wholePart(id.toDouble()) : std::nullopt;
+}
+
 SeatedReservation fromBooking(const AppointmentModel& booking)
 {
     SeatedReservation guest;
@@ -112,11 +122,8 @@ QCoro::Task<> load(SeatedReservation guest, CustomersController* customersContro
                 co_await customers->fetchCustomers();
                 if (!customers)
                     co_return;
-                const QJsonValue id = created.data && created.data->isObject()
-                    ? created.data->toObject().value(QStringLiteral("id"))
-                    : QJsonValue();
-                if (id.isDouble())
-                    found = customers->getCustomerById(qint64(id.toDouble()));
+                if (const std::optional<qint64> id = createdCustomerId(created))
+                    found = customers->getCustomerById(*id);
                 if (!found)
                     found = findCustomerByPhone(customers->customers(), guest.customerPhone);
             }

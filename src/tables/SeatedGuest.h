@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApiResponse.h"
 #include "AppointmentModel.h"
 #include "Customer.h"
 #include "TableModel.h"
@@ -27,6 +28,8 @@ std::optional<Customer> findCustomerByPhone(const QList<Customer>& customers, co
 // The register's body for a new guest: a recognised code ("+91", "+44",
 // "+1", "+86") split off a "+" phone, else "+91" with all the digits.
 QVariantMap newCustomerBody(const QString& name, const QString& phone);
+// The id of the customer the register answered a creation with, if any.
+std::optional<qint64> createdCustomerId(const ApiResponse& created);
 // The guest of a booking.
 SeatedReservation fromBooking(const AppointmentModel& booking);
 

@@ -545,6 +545,28 @@ private slots:
             QCOMPARE(found->id, qint64(2));
     }
 
+    // The new guest's id in the register's answer; none found by one that names nobody.
+    void createdCustomerIds_data()
+    {
+        QTest::addColumn<QJsonValue>("data");
+        QTest::addColumn<qint64>("id"); // -1: none
+        QTest::newRow("whole") << QJsonValue(QJsonObject { { "id", 41 } }) << qint64(41);
+        QTest::newRow("fraction cut") << QJsonValue(QJsonObject { { "id", 41.7 } }) << qint64(41);
+        QTest::newRow("text") << QJsonValue(QJsonObject { { "id", "41" } }) << qint64(-1);
+        QTest::newRow("data a list") << QJsonValue(QJsonArray { 41 }) << qint64(-1);
+        QTest::newRow("beyond 64 bits")
+            << QJsonValue(QJsonObject { { "id", 1e300 } }) << qint64(-1);
+    }
+    void createdCustomerIds()
+    {
+        QFETCH(QJsonValue, data);
+        QFETCH(qint64, id);
+        ApiResponse created;
+        created.success = true;
+        created.data = data;
+        QCOMPARE(SeatedGuest::createdCustomerId(created).value_or(-1), id);
+    }
+
     void newGuestBodies_data()
     {
         QTest::addColumn<QString>("phone");
