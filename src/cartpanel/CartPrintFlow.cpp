@@ -3,6 +3,7 @@
 #include "AppSnackbar.h"
 #include "BoundedWait.h"
 #include "CartItem.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 
@@ -108,12 +109,19 @@ QCoro::Task<std::optional<QVariantMap>> CartPrintFlow::getOrderData(QString logP
         co_return std::nullopt;
     }
     const KotMapContext context = m_services.context ? m_services.context() : KotMapContext();
-    QVariantMap order = data->toVariantMap();
-    // JSON numbers arrive as doubles; print tracking takes a whole order id.
+    co_return enrichForTracking(printableOrder(*data), context);
+}
+
+QVariantMap CartPrintFlow::printableOrder(const QJsonObject& data)
+{
+    QVariantMap order = data.toVariantMap();
+    // JSON numbers arrive as doubles; print tracking takes a whole order id
+    // (one beyond the qint64 range stays as it came).
     const QVariant id = order.value(QStringLiteral("id"));
-    if (id.typeId() == QMetaType::Double && id.toDouble() == double(qint64(id.toDouble())))
-        order.insert(QStringLiteral("id"), qint64(id.toDouble()));
-    co_return enrichForTracking(order, context);
+    if (id.typeId() == QMetaType::Double)
+        if (const std::optional<qint64> whole = VariantRead::exactInteger(id.toDouble()))
+            order.insert(QStringLiteral("id"), *whole);
+    return order;
 }
 
 QCoro::Task<CartPrintFlow::KotRun> CartPrintFlow::runKots(

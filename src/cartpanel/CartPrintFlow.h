@@ -24,6 +24,8 @@ public:
     // The order data enriched for tracking, or nothing (logged).
     QCoro::Task<std::optional<QVariantMap>> getOrderData(QString logPrefix = {});
 
+    // The order data as the print flow takes it, a whole order id as an integer.
+    static QVariantMap printableOrder(const QJsonObject& data);
     // Adds "device_id", "branch_id", "user_name" and "user_id" where missing or null.
     static QVariantMap enrichForTracking(QVariantMap order, const KotMapContext& context);
     // "Exception: " + message, the form of an error the terminal raised.

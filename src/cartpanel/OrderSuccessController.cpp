@@ -1,22 +1,25 @@
 #include "OrderSuccessController.h"
 
 #include "AppSnackbar.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 #include <QPointer>
 
-namespace {
-QString itemId(const QVariantMap& item)
+QString OrderSuccessController::kotItemId(const QVariantMap& item)
 {
     const QVariant id = item.contains(QStringLiteral("item_id")) && !item.value(QStringLiteral("item_id")).isNull()
         ? item.value(QStringLiteral("item_id"))
         : item.value(QStringLiteral("id"));
     if (!id.isValid() || id.isNull())
         return {};
-    if (id.typeId() == QMetaType::Double && id.toDouble() == double(qint64(id.toDouble())))
-        return QString::number(qint64(id.toDouble()));
+    if (id.typeId() == QMetaType::Double)
+        if (const std::optional<qint64> whole = VariantRead::exactInteger(id.toDouble()))
+            return QString::number(*whole);
     return id.toString();
 }
+
+namespace {
 
 template <typename F> void forEachItem(QVariantMap& map, F change)
 {
@@ -203,7 +206,7 @@ QCoro::Task<> OrderSuccessController::printKOT()
     if (!full && !m_unfiredItemIds.isEmpty()) {
         const QSet<QString> unfired = m_unfiredItemIds;
         forEachItem(map, [&unfired](QVariantMap& item) {
-            const QString id = itemId(item);
+            const QString id = kotItemId(item);
             if (!id.isEmpty() && unfired.contains(id))
                 item.insert(QStringLiteral("kitchen_status"), 0);
         });
@@ -242,7 +245,7 @@ QCoro::Task<> OrderSuccessController::printBoth()
         } else {
             forEachItem(map, [&statuses](QVariantMap& item) {
                 bool isInt = false;
-                const qint64 id = itemId(item).toLongLong(&isInt);
+                const qint64 id = kotItemId(item).toLongLong(&isInt);
                 if (isInt)
                     item.insert(QStringLiteral("kitchen_status"), statuses->value(id, 0) != 0 ? 1 : 0);
             });

@@ -57,6 +57,9 @@ public:
     bool billPrinted() const { return m_billPrinted; }
     bool showEBill() const;
     static bool eBillAllowed(const std::optional<QVariantMap>& customer);
+    // An order line's id as the kitchen statuses key it: a whole number as
+    // an integer, anything else as its text.
+    static QString kotItemId(const QVariantMap& item);
 
     // The screen opened: flags from the cart and the print history, the
     // cart cleared once more.

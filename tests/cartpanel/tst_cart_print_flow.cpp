@@ -204,6 +204,29 @@ private slots:
                                           "initialized. Call initialize() first." });
     }
 
+    // The order id print tracking takes: a whole number as an integer, any
+    // other id as it came.
+    void printableOrderIds_data()
+    {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("whole") << QJsonValue(7001) << QVariant(qint64(7001));
+        QTest::newRow("fraction") << QJsonValue(7001.5) << QVariant(7001.5);
+        QTest::newRow("text") << QJsonValue("A7") << QVariant("A7");
+        QTest::newRow("beyond 64 bits") << QJsonValue(1e300) << QVariant(1e300);
+        QTest::newRow("just beyond 64 bits")
+            << QJsonValue(9223372036854775808.0) << QVariant(9223372036854775808.0);
+    }
+    void printableOrderIds()
+    {
+        QFETCH(QJsonValue, id);
+        QFETCH(QVariant, expected);
+        const QVariant read
+            = CartPrintFlow::printableOrder({ { "id", id }, { "total", 5 } }).value("id");
+        QCOMPARE(read.typeId(), expected.typeId());
+        QCOMPARE(read, expected);
+    }
+
     void trackingFieldsAddedWhereMissing()
     {
         KotMapContext c;

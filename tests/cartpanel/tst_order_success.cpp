@@ -216,6 +216,26 @@ private slots:
         QCOMPARE(OrderSuccessController::eBillAllowed(c), shown);
     }
 
+    // The key a line's kitchen status is found by.
+    void kotItemIds_data()
+    {
+        QTest::addColumn<QVariantMap>("item");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("item id whole") << QVariantMap { { "item_id", 7.0 }, { "id", 3 } } << "7";
+        QTest::newRow("null item id, line id")
+            << QVariantMap { { "item_id", QVariant::fromValue(nullptr) }, { "id", 3.0 } } << "3";
+        QTest::newRow("text") << QVariantMap { { "item_id", "8" } } << "8";
+        QTest::newRow("fraction") << QVariantMap { { "item_id", 8.5 } } << "8.5";
+        QTest::newRow("beyond 64 bits") << QVariantMap { { "item_id", 1e300 } } << "1e+300";
+        QTest::newRow("none") << QVariantMap {} << "";
+    }
+    void kotItemIds()
+    {
+        QFETCH(QVariantMap, item);
+        QFETCH(QString, id);
+        QCOMPARE(OrderSuccessController::kotItemId(item), id);
+    }
+
     void closeClearsThenGoesToTheMenu()
     {
         SuccessRig rig;
