@@ -148,6 +148,8 @@ public:
     static ReservationNotice readReservation(const QJsonObject& data);
     // A "low-stock-alert"'s notice line.
     static QString lowStockLine(const QJsonObject& data);
+    // The order id an incoming record (listed or stored) is marked read by.
+    static QString incomingOrderId(const QVariant& record);
     // The topics followed besides the orders topic, once subscribed.
     QStringList followedTopics() const;
 

@@ -5,6 +5,7 @@
 #include "DatabaseService.h"
 #include "FeedKotMaps.h"
 #include "FeedSettings.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 
@@ -14,14 +15,6 @@ const QString kIncomingTag = QStringLiteral("[OrderMqtt] ");
 bool incomingFlag(const QJsonObject& object, const char* key)
 {
     return object.value(QLatin1String(key)) == QJsonValue(true);
-}
-
-QString incomingOrderId(const QVariant& record)
-{
-    const QVariant id = record.toMap().value(QStringLiteral("order")).toMap().value(QStringLiteral("id"));
-    if (id.typeId() == QMetaType::Double && id.toDouble() == std::floor(id.toDouble()))
-        return QString::number(qint64(id.toDouble()));
-    return id.toString();
 }
 
 // Stored maps may come back with maps of any kind inside: all text-keyed again.
@@ -106,6 +99,17 @@ void OrderMqttHandler::handleNewOrder(const QJsonObject& message)
         qCritical().noquote() << kIncomingTag + QStringLiteral("❌ Error handling new order: ")
                 + QString::fromUtf8(e.what());
     }
+}
+
+QString OrderMqttHandler::incomingOrderId(const QVariant& record)
+{
+    const QVariant id
+        = record.toMap().value(QStringLiteral("order")).toMap().value(QStringLiteral("id"));
+    // A whole number beyond the qint64 range is written as Qt writes it.
+    if (id.typeId() == QMetaType::Double)
+        if (const std::optional<qint64> whole = VariantRead::exactInteger(id.toDouble()))
+            return QString::number(*whole);
+    return id.toString();
 }
 
 void OrderMqttHandler::listOrder(const QJsonObject& message, bool store)

@@ -553,6 +553,26 @@ private slots:
         QVERIFY(!sound->playing);
     }
 
+    // The id a listed or stored record is marked read by.
+    void incomingOrderIds_data()
+    {
+        QTest::addColumn<QVariant>("id");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole number") << QVariant(1001.0) << "1001";
+        QTest::newRow("integer") << QVariant(qint64(1002)) << "1002";
+        QTest::newRow("text") << QVariant("A17") << "A17";
+        QTest::newRow("fraction") << QVariant(10.5) << "10.5";
+        QTest::newRow("beyond 64 bits") << QVariant(1e300) << "1e+300";
+        QTest::newRow("none") << QVariant() << "";
+    }
+    void incomingOrderIds()
+    {
+        QFETCH(QVariant, id);
+        QFETCH(QString, expected);
+        const QVariantMap record { { "order", QVariantMap { { "id", id } } } };
+        QCOMPARE(OrderMqttHandler::incomingOrderId(record), expected);
+    }
+
     void soundOffListsSilently()
     {
         settings->sound = false;
