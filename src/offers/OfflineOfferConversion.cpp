@@ -1,6 +1,7 @@
 #include "OfflineOfferConversion.h"
 
 #include "OfferKinds.h"
+#include "VariantRead.h"
 
 #include <QJsonObject>
 
@@ -25,7 +26,8 @@ int conversionCount(const CompleteOffer& offer, const char* key, int fallback)
         return fallback;
     if (!v.isDouble())
         throw std::runtime_error(std::string("unreadable ") + key);
-    return int(std::trunc(v.toDouble()));
+    // Held within an int: a count beyond it must not overflow the conversion.
+    return VariantRead::clampedInt(v.toDouble());
 }
 
 QString conversionProductName(
@@ -40,7 +42,7 @@ void conversionAddFree(QList<CartOfferFreeItem>& items, const CartOfferFreeItem&
     // One product given twice by one offer is one reward line of both counts.
     for (CartOfferFreeItem& existing : items) {
         if (existing.itemId == item.itemId) {
-            existing.quantity += item.quantity;
+            existing.quantity = VariantRead::clampedInt(double(existing.quantity) + item.quantity);
             return;
         }
     }
@@ -66,7 +68,7 @@ QList<CartOfferFreeItem> conversionBuyGetItems(const offline::AppliedOffer& appl
         if (units < buy)
             continue;
         CartOfferFreeItem item;
-        item.quantity = units / buy * get;
+        item.quantity = VariantRead::clampedInt(double(units / buy) * get);
         if (rewards.isEmpty()) {
             item.itemId = conversionIdOf(line.productId);
             item.name = conversionProductName(allProducts, line.productId, line.name);

@@ -347,6 +347,19 @@ private slots:
                        { "offer_items", QJsonArray { QJsonObject { { "item_type", "purchase" }, { "item_id", 11 } },
                                             QJsonObject { { "item_type", "reward" }, { "item_id", 13 } } } } })
             << OfflineLines { { "11", "Espresso", 1, 120, 4 } } << QStringList { "13 Cookie x2" };
+        QTest::newRow("get beyond an int held at the largest count")
+            << offersControllerStored(7, "BUY_X_GET_Y",
+                   { { "type_details", QJsonObject { { "get_quantity", 3e9 } } } })
+            << five << QStringList { "11 Espresso x2147483647" };
+        QTest::newRow("two lines of one reward beyond an int together")
+            << offersControllerStored(8, "BUY_X_GET_Y",
+                   { { "type_details",
+                         QJsonObject { { "buy_quantity", 1 }, { "get_quantity", 2e9 } } },
+                       { "offer_items",
+                           QJsonArray {
+                               QJsonObject { { "item_type", "reward" }, { "item_id", 13 } } } } })
+            << OfflineLines { { "11", "Espresso", 1, 120, 1 }, { "12", "Croissant", 1, 90, 1 } }
+            << QStringList { "13 Cookie x2147483647" };
         QTest::newRow("weighed 2.6 kg counts 2 units")
             << offersControllerStored(5, "BOGO") << OfflineLines { { "11", "Espresso", 1, 120, 2.6 } }
             << QStringList { "11 Espresso x2" };
