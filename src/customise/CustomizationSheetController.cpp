@@ -4,9 +4,11 @@
 #include "JsonRead.h"
 #include "MoneyRounding.h"
 #include "PriceByChoice.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 #include <QPointer>
+#include <cmath>
 
 namespace {
 const QString kBoxWeight = QStringLiteral("box_weight");
@@ -509,10 +511,15 @@ QString mapKeyFor(const QString& lowerType)
 int minimumOf(const QJsonObject& group)
 {
     const QJsonValue v = group.value(QLatin1String("min_selections"));
-    if (v.isDouble())
-        return int(v.toDouble());
     bool ok = false;
-    const int n = v.toVariant().toString().trimmed().toInt(&ok);
+    int n = 0;
+    if (v.isDouble()) {
+        // Beyond an int a count is as unreadable as such a text.
+        n = VariantRead::clampedInt(v.toDouble());
+        ok = double(n) == std::trunc(v.toDouble());
+    } else {
+        n = v.toVariant().toString().trimmed().toInt(&ok);
+    }
     if (!ok && present(v))
         qWarning().noquote() << QStringLiteral("[CustomizationSheet] unreadable min_selections: ")
                 + v.toVariant().toString();

@@ -369,6 +369,44 @@ private slots:
         QVERIFY(rig.fake->requests().isEmpty());
     }
 
+    // A group's minimum read leniently: a count beyond an int is unreadable, as its text is.
+    void minimumSelections_data()
+    {
+        QTest::addColumn<QJsonValue>("minimum");
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<bool>("unreadable");
+        const QStringList two { "at least 2 from Sauces" };
+        QTest::newRow("number") << QJsonValue(2) << two << false;
+        QTest::newRow("text") << QJsonValue(" 2 ") << two << false;
+        QTest::newRow("fraction cut") << QJsonValue(2.7) << two << false;
+        QTest::newRow("word") << QJsonValue("two") << QStringList {} << true;
+        QTest::newRow("beyond an int") << QJsonValue(3e9) << QStringList {} << true;
+        QTest::newRow("far beyond an int") << QJsonValue(-1e300) << QStringList {} << true;
+        QTest::newRow("text beyond an int") << QJsonValue("3000000000") << QStringList {} << true;
+    }
+    void minimumSelections()
+    {
+        QFETCH(QJsonValue, minimum);
+        QFETCH(QStringList, missing);
+        QFETCH(bool, unreadable);
+        Product p;
+        p.id = "6";
+        p.name = "Fries";
+        p.flatPrice = "90";
+        p.status = "5";
+        p.modifierGroups
+            = QJsonArray { QJsonObject { { "name", "Sauces" }, { "min_selections", minimum },
+                { "modifiers",
+                    QJsonArray { QJsonObject { { "name", "Mint" } },
+                        QJsonObject { { "name", "Chilli" } } } } } };
+        CustomizationSheetController sheet(p, pricing());
+        sheet.toggleModifier("Sauces", "Mint", true);
+        if (unreadable)
+            QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression("^\\[CustomizationSheet\\] unreadable min_selections: "));
+        QCOMPARE(sheet.missingChoices(), missing);
+    }
+
     void choicePricedProductNamesItsFirstGroup()
     {
         Product p;
