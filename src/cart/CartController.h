@@ -291,6 +291,11 @@ public:
     // ---- persistence ----
     Q_INVOKABLE void saveCartToStorage();
     QCoro::Task<> loadCartFromStorage();
+    // The stored cart's age at nowMs, held within qint64.
+    static qint64 storedCartAgeMs(qint64 nowMs, qint64 storedAtMs);
+    // The lines of a stored cart's text; throws std::runtime_error naming
+    // the first line that cannot be read.
+    static QList<CartItem> readStoredCart(const QString& text);
     QCoro::Task<> loadCartAfterLogin();
 
     static constexpr qint64 kMaxStoredCartAgeMs = 3600000;

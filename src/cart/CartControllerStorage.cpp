@@ -10,7 +10,9 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QtNumeric>
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -77,6 +79,39 @@ void CartController::saveCartToStorage()
     }
 }
 
+qint64 CartController::storedCartAgeMs(qint64 nowMs, qint64 storedAtMs)
+{
+    // A stored time so far off that the difference overflows is as old (or
+    // as new) as can be.
+    qint64 age = 0;
+    if (qSubOverflow(nowMs, storedAtMs, &age))
+        return storedAtMs < nowMs ? std::numeric_limits<qint64>::max()
+                                  : std::numeric_limits<qint64>::min();
+    return age;
+}
+
+QList<CartItem> CartController::readStoredCart(const QString& text)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw std::runtime_error(parseError.errorString().toStdString());
+    if (!doc.isArray())
+        throw std::runtime_error("the stored cart is not a list");
+    QList<CartItem> restored;
+    const QJsonArray lines = doc.array();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].isObject())
+            throw std::runtime_error(QStringLiteral("line %1 is not a map").arg(i).toStdString());
+        QString error;
+        const auto line = CartItem::fromJson(lines[i].toObject(), &error);
+        if (!line)
+            throw std::runtime_error(QStringLiteral("line %1: %2").arg(i).arg(error).toStdString());
+        restored.append(*line);
+    }
+    return restored;
+}
+
 QCoro::Task<> CartController::loadCartFromStorage()
 {
     Preferences& preferences = Preferences::instance();
@@ -95,7 +130,7 @@ QCoro::Task<> CartController::loadCartFromStorage()
         emptyCart();
         co_return;
     }
-    const qint64 age = Clock::instance().epochMs() - preferences.getInt(kTimestamp);
+    const qint64 age = storedCartAgeMs(Clock::instance().epochMs(), preferences.getInt(kTimestamp));
     if (age > kMaxStoredCartAgeMs) {
         qDebug().noquote() << QStringLiteral("Stored cart is stale (%1 minutes old), discarding it")
                                   .arg(minutes(age));
@@ -107,24 +142,7 @@ QCoro::Task<> CartController::loadCartFromStorage()
     qDebug().noquote() << QStringLiteral("Restoring cart saved %1 minutes ago").arg(minutes(age));
     QList<CartItem> restored;
     try {
-        QJsonParseError parseError;
-        const QJsonDocument doc
-            = QJsonDocument::fromJson(preferences.getString(kData).toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            throw std::runtime_error(parseError.errorString().toStdString());
-        if (!doc.isArray())
-            throw std::runtime_error("the stored cart is not a list");
-        const QJsonArray lines = doc.array();
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (!lines[i].isObject())
-                throw std::runtime_error(QStringLiteral("line %1 is not a map").arg(i).toStdString());
-            QString error;
-            const auto line = CartItem::fromJson(lines[i].toObject(), &error);
-            if (!line)
-                throw std::runtime_error(
-                    QStringLiteral("line %1: %2").arg(i).arg(error).toStdString());
-            restored.append(*line);
-        }
+        restored = readStoredCart(preferences.getString(kData));
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Error loading cart: ") + QString::fromUtf8(e.what());
         co_return;

@@ -5,6 +5,7 @@
 #include "MoneyRounding.h"
 #include "OrderedJson.h"
 #include "Product.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 
@@ -281,11 +282,12 @@ struct Reader {
         const QJsonValue v = json.value(QLatin1String(key));
         if (!present(v))
             return std::nullopt;
-        if (!v.isDouble() || v.toDouble() != std::floor(v.toDouble())) {
+        // A whole number an int holds: one beyond it is no integer either.
+        if (!v.isDouble() || double(VariantRead::clampedInt(v.toDouble())) != v.toDouble()) {
             fail(QLatin1String(key), "is not an integer");
             return std::nullopt;
         }
-        return int(v.toDouble());
+        return VariantRead::clampedInt(v.toDouble());
     }
     std::optional<double> optNumber(const char* key)
     {

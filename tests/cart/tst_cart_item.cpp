@@ -125,6 +125,10 @@ private slots:
         QTest::newRow("no name") << QByteArray(R"({"name":null})") << false << 0 << 1.0;
         QTest::newRow("number price") << QByteArray(R"({"flatPrice":9})") << false << 0 << 1.0;
         QTest::newRow("text kitchen id") << QByteArray(R"({"kitchenId":"4"})") << false << 0 << 1.0;
+        QTest::newRow("kitchen id beyond an int")
+            << QByteArray(R"({"kitchenId":3e9})") << false << 0 << 1.0;
+        QTest::newRow("tax id far beyond an int")
+            << QByteArray(R"({"taxId":-1e300})") << false << 0 << 1.0;
     }
     void readingTheStoredForm()
     {

@@ -58,20 +58,28 @@ private slots:
         QTest::addColumn<qint64>("ageMs");
         QTest::addColumn<bool>("withTimestamp");
         QTest::addColumn<int>("restoredLines");
-        QTest::newRow("59 minutes") << qint64(59 * 60000) << true << 2;
-        QTest::newRow("exactly 60 minutes") << qint64(3600000) << true << 2;
-        QTest::newRow("61 minutes") << qint64(61 * 60000) << true << 0;
-        QTest::newRow("no timestamp") << qint64(0) << false << 0;
+        QTest::addColumn<QJsonValue>("stamp"); // undefined: the time of the save
+        const QJsonValue saved(QJsonValue::Undefined);
+        QTest::newRow("59 minutes") << qint64(59 * 60000) << true << 2 << saved;
+        QTest::newRow("exactly 60 minutes") << qint64(3600000) << true << 2 << saved;
+        QTest::newRow("61 minutes") << qint64(61 * 60000) << true << 0 << saved;
+        QTest::newRow("no timestamp") << qint64(0) << false << 0 << saved;
+        QTest::newRow("stamp at the lowest 64-bit time")
+            << qint64(0) << true << 0 << QJsonValue("-9223372036854775808");
+        QTest::newRow("stamp beyond 64 bits") << qint64(0) << true << 0 << QJsonValue(-1e300);
     }
     void restoreByAge()
     {
         QFETCH(qint64, ageMs);
         QFETCH(bool, withTimestamp);
         QFETCH(int, restoredLines);
+        QFETCH(QJsonValue, stamp);
         FakeTable* table = rig->table();
         saveSample(table);
         if (!withTimestamp)
             Preferences::instance().remove("cart_timestamp");
+        if (!stamp.isUndefined())
+            Preferences::instance().setValue("cart_timestamp", stamp);
         table->number.clear();
         table->id.clear();
 
