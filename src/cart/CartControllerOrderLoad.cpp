@@ -12,11 +12,13 @@
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -395,9 +397,12 @@ QCoro::Task<> CartController::fetchOrderDetailsOffline(QString localOrderNumber)
             itemsValue = QJsonDocument::fromJson(itemsValue.toString().toUtf8()).array();
         const QJsonArray items = itemsValue.toArray();
         const QJsonValue type = payload.value(QLatin1String("order_type"));
-        if (!type.isUndefined() && !type.isNull() && (!type.isDouble() || type.toDouble() != qint64(type.toDouble())))
+        // A whole number beyond the qint64 range is no order type either.
+        const std::optional<qint64> typeCode
+            = type.isDouble() ? VariantRead::exactInteger(type.toDouble()) : std::nullopt;
+        if (!type.isUndefined() && !type.isNull() && !typeCode)
             throw std::runtime_error("\"order_type\" is not an integer");
-        const qint64 code = type.isDouble() ? qint64(type.toDouble()) : 15;
+        const qint64 code = typeCode.value_or(15);
 
         LoadedLines loaded;
         for (const QJsonValue& value : items) {
@@ -456,8 +461,10 @@ QCoro::Task<> CartController::fetchOrderDetailsOffline(QString localOrderNumber)
             for (const auto& [key, field] : { std::pair { "tax_id", &line.taxId }, std::pair { "kitchen_id", &line.kitchenId },
                      std::pair { "kitchen_status", &line.kitchenStatus } }) {
                 const QJsonValue v = item.value(QLatin1String(key));
-                if (v.isDouble())
-                    *field = int(v.toDouble());
+                // Cut to its whole part; beyond an int it is no integer either.
+                if (v.isDouble()
+                    && double(VariantRead::clampedInt(v.toDouble())) == std::trunc(v.toDouble()))
+                    *field = VariantRead::clampedInt(v.toDouble());
                 else if (!v.isUndefined() && !v.isNull())
                     throw std::runtime_error(std::string("\"") + key + "\" is not an integer");
             }

@@ -420,6 +420,12 @@ private slots:
         QTest::newRow("open item flag as a number")
             << QByteArray(R"({"items":[{"item_id":1,"is_open_item":1}]})") << "L-1" << -1 << ""
             << "Failed to load offline order: \"is_open_item\" is not a flag";
+        QTest::newRow("order type beyond 64 bits")
+            << QByteArray(R"({"order_type":1e300,"items":[]})") << "L-1" << -1 << ""
+            << "Failed to load offline order: \"order_type\" is not an integer";
+        QTest::newRow("kitchen id beyond an int")
+            << QByteArray(R"({"items":[{"item_id":1,"kitchen_id":3e9}]})") << "L-1" << -1 << ""
+            << "Failed to load offline order: \"kitchen_id\" is not an integer";
     }
     void loadingALocalOrder()
     {
