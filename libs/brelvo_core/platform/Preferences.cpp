@@ -1,6 +1,7 @@
 #include "Preferences.h"
 
 #include "AppPaths.h"
+#include "VariantRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,8 +96,9 @@ QString Preferences::getString(const QString& key, const QString& fallback) cons
 qint64 Preferences::getInt(const QString& key, qint64 fallback) const
 {
     const QJsonValue v = m_data.value(key);
+    // Beyond the qint64 range a number falls back, as such a text does.
     if (v.isDouble())
-        return qint64(v.toDouble());
+        return VariantRead::wholePart(v.toDouble()).value_or(fallback);
     if (v.isString()) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);

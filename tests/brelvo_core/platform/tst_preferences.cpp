@@ -45,6 +45,10 @@ private slots:
         QTest::newRow("text") << QByteArray(R"({"n":" 42 "})") << qint64(42);
         QTest::newRow("garbage text") << QByteArray(R"({"n":"abc"})") << qint64(-1);
         QTest::newRow("bool") << QByteArray(R"({"n":true})") << qint64(-1);
+        QTest::newRow("fraction cut") << QByteArray(R"({"n":2.9})") << qint64(2);
+        QTest::newRow("number beyond 64 bits") << QByteArray(R"({"n":1e300})") << qint64(-1);
+        QTest::newRow("text beyond 64 bits")
+            << QByteArray(R"({"n":"99999999999999999999"})") << qint64(-1);
     }
     void lenientReadingOfNumbersAsText()
     {
