@@ -8,6 +8,7 @@
 #include "SecureAppStorage.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -122,6 +123,17 @@ bool writeReceiptConfig(const std::optional<QJsonObject>& posSettings)
 }
 }
 
+std::optional<qint64> LoginController::storedBranchId(const QJsonObject& info)
+{
+    const QJsonValue v = info.value(QLatin1String("branchId"));
+    // A whole number a qint64 holds; beyond that range it names no branch.
+    const std::optional<qint64> whole
+        = v.isDouble() ? VariantRead::exactInteger(v.toDouble()) : std::nullopt;
+    if (!whole || *whole == 0)
+        return std::nullopt;
+    return whole;
+}
+
 QCoro::Task<> LoginController::_refreshBranchInfo(QJsonObject answer)
 {
     const QPointer<LoginController> self(this);
@@ -172,11 +184,9 @@ QCoro::Task<> LoginController::_refreshBranchInfo(QJsonObject answer)
             info.insert(QStringLiteral("outletType"), outlet);
 
         StoreInfoManager::saveStoreInfo(info);
-        const QJsonValue storedBranch = info.value(QLatin1String("branchId"));
-        if (ServiceRegistry::instance().isRegistered<DatabaseService>() && storedBranch.isDouble()
-            && storedBranch.toDouble() == double(qint64(storedBranch.toDouble()))
-            && storedBranch.toDouble() != 0) {
-            updateLocalBranchInfo(qint64(storedBranch.toDouble()),
+        const std::optional<qint64> storedBranch = storedBranchId(info);
+        if (ServiceRegistry::instance().isRegistered<DatabaseService>() && storedBranch) {
+            updateLocalBranchInfo(*storedBranch,
                 branchContact(info.value(QLatin1String("branchName")).toString(), info), licenses,
                 taxes);
         }

@@ -117,6 +117,8 @@ public:
     // that is no integer): what a cached credential is filed under.
     static bool answerIsFor(const QJsonObject& userMap, qint64 employeeId);
     static std::optional<qint64> answerBranch(const QJsonObject& userMap);
+    // The branch the stored store information names: a whole, non-zero number.
+    static std::optional<qint64> storedBranchId(const QJsonObject& info);
 
     // The login page's MQTT start, once per opening.
     QCoro::Task<> initializeMqttConnection();

@@ -651,6 +651,25 @@ private slots:
             QJsonDocument::fromJson(expected).object());
     }
 
+    // The stored branch the local branch record is refreshed for.
+    void storedBranchIds_data()
+    {
+        QTest::addColumn<QJsonValue>("branchId");
+        QTest::addColumn<qint64>("branch"); // 0: none
+        QTest::newRow("whole") << QJsonValue(3) << qint64(3);
+        QTest::newRow("zero") << QJsonValue(0) << qint64(0);
+        QTest::newRow("fraction") << QJsonValue(3.5) << qint64(0);
+        QTest::newRow("text") << QJsonValue("3") << qint64(0);
+        QTest::newRow("beyond 64 bits") << QJsonValue(1e300) << qint64(0);
+        QTest::newRow("just beyond 64 bits") << QJsonValue(9223372036854775808.0) << qint64(0);
+    }
+    void storedBranchIds()
+    {
+        QFETCH(QJsonValue, branchId);
+        QFETCH(qint64, branch);
+        QCOMPARE(LoginController::storedBranchId({ { "branchId", branchId } }).value_or(0), branch);
+    }
+
     void branchRecordWinsForTaxes()
     {
         LoginFixture f(true, { { "outletType", "Restaurant" } });
