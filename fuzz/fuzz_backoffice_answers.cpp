@@ -4,20 +4,32 @@
 #include "ApiService.h"
 #include "AppointmentModel.h"
 #include "AuthController.h"
+#include "CartItem.h"
+#include "CartPrintFlow.h"
 #include "Category.h"
 #include "CustomerDues.h"
+#include "CustomizationSheetController.h"
 #include "CustomersController.h"
 #include "FuzzSupport.h"
+#include "IncomingTransfersController.h"
+#include "InventoryRecords.h"
+#include "KotPrintMap.h"
 #include "LoginController.h"
 #include "LoginUser.h"
 #include "Offer.h"
 #include "OrderCalls.h"
+#include "OrderSuccessController.h"
 #include "OrdersController.h"
 #include "OutletMenuWindow.h"
 #include "PagedPull.h"
 #include "Preferences.h"
 #include "Product.h"
 #include "ProductPull.h"
+#include "ProductionPlanController.h"
+#include "ReturnOrderSummary.h"
+#include "SaleReturnResult.h"
+#include "SeatedGuest.h"
+#include "StockIssuesController.h"
 #include "SubCategoryCache.h"
 #include "UserModel.h"
 
@@ -42,6 +54,13 @@ enum Answer {
     CustomerDues,
     OutletMenus,
     Payment,
+    BranchDetails,
+    Returns,
+    CreatedCustomer,
+    InventoryItems,
+    IncomingTransfers,
+    StockIssues,
+    ProductionKotPrint,
     AnswerCount
 };
 
@@ -52,6 +71,16 @@ using namespace OrderCalls;
 void orderDetails(const HttpAnswer& answer)
 {
     (void)readData<OrderDetailsResponse>(answer, &OrderDetailsResponse::read, true);
+    // The same answer as the print flow takes it for a KOT.
+    if (answer.status != 200)
+        return;
+    const auto data = readData<QJsonObject>(answer, [](const QJsonObject& d) { return d; });
+    if (!data)
+        return;
+    const QVariantMap map
+        = KotPrintMap::fromOrderData(CartPrintFlow::printableOrder(*data), KotMapContext(), true);
+    for (const QVariant& item : map.value(QStringLiteral("order_items")).toList())
+        (void)OrderSuccessController::kotItemId(item.toMap());
 }
 
 void orderList(const HttpAnswer& answer)
@@ -73,7 +102,14 @@ void productPage(const HttpAnswer& answer)
     ProductPull pull;
     pull.addPage(*rows);
     (void)PagedPull::lastPageReached(*d.object, 1);
-    (void)pull.products();
+    const auto products = pull.products();
+    if (!products)
+        return;
+    // Each product as its customisation sheet reads its groups when opened.
+    for (const Product& product : *products) {
+        CustomizationSheetController sheet(product, SheetPricing {});
+        (void)sheet.missingChoices();
+    }
 }
 
 // The sub-category cache over a store that cannot be written: the rows are
@@ -221,6 +257,60 @@ void payment(const HttpAnswer& answer)
 {
     (void)ApiService::_paymentResponse(answer);
 }
+
+void branchDetails(const HttpAnswer& answer)
+{
+    if (const auto branch = ApiService::_branchDetailsResponse(answer))
+        (void)BranchModel::fromJson(branch->toJson());
+}
+
+// A return lookup's bill, or a return's result: the same reading of "data".
+void returns(const HttpAnswer& answer)
+{
+    const ApiResponse response = ApiService::_returnResponse(answer);
+    if (!response.success || !response.data || !response.data->isObject())
+        return;
+    QString error;
+    if (const auto summary = ReturnOrderSummary::fromJson(response.data->toObject(), &error))
+        (void)ReturnOrderSummary::fromJson(summary->toJson());
+    (void)SaleReturnResult::fromJson(response.data->toObject(), &error);
+}
+
+void createdCustomer(const HttpAnswer& answer)
+{
+    const ApiResponse created = ApiService::_createCustomerResponse(answer);
+    if (created.success)
+        (void)SeatedGuest::createdCustomerId(created);
+}
+
+void inventoryItems(const HttpAnswer& answer)
+{
+    const ApiResponse response = ApiService::_inventoryItemsResponse(answer);
+    if (!response.success || !response.data || !response.data->isObject())
+        return;
+    try {
+        (void)InventoryResponse::fromJson(response.data->toObject());
+    } catch (const std::exception&) {
+        // the list stays as it was
+    }
+}
+
+template <class Page> void stockPage(const QVariantMap& answer, Page (*read)(const QVariantMap&))
+{
+    if (!answer.value(QStringLiteral("success")).toBool())
+        return;
+    try {
+        (void)read(answer);
+    } catch (const std::exception&) {
+        // the list stays as it was
+    }
+}
+
+void productionKotPrint(const HttpAnswer& answer)
+{
+    (void)ProductionPlanController::serverKotPrintCount(
+        ApiService::_productionKotPrintResponse(answer));
+}
 }
 
 
@@ -273,6 +363,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case Payment:
         payment(answer);
+        break;
+    case BranchDetails:
+        branchDetails(answer);
+        break;
+    case Returns:
+        returns(answer);
+        break;
+    case CreatedCustomer:
+        createdCustomer(answer);
+        break;
+    case InventoryItems:
+        inventoryItems(answer);
+        break;
+    case IncomingTransfers:
+        stockPage(ApiService::_incomingTransfersResponse(answer),
+            &IncomingTransfersController::readTransferPage);
+        break;
+    case StockIssues:
+        stockPage(ApiService::_stockIssuesResponse(answer), &StockIssuesController::readIssuePage);
+        break;
+    case ProductionKotPrint:
+        productionKotPrint(answer);
         break;
     }
     return 0;
