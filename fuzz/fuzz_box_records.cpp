@@ -5,8 +5,11 @@
 // bit); the rest is the stored value.
 #include "BoxStore.h"
 #include "CachedEmployeeCredential.h"
+#include "CartItemForOffer.h"
 #include "CatalogueStore.h"
+#include "CompleteOffer.h"
 #include "FuzzSupport.h"
+#include "OfflineOfferConversion.h"
 #include "OfflineOrder.h"
 #include "PrintRecord.h"
 #include "SeatRange.h"
@@ -25,6 +28,34 @@ std::optional<QVariantMap> storedMap(const QVariant& value)
     if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash)
         return value.toMap();
     return std::nullopt;
+}
+
+// A stored offer's complete JSON as the offline engine reads it, then as
+// the cart turns it into an automatic or a listed offer.
+void readStoredOffer(const QVariant& value)
+{
+    const QVariant raw = value.toMap().value(QStringLiteral("raw_complete_json"));
+    if (raw.typeId() != QMetaType::QString)
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(raw.toString().toUtf8());
+    if (!doc.isObject())
+        return;
+    QString why;
+    const std::optional<CompleteOffer> offer = CompleteOffer::fromJson(doc.object(), &why);
+    if (!offer)
+        return;
+    offline::AppliedOffer applied;
+    applied.offer = *offer;
+    applied.discount = 100;
+    const QList<offline::CartItemForOffer> lines { { QStringLiteral("11"),
+                                                       QStringLiteral("Espresso"), 1, 120, 5 },
+        { QStringLiteral("12"), QStringLiteral("Croissant"), 2, 90, 2.6 } };
+    try {
+        (void)OfflineOfferConversion::automaticOffer(applied, lines, {});
+        (void)OfflineOfferConversion::listedOffer(*offer, 500);
+    } catch (const std::exception&) {
+        // the cart keeps its offers
+    }
 }
 
 void readRecord(int kind, const QVariant& value)
@@ -71,6 +102,9 @@ void readRecord(int kind, const QVariant& value)
     }
     case 7:
         (void)CachedEmployeeCredential::fromDatabase(value.toMap(), &error);
+        break;
+    case 9:
+        readStoredOffer(value);
         break;
     default:
         try {

@@ -75,6 +75,8 @@ void readOrderMessage(const QByteArray& payload)
         const QVariantMap record = message.toVariantMap();
         (void)IncomingOrderCard::build(record, QStringLiteral("₹"), kToday);
         (void)IncomingOrderCard::orderId(record);
+        // The id the listed record is marked read by.
+        (void)OrderMqttHandler::incomingOrderId(record);
         readKitchenGroups(message, KotOrderCodes::Feed);
     } else if (kind == QLatin1String("new_kot")) {
         const QJsonObject order = message.value(QLatin1String("order")).toObject();
