@@ -5,6 +5,7 @@
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QCoro/QCoroFuture>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -33,6 +34,12 @@ public:
         auto outcome = std::make_shared<Settle<bool>>();
         QObject context;
         QTimer poll(&context);
+        // The socket wakes the job when it can take more bytes or the
+        // printer answers or closes; the poll only watches the kernel's
+        // send queue drain, which raises no event.
+        QSocketNotifier readable(qintptr(m_fd), QSocketNotifier::Read);
+        QSocketNotifier writable(qintptr(m_fd), QSocketNotifier::Write);
+        writable.setEnabled(false);
         bool finished = false;
         // Answers from the event loop, never from inside the poll or a
         // clock callback that the answer would destroy.
@@ -40,6 +47,8 @@ public:
             if (std::exchange(finished, true))
                 return;
             poll.stop();
+            readable.setEnabled(false);
+            writable.setEnabled(false);
             QMetaObject::invokeMethod(
                 &context, [outcome, ok] { outcome->set(ok); }, Qt::QueuedConnection);
         };
@@ -64,6 +73,7 @@ public:
                 return;
             }
             if (!halfClosed) {
+                bool blocked = false;
                 while (offset < bytes.size()) {
                     const ssize_t n = ::send(m_fd, bytes.constData() + offset,
                         size_t(bytes.size() - offset), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -71,11 +81,14 @@ public:
                         offset += n;
                         continue;
                     }
-                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+                        blocked = true;
                         break;
+                    }
                     finish(false);
                     return;
                 }
+                writable.setEnabled(blocked);
                 int queued = 0;
                 if (::ioctl(m_fd, SIOCOUTQ, &queued) != 0) {
                     finish(false);
@@ -107,6 +120,8 @@ public:
             }
         };
         QObject::connect(&poll, &QTimer::timeout, &context, step);
+        QObject::connect(&readable, &QSocketNotifier::activated, &context, step);
+        QObject::connect(&writable, &QSocketNotifier::activated, &context, step);
         poll.start(pollIntervalMs);
         step();
         const bool ok = co_await *outcome;
