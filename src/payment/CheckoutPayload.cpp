@@ -2,6 +2,7 @@
 
 #include "JsonScan.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 std::optional<CheckoutPayload> CheckoutPayload::fromJson(const QByteArray& text)
@@ -34,13 +35,55 @@ void CheckoutPayload::remove(const QString& key)
 
 QByteArray CheckoutPayload::toJson() const
 {
-    // Member by member: each written as a one-member object, braces dropped.
+    // One pass of Qt's writer over [key, value, key, value, ...]: the same
+    // bytes as each member written as a one-member object, without a
+    // document per member. A key whose value was dropped (an undefined
+    // value) leaves its separator, as the member-by-member writing did.
+    QJsonArray pairs;
+    for (const QString& key : m_keys) {
+        if (!m_values.contains(key))
+            return memberByMember();
+        pairs.append(key);
+        pairs.append(m_values.value(key));
+    }
+    QByteArray out = QJsonDocument(pairs).toJson(QJsonDocument::Compact);
+    // Every other separator at the top level becomes the key's colon.
+    int depth = 0;
+    bool inString = false;
+    bool isKey = true;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char ch = out.at(i);
+        if (inString) {
+            if (ch == '\\')
+                ++i;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            ++depth;
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        } else if (ch == ',' && depth == 1) {
+            out[i] = isKey ? ':' : ',';
+            isKey = !isKey;
+        }
+    }
+    if (pairs.isEmpty())
+        return QByteArrayLiteral("{}");
+    out[0] = '{';
+    out[out.size() - 1] = '}';
+    return out;
+}
+
+QByteArray CheckoutPayload::memberByMember() const
+{
     QByteArray out("{");
     for (const QString& key : m_keys) {
         if (out.size() > 1)
             out += ',';
-        const QByteArray member
-            = QJsonDocument(QJsonObject { { key, m_values.value(key) } }).toJson(QJsonDocument::Compact);
+        const QByteArray member = QJsonDocument(QJsonObject { { key, m_values.value(key) } })
+                                      .toJson(QJsonDocument::Compact);
         out += member.mid(1, member.size() - 2);
     }
     out += '}';

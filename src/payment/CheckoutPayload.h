@@ -25,6 +25,7 @@ public:
     QByteArray toJson() const;
 
 private:
+    QByteArray memberByMember() const;
     QJsonObject m_values;
     QStringList m_keys;
 };

@@ -23,6 +23,20 @@ QStringList writtenKeys(const CheckoutPayload& payload)
     return CheckoutPayload::fromJson(payload.toJson())->keys();
 }
 
+// The payload text as each member written on its own by Qt's writer.
+QByteArray memberByMember(const QList<std::pair<QString, QJsonValue>>& members)
+{
+    QByteArray out("{");
+    for (const auto& [key, value] : members) {
+        if (out.size() > 1)
+            out += ',';
+        const QByteArray member
+            = QJsonDocument(QJsonObject { { key, value } }).toJson(QJsonDocument::Compact);
+        out += member.mid(1, member.size() - 2);
+    }
+    return out + '}';
+}
+
 bool inCanonicalOrder(const QStringList& keys)
 {
     qsizetype at = -1;
@@ -322,6 +336,48 @@ private slots:
         f.context.applied = std::nullopt; // no offers controller
         o = f.controller->buildBaseOrderPayload().object();
         QVERIFY(!o.contains("offer_ids"));
+    }
+
+    void textIsQtsWritingOfEachMember_data()
+    {
+        using Members = QList<std::pair<QString, QJsonValue>>;
+        QTest::addColumn<Members>("members");
+        QTest::newRow("none") << Members {};
+        QTest::newRow("one number") << Members { { "total", 12.5 } };
+        QTest::newRow("separators inside texts")
+            << Members { { "a,b", "x,y:z" }, { "note", "[1,2]{\"k\":3}" }, { "c", 1 } };
+        QTest::newRow("escapes and quotes") << Members { { "q\"uote", "back\\slash\\" },
+            { "ctl", QStringLiteral("tab\tnl\n") + QChar(1) }, { "end\\", "\"" } };
+        QTest::newRow("non-ASCII") << Members { { QStringLiteral("n\u00e4me"),
+            QStringLiteral("Caf\u00e9 \u20b9 \U0001F600") } };
+        QTest::newRow("nested") << Members {
+            { "items",
+                QJsonArray { QJsonObject { { "a", QJsonArray { 1, "2,3", QJsonObject {} } } },
+                    QJsonArray {}, QJsonValue::Null } },
+            { "empty", QJsonObject {} }, { "flag", false }
+        };
+        QTest::newRow("numbers") << Members { { "big", 9007199254740993.0 },
+            { "int", qint64(1234567890123) }, { "neg", -0.1 }, { "tiny", 1e-9 },
+            { "nan", std::nan("") } };
+        QTest::newRow("items as text")
+            << Members { { "items", "[{\"item_id\":1,\"item_name\":\"Tea, \\\"hot\\\"\"}]" },
+                   { "total", "10.00" } };
+    }
+    void textIsQtsWritingOfEachMember()
+    {
+        using Members = QList<std::pair<QString, QJsonValue>>;
+        QFETCH(Members, members);
+        CheckoutPayload payload;
+        for (const auto& [key, value] : members)
+            payload.insert(key, value);
+        QCOMPARE(payload.toJson(), memberByMember(members));
+        // A replaced value keeps its place.
+        if (!members.isEmpty()) {
+            payload.insert(members.first().first, "again");
+            Members replaced = members;
+            replaced.first().second = "again";
+            QCOMPARE(payload.toJson(), memberByMember(replaced));
+        }
     }
 
     void draftHold()
