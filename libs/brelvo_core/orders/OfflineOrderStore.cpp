@@ -65,11 +65,18 @@ BoxStatus OfflineOrderStore::saveOfflineOrder(
     QVariantMap stored = order.toDatabase();
     if (!stored.contains(OfflineOrder::KeyTenantId))
         stored.insert(OfflineOrder::KeyTenantId, DatabaseService::currentTenantId());
-    if (with.isEmpty())
-        return (*box)->put(order.localOrderNumber, stored);
-    QList<BoxWrite> writes { BoxWrite { *box, {}, { { order.localOrderNumber, stored } } } };
-    writes += with;
-    return BoxStore::instance().writeTogether(writes);
+    const quint64 versionBefore = (*box)->version();
+    BoxStatus written;
+    if (with.isEmpty()) {
+        written = (*box)->put(order.localOrderNumber, stored);
+    } else {
+        QList<BoxWrite> writes { BoxWrite { *box, {}, { { order.localOrderNumber, stored } } } };
+        writes += with;
+        written = BoxStore::instance().writeTogether(writes);
+    }
+    if (written)
+        noteWritten(**box, versionBefore, order.localOrderNumber);
+    return written;
 }
 
 BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getOfflineOrderByLocalNumber(
@@ -193,8 +200,10 @@ BoxResult<bool> OfflineOrderStore::patchOfflineOrder(
     if (!map)
         return false;
     change(*map);
+    const quint64 versionBefore = (*box)->version();
     if (const BoxStatus written = (*box)->put(localOrderNumber, *map); !written)
         return BoxResult<bool>::failure(written);
+    noteWritten(**box, versionBefore, localOrderNumber);
     return true;
 }
 
@@ -302,6 +311,31 @@ BoxResult<int> OfflineOrderStore::resetExhaustedOrderAttempts()
     return int(reset->size());
 }
 
+namespace {
+// A record's sequence as the day's scan ranks it: not a number ranks 0.
+qint64 sequenceOf(const BoxKey& key, const QString& prefix)
+{
+    bool isNumber = false;
+    const qint64 sequence = QStringView(key.text()).mid(prefix.size()).toLongLong(&isNumber);
+    return isNumber ? sequence : 0;
+}
+
+// The record under the key when it reads; a scan tells what it skips.
+std::optional<OfflineOrder> readableOrder(const Box& box, const BoxKey& key, bool scanning)
+{
+    const auto map = storedMap(box.get(key));
+    if (!map)
+        return std::nullopt;
+    BoxResult<OfflineOrder> order = OfflineOrder::fromDatabase(*map);
+    if (!order) {
+        if (scanning)
+            skipUnreadable(key, order.error);
+        return std::nullopt;
+    }
+    return std::move(*order);
+}
+}
+
 BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getLastLocalOrderForDeviceAndDate(
     const QString& deviceId, const QString& date)
 {
@@ -310,31 +344,59 @@ BoxResult<std::optional<OfflineOrder>> OfflineOrderStore::getLastLocalOrderForDe
     if (!box)
         return Result::failure(box.error);
     const QString prefix = QStringLiteral("POS-%1-%2-").arg(deviceId, date);
+    if (m_lastOfDay.box == *box && m_lastOfDay.version == (*box)->version()
+        && m_lastOfDay.prefix == prefix)
+        return Result(m_lastOfDay.best);
     std::optional<OfflineOrder> best;
     // Records are stored under their local order number: the sequences
     // are read from the keys, and only the highest readable record is
     // decoded (a save no longer decodes the whole day).
     QList<std::pair<qint64, BoxKey>> candidates;
     forEachWithPrefix(**box, prefix, [&](const BoxKey& key, const QVariant&) {
-        bool isNumber = false;
-        const qint64 sequence = key.text().mid(prefix.size()).toLongLong(&isNumber);
-        candidates.append({ isNumber ? sequence : 0, key });
+        candidates.append({ sequenceOf(key, prefix), key });
     });
     std::stable_sort(candidates.begin(), candidates.end(),
         [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [sequence, key] : std::as_const(candidates)) {
-        const auto map = storedMap((*box)->get(key));
-        if (!map)
-            continue;
-        const BoxResult<OfflineOrder> order = OfflineOrder::fromDatabase(*map);
-        if (!order) {
-            skipUnreadable(key, order.error);
-            continue;
-        }
-        best = *order;
-        break;
+        best = readableOrder(**box, key, true);
+        if (best)
+            break;
     }
+    m_lastOfDay = { *box, (*box)->version(), prefix, best };
     return Result(best);
+}
+
+void OfflineOrderStore::noteWritten(
+    const Box& box, quint64 versionBefore, const QString& localOrderNumber)
+{
+    LastOfDay& last = m_lastOfDay;
+    const bool wasCurrent = last.box == &box && last.version == versionBefore;
+    last.box = nullptr;
+    if (!wasCurrent || !localOrderNumber.startsWith(last.prefix))
+        return;
+    const BoxKey key(localOrderNumber);
+    const qint64 sequence = sequenceOf(key, last.prefix);
+    if (last.best) {
+        const BoxKey bestKey(last.best->localOrderNumber);
+        const qint64 bestSequence = sequenceOf(bestKey, last.prefix);
+        // Below the best: the best stands. A tie with another key is left
+        // to the next scan, which ranks ties by key.
+        if (sequence < bestSequence && !(key == bestKey)) {
+            last.box = &box;
+            last.version = box.version();
+            return;
+        }
+        if (sequence == bestSequence && !(key == bestKey))
+            return;
+    }
+    // Above the best (or the best rewritten): the record just written, when
+    // it reads back; otherwise the next scan finds the one below.
+    std::optional<OfflineOrder> saved = readableOrder(box, key, false);
+    if (!saved)
+        return;
+    last.best = std::move(saved);
+    last.box = &box;
+    last.version = box.version();
 }
 
 BoxStatus OfflineOrderStore::saveKotItemStatus(const QString& orderKey, qint64 itemId)

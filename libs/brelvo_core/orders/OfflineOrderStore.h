@@ -110,6 +110,18 @@ private:
     BoxResult<QList<BoxKey>> rewriteEach(const std::function<bool(QVariantMap&)>& change);
     static bool isStuckSyncing(const QVariantMap& map);
     BoxResult<int> resetSyncing(bool onlyStuck);
+    // Keeps the day's highest record current across this store's own write
+    // of one record (a save or a patch).
+    void noteWritten(const Box& box, quint64 versionBefore, const QString& localOrderNumber);
 
     QPointer<DatabaseService> m_database;
+    // The day's highest record as last found, good while the box is at the
+    // version it was found at: a sale does not walk the day's keys again.
+    struct LastOfDay {
+        const Box* box = nullptr;
+        quint64 version = 0;
+        QString prefix;
+        std::optional<OfflineOrder> best;
+    };
+    LastOfDay m_lastOfDay;
 };

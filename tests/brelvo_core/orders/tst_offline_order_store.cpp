@@ -25,6 +25,21 @@ QStringList numbers(const QList<OfflineOrder>& orders)
     return out;
 }
 
+QString dayNumber(const QString& sequence)
+{
+    return QStringLiteral("POS-D1-260315-") + sequence;
+}
+
+// The day's highest record as the store gives it: its number, or nothing.
+QString lastOfDay(OfflineOrderStore& store)
+{
+    const auto last
+        = store.getLastLocalOrderForDeviceAndDate(QStringLiteral("D1"), QStringLiteral("260315"));
+    if (!last)
+        return QStringLiteral("error: ") + last.error;
+    return last->has_value() ? (*last)->localOrderNumber : QString();
+}
+
 } // namespace
 
 class TestOfflineOrderStore : public QObject {
@@ -442,6 +457,72 @@ private slots:
         QCOMPARE(
             *f.store.getKotItemStatuses(QStringLiteral("1")), (QMap<qint64, int> { { 9, 1 } }));
         QVERIFY(f.store.getKotItemStatuses(QStringLiteral("POS-D1-260315-01"))->isEmpty());
+    }
+
+    // The store that saves keeps the day's highest record without walking
+    // the day again; whatever is written, by it or by anyone else, it gives
+    // what a store reading the box afresh gives.
+    void dayHighestRecordFollowsEveryWrite_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("own saves climb") << QStringList { "save 01", "save 02", "save 03" } << "03";
+        QTest::newRow("own save below the best") << QStringList { "save 05", "save 03" } << "05";
+        QTest::newRow("past a hundred")
+            << QStringList { "save 99", "save 100", "save 101" } << "101";
+        QTest::newRow("another writer goes higher")
+            << QStringList { "save 01", "other 07", "save 02" } << "07";
+        QTest::newRow("best made unreadable by this store")
+            << QStringList { "save 01", "save 02", "break 02" } << "01";
+        QTest::newRow("unreadable above mended by this store")
+            << QStringList { "save 01", "unreadable 04", "save 02", "mend 04" } << "04";
+        QTest::newRow("unreadable saved above the best")
+            << QStringList { "save 01", "unreadable 04", "save 03" } << "03";
+        QTest::newRow("patch below the best")
+            << QStringList { "save 01", "save 03", "patch 01" } << "03";
+        QTest::newRow("best patched") << QStringList { "save 01", "save 03", "patch 03" } << "03";
+        QTest::newRow("best removed") << QStringList { "save 01", "save 03", "remove 03" } << "01";
+        QTest::newRow("tie with another key")
+            << QStringList { "save 5", "save 05", "save 04" } << "05";
+        QTest::newRow("not a number") << QStringList { "save x1", "save 00" } << "00";
+    }
+    void dayHighestRecordFollowsEveryWrite()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        OrdersFixture f;
+        QVERIFY(f.open());
+        Box* box = f.box(OfflineOrderStore::OrdersBox);
+        QCOMPARE(lastOfDay(f.store), QString());
+        for (const QString& step : std::as_const(steps)) {
+            const QString action = step.section(QLatin1Char(' '), 0, 0);
+            const QString number = dayNumber(step.section(QLatin1Char(' '), 1));
+            QVariantMap readable = validStoredMap();
+            readable.insert(QStringLiteral("local_order_number"), number);
+            const QVariantMap unreadable { { QStringLiteral("local_order_number"), 2 } };
+            if (action == QLatin1String("save")) {
+                f.put(number);
+            } else if (action == QLatin1String("other")) {
+                QVERIFY(f.putRaw(number, readable));
+            } else if (action == QLatin1String("unreadable")) {
+                QVERIFY(f.putRaw(number, unreadable));
+            } else if (action == QLatin1String("remove")) {
+                QVERIFY(box->remove(number).ok());
+            } else {
+                const auto change = [&](QVariantMap& map) {
+                    if (action == QLatin1String("break"))
+                        map = unreadable;
+                    else if (action == QLatin1String("mend"))
+                        map = readable;
+                    else
+                        map.insert(QStringLiteral("order_type"), QStringLiteral("delivery"));
+                };
+                QVERIFY(*f.store.patchOfflineOrder(number, change));
+            }
+            OfflineOrderStore fresh(&f.db);
+            QCOMPARE(lastOfDay(f.store), lastOfDay(fresh));
+        }
+        QCOMPARE(lastOfDay(f.store), dayNumber(expected));
     }
 
     void closedBoxFailsWithTheStoreError()
