@@ -22,8 +22,16 @@ LocalOrderStore::LocalOrderStore(LocalOrderService* service)
 
 QString LocalOrderStore::clientOrderKeyOf(const QString& payloadJson)
 {
+    // One save asks the key of the same text several times (its twin check,
+    // its stamp, the key index): the last text read is kept with its key.
+    thread_local QString lastText;
+    thread_local QString lastKey;
+    if (payloadJson.size() == lastText.size() && payloadJson == lastText)
+        return lastKey;
     const QJsonDocument document = QJsonDocument::fromJson(payloadJson.toUtf8());
-    return document.object().value(KeyField).toString();
+    lastKey = document.object().value(KeyField).toString();
+    lastText = payloadJson;
+    return lastKey;
 }
 
 QCoro::Task<BoxResult<OfflineOrder>> LocalOrderStore::saveOfflineOrder(QString payloadJson,
@@ -100,7 +108,8 @@ BoxResult<std::optional<OfflineOrder>> LocalOrderStore::findByClientOrderKey(con
     return found;
 }
 
-BoxStatus LocalOrderStore::updateOrderPayload(const QString& localOrderNumber, const QString& payload)
+BoxStatus LocalOrderStore::updateOrderPayload(
+    const QString& localOrderNumber, const QString& payload)
 {
     if (!m_service)
         return BoxStatus::failure(unavailable());

@@ -10,11 +10,13 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 // One queued save: completes (whatever its outcome) exactly once.
 struct OfflineSaveQueue::Slot {
     bool done = false;
-    std::shared_ptr<asyncwait::OneShot<bool>> finished = std::make_shared<asyncwait::OneShot<bool>>();
+    std::shared_ptr<asyncwait::OneShot<bool>> finished
+        = std::make_shared<asyncwait::OneShot<bool>>();
     void finish()
     {
         done = true;
@@ -34,24 +36,32 @@ OfflineSaveQueue::OfflineSaveQueue(LocalOrderStore* store, QObject* parent)
 
 OfflineSaveQueue::~OfflineSaveQueue() = default;
 
-QString OfflineSaveQueue::withClientOrderKey(const QString& payloadJson)
+QString OfflineSaveQueue::withClientOrderKey(const QString& payloadJson, QString* key)
 {
+    QString held;
+    auto holding = qScopeGuard([&] {
+        if (key)
+            *key = held;
+    });
     const QByteArray text = payloadJson.toUtf8();
     const QJsonDocument document = QJsonDocument::fromJson(text);
     if (!document.isObject())
         return payloadJson;
-    const QJsonValue key = document.object().value(KeyField);
-    if (key.isString() && !key.toString().isEmpty())
+    const QJsonValue present = document.object().value(KeyField);
+    if (present.isString() && !present.toString().isEmpty()) {
+        held = present.toString();
         return payloadJson;
+    }
+    held = newClientOrderKey();
     // Keep the writer's key order: replace or append the one member.
     QJsonObject object = document.object();
     if (object.contains(KeyField)) {
-        object.insert(KeyField, newClientOrderKey());
+        object.insert(KeyField, held);
         return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
     }
     const qsizetype close = text.lastIndexOf('}');
-    QByteArray member = QJsonDocument(QJsonObject { { KeyField, newClientOrderKey() } })
-                            .toJson(QJsonDocument::Compact);
+    QByteArray member
+        = QJsonDocument(QJsonObject { { KeyField, held } }).toJson(QJsonDocument::Compact);
     member = member.mid(1, member.size() - 2);
     const bool empty = object.isEmpty();
     return QString::fromUtf8(text.left(close) + (empty ? "" : ",") + member + text.mid(close));
@@ -97,8 +107,8 @@ QCoro::Task<BoxResult<OfflineOrder>> OfflineSaveQueue::bounded(Request request)
 
 QCoro::Task<BoxResult<OfflineOrder>> OfflineSaveQueue::run(Request request)
 {
-    const QString payload = withClientOrderKey(request.payloadJson);
-    const QString key = LocalOrderStore::clientOrderKeyOf(payload);
+    QString key;
+    const QString payload = withClientOrderKey(request.payloadJson, &key);
     const auto existing = m_store->findByClientOrderKey(key);
     if (!existing)
         co_return BoxResult<OfflineOrder>::failure(existing.error);

@@ -40,8 +40,9 @@ public:
     QCoro::Task<BoxResult<OfflineOrder>> save(Request request);
 
     // The payload text with a new "client_order_key" when it is a JSON
-    // object without a non-empty text key; any other text unchanged.
-    static QString withClientOrderKey(const QString& payloadJson);
+    // object without a non-empty text key; any other text unchanged. The
+    // key the text then holds (empty when none) goes to key when given.
+    static QString withClientOrderKey(const QString& payloadJson, QString* key = nullptr);
 
     int queued() const { return m_queued; }
 

@@ -138,6 +138,39 @@ private slots:
         QCOMPARE(OfflineSaveQueue::withClientOrderKey("not json"), QString("not json"));
     }
 
+    // The key handed back with the text is the one the text holds, read
+    // again from any text in turn.
+    void keyComesWithTheText_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("kept"); // the key kept, else empty: a new one or none
+        QTest::newRow("a key") << R"({"total":"1.0","client_order_key":"abc-1"})" << "abc-1";
+        QTest::newRow("an empty key") << R"({"client_order_key":"","total":"1.0"})" << "";
+        QTest::newRow("a number for a key") << R"({"client_order_key":7})" << "";
+        QTest::newRow("no key") << R"({"total":"1.0"})" << "";
+        QTest::newRow("empty object") << "{}" << "";
+        QTest::newRow("an array") << "[1]" << "";
+        QTest::newRow("not JSON") << "not json" << "";
+    }
+    void keyComesWithTheText()
+    {
+        QFETCH(QString, payload);
+        QFETCH(QString, kept);
+        QString key;
+        const QString text = OfflineSaveQueue::withClientOrderKey(payload, &key);
+        QCOMPARE(key, LocalOrderStore::clientOrderKeyOf(text));
+        if (!kept.isEmpty())
+            QCOMPARE(key, kept);
+        const bool object = payload.startsWith('{');
+        QCOMPARE(key.isEmpty(), !object);
+        // Texts asked in turn each give their own key.
+        const QString other = R"({"client_order_key":"other-9"})";
+        QCOMPARE(LocalOrderStore::clientOrderKeyOf(other), QString("other-9"));
+        QCOMPARE(LocalOrderStore::clientOrderKeyOf(text), key);
+        QCOMPARE(LocalOrderStore::clientOrderKeyOf(payload), kept);
+        QCOMPARE(LocalOrderStore::clientOrderKeyOf(text), key);
+    }
+
     // A retry after a time-out, or after a crash, saves under the key the
     // first attempt stored: the order stored first comes back.
     void aKeyAlreadyStoredReturnsThatOrder()
