@@ -189,9 +189,12 @@ QCoro::Task<BoxResult<OfflineOrder>> PaymentController::saveNewOrder(CheckoutPay
 {
     OfflineSaveQueue::Request request { QString::fromUtf8(payload.toJson()), std::move(orderType),
         total, std::move(discountType), discountValue, {} };
-    request.extras.stamp = [payload](const QString& number, const QString& stored) {
-        return stampedPayload(number, stored, payload);
-    };
+    request.extras.stamp
+        = [payload, last = m_lastStamped](const QString& number, const QString& stored) {
+              QString text = stampedPayload(number, stored, payload);
+              *last = { number, text, payload };
+              return text;
+          };
     if (withToken)
         request.extras.token = std::pair<qint64, int>(
             StoreInfoManager::branchId(), StoreInfoManager::terminalIndex().value_or(1));
@@ -244,6 +247,10 @@ void PaymentController::stampLocalOrderNumber(const OfflineOrder& order, Checkou
     try {
         if (!m_ownedStore)
             throw std::runtime_error("the local order service is not available");
+        const Stamped& last = *m_lastStamped;
+        if (last.number == order.localOrderNumber && last.text == order.orderPayload
+            && last.payload.keys() == payload.keys() && last.payload.object() == payload.object())
+            return;
         const QString stamped = stampedPayload(order.localOrderNumber, order.orderPayload, payload);
         // Stamped by its save already: nothing to write.
         if (stamped == order.orderPayload)

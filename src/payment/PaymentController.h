@@ -322,6 +322,15 @@ private:
     OfflineSaveQueue* m_saveQueue = nullptr;
     OfflineTokens* m_tokens = nullptr;
     OrderSyncPump* m_pump = nullptr;
+    // What the save last stamped: the order, its text and the payload it
+    // was stamped from. Stamping that order from that payload again gives
+    // that text, so checkout need not work it out a second time.
+    struct Stamped {
+        QString number;
+        QString text;
+        CheckoutPayload payload;
+    };
+    std::shared_ptr<Stamped> m_lastStamped = std::make_shared<Stamped>();
 
     QString m_orderSerialNo;
     QList<qint64> m_placedOrderIds;

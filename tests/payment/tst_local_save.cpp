@@ -144,13 +144,20 @@ private slots:
     {
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("kept"); // the key kept, else empty: a new one or none
-        QTest::newRow("a key") << R"({"total":"1.0","client_order_key":"abc-1"})" << "abc-1";
-        QTest::newRow("an empty key") << R"({"client_order_key":"","total":"1.0"})" << "";
-        QTest::newRow("a number for a key") << R"({"client_order_key":7})" << "";
-        QTest::newRow("no key") << R"({"total":"1.0"})" << "";
-        QTest::newRow("empty object") << "{}" << "";
-        QTest::newRow("an array") << "[1]" << "";
-        QTest::newRow("not JSON") << "not json" << "";
+        QTest::newRow("a key") << R"({"total":"1.0","client_order_key":"abc-1"})"
+                               << "abc-1";
+        QTest::newRow("an empty key") << R"({"client_order_key":"","total":"1.0"})"
+                                      << "";
+        QTest::newRow("a number for a key") << R"({"client_order_key":7})"
+                                            << "";
+        QTest::newRow("no key") << R"({"total":"1.0"})"
+                                << "";
+        QTest::newRow("empty object") << "{}"
+                                      << "";
+        QTest::newRow("an array") << "[1]"
+                                  << "";
+        QTest::newRow("not JSON") << "not json"
+                                  << "";
     }
     void keyComesWithTheText()
     {
@@ -206,6 +213,43 @@ private slots:
         const QStringList keys = CheckoutPayload::fromJson((*f.orders->getOfflineOrder(saved->localOrderNumber))->orderPayload.toUtf8())->keys();
         QCOMPARE(keys.first(), "address_id");
         QCOMPARE(keys.last(), "local_order_number");
+    }
+
+    // After a save that stamped its order, stamping it again writes only
+    // when the payload given differs from the one the save stamped from.
+    void stampAfterTheSave_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("the same payload") << "" << 0;
+        QTest::newRow("a member more") << "note" << 1;
+        QTest::newRow("a value changed") << "total" << 1;
+        QTest::newRow("another key") << "key" << 0;
+    }
+    void stampAfterTheSave()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, writes);
+        PaymentFixture f;
+        auto& payment = f.makeController();
+        CheckoutPayload payload = payment.createOrderPayload({ true, PaymentMethod::Cash });
+        payload.insert("client_order_key", "k-1");
+        const auto saved = QCoro::waitFor(payment.saveNewOrder(payload, "takeaway", 150));
+        QVERIFY(saved);
+        if (change == "note")
+            payload.insert("customer_note", "no onions");
+        else if (change == "total")
+            payload.insert("total", "151.00");
+        else if (change == "key")
+            payload.insert("client_order_key", "another-key"); // the stored key stays
+        const quint64 before = BoxStore::instance().commits();
+        payment.stampLocalOrderNumber(*saved, payload);
+        QCOMPARE(int(BoxStore::instance().commits() - before), writes);
+        const QJsonObject stored = f.storedPayload(saved->localOrderNumber);
+        QJsonObject expected = payload.object();
+        expected.insert("local_order_number", saved->localOrderNumber);
+        expected.insert("client_order_key", "k-1");
+        QCOMPARE(stored, expected);
     }
 
     void aFailedStampIsLoggedAndKeepsTheFirstPayload()
