@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cstring>
+
 std::optional<CheckoutPayload> CheckoutPayload::fromJson(const QByteArray& text)
 {
     const QJsonDocument document = QJsonDocument::fromJson(text);
@@ -49,30 +51,38 @@ QByteArray CheckoutPayload::toJson() const
     QByteArray out = QJsonDocument(pairs).toJson(QJsonDocument::Compact);
     // Every other separator at the top level becomes the key's colon.
     int depth = 0;
-    bool inString = false;
     bool isKey = true;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const char ch = out.at(i);
-        if (inString) {
-            if (ch == '\\')
-                ++i;
-            else if (ch == '"')
-                inString = false;
-        } else if (ch == '"') {
-            inString = true;
+    char* const data = out.data();
+    const qsizetype size = out.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char ch = data[i];
+        if (ch == '"') {
+            // To the closing quote: one not escaped by an odd run of
+            // backslashes.
+            for (;;) {
+                const auto* quote = static_cast<const char*>(std::memchr(data + i + 1, '"', size_t(size - i - 1)));
+                if (!quote)
+                    return memberByMember();
+                i = quote - data;
+                qsizetype backslashes = 0;
+                while (data[i - 1 - backslashes] == '\\')
+                    ++backslashes;
+                if (backslashes % 2 == 0)
+                    break;
+            }
         } else if (ch == '[' || ch == '{') {
             ++depth;
         } else if (ch == ']' || ch == '}') {
             --depth;
         } else if (ch == ',' && depth == 1) {
-            out[i] = isKey ? ':' : ',';
+            data[i] = isKey ? ':' : ',';
             isKey = !isKey;
         }
     }
     if (pairs.isEmpty())
         return QByteArrayLiteral("{}");
-    out[0] = '{';
-    out[out.size() - 1] = '}';
+    data[0] = '{';
+    data[size - 1] = '}';
     return out;
 }
 
