@@ -8,9 +8,11 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -47,7 +49,10 @@ QStringList ids(const QList<MenuCatalogueIndex::ProductPtr>& products)
 
 // Index builds that each wait for their own gate, so a test decides when
 // (and in what order) the workers finish. Opened wide when dropped, so no
-// worker is left waiting after a failed test.
+// worker is left waiting after a failed test. Builds that run at the same
+// time start in no fixed order, so those take the gate of their first row's
+// id less one: the build of a catalogue whose first product is 3 waits at
+// gate 2.
 class BuildGates {
 public:
     static constexpr int kGates = 8;
@@ -62,11 +67,13 @@ public:
     }
     void open(int build) { m_state->gates[build].release(); }
     int started() const { return m_state->started.load(); }
-    MenuCatalogueIndex::Builder builder() const
+    MenuCatalogueIndex::Builder builder(bool byFirstRow = false) const
     {
-        return [state = m_state](const MenuCatalogueIndexData::Rows& rows, const QDateTime& now) {
-            const int build = state->started++;
-            state->gates[std::min(build, kGates - 1)].acquire();
+        return [state = m_state, byFirstRow](const MenuCatalogueIndexData::Rows& rows, const QDateTime& now) {
+            int build = state->started++;
+            if (byFirstRow && !rows.empty())
+                build = int(rows.front().first) - 1;
+            state->gates[std::clamp(build, 0, kGates - 1)].acquire();
             return MenuCatalogueIndexData::build(rows, now);
         };
     }
@@ -93,6 +100,7 @@ class TestMenuCatalogue : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -126,6 +134,15 @@ private:
     std::unique_ptr<DbFixture> m_fx;
     std::unique_ptr<CatalogueStore> m_store;
 };
+
+// Gated builds hold their pool threads while they wait, and a test keeps two
+// waiting at once: a machine of one or two cores would leave the pool no
+// thread for the build the test waits for.
+void TestMenuCatalogue::initTestCase()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(std::max(pool->maxThreadCount(), BuildGates::kGates + 2));
+}
 
 void TestMenuCatalogue::init()
 {
@@ -545,7 +562,7 @@ void TestMenuCatalogue::supersededBuildIsDropped()
     seed({ { 1, row(1, 1, QStringLiteral("Tea"), 1) } });
     BuildGates gates;
     gates.open(0);
-    MenuCatalogueIndex index(m_store.get(), gates.builder());
+    MenuCatalogueIndex index(m_store.get(), gates.builder(true));
     QTRY_VERIFY(index.isCurrent());
     QSignalSpy built(&index, &MenuCatalogueIndex::built);
     QSignalSpy changed(&index, &MenuCatalogueIndex::changed);
