@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -52,27 +53,49 @@ void changeStyles(Commands& out, PosStyles& current, const PosStyles& to)
 }
 
 // Checked before anything is written, so a failed text leaves no trace.
-void checkLatin1(const QString& text)
+void checkLatin1(QStringView text)
 {
-    char16_t all = 0;
-    for (QChar c : text)
-        all |= c.unicode();
-    if (all > 0xFF)
+    if (!QtPrivate::isLatin1(text))
         throw EscPosError(
             QStringLiteral("Invalid argument (string): Contains invalid characters: \"%1\"")
                 .arg(text));
 }
 
-void appendLatin1(QByteArray& out, const QString& text)
+// The acute accent prints as an apostrophe, the guillemet as a quote.
+char latin1Byte(char16_t u)
+{
+    return u == 0xB4 ? '\'' : u == 0xBB ? '"' : char(u);
+}
+
+// Four UTF-16 units of ASCII narrowed to four bytes at once; most texts
+// are ASCII, and the byte-by-byte loop does not vectorise at -O2.
+bool appendAsciiRun(char*& write, const char16_t*& read, const char16_t* end)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    for (; end - read >= 4; read += 4, write += 4) {
+        quint64 units;
+        std::memcpy(&units, read, sizeof units);
+        if (units & 0xFF80FF80FF80FF80ULL)
+            return false;
+        const quint32 bytes = quint32(units & 0xFF) | quint32((units >> 8) & 0xFF00)
+            | quint32((units >> 16) & 0xFF0000) | quint32((units >> 24) & 0xFF000000);
+        std::memcpy(write, &bytes, sizeof bytes);
+    }
+#endif
+    return read == end;
+}
+
+void appendLatin1(QByteArray& out, QStringView text)
 {
     const qsizetype at = out.size();
     out.resize(at + text.size());
     char* write = out.data() + at;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        // The acute accent prints as an apostrophe, the guillemet as a quote.
-        *write++ = u == 0xB4 ? '\'' : u == 0xBB ? '"' : char(u);
-    }
+    const char16_t* read = text.utf16();
+    const char16_t* const end = read + text.size();
+    if (appendAsciiRun(write, read, end))
+        return;
+    for (; read < end; ++read)
+        *write++ = latin1Byte(*read);
 }
 
 // A dot prints where the inverted picture laid over black is light: dark,
@@ -272,7 +295,7 @@ QByteArray EscPosGenerator::encodeLatin1(const QString& text)
 }
 
 void EscPosGenerator::appendTextBytes(
-    QByteArray& out, const QString& text, const PosStyles& styles, bool lineEnd)
+    QByteArray& out, QStringView text, const PosStyles& styles, bool lineEnd)
 {
     checkLatin1(text);
     Commands commands;
@@ -284,7 +307,7 @@ void EscPosGenerator::appendTextBytes(
         out.append('\n');
 }
 
-void EscPosGenerator::appendText(QByteArray& out, const QString& text, const PosStyles& styles)
+void EscPosGenerator::appendText(QByteArray& out, QStringView text, const PosStyles& styles)
 {
     appendTextBytes(out, text, styles, true);
 }

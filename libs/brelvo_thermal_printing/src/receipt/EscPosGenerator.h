@@ -51,14 +51,13 @@ public:
     QByteArray setStyles(const PosStyles& styles);
 
     // The same commands as text() and image(), added to the end of out.
-    void appendText(QByteArray& out, const QString& text, const PosStyles& styles = {});
+    void appendText(QByteArray& out, QStringView text, const PosStyles& styles = {});
     void appendImage(QByteArray& out, const QImage& picture);
 
     static QByteArray encodeLatin1(const QString& text);
 
 private:
-    void appendTextBytes(
-        QByteArray& out, const QString& text, const PosStyles& styles, bool lineEnd);
+    void appendTextBytes(QByteArray& out, QStringView text, const PosStyles& styles, bool lineEnd);
 
     PaperSize m_paperSize;
     PosStyles m_styles;

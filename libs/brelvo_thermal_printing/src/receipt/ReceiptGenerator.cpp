@@ -9,26 +9,16 @@
 #include <QImage>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcReceipt, "brelvo.receipt", QtInfoMsg)
 
 namespace {
 using TemplateValues::isNull;
+using TemplateValues::isTrue;
 using TemplateValues::textOf;
-
-// Style flags must be booleans: anything else stops the printout rather
-// than guessing.
-bool flag(const QVariantMap& styles, const QString& key)
-{
-    const auto found = styles.constFind(key); // no copy of the value
-    if (found == styles.cend() || isNull(*found))
-        return false;
-    const QVariant& value = *found;
-    if (value.typeId() != QMetaType::Bool)
-        throw EscPosError(QStringLiteral("type '%1' of \"%2\" is not a boolean")
-                              .arg(QString::fromLatin1(value.metaType().name()), key));
-    return value.toBool();
-}
 
 bool isExactly(const QVariant& value, QLatin1StringView text)
 {
@@ -53,6 +43,35 @@ QVariantMap mapOf(const QVariant& value, const char* what)
     throw EscPosError(QStringLiteral("%1 is not a map").arg(QLatin1String(what)));
 }
 
+// The map a value holds, read in place; a hash is copied into held.
+const QVariantMap& mapIn(const QVariant& value, QVariantMap& held, const char* what)
+{
+    if (value.typeId() == QMetaType::QVariantMap)
+        return *static_cast<const QVariantMap*>(value.constData());
+    held = mapOf(value, what);
+    return held;
+}
+
+// The value under key, or an invalid one, without a copy.
+const QVariant& valueIn(const QVariantMap& map, const QString& key)
+{
+    static const QVariant none;
+    const auto found = map.constFind(key);
+    return found == map.cend() ? none : *found;
+}
+
+const QString lineTextKey = QStringLiteral("text");
+const QString lineStylesKey = QStringLiteral("styles");
+
+// The text a line prints, before cleaning.
+QString lineText(const QVariantMap& line)
+{
+    const QVariant& value = valueIn(line, lineTextKey);
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
+    return textOf(value);
+}
+
 // Null gives no picture; anything but a picture is an error.
 std::optional<QImage> pictureOf(const QVariant& value, const char* key)
 {
@@ -66,12 +85,62 @@ std::optional<QImage> pictureOf(const QVariant& value, const char* key)
     return picture;
 }
 
-int wrapWidth(const QVariantMap& styles, int chars)
+// A flag's value: absent or null is false, anything but a boolean stops the
+// printout.
+bool flagValue(const QVariant* value, QLatin1StringView key)
 {
-    const QVariant sizeValue = styles.value(QStringLiteral("size"));
+    if (!value || isNull(*value))
+        return false;
+    if (value->typeId() != QMetaType::Bool)
+        throw EscPosError(QStringLiteral("type '%1' of \"%2\" is not a boolean")
+                              .arg(QString::fromLatin1(value->metaType().name()), key));
+    return value->toBool();
+}
+
+// The style keys a text line reads, found in one walk over its styles
+// instead of a map search for each.
+struct StyleFields {
+    const QVariant* align = nullptr;
+    const QVariant* size = nullptr;
+    const QVariant* bold = nullptr;
+    const QVariant* reverse = nullptr;
+    const QVariant* underline = nullptr;
+    bool empty = true;
+
+    explicit StyleFields(const QVariantMap& styles)
+        : empty(styles.isEmpty())
+    {
+        for (auto it = styles.cbegin(); it != styles.cend(); ++it) {
+            const QString& key = it.key();
+            const QVariant* value = &it.value();
+            if (key == QLatin1StringView("align"))
+                align = value;
+            else if (key == QLatin1StringView("size"))
+                size = value;
+            else if (key == QLatin1StringView("bold"))
+                bold = value;
+            else if (key == QLatin1StringView("reverse"))
+                reverse = value;
+            else if (key == QLatin1StringView("underline"))
+                underline = value;
+        }
+    }
+
+    static const QVariant& orNone(const QVariant* value)
+    {
+        static const QVariant none;
+        return value ? *value : none;
+    }
+    bool isBold() const { return flagValue(bold, QLatin1StringView("bold")); }
+    bool isReverse() const { return flagValue(reverse, QLatin1StringView("reverse")); }
+    bool isUnderline() const { return flagValue(underline, QLatin1StringView("underline")); }
+};
+
+int wrapWidth(const StyleFields& styles, int chars)
+{
+    const QVariant& sizeValue = StyleFields::orNone(styles.size);
     const int size = VariantRead::isInteger(sizeValue) ? sizeValue.toInt() : 1;
-    const QVariant boldValue = styles.value(QStringLiteral("bold"));
-    const bool bold = boldValue.typeId() == QMetaType::Bool && boldValue.toBool();
+    const bool bold = styles.bold && isTrue(*styles.bold);
     if (size >= 3)
         return chars / 2;
     if (size == 2)
@@ -86,77 +155,106 @@ PosStyles sized(PosStyles style, int size)
     return style;
 }
 
+// As ReceiptGenerator::_getPrintStyles reads the map.
+PosStyles printStyles(const StyleFields& styles)
+{
+    if (styles.empty)
+        return {};
+    PosStyles out;
+    out.align = ReceiptGenerator::_getAlignment(StyleFields::orNone(styles.align));
+    out.bold = styles.isBold();
+    out.reverse = styles.isReverse();
+    out.underline = styles.isUnderline();
+    return sized(out, ReceiptGenerator::_getTextSize(StyleFields::orNone(styles.size)));
+}
+
 void appendAlignment(QByteArray& out, PosAlign alignment)
 {
     const char bytes[] = { 0x1B, 0x61, char(int(alignment)) };
     out.append(bytes, sizeof bytes);
 }
 
+// The text cut into rows of at most width, each printed in the style.
+void appendInRows(QByteArray& out, EscPosGenerator& generator, const QString& text, int width,
+    const PosStyles& style)
+{
+    if (text.size() <= width) {
+        generator.appendText(out, text, style);
+        return;
+    }
+    for (const QString& row : ReceiptGenerator::_wrapText(text, width))
+        generator.appendText(out, row, style);
+}
+
 void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line, int chars)
 {
-    const QString text
-        = ReceiptGenerator::_sanitizeForPrinter(textOf(line.value(QStringLiteral("text"))));
+    const QString text = ReceiptGenerator::_sanitizeForPrinter(lineText(line));
     if (text.isEmpty()) {
         EscPosGenerator::appendFeed(out, 1);
         return;
     }
-    const QVariantMap styles = ReceiptGenerator::_toStyleMap(line.value(QStringLiteral("styles")));
-    const QVariant align = styles.value(QStringLiteral("align"));
-    const int size = ReceiptGenerator::_getTextSize(styles.value(QStringLiteral("size")));
+    QVariantMap heldStyles;
+    const QVariant& stylesValue = valueIn(line, lineStylesKey);
+    const QVariantMap& styleMap = stylesValue.typeId() == QMetaType::QVariantMap
+        ? *static_cast<const QVariantMap*>(stylesValue.constData())
+        : (heldStyles = ReceiptGenerator::_toStyleMap(stylesValue));
+    const StyleFields styles(styleMap);
+    const QVariant& align = StyleFields::orNone(styles.align);
+    const int size = ReceiptGenerator::_getTextSize(StyleFields::orNone(styles.size));
     qCDebug(lcReceipt) << "[ReceiptGenerator] text" << text << "align" << align << "size" << size;
 
     if (isExactly(align, QLatin1StringView("split")) && text.contains(u'|')) {
         const qsizetype bar = text.indexOf(u'|');
         appendAlignment(out, PosAlign::left);
         if (text.indexOf(u'|', bar + 1) >= 0) {
-            generator.appendText(out, text, ReceiptGenerator::_getPrintStyles(styles));
+            generator.appendText(out, text, printStyles(styles));
             return;
         }
-        const QString left = text.left(bar).trimmed();
-        const QString right = text.mid(bar + 1).trimmed();
+        const QStringView left = QStringView(text).left(bar).trimmed();
+        const QStringView right = QStringView(text).mid(bar + 1).trimmed();
         const int spaces = qBound(1, chars - int(left.size()) - int(right.size()), chars);
         PosStyles style;
-        style.bold = flag(styles, QStringLiteral("bold"));
-        generator.appendText(out, left + QString(spaces, u' ') + right, sized(style, size));
+        style.bold = styles.isBold();
+        // The row is made on the stack: no text allocated for it.
+        QVarLengthArray<char16_t, 256> row(left.size() + spaces + right.size());
+        char16_t* write = row.data();
+        write = std::copy(left.utf16(), left.utf16() + left.size(), write);
+        write = std::fill_n(write, spaces, u' ');
+        std::copy(right.utf16(), right.utf16() + right.size(), write);
+        generator.appendText(out, QStringView(row.data(), row.size()), sized(style, size));
         return;
     }
     if (isExactly(align, QLatin1StringView("left"))) {
         PosStyles style;
-        style.bold = flag(styles, QStringLiteral("bold"));
+        style.bold = styles.isBold();
         style = sized(style, size);
-        // Two spaces in a row mean pre-formatted columns: never wrapped.
         const int width = wrapWidth(styles, chars);
         appendAlignment(out, PosAlign::left);
+        // Two spaces in a row mean pre-formatted columns: never wrapped.
         if (text.size() <= width || text.contains(QLatin1String("  "))) {
             generator.appendText(out, text, style);
             return;
         }
-        for (const QString& row : ReceiptGenerator::_wrapText(text, width))
-            generator.appendText(out, row, style);
+        appendInRows(out, generator, text, width, style);
         return;
     }
     if (isExactly(align, QLatin1StringView("center"))) {
         PosStyles style;
         style.align = PosAlign::center;
-        style.bold = flag(styles, QStringLiteral("bold"));
-        style.reverse = flag(styles, QStringLiteral("reverse"));
-        style.underline = flag(styles, QStringLiteral("underline"));
+        style.bold = styles.isBold();
+        style.reverse = styles.isReverse();
+        style.underline = styles.isUnderline();
         style = sized(style, size);
         const int width = wrapWidth(styles, chars);
         appendAlignment(out, PosAlign::center);
-        if (text.size() <= width) {
-            generator.appendText(out, text, style);
-            return;
-        }
-        for (const QString& row : ReceiptGenerator::_wrapText(text, width))
-            generator.appendText(out, row, style);
+        appendInRows(out, generator, text, width, style);
         return;
     }
     const PosAlign resolved = isExactly(align, QLatin1StringView("right"))
         ? PosAlign::right
         : ReceiptGenerator::_getAlignment(align);
     appendAlignment(out, resolved);
-    generator.appendText(out, text, ReceiptGenerator::_getPrintStyles(styles));
+    generator.appendText(out, text, printStyles(styles));
 }
 
 void renderRule(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line, int chars)
@@ -173,23 +271,26 @@ void renderRule(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
 
 void renderItems(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line)
 {
-    const QVariantList groups = listOf(line.value(QStringLiteral("items")), "items");
+    static const QString groupKey = QStringLiteral("item_group");
+    const QVariantList groups = listOf(valueIn(line, QStringLiteral("items")), "items");
     // The parser gives every item line one shared style map: read it once.
     QVariantMap lastStyles;
     PosStyles lastPrintStyles;
     bool known = false;
+    QVariantMap heldGroup;
+    QVariantMap heldItem;
     for (qsizetype g = 0; g < groups.size(); ++g) {
-        const QVariantMap group = mapOf(groups[g], "an item group");
-        for (const QVariant& entry :
-            listOf(group.value(QStringLiteral("item_group")), "item_group")) {
-            const QVariantMap item = mapOf(entry, "an item line");
-            const QString text
-                = ReceiptGenerator::_sanitizeForPrinter(textOf(item.value(QStringLiteral("text"))));
-            const QVariantMap styles
-                = ReceiptGenerator::_toStyleMap(item.value(QStringLiteral("styles")));
-            if (!known || !styles.isSharedWith(lastStyles)) {
-                lastPrintStyles = ReceiptGenerator::_getPrintStyles(styles);
-                lastStyles = styles;
+        const QVariantMap& group = mapIn(groups[g], heldGroup, "an item group");
+        for (const QVariant& entry : listOf(valueIn(group, groupKey), "item_group")) {
+            const QVariantMap& item = mapIn(entry, heldItem, "an item line");
+            const QString text = ReceiptGenerator::_sanitizeForPrinter(lineText(item));
+            const QVariant& stylesValue = valueIn(item, lineStylesKey);
+            const bool same = known && stylesValue.typeId() == QMetaType::QVariantMap
+                && static_cast<const QVariantMap*>(stylesValue.constData())
+                       ->isSharedWith(lastStyles);
+            if (!same) {
+                lastStyles = ReceiptGenerator::_toStyleMap(stylesValue);
+                lastPrintStyles = ReceiptGenerator::_getPrintStyles(lastStyles);
                 known = true;
             }
             generator.appendText(out, text, lastPrintStyles);
@@ -201,8 +302,9 @@ void renderItems(QByteArray& out, EscPosGenerator& generator, const QVariantMap&
 
 void renderLine(QByteArray& out, EscPosGenerator& generator, const QVariant& value, int chars)
 {
-    const QVariantMap line = mapOf(value, "a printable line");
-    if (line.contains(QStringLiteral("text"))) {
+    QVariantMap held;
+    const QVariantMap& line = mapIn(value, held, "a printable line");
+    if (line.contains(lineTextKey)) {
         renderText(out, generator, line, chars);
     } else if (line.contains(QStringLiteral("line_type"))) {
         renderRule(out, generator, line, chars);
@@ -258,16 +360,29 @@ bool containsAsciiWord(QStringView text, QLatin1StringView word)
 // Whether the text holds "rs" or "in" in any ASCII case, which any text
 // holding "Rs" or "INR" does; branch-free so that it vectorises, as most
 // lines hold neither.
+bool holdsPairAt(const char16_t* at)
+{
+    const char16_t first = at[0] | 0x20;
+    const char16_t second = at[1] | 0x20;
+    return (quint8(first == u'r') & quint8(second == u's'))
+        | (quint8(first == u'i') & quint8(second == u'n'));
+}
+
 bool mayHoldCurrencyWord(QStringView text)
 {
     const char16_t* data = text.utf16();
+    const qsizetype pairs = text.size() - 1;
     quint8 found = 0;
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        const char16_t first = data[i] | 0x20;
-        const char16_t second = data[i + 1] | 0x20;
-        found |= (quint8(first == u'r') & quint8(second == u's'))
-            | (quint8(first == u'i') & quint8(second == u'n'));
+    qsizetype i = 0;
+    // Blocks of a fixed length, which the compiler turns into vector code.
+    for (; i + 16 <= pairs; i += 16) {
+        for (int k = 0; k < 16; ++k)
+            found |= quint8(holdsPairAt(data + i + k));
+        if (found)
+            return true;
     }
+    for (; i < pairs; ++i)
+        found |= quint8(holdsPairAt(data + i));
     return found != 0;
 }
 
@@ -352,6 +467,9 @@ QByteArray ReceiptGenerator::generateTestReceipt(
 
 QString ReceiptGenerator::_sanitizeForPrinter(const QString& input)
 {
+    // Most texts are ASCII without a currency word: they print as they are.
+    if (QtPrivate::isAscii(input) && !mayHoldCurrencyWord(input))
+        return input;
     // Emoji lie above Latin-1.
     Plainness scan = plainness(input);
     QString text = scan.latin1 ? input : PrintText::stripEmoji(input);
@@ -359,13 +477,15 @@ QString ReceiptGenerator::_sanitizeForPrinter(const QString& input)
         scan = plainness(text);
     const bool plain = scan.plain;
     if (!plain) {
-        QString kept;
-        kept.reserve(text.size());
-        for (QChar c : text) {
-            const ushort u = c.unicode();
+        // Written through a pointer: an append per character costs a call.
+        QString kept(text.size(), Qt::Uninitialized);
+        char16_t* write = reinterpret_cast<char16_t*>(kept.data());
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
             if (u != 0x20B9 && u != 0x00A3 && u != 0x20AC && u != 0x00A5)
-                kept.append(c);
+                *write++ = u;
         }
+        kept.truncate(write - reinterpret_cast<const char16_t*>(kept.constData()));
         text = kept;
     }
 
@@ -384,39 +504,47 @@ QString ReceiptGenerator::_sanitizeForPrinter(const QString& input)
 
     if (plain)
         return text;
-    QString out;
-    out.reserve(text.size());
+    // At most three characters for one ("..."), written through a pointer.
+    QString out(text.size() * 3, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* write = begin;
+    const char16_t* const read = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        switch (c.unicode()) {
+        const char16_t c = read[i];
+        switch (c) {
         case 0x2019:
         case 0x2018:
-            out.append(u'\'');
+            *write++ = u'\'';
             break;
         case 0x201C:
         case 0x201D:
-            out.append(u'"');
+            *write++ = u'"';
             break;
         case 0x2013:
-            out.append(u'-');
+            *write++ = u'-';
             break;
         case 0x2014:
-            out.append(QLatin1String("--"));
+            *write++ = u'-';
+            *write++ = u'-';
             break;
         case 0x2026:
-            out.append(QLatin1String("..."));
+            *write++ = u'.';
+            *write++ = u'.';
+            *write++ = u'.';
             break;
         default:
-            if (c.unicode() <= 0xFF) {
-                out.append(c);
+            if (c <= 0xFF) {
+                *write++ = c;
             } else {
                 // One mark per character, not per UTF-16 half.
-                if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                if (QChar::isHighSurrogate(c) && i + 1 < text.size()
+                    && QChar::isLowSurrogate(read[i + 1]))
                     ++i;
-                out.append(u'?');
+                *write++ = u'?';
             }
         }
     }
+    out.truncate(write - begin);
     return out;
 }
 
@@ -524,14 +652,7 @@ QVariantMap ReceiptGenerator::_toStyleMap(const QVariant& value)
 
 PosStyles ReceiptGenerator::_getPrintStyles(const QVariantMap& styles)
 {
-    if (styles.isEmpty())
-        return {};
-    PosStyles out;
-    out.align = _getAlignment(styles.value(QStringLiteral("align")));
-    out.bold = flag(styles, QStringLiteral("bold"));
-    out.reverse = flag(styles, QStringLiteral("reverse"));
-    out.underline = flag(styles, QStringLiteral("underline"));
-    return sized(out, _getTextSize(styles.value(QStringLiteral("size"))));
+    return printStyles(StyleFields(styles));
 }
 
 QByteArray ReceiptGenerator::_getAlignmentBytes(PosAlign alignment)
