@@ -84,6 +84,9 @@ namespace {
 
 bool mayHoldEmoji(const QString& text)
 {
+    // Latin-1 lies below every emoji; Qt's check reads many units at once.
+    if (QtPrivate::isLatin1(text))
+        return false;
     char16_t any = 0;
     for (QChar c : text)
         any |= char16_t(c.unicode() >= 0x200D);

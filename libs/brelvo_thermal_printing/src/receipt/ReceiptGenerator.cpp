@@ -13,6 +13,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcReceipt, "brelvo.receipt", QtInfoMsg)
 
 namespace {
@@ -372,15 +376,24 @@ bool mayHoldCurrencyWord(QStringView text)
 {
     const char16_t* data = text.utf16();
     const qsizetype pairs = text.size() - 1;
-    quint8 found = 0;
     qsizetype i = 0;
-    // Blocks of a fixed length, which the compiler turns into vector code.
-    for (; i + 16 <= pairs; i += 16) {
-        for (int k = 0; k < 16; ++k)
-            found |= quint8(holdsPairAt(data + i + k));
-        if (found)
+#if defined(__SSE2__)
+    // Eight pairs at a time: each unit beside the next one.
+    const __m128i lower = _mm_set1_epi16(0x20);
+    for (; i + 8 <= pairs; i += 8) {
+        const __m128i first
+            = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), lower);
+        const __m128i second = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1)), lower);
+        const __m128i rs = _mm_and_si128(_mm_cmpeq_epi16(first, _mm_set1_epi16('r')),
+            _mm_cmpeq_epi16(second, _mm_set1_epi16('s')));
+        const __m128i in = _mm_and_si128(_mm_cmpeq_epi16(first, _mm_set1_epi16('i')),
+            _mm_cmpeq_epi16(second, _mm_set1_epi16('n')));
+        if (_mm_movemask_epi8(_mm_or_si128(rs, in)))
             return true;
     }
+#endif
+    quint8 found = 0;
     for (; i < pairs; ++i)
         found |= quint8(holdsPairAt(data + i));
     return found != 0;
