@@ -181,14 +181,22 @@ QByteArray packMonoBands(const QImage& picture)
                 inside = (inside << 8) | (in ? 0xFFu : 0u);
             }
             for (int block = 0; block < blocks; ++block) {
-                quint64 rows = 0;
-                for (int r = 0; r < 8; ++r)
-                    rows = (rows << 8) | lines[r][block];
+                // Written out: the compiler keeps short loops as loops at -O2.
+                const quint64 rows = quint64(lines[0][block]) << 56 | quint64(lines[1][block]) << 48
+                    | quint64(lines[2][block]) << 40 | quint64(lines[3][block]) << 32
+                    | quint64(lines[4][block]) << 24 | quint64(lines[5][block]) << 16
+                    | quint64(lines[6][block]) << 8 | quint64(lines[7][block]);
                 const quint64 cols = transposed(((rows & keep) | (~rows & flip)) & inside);
                 char* at = columns + block * 24 + third;
                 if (block * 8 + 8 <= width) {
-                    for (int c = 0; c < 8; ++c)
-                        at[c * 3] = char(cols >> (56 - 8 * c));
+                    at[0] = char(cols >> 56);
+                    at[3] = char(cols >> 48);
+                    at[6] = char(cols >> 40);
+                    at[9] = char(cols >> 32);
+                    at[12] = char(cols >> 24);
+                    at[15] = char(cols >> 16);
+                    at[18] = char(cols >> 8);
+                    at[21] = char(cols);
                 } else {
                     for (int c = 0; c < width - block * 8; ++c)
                         at[c * 3] = char(cols >> (56 - 8 * c));

@@ -383,8 +383,8 @@ bool mayHoldCurrencyWord(QStringView text)
     for (; i + 8 <= pairs; i += 8) {
         const __m128i first
             = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), lower);
-        const __m128i second = _mm_or_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1)), lower);
+        const __m128i second
+            = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1)), lower);
         const __m128i rs = _mm_and_si128(_mm_cmpeq_epi16(first, _mm_set1_epi16('r')),
             _mm_cmpeq_epi16(second, _mm_set1_epi16('s')));
         const __m128i in = _mm_and_si128(_mm_cmpeq_epi16(first, _mm_set1_epi16('i')),

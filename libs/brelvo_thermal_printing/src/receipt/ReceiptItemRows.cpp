@@ -67,22 +67,39 @@ struct ItemFormat {
     }
 };
 
-// head, then text left-justified in its width, then figure right-justified
-// in its width, made in one text; a longer text or figure is kept whole.
-QString paddedRow(QStringView head, QStringView text, int textWidth, QStringView figure,
-    int figureWidth)
+// One column of a row: its text, the width it is padded to (a longer text
+// is kept whole) and on which side the text sits.
+struct Cell {
+    QStringView text;
+    int width = 0;
+    bool right = false;
+};
+
+// The cells side by side in one text, made in one allocation.
+QString cells(std::initializer_list<Cell> row)
 {
-    QString row;
-    row.reserve(head.size() + qMax(text.size(), qsizetype(textWidth))
-        + qMax(figure.size(), qsizetype(figureWidth)));
-    row += head;
-    row += text;
-    if (text.size() < textWidth)
-        row.resize(row.size() + textWidth - text.size(), u' ');
-    if (figure.size() < figureWidth)
-        row.resize(row.size() + figureWidth - figure.size(), u' ');
-    row += figure;
-    return row;
+    qsizetype size = 0;
+    for (const Cell& cell : row)
+        size += qMax(cell.text.size(), qsizetype(cell.width));
+    QString out(size, Qt::Uninitialized);
+    char16_t* write = reinterpret_cast<char16_t*>(out.data());
+    for (const Cell& cell : row) {
+        const qsizetype padding = qMax(qsizetype(cell.width) - cell.text.size(), qsizetype(0));
+        if (cell.right)
+            write = std::fill_n(write, padding, u' ');
+        write = std::copy_n(cell.text.utf16(), cell.text.size(), write);
+        if (!cell.right)
+            write = std::fill_n(write, padding, u' ');
+    }
+    return out;
+}
+
+// head, then text left-justified in its width, then figure right-justified
+// in its width; a longer text or figure is kept whole.
+QString paddedRow(
+    QStringView head, QStringView text, int textWidth, QStringView figure, int figureWidth)
+{
+    return cells({ { head }, { text, textWidth }, { figure, figureWidth, true } });
 }
 
 int bounded(int width)
@@ -98,6 +115,11 @@ QString twoDecimals(double value)
 // The first line after the prefix, the rest indented under it.
 void appendWrapped(QStringList& out, const QString& prefix, const QString& label, int width)
 {
+    // Most labels fit on the first line.
+    if (label.size() <= bounded(width)) {
+        out << prefix + label;
+        return;
+    }
     const QStringList lines = ReceiptTemplateParser::_wrapTextToLines(label, bounded(width));
     for (qsizetype i = 0; i < lines.size(); ++i)
         out << (i == 0 ? prefix : blanks(int(prefix.size()))) + lines[i];
@@ -160,7 +182,8 @@ void appendExtras(
         }
         const QVariant removedValue = extra.value(QStringLiteral("removed"));
         const bool removed = map
-            && (isTrue(removedValue) || (VariantRead::isNumber(removedValue) && removedValue.toDouble() == 1)
+            && (isTrue(removedValue)
+                || (VariantRead::isNumber(removedValue) && removedValue.toDouble() == 1)
                 || (removedValue.typeId() == QMetaType::QString
                     && removedValue.toString() == QLatin1String("true")));
         const QString& prefix = removed ? format.removedHead : format.extraHead;
@@ -182,8 +205,8 @@ void appendExtras(
         const QString amount = twoDecimals(count > 1 ? price * count : price);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i == 0)
-                out << paddedRow(prefix, lines[i], format.nameArea() - prefixWidth, amount,
-                    format.amountWidth);
+                out << paddedRow(
+                    prefix, lines[i], format.nameArea() - prefixWidth, amount, format.amountWidth);
             else
                 out << blanks(prefixWidth) + lines[i];
         }
@@ -256,7 +279,8 @@ void appendSweetBox(QStringList& out, const QVariantMap& item, const ItemFormat&
             name = name.left(qMax(room, 0));
         out << indent + QStringLiteral("- ") + name + padding(room, name.size()) + right;
     }
-    const double cost = numberAt(item, "sweet_box_packaging_cost", 0, "\"sweet_box_packaging_cost\"");
+    const double cost
+        = numberAt(item, "sweet_box_packaging_cost", 0, "\"sweet_box_packaging_cost\"");
     if (cost > 0) {
         const QString costText = numberText(cost, 2);
         const int room = boxWidth - int(costText.size()) - 2;
@@ -269,12 +293,38 @@ void appendSweetBox(QStringList& out, const QVariantMap& item, const ItemFormat&
 // instead of a map search for each.
 class ItemFields {
 public:
-    enum Field { kitchenStatus, shortCode, itemName, totalCurrencyPrice, weightInfo, isWeightProduct, quantity, isFreeItem, isFree, offerInfo, offerType, offerName, pointsUsed, variations, extras, comboGroups, isSweetBox, instruction, hsnSacCode, taxLabel, fieldCount };
+    enum Field {
+        kitchenStatus,
+        shortCode,
+        itemName,
+        totalCurrencyPrice,
+        weightInfo,
+        isWeightProduct,
+        quantity,
+        isFreeItem,
+        isFree,
+        offerInfo,
+        offerType,
+        offerName,
+        pointsUsed,
+        variations,
+        extras,
+        comboGroups,
+        isSweetBox,
+        instruction,
+        hsnSacCode,
+        taxLabel,
+        fieldCount
+    };
 
     explicit ItemFields(const QVariantMap& item)
     {
         static const QHash<QString, int> places = [] {
-            static constexpr const char* names[] = { "kitchen_status", "short_code", "item_name", "total_currency_price", "weight_info", "is_weight_product", "quantity", "is_free_item", "is_free", "offer_info", "offer_type", "offer_name", "points_used", "variations", "extras", "combo_groups", "is_sweet_box", "instruction", "hsn_sac_code", "tax_label" };
+            static constexpr const char* names[] = { "kitchen_status", "short_code", "item_name",
+                "total_currency_price", "weight_info", "is_weight_product", "quantity",
+                "is_free_item", "is_free", "offer_info", "offer_type", "offer_name", "points_used",
+                "variations", "extras", "combo_groups", "is_sweet_box", "instruction",
+                "hsn_sac_code", "tax_label" };
             QHash<QString, int> out;
             for (int i = 0; i < fieldCount; ++i)
                 out.insert(QLatin1String(names[i]), i);
@@ -344,13 +394,12 @@ QVariantList ReceiptTemplateParser::_processItems(
         const bool weighed = isTrue(fields[F::isWeightProduct]) || !weightInfo.isEmpty();
         const QVariant quantity = fields[F::quantity];
         // Fractional quantities keep their decimals, as the standardiser does.
-        const QString quantityText = (weighed ? QStringLiteral("1")
-                                              : OrderDataStandardizer::quantityText(
-                                                  decimal(textOf(quantity)).value_or(1)))
+        const QString quantityText
+            = (weighed ? QStringLiteral("1")
+                       : OrderDataStandardizer::quantityText(decimal(textOf(quantity)).value_or(1)))
             + format.quantitySuffix;
         const QString quantityCell = quantityText.leftJustified(format.quantityWidth);
-        const bool free = isTrue(fields[F::isFreeItem])
-            || isTrue(fields[F::isFree])
+        const bool free = isTrue(fields[F::isFreeItem]) || isTrue(fields[F::isFree])
             || keepOnly(amount, u".") == QLatin1String("0.00");
         QString offerLabel = fields.text(F::offerInfo).toUpper();
         if (offerLabel.isEmpty() && free) {
@@ -374,7 +423,8 @@ QVariantList ReceiptTemplateParser::_processItems(
         lines.reserve(6);
         const QString offerName = fields.text(F::offerName).trimmed();
         if (!offerName.isEmpty() && offerName != previousOffer && format.priced())
-            lines << _wrapTextToLines(QStringLiteral("[ ") + offerName + QStringLiteral(" ]"), format.total());
+            lines << _wrapTextToLines(
+                QStringLiteral("[ ") + offerName + QStringLiteral(" ]"), format.total());
         previousOffer = offerName;
 
         const bool nameFirst = rowFormat == QLatin1String("item_qty_price_amount");
@@ -382,23 +432,23 @@ QVariantList ReceiptTemplateParser::_processItems(
         if (!format.priced())
             lines << quantityCell + firstName;
         else if (rowFormat == QLatin1String("qty_item_price_amount"))
-            lines << quantityCell + firstName.leftJustified(format.nameWidth)
-                    + unitPrice.rightJustified(format.priceWidth) + amount.rightJustified(format.amountWidth);
+            lines << cells({ { quantityCell }, { firstName, format.nameWidth },
+                { unitPrice, format.priceWidth, true }, { amount, format.amountWidth, true } });
         else if (nameFirst)
-            lines << firstName.leftJustified(format.nameWidth)
-                    + quantityText.trimmed().rightJustified(format.quantityWidth)
-                    + unitPrice.rightJustified(format.priceWidth) + amount.rightJustified(format.amountWidth);
+            lines << cells({ { firstName, format.nameWidth },
+                { QStringView(quantityText).trimmed(), format.quantityWidth, true },
+                { unitPrice, format.priceWidth, true }, { amount, format.amountWidth, true } });
         else if (twoLine)
             lines << firstName;
         else
-            lines << paddedRow(quantityCell, firstName, format.nameWidth, amount, format.amountWidth);
+            lines << paddedRow(
+                quantityCell, firstName, format.nameWidth, amount, format.amountWidth);
 
         const std::optional<int> points = wholeNumber(fields[F::pointsUsed]);
         if (points && *points > 0 && format.priced()) {
             const bool hasPrice = decimal(keepOnly(amount, u".")).value_or(0) > 0;
-            lines << blanks(format.variationIndent)
-                    + (hasPrice ? QStringLiteral("+ ") : QString()) + QString::number(*points)
-                    + QStringLiteral(" pts");
+            lines << blanks(format.variationIndent) + (hasPrice ? QStringLiteral("+ ") : QString())
+                    + QString::number(*points) + QStringLiteral(" pts");
         }
         if (nameLines.size() > 1) {
             const QString continuation
@@ -407,8 +457,9 @@ QVariantList ReceiptTemplateParser::_processItems(
                 lines << continuation + nameLines[i];
         }
         if (twoLine && format.priced())
-            lines << (blanks(format.extraIndent) + quantityText.trimmed() + QStringLiteral(" x ") + unitPrice)
-                            .leftJustified(format.nameArea())
+            lines << (blanks(format.extraIndent) + quantityText.trimmed() + QStringLiteral(" x ")
+                         + unitPrice)
+                         .leftJustified(format.nameArea())
                     + amount.rightJustified(format.amountWidth);
         if (!offerLabel.isEmpty())
             lines << QStringLiteral("    ** ") + offerLabel;
