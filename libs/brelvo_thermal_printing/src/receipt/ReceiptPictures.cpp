@@ -48,6 +48,26 @@ RecentLogos& recentLogos()
     return logos;
 }
 
+// Pixels from up to (not including) to of a one-bit row, the left pixel in
+// each byte's high bit, made dark.
+void setPixels(uchar* row, int from, int to)
+{
+    if (from >= to)
+        return;
+    const int first = from >> 3;
+    const int last = (to - 1) >> 3;
+    const uchar head = uchar(0xFF >> (from & 7));
+    const uchar tail = uchar(0xFF << (7 - ((to - 1) & 7)));
+    if (first == last) {
+        row[first] |= head & tail;
+        return;
+    }
+    row[first] |= head;
+    for (int at = first + 1; at < last; ++at)
+        row[at] = 0xFF;
+    row[last] |= tail;
+}
+
 } // namespace
 
 ReceiptPictureSources ReceiptPictureSources::standard()
@@ -122,12 +142,15 @@ std::optional<QImage> ReceiptTemplateParser::generateQRImage(const QString& text
     // module row is drawn once, then copied to the pixel rows it covers.
     for (int y = 0; y < modules; ++y) {
         row.fill(0);
+        const unsigned char* const dark = code->data + y * modules;
+        // A run of dark modules is one run of pixels, set a byte at a time.
         for (int x = 0; x < modules; ++x) {
-            if (!(code->data[y * modules + x] & 1))
+            if (!(dark[x] & 1))
                 continue;
-            const int right = (x + 1) * qrSize / modules;
-            for (int px = x * qrSize / modules; px < right; ++px)
-                row[size_t(px >> 3)] |= uchar(0x80 >> (px & 7));
+            const int first = x;
+            while (x + 1 < modules && (dark[x + 1] & 1))
+                ++x;
+            setPixels(row.data(), first * qrSize / modules, (x + 1) * qrSize / modules);
         }
         const int bottom = (y + 1) * qrSize / modules;
         for (int line = y * qrSize / modules; line < bottom; ++line)
