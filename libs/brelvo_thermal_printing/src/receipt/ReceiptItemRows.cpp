@@ -102,6 +102,22 @@ QString paddedRow(
     return cells({ { head }, { text, textWidth }, { figure, figureWidth, true } });
 }
 
+// Whether the amount's digits and points are "0.00", read without making
+// the text of them.
+bool keptIsZeroAmount(QStringView amount)
+{
+    static constexpr char16_t zero[] = u"0.00";
+    int at = 0;
+    for (const QChar c : amount) {
+        if (!(c.isDigit() ? c.unicode() < 128 : c == u'.'))
+            continue;
+        if (at >= 4 || c.unicode() != zero[at])
+            return false;
+        ++at;
+    }
+    return at == 4;
+}
+
 int bounded(int width)
 {
     return std::clamp(width, 8, 1000);
@@ -112,8 +128,41 @@ QString twoDecimals(double value)
     return QString::number(value, 'f', 2);
 }
 
+// The lines of one item, each made into its printable map as it comes: no
+// list of texts in between.
+class ItemLines {
+public:
+    ItemLines() { m_group.reserve(6); }
+
+    ItemLines& operator<<(const QString& line)
+    {
+        static const QVariantMap styles { { QStringLiteral("align"), QStringLiteral("left") },
+            { QStringLiteral("size"), 1 } };
+        static const QString stylesKey = QStringLiteral("styles");
+        static const QString textKey = QStringLiteral("text");
+        // Keys in their order, each put at the end: no search per line.
+        std::map<QString, QVariant> map;
+        map.emplace_hint(map.end(), stylesKey, styles);
+        map.emplace_hint(map.end(), textKey, line);
+        m_group << QVariant(QVariantMap(std::move(map)));
+        return *this;
+    }
+    ItemLines& operator<<(const QStringList& lines)
+    {
+        for (const QString& line : lines)
+            *this << line;
+        return *this;
+    }
+
+    // {"item_group": the lines}
+    QVariantMap group() const { return { { QStringLiteral("item_group"), m_group } }; }
+
+private:
+    QVariantList m_group;
+};
+
 // The first line after the prefix, the rest indented under it.
-void appendWrapped(QStringList& out, const QString& prefix, const QString& label, int width)
+void appendWrapped(ItemLines& out, const QString& prefix, const QString& label, int width)
 {
     // Most labels fit on the first line.
     if (label.size() <= bounded(width)) {
@@ -140,7 +189,7 @@ bool isRawDump(const QString& label)
         || (label.contains(u'{') && label.contains(u':'));
 }
 
-void appendVariations(QStringList& out, const QVariant& value, const ItemFormat& format)
+void appendVariations(ItemLines& out, const QVariant& value, const ItemFormat& format)
 {
     if (!isList(value))
         return;
@@ -164,7 +213,7 @@ void appendVariations(QStringList& out, const QVariant& value, const ItemFormat&
 }
 
 void appendExtras(
-    QStringList& out, const QVariant& value, const QVariantMap& item, const ItemFormat& format)
+    ItemLines& out, const QVariant& value, const QVariantMap& item, const ItemFormat& format)
 {
     if (!isList(value))
         return;
@@ -213,7 +262,7 @@ void appendExtras(
     }
 }
 
-void appendCombos(QStringList& out, const QVariant& value, const ItemFormat& format)
+void appendCombos(ItemLines& out, const QVariant& value, const ItemFormat& format)
 {
     if (!isList(value))
         return;
@@ -253,7 +302,7 @@ double numberAt(const QVariantMap& map, const char* key, double fallback, const 
     return value.toDouble();
 }
 
-void appendSweetBox(QStringList& out, const QVariantMap& item, const ItemFormat& format)
+void appendSweetBox(ItemLines& out, const QVariantMap& item, const ItemFormat& format)
 {
     const QVariant contents = item.value(QStringLiteral("sweet_box_items"));
     if (!isList(contents) || contents.toList().isEmpty())
@@ -351,24 +400,6 @@ private:
     std::array<const QVariant*, fieldCount> m_values {};
 };
 
-QVariantMap itemGroup(const QStringList& lines)
-{
-    static const QVariantMap styles { { QStringLiteral("align"), QStringLiteral("left") },
-        { QStringLiteral("size"), 1 } };
-    static const QString stylesKey = QStringLiteral("styles");
-    static const QString textKey = QStringLiteral("text");
-    QVariantList group;
-    group.reserve(lines.size());
-    // Keys in their order, each put at the end: no search per line.
-    for (const QString& line : lines) {
-        std::map<QString, QVariant> map;
-        map.emplace_hint(map.end(), stylesKey, styles);
-        map.emplace_hint(map.end(), textKey, line);
-        group << QVariant(QVariantMap(std::move(map)));
-    }
-    return { { QStringLiteral("item_group"), group } };
-}
-
 } // namespace
 
 QVariantList ReceiptTemplateParser::_processItems(
@@ -394,13 +425,14 @@ QVariantList ReceiptTemplateParser::_processItems(
         const bool weighed = isTrue(fields[F::isWeightProduct]) || !weightInfo.isEmpty();
         const QVariant quantity = fields[F::quantity];
         // Fractional quantities keep their decimals, as the standardiser does.
-        const QString quantityText
-            = (weighed ? QStringLiteral("1")
-                       : OrderDataStandardizer::quantityText(decimal(textOf(quantity)).value_or(1)))
-            + format.quantitySuffix;
-        const QString quantityCell = quantityText.leftJustified(format.quantityWidth);
+        QString quantityText = weighed
+            ? QStringLiteral("1")
+            : OrderDataStandardizer::quantityText(decimal(textOf(quantity)).value_or(1));
+        if (!format.quantitySuffix.isEmpty())
+            quantityText += format.quantitySuffix;
+        const Cell quantityCell { quantityText, format.quantityWidth };
         const bool free = isTrue(fields[F::isFreeItem]) || isTrue(fields[F::isFree])
-            || keepOnly(amount, u".") == QLatin1String("0.00");
+            || keptIsZeroAmount(amount);
         QString offerLabel = fields.text(F::offerInfo).toUpper();
         if (offerLabel.isEmpty() && free) {
             offerLabel = fields.text(F::offerType).toUpper();
@@ -415,12 +447,14 @@ QVariantList ReceiptTemplateParser::_processItems(
                 || rowFormatName == QLatin1String("two_line"));
         const QString unitPrice
             = showsUnitPrice ? _unitPriceText(amount, quantity, weighed) : QString();
-        const QStringList nameLines = _wrapTextToLines(name, format.nameWidth);
-        const QString firstName = nameLines.value(0);
+        // Most names fit their column: no list of one.
+        const bool nameFits = format.nameWidth < 1 || name.size() <= format.nameWidth;
+        const QStringList nameLines
+            = nameFits ? QStringList {} : _wrapTextToLines(name, format.nameWidth);
+        const QString firstName = nameFits ? name : nameLines.value(0);
         const QString& rowFormat = format.rowFormat;
 
-        QStringList lines;
-        lines.reserve(6);
+        ItemLines lines;
         const QString offerName = fields.text(F::offerName).trimmed();
         if (!offerName.isEmpty() && offerName != previousOffer && format.priced())
             lines << _wrapTextToLines(
@@ -430,9 +464,9 @@ QVariantList ReceiptTemplateParser::_processItems(
         const bool nameFirst = rowFormat == QLatin1String("item_qty_price_amount");
         const bool twoLine = rowFormat == QLatin1String("two_line");
         if (!format.priced())
-            lines << quantityCell + firstName;
+            lines << cells({ quantityCell, { firstName } });
         else if (rowFormat == QLatin1String("qty_item_price_amount"))
-            lines << cells({ { quantityCell }, { firstName, format.nameWidth },
+            lines << cells({ quantityCell, { firstName, format.nameWidth },
                 { unitPrice, format.priceWidth, true }, { amount, format.amountWidth, true } });
         else if (nameFirst)
             lines << cells({ { firstName, format.nameWidth },
@@ -441,8 +475,8 @@ QVariantList ReceiptTemplateParser::_processItems(
         else if (twoLine)
             lines << firstName;
         else
-            lines << paddedRow(
-                quantityCell, firstName, format.nameWidth, amount, format.amountWidth);
+            lines << cells({ quantityCell, { firstName, format.nameWidth },
+                { amount, format.amountWidth, true } });
 
         const std::optional<int> points = wholeNumber(fields[F::pointsUsed]);
         if (points && *points > 0 && format.priced()) {
@@ -502,7 +536,7 @@ QVariantList ReceiptTemplateParser::_processItems(
             if (!parts.isEmpty())
                 lines << blanks(format.extraIndent) + parts.join(QStringLiteral("  "));
         }
-        groups << itemGroup(lines);
+        groups << lines.group();
     }
     return groups;
 }

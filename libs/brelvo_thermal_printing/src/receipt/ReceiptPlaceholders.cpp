@@ -24,17 +24,16 @@ constexpr std::array<const char*, 65> placeholderNames { "tenant_name", "branch_
     "tenant_name_with_branch", "branch_name_or_tenant", "branch_address", "branch_phone",
     "food_license", "tax_registration", "fssai", "gstin", "order_number", "token_number",
     "kot_number", "kot_label", "order_source", "brand_name", "order_type", "order_time",
-    "customer_name", "customer_phone", "customer_phone_code", "delivery_address",
-    "delivery_notes", "delivery_gps", "collection_code", "cashier_name", "subtotal", "tax_name",
-    "tax_group_name", "tax", "delivery_fee", "service_charge_label", "service_charge",
-    "packaging_charge_label", "packaging_charge", "discount_label", "discount", "applied_offers",
-    "total", "rounded_total", "round_off", "payment_status", "payment_method",
-    "payment_status_only", "order_note", "cooking_instruction", "table_name", "waiter_name",
-    "kitchen_name", "print_copy_number", "aggregator_name", "pre_order_label",
-    "scheduled_at_formatted", "advance_amount_formatted", "balance_due_formatted",
-    "balance_paid_formatted", "preorder_notes", "loyalty_points_earned", "loyalty_points_used",
-    "loyalty_discount", "agg_ordered_at", "agg_prepare_by", "agg_phone_line", "brand_or_tenant",
-    "product_count" };
+    "customer_name", "customer_phone", "customer_phone_code", "delivery_address", "delivery_notes",
+    "delivery_gps", "collection_code", "cashier_name", "subtotal", "tax_name", "tax_group_name",
+    "tax", "delivery_fee", "service_charge_label", "service_charge", "packaging_charge_label",
+    "packaging_charge", "discount_label", "discount", "applied_offers", "total", "rounded_total",
+    "round_off", "payment_status", "payment_method", "payment_status_only", "order_note",
+    "cooking_instruction", "table_name", "waiter_name", "kitchen_name", "print_copy_number",
+    "aggregator_name", "pre_order_label", "scheduled_at_formatted", "advance_amount_formatted",
+    "balance_due_formatted", "balance_paid_formatted", "preorder_notes", "loyalty_points_earned",
+    "loyalty_points_used", "loyalty_discount", "agg_ordered_at", "agg_prepare_by", "agg_phone_line",
+    "brand_or_tenant", "product_count" };
 
 const QStringList& placeholders()
 {
@@ -45,6 +44,19 @@ const QStringList& placeholders()
         return out;
     }();
     return braced;
+}
+
+// The data keys of the placeholders, made once: a key made from its name
+// on every lookup would cost an allocation.
+const QStringList& placeholderKeys()
+{
+    static const QStringList keys = [] {
+        QStringList out;
+        for (const char* name : placeholderNames)
+            out << QLatin1String(name);
+        return out;
+    }();
+    return keys;
 }
 
 // The place in the list of a placeholder's name; -1 for none.
@@ -92,19 +104,25 @@ constexpr int placeOf(std::string_view name)
     return -1;
 }
 
+constexpr int branchPlace = placeOf("branch_name");
+constexpr int tenantPlace = placeOf("tenant_name");
+constexpr int cashierPlace = placeOf("cashier_name");
+
 // The value of the placeholder at place i of the list.
 QString valueFor(int place, const QVariantMap& data)
 {
-    const auto text = [&data](const char* key) { return textAt(data, QLatin1String(key)); };
+    const QStringList& keys = placeholderKeys();
+    const auto text = [&data, &keys](int at) { return textAt(data, keys[at]); };
     using P = ReceiptTemplateParser;
     switch (place) {
     case placeOf("tenant_name_with_branch"): {
-        const QString branch = text("branch_name");
-        return branch.isEmpty() ? text("tenant_name") : text("tenant_name") + QStringLiteral(", ") + branch;
+        const QString branch = text(branchPlace);
+        return branch.isEmpty() ? text(tenantPlace)
+                                : text(tenantPlace) + QStringLiteral(", ") + branch;
     }
     case placeOf("branch_name_or_tenant"): {
-        const QString branch = text("branch_name");
-        return branch.isEmpty() ? text("tenant_name") : branch;
+        const QString branch = text(branchPlace);
+        return branch.isEmpty() ? text(tenantPlace) : branch;
     }
     case placeOf("food_license"):
     case placeOf("fssai"):
@@ -118,9 +136,9 @@ QString valueFor(int place, const QVariantMap& data)
     case placeOf("customer_phone"):
     case placeOf("customer_phone_code"):
     case placeOf("agg_phone_line"):
-        return P::_isWalkInCustomer(data) ? QString() : text(placeholderNames[size_t(place)]);
+        return P::_isWalkInCustomer(data) ? QString() : text(place);
     case placeOf("cashier_name"): {
-        const QString cashier = text("cashier_name");
+        const QString cashier = text(cashierPlace);
         return cashier.isEmpty() ? QStringLiteral("Unknown Cashier") : cashier;
     }
     case placeOf("payment_status"):
@@ -131,7 +149,7 @@ QString valueFor(int place, const QVariantMap& data)
             isNull(pos) ? data.value(QStringLiteral("payment_method")) : pos);
     }
     default:
-        return text(placeholderNames[size_t(place)]);
+        return text(place);
     }
 }
 
@@ -315,8 +333,8 @@ ReceiptTemplateParser::Licenses ReceiptTemplateParser::_extractLicenses(const QV
 void ReceiptTemplateParser::_addAggregatorTicketFields(QVariantMap& data)
 {
     if (textAt(data, QStringLiteral("agg_ordered_at")).trimmed().isEmpty())
-        data.insert(QStringLiteral("agg_ordered_at"),
-            textAt(data, QStringLiteral("order_time")).trimmed());
+        data.insert(
+            QStringLiteral("agg_ordered_at"), textAt(data, QStringLiteral("order_time")).trimmed());
 
     const QString phone = textAt(data, QStringLiteral("customer_phone")).trimmed();
     const QString code = textAt(data, QStringLiteral("customer_phone_code")).trimmed();
