@@ -61,8 +61,8 @@ private slots:
         const QStringList lines = rowsOf(itemRowsItem("Paneer Tikka", 2, "520.00"));
         QCOMPARE(lines, QStringList { cells("2", "Paneer Tikka", "520.00") });
         QCOMPARE(lines.first().size(), 48);
-        const QVariantList group
-            = ReceiptTemplateParser::_processItems({ itemRowsItem("Tea", 1, "20.00") }, itemRowsBill);
+        const QVariantList group = ReceiptTemplateParser::_processItems(
+            { itemRowsItem("Tea", 1, "20.00") }, itemRowsBill);
         QCOMPARE(group.first().toMap().value("item_group").toList().first().toMap().value("styles"),
             QVariant(QVariantMap { { "align", "left" }, { "size", 1 } }));
     }
@@ -80,7 +80,8 @@ private slots:
     {
         QFETCH(QVariant, quantity);
         QFETCH(QString, printed);
-        QCOMPARE(rowsOf(itemRowsItem("Rice", quantity, "50.00")).first(), cells(printed, "Rice", "50.00"));
+        QCOMPARE(rowsOf(itemRowsItem("Rice", quantity, "50.00")).first(),
+            cells(printed, "Rice", "50.00"));
     }
 
     // Plain figures are read without Qt's reader; every text must read as
@@ -89,8 +90,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         for (const char* text : { "520.00", "0", "-0", "0.1", "-3.25", "007.50", "0.000001",
-                 "123456789012345", "1234567890123456", "99999999999999.9", "1e3", " 5 ",
-                 "5.", ".5", "", "-", "--1", "1,200", "1.2.3", "+4", "12a" })
+                 "123456789012345", "1234567890123456", "99999999999999.9", "1e3", " 5 ", "5.",
+                 ".5", "", "-", "--1", "1,200", "1.2.3", "+4", "12a" })
             QTest::newRow(text) << QString::fromLatin1(text);
     }
     void decimalsReadAsQtReadsThem()
@@ -129,8 +130,8 @@ private slots:
         QTest::newRow("no digits") << "MRP" << QVariant(2) << false << "MRP";
         QTest::newRow("weighed") << "250.00" << QVariant("0.75") << true << "250";
         QTest::newRow("quantity 0") << "80.00" << QVariant(0) << false << "80";
-        QTest::newRow("text before the figure") << "Rs. 90.50 only" << QVariant(2) << false
-                                                << "45.25";
+        QTest::newRow("text before the figure")
+            << "Rs. 90.50 only" << QVariant(2) << false << "45.25";
         QTest::newRow("a point without digits ends it") << "60.x" << QVariant(2) << false << "30";
         QTest::newRow("the first figure of two") << "12.5/25.0" << QVariant(5) << false << "2.50";
     }
@@ -171,12 +172,23 @@ private slots:
     {
         QTest::addColumn<QVariantMap>("item");
         QTest::addColumn<QString>("label");
-        QTest::newRow("bogo") << itemRowsItem("Fries", 1, "0.00", { { "offer_type", "bogo" } }) << "    ** BOGO";
+        QTest::newRow("bogo") << itemRowsItem("Fries", 1, "0.00", { { "offer_type", "bogo" } })
+                              << "    ** BOGO";
         QTest::newRow("free") << itemRowsItem("Fries", 1, "0.00") << "    ** FREE";
-        QTest::newRow("free flag") << itemRowsItem("Fries", 1, "10.00", { { "is_free_item", true } })
-                                   << "    ** FREE";
-        QTest::newRow("offer info") << itemRowsItem("Fries", 1, "10.00", { { "offer_info", "10% off" } })
-                                    << "    ** 10% OFF";
+        QTest::newRow("free flag")
+            << itemRowsItem("Fries", 1, "10.00", { { "is_free_item", true } }) << "    ** FREE";
+        QTest::newRow("offer info")
+            << itemRowsItem("Fries", 1, "10.00", { { "offer_info", "10% off" } })
+            << "    ** 10% OFF";
+        // An amount is free when its ASCII digits and points read "0.00".
+        QTest::newRow("rupee zero") << itemRowsItem("Fries", 1, "\u20B90.00") << "    ** FREE";
+        QTest::newRow("minus zero") << itemRowsItem("Fries", 1, "-0.00 ") << "    ** FREE";
+        QTest::newRow("Rs. zero keeps its point") << itemRowsItem("Fries", 1, "Rs. 0.00") << "";
+        QTest::newRow("two leading zeros") << itemRowsItem("Fries", 1, "00.00") << "";
+        QTest::newRow("one decimal") << itemRowsItem("Fries", 1, "0.0") << "";
+        QTest::newRow("comma decimals") << itemRowsItem("Fries", 1, "0,00") << "";
+        QTest::newRow("Arabic-Indic zeros")
+            << itemRowsItem("Fries", 1, "\u0660.\u0660\u0660") << "";
     }
     void offerLabels()
     {
@@ -193,11 +205,13 @@ private slots:
                     QVariantMap { { "name", "Cheese" }, { "price", "30" }, { "removed", "true" } },
                     QVariantMap { { "name", "Dip" }, { "price", 20 }, { "quantity", 2 } },
                     QVariantMap { { "name", "Onion" }, { "price", "0" } },
-                    QVariantMap { { "name", "[raw]" } }, QVariantMap { { "name", "x addon_item_name" } },
+                    QVariantMap { { "name", "[raw]" } },
+                    QVariantMap { { "name", "x addon_item_name" } },
                     QVariantMap { { "price", "5" } } } } });
         QCOMPARE(rowsOf(burger),
             (QStringList { cells("1", "Burger", "180.00"), "  + Large", "  - Cheese",
-                QStringLiteral("  + 2 x Dip").leftJustified(36) + QStringLiteral("40.00").rightJustified(12),
+                QStringLiteral("  + 2 x Dip").leftJustified(36)
+                    + QStringLiteral("40.00").rightJustified(12),
                 "  + Onion" }));
         QVariantMap hidden = burger;
         hidden.insert("hide_extra_prices", true);
@@ -212,12 +226,12 @@ private slots:
                       QVariantMap { { "variation_name", "Spicy" } },
                       QVariantMap { { "name", "variations: [x]" } },
                       QVariantMap { { "name", "{\"a\": 1}" } }, QVariantMap {} } },
-                { "instruction", "No onion\n\n  less oil  \r\n" },
-                { "points_used", "50" } });
+                { "instruction", "No onion\n\n  less oil  \r\n" }, { "points_used", "50" } });
         QCOMPARE(rowsOf(curry),
             (QStringList { cells("1", "Curry", "200.00"), "    + 50 pts", "    - Full Plate",
                 "    - Spicy", "    ** No onion", "    ** less oil" }));
-        QCOMPARE(rowsOf(itemRowsItem("Free Dessert", 1, "0.00", { { "points_used", 50 } })).value(1),
+        QCOMPARE(
+            rowsOf(itemRowsItem("Free Dessert", 1, "0.00", { { "points_used", 50 } })).value(1),
             "    50 pts");
 
         const QVariantMap apples = itemRowsItem("Apples", "0.75", "150.00",
@@ -267,11 +281,13 @@ private slots:
         QTest::newRow("qty item price amount")
             << "qty_item_price_amount"
             << QStringList { "2   " + QStringLiteral("Masala Dosa").leftJustified(22)
-                   + QStringLiteral("60").rightJustified(10) + QStringLiteral("120.00").rightJustified(12) };
+                   + QStringLiteral("60").rightJustified(10)
+                   + QStringLiteral("120.00").rightJustified(12) };
         QTest::newRow("item qty price amount")
             << "item_qty_price_amount"
             << QStringList { QStringLiteral("Masala Dosa").leftJustified(22) + "   2"
-                   + QStringLiteral("60").rightJustified(10) + QStringLiteral("120.00").rightJustified(12) };
+                   + QStringLiteral("60").rightJustified(10)
+                   + QStringLiteral("120.00").rightJustified(12) };
         QTest::newRow("two lines") << "two_line"
                                    << QStringList { "Masala Dosa",
                                           QStringLiteral("  2 x 60").leftJustified(26)
@@ -284,6 +300,32 @@ private slots:
         const QVariantMap itemFormat { { "row_format", rowFormat }, { "quantity_width", 4 },
             { "name_width", 22 }, { "amount_width", 12 }, { "price_width", 10 } };
         QCOMPARE(rowsOf(itemRowsItem("Masala Dosa", 2, "120.00"), itemFormat), lines);
+    }
+
+    // A name that fits its column is printed whole on the first row; one
+    // letter more and it wraps under the name column.
+    void namesFitOrWrapAtTheirColumn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("nameWidth");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("shorter") << "Masala Do" << 10 << QStringList { "1   Masala Do     9.00" };
+        QTest::newRow("exactly the width")
+            << "Masala Dos" << 10 << QStringList { "1   Masala Dos    9.00" };
+        QTest::newRow("one letter more")
+            << "Masala Dosa" << 10 << QStringList { "1   Masala        9.00", "    Dosa" };
+        QTest::newRow("one word longer than the width")
+            << "Chettinadchicken" << 10 << QStringList { "1   Chettinadc    9.00", "    hicken" };
+        QTest::newRow("no name column")
+            << "Masala Dosa" << 0 << QStringList { "1   Masala Dosa    9.00" };
+        QTest::newRow("empty name") << "" << 10 << QStringList { "1                 9.00" };
+    }
+    void namesFitOrWrapAtTheirColumn()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, nameWidth);
+        QFETCH(QStringList, lines);
+        QCOMPARE(rowsOf(itemRowsItem(name, 1, "9.00"), format(4, nameWidth, 8)), lines);
     }
 
     void defaultsAndSuffix()

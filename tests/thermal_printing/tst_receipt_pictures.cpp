@@ -11,6 +11,8 @@
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
+#include <qrencode.h>
+
 #include <memory>
 
 namespace {
@@ -106,6 +108,47 @@ private slots:
             QCOMPARE(readQr(*again), QStringLiteral("ORD-7001"));
             QCOMPARE(readQr(*other), QStringLiteral("ORD-7002"));
         }
+    }
+
+    // Every module of the symbol covers exactly its share of the 250 pixels,
+    // whatever the module count: the drawing is compared with one made pixel
+    // by pixel from the symbol libqrencode gives for the same text.
+    void qrPicturesDrawEveryModuleOnItsPixels_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one letter, 21 modules") << QStringLiteral("A");
+        QTest::newRow("order number") << QStringLiteral("ORD-1042");
+        QTest::newRow("tracking address")
+            << QStringLiteral("https://track.invalid/o/ORD-1042?b=riverside&t=17");
+        QTest::newRow("three hundred digits") << QString(300, u'7');
+        QTest::newRow("non-ASCII text as UTF-8")
+            << QStringLiteral("Caf\u00E9 \u0634\u0627\u0648\u0631\u0645\u0627 \U0001F355");
+        QTest::newRow("largest symbol, pixels narrower than two") << QString(2900, u'q');
+    }
+    void qrPicturesDrawEveryModuleOnItsPixels()
+    {
+        QFETCH(QString, text);
+        const std::optional<QImage> qr = ReceiptTemplateParser::generateQRImage(text);
+        QVERIFY(qr);
+        const QByteArray utf8 = text.toUtf8();
+        QRcode* code = QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
+        QVERIFY(code);
+        const int size = ReceiptTemplateParser::qrSize;
+        const int modules = code->width;
+        QImage expected(size, size, QImage::Format_ARGB32);
+        expected.fill(qRgba(0, 0, 0, 0));
+        for (int y = 0; y < modules; ++y) {
+            for (int x = 0; x < modules; ++x) {
+                if (!(code->data[y * modules + x] & 1))
+                    continue;
+                for (int py = y * size / modules; py < (y + 1) * size / modules; ++py) {
+                    for (int px = x * size / modules; px < (x + 1) * size / modules; ++px)
+                        expected.setPixel(px, py, qRgba(0, 0, 0, 255));
+                }
+            }
+        }
+        QRcode_free(code);
+        QCOMPARE(qr->convertToFormat(QImage::Format_ARGB32), expected);
     }
 
     void qrTextTooLongGivesNoPicture()

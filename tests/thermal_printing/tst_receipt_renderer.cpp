@@ -166,6 +166,18 @@ ThermalPrinter networkPrinter(quint16 port)
 
 class TestReceiptRenderer : public QObject {
     Q_OBJECT
+    // The text of the one line the lines print.
+    static QString printedText(const QVariantList& lines)
+    {
+        const QList<EscPosElement> elements = EscPosDecoder::decode(render(lines));
+        QStringList texts;
+        for (const EscPosElement& element : elements) {
+            if (element.kind == EscPosElement::Kind::text && !element.text.isEmpty())
+                texts << element.text;
+        }
+        return texts.size() == 1 ? texts.first() : QStringLiteral("<%1 lines>").arg(texts.size());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -239,6 +251,64 @@ private slots:
         QCOMPARE(body({ line }), bytes);
     }
 
+    // Texts are checked and narrowed several characters at a time: around
+    // those lengths, with a currency word or a character beyond ASCII at each
+    // place, a text line and an item line print what the cleaning rules say.
+    void textsPrintWhateverTheirLengthAndCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("one letter") << "a"
+                                    << "a";
+        QTest::newRow("four letters") << "abcd"
+                                      << "abcd";
+        QTest::newRow("seven letters") << "abcdefg"
+                                       << "abcdefg";
+        QTest::newRow("eight letters") << "abcdefgh"
+                                       << "abcdefgh";
+        QTest::newRow("nine letters") << "abcdefghi"
+                                      << "abcdefghi";
+        QTest::newRow("seventeen letters") << "abcdefghijklmnopq"
+                                           << "abcdefghijklmnopq";
+        QTest::newRow("Rs. across the first eight") << "123456 Rs.5"
+                                                    << "123456 5";
+        QTest::newRow("Rs just after the first eight") << "1234567 Rs 5"
+                                                       << "1234567  5";
+        QTest::newRow("INR in the second eight") << "12345678901234 INR 9"
+                                                 << "12345678901234  9";
+        QTest::newRow("lower-case rs as the last two") << "tin rs"
+                                                       << "tin ";
+        QTest::newRow("in and rs inside words stay") << "Mrs. Indira's tin"
+                                                     << "Mrs. Indira's tin";
+        QTest::newRow("e acute in the first four") << "Caf\u00E9"
+                                                   << "Caf\u00E9";
+        QTest::newRow("e acute in the second four") << "abcd\u00E9fgh"
+                                                    << "abcd\u00E9fgh";
+        QTest::newRow("acute accent after eight letters") << "abcdefgh\u00B4"
+                                                          << "abcdefgh'";
+        QTest::newRow("guillemet first") << "\u00BBabc"
+                                         << "\"abc";
+        QTest::newRow("pound and yen") << "\u00A35 and \u00A57"
+                                       << "5 and 7";
+        QTest::newRow("Arabic letters") << "Shawarma \u0634\u0627\u0648\u0631\u0645\u0627"
+                                        << "Shawarma ??????";
+        QTest::newRow("Chinese letters") << "\u4E2D\u6587 menu"
+                                         << "?? menu";
+        QTest::newRow("emoji in a long name") << "Chicken \U0001F357 Biryani Family Pack"
+                                              << "Chicken Biryani Family Pack";
+        QTest::newRow("rupee sign before an amount of nine") << "Total \u20B9123456789"
+                                                             << "Total 123456789";
+    }
+    void textsPrintWhateverTheirLengthAndCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, printed);
+        QCOMPARE(this->printedText({ SampleReceipts::text(text) }), printed);
+        QCOMPARE(this->printedText({ QVariantMap {
+                     { QStringLiteral("items"), QVariantList { itemGroup({ text }, false) } } } }),
+            printed);
+    }
+
     void onlyChangedStylesAreSentAndRawAlignmentIsNotRemembered()
     {
         const QVariantMap right { { QStringLiteral("align"), QStringLiteral("right") },
@@ -277,6 +347,20 @@ private slots:
                    { { QStringLiteral("align"), QStringLiteral("split") },
                        { QStringLiteral("bold"), true }, { QStringLiteral("size"), 2 } }) }
             << 10 << QStringList { QStringLiteral("L B 2x2|Total    9") };
+        QTest::newRow("split of Latin-1 words and a rupee amount")
+            << QVariantList { split(
+                   QStringLiteral(" Caf\u00E9 cr\u00E8me "), QStringLiteral(" \u20B9120.00")) }
+            << 32
+            << QStringList { QStringLiteral("L|Caf\u00E9 cr\u00E8me") + QString(16, u' ')
+                   + QStringLiteral("120.00") };
+        QTest::newRow("split with an empty label")
+            << QVariantList { split(QString(), QStringLiteral("9.00")) } << 8
+            << QStringList { QStringLiteral("L|    9.00") };
+        QTest::newRow("left reads only its bold flag") << QVariantList { styled(QStringLiteral("x"),
+            { { QStringLiteral("align"), QStringLiteral("left") },
+                { QStringLiteral("reverse"), QStringLiteral("yes") },
+                { QStringLiteral("underline"), 1 } }) } << 32
+                                                       << QStringList { QStringLiteral("L|x") };
         QTest::newRow("split of three parts") << QVariantList { styled(
             QStringLiteral("A|B|C"), { { QStringLiteral("align"), QStringLiteral("split") } }) }
                                               << 32 << QStringList { QStringLiteral("L|A|B|C") };
@@ -424,6 +508,15 @@ private slots:
             QImage::Format_Grayscale8, QImage::Format_Indexed8, QImage::Format_Mono };
         for (QImage::Format format : formats)
             QTest::addRow("format %d", int(format)) << source.convertToFormat(format);
+        // A new order's code: one bit a pixel, 250 wide (the last byte half
+        // used), symbols of several module counts.
+        QTest::newRow("QR of a short text")
+            << ReceiptTemplateParser::generateQRImage(QStringLiteral("A")).value_or(QImage());
+        QTest::newRow("QR of an address") << ReceiptTemplateParser::generateQRImage(
+            QStringLiteral("https://track.invalid/o/ORD-1042?b=riverside&t=17"))
+                                                 .value_or(QImage());
+        QTest::newRow("QR of the largest symbol")
+            << ReceiptTemplateParser::generateQRImage(QString(2900, u'q')).value_or(QImage());
         QTest::newRow("one row") << source.copy(0, 0, 40, 1);
         QTest::newRow("one band exactly") << source.copy(0, 0, 17, 24);
     }
@@ -587,6 +680,13 @@ private slots:
             { { QStringLiteral("align"), QStringLiteral("right") },
                 { QStringLiteral("reverse"), 1 } })
                                            << "reverse";
+        QTest::newRow("underline as text in a centred line") << styled(QStringLiteral("x"),
+            { { QStringLiteral("align"), QStringLiteral("center") },
+                { QStringLiteral("underline"), QStringLiteral("no") } })
+                                                             << "underline";
+        QTest::newRow("bold as number in a split row") << styled(QStringLiteral("a|b"),
+            { { QStringLiteral("align"), QStringLiteral("split") }, { QStringLiteral("bold"), 0 } })
+                                                       << "bold";
         QTest::newRow("styles not a map")
             << QVariantMap { { QStringLiteral("text"), QStringLiteral("x") },
                    { QStringLiteral("styles"), QStringLiteral("bold") } }
