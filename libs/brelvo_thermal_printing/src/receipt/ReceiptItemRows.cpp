@@ -405,7 +405,14 @@ private:
 QVariantList ReceiptTemplateParser::_processItems(
     const QVariantList& items, const QVariantMap& itemFormat)
 {
-    const ItemFormat format = ItemFormat::from(itemFormat);
+    // A template's item format comes back for every bill: read it once.
+    thread_local QVariantMap lastSource;
+    thread_local ItemFormat lastFormat;
+    if (!itemFormat.isSharedWith(lastSource) || itemFormat.isEmpty()) {
+        lastFormat = ItemFormat::from(itemFormat);
+        lastSource = itemFormat;
+    }
+    const ItemFormat format = lastFormat;
     QVariantList groups;
     groups.reserve(items.size());
     QString previousOffer;
