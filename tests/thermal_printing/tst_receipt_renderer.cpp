@@ -296,6 +296,10 @@ private slots:
                                          << "?? menu";
         QTest::newRow("emoji in a long name") << "Chicken \U0001F357 Biryani Family Pack"
                                               << "Chicken Biryani Family Pack";
+        QTest::newRow("e acute after seventeen letters") << "abcdefghijklmnopq\u00E9"
+                                                         << "abcdefghijklmnopq\u00E9";
+        QTest::newRow("e acute in the first sixteen of twenty") << "abcdefghij\u00E9klmnopqrs"
+                                                                << "abcdefghij\u00E9klmnopqrs";
         QTest::newRow("rupee sign before an amount of nine") << "Total \u20B9123456789"
                                                              << "Total 123456789";
     }
@@ -307,6 +311,31 @@ private slots:
         QCOMPARE(this->printedText({ QVariantMap {
                      { QStringLiteral("items"), QVariantList { itemGroup({ text }, false) } } } }),
             printed);
+    }
+
+    // A text beyond Latin-1 is refused wherever its character sits, and
+    // leaves no trace: the next text sends every style change itself.
+    void refusedTextLeavesNoTrace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("alone") << QStringLiteral("\u4E2D");
+        QTest::newRow("after four") << QStringLiteral("abcd\u4E2D");
+        QTest::newRow("last of sixteen") << QString(15, u'a') + u'\u4E2D';
+        QTest::newRow("after sixteen") << QString(16, u'a') + u'\u4E2D' + QStringLiteral("bc");
+        QTest::newRow("astral after forty") << QString(40, u'a') + QStringLiteral("\U0001F355");
+    }
+    void refusedTextLeavesNoTrace()
+    {
+        QFETCH(QString, text);
+        PosStyles bold;
+        bold.bold = true;
+        EscPosGenerator generator;
+        QByteArray out = "x";
+        QVERIFY_THROWS_EXCEPTION(EscPosError, generator.appendText(out, text, bold));
+        QCOMPARE(out, QByteArray("x"));
+        QVERIFY(generator.styles() == PosStyles {});
+        generator.appendText(out, u"ok", bold);
+        QCOMPARE(out.toHex(' '), ("x" + hex("1B 24 00 00 1B 45 01 1C 2E 6F 6B 0A")).toHex(' '));
     }
 
     void onlyChangedStylesAreSentAndRawAlignmentIsNotRemembered()

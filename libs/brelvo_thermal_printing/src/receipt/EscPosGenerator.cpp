@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -52,13 +56,10 @@ void changeStyles(Commands& out, PosStyles& current, const PosStyles& to)
     out.add({ FS, '.' });
 }
 
-// Checked before anything is written, so a failed text leaves no trace.
-void checkLatin1(QStringView text)
+[[noreturn]] void refuseText(QStringView text)
 {
-    if (!QtPrivate::isLatin1(text))
-        throw EscPosError(
-            QStringLiteral("Invalid argument (string): Contains invalid characters: \"%1\"")
-                .arg(text));
+    throw EscPosError(
+        QStringLiteral("Invalid argument (string): Contains invalid characters: \"%1\"").arg(text));
 }
 
 // The acute accent prints as an apostrophe, the guillemet as a quote.
@@ -67,10 +68,22 @@ char latin1Byte(char16_t u)
     return u == 0xB4 ? '\'' : u == 0xBB ? '"' : char(u);
 }
 
-// Four UTF-16 units of ASCII narrowed to four bytes at once; most texts
-// are ASCII, and the byte-by-byte loop does not vectorise at -O2.
+// ASCII narrowed many units at a time (the byte-by-byte loop does not
+// vectorise at -O2); false where a unit beyond ASCII stops it, read and
+// write then at the block holding it.
 bool appendAsciiRun(char*& write, const char16_t*& read, const char16_t* end)
 {
+#if defined(__SSE2__)
+    const __m128i beyondAscii = _mm_set1_epi16(short(0xFF80));
+    for (; end - read >= 16; read += 16, write += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(read));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(read + 8));
+        const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), beyondAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(write), _mm_packus_epi16(low, high));
+    }
+#endif
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     for (; end - read >= 4; read += 4, write += 4) {
         quint64 units;
@@ -85,7 +98,9 @@ bool appendAsciiRun(char*& write, const char16_t*& read, const char16_t* end)
     return read == end;
 }
 
-void appendLatin1(QByteArray& out, QStringView text)
+// The text's Latin-1 bytes added to out; false, with part of them written,
+// when a character lies outside Latin-1.
+bool appendLatin1(QByteArray& out, QStringView text)
 {
     const qsizetype at = out.size();
     out.resize(at + text.size());
@@ -93,9 +108,13 @@ void appendLatin1(QByteArray& out, QStringView text)
     const char16_t* read = text.utf16();
     const char16_t* const end = read + text.size();
     if (appendAsciiRun(write, read, end))
-        return;
-    for (; read < end; ++read)
+        return true;
+    char16_t all = 0;
+    for (; read < end; ++read) {
+        all |= *read;
         *write++ = latin1Byte(*read);
+    }
+    return all <= 0xFF;
 }
 
 // A dot prints where the inverted picture laid over black is light: dark,
@@ -296,21 +315,27 @@ QByteArray EscPosGenerator::setStyles(const PosStyles& styles)
 
 QByteArray EscPosGenerator::encodeLatin1(const QString& text)
 {
-    checkLatin1(text);
     QByteArray out;
-    appendLatin1(out, text);
+    if (!appendLatin1(out, text))
+        refuseText(text);
     return out;
 }
 
 void EscPosGenerator::appendTextBytes(
     QByteArray& out, QStringView text, const PosStyles& styles, bool lineEnd)
 {
-    checkLatin1(text);
+    const qsizetype start = out.size();
+    const PosStyles before = m_styles;
     Commands commands;
     commands.add({ ESC, '$', 0, 0 });
     changeStyles(commands, m_styles, styles);
     commands.appendTo(out);
-    appendLatin1(out, text);
+    // Checked while written: a failed text leaves no trace.
+    if (!appendLatin1(out, text)) {
+        out.truncate(start);
+        m_styles = before;
+        refuseText(text);
+    }
     if (lineEnd)
         out.append('\n');
 }
