@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <optional>
 
 namespace TemplateValues {
@@ -25,7 +26,14 @@ inline QString textOf(const QVariant& value)
 
 inline QString textAt(const QVariantMap& map, const QString& key)
 {
-    return textOf(map.value(key));
+    // Read in place: most values are texts, and a copy of the value costs
+    // as much as the search.
+    const auto found = map.constFind(key);
+    if (found == map.cend())
+        return {};
+    if (found->typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(found->constData());
+    return textOf(*found);
 }
 
 inline bool isTrue(const QVariant& value)
@@ -60,8 +68,8 @@ inline std::optional<int> wholeNumber(const QVariant& value)
 // the correctly rounded value. Anything else is left to the full reader.
 inline std::optional<double> plainDecimal(QStringView text)
 {
-    static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
-        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+        1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
     qsizetype at = 0;
     const qsizetype size = text.size();
     const bool negative = size > 0 && text[0] == u'-';
@@ -108,10 +116,15 @@ inline std::optional<double> decimal(const QString& text)
 // Only the characters kept; "₹1,200.50" kept to digits and "." is "1200.50".
 inline QString keepOnly(const QString& text, QStringView kept)
 {
+    const auto keeps
+        = [kept](QChar c) { return c.isDigit() ? c.unicode() < 128 : kept.contains(c); };
+    // Most amounts hold nothing else: the text itself, not a copy.
+    if (std::all_of(text.cbegin(), text.cend(), keeps))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        if (c.isDigit() ? c.unicode() < 128 : kept.contains(c))
+        if (keeps(c))
             out += c;
     }
     return out;
