@@ -59,8 +59,8 @@ QVariantMap entryStyles(const QVariantMap& entry)
     if (isNull(value))
         return {};
     if (!isMap(value))
-        throw TemplateError(QStringLiteral("\"styles\" of \"%1\" is not a map")
-                                .arg(textOf(entry.value(textKey))));
+        throw TemplateError(
+            QStringLiteral("\"styles\" of \"%1\" is not a map").arg(textOf(entry.value(textKey))));
     return value.toMap();
 }
 
@@ -93,10 +93,10 @@ bool isWalkInWord(const QString& value)
 
 QVariantMap splitRow(const QString& left, const QString& right)
 {
-    return { { textKey, left + u'|' + right },
-        { stylesKey,
-            QVariantMap { { QStringLiteral("align"), QStringLiteral("split") },
-                { QStringLiteral("size"), 1 } } } };
+    // One style map shared by every row.
+    static const QVariantMap styles { { QStringLiteral("align"), QStringLiteral("split") },
+        { QStringLiteral("size"), 1 } };
+    return { { textKey, left + u'|' + right }, { stylesKey, styles } };
 }
 
 // The list under a data key: absent gives nothing, a non-list is an error.
@@ -138,7 +138,8 @@ CompiledEntry compileEntry(const QVariantMap& entry, int chars)
                 return read;
             read.text = entry.value(textKey).toString();
             read.styles = entryStyles(entry);
-            read.split = textOf(read.styles.value(QStringLiteral("align"))) == QLatin1String("split");
+            read.split
+                = textOf(read.styles.value(QStringLiteral("align"))) == QLatin1String("split");
             read.width = wrapWidthFor(read.styles, chars);
             if (entry.contains(QStringLiteral("wrap_width"))) {
                 if (const std::optional<int> given
@@ -273,8 +274,7 @@ void parseColumns(Work& work)
         const QVariantMap column = element.toMap();
         const QString name = textOf(column.value(textKey));
         const int width = wholeNumber(column.value(QStringLiteral("width"))).value_or(0);
-        const bool right
-            = textOf(column.value(stylesKey).toMap().value(QStringLiteral("align")))
+        const bool right = textOf(column.value(stylesKey).toMap().value(QStringLiteral("align")))
             == QLatin1String("right");
         header += right ? name.rightJustified(width) : name.leftJustified(width);
     }
@@ -298,8 +298,8 @@ void parseItems(Work& work, const QVariantMap& data)
             throw TemplateError(QStringLiteral("\"item_format\" is not a map"));
         format = given.toMap();
     }
-    entry.insert(QStringLiteral("items"),
-        ReceiptTemplateParser::_processItems(items.toList(), format));
+    entry.insert(
+        QStringLiteral("items"), ReceiptTemplateParser::_processItems(items.toList(), format));
 }
 
 void parseQr(Work& work, const QVariantMap& data, const ReceiptPictureSources& pictures)
