@@ -302,6 +302,42 @@ private slots:
         QCOMPARE(rowsOf(itemRowsItem("Masala Dosa", 2, "120.00"), itemFormat), lines);
     }
 
+    // Amounts with two decimals are written as Qt writes them, also at and
+    // around the halves where the quick path gives way to Qt's.
+    void twoDecimalsAsQtWritesThem_data()
+    {
+        QTest::addColumn<double>("value");
+        for (const double value : { 0.0, -0.0, 0.004, 0.005, 0.015, 1.005, 2.675, 1.115, 0.125,
+                 0.375, 10.0, 99.995, 1234.565, 9999999.994, 9999999.995, 1e7, 1e7 + 0.005, 1e15,
+                 -1.5, -0.001, qInf(), qQNaN() })
+            QTest::addRow("%.17g", value) << value;
+    }
+    void twoDecimalsAsQtWritesThem()
+    {
+        QFETCH(double, value);
+        QCOMPARE(TemplateValues::twoDecimals(value), QString::number(value, 'f', 2));
+    }
+
+    // And so are a till's amounts: hundredths and thousandths, prices times
+    // quantities, shares of a total.
+    void twoDecimalsOverATillsAmounts()
+    {
+        int wrong = 0;
+        QString first;
+        for (int i = 0; i < 100000; ++i) {
+            const double values[] = { i / 100.0, i / 1000.0, (i % 5000) / 100.0 * (1 + i % 7),
+                100000.0 / (1 + i), i * 49.99 };
+            for (const double value : values) {
+                const QString quick = TemplateValues::twoDecimals(value);
+                const QString qt = QString::number(value, 'f', 2);
+                if (quick != qt && wrong++ == 0)
+                    first = QStringLiteral("%1: %2, not %3").arg(value, 0, 'g', 17).arg(quick, qt);
+            }
+        }
+        QVERIFY2(
+            wrong == 0, qPrintable(QStringLiteral("%1 wrong, first %2").arg(wrong).arg(first)));
+    }
+
     // A name that fits its column is printed whole on the first row; one
     // letter more and it wraps under the name column.
     void namesFitOrWrapAtTheirColumn_data()

@@ -123,11 +123,6 @@ int bounded(int width)
     return std::clamp(width, 8, 1000);
 }
 
-QString twoDecimals(double value)
-{
-    return QString::number(value, 'f', 2);
-}
-
 // The lines of one item, each made into its printable map as it comes: no
 // list of texts in between.
 class ItemLines {

@@ -10,6 +10,8 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <optional>
 
 namespace TemplateValues {
@@ -128,6 +130,35 @@ inline QString keepOnly(const QString& text, QStringView kept)
             out += c;
     }
     return out;
+}
+
+// The value with two decimals, as QString::number(value, 'f', 2) writes it,
+// made without its general machinery for a bill's plain amounts: not
+// negative, below ten million, hundredths not within a millionth of a half
+// (the product with 100 is then off by far less). Others are left to it.
+inline QString twoDecimals(double value)
+{
+    if (!std::signbit(value) && value < 1e7) {
+        const double hundredths = value * 100;
+        const double whole = std::floor(hundredths);
+        const double fraction = hundredths - whole;
+        if (std::abs(fraction - 0.5) > 1e-6) {
+            qint64 rest = qint64(whole) + (fraction > 0.5 ? 1 : 0);
+            char16_t text[16];
+            char16_t* at = std::end(text);
+            *--at = char16_t(u'0' + rest % 10);
+            rest /= 10;
+            *--at = char16_t(u'0' + rest % 10);
+            rest /= 10;
+            *--at = u'.';
+            do {
+                *--at = char16_t(u'0' + rest % 10);
+                rest /= 10;
+            } while (rest > 0);
+            return QString(reinterpret_cast<const QChar*>(at), std::end(text) - at);
+        }
+    }
+    return QString::number(value, 'f', 2);
 }
 
 // Whole numbers without decimals, others with up to `decimals`.
