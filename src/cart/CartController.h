@@ -366,6 +366,15 @@ private:
     bool m_isUpdatingServiceCharge = false;
     std::optional<QString> m_deliverySpeed;
 
+    // Each line's stored text with the line it was written from: a save
+    // writes again only the lines that changed since the last one.
+    struct StoredLine {
+        CartItem line;
+        QByteArray text;
+    };
+    QList<StoredLine> m_storedLines;
+    QByteArray storedLinesText();
+
     bool m_productsListenerReady = false;
     bool m_savePending = false;
     // The stored cart holds the lines of the last change signalled; the

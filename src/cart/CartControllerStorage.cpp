@@ -4,11 +4,11 @@
 
 #include "CartPeers.h"
 #include "Clock.h"
-#include "OrderedJson.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonDocument>
 #include <QtNumeric>
 
@@ -28,19 +28,56 @@ QString minutes(qint64 ms)
 }
 }
 
+// A kept text stands for a line while the line compares equal to the one it
+// was written from (equal JSON values write the same text).
+QByteArray CartController::storedLinesText()
+{
+    QList<StoredLine> fresh;
+    fresh.reserve(m_items.size());
+    QMultiHash<QString, qsizetype> earlierById; // filled on the first line that moved
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const CartItem& line = m_items[i];
+        const StoredLine* kept = nullptr;
+        if (i < m_storedLines.size() && m_storedLines[i].line == line) {
+            kept = &m_storedLines[i];
+        } else if (!m_storedLines.isEmpty()) {
+            if (earlierById.isEmpty()) {
+                for (qsizetype j = 0; j < m_storedLines.size(); ++j)
+                    earlierById.insert(m_storedLines[j].line.id, j);
+            }
+            for (auto it = earlierById.constFind(line.id);
+                 !kept && it != earlierById.cend() && it.key() == line.id; ++it) {
+                if (m_storedLines[*it].line == line)
+                    kept = &m_storedLines[*it];
+            }
+        }
+        fresh.append(kept ? *kept : StoredLine { line, line.toJsonText() });
+    }
+    m_storedLines = std::move(fresh);
+    QByteArray out;
+    qsizetype size = 2 + m_storedLines.size();
+    for (const StoredLine& stored : std::as_const(m_storedLines))
+        size += stored.text.size();
+    out.reserve(size);
+    out += '[';
+    for (qsizetype i = 0; i < m_storedLines.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += m_storedLines[i].text;
+    }
+    out += ']';
+    return out;
+}
+
 void CartController::saveCartToStorage()
 {
     // Synchronous from the state of this moment, so the last save always
     // holds the latest cart.
     try {
         Preferences& preferences = Preferences::instance();
-        QList<QByteArray> lines;
-        lines.reserve(m_items.size());
-        for (const CartItem& line : std::as_const(m_items))
-            lines.append(line.toJsonText());
         // Every key in one write of the file: a scan's add waits for its
         // sync to disk, so it must wait for one, not one per key.
-        QJsonObject sets { { kData, QString::fromUtf8(OrderedJson::array(lines)) },
+        QJsonObject sets { { kData, QString::fromUtf8(storedLinesText()) },
             { kTimestamp, double(Clock::instance().epochMs()) } };
         QStringList removals;
         try {

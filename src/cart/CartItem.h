@@ -100,4 +100,6 @@ struct CartItem {
     static QString moneyText(double value);
     // The currency symbol followed by the amount with two decimals.
     static QString currencyText(double value);
+
+    bool operator==(const CartItem&) const = default;
 };

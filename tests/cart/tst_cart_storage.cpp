@@ -3,12 +3,45 @@
 
 #include <QJsonDocument>
 
+#include <functional>
+
 namespace {
 QJsonArray storedLines()
 {
     return QJsonDocument::fromJson(Preferences::instance().getString("cart_data").toUtf8()).array();
 }
+
+// The stored cart as each line writes itself, without anything kept from
+// an earlier save.
+QByteArray writtenAfresh(const QList<CartItem>& lines)
+{
+    QByteArrayList texts;
+    for (const CartItem& line : lines)
+        texts << line.toJsonText();
+    return '[' + texts.join(',') + ']';
 }
+
+using Change = std::function<void(CartController&)>;
+
+const QJsonObject kTaxes { { "taxes",
+    QJsonArray { QJsonObject { { "name", "CGST" }, { "tax_rate", 2.5 }, { "type", 10 } },
+        QJsonObject { { "name", "SGST" }, { "tax_rate", 2.5 }, { "type", 10 } } } } };
+const QJsonObject kChaiChoices { { "variations",
+                                     QJsonArray { QJsonObject { { "name", "Size" },
+                                         { "values", QJsonArray { "Large \"XL\"" } } } } },
+    { "extras", QJsonArray { QJsonObject { { "name", "Cheese" }, { "price", 20 } } } },
+    { "instruction", "less sugar\nno ice \"please\" ☕ नमस्ते \\ done" } };
+const QJsonObject kOtherChaiChoices { { "instruction", "extra hot 🔥" } };
+
+Product taxed(const QString& id, const QString& name, const QString& price)
+{
+    Product p = CartRig::product(id, name, price);
+    p.taxGroup = kTaxes;
+    p.description = "Tab\there, \"quoted\", ünïcode";
+    return p;
+}
+}
+Q_DECLARE_METATYPE(Change)
 
 // The cart's copy in the preferences store and its restore after a login.
 class TestCartStorage : public QObject {
@@ -209,6 +242,75 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(storedLines().size(), 1);
         QCOMPARE(storedLines().first().toObject().value("quantity").toDouble(), 4.0);
+    }
+
+    // Whatever changed, the stored lines are the text every line writes of
+    // itself now, on disk too, and restore reads back that cart: a line's
+    // text kept from an earlier save never stands for a changed line.
+    void storedLinesFollowEveryChange_data()
+    {
+        QTest::addColumn<Change>("change");
+        const Product chai = taxed("1", "Masala \"Chai\"", "40.00");
+        QTest::newRow("one unit more on the first line") << Change(
+            [=](CartController& c) { c.addToCartWithCustomizations(chai, kChaiChoices, "60"); });
+        QTest::newRow("one unit less on a line of two")
+            << Change([](CartController& c) { c.removeFromCart("2"); });
+        QTest::newRow("a middle line taken out")
+            << Change([](CartController& c) { c.removeFromCart("1", kOtherChaiChoices); });
+        QTest::newRow("same product, other choices") << Change([=](CartController& c) {
+            c.addToCartWithCustomizations(
+                chai, QJsonObject { { "instruction", "new\r\n\"line\"" } }, "45");
+        });
+        QTest::newRow("kitchen status set in place") << Change([](CartController& c) {
+            c.updateLine(1, [](CartItem& line) {
+                line.kitchenStatus = 1;
+                line.orderItemId = 77;
+            });
+        });
+        QTest::newRow("note changed in place") << Change([](CartController& c) {
+            c.updateLine(0, [](CartItem& line) {
+                line.customizations.insert("instruction", "now \"no\" sugar\n😀");
+            });
+        });
+        QTest::newRow("weight changed")
+            << Change([](CartController& c) { c.updateCartItemWeight(c.items().at(3), 0.75); });
+        QTest::newRow("a line replaced by an equal copy") << Change([](CartController& c) {
+            c.updateLine(4, [](CartItem& line) { line = CartItem(line); });
+        });
+        QTest::newRow("every line emptied")
+            << Change([](CartController& c) { c.clearCartItems(); });
+    }
+    void storedLinesFollowEveryChange()
+    {
+        QFETCH(Change, change);
+        CartController& cart = *rig->cart;
+        cart.addToCartWithCustomizations(
+            taxed("1", "Masala \"Chai\"", "40.00"), kChaiChoices, "60");
+        cart.addToCart(taxed("2", "Plain ₹ naan", "25.50"));
+        cart.addToCart(taxed("2", "Plain ₹ naan", "25.50"));
+        cart.addToCartWithCustomizations(
+            taxed("1", "Masala \"Chai\"", "40.00"), kOtherChaiChoices, "40");
+        cart.addToCartWithCustomizations(
+            taxed("3", "Loose tea", "300.00"), QJsonObject { { "weight", 0.5 } }, "300");
+        QVERIFY(cart.addOpenItemToCart(
+            CartItem::fromOpenItem("open-1", "Misc \"gift\"\nwrap", kTaxes, 4, 99.99)));
+        cart.loadReturnItems({ QJsonObject { { "item_id", 9 }, { "order_item_id", 31 },
+            { "item_name", "Returned \"cup\"" }, { "unit_price", 12.5 }, { "selected_qty", 1 },
+            { "return_reason", "cracked\nrim" } } });
+        QCoreApplication::processEvents();
+        QCOMPARE(cart.items().size(), 6);
+        QCOMPARE(rig->stored("cart_data").toUtf8(), writtenAfresh(cart.items()));
+
+        change(cart);
+        QCoreApplication::processEvents(); // the save watcher's turn
+        const QByteArray expected = writtenAfresh(cart.items());
+        QCOMPARE(rig->stored("cart_data").toUtf8(), expected);
+        Preferences onDisk(Preferences::instance().filePath());
+        QVERIFY(onDisk.load());
+        QCOMPARE(onDisk.getString("cart_data").toUtf8(), expected);
+        CartController restored;
+        QCoro::waitFor(restored.loadCartFromStorage());
+        QCOMPARE(writtenAfresh(restored.items()), expected);
     }
 
     // A cart change, bound order and KOT tracking included, is one write
