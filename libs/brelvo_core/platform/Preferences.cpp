@@ -1,6 +1,7 @@
 #include "Preferences.h"
 
 #include "AppPaths.h"
+#include "OrderedJson.h"
 #include "VariantRead.h"
 
 #include <QDir>
@@ -57,6 +58,7 @@ void Preferences::resetShared()
 bool Preferences::load(QString* error)
 {
     m_data = {};
+    m_members.clear();
     QFile file(m_path);
     if (!file.exists())
         return true;
@@ -131,11 +133,34 @@ QJsonObject Preferences::getObject(const QString& key) const
     return m_data.value(key).toObject();
 }
 
+namespace {
+QByteArray memberText(const QString& key, const QJsonValue& value)
+{
+    return OrderedJson::compact(QJsonValue(key)) + ':' + OrderedJson::compact(value);
+}
+}
+
+bool Preferences::put(const QString& key, const QJsonValue& value)
+{
+    if (value.isUndefined()) {
+        m_members.remove(key);
+        return m_data.take(key) != QJsonValue(QJsonValue::Undefined);
+    }
+    QByteArray member = memberText(key, value);
+    auto known = m_members.find(key);
+    if (known == m_members.end() && m_data.contains(key))
+        known = m_members.insert(key, memberText(key, m_data.value(key)));
+    if (known != m_members.end() && *known == member)
+        return false;
+    m_data.insert(key, value);
+    m_members.insert(key, std::move(member));
+    return true;
+}
+
 bool Preferences::setValue(const QString& key, const QJsonValue& value)
 {
-    if (m_data.value(key) == value && m_data.contains(key))
+    if (!put(key, value))
         return true;
-    m_data.insert(key, value);
     const bool ok = save();
     emit changed(key);
     return ok;
@@ -150,14 +175,13 @@ bool Preferences::update(const QJsonObject& values, const QStringList& removals)
 {
     QStringList changedKeys;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        if (m_data.contains(it.key()) && m_data.value(it.key()) == it.value())
-            continue;
-        m_data.insert(it.key(), it.value());
-        changedKeys << it.key();
+        if (put(it.key(), it.value()))
+            changedKeys << it.key();
     }
     for (const QString& key : removals) {
         if (m_data.contains(key) && !values.contains(key)) {
             m_data.remove(key);
+            m_members.remove(key);
             changedKeys << key;
         }
     }
@@ -174,6 +198,7 @@ bool Preferences::remove(const QString& key)
     if (!m_data.contains(key))
         return true;
     m_data.remove(key);
+    m_members.remove(key);
     const bool ok = save();
     emit changed(key);
     return ok;
@@ -183,6 +208,7 @@ bool Preferences::clear()
 {
     const QStringList removed = m_data.keys();
     m_data = {};
+    m_members.clear();
     const bool ok = save();
     for (const QString& key : removed)
         emit changed(key);
@@ -198,7 +224,25 @@ bool Preferences::save()
         m_lastError = file.errorString();
         return false;
     }
-    file.write(QJsonDocument(m_data).toJson(QJsonDocument::Compact));
+    // The same bytes as Qt's compact writer gives for the whole map, in its
+    // key order, from the members kept since their last change.
+    QByteArray text;
+    qsizetype size = 2 + m_data.size();
+    for (auto it = m_data.constBegin(); it != m_data.constEnd(); ++it) {
+        auto member = m_members.find(it.key());
+        if (member == m_members.end())
+            member = m_members.insert(it.key(), memberText(it.key(), it.value()));
+        size += member->size();
+    }
+    text.reserve(size);
+    text += '{';
+    for (auto it = m_data.constBegin(); it != m_data.constEnd(); ++it) {
+        if (it != m_data.constBegin())
+            text += ',';
+        text += m_members.value(it.key());
+    }
+    text += '}';
+    file.write(text);
     if (!file.commit()) {
         m_lastError = file.errorString();
         return false;

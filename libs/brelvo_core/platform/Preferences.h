@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -61,9 +62,15 @@ signals:
     void changed(const QString& key);
 
 private:
+    // Stores the value unless the file would hold the same text; true when
+    // it changed.
+    bool put(const QString& key, const QJsonValue& value);
     bool save();
     QString m_path;
     QJsonObject m_data;
+    // Each key's member text as the file holds it ("key":value), so a write
+    // escapes only the values that changed.
+    QHash<QString, QByteArray> m_members;
     QString m_lastError;
     int m_writes = 0;
 };

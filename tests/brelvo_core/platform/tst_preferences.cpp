@@ -1,6 +1,8 @@
 #include "Preferences.h"
 #include "TestEnv.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -117,6 +119,82 @@ private slots:
         QVERIFY(!unwritable.setValues({ { QStringLiteral("lines"), QStringLiteral("[2]") } }));
         QVERIFY(!unwritable.lastError().isEmpty());
         QCOMPARE(unwritable.getString(QStringLiteral("lines")), QStringLiteral("[2]"));
+    }
+
+    // The file is always Qt's compact text of the whole map, whichever keys
+    // changed since the last write and however the file read at start was
+    // spaced: a kept text never outlives its value.
+    void fileIsTheCompactTextOfTheMap_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QList<QJsonObject>>("steps");
+        QTest::addColumn<QStringList>("removals");
+        const QJsonObject tricky {
+            { QStringLiteral("naïve \"key\"\n"),
+                QStringLiteral("tab\there \\ slash / ₹ 😀 \u0001 \u007f") },
+            { QStringLiteral("lines"),
+                QStringLiteral("[{\"id\":\"1\",\"note\":\"say \\\"hi\\\"\\n\"}]") },
+            { QStringLiteral("numbers"),
+                QJsonArray { 0.1, 1e300, -0.0, 9007199254740993LL, -42, 3.0, 2.5e-7 } },
+            { QStringLiteral("nested"),
+                QJsonObject { { QStringLiteral("z"), QJsonValue() },
+                    { QStringLiteral("a"), QJsonArray { true, false, QJsonObject {} } } } },
+        };
+        QTest::newRow("tricky values into an empty store")
+            << QByteArray() << QList<QJsonObject> { tricky } << QStringList();
+        QTest::newRow("a spaced file, one key added")
+            << QByteArray(R"({ "b" : 1.50, "a" : [ 1 , "x\u00e9" ], "c":{"k": null} })")
+            << QList<QJsonObject> { { { QStringLiteral("d"), 7 } } } << QStringList();
+        QTest::newRow("a value changed back and forth")
+            << QByteArray(R"({"k":"a","other":1})")
+            << QList<QJsonObject> { { { QStringLiteral("k"), QStringLiteral("b\"") } },
+                   { { QStringLiteral("k"), QStringLiteral("a") } },
+                   { { QStringLiteral("k"), 0.0 } }, { { QStringLiteral("k"), -0.0 } } }
+            << QStringList();
+        QTest::newRow("tricky values changed, then keys removed")
+            << QByteArray(R"({"lines":"[]","keep":true})")
+            << QList<QJsonObject> { tricky,
+                   { { QStringLiteral("lines"), QStringLiteral("[{\"é\":\"\\n\"}]") },
+                       { QStringLiteral("nested"), QJsonObject {} } } }
+            << QStringList { QStringLiteral("naïve \"key\"\n"), QStringLiteral("keep") };
+    }
+    void fileIsTheCompactTextOfTheMap()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QList<QJsonObject>, steps);
+        QFETCH(QStringList, removals);
+        TestEnv env;
+        const QString path = env.root() + QStringLiteral("/compact.json");
+        if (!start.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(start);
+        }
+        Preferences prefs(path);
+        QVERIFY(prefs.load());
+        QJsonObject model = QJsonDocument::fromJson(start).object();
+        auto fileText = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        for (const QJsonObject& step : steps) {
+            QVERIFY(prefs.setValues(step));
+            for (auto it = step.begin(); it != step.end(); ++it)
+                model.insert(it.key(), it.value());
+            QCOMPARE(fileText(), QJsonDocument(model).toJson(QJsonDocument::Compact));
+        }
+        for (const QString& key : removals) {
+            QVERIFY(prefs.remove(key));
+            model.remove(key);
+            QCOMPARE(fileText(), QJsonDocument(model).toJson(QJsonDocument::Compact));
+        }
+        QVERIFY(prefs.setValue(QStringLiteral("last"), QStringLiteral("x")));
+        model.insert(QStringLiteral("last"), QStringLiteral("x"));
+        QCOMPARE(fileText(), QJsonDocument(model).toJson(QJsonDocument::Compact));
+        Preferences reopened(path);
+        QVERIFY(reopened.load());
+        for (const QString& key : model.keys())
+            QCOMPARE(reopened.value(key), model.value(key));
     }
 
     void sharedStoresAreSeparateFiles()
