@@ -6,17 +6,58 @@
 #include <QJsonDocument>
 
 namespace {
-// A text of printable ASCII without quote or backslash is written as it
-// stands; anything else goes through Qt's writer.
+bool isHighSurrogate(char16_t u)
+{
+    return u >= 0xd800 && u < 0xdc00;
+}
+bool isLowSurrogate(char16_t u)
+{
+    return u >= 0xdc00 && u < 0xe000;
+}
+
+// A text written as Qt writes it: quote and backslash escaped, every other
+// character from U+0020 up (surrogate pairs included) as UTF-8. A text with
+// a control character or a lone surrogate goes through Qt's writer instead.
 bool appendPlainString(QByteArray& out, const QString& text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u > 0x7e || u == '"' || u == '\\')
+    const QChar* chars = text.constData();
+    const qsizetype n = text.size();
+    bool ascii = true;
+    qsizetype escapes = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = chars[i].unicode();
+        if (u < 0x20)
             return false;
+        if (u == '"' || u == '\\') {
+            ++escapes;
+        } else if (u >= 0x80) {
+            ascii = false;
+            if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(chars[i + 1].unicode()))
+                ++i;
+            else if (isHighSurrogate(u) || isLowSurrogate(u))
+                return false;
+        }
     }
+    const QByteArray bytes = ascii ? text.toLatin1() : text.toUtf8();
+    if (out.isEmpty())
+        out.reserve(bytes.size() + escapes + 2);
     out += '"';
-    out += text.toLatin1();
+    if (escapes == 0) {
+        out += bytes;
+    } else {
+        // A quote or backslash byte is never part of a longer UTF-8 sequence.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c != '"' && c != '\\')
+                continue;
+            out.append(bytes.constData() + from, i - from);
+            out += '\\';
+            out += c;
+            from = i + 1;
+        }
+        out.append(bytes.constData() + from, bytes.size() - from);
+    }
     out += '"';
     return true;
 }
@@ -43,6 +84,11 @@ void appendValue(QByteArray& out, const QJsonValue& value)
 
 QByteArray OrderedJson::compact(const QJsonValue& value)
 {
+    if (value.isString()) {
+        QByteArray out;
+        if (appendPlainString(out, value.toString()))
+            return out;
+    }
     // A scalar has no document of its own: write it inside a list and take
     // the brackets off.
     const QByteArray text = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);

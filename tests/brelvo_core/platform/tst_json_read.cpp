@@ -53,6 +53,16 @@ private slots:
             << QJsonValue(QString("a\nb\tc") + QChar(1) + QChar(0x1f));
         QTest::newRow("delete and non-ASCII")
             << QJsonValue(QString("caf\u00e9 \u20b9") + QChar(0x7f));
+        QTest::newRow("quotes among non-ASCII")
+            << QJsonValue(QString("\u20b9 \"x\" \\ \u00e9\\\"") + QChar(0x7f) + "\"");
+        QTest::newRow("other planes") << QJsonValue(QString("tea \U0001F375 \"\U0001F600\""));
+        QTest::newRow("lone surrogates") << QJsonValue(QString("a") + QChar(0xd83d) + "b"
+            + QChar(0xde00) + "\"" + QChar(0xd800));
+        QTest::newRow("only a high control character")
+            << QJsonValue(QString("\u20b9 a") + QChar(0x1f) + "b");
+        QTest::newRow("a NUL") << QJsonValue(QString("a") + QChar(0) + "b");
+        QTest::newRow("line separator and non-characters")
+            << QJsonValue(QString("\u2028 \u2029 \ufeff ") + QChar(0xfffe) + QChar(0xffff) + "/");
         QTest::newRow("empty text") << QJsonValue("");
         QTest::newRow("numbers") << QJsonValue(QJsonArray { 0, -3, 2.5, 1e20, 120.0, 0.1 });
         QTest::newRow("null and flags") << QJsonValue(QJsonArray { QJsonValue(), true, false });
@@ -66,6 +76,12 @@ private slots:
         QCOMPARE(
             OrderedJson::write(record, {}), QJsonDocument(record).toJson(QJsonDocument::Compact));
         QCOMPARE(OrderedJson::write(record, { "value", "id" }).left(9), QByteArray("{\"value\":"));
+        const QByteArray inList = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+        QCOMPARE(OrderedJson::compact(value), inList.mid(1, inList.size() - 2));
+        if (value.isString()) {
+            const QJsonObject keyed { { value.toString(), value } };
+            QCOMPARE(OrderedJson::write(keyed, {}), QJsonDocument(keyed).toJson(QJsonDocument::Compact));
+        }
     }
 };
 
