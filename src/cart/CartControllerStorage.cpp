@@ -77,7 +77,7 @@ void CartController::saveCartToStorage()
         Preferences& preferences = Preferences::instance();
         // Every key in one write of the file: a scan's add waits for its
         // sync to disk, so it must wait for one, not one per key.
-        QJsonObject sets { { kData, QString::fromUtf8(storedLinesText()) },
+        Preferences::Values sets { { kData, QString::fromUtf8(storedLinesText()) },
             { kTimestamp, double(Clock::instance().epochMs()) } };
         QStringList removals;
         try {
@@ -86,8 +86,8 @@ void CartController::saveCartToStorage()
                 throw std::runtime_error("TableService not available");
             const QString number = table->orderNumber();
             if (!number.isEmpty()) {
-                sets.insert(kOrderNumber, number);
-                sets.insert(kOrderId, table->orderId());
+                sets.append({ kOrderNumber, number });
+                sets.append({ kOrderId, table->orderId() });
                 qDebug().noquote() << QStringLiteral("💾 Cart order context saved: #%1 (id %2)")
                                           .arg(number, table->orderId());
             } else {
@@ -101,8 +101,8 @@ void CartController::saveCartToStorage()
             QJsonObject records;
             for (auto it = m_kotTracking.cbegin(); it != m_kotTracking.cend(); ++it)
                 records.insert(it.key(), it.value().toJson());
-            sets.insert(kKotTracking,
-                QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
+            sets.append({ kKotTracking,
+                QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)) });
             qDebug().noquote() << QStringLiteral("💾 KOT tracking saved: %1 records")
                                       .arg(m_kotTracking.size());
         } else {

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cstring>
+
 namespace {
 bool isHighSurrogate(char16_t u)
 {
@@ -39,26 +41,22 @@ bool appendPlainString(QByteArray& out, const QString& text)
         }
     }
     const QByteArray bytes = ascii ? text.toLatin1() : text.toUtf8();
-    if (out.isEmpty())
-        out.reserve(bytes.size() + escapes + 2);
-    out += '"';
+    const qsizetype start = out.size();
+    out.resize(start + bytes.size() + escapes + 2);
+    char* to = out.data() + start;
+    *to++ = '"';
     if (escapes == 0) {
-        out += bytes;
+        std::memcpy(to, bytes.constData(), bytes.size());
+        to += bytes.size();
     } else {
         // A quote or backslash byte is never part of a longer UTF-8 sequence.
-        qsizetype from = 0;
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const char c = bytes[i];
-            if (c != '"' && c != '\\')
-                continue;
-            out.append(bytes.constData() + from, i - from);
-            out += '\\';
-            out += c;
-            from = i + 1;
+        for (const char c : bytes) {
+            if (c == '"' || c == '\\')
+                *to++ = '\\';
+            *to++ = c;
         }
-        out.append(bytes.constData() + from, bytes.size() - from);
     }
-    out += '"';
+    *to = '"';
     return true;
 }
 

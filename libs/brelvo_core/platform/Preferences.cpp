@@ -57,8 +57,7 @@ void Preferences::resetShared()
 
 bool Preferences::load(QString* error)
 {
-    m_data = {};
-    m_members.clear();
+    m_data.clear();
     QFile file(m_path);
     if (!file.exists())
         return true;
@@ -79,13 +78,21 @@ bool Preferences::load(QString* error)
                 : QStringLiteral("not a JSON object");
         return false;
     }
-    m_data = doc.object();
+    const QJsonObject stored = doc.object();
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        m_data.insert(it.key(), Entry { it.value(), {} });
     return true;
+}
+
+QJsonValue Preferences::value(const QString& key) const
+{
+    const auto it = m_data.constFind(key);
+    return it == m_data.cend() ? QJsonValue(QJsonValue::Undefined) : it->value;
 }
 
 QString Preferences::getString(const QString& key, const QString& fallback) const
 {
-    const QJsonValue v = m_data.value(key);
+    const QJsonValue v = value(key);
     if (v.isString())
         return v.toString();
     if (v.isDouble())
@@ -97,7 +104,7 @@ QString Preferences::getString(const QString& key, const QString& fallback) cons
 
 qint64 Preferences::getInt(const QString& key, qint64 fallback) const
 {
-    const QJsonValue v = m_data.value(key);
+    const QJsonValue v = value(key);
     // Beyond the qint64 range a number falls back, as such a text does.
     if (v.isDouble())
         return VariantRead::wholePart(v.toDouble()).value_or(fallback);
@@ -111,7 +118,7 @@ qint64 Preferences::getInt(const QString& key, qint64 fallback) const
 
 double Preferences::getDouble(const QString& key, double fallback) const
 {
-    const QJsonValue v = m_data.value(key);
+    const QJsonValue v = value(key);
     if (v.isDouble())
         return v.toDouble();
     if (v.isString()) {
@@ -124,13 +131,13 @@ double Preferences::getDouble(const QString& key, double fallback) const
 
 bool Preferences::getBool(const QString& key, bool fallback) const
 {
-    const QJsonValue v = m_data.value(key);
+    const QJsonValue v = value(key);
     return v.isBool() ? v.toBool() : fallback;
 }
 
 QJsonObject Preferences::getObject(const QString& key) const
 {
-    return m_data.value(key).toObject();
+    return value(key).toObject();
 }
 
 namespace {
@@ -142,18 +149,17 @@ QByteArray memberText(const QString& key, const QJsonValue& value)
 
 bool Preferences::put(const QString& key, const QJsonValue& value)
 {
-    if (value.isUndefined()) {
-        m_members.remove(key);
-        return m_data.take(key) != QJsonValue(QJsonValue::Undefined);
-    }
+    if (value.isUndefined())
+        return m_data.remove(key) > 0;
     QByteArray member = memberText(key, value);
-    auto known = m_members.find(key);
-    if (known == m_members.end() && m_data.contains(key))
-        known = m_members.insert(key, memberText(key, m_data.value(key)));
-    if (known != m_members.end() && *known == member)
-        return false;
-    m_data.insert(key, value);
-    m_members.insert(key, std::move(member));
+    const auto known = m_data.find(key);
+    if (known != m_data.end()) {
+        if (known->member.isEmpty())
+            known->member = memberText(key, known->value);
+        if (known->member == member)
+            return false;
+    }
+    m_data.insert(key, Entry { value, std::move(member) });
     return true;
 }
 
@@ -173,17 +179,25 @@ bool Preferences::setValues(const QJsonObject& values)
 
 bool Preferences::update(const QJsonObject& values, const QStringList& removals)
 {
+    Values list;
+    list.reserve(values.size());
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        list.append({ it.key(), it.value() });
+    return update(list, removals);
+}
+
+bool Preferences::update(const Values& values, const QStringList& removals)
+{
     QStringList changedKeys;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        if (put(it.key(), it.value()))
-            changedKeys << it.key();
+    QStringList setKeys;
+    for (const auto& [key, value] : values) {
+        setKeys << key;
+        if (put(key, value))
+            changedKeys << key;
     }
     for (const QString& key : removals) {
-        if (m_data.contains(key) && !values.contains(key)) {
-            m_data.remove(key);
-            m_members.remove(key);
+        if (!setKeys.contains(key) && m_data.remove(key) > 0)
             changedKeys << key;
-        }
     }
     if (changedKeys.isEmpty())
         return true;
@@ -195,10 +209,8 @@ bool Preferences::update(const QJsonObject& values, const QStringList& removals)
 
 bool Preferences::remove(const QString& key)
 {
-    if (!m_data.contains(key))
+    if (m_data.remove(key) == 0)
         return true;
-    m_data.remove(key);
-    m_members.remove(key);
     const bool ok = save();
     emit changed(key);
     return ok;
@@ -207,8 +219,7 @@ bool Preferences::remove(const QString& key)
 bool Preferences::clear()
 {
     const QStringList removed = m_data.keys();
-    m_data = {};
-    m_members.clear();
+    m_data.clear();
     const bool ok = save();
     for (const QString& key : removed)
         emit changed(key);
@@ -228,18 +239,17 @@ bool Preferences::save()
     // key order, from the members kept since their last change.
     QByteArray text;
     qsizetype size = 2 + m_data.size();
-    for (auto it = m_data.constBegin(); it != m_data.constEnd(); ++it) {
-        auto member = m_members.find(it.key());
-        if (member == m_members.end())
-            member = m_members.insert(it.key(), memberText(it.key(), it.value()));
-        size += member->size();
+    for (auto it = m_data.begin(); it != m_data.end(); ++it) {
+        if (it->member.isEmpty())
+            it->member = memberText(it.key(), it->value);
+        size += it->member.size();
     }
     text.reserve(size);
     text += '{';
-    for (auto it = m_data.constBegin(); it != m_data.constEnd(); ++it) {
-        if (it != m_data.constBegin())
+    for (auto it = m_data.cbegin(); it != m_data.cend(); ++it) {
+        if (it != m_data.cbegin())
             text += ',';
-        text += m_members.value(it.key());
+        text += it->member;
     }
     text += '}';
     file.write(text);

@@ -1,10 +1,13 @@
 #pragma once
 
-#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QStringList>
+
+#include <utility>
 
 // A small key-value store kept in one JSON file. Every change is written at
 // once and atomically (write to a temporary file, sync, rename), so a crash
@@ -31,7 +34,8 @@ public:
 
     bool contains(const QString& key) const { return m_data.contains(key); }
     QStringList keys() const { return m_data.keys(); }
-    QJsonValue value(const QString& key) const { return m_data.value(key); }
+    // Undefined for a missing key.
+    QJsonValue value(const QString& key) const;
 
     QString getString(const QString& key, const QString& fallback = {}) const;
     qint64 getInt(const QString& key, qint64 fallback = 0) const;
@@ -51,6 +55,10 @@ public:
     bool setValues(const QJsonObject& values);
     // Sets and removes keys in one write of the file (none when nothing changes).
     bool update(const QJsonObject& values, const QStringList& removals);
+    // The same from a list of values: a large text is not copied into a map
+    // on its way in.
+    using Values = QList<std::pair<QString, QJsonValue>>;
+    bool update(const Values& values, const QStringList& removals);
     bool remove(const QString& key);
     bool clear();
 
@@ -67,10 +75,14 @@ private:
     bool put(const QString& key, const QJsonValue& value);
     bool save();
     QString m_path;
-    QJsonObject m_data;
-    // Each key's member text as the file holds it ("key":value), so a write
-    // escapes only the values that changed.
-    QHash<QString, QByteArray> m_members;
+    // Each value with its member text as the file holds it ("key":value), so
+    // a write escapes only the values that changed. The keys in UTF-16
+    // order, as Qt's JSON maps keep them.
+    struct Entry {
+        QJsonValue value;
+        QByteArray member; // empty until the next write
+    };
+    QMap<QString, Entry> m_data;
     QString m_lastError;
     int m_writes = 0;
 };

@@ -56,8 +56,8 @@ private slots:
         QTest::newRow("quotes among non-ASCII")
             << QJsonValue(QString("\u20b9 \"x\" \\ \u00e9\\\"") + QChar(0x7f) + "\"");
         QTest::newRow("other planes") << QJsonValue(QString("tea \U0001F375 \"\U0001F600\""));
-        QTest::newRow("lone surrogates") << QJsonValue(QString("a") + QChar(0xd83d) + "b"
-            + QChar(0xde00) + "\"" + QChar(0xd800));
+        QTest::newRow("lone surrogates") << QJsonValue(
+            QString("a") + QChar(0xd83d) + "b" + QChar(0xde00) + "\"" + QChar(0xd800));
         QTest::newRow("only a high control character")
             << QJsonValue(QString("\u20b9 a") + QChar(0x1f) + "b");
         QTest::newRow("a NUL") << QJsonValue(QString("a") + QChar(0) + "b");
@@ -76,11 +76,13 @@ private slots:
         QCOMPARE(
             OrderedJson::write(record, {}), QJsonDocument(record).toJson(QJsonDocument::Compact));
         QCOMPARE(OrderedJson::write(record, { "value", "id" }).left(9), QByteArray("{\"value\":"));
-        const QByteArray inList = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+        const QByteArray inList
+            = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
         QCOMPARE(OrderedJson::compact(value), inList.mid(1, inList.size() - 2));
         if (value.isString()) {
             const QJsonObject keyed { { value.toString(), value } };
-            QCOMPARE(OrderedJson::write(keyed, {}), QJsonDocument(keyed).toJson(QJsonDocument::Compact));
+            QCOMPARE(
+                OrderedJson::write(keyed, {}), QJsonDocument(keyed).toJson(QJsonDocument::Compact));
         }
     }
 };

@@ -142,6 +142,12 @@ private slots:
         };
         QTest::newRow("tricky values into an empty store")
             << QByteArray() << QList<QJsonObject> { tricky } << QStringList();
+        QTest::newRow("keys beyond the basic plane")
+            << QByteArray()
+            << QList<QJsonObject> { { { QStringLiteral("\uff21"), 1 },
+                   { QStringLiteral("\U0001F600"), 2 }, { QStringLiteral("Z"), 3 },
+                   { QStringLiteral("a"), 4 }, { QStringLiteral("\u00e9"), 5 } } }
+            << QStringList();
         QTest::newRow("a spaced file, one key added")
             << QByteArray(R"({ "b" : 1.50, "a" : [ 1 , "x\u00e9" ], "c":{"k": null} })")
             << QList<QJsonObject> { { { QStringLiteral("d"), 7 } } } << QStringList();
