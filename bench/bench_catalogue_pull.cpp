@@ -100,34 +100,29 @@ int main(int argc, char** argv)
         rig.fake->clearRequests();
     }
 
-    // The same work with each step timed on its own: the JSON decode of the
-    // pages, the dedupe as the pages arrive, then the reading and sorting.
-    QList<double> parseMs, decodeMs, dedupeMs, readMs;
-    for (int run = 0; run < kRuns; ++run) {
+    // The same work with each step timed on its own: the pages as they
+    // arrive (each scanned and deduped here, its decode and rows read on the
+    // pool meanwhile), then what is left when the last has come: waiting
+    // for the pool, the sort and the products put in order.
+    // BENCH_PARSE_RUNS=n repeats this part alone n times more, to profile it.
+    const int parseRuns = kRuns + qEnvironmentVariableIntValue("BENCH_PARSE_RUNS");
+    QList<double> parseMs, addMs, finishMs;
+    for (int run = 0; run < parseRuns; ++run) {
         QElapsedTimer timer;
         timer.start();
-        qint64 decodeNs = 0;
-        qint64 dedupeNs = 0;
         ProductPull pull;
-        for (const QByteArray& body : std::as_const(bodies)) {
-            const qint64 start = timer.nsecsElapsed();
-            const QJsonArray rows = QJsonDocument::fromJson(body).object().value("data").toArray();
-            const qint64 decoded = timer.nsecsElapsed();
-            pull.addPage(rows);
-            decodeNs += decoded - start;
-            dedupeNs += timer.nsecsElapsed() - decoded;
-        }
-        const qint64 readStart = timer.nsecsElapsed();
+        for (const QByteArray& body : std::as_const(bodies))
+            if (!pull.addBody(body))
+                return 1;
+        const qint64 added = timer.nsecsElapsed();
         const auto products = pull.products();
         const qint64 end = timer.nsecsElapsed();
         parseMs << end / 1e6;
-        decodeMs << decodeNs / 1e6;
-        dedupeMs << dedupeNs / 1e6;
-        readMs << (end - readStart) / 1e6;
+        addMs << added / 1e6;
+        finishMs << (end - added) / 1e6;
         if (!products || products->size() != pulled)
             return 1;
     }
-
     QJsonArray offers;
     for (int i = 1; i <= kOffers; ++i)
         offers.append(offerRow(i));
@@ -150,9 +145,8 @@ int main(int argc, char** argv)
     std::printf("| step | best ms | median ms |\n|---|---|---|\n");
     std::printf("| whole pull, 200 pages over loopback | %.1f | %.1f |\n", pull.best, pull.median);
     std::printf("| parse + dedupe + sort, 20,000 rows | %.1f | %.1f |\n", parse.best, parse.median);
-    for (const auto& [step, ms] : { std::pair { "  JSON decode of the pages", decodeMs },
-             std::pair { "  dedupe by id", dedupeMs },
-             std::pair { "  read rows + sort by name", readMs } }) {
+    for (const auto& [step, ms] : { std::pair { "  pages scanned + deduped as they come", addMs },
+             std::pair { "  then the pool's decode and reading left + sort", finishMs } }) {
         const Figures f = summarise(ms);
         std::printf("| %s | %.1f | %.1f |\n", step, f.best, f.median);
     }

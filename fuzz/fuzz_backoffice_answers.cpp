@@ -24,6 +24,7 @@
 #include "PagedPull.h"
 #include "Preferences.h"
 #include "Product.h"
+#include "ProductPageScan.h"
 #include "ProductPull.h"
 #include "ProductionPlanController.h"
 #include "ReturnOrderSummary.h"
@@ -36,6 +37,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -90,9 +92,49 @@ void orderList(const HttpAnswer& answer)
         (void)OrdersController::readRows(list->rows);
 }
 
+bool sameValue(const QJsonValue& a, const QJsonValue& b)
+{
+    return a.type() == b.type() && a == b;
+}
+
+bool sameProducts(const ApiOutcome<QList<Product>>& a, const ApiOutcome<QList<Product>>& b)
+{
+    if (bool(a) != bool(b) || a.message != b.message)
+        return false;
+    if (!a)
+        return true;
+    if (a->size() != b->size())
+        return false;
+    for (qsizetype i = 0; i < a->size(); ++i)
+        if (a->at(i).id != b->at(i).id || a->at(i).name != b->at(i).name)
+            return false;
+    return true;
+}
+
+// A page the pull scans must read as Qt's decode reads it: the same rows,
+// ids, last page and products. Anything else would break the abort here.
 void productPage(const HttpAnswer& answer)
 {
     const Decoded d = decode(answer);
+    const auto scan = ProductPageScan::scan(answer.body);
+    ProductPull scanned;
+    const auto added = scanned.addBody(answer.body);
+    if (bool(scan) != bool(added))
+        std::abort();
+    if (scan) {
+        if (!d.object || !d.object->value(QLatin1String("data")).isArray())
+            std::abort();
+        const QJsonArray rows = d.object->value(QLatin1String("data")).toArray();
+        if (rows.size() != scan->ids.size() || added->rows != rows.size()
+            || !sameValue(PagedPull::lastPage(*d.object), scan->lastPage))
+            std::abort();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const auto& id = scan->ids.at(i);
+            if (rows.at(i).isObject() != bool(id)
+                || (id && !sameValue(rows.at(i).toObject().value(QLatin1String("id")), *id)))
+                std::abort();
+        }
+    }
     if (!d.object)
         return;
     ApiOutcome<QList<Product>> failure;
@@ -100,9 +142,11 @@ void productPage(const HttpAnswer& answer)
     if (!rows)
         return;
     ProductPull pull;
-    pull.addPage(*rows);
+    const int fresh = pull.addPage(*rows);
     (void)PagedPull::lastPageReached(*d.object, 1);
     const auto products = pull.products();
+    if (added && (added->fresh != fresh || !sameProducts(scanned.products(), products)))
+        std::abort();
     if (!products)
         return;
     // Each product as its customisation sheet reads its groups when opened.
@@ -312,7 +356,6 @@ void productionKotPrint(const HttpAnswer& answer)
         ApiService::_productionKotPrintResponse(answer));
 }
 }
-
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

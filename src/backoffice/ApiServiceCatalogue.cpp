@@ -12,12 +12,14 @@
 #include "OutletMenuWindow.h"
 #include "PagedPull.h"
 #include "Product.h"
+#include "ProductPageScan.h"
 #include "ProductPull.h"
 #include "StoreInfoManager.h"
 #include "SubCategoryCache.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QPointer>
 #include <QSemaphore>
@@ -29,6 +31,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace OrderCalls;
@@ -82,14 +85,13 @@ quint64 sortKey(QStringView name)
 // Runs work(from, to) over [0, count) in slices, on this thread and on the
 // pool's idle threads. Only threads free at once are asked: this thread may
 // be the pool's, and waiting on queued work could wait for itself.
-template <class Work> void inSlices(qsizetype count, Work&& work)
+template <class Work> void inSlices(qsizetype count, Work&& work, qsizetype slice = 256)
 {
-    constexpr qsizetype kSlice = 256;
-    const qsizetype slices = (count + kSlice - 1) / kSlice;
+    const qsizetype slices = (count + slice - 1) / slice;
     std::atomic<qsizetype> next { 0 };
     const auto drain = [&] {
-        for (qsizetype slice = next++; slice < slices; slice = next++)
-            work(slice * kSlice, std::min(count, (slice + 1) * kSlice));
+        for (qsizetype at = next++; at < slices; at = next++)
+            work(at * slice, std::min(count, (at + 1) * slice));
     };
     // Held by every helper too, so none touches it once this thread is gone.
     const auto done = std::make_shared<QSemaphore>();
@@ -105,11 +107,58 @@ template <class Work> void inSlices(qsizetype count, Work&& work)
     drain();
     done->acquire(helpers);
 }
+
+// A stable sort in a few runs sorted side by side, then merged a pair at a
+// time: most comparisons of names are off this thread.
+template <class T, class Less> void stableSortInRuns(std::vector<T>& items, Less less)
+{
+    constexpr qsizetype kRuns = 4;
+    const qsizetype count = qsizetype(items.size());
+    const qsizetype run = std::max<qsizetype>(1024, (count + kRuns - 1) / kRuns);
+    const auto at = [&](qsizetype i) { return items.begin() + std::min(i, count); };
+    inSlices(
+        count, [&](qsizetype from, qsizetype to) { std::stable_sort(at(from), at(to), less); },
+        run);
+    for (qsizetype width = run; width < count; width *= 2) {
+        inSlices(
+            count,
+            [&](qsizetype from, qsizetype to) {
+                std::inplace_merge(at(from), at(from + width), at(to), less);
+            },
+            2 * width);
+    }
+}
+
+// The kept rows of a page read in the order they came; the first
+// unreadable one ends the page's reading.
+ProductPull::PageRead readKeptRows(
+    const QJsonArray& rows, const std::vector<bool>& kept, qsizetype keptCount)
+{
+    ProductPull::PageRead read;
+    read.products.resize(size_t(keptCount));
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < qsizetype(kept.size()); ++i) {
+        if (!kept[size_t(i)])
+            continue;
+        const QJsonValue row = rows.at(i);
+        QString error;
+        if (!row.isObject())
+            error = QStringLiteral("a product row is not a map");
+        else if (Product::readJson(row.toObject(), read.products[size_t(at)], &error)) {
+            ++at;
+            continue;
+        }
+        read.failedAt = at;
+        read.failure = error;
+        read.products.clear();
+        break;
+    }
+    return read;
+}
 } // namespace
 
-bool ProductPull::firstSeen(const QJsonObject& row)
+bool ProductPull::firstSeen(const QJsonValue& id)
 {
-    const QJsonValue id = row.value(QLatin1String("id"));
     if (const auto number = wholeNumberKey(id)) {
         const qsizetype before = m_seenNumbers.size();
         m_seenNumbers.insert(*number);
@@ -121,68 +170,81 @@ bool ProductPull::firstSeen(const QJsonObject& row)
     return m_seenTexts.size() != before;
 }
 
+std::optional<ProductPull::Page> ProductPull::addBody(const QByteArray& body)
+{
+    const auto scan = ProductPageScan::scan(body);
+    if (!scan)
+        return std::nullopt;
+    Page page { scan->ids.size(), 0, scan->lastPage };
+    std::vector<bool> kept(size_t(page.rows));
+    for (qsizetype i = 0; i < page.rows; ++i) {
+        const auto& id = scan->ids.at(i);
+        kept[size_t(i)] = !id || firstSeen(*id);
+        page.fresh += kept[size_t(i)];
+    }
+    m_kept += page.fresh;
+    m_pages.append(QtConcurrent::run([body, kept = std::move(kept), count = page.fresh] {
+        const QJsonArray rows
+            = QJsonDocument::fromJson(body).object().value(QLatin1String("data")).toArray();
+        return readKeptRows(rows, kept, count);
+    }));
+    return page;
+}
+
 int ProductPull::addPage(const QJsonArray& rows)
 {
     int fresh = 0;
-    for (const QJsonValue& row : rows) {
-        if (row.isObject() && !firstSeen(row.toObject()))
-            continue;
-        m_kept.append(row);
-        ++fresh;
+    std::vector<bool> kept(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonValue row = rows.at(i);
+        kept[size_t(i)] = !row.isObject() || firstSeen(row.toObject().value(QLatin1String("id")));
+        fresh += kept[size_t(i)];
     }
+    m_kept += fresh;
+    m_pages.append(QtConcurrent::run(
+        [rows, kept = std::move(kept), fresh] { return readKeptRows(rows, kept, fresh); }));
     return fresh;
 }
 
-ApiOutcome<QList<Product>> ProductPull::products() const
+ApiOutcome<QList<Product>> ProductPull::products()
 {
     using Outcome = ApiOutcome<QList<Product>>;
-    const qsizetype count = m_kept.size();
-    // The names first and their order; then each row is read straight into
-    // its place in the answer, so no product (a kilobyte) is ever moved.
-    std::vector<QString> names(static_cast<size_t>(count));
-    inSlices(count, [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            const QJsonValue name = m_kept.at(i).toObject().value(QLatin1String("name"));
-            if (name.isString())
-                names[size_t(i)] = name.toString();
-        }
-    });
+    const qsizetype count = std::exchange(m_kept, 0);
+    // The answer's products are made while the last pages are still read.
+    QList<Product> products(count);
+    std::vector<PageRead> pages;
+    pages.reserve(size_t(m_pages.size()));
+    for (QFuture<PageRead>& page : m_pages)
+        pages.push_back(page.takeResult());
+    m_pages.clear();
+    // Pages come in order, so the first page with a failure holds the
+    // earliest unreadable row.
+    for (const PageRead& page : pages)
+        if (page.failedAt >= 0)
+            return Outcome::failure(page.failure, 200);
     struct Entry {
         quint64 key;
         QStringView name;
-        qsizetype row;
+        Product* product;
     };
     std::vector<Entry> order;
     order.reserve(size_t(count));
-    for (qsizetype i = 0; i < count; ++i)
-        order.push_back({ sortKey(names[size_t(i)]), names[size_t(i)], i });
-    std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+    for (PageRead& page : pages)
+        for (Product& product : page.products)
+            order.push_back({ sortKey(product.name), product.name, &product });
+    Q_ASSERT(qsizetype(order.size()) == count);
+    stableSortInRuns(order, [](const Entry& a, const Entry& b) {
         return a.key != b.key ? a.key < b.key : a.name < b.name;
     });
-
-    QList<Product> products(count);
+    // One move per product into its place.
     Product* const places = products.data();
-    // The failure of the earliest row wins, whichever slice met it first.
-    QMutex failureLock;
-    qsizetype failedRow = count;
-    QString failure;
     inSlices(count, [&](qsizetype from, qsizetype to) {
-        for (qsizetype at = from; at < to; ++at) {
-            const qsizetype row = order[size_t(at)].row;
-            QString error;
-            if (!m_kept.at(row).isObject())
-                error = QStringLiteral("a product row is not a map");
-            else if (Product::readJson(m_kept.at(row).toObject(), places[at], &error))
-                continue;
-            const QMutexLocker locked(&failureLock);
-            if (row < failedRow) {
-                failedRow = row;
-                failure = error;
-            }
-        }
+        for (qsizetype at = from; at < to; ++at)
+            places[at] = std::move(*order[size_t(at)].product);
     });
-    if (failedRow < count)
-        return Outcome::failure(failure, 200);
+    // The husks go on a worker, off the way of the answer.
+    QThreadPool::globalInstance()->start([husks = std::make_shared<std::vector<PageRead>>(
+                                              std::move(pages))]() mutable { husks.reset(); });
     return Outcome::success(std::move(products));
 }
 
@@ -215,24 +277,28 @@ QCoro::Task<ApiOutcome<QList<Product>>> ApiService::fetchProducts() const
                                            .arg(answer.status),
                 answer.status);
         }
-        const Decoded d = decode(answer);
-        if (!d.object)
-            co_return Outcome::failure(d.error.text, answer.status);
-        Outcome failure;
-        const auto rows = dataRows(*d.object, failure);
-        if (!rows)
-            co_return failure;
-        const int fresh = pull.addPage(*rows);
+        // A plainly written page is only scanned here; its decode and rows
+        // are read on the pool while the next page is fetched.
+        std::optional<ProductPull::Page> added = pull.addBody(answer.body);
+        if (!added) {
+            const Decoded d = decode(answer);
+            if (!d.object)
+                co_return Outcome::failure(d.error.text, answer.status);
+            Outcome failure;
+            const auto rows = dataRows(*d.object, failure);
+            if (!rows)
+                co_return failure;
+            added = ProductPull::Page { rows->size(), pull.addPage(*rows), lastPage(*d.object) };
+        }
         qInfo().noquote() << kTag
-                + QStringLiteral("[fetchProducts] page %1: %2 rows").arg(page).arg(rows->size());
-        if (fresh == 0 || rows->size() < kPageSize || lastPageReached(*d.object, page))
+                + QStringLiteral("[fetchProducts] page %1: %2 rows").arg(page).arg(added->rows);
+        if (added->fresh == 0 || added->rows < kPageSize || lastPageReached(added->lastPage, page))
             break;
     }
-    // Reading and sorting a large catalogue takes tens of milliseconds:
-    // workers do it (JSON rows go, plain products come back) while the
-    // screen goes on drawing.
+    // The last pages' reading, the sort and the products put in order take
+    // milliseconds: workers do it while the screen goes on drawing.
     QFuture<Outcome> sorted
-        = QtConcurrent::run([pull = std::move(pull)] { return pull.products(); });
+        = QtConcurrent::run([pull = std::move(pull)]() mutable { return pull.products(); });
     co_await QFuture<void>(sorted);
     // Taken, not copied: the caller frees the list as its only holder.
     co_return sorted.takeResult();

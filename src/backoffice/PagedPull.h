@@ -29,15 +29,25 @@ inline QueryItems pageQuery(QueryItems query, int page)
     return query;
 }
 
-// Whether the answer's "meta"."last_page" (a number or its text) says this
-// page is the last.
-inline bool lastPageReached(const QJsonObject& answer, int page)
+// The answer's "meta"."last_page"; undefined when "meta" is no map.
+inline QJsonValue lastPage(const QJsonObject& answer)
 {
     const QJsonValue meta = answer.value(QLatin1String("meta"));
     if (!meta.isObject())
-        return false;
-    const auto last = JsonRead::integer(meta.toObject().value(QLatin1String("last_page")));
-    return last && page >= *last;
+        return QJsonValue(QJsonValue::Undefined);
+    return meta.toObject().value(QLatin1String("last_page"));
+}
+
+// Whether a last page (a number or its text) says this page is the last.
+inline bool lastPageReached(const QJsonValue& last, int page)
+{
+    const auto number = JsonRead::integer(last);
+    return number && page >= *number;
+}
+
+inline bool lastPageReached(const QJsonObject& answer, int page)
+{
+    return lastPageReached(lastPage(answer), page);
 }
 
 // The rows of a 200 answer's "data" list; a missing or null "data" is empty.
