@@ -25,7 +25,7 @@ ApiService* api()
     return ServiceRegistry::instance().find<ApiService>();
 }
 
-constexpr qsizetype kConversionStep = 500;
+constexpr qsizetype kConversionStep = 200;
 
 [[noreturn]] void fail(const QString& message, int httpStatus = 0)
 {

@@ -87,7 +87,7 @@ inline EventYield yieldToEvents(QObject* context)
 // so does freeing it on a pool thread, which takes the allocator's lock from
 // under the GUI thread for as long.
 template <typename T>
-QCoro::Task<void> releaseInSteps(QList<T> list, QObject* context, qsizetype step = 500)
+QCoro::Task<void> releaseInSteps(QList<T> list, QObject* context, qsizetype step = 200)
 {
     // Shared with someone else: dropping this reference frees nothing.
     if (!list.isDetached())
