@@ -28,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -72,13 +73,15 @@ std::optional<qint64> wholeNumberKey(const QJsonValue& id)
     return negative ? -n : n;
 }
 
-// The first four UTF-16 units of a name, so that most comparisons of the
-// sort are of two numbers: a smaller key is a smaller name.
-quint64 sortKey(QStringView name)
+// The first twelve UTF-16 units of a name as three numbers, so that most
+// comparisons of the sort are of numbers: a smaller key is a smaller name
+// (names often share their first words).
+using SortKey = std::array<quint64, 3>;
+SortKey sortKey(QStringView name)
 {
-    quint64 key = 0;
-    for (qsizetype i = 0; i < 4; ++i)
-        key = key << 16 | (i < name.size() ? name[i].unicode() : 0u);
+    SortKey key {};
+    for (qsizetype i = 0; i < 12; ++i)
+        key[size_t(i / 4)] = key[size_t(i / 4)] << 16 | (i < name.size() ? name[i].unicode() : 0u);
     return key;
 }
 
@@ -223,7 +226,7 @@ ApiOutcome<QList<Product>> ProductPull::products()
         if (page.failedAt >= 0)
             return Outcome::failure(page.failure, 200);
     struct Entry {
-        quint64 key;
+        SortKey key;
         QStringView name;
         Product* product;
     };
