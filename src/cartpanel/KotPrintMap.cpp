@@ -4,6 +4,7 @@
 #include "OrderDataStandardizer.h"
 #include "ReceiptRules.h"
 #include "ReceiptUtils.h"
+#include "VariantRead.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -16,9 +17,8 @@ QString textOf(const QVariant& value)
     if (!value.isValid() || value.isNull())
         return {};
     if (value.typeId() == QMetaType::Double) {
-        const double d = value.toDouble();
-        if (d == double(qint64(d)))
-            return QString::number(qint64(d));
+        if (const auto whole = VariantRead::exactInteger(value.toDouble()))
+            return QString::number(*whole);
     }
     return value.toString();
 }

@@ -94,6 +94,10 @@ private slots:
         QTest::newRow("none") << QVariantMap() << "KOT-001";
         QTest::newRow("given") << QVariantMap { { "kot_number", "K-12" } } << "K-12";
         QTest::newRow("zero") << QVariantMap { { "kot_number", 0 } } << "0";
+        QTest::newRow("whole number") << QVariantMap { { "kot_number", 42.0 } } << "42";
+        QTest::newRow("fraction") << QVariantMap { { "kot_number", 4.5 } } << "4.5";
+        QTest::newRow("beyond 64 bits") << QVariantMap { { "kot_number", 9.2e20 } } << "9.2e+20";
+        QTest::newRow("far beyond") << QVariantMap { { "kot_number", -1e300 } } << "-1e+300";
         QTest::newRow("empty text") << QVariantMap { { "kot_number", "" }, { "order_items", firstNo } }
                                     << "KOT-001";
         QTest::newRow("first item") << QVariantMap { { "order_items", firstNo } } << "K-7";
