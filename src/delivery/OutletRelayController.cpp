@@ -136,9 +136,11 @@ QCoro::Task<> OutletRelayController::subscribeTopics()
     if (!mqtt)
         co_return;
     const quint64 generation = m_generation;
+    // The controller may go (sign-out) while MQTT is still not ready.
+    QPointer<OutletRelayController> self(this);
     auto wait = MqttService::waitUntilReady(mqtt, kReadyPolls, kReadyPollMs);
     const bool ready = co_await std::move(wait);
-    if (generation != m_generation)
+    if (!self || generation != m_generation)
         co_return;
     if (!ready) {
         qDebug().noquote() << QStringLiteral(

@@ -190,6 +190,26 @@ private slots:
         const auto before = relay->requestsTo(QStringLiteral("/order-relay/orders")).size();
         rig->clock.advance(OutletRelayController::kRefreshMs);
         QTRY_COMPARE(relay->requestsTo(QStringLiteral("/order-relay/orders")).size(), before + 1);
+        // It asks MQTT again, as long.
+        QTRY_VERIFY((rig->clock.advance(OutletRelayController::kReadyPollMs),
+            relayControllerLog.count(line) == 2));
+    }
+
+    // Signed out while MQTT is not ready yet: the wait runs out on a
+    // controller that is gone and leaves it alone.
+    void aControllerGoneWhileMqttIsNotReady()
+    {
+        ServiceRegistry::instance().put<MqttService>(
+            new MqttService(ServiceRegistry::instance().find<DeviceController>()),
+            { "orderMqtt", true, {} });
+        qInstallMessageHandler(relayControllerCapture);
+        startPaired();
+        c.reset();
+        rig->clock.advance(
+            OutletRelayController::kReadyPolls * OutletRelayController::kReadyPollMs);
+        QCoreApplication::processEvents();
+        QVERIFY(!relayControllerLog.contains(QStringLiteral(
+            "[CloudKitchen] MQTT not ready — relying on the periodic refresh for now")));
     }
 
     void reconcileMerge()
