@@ -273,7 +273,7 @@ private slots:
         ManualClock clock;
         Clock::setInstance(&clock);
         FakeResponse late = FakeResponse::envelope(QJsonValue());
-        late.delayMs = 150;
+        late.held = true;
         fake->on("GET", "/late", late);
         ApiRequest request;
         request.path = QStringLiteral("/late");
@@ -283,7 +283,9 @@ private slots:
         clock.advance(4000);
         const HttpAnswer answer = QCoro::waitFor(task);
         QCOMPARE(answer.error->kind, RequestError::Kind::Timeout);
-        QTest::qWait(300); // the answer arrives now and goes nowhere
+        // The answer goes out now, to a request that gave up and closed.
+        fake->releaseHeld();
+        QTRY_COMPARE(fake->openConnections(), 0);
         QCOMPARE(clock.pendingTimers(), 0);
     }
 
