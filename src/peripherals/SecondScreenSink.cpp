@@ -15,8 +15,8 @@
 #include <QWebSocketServer>
 
 namespace {
-constexpr int kConnectChecks = 50;
 constexpr int kConnectCheckMs = 100;
+constexpr int kConnectChecks = SecondScreenSink::connectWaitMs / kConnectCheckMs;
 constexpr int kEndWaitMs = 3000;
 constexpr qsizetype kMaxRequestHead = 16 * 1024;
 

@@ -28,6 +28,9 @@ public:
         PhoneCallback onPhone, QObject* parent = nullptr, const DisplayScreens* screens = nullptr);
     ~SecondScreenSink() override;
 
+    // How long show() waits for a display it started to connect.
+    static constexpr int connectWaitMs = 5000;
+
     static bool hasSecondDisplay();
 
     // Remembers the message and sends it to the display, starting one when

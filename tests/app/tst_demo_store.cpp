@@ -16,6 +16,7 @@
 #include "FakeReachability.h"
 #include "LocalOrderService.h"
 #include "LoginController.h"
+#include "MenuStartupSettle.h"
 #include "NetworkConnectivityService.h"
 #include "PaymentController.h"
 #include "ServiceRegistry.h"
@@ -69,6 +70,7 @@ class TestDemoStore : public QObject {
     std::unique_ptr<FakeBackOffice> fake;
     std::unique_ptr<AppNavigator> navigator;
     std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<MenuStartupSettle> menuSettle;
 
     // Start-up, the splash and the choice of the café outlet; ends on "/login".
     void startDemoAndPickTheCafe()
@@ -94,6 +96,7 @@ class TestDemoStore : public QObject {
 private slots:
     void init()
     {
+        menuSettle = std::make_unique<MenuStartupSettle>();
         clock = std::make_unique<ManualClock>();
         Clock::setInstance(clock.get());
         terminal = std::make_unique<SignedOutTerminal>();
@@ -110,6 +113,8 @@ private slots:
     void cleanup()
     {
         navigator.reset();
+        if (const auto settle = std::move(menuSettle))
+            settle->settle();
         ServiceRegistry::instance().reset();
         WriteBehindQueues::shared() = {};
         DatabaseService::setTenantProvider({});

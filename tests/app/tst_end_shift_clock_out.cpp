@@ -19,6 +19,7 @@
 #include "FakeBackOffice.h"
 #include "FakeReachability.h"
 #include "LoginController.h"
+#include "MenuStartupSettle.h"
 #include "PrintingRig.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
@@ -35,6 +36,7 @@ class TestEndShiftClockOut : public QObject {
     std::unique_ptr<FakeBackOffice> fake;
     std::unique_ptr<LoopbackPrinter> printer;
     std::unique_ptr<QmlScreenHarness> harness;
+    std::unique_ptr<MenuStartupSettle> menuSettle;
     AppNavigator* navigator = nullptr;
 
     QQuickItem* shown(const QString& name) const
@@ -97,6 +99,7 @@ class TestEndShiftClockOut : public QObject {
 private slots:
     void init()
     {
+        menuSettle = std::make_unique<MenuStartupSettle>();
         terminal = std::make_unique<SignedOutTerminal>();
         AppConfig::resetCompanySettings();
         fake = std::make_unique<FakeBackOffice>();
@@ -133,6 +136,8 @@ private slots:
     void cleanup()
     {
         harness.reset(); // fails the test on any QML warning it recorded
+        if (const auto settle = std::move(menuSettle))
+            settle->settle();
         ServiceRegistry::instance().reset();
         WriteBehindQueues::shared() = {};
         DatabaseService::setTenantProvider({});

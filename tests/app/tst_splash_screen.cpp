@@ -277,6 +277,9 @@ private slots:
             QStringLiteral("Fetching categories..."));
         harness.grab().save(QDir::temp().filePath("brelvo_splash.png"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+        // The menu pull it shows ends, and the start-up with it.
+        clock->advance(prefetchMs);
+        QTRY_VERIFY(printed("App Initialization Completed Successfully"));
     }
 };
 

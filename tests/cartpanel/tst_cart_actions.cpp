@@ -2,7 +2,6 @@
 // the payment run with its background print bound, the print modes per
 // outlet, the actions on a loaded order and the clear-cart confirmation.
 #include "ActionsRig.h"
-#include "AsyncWait.h"
 #include "CartPrintFlow.h"
 #include "EscPosDecoder.h"
 #include "KotPrintMap.h"
@@ -10,6 +9,7 @@
 #include "ReceiptRules.h"
 #include "QmlScreenHarness.h"
 #include "ScreenItems.h"
+#include "StuckPrinter.h"
 
 #include <QtTest>
 
@@ -23,14 +23,6 @@ void click(QmlScreenHarness& harness, QQuickItem* item)
     QVERIFY(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
-}
-
-// A bill print stuck on a printer that takes the connection and never reads.
-QCoro::Task<BillPrintOutcome> stuckBill(QVariantMap)
-{
-    auto never = std::make_shared<asyncwait::OneShot<int>>();
-    co_await asyncwait::awaitOneShot(never);
-    co_return BillPrintOutcome::printed();
 }
 
 QCoro::Task<BillPrintOutcome> countedBill(int* count)
@@ -128,6 +120,12 @@ private slots:
         if (!notice.isEmpty()) {
             QCOMPARE(rig.noticeTitle(), QStringLiteral("Split Payment"));
             QCOMPARE(rig.notice(), notice);
+        }
+        if (actions.splitOpen()) {
+            // Cancelled, so the split's wait for the dialog ends with the test.
+            actions.splitDialog()->cancel();
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!actions.splitOpen());
         }
     }
 
@@ -278,7 +276,8 @@ private slots:
         ActionsRig rig;
         rig.addLine();
         OrderPrintServices print;
-        print.printBill = &stuckBill;
+        StuckPrinter printer;
+        print.printBill = printer.bill();
         CartActionsController& actions = rig.make(print);
         const std::optional<bool> placed = finish(actions.doPaymentAndPrint(QStringLiteral("bill")));
         QVERIFY(placed && *placed);

@@ -2,7 +2,7 @@
 #include "CartPrintFlow.h"
 #include "ManagerBillPrint.h"
 #include "PrintingRig.h"
-#include "StuckKots.h"
+#include "StuckPrinter.h"
 
 #include <QtTest>
 
@@ -176,7 +176,8 @@ private slots:
     {
         FlowRig f(false);
         OrderPrintServices s = f.services();
-        s.printKotsByKitchen = &stuckKots;
+        StuckPrinter printer;
+        s.printKotsByKitchen = printer.kots();
         CartPrintFlow flow(s);
         bool done = false;
         [](CartPrintFlow* p, bool* flag) -> QCoro::Task<> {

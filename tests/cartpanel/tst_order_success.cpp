@@ -2,7 +2,7 @@
 #include "OrderSuccessController.h"
 #include "QmlScreenHarness.h"
 #include "ScreenItems.h"
-#include "StuckKots.h"
+#include "StuckPrinter.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -183,7 +183,8 @@ private slots:
         auto c = rig.make();
         OrderPrintServices s;
         s.resolveOrderData = [&rig]() -> QCoro::Task<std::optional<QJsonObject>> { co_return rig.order; };
-        s.printKotsByKitchen = &stuckKots;
+        StuckPrinter printer;
+        s.printKotsByKitchen = printer.kots();
         s.showError = [&rig](const QString& t, const QString& m) { rig.notices << t + "|" + m; };
         OrderSuccessController stuck(s, {});
         bool done = false;

@@ -14,6 +14,7 @@
 #include "LabelDriverPrinter.h"
 #include "LabelFileOpener.h"
 #include "LabelPrintingController.h"
+#include "MenuCatalogueIndex.h"
 #include "MenuViewModel.h"
 #include "Preferences.h"
 #include "PrintingRig.h"
@@ -138,7 +139,11 @@ struct LabelControllerRig {
     void registerMenu()
     {
         auto& registry = ServiceRegistry::instance();
-        registry.put<MenuLocalStore>(new CatalogueMenuStore(catalogue.get()));
+        auto* store = new CatalogueMenuStore(catalogue.get());
+        registry.put<MenuLocalStore>(store);
+        // The first read of the menu waits for the catalogue's index: built
+        // before the test goes on, no menu read is left waiting at its end.
+        QTRY_VERIFY(store->index()->hasBuilt());
         registry.put<MenuViewModel>(new MenuViewModel(&Preferences::instance()));
     }
     // The label printer on the loopback device.

@@ -169,6 +169,8 @@ private slots:
         if (!dir.isEmpty())
             harness.grab().save(dir + QStringLiteral("/add_printer_drawer.png"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+        // The discovery the drawer's opening started meanwhile ends too.
+        d.rig.time.clock.advance(PrinterManager::discoveryWindowMs);
     }
 };
 

@@ -92,7 +92,8 @@ private slots:
     {
         PaymentFixture f;
         auto* store = new GatedStore(f.orders.get());
-        store->gates << std::make_shared<Gate>(); // never opened
+        const auto gate = std::make_shared<Gate>();
+        store->gates << gate; // held past the limit
         auto& payment = f.makeController(f.services(store));
         auto hanging = payment.saveOfflineOrderQueued("{}", "takeaway", 10);
         auto next = payment.saveOfflineOrderQueued("{}", "takeaway", 20);
@@ -107,6 +108,9 @@ private slots:
         const BoxResult<OfflineOrder> saved = QCoro::waitFor(std::move(next));
         QVERIFY2(saved, qPrintable(saved.error));
         QCOMPARE(store->events, (QStringList { "start", "start", "end 2" }));
+        // The limit only ended the wait: the late save still stores its order.
+        gate->set(true);
+        QTRY_COMPARE(store->events, (QStringList { "start", "start", "end 2", "end 1" }));
     }
 
     void clientOrderKey_data()

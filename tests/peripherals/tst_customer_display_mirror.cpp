@@ -50,6 +50,8 @@ private slots:
         QCOMPARE(ended.first().at(0).toInt(), 0);
         QCOMPARE(ended.first().at(1).value<QProcess::ExitStatus>(), QProcess::NormalExit);
         QVERIFY(!service->mirrorRunning());
+        // The cart's show still waits out its display check: let it end.
+        rig.clock.advance(SecondScreenSink::connectWaitMs);
     }
 };
 

@@ -106,6 +106,13 @@ QString linkText(const CustomerDisplayContent& m)
     return QString::fromUtf8(m.toJsonText());
 }
 
+// Moves the manual clock past the sink's wait for its display before the
+// sink goes, so no show() is left waiting on a clock that no longer moves.
+struct DisplayWaitEnd {
+    ManualClock& clock;
+    ~DisplayWaitEnd() { clock.advance(SecondScreenSink::connectWaitMs); }
+};
+
 // Starts show() without waiting for it: its wait for the display runs on
 // the test's manual clock, which the test moves only where it means to.
 void showNow(SecondScreenSink& sink, const CustomerDisplayContent& m)
@@ -143,6 +150,7 @@ private slots:
         FakeDisplayScreens two(2);
         SecondScreenSink sink(nullptr, nullptr, &two);
         sink.setExecutable(peerProgram);
+        DisplayWaitEnd waitEnds { *clock };
 
         showNow(sink, CustomerDisplayContent::idleMessage());
         QVERIFY(!sink.displayRunning());
@@ -208,6 +216,7 @@ private slots:
         QStringList received;
         SecondScreenSink sink([&received](const QString& phone) { received << phone; }, nullptr, &two);
         sink.setExecutable(peerProgram);
+        DisplayWaitEnd waitEnds { *clock };
         showNow(sink, linkCart(QStringLiteral("Tea")));
         QTRY_VERIFY_WITH_TIMEOUT(!hub.peers.isEmpty() && !hub.peers.at(0)->frames.isEmpty(), 60000);
         if (bad)
@@ -228,6 +237,7 @@ private slots:
         FakeDisplayScreens two(2);
         SecondScreenSink sink(nullptr, nullptr, &two);
         sink.setExecutable(peerProgram);
+        DisplayWaitEnd waitEnds { *clock };
         QSignalSpy ended(&sink, &SecondScreenSink::displayFinished);
         showNow(sink, linkCart(QStringLiteral("Tea")));
         QTRY_VERIFY_WITH_TIMEOUT(!hub.peers.isEmpty() && !hub.peers.at(0)->frames.isEmpty(), 60000);
@@ -267,6 +277,7 @@ private slots:
         SecondScreenSink sink([&received](const QString& phone) { received << phone; }, nullptr, &two);
         // A stand-in that is slow to come: the intruder gets there first.
         sink.setExecutable(whileDisplayConnected ? peerProgram : QStringLiteral("/bin/cat"));
+        DisplayWaitEnd waitEnds { *clock };
         showNow(sink, linkPayment());
         QVERIFY(sink.serverPort() != 0);
         if (whileDisplayConnected)
@@ -305,6 +316,7 @@ private slots:
         FakeDisplayScreens two(2);
         SecondScreenSink sink(nullptr, nullptr, &two);
         sink.setExecutable(peerProgram);
+        DisplayWaitEnd waitEnds { *clock };
         showNow(sink, linkCart(QStringLiteral("Tea")));
         QTcpSocket http;
         http.connectToHost(QHostAddress::LocalHost, sink.serverPort());
@@ -338,6 +350,7 @@ private slots:
         FakeDisplayScreens two(2);
         SecondScreenSink sink(nullptr, nullptr, &two);
         sink.setExecutable(TestEnv::builtProgram(QStringLiteral("brelvopos")));
+        DisplayWaitEnd waitEnds { *clock };
         QSignalSpy ended(&sink, &SecondScreenSink::displayFinished);
         showNow(sink, linkPayment());
         QTRY_VERIFY_WITH_TIMEOUT(sink.displayConnected(), 60000);

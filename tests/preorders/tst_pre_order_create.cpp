@@ -31,6 +31,7 @@ public:
     using LocalOrderStore::LocalOrderStore;
     QList<std::shared_ptr<PreOrderSaveGate>> gates;
     int started = 0;
+    int ended = 0;
 
     QCoro::Task<BoxResult<OfflineOrder>> saveOfflineOrder(QString payloadJson, QString orderType,
         double total, std::optional<QString> discountType,
@@ -44,7 +45,9 @@ public:
         }
         auto saving = LocalOrderStore::saveOfflineOrder(
             payloadJson, orderType, total, discountType, discountValue, std::move(extras));
-        co_return co_await std::move(saving);
+        BoxResult<OfflineOrder> saved = co_await std::move(saving);
+        ++ended;
+        co_return saved;
     }
 };
 
@@ -340,7 +343,8 @@ private slots:
 
     void aHangingSaveDoesNotHoldTheNext()
     {
-        useGatedStore({ std::make_shared<PreOrderSaveGate>() }); // never opened
+        const auto gate = std::make_shared<PreOrderSaveGate>();
+        useGatedStore({ gate }); // held past the limit
         fillForm();
         auto hanging = f.c().createPreOrder(preOrderBasePayload());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Local order save failed: TimeoutException"));
@@ -352,6 +356,9 @@ private slots:
         const PreOrderCreated next = run(f.c().createPreOrder(preOrderBasePayload()));
         QVERIFY2(next.saved, qPrintable(next.error));
         QCOMPARE(gated->started, 2);
+        QCOMPARE(gated->ended, 1);
+        gate->set(true); // the late save ends with the test
+        QTRY_COMPARE(gated->ended, 2);
     }
 
     // Online again: the sync engine's create callback places the pre-order

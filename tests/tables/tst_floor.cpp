@@ -1327,6 +1327,10 @@ private slots:
         QCOMPARE(keys, entries);
         QCOMPARE(changes->dialog().value("emptyText").toString(), emptyText);
         QCOMPARE(changes->dialog().value("mergedColor").toString().isEmpty(), !table.contains("merge_group_id"));
+        // Closed as its popup closes it: the sheet's wait for a choice ends.
+        changes->answer(QString());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(changes->dialog().isEmpty());
     }
 
     void splitOpening_data()

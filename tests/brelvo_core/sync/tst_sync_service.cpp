@@ -842,11 +842,13 @@ private slots:
         auto never = std::make_shared<asyncwait::OneShot<bool>>();
         f.sync->saveTransactionOnServer = nullptr;
         if (callHangs) {
-            f.sync->saveTransactionOnServer
-                = [&, never](TransactionRequest r) -> QCoro::Task<QVariantMap> {
+            f.sync->saveTransactionOnServer = [&cutOff, never](TransactionRequest r) {
                 cutOff << r;
-                co_await asyncwait::awaitOneShot(never);
-                co_return QVariantMap {};
+                return [](std::shared_ptr<asyncwait::OneShot<bool>> answer)
+                           -> QCoro::Task<QVariantMap> {
+                    co_await asyncwait::awaitOneShot(answer);
+                    co_return QVariantMap {};
+                }(never);
             };
         }
         auto first = f.sync->retryOfflineOrder(a);
@@ -880,6 +882,12 @@ private slots:
         QVERIFY(f.db.getPendingPaymentUpdates()->isEmpty());
         f.drive(f.sync->syncOfflineOrders());
         QCOMPARE(f.server.transactions.size(), 1);
+        if (callHangs) {
+            // The cut-off call comes back at last, to an engine that is gone.
+            never->set(true);
+            QVERIFY(first.isReady());
+            QCOMPARE(f.server.transactions.size(), 1);
+        }
     }
 
     // A payment left on a synced order by an earlier run: which ones the next
