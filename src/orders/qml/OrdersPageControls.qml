@@ -81,14 +81,19 @@ Rectangle {
             active: controls.controller.canGoPrevious
             onClicked: controls.controller.previousPage()
         }
-        Repeater {
-            model: controls.controller.pageNumbers
-            delegate: PageButton {
-                required property int modelData
-                objectName: "page:" + modelData
-                glyph: String(modelData)
-                current: modelData === controls.orders.currentPage
-                onClicked: controls.controller.goToPage(modelData)
+        // In a Row, not straight in the layout: Qt 6.4's layout may still
+        // arrange a page button the Repeater deleted for a new page count.
+        Row {
+            spacing: 8
+            Repeater {
+                model: controls.controller.pageNumbers
+                delegate: PageButton {
+                    required property int modelData
+                    objectName: "page:" + modelData
+                    glyph: String(modelData)
+                    current: modelData === controls.orders.currentPage
+                    onClicked: controls.controller.goToPage(modelData)
+                }
             }
         }
         PageButton {
