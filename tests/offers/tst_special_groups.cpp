@@ -260,6 +260,9 @@ private slots:
         QCOMPARE(menu->filteredProducts().first()->name, QStringLiteral("Chef's Picks item"));
         service->reevaluate();
         QCOMPARE(consumer.size(), heard);
+        // The menu's second refresh waited for the first one's end, queued
+        // to it: it goes on before the test ends and the service goes.
+        QCoreApplication::sendPostedEvents();
     }
 };
 
