@@ -63,6 +63,7 @@ function(brelvo_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${BRELVO_TEST_TIMEOUT_FACTOR}")
   set(command ${T_NAME})
   if(BRELVO_TEST_GROUPS)
     brelvo_test_group_class(${T_NAME} "${T_SOURCES}" class)
@@ -82,11 +83,13 @@ function(brelvo_add_test)
 endfunction()
 
 # brelvo_add_test_run(<name> <test>): one more CTest entry that runs the
-# test of brelvo_add_test as it does, wherever its class is linked (its
-# properties, such as the environment, are set by the caller).
+# test of brelvo_add_test as it does, wherever its class is linked, with its
+# time-out (other properties, such as the environment, are set by the caller).
 function(brelvo_add_test_run name test)
   get_target_property(command ${test} BRELVO_TEST_COMMAND)
   add_test(NAME ${name} COMMAND ${command})
+  get_test_property(${test} TIMEOUT timeout)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 # The class a test's one source runs through QTEST_MAIN or QTEST_GUILESS_MAIN;
