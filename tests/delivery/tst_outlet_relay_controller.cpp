@@ -43,6 +43,8 @@ public:
 };
 
 QStringList relayControllerLog;
+const QString relayControllerMqttNotReady
+    = QStringLiteral("[CloudKitchen] MQTT not ready — relying on the periodic refresh for now");
 void relayControllerCapture(QtMsgType, const QMessageLogContext&, const QString& text)
 {
     relayControllerLog << text;
@@ -86,6 +88,17 @@ class TestOutletRelayController : public QObject {
         c = std::make_unique<OutletRelayController>(sound, settings);
         rig->finish(c->start());
         QVERIFY(c->isPaired());
+    }
+
+    // Paired as above, with an MQTT service that never connects; the log
+    // is captured.
+    void startPairedWithMqttNotReady()
+    {
+        ServiceRegistry::instance().put<MqttService>(
+            new MqttService(ServiceRegistry::instance().find<DeviceController>()),
+            { "orderMqtt", true, {} });
+        qInstallMessageHandler(relayControllerCapture);
+        startPaired();
     }
 
 private slots:
@@ -170,13 +183,8 @@ private slots:
 
     void mqttNeverReady()
     {
-        ServiceRegistry::instance().put<MqttService>(
-            new MqttService(ServiceRegistry::instance().find<DeviceController>()),
-            { "orderMqtt", true, {} });
-        qInstallMessageHandler(relayControllerCapture);
-        startPaired();
-        const QString line = QStringLiteral(
-            "[CloudKitchen] MQTT not ready — relying on the periodic refresh for now");
+        startPairedWithMqttNotReady();
+        const QString line = relayControllerMqttNotReady;
         for (int i = 0; i < OutletRelayController::kReadyPolls - 1; ++i) {
             rig->clock.advance(OutletRelayController::kReadyPollMs);
             QCoreApplication::processEvents();
@@ -199,17 +207,12 @@ private slots:
     // controller that is gone and leaves it alone.
     void aControllerGoneWhileMqttIsNotReady()
     {
-        ServiceRegistry::instance().put<MqttService>(
-            new MqttService(ServiceRegistry::instance().find<DeviceController>()),
-            { "orderMqtt", true, {} });
-        qInstallMessageHandler(relayControllerCapture);
-        startPaired();
+        startPairedWithMqttNotReady();
         c.reset();
         rig->clock.advance(
             OutletRelayController::kReadyPolls * OutletRelayController::kReadyPollMs);
         QCoreApplication::processEvents();
-        QVERIFY(!relayControllerLog.contains(QStringLiteral(
-            "[CloudKitchen] MQTT not ready — relying on the periodic refresh for now")));
+        QVERIFY(!relayControllerLog.contains(relayControllerMqttNotReady));
     }
 
     void reconcileMerge()
