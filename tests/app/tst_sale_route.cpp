@@ -22,6 +22,7 @@
 #include "FakeReachability.h"
 #include "LocalOrderService.h"
 #include "MenuCatalogueIndex.h"
+#include "MenuStartupSettle.h"
 #include "MenuViewModel.h"
 #include "MenuWiring.h"
 #include "CompleteOfflineOffersService.h"
@@ -53,6 +54,7 @@ class TestSaleRoute : public QObject {
     Q_OBJECT
     std::unique_ptr<PaymentFixture> fixture;
     std::unique_ptr<QmlScreenHarness> harness;
+    std::unique_ptr<MenuStartupSettle> menuSettle;
     AppNavigator* navigator = nullptr;
     CartController* cart = nullptr;
 
@@ -129,6 +131,7 @@ class TestSaleRoute : public QObject {
 private slots:
     void init()
     {
+        menuSettle = std::make_unique<MenuStartupSettle>();
         fixture = std::make_unique<PaymentFixture>();
         DemoOutlet::seed(fixture->office);
         ServiceRegistry& registry = ServiceRegistry::instance();
@@ -151,6 +154,8 @@ private slots:
     void cleanup()
     {
         harness.reset(); // fails the test on any QML warning it recorded
+        if (const auto settle = std::move(menuSettle))
+            settle->settle();
         ServiceRegistry::instance().reset();
         fixture.reset();
     }
