@@ -141,6 +141,14 @@ class TestOrdersScreen : public QObject {
         h.settle();
     }
 
+    // The range picker, open on January and done with its opening.
+    void openRangePicker(QmlScreenHarness& h)
+    {
+        click(h, h.findInWindow("dateRangeButton"));
+        QTRY_VERIFY(ordersScreenShown(h.findInWindow("rangeDay:2025-1-16")));
+        h.settle(300);
+    }
+
     void typeInto(QmlScreenHarness& h, const QString& objectName, const QString& text)
     {
         QQuickItem* input = h.findInWindow(objectName);
@@ -295,9 +303,7 @@ private slots:
         QmlScreenHarness h;
         QVERIFY2(load(h, screenController()), qPrintable(h.warningReport()));
         QTRY_VERIFY(!orders->isLoading());
-        click(h, h.findInWindow("dateRangeButton"));
-        QTRY_VERIFY(ordersScreenShown(h.findInWindow("rangeDay:2025-1-16")));
-        h.settle(300);
+        openRangePicker(h);
         ordersScreenPng(h, "date_range_picker");
         click(h, h.findInWindow("rangeDay:2025-1-6"));
         click(h, h.findInWindow("rangeDay:2025-1-10"));
@@ -318,9 +324,7 @@ private slots:
         QmlScreenHarness h;
         QVERIFY2(load(h, screenController()), qPrintable(h.warningReport()));
         QTRY_VERIFY(!orders->isLoading());
-        click(h, h.findInWindow("dateRangeButton"));
-        QTRY_VERIFY(ordersScreenShown(h.findInWindow("rangeDay:2025-1-18")));
-        h.settle(300);
+        openRangePicker(h);
         QCOMPARE(h.findInWindow("rangeDay:2025-1-17")->property("enabledDay").toBool(), true);
         QCOMPARE(h.findInWindow("rangeDay:2025-1-18")->property("enabledDay").toBool(), false);
         click(h, h.findInWindow("rangeDay:2025-1-15"));
@@ -329,9 +333,7 @@ private slots:
         QCOMPARE(orders->endDate(), QDateTime(QDate(2025, 1, 15), QTime(23, 59, 59)));
         QTRY_VERIFY(!orders->isLoading());
         QTRY_VERIFY(!h.findInWindow("rangeDay:2025-1-15"));
-        click(h, h.findInWindow("dateRangeButton"));
-        QTRY_VERIFY(ordersScreenShown(h.findInWindow("rangeDay:2025-1-17")));
-        h.settle(300);
+        openRangePicker(h);
         click(h, h.findInWindow("rangeDay:2025-1-15"));
         click(h, h.findInWindow("rangeDay:2025-1-17"));
         click(h, h.findInWindow("dateRangeSave"));
