@@ -35,13 +35,16 @@ public:
     static QList<KitchenCartLine> lines(const PaymentController& c);
     // The print records of the KOTs printed are handed back in records, for
     // the firing's one write after printing.
-    static QCoro::Task<QSet<QString>> printKitchenGroups(PaymentController& c, QJsonObject orderData,
-        QJsonObject payload, QString orderNumber, std::optional<qint64> serverId,
-        QVariantList groups, Journal& journal, QList<PrintRecordRequest>* records);
+    static QCoro::Task<QSet<QString>> printKitchenGroups(PaymentController& c,
+        QJsonObject orderData, QJsonObject payload, QString orderNumber,
+        std::optional<qint64> serverId, QVariantList groups, Journal& journal,
+        QList<PrintRecordRequest>* records);
     // "kitchen_status" 1 on the stored order's items that went out.
-    static void markStoredItemsSent(PaymentController& c, const QString& orderNumber, const QSet<qint64>& ids);
+    static void markStoredItemsSent(
+        PaymentController& c, const QString& orderNumber, const QSet<qint64>& ids);
     // The lines among the loaded order's lines (all of them, or added to the known ones).
-    static void enterCartLinesAsOriginal(PaymentController& c, const QList<KitchenCartLine>& lines, bool all);
+    static void enterCartLinesAsOriginal(
+        PaymentController& c, const QList<KitchenCartLine>& lines, bool all);
     // New and increased lines sent to a bound order; false (error shown) when refused.
     static QCoro::Task<bool> addLinesToBoundOrderForKitchen(
         PaymentController& c, qint64 orderId, QList<KitchenCartLine> lines);
@@ -51,7 +54,8 @@ public:
     static bool newLinesOfBoundOrder(const PaymentController& c);
     // The bound order is the last order: its number, id and token, the
     // receipt snapshot, the collected total and the cart cleared.
-    static QCoro::Task<bool> finishOnBoundOrder(PaymentController& c, TableBinding table, qint64 orderId);
+    static QCoro::Task<bool> finishOnBoundOrder(
+        PaymentController& c, TableBinding table, qint64 orderId);
     // A firing journal is left and its cart is still there.
     static bool firingToResume(PaymentController& c);
     // An offline due whose order is stored is added to the customer once.

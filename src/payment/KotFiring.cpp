@@ -169,7 +169,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
 {
     QPointer<PaymentController> self(this);
     if (!m_services.cart || m_services.cart->isEmpty()) {
-        AppSnackbar::instance().warning(QStringLiteral("Please add items to cart before firing KOT"));
+        AppSnackbar::instance().warning(
+            QStringLiteral("Please add items to cart before firing KOT"));
         co_return false;
     }
     const TableBinding table = m_services.context->tableBinding();
@@ -186,10 +187,10 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
     }
     const QList<KitchenCartLine> lines = KitchenOps::lines(*this);
     KitchenCart* kitchenCart = m_kitchen.cart;
-    const KotSelection selection = KotSelection::select(lines, storedStatuses,
-        [kitchenCart](const QString& id) {
-            return kitchenCart ? kitchenCart->firedQuantity(id) : std::nullopt;
-        });
+    const KotSelection selection
+        = KotSelection::select(lines, storedStatuses, [kitchenCart](const QString& id) {
+              return kitchenCart ? kitchenCart->firedQuantity(id) : std::nullopt;
+          });
     QString standardError;
     std::optional<QVariantList> items
         = OrderDataStandardizer::standardizeItems(selection.items, &standardError);
@@ -201,7 +202,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
 
     bool offline = m_services.isOffline ? m_services.isOffline() : true;
     if (!m_kitchen.kot) {
-        AppSnackbar::instance().error(QStringLiteral("KOT Service not available. Please restart the app."));
+        AppSnackbar::instance().error(
+            QStringLiteral("KOT Service not available. Please restart the app."));
         co_return false;
     }
     CheckoutPayload payload = createOrderPayload({ false, PaymentMethod::Other, false });
@@ -278,7 +280,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
             } else {
                 const QString detail = placementDetail(
                     placed ? QStringLiteral("the back office gave no order id") : placed.message);
-                AppSnackbar::instance().warning(QStringLiteral("Server error (offline mode): ") + detail);
+                AppSnackbar::instance().warning(
+                    QStringLiteral("Server error (offline mode): ") + detail);
                 offline = true;
             }
         } else {
@@ -286,13 +289,15 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
         }
         if (offline) {
             if (!m_ownedStore || !m_ownedStore->available()) {
-                AppSnackbar::instance().error(QStringLiteral("Offline order service not available"));
+                AppSnackbar::instance().error(
+                    QStringLiteral("Offline order service not available"));
                 KitchenOps::drop(prefs);
                 co_return false;
             }
             // The KOT numbers are drawn, and kept on the order, in the
             // save's own transaction with its stamp and token.
-            const qint64 kotBranch = StoreInfoManager::branchId() > 0 ? StoreInfoManager::branchId() : 1;
+            const qint64 kotBranch
+                = StoreInfoManager::branchId() > 0 ? StoreInfoManager::branchId() : 1;
             KotService* kot = m_kitchen.kot;
             auto withKots = [&drawn, &items, kot, kotBranch](OfflineOrder& order) {
                 using Writes = BoxResult<QList<BoxWrite>>;
@@ -303,8 +308,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
                     return Writes::failure(assigned.error);
                 const QVariantMap asMap = assigned->toMap();
                 order.kotNumbers = jsonText(QJsonArray::fromStringList(assigned->kotNumbers));
-                order.itemKotMapping = jsonText(
-                    QJsonObject::fromVariantMap(asMap.value(QStringLiteral("item_kot_mapping")).toMap()));
+                order.itemKotMapping = jsonText(QJsonObject::fromVariantMap(
+                    asMap.value(QStringLiteral("item_kot_mapping")).toMap()));
                 order.kotFired = true;
                 order.kotFiredAt = OrderClock::now();
                 *items = lines;
@@ -350,11 +355,14 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
         mapping = drawn->itemKotMapping;
         groups = drawn->kitchenGroups;
     } else if (!journal.assignment.isEmpty()) {
-        kotNumbers = journal.assignment.value(QStringLiteral("kot_numbers")).toVariant().toStringList();
-        const QJsonObject map = journal.assignment.value(QStringLiteral("item_kot_mapping")).toObject();
+        kotNumbers
+            = journal.assignment.value(QStringLiteral("kot_numbers")).toVariant().toStringList();
+        const QJsonObject map
+            = journal.assignment.value(QStringLiteral("item_kot_mapping")).toObject();
         for (auto it = map.begin(); it != map.end(); ++it)
             mapping.insert(it.key().toLongLong(), it.value().toString());
-        groups = journal.assignment.value(QStringLiteral("kitchen_groups")).toArray().toVariantList();
+        groups
+            = journal.assignment.value(QStringLiteral("kitchen_groups")).toArray().toVariantList();
     } else {
         const qint64 branch = StoreInfoManager::branchId() > 0 ? StoreInfoManager::branchId() : 1;
         const BoxResult<KotAssignment> assigned
@@ -373,7 +381,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
             const QVariantMap asMap = assigned->toMap();
             const BoxStatus kept = local->updateOfflineOrderWithKots(orderNumber,
                 jsonText(QJsonArray::fromStringList(kotNumbers)),
-                jsonText(QJsonObject::fromVariantMap(asMap.value(QStringLiteral("item_kot_mapping")).toMap())));
+                jsonText(QJsonObject::fromVariantMap(
+                    asMap.value(QStringLiteral("item_kot_mapping")).toMap())));
             if (!kept)
                 warn(QStringLiteral("Could not store the KOT numbers on the order: ") + kept.error);
         }
@@ -389,8 +398,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
             options.kotNumber = kotNumbers.first();
         options.kotNumbers = kotNumbers;
         options.itemKotMapping = mapping;
-        const auto response = LocalOrderResponseService::generateOrderResponse(orderNumber,
-            payloadObject.toVariantMap(), StoreInfoManager::terminalIndex(), options);
+        const auto response = LocalOrderResponseService::generateOrderResponse(
+            orderNumber, payloadObject.toVariantMap(), StoreInfoManager::terminalIndex(), options);
         if (!existingToken)
             LocalOrderResponseService::flushCounters();
         if (!response) {
@@ -413,8 +422,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
         const QString token = textOrEmpty(orderData.value(QStringLiteral("token")));
         if (saved && !existing && !token.isEmpty() && local)
             local->saveTokenNumber(orderNumber, token);
-        m_tokens->syncFromOrderData(
-            { { QStringLiteral("token"), token }, { QStringLiteral("order_serial_no"), orderNumber } });
+        m_tokens->syncFromOrderData({ { QStringLiteral("token"), token },
+            { QStringLiteral("order_serial_no"), orderNumber } });
     } else {
         std::optional<QJsonObject> details;
         if (m_services.api) {
@@ -425,7 +434,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
             if (fetched)
                 details = *fetched;
             else
-                warn(QStringLiteral("Could not fetch the order details for the KOT: ") + fetched.message);
+                warn(QStringLiteral("Could not fetch the order details for the KOT: ")
+                    + fetched.message);
         }
         if (details) {
             orderData = *details;
@@ -435,9 +445,11 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
             for (auto it = mapping.begin(); it != mapping.end(); ++it)
                 map.insert(QString::number(it.key()), it.value());
             orderData.insert(QStringLiteral("item_kot_mapping"), map);
-            QJsonObject tokenData { { QStringLiteral("token"), textOrEmpty(orderData.value(QStringLiteral("token"))) } };
+            QJsonObject tokenData { { QStringLiteral("token"),
+                textOrEmpty(orderData.value(QStringLiteral("token"))) } };
             const QString serial = textOrEmpty(orderData.value(QStringLiteral("order_serial_no")));
-            tokenData.insert(QStringLiteral("order_serial_no"), serial.isEmpty() ? orderNumber : serial);
+            tokenData.insert(
+                QStringLiteral("order_serial_no"), serial.isEmpty() ? orderNumber : serial);
             m_tokens->syncFromOrderData(tokenData);
         } else {
             orderData = localResponse(std::nullopt);
@@ -446,8 +458,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
 
     // ---- print, one KOT per kitchen ----
     QList<PrintRecordRequest> printRecords;
-    auto printOutcome = KitchenOps::printKitchenGroups(*this, orderData, payloadObject, orderNumber, serverId,
-        groups, journal, &printRecords);
+    auto printOutcome = KitchenOps::printKitchenGroups(
+        *this, orderData, payloadObject, orderNumber, serverId, groups, journal, &printRecords);
     const QSet<QString> printed = co_await std::move(printOutcome);
     if (!self)
         co_return false;
@@ -496,18 +508,21 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
                 for (const qint64 id : std::as_const(sentIds)) {
                     const BoxStatus kept = local->saveKotItemStatus(orderKey, id);
                     if (!kept)
-                        warn(QStringLiteral("Could not store the KOT status of item %1: %2").arg(id).arg(kept.error));
+                        warn(QStringLiteral("Could not store the KOT status of item %1: %2")
+                                 .arg(id)
+                                 .arg(kept.error));
                 }
             }
             if (const BoxStatus committed = together.commit(); !committed)
-                warn(QStringLiteral("Could not store what went to the kitchen: ") + committed.error);
+                warn(
+                    QStringLiteral("Could not store what went to the kitchen: ") + committed.error);
         }
         emit checkoutStep(QStringLiteral("fire-after-cart-status"));
         if (!offline && serverId && m_services.api && !sentIds.isEmpty()) {
             QJsonArray statuses;
             for (const qint64 id : std::as_const(sentIds))
-                statuses.append(QJsonObject { { QStringLiteral("item_id"), id },
-                    { QStringLiteral("kitchen_status"), 1 } });
+                statuses.append(QJsonObject {
+                    { QStringLiteral("item_id"), id }, { QStringLiteral("kitchen_status"), 1 } });
             auto updating = m_services.api->updateKitchenStatus(*serverId, statuses);
             const ApiOutcome<QJsonObject> updated = co_await std::move(updating);
             if (!self)
@@ -535,13 +550,14 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
         QStringList failed;
         for (auto it = notPrinted.begin(); it != notPrinted.end(); ++it)
             failed << QStringLiteral("%1 (%2 item(s))").arg(it.key()).arg(it.value());
-        AppSnackbar::instance().warning(sent + QStringLiteral("; not printed: ") + failed.join(QStringLiteral(", ")));
+        AppSnackbar::instance().warning(
+            sent + QStringLiteral("; not printed: ") + failed.join(QStringLiteral(", ")));
     }
     co_return true;
 }
 
-QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, QJsonObject orderData,
-    QJsonObject payload, QString orderNumber, std::optional<qint64> serverId,
+QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c,
+    QJsonObject orderData, QJsonObject payload, QString orderNumber, std::optional<qint64> serverId,
     QVariantList groups, Journal& journal, QList<PrintRecordRequest>* records)
 {
     QPointer<PaymentController> self(&c);
@@ -553,41 +569,42 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
         co_return printed;
     }
     Preferences* prefs = c.m_services.preferences;
-    const bool tracking = c.m_kitchen.printTrackingEnabled ? c.m_kitchen.printTrackingEnabled()
-                                                         : PrintTrackingHelper::isPrintTrackingEnabled();
+    const bool tracking = c.m_kitchen.printTrackingEnabled
+        ? c.m_kitchen.printTrackingEnabled()
+        : PrintTrackingHelper::isPrintTrackingEnabled();
     const QString printedBy = c.m_kitchen.userName && !c.m_kitchen.userName().isEmpty()
         ? c.m_kitchen.userName()
         : QStringLiteral("POS User");
-    auto record = [&](const QString& kotNumber, const QString& kitchen, int count,
-                      const QString& status, const QString& printer, const QString& error,
-                      bool later = false) {
-        if (!c.m_kitchen.tracking)
-            return;
-        PrintRecordRequest request;
-        request.branchId = StoreInfoManager::branchId();
-        request.deviceId = QString::number(StoreInfoManager::deviceId());
-        request.orderNumber = orderNumber;
-        request.printStatus = status;
-        request.printType = QStringLiteral("kot");
-        request.printedBy = printedBy;
-        request.printerName = printer.isEmpty() ? QStringLiteral("Unknown") : printer;
-        request.printerPurpose = QStringLiteral("kot");
-        request.serverOrderId = serverId;
-        if (!kotNumber.isEmpty())
-            request.kotNumber = kotNumber;
-        if (!kitchen.isEmpty() || count > 0)
-            request.metadata = QVariantMap { { QStringLiteral("kitchen_name"), kitchen },
-                { QStringLiteral("items_count"), count } };
-        if (!error.isEmpty())
-            request.printError = error;
-        if (later && records) {
-            records->append(request);
-            return;
-        }
-        const auto stored = c.m_kitchen.tracking->recordPrint(request);
-        if (!stored)
-            warn(QStringLiteral("Could not record the KOT print: ") + stored.error);
-    };
+    auto record
+        = [&](const QString& kotNumber, const QString& kitchen, int count, const QString& status,
+              const QString& printer, const QString& error, bool later = false) {
+              if (!c.m_kitchen.tracking)
+                  return;
+              PrintRecordRequest request;
+              request.branchId = StoreInfoManager::branchId();
+              request.deviceId = QString::number(StoreInfoManager::deviceId());
+              request.orderNumber = orderNumber;
+              request.printStatus = status;
+              request.printType = QStringLiteral("kot");
+              request.printedBy = printedBy;
+              request.printerName = printer.isEmpty() ? QStringLiteral("Unknown") : printer;
+              request.printerPurpose = QStringLiteral("kot");
+              request.serverOrderId = serverId;
+              if (!kotNumber.isEmpty())
+                  request.kotNumber = kotNumber;
+              if (!kitchen.isEmpty() || count > 0)
+                  request.metadata = QVariantMap { { QStringLiteral("kitchen_name"), kitchen },
+                      { QStringLiteral("items_count"), count } };
+              if (!error.isEmpty())
+                  request.printError = error;
+              if (later && records) {
+                  records->append(request);
+                  return;
+              }
+              const auto stored = c.m_kitchen.tracking->recordPrint(request);
+              if (!stored)
+                  warn(QStringLiteral("Could not record the KOT print: ") + stored.error);
+          };
 
     const QJsonObject branch = orderData.value(QStringLiteral("branch")).toObject();
     const QJsonObject restaurant = branch.value(QStringLiteral("restaurant")).toObject();
@@ -654,17 +671,20 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
                 { QStringLiteral("token_number"), token },
                 { QStringLiteral("branch_name"), branchName },
                 { QStringLiteral("tenant_name"), tenantName },
-                { QStringLiteral("order_type"), ReceiptUtils::formatOrderType(orderType.toVariant()) },
+                { QStringLiteral("order_type"),
+                    ReceiptUtils::formatOrderType(orderType.toVariant()) },
                 { QStringLiteral("order_datetime"), now.toString(Qt::ISODate) },
                 { QStringLiteral("order_date"), now.date().toString(QStringLiteral("yyyy-MM-dd")) },
                 { QStringLiteral("order_time"), kotTime(now) },
                 { QStringLiteral("table_name"), tableName },
-                { QStringLiteral("customer_name"), textOrEmpty(payload.value(QStringLiteral("customer_name"))) },
+                { QStringLiteral("customer_name"),
+                    textOrEmpty(payload.value(QStringLiteral("customer_name"))) },
                 { QStringLiteral("order_items"), groupItems },
                 { QStringLiteral("kitchen_name"), kitchen },
                 { QStringLiteral("cooking_instruction"),
                     textOrEmpty(payload.value(QStringLiteral("cooking_instruction"))) },
-                { QStringLiteral("order_note"), textOrEmpty(payload.value(QStringLiteral("customer_note"))) },
+                { QStringLiteral("order_note"),
+                    textOrEmpty(payload.value(QStringLiteral("customer_note"))) },
             };
             QList<KitchenPrintResult> results;
             if (c.m_kitchen.printKots) {
@@ -683,12 +703,13 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
                 if (result.success) {
                     anyPrinted = true;
                     if (tracking)
-                        record(kotNumber, kitchen, int(groupItems.size()), QStringLiteral("success"),
-                            result.printerName, QString(), true);
+                        record(kotNumber, kitchen, int(groupItems.size()),
+                            QStringLiteral("success"), result.printerName, QString(), true);
                 } else if (result.noPrinterConfigured && !result.suggestedAction.isEmpty()) {
                     AppSnackbar::instance().warning(result.suggestedAction);
                 } else {
-                    AppSnackbar::instance().warning(QStringLiteral("Please configure a KOT printer in Settings"));
+                    AppSnackbar::instance().warning(
+                        QStringLiteral("Please configure a KOT printer in Settings"));
                 }
             }
             if (anyPrinted) {
@@ -705,7 +726,8 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c, 
     co_return printed;
 }
 
-void KitchenOps::markStoredItemsSent(PaymentController& c, const QString& orderNumber, const QSet<qint64>& ids)
+void KitchenOps::markStoredItemsSent(
+    PaymentController& c, const QString& orderNumber, const QSet<qint64>& ids)
 {
     if (!c.m_ownedStore || ids.isEmpty())
         return;
@@ -725,38 +747,43 @@ void KitchenOps::markStoredItemsSent(PaymentController& c, const QString& orderN
                 items.replace(i, item);
             }
         }
-        payload.insert(QStringLiteral("items"),
-            asText ? QJsonValue(jsonText(items)) : QJsonValue(items));
+        payload.insert(
+            QStringLiteral("items"), asText ? QJsonValue(jsonText(items)) : QJsonValue(items));
         const BoxStatus kept = c.m_ownedStore->updateOrderPayload(
             orderNumber, QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
         if (!kept)
             throw std::runtime_error(kept.error.toStdString());
     } catch (const std::exception& e) {
-        warn(QStringLiteral("Could not mark the stored items as sent: ") + QString::fromUtf8(e.what()));
+        warn(QStringLiteral("Could not mark the stored items as sent: ")
+            + QString::fromUtf8(e.what()));
     }
 }
 
-void KitchenOps::enterCartLinesAsOriginal(PaymentController& c, const QList<KitchenCartLine>& lines, bool all)
+void KitchenOps::enterCartLinesAsOriginal(
+    PaymentController& c, const QList<KitchenCartLine>& lines, bool all)
 {
     if (!c.m_kitchen.cart)
         return;
-    QHash<QString, QJsonObject> originals = all ? QHash<QString, QJsonObject>() : c.m_kitchen.cart->originalItems();
+    QHash<QString, QJsonObject> originals
+        = all ? QHash<QString, QJsonObject>() : c.m_kitchen.cart->originalItems();
     for (const KitchenCartLine& k : lines) {
         QJsonObject entry = originals.value(k.itemKey);
         entry.insert(QStringLiteral("quantity"), k.line.quantity);
         if (!entry.contains(QStringLiteral("price")))
-            entry.insert(QStringLiteral("price"), OrderPayloadBuilder::totalText(k.line.numericPrice));
+            entry.insert(
+                QStringLiteral("price"), OrderPayloadBuilder::totalText(k.line.numericPrice));
         bool numeric = false;
         const qint64 id = k.line.id.trimmed().toLongLong(&numeric);
         if (!entry.contains(QStringLiteral("itemId")))
-            entry.insert(QStringLiteral("itemId"), numeric ? QJsonValue(id) : QJsonValue(k.line.id));
+            entry.insert(
+                QStringLiteral("itemId"), numeric ? QJsonValue(id) : QJsonValue(k.line.id));
         originals.insert(k.itemKey, entry);
     }
     c.m_kitchen.cart->setOriginalItems(originals);
 }
 
-QCoro::Task<bool> KitchenOps::addLinesToBoundOrderForKitchen(PaymentController& c, 
-    qint64 orderId, QList<KitchenCartLine> lines)
+QCoro::Task<bool> KitchenOps::addLinesToBoundOrderForKitchen(
+    PaymentController& c, qint64 orderId, QList<KitchenCartLine> lines)
 {
     QPointer<PaymentController> self(&c);
     const QHash<QString, QJsonObject> originals
@@ -764,13 +791,15 @@ QCoro::Task<bool> KitchenOps::addLinesToBoundOrderForKitchen(PaymentController& 
     bool changed = false;
     for (const KitchenCartLine& k : std::as_const(lines)) {
         const auto it = originals.constFind(k.itemKey);
-        if (it == originals.cend() || it->value(QStringLiteral("quantity")).toDouble() < k.line.quantity)
+        if (it == originals.cend()
+            || it->value(QStringLiteral("quantity")).toDouble() < k.line.quantity)
             changed = true;
     }
     if (!changed || !c.m_services.api)
         co_return true;
     try {
-        const QJsonArray all = QJsonDocument::fromJson(c.m_services.cart->orderPayloadItemsJson(false)).array();
+        const QJsonArray all
+            = QJsonDocument::fromJson(c.m_services.cart->orderPayloadItemsJson(false)).array();
         QJsonArray kept;
         for (const QJsonValue& value : all) {
             const QJsonObject item = value.toObject();
@@ -803,8 +832,8 @@ QCoro::Task<bool> KitchenOps::addLinesToBoundOrderForKitchen(PaymentController& 
         warn(QStringLiteral("Adding the new lines to order %1 failed: %2").arg(orderId).arg(error));
         // Refused before the cart is cleared: the lines stay for another try.
         if (self)
-            AppSnackbar::instance().error(
-                QStringLiteral("Failed to sync items: ") + PaymentController::friendlyApiError(error));
+            AppSnackbar::instance().error(QStringLiteral("Failed to sync items: ")
+                + PaymentController::friendlyApiError(error));
     }
     co_return false;
 }
@@ -823,7 +852,8 @@ QCoro::Task<bool> PaymentController::handleDineInProgressiveKOT()
             CheckoutPayload payload = createOrderPayload({ false, PaymentMethod::Other, false });
             payload.insert(QStringLiteral("items"),
                 QString::fromUtf8(m_services.cart->orderPayloadItemsJson(false)));
-            auto adding = m_services.api->addItemToDiningOrder(orderId, payload.object().toVariantMap());
+            auto adding
+                = m_services.api->addItemToDiningOrder(orderId, payload.object().toVariantMap());
             const ApiOutcome<OrderResponse> added = co_await std::move(adding);
             if (!self)
                 co_return false;
@@ -834,10 +864,12 @@ QCoro::Task<bool> PaymentController::handleDineInProgressiveKOT()
             co_return true;
         } catch (const std::exception& e) {
             const QString error = QString::fromUtf8(e.what());
-            warn(QStringLiteral("Adding the new lines to order %1 failed: %2").arg(table.orderId, error));
+            warn(QStringLiteral("Adding the new lines to order %1 failed: %2")
+                     .arg(table.orderId, error));
             // The panel must not print and clear lines the order lacks.
             if (self)
-                AppSnackbar::instance().error(QStringLiteral("Failed to sync items: ") + friendlyApiError(error));
+                AppSnackbar::instance().error(
+                    QStringLiteral("Failed to sync items: ") + friendlyApiError(error));
         }
         co_return false;
     }
@@ -854,7 +886,8 @@ QCoro::Task<bool> PaymentController::handleDineInProgressiveKOT()
             if (placed->id) {
                 addOrderId(*placed->id);
                 if (m_kitchen.updateTableInfo)
-                    m_kitchen.updateTableInfo(QString::number(*placed->id), placed->orderSerialNo, 10, 4);
+                    m_kitchen.updateTableInfo(
+                        QString::number(*placed->id), placed->orderSerialNo, 10, 4);
             }
             co_return true;
         }
@@ -889,7 +922,8 @@ bool KitchenOps::firingToResume(PaymentController& c)
         drop(prefs);
         return false;
     }
-    log(QStringLiteral("A KOT firing was cut short by a restart - sending the rest to the kitchen"));
+    log(QStringLiteral(
+        "A KOT firing was cut short by a restart - sending the rest to the kitchen"));
     return true;
 }
 

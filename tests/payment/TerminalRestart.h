@@ -39,10 +39,10 @@ inline bool logIn(QString* reason = nullptr)
     auto* auth = ServiceRegistry::instance().find<AuthController>();
     if (!auth)
         return false;
-    const QJsonObject user { { "id", 41 }, { "name", "Asha" }, { "phone", "98450 11111" }, { "role_id", 6 },
-        { "branch_id", 3 } };
-    const QVariantMap result
-        = QCoro::waitFor(auth->loginWithVerifiedOtp(QStringLiteral("98450 11111"), QStringLiteral("tok-1"), user));
+    const QJsonObject user { { "id", 41 }, { "name", "Asha" }, { "phone", "98450 11111" },
+        { "role_id", 6 }, { "branch_id", 3 } };
+    const QVariantMap result = QCoro::waitFor(
+        auth->loginWithVerifiedOtp(QStringLiteral("98450 11111"), QStringLiteral("tok-1"), user));
     if (reason)
         *reason = result.value(QStringLiteral("message")).toString();
     return result.value(QStringLiteral("success")).toBool();
@@ -55,10 +55,11 @@ class KillAtStep {
 public:
     KillAtStep(PaymentController& payment, const QString& step)
     {
-        QObject::connect(&payment, &PaymentController::checkoutStep, &payment, [this, step](const QString& at) {
-            if (at == step)
-                take();
-        });
+        QObject::connect(
+            &payment, &PaymentController::checkoutStep, &payment, [this, step](const QString& at) {
+                if (at == step)
+                    take();
+            });
     }
     // The file as it is now (the first time only).
     void take()
@@ -77,7 +78,8 @@ public:
         ServiceRegistry::instance().reset();
         Preferences::resetShared();
         QFile file(path);
-        return m_taken && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(m_bytes) == m_bytes.size();
+        return m_taken && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(m_bytes) == m_bytes.size();
     }
 
 private:

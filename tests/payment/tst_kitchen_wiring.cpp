@@ -19,8 +19,9 @@ private slots:
     void firingTheRealCartStoresTheOrderWithItsKots()
     {
         PaymentFixture f;
-        StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 3 }, { "branchId", 3 },
-            { "outletType", "grocery_store" }, { "device", QJsonObject { { "id", 9 }, { "terminalIndex", 1 } } } });
+        StoreInfoManager::saveStoreInfo(
+            QJsonObject { { "tenantId", 3 }, { "branchId", 3 }, { "outletType", "grocery_store" },
+                { "device", QJsonObject { { "id", 9 }, { "terminalIndex", 1 } } } });
         ServiceRegistry& registry = ServiceRegistry::instance();
         auto* cart = registry.put(new CartController);
         auto* orders = registry.put(new LocalOrderService(&f.db, QStringLiteral("9")));
@@ -28,7 +29,8 @@ private slots:
         CheckoutWiring::registerPaymentController(*f.preferences);
         auto* payment = registry.find<PaymentController>();
         QVERIFY(payment && registry.find<PaymentService>());
-        QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));
+        QVERIFY(cart->addOpenItemToCart(
+            CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));
 
         QVERIFY(QCoro::waitFor(payment->handleFireKOT()));
         const QString number = payment->orderSerialNo();
@@ -46,8 +48,9 @@ private slots:
     void aFiringKilledAfterItsSaveFiresOnceAfterTheLogin()
     {
         PaymentFixture f;
-        StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 3 }, { "branchId", 3 },
-            { "outletType", "grocery_store" }, { "device", QJsonObject { { "id", 9 }, { "terminalIndex", 1 } } } });
+        StoreInfoManager::saveStoreInfo(
+            QJsonObject { { "tenantId", 3 }, { "branchId", 3 }, { "outletType", "grocery_store" },
+                { "device", QJsonObject { { "id", 9 }, { "terminalIndex", 1 } } } });
         ServiceRegistry& registry = ServiceRegistry::instance();
         auto start = [&] {
             registry.put(new LocalOrderService(&f.db, QStringLiteral("9")));
@@ -57,7 +60,8 @@ private slots:
         start();
         QVERIFY(logIn());
         auto* cart = registry.find<CartController>();
-        QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));
+        QVERIFY(cart->addOpenItemToCart(
+            CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));
         KillAtStep kill(*registry.find<PaymentController>(), QStringLiteral("fire-after-order"));
         QVERIFY(QCoro::waitFor(registry.find<PaymentController>()->handleFireKOT()));
         QVERIFY(kill.reached());
@@ -72,7 +76,8 @@ private slots:
         const auto stored = f.orders->getAllOfflineOrders();
         QCOMPARE(stored->size(), 1);
         QVERIFY(stored->first().kotFired);
-        QCOMPARE(f.orders->getKotItemStatuses(stored->first().localOrderNumber)->keys(), QList<qint64> { 900 });
+        QCOMPARE(f.orders->getKotItemStatuses(stored->first().localOrderNumber)->keys(),
+            QList<qint64> { 900 });
     }
 };
 

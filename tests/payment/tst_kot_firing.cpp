@@ -27,8 +27,10 @@ private slots:
         QTest::addColumn<double>("quantity");
         QTest::addColumn<double>("sent"); // -1: the line does not go
         QTest::addColumn<qint64>("itemId");
-        QTest::newRow("added quantity of a sent line") << "17" << 1 << 1 << 2.0 << 3.0 << 1.0 << 17LL;
-        QTest::newRow("sent elsewhere, nothing stored or tracked") << "17" << 1 << -1 << -1.0 << 3.0 << 3.0 << 17LL;
+        QTest::newRow("added quantity of a sent line")
+            << "17" << 1 << 1 << 2.0 << 3.0 << 1.0 << 17LL;
+        QTest::newRow("sent elsewhere, nothing stored or tracked")
+            << "17" << 1 << -1 << -1.0 << 3.0 << 3.0 << 17LL;
         QTest::newRow("not sent, tracked lower") << "17" << 0 << 1 << 1.0 << 3.0 << 3.0 << 17LL;
         QTest::newRow("confirmed") << "17" << 1 << 1 << 3.0 << 3.0 << -1.0 << 17LL;
         QTest::newRow("id not a number") << "open-5" << 0 << -1 << -1.0 << 2.0 << 2.0 << 0LL;
@@ -42,12 +44,15 @@ private slots:
         QFETCH(double, quantity);
         QFETCH(double, sent);
         QFETCH(qint64, itemId);
-        KitchenCartLine line { kitchenLine(id, "Paneer Tikka", quantity, 120, "Grill", kitchen), "k", {}, {}, 0 };
+        KitchenCartLine line { kitchenLine(id, "Paneer Tikka", quantity, 120, "Grill", kitchen),
+            "k", {}, {}, 0 };
         QMap<qint64, int> statuses;
         if (stored >= 0)
             statuses.insert(id.toLongLong(), stored);
-        const KotSelection selection = KotSelection::select({ line }, statuses,
-            [&](const QString&) { return fired < 0 ? std::nullopt : std::optional<double>(fired); });
+        const KotSelection selection
+            = KotSelection::select({ line }, statuses, [&](const QString&) {
+                  return fired < 0 ? std::nullopt : std::optional<double>(fired);
+              });
         if (sent < 0) {
             QVERIFY(selection.items.isEmpty());
             return;
@@ -82,7 +87,8 @@ private slots:
         KitchenFixture f;
         f.startPrinters();
         f.cart.cartLines = { kitchenLine("17", "Paneer Tikka", 2, 120, "Grill"),
-            kitchenLine("23", "Mojito", 1, 90, "Bar"), kitchenLine("18", "Kebab", 1, 150, "Grill") };
+            kitchenLine("23", "Mojito", 1, 90, "Bar"),
+            kitchenLine("18", "Kebab", 1, 150, "Grill") };
         auto& payment = f.makeKitchenController(f.offlineServices());
         QVERIFY(QCoro::waitFor(payment.handleFireKOT()));
 
@@ -97,7 +103,8 @@ private slots:
         QVERIFY2(grillText.contains("Kitchen: Grill") && grillText.contains("Paneer Tikka")
                 && grillText.contains("Kebab") && !grillText.contains("Mojito"),
             qPrintable(grillText));
-        QVERIFY2(barText.contains("Kitchen: Bar") && barText.contains("Mojito") && !barText.contains("Kebab"),
+        QVERIFY2(barText.contains("Kitchen: Bar") && barText.contains("Mojito")
+                && !barText.contains("Kebab"),
             qPrintable(barText));
 
         const auto records = *f.tracking.getPrintHistory(number);
@@ -120,8 +127,9 @@ private slots:
         QCOMPARE(f.kitchenCart.tracking.value("17").fired, 2.0);
         const auto stored = *f.orders->getKotItemStatuses(number);
         QCOMPARE(stored.keys(), QList<qint64>({ 17, 18, 23 }));
-        const QJsonArray items = QJsonDocument::fromJson(
-            f.storedPayload(number).value("items").toString().toUtf8()).array();
+        const QJsonArray items
+            = QJsonDocument::fromJson(f.storedPayload(number).value("items").toString().toUtf8())
+                  .array();
         for (const QJsonValue& item : items)
             QCOMPARE(item.toObject().value("kitchen_status").toInt(), 1);
         const auto order = **f.orders->getOfflineOrder(number);
@@ -142,7 +150,8 @@ private slots:
         KitchenFixture f;
         f.startPrinters();
         f.cart.cartLines = { kitchenLine("17", "Paneer Tikka", 2, 120, "Grill"),
-            kitchenLine("23", "Mojito", 1, 90, "Bar"), kitchenLine("18", "Kebab", 1, 150, "Grill") };
+            kitchenLine("23", "Mojito", 1, 90, "Bar"),
+            kitchenLine("18", "Kebab", 1, 150, "Grill") };
         auto& payment = f.makeKitchenController(f.offlineServices());
         const quint64 before = BoxStore::instance().commits();
         QVERIFY(QCoro::waitFor(payment.handleFireKOT()));
@@ -215,7 +224,8 @@ private slots:
         };
         payment.setKitchenServices(k);
         if (answer == -2)
-            QCOMPARE(runPastLimit(f, payment.handleFireKOT(), "/api/print-records/count", 4000), true);
+            QCOMPARE(
+                runPastLimit(f, payment.handleFireKOT(), "/api/print-records/count", 4000), true);
         else
             QVERIFY(QCoro::waitFor(payment.handleFireKOT()));
         QCOMPARE(copies, QList<int> { copy });
@@ -229,7 +239,8 @@ private slots:
         QTest::addColumn<bool>("withKotService");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty cart") << true << true << "Please add items to cart before firing KOT";
-        QTest::newRow("no KOT service") << false << false << "KOT Service not available. Please restart the app.";
+        QTest::newRow("no KOT service")
+            << false << false << "KOT Service not available. Please restart the app.";
     }
     void refusals()
     {
@@ -278,13 +289,16 @@ private slots:
     void aFailedPlacementIsSavedLocallyWithItsKey()
     {
         KitchenFixture f;
-        f.office.on("POST", "/admin/pos", FakeResponse::json(QJsonObject { { "message", "Kitchen closed" } }, 422));
+        f.office.on("POST", "/admin/pos",
+            FakeResponse::json(QJsonObject { { "message", "Kitchen closed" } }, 422));
         f.cart.cartLines = { kitchenLine("17", "Paneer Tikka", 1, 120, "Grill") };
         auto& payment = f.makeKitchenController(f.onlineServices());
         QVERIFY(QCoro::waitFor(payment.handleFireKOT()));
-        const QString sentKey = f.office.requestsTo("/admin/pos").first().json().value("client_order_key").toString();
+        const QString sentKey
+            = f.office.requestsTo("/admin/pos").first().json().value("client_order_key").toString();
         QVERIFY(!sentKey.isEmpty());
-        QCOMPARE(f.storedPayload(payment.orderSerialNo()).value("client_order_key").toString(), sentKey);
+        QCOMPARE(
+            f.storedPayload(payment.orderSerialNo()).value("client_order_key").toString(), sentKey);
         QVERIFY(payment.orderSerialNo().startsWith("POS-9-"));
     }
 
@@ -296,8 +310,10 @@ private slots:
         f.office.on("POST", "/admin/pos",
             FakeResponse::envelope(QJsonObject { { "id", 901 }, { "order_serial_no", "SN-901" } }));
         f.office.on("GET", "/admin/pos-order/show/901",
-            FakeResponse::envelope(QJsonObject { { "id", 901 }, { "order_serial_no", "SN-901" }, { "token", "T-44" } }));
-        f.office.on("POST", "/pos/orders/901/update-kitchen-status", FakeResponse::envelope(QJsonObject {}));
+            FakeResponse::envelope(QJsonObject {
+                { "id", 901 }, { "order_serial_no", "SN-901" }, { "token", "T-44" } }));
+        f.office.on("POST", "/pos/orders/901/update-kitchen-status",
+            FakeResponse::envelope(QJsonObject {}));
         f.cart.cartLines = { kitchenLine("17", "Paneer Tikka", 1, 120, "Grill"),
             kitchenLine("open-1", "Special", 1, 50, "Grill") };
         QList<QVariantMap> printed;
@@ -314,10 +330,14 @@ private slots:
         QCOMPARE(printed.size(), 1);
         QCOMPARE(printed.first().value("token_number").toString(), "T-44");
         QCOMPARE(printed.first().value("order_number").toString(), "SN-901");
-        const QJsonArray statuses
-            = f.office.requestsTo("/pos/orders/901/update-kitchen-status").first().json().value("items").toArray();
+        const QJsonArray statuses = f.office.requestsTo("/pos/orders/901/update-kitchen-status")
+                                        .first()
+                                        .json()
+                                        .value("items")
+                                        .toArray();
         // The open item has no product id: it is never marked as sent.
-        QCOMPARE(statuses, QJsonArray({ QJsonObject { { "item_id", 17 }, { "kitchen_status", 1 } } }));
+        QCOMPARE(
+            statuses, QJsonArray({ QJsonObject { { "item_id", 17 }, { "kitchen_status", 1 } } }));
         QCOMPARE(f.orders->getKotItemStatuses("901")->keys(), QList<qint64> { 17 });
         QCOMPARE(f.orders->getAllOfflineOrders()->size(), 0);
     }
@@ -337,7 +357,8 @@ private slots:
         QVERIFY(!f.kitchenCart.tracking.contains("23"));
         QCOMPARE(f.orders->getKotItemStatuses(number)->keys(), QList<qint64> { 17 });
         QCOMPARE(AppSnackbar::instance().kind(), "warning");
-        QCOMPARE(AppSnackbar::instance().message(), "Order " + number
+        QCOMPARE(AppSnackbar::instance().message(),
+            "Order " + number
                 + " for TAKEAWAY — 1 item(s) sent to kitchen; not printed: Bar (1 item(s))");
     }
 
@@ -361,14 +382,17 @@ private slots:
         f.context.table.orderNumber = "SN-812";
         f.context.table.tableNumber = "T4";
         f.office.on("POST", "/pos/orders/812/add-items",
-            accepted ? FakeResponse::envelope(QJsonObject { { "id", 812 }, { "order_serial_no", "SN-812" } })
+            accepted ? FakeResponse::envelope(
+                QJsonObject { { "id", 812 }, { "order_serial_no", "SN-812" } })
                      : FakeResponse::failure(500, "down"));
         f.office.on("GET", "/admin/pos-order/show/812",
             FakeResponse::envelope(QJsonObject { { "id", 812 }, { "order_serial_no", "SN-812" } }));
-        f.office.on("POST", "/pos/orders/812/update-kitchen-status", FakeResponse::envelope(QJsonObject {}));
+        f.office.on("POST", "/pos/orders/812/update-kitchen-status",
+            FakeResponse::envelope(QJsonObject {}));
         const CheckoutCartLine old = kitchenLine("17", "Paneer Tikka", 1, 120, "Grill", 1);
         f.cart.cartLines = { old, kitchenLine("23", "Mojito", 1, 90, "Bar") };
-        f.kitchenCart.originals.insert(FakeKitchenCart::keyOf(old), QJsonObject { { "quantity", 1 } });
+        f.kitchenCart.originals.insert(
+            FakeKitchenCart::keyOf(old), QJsonObject { { "quantity", 1 } });
         f.orders->saveKotItemStatus("812", 17);
         f.cart.itemsJson = R"([{"item_id":23,"quantity":1}])";
         auto& payment = f.makeKitchenController(f.onlineServices());
@@ -388,7 +412,8 @@ private slots:
             return;
         }
         QCOMPARE(f.cart.clears, 1);
-        QCOMPARE(AppSnackbar::instance().message(), "Order SN-812 for Table T4 — 1 item(s) sent to kitchen");
+        QCOMPARE(AppSnackbar::instance().message(),
+            "Order SN-812 for Table T4 — 1 item(s) sent to kitchen");
     }
 
     // The cart panel's dine-in KOT: a bound order gets the new lines (an
@@ -415,7 +440,8 @@ private slots:
         f.context.table.orderId = "812";
         f.cart.itemsJson = "[]";
         f.office.on("POST", "/pos/orders/812/add-items",
-            accepted ? FakeResponse::envelope(QJsonObject { { "id", 812 }, { "order_serial_no", "SN-812" } })
+            accepted ? FakeResponse::envelope(
+                QJsonObject { { "id", 812 }, { "order_serial_no", "SN-812" } })
                      : FakeResponse::failure(500, "down"));
         auto& payment = f.makeKitchenController(offline ? f.offlineServices() : f.onlineServices());
         QCOMPARE(QCoro::waitFor(payment.handleDineInProgressiveKOT()), result);
