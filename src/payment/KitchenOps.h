@@ -24,14 +24,21 @@ public:
         QJsonObject assignment; // KotAssignment::toMap
         QJsonObject attempts; // KOT number -> prints tried
         QJsonArray done; // KOT numbers whose print came back
+        // Prints tried before this run, once this run's tried marks are set.
+        std::optional<QHash<QString, int>> triedBefore;
 
         bool hasOrder() const { return !orderNumber.isEmpty(); }
     };
 
+    // The journal lives in the box store; prefs is where an older version
+    // kept it, moved in on first use.
+    static Box* journalBox(Preferences* prefs);
     static Journal load(Preferences* prefs, const QString& fingerprint);
-    static void store(Preferences* prefs, const Journal& j);
+    static BoxStatus store(Preferences* prefs, const Journal& j);
     static void drop(Preferences* prefs);
     static bool pending(Preferences* prefs);
+    // Marks every KOT of the groups not yet printed as tried once more.
+    static void markTried(Journal& j, const QVariantList& groups);
     static QList<KitchenCartLine> lines(const PaymentController& c);
     // The print records of the KOTs printed are handed back in records, for
     // the firing's one write after printing.

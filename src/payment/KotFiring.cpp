@@ -1,11 +1,12 @@
 // KOT firing of PaymentController: the lines the kitchen has not seen, one
 // numbered KOT per kitchen, print records and item statuses.
 //
-// A firing keeps a journal in the preferences store (its order key, the
+// A firing keeps a journal in the offline orders' file (its order key, the
 // order it made, the KOT numbers and the prints tried) until the cart is
 // cleared, so a firing cut short by a restart resumes with the same order
 // and the same KOT numbers, and a KOT that may have printed goes out again
-// as a copy, never as new.
+// as a copy, never as new. Its writes join the order's commit where they
+// can, so a firing waits for the disk as few times as possible.
 #include "PaymentController.h"
 #include "PaymentLog.h"
 
@@ -36,9 +37,14 @@
 #include <QCoro/QCoroSignal>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
+// The preferences key an older version kept the journal under, and the box
+// (in the offline orders' file) it lives in now.
 const QString JournalKey = QStringLiteral("kot_firing_journal");
+const QString JournalBox = QStringLiteral("kot_firing_journal");
+const QString JournalEntry = QStringLiteral("current");
 
 using PaymentLog::log;
 using PaymentLog::warn;
@@ -84,13 +90,37 @@ QString kotTime(const QDateTime& now)
 }
 }
 
+Box* KitchenOps::journalBox(Preferences* prefs)
+{
+    const BoxResult<Box*> opened = BoxStore::instance().openBox(JournalBox);
+    if (!opened) {
+        warn(QStringLiteral("Could not open the KOT firing journal: ") + opened.error);
+        return nullptr;
+    }
+    Box* box = *opened;
+    // A journal an older version left in the preferences is moved in once;
+    // it leaves the preferences only after it is stored here.
+    if (prefs && prefs->contains(JournalKey)) {
+        const QJsonObject old = prefs->getObject(JournalKey);
+        const BoxStatus moved = old.isEmpty() ? box->remove(JournalEntry)
+                                              : box->put(JournalEntry, old.toVariantMap());
+        if (!moved) {
+            warn(QStringLiteral("Could not move the KOT firing journal: ") + moved.error);
+            return nullptr;
+        }
+        prefs->remove(JournalKey);
+    }
+    return box;
+}
+
 KitchenOps::Journal KitchenOps::load(Preferences* prefs, const QString& fingerprint)
 {
     Journal j;
     j.fingerprint = fingerprint;
-    if (!prefs)
+    Box* box = journalBox(prefs);
+    if (!box)
         return j;
-    const QJsonObject o = prefs->getObject(JournalKey);
+    const QJsonObject o = QJsonObject::fromVariantMap(box->get(JournalEntry).toMap());
     if (o.value(QStringLiteral("fingerprint")).toString() != fingerprint)
         return j;
     j.key = o.value(QStringLiteral("key")).toString();
@@ -104,10 +134,12 @@ KitchenOps::Journal KitchenOps::load(Preferences* prefs, const QString& fingerpr
     return j;
 }
 
-void KitchenOps::store(Preferences* prefs, const Journal& j)
+// Inside an open box transaction the write joins its commit.
+BoxStatus KitchenOps::store(Preferences* prefs, const Journal& j)
 {
-    if (!prefs)
-        return;
+    Box* box = journalBox(prefs);
+    if (!box)
+        return BoxStatus::failure(QStringLiteral("The KOT firing journal is not available"));
     QJsonObject o { { QStringLiteral("fingerprint"), j.fingerprint },
         { QStringLiteral("key"), j.key }, { QStringLiteral("order_number"), j.orderNumber },
         { QStringLiteral("saved_locally"), j.savedLocally },
@@ -115,19 +147,39 @@ void KitchenOps::store(Preferences* prefs, const Journal& j)
         { QStringLiteral("done"), j.done } };
     if (j.serverId)
         o.insert(QStringLiteral("server_id"), *j.serverId);
-    if (!prefs->setValue(JournalKey, o))
-        warn(QStringLiteral("Could not write the KOT firing journal"));
+    const BoxStatus stored = box->put(JournalEntry, o.toVariantMap());
+    if (!stored)
+        warn(QStringLiteral("Could not write the KOT firing journal: ") + stored.error);
+    return stored;
 }
 
 void KitchenOps::drop(Preferences* prefs)
 {
-    if (prefs)
-        prefs->remove(JournalKey);
+    Box* box = journalBox(prefs);
+    if (box && box->contains(JournalEntry)) {
+        if (const BoxStatus dropped = box->remove(JournalEntry); !dropped)
+            warn(QStringLiteral("Could not drop the KOT firing journal: ") + dropped.error);
+    }
 }
 
 bool KitchenOps::pending(Preferences* prefs)
 {
-    return prefs && !prefs->getObject(JournalKey).isEmpty();
+    Box* box = journalBox(prefs);
+    return box && !box->get(JournalEntry).toMap().isEmpty();
+}
+
+void KitchenOps::markTried(Journal& j, const QVariantList& groups)
+{
+    QHash<QString, int> before;
+    for (const QVariant& value : groups) {
+        const QString kotNumber = value.toMap().value(QStringLiteral("kot_number")).toString();
+        if (j.done.contains(kotNumber))
+            continue;
+        const int tried = j.attempts.value(kotNumber).toInt();
+        before.insert(kotNumber, tried);
+        j.attempts.insert(kotNumber, tried + 1);
+    }
+    j.triedBefore = before;
 }
 
 QList<KitchenCartLine> KitchenOps::lines(const PaymentController& c)
@@ -221,7 +273,10 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
     KitchenOps::Journal journal = KitchenOps::load(prefs, fingerprint);
     if (journal.key.isEmpty()) {
         journal.key = newClientOrderKey();
-        KitchenOps::store(prefs, journal);
+        // Offline the journal starts in the order's own commit; a firing
+        // that asks the back office first keeps its key across a restart.
+        if (!offline)
+            KitchenOps::store(prefs, journal);
     } else {
         log(QStringLiteral("Resuming the KOT firing of order key ") + journal.key);
     }
@@ -299,7 +354,7 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
             const qint64 kotBranch
                 = StoreInfoManager::branchId() > 0 ? StoreInfoManager::branchId() : 1;
             KotService* kot = m_kitchen.kot;
-            auto withKots = [&drawn, &items, kot, kotBranch](OfflineOrder& order) {
+            auto withKots = [&drawn, &items, &journal, prefs, kot, kotBranch](OfflineOrder& order) {
                 using Writes = BoxResult<QList<BoxWrite>>;
                 QVariantList lines = *items;
                 const BoxResult<KotAssignment> assigned
@@ -314,6 +369,15 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
                 order.kotFiredAt = OrderClock::now();
                 *items = lines;
                 drawn = *assigned;
+                // The journal with the order and its KOTs' tried marks, in
+                // the same commit: nothing but printing is left to do.
+                journal.orderNumber = order.localOrderNumber;
+                journal.serverId.reset();
+                journal.savedLocally = true;
+                journal.assignment = QJsonObject::fromVariantMap(asMap);
+                KitchenOps::markTried(journal, assigned->kitchenGroups);
+                if (const BoxStatus kept = KitchenOps::store(prefs, journal); !kept)
+                    return Writes::failure(kept.error);
                 return Writes(QList<BoxWrite>());
             };
             auto saving = saveCartOrder(payload, true, withKots);
@@ -326,8 +390,6 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
                 co_return false;
             }
             stampLocalOrderNumber(*stored, payload);
-            if (drawn)
-                journal.assignment = QJsonObject::fromVariantMap(drawn->toMap());
             saved = *stored;
             orderNumber = stored->localOrderNumber;
             serverId.reset();
@@ -338,9 +400,7 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
         journal.orderNumber = orderNumber;
         journal.serverId = serverId;
         journal.savedLocally = saved.has_value();
-        // A local order's entry goes with its KOTs' tried marks, written
-        // before any print with nothing to wait for in between; a restart
-        // before then finds the order by its key.
+        // A local order's entry went with its save.
         if (!saved)
             KitchenOps::store(prefs, journal);
     }
@@ -364,10 +424,14 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
         groups
             = journal.assignment.value(QStringLiteral("kitchen_groups")).toArray().toVariantList();
     } else {
+        // The numbers, the journal and the order's copy of the numbers: one
+        // commit. The tried marks wait until just before the print.
+        auto together = std::make_unique<BoxTransaction>(BoxStore::instance());
         const qint64 branch = StoreInfoManager::branchId() > 0 ? StoreInfoManager::branchId() : 1;
         const BoxResult<KotAssignment> assigned
             = m_kitchen.kot->assignKotNumbersToItems(branch, orderNumber, *items);
         if (!assigned) {
+            together.reset();
             KitchenOps::drop(prefs);
             AppSnackbar::instance().error(friendlyApiError(assigned.error));
             co_return false;
@@ -375,10 +439,10 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
         kotNumbers = assigned->kotNumbers;
         mapping = assigned->itemKotMapping;
         groups = assigned->kitchenGroups;
-        journal.assignment = QJsonObject::fromVariantMap(assigned->toMap());
+        const QVariantMap asMap = assigned->toMap();
+        journal.assignment = QJsonObject::fromVariantMap(asMap);
         KitchenOps::store(prefs, journal);
         if (saved && local) {
-            const QVariantMap asMap = assigned->toMap();
             const BoxStatus kept = local->updateOfflineOrderWithKots(orderNumber,
                 jsonText(QJsonArray::fromStringList(kotNumbers)),
                 jsonText(QJsonObject::fromVariantMap(
@@ -386,6 +450,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
             if (!kept)
                 warn(QStringLiteral("Could not store the KOT numbers on the order: ") + kept.error);
         }
+        if (const BoxStatus committed = together->commit(); !committed)
+            warn(QStringLiteral("Could not store the KOT numbers: ") + committed.error);
     }
 
     // ---- order data and token ----
@@ -629,19 +695,15 @@ QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c,
     if (tableName.isEmpty())
         tableName = textOrEmpty(payload.value(QStringLiteral("table_number")));
 
-    // Every KOT about to print is marked tried in one journal write: one cut
-    // short by a restart goes out again as a copy.
-    QHash<QString, int> triedBefore;
-    for (const QVariant& value : std::as_const(groups)) {
-        const QString kotNumber = value.toMap().value(QStringLiteral("kot_number")).toString();
-        if (journal.done.contains(kotNumber))
-            continue;
-        const int tried = journal.attempts.value(kotNumber).toInt();
-        triedBefore.insert(kotNumber, tried);
-        journal.attempts.insert(kotNumber, tried + 1);
+    // Every KOT about to print is marked tried in one journal write (unless
+    // its numbers' commit carried the marks): one cut short by a restart
+    // goes out again as a copy.
+    if (!journal.triedBefore) {
+        markTried(journal, groups);
+        if (!journal.triedBefore->isEmpty())
+            store(prefs, journal);
     }
-    if (!triedBefore.isEmpty())
-        store(prefs, journal);
+    const QHash<QString, int> triedBefore = *journal.triedBefore;
     try {
         for (const QVariant& value : std::as_const(groups)) {
             const QVariantMap group = value.toMap();

@@ -5,6 +5,7 @@
 // in the table's order, then a login whose cart restore is wired as the
 // application root wires it.
 #include "AuthController.h"
+#include "BoxStore.h"
 #include "CheckoutWiring.h"
 #include "CompositionRoot.h"
 #include "PaymentController.h"
@@ -50,7 +51,8 @@ inline bool logIn(QString* reason = nullptr)
 
 // The shared preferences file as a checkout step left it, written back
 // after the registry is gone: what a kill at that step leaves for the next
-// start (the local database keeps what it had by then and after).
+// start (the local database keeps what it had by then and after, but for
+// the KOT firing journal, put back as the step left it).
 class KillAtStep {
 public:
     KillAtStep(PaymentController& payment, const QString& step)
@@ -69,6 +71,8 @@ public:
         QFile file(Preferences::instance().filePath());
         m_taken = file.open(QIODevice::ReadOnly);
         m_bytes = file.readAll();
+        if (Box* journal = BoxStore::instance().box(QStringLiteral("kot_firing_journal")))
+            m_journal = journal->get(QStringLiteral("current"));
     }
     bool reached() const { return m_taken; }
     // The registry and the shared preferences dropped, the file as it was.
@@ -77,6 +81,13 @@ public:
         const QString path = Preferences::instance().filePath();
         ServiceRegistry::instance().reset();
         Preferences::resetShared();
+        if (Box* journal = BoxStore::instance().box(QStringLiteral("kot_firing_journal"))) {
+            const bool back = m_journal.isValid()
+                ? bool(journal->put(QStringLiteral("current"), m_journal))
+                : bool(journal->remove(QStringLiteral("current")));
+            if (!back)
+                return false;
+        }
         QFile file(path);
         return m_taken && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
             && file.write(m_bytes) == m_bytes.size();
@@ -85,4 +96,5 @@ public:
 private:
     bool m_taken = false;
     QByteArray m_bytes;
+    QVariant m_journal;
 };

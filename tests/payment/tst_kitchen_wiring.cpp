@@ -44,9 +44,18 @@ private slots:
     // F5 killed once its order was saved: after the restart (checkout
     // registered over an empty cart, the cart back at the login) the
     // firing resumes on the restored cart, its journal kept till then, and
-    // the lines reach the kitchen in the one order.
+    // the lines reach the kitchen in the one order. A journal an older
+    // version left in the preferences is honoured the same way, moved into
+    // the offline orders' file and gone from the preferences.
+    void aFiringKilledAfterItsSaveFiresOnceAfterTheLogin_data()
+    {
+        QTest::addColumn<bool>("inPreferences");
+        QTest::newRow("journal in the orders' file") << false;
+        QTest::newRow("journal left in the preferences") << true;
+    }
     void aFiringKilledAfterItsSaveFiresOnceAfterTheLogin()
     {
+        QFETCH(bool, inPreferences);
         PaymentFixture f;
         StoreInfoManager::saveStoreInfo(
             QJsonObject { { "tenantId", 3 }, { "branchId", 3 }, { "outletType", "grocery_store" },
@@ -67,11 +76,19 @@ private slots:
         QVERIFY(kill.reached());
 
         QVERIFY(kill.restart());
+        Box* journal = *BoxStore::instance().openBox(QStringLiteral("kot_firing_journal"));
+        QVERIFY(journal->contains(QStringLiteral("current")));
+        if (inPreferences) {
+            const QJsonObject left
+                = QJsonObject::fromVariantMap(journal->get(QStringLiteral("current")).toMap());
+            QVERIFY(journal->remove(QStringLiteral("current")));
+            QVERIFY(Preferences::instance().setValue(QStringLiteral("kot_firing_journal"), left));
+        }
         start();
-        QVERIFY(Preferences::instance().contains(QStringLiteral("kot_firing_journal")));
         QVERIFY(logIn());
         cart = registry.find<CartController>();
         QTRY_VERIFY(cart->items().isEmpty());
+        QVERIFY(!journal->contains(QStringLiteral("current")));
         QVERIFY(!Preferences::instance().contains(QStringLiteral("kot_firing_journal")));
         const auto stored = f.orders->getAllOfflineOrders();
         QCOMPARE(stored->size(), 1);

@@ -143,9 +143,11 @@ private slots:
             "Order " + number + " for TAKEAWAY — 3 item(s) sent to kitchen");
     }
 
-    // The order with its numbers and token, then the print records with
-    // the line statuses and sent marks: two commits, however many kitchens.
-    void anOfflineFiringIsTwoCommits()
+    // The order with its numbers, token and the firing's journal with the
+    // KOTs' tried marks; the print records with the line statuses and sent
+    // marks; the journal's drop once the cart is cleared: three commits,
+    // however many kitchens, and nothing written to the preferences.
+    void anOfflineFiringIsThreeCommits()
     {
         KitchenFixture f;
         f.startPrinters();
@@ -154,8 +156,11 @@ private slots:
             kitchenLine("18", "Kebab", 1, 150, "Grill") };
         auto& payment = f.makeKitchenController(f.offlineServices());
         const quint64 before = BoxStore::instance().commits();
+        const int preferenceWrites = f.preferences->writeCount();
         QVERIFY(QCoro::waitFor(payment.handleFireKOT()));
-        QCOMPARE(BoxStore::instance().commits() - before, quint64(2));
+        QCOMPARE(BoxStore::instance().commits() - before, quint64(3));
+        QCOMPARE(f.preferences->writeCount(), preferenceWrites);
+        QVERIFY(BoxStore::instance().box("kot_firing_journal")->isEmpty());
         const QString number = payment.orderSerialNo();
         const auto order = **f.orders->getOfflineOrder(number);
         QVERIFY(order.kotFired && order.tokenNumber);

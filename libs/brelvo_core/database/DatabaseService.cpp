@@ -188,7 +188,7 @@ const QStringList& DatabaseService::orderFileBoxes()
 {
     static const QStringList names { QStringLiteral("token_counters"),
         QStringLiteral("kot_counters"), QStringLiteral("kot_numbers"), kPrintRecords,
-        QStringLiteral("kot_item_status") };
+        QStringLiteral("kot_item_status"), QStringLiteral("kot_firing_journal") };
     return names;
 }
 
