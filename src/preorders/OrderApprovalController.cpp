@@ -5,6 +5,7 @@
 #include "AuthController.h"
 #include "DeviceController.h"
 #include "ServiceRegistry.h"
+#include "VariantRead.h"
 
 #include <QPointer>
 
@@ -48,10 +49,11 @@ std::optional<qint64> optionalInteger(const QJsonObject& object, const QString& 
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    const double number = value.toDouble();
-    if (!value.isDouble() || number != double(qint64(number)))
+    const auto number
+        = value.isDouble() ? VariantRead::exactInteger(value.toDouble()) : std::nullopt;
+    if (!number)
         throw std::runtime_error(QStringLiteral("\"%1\" is not an integer").arg(key).toStdString());
-    return qint64(number);
+    return *number;
 }
 
 QJsonValue statusValue(const QJsonObject& order)

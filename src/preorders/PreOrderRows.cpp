@@ -4,6 +4,7 @@
 #include "MoneyRounding.h"
 #include "OfflineOrder.h"
 #include "OfflineOrderRows.h"
+#include "VariantRead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,10 +26,7 @@ std::optional<qint64> integerId(const QJsonValue& value)
 {
     if (!value.isDouble())
         return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number)
-        return std::nullopt;
-    return qint64(number);
+    return VariantRead::exactInteger(value.toDouble());
 }
 
 QJsonObject applyPending(const QJsonObject& order, const QJsonArray& entries)

@@ -68,6 +68,8 @@ private slots:
         QTest::newRow("nobody logged in") << "none" << QByteArray(R"({"status":1})") << true;
         QTest::newRow("no login service") << "no service" << QByteArray(R"({"status":1})") << true;
         QTest::newRow("unreadable order") << "cashier" << QByteArray(R"({"status":"open"})") << true;
+        QTest::newRow("status beyond 64 bits")
+            << "cashier" << QByteArray(R"({"status":1e300})") << true;
     }
     void requiresApproval()
     {
@@ -199,6 +201,9 @@ private slots:
         QTest::newRow("rejected") << QByteArray(R"({"success":false})") << 0 << 0 << QJsonValue() << "Invalid OTP";
         QTest::newRow("unreadable order") << QByteArray(R"({"success":true,"data":{"order":{"id":"812"}}})") << 0 << -1
                                           << QJsonValue() << "Failed to verify OTP: *";
+        QTest::newRow("order id beyond 64 bits")
+            << QByteArray(R"({"success":true,"data":{"order_id":9.3e18}})") << 0 << -1
+            << QJsonValue() << "Failed to verify OTP: *";
     }
     void verify()
     {

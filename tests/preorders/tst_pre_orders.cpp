@@ -96,6 +96,31 @@ private slots:
         QCOMPARE(bill.value("pos_payment_method"), QJsonValue(3));
     }
 
+    // Ids the list and the stored overlay are matched by.
+    void integerIds_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("whole") << QJsonValue(812) << true << qint64(812);
+        QTest::newRow("negative") << QJsonValue(-3) << true << qint64(-3);
+        QTest::newRow("fraction") << QJsonValue(8.5) << false << qint64(0);
+        QTest::newRow("text") << QJsonValue("812") << false << qint64(0);
+        QTest::newRow("largest held")
+            << QJsonValue(9.0e18) << true << qint64(9'000'000'000'000'000'000);
+        QTest::newRow("beyond 64 bits") << QJsonValue(9.3e18) << false << qint64(0);
+        QTest::newRow("far beyond") << QJsonValue(-1e300) << false << qint64(0);
+    }
+    void integerIds()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, read);
+        QFETCH(qint64, id);
+        const std::optional<qint64> got = PreOrderRows::integerId(value);
+        QCOMPARE(got.has_value(), read);
+        if (read)
+            QCOMPARE(*got, id);
+    }
 };
 
 // The pre-order controller: lists, cache, overlay, changes and balances.
