@@ -2,6 +2,7 @@
 
 #include "CatalogueStore.h"
 #include "MoneyRounding.h"
+#include "VariantRead.h"
 
 #include <QLocale>
 
@@ -20,12 +21,8 @@ QString numberText(double value)
 
 std::optional<qint64> integerOf(const QJsonValue& value)
 {
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (std::trunc(d) != d)
-            return std::nullopt;
-        return qint64(d);
-    }
+    if (value.isDouble())
+        return VariantRead::exactInteger(value.toDouble());
     if (value.isString()) {
         bool isNumber = false;
         const qint64 n = value.toString().trimmed().toLongLong(&isNumber);

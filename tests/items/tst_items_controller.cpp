@@ -422,6 +422,33 @@ private slots:
         QTEST(c->detailsMessage(), "message");
     }
 
+    // Ids as the back office writes them: numbers or digits.
+    void rowIds_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("number") << QJsonValue(42) << true << qint64(42);
+        QTest::newRow("digits") << QJsonValue(" 42 ") << true << qint64(42);
+        QTest::newRow("fraction") << QJsonValue(4.2) << false << qint64(0);
+        QTest::newRow("beyond 64 bits") << QJsonValue(9.3e18) << false << qint64(0);
+        QTest::newRow("far beyond") << QJsonValue(1e300) << false << qint64(0);
+        QTest::newRow("boolean") << QJsonValue(true) << false << qint64(0);
+    }
+    void rowIds()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, read);
+        QFETCH(qint64, id);
+        const std::optional<qint64> got = ItemRows::integerOf(value);
+        QCOMPARE(got.has_value(), read);
+        if (read)
+            QCOMPARE(*got, id);
+        // A row whose id is no integer keeps no outlet price.
+        const QJsonObject row { { "id", value } };
+        QCOMPARE(ItemRows::withOutletPrice(row, { { id, 75.0 } }).contains("outlet_price"), read);
+    }
+
     void taxGroupsAreReadOnce()
     {
         QVERIFY(rig.db->saveTaxGroups({ QVariantMap { { "id", 2 }, { "name", "VAT" } },
