@@ -7,6 +7,7 @@
 #include "Product.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 
@@ -35,8 +36,8 @@ bool CartController::isProductAvailableForCurrentOrderType(const Product& produc
 
 QString CartController::fmtQty(double value)
 {
-    if (value == std::floor(value))
-        return QString::number(qint64(value));
+    if (const auto whole = VariantRead::exactInteger(value))
+        return QString::number(*whole);
     return QString::number(value, 'f', 1);
 }
 

@@ -4,6 +4,7 @@
 #include "MoneyRounding.h"
 #include "OrderedJson.h"
 #include "PriceByChoice.h"
+#include "VariantRead.h"
 
 #include <QCborMap>
 #include <QDebug>
@@ -18,7 +19,8 @@ QString textOf(const QJsonValue& v)
         return v.toString();
     if (v.isDouble()) {
         const double d = v.toDouble();
-        return d == qint64(d) ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
+        const auto whole = VariantRead::exactInteger(d);
+        return whole ? QString::number(*whole) : QString::number(d, 'g', 15);
     }
     if (v.isBool())
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");

@@ -1,9 +1,11 @@
 #include "PriceByChoice.h"
 
 #include "Product.h"
+#include "VariantRead.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 QString choiceText(const QJsonValue& v)
@@ -30,8 +32,12 @@ std::optional<int> integerOf(const QJsonValue& v)
 {
     // "1.5" is not an integer; the number 2 is.
     if (v.isDouble()) {
-        const double d = v.toDouble();
-        return d == std::floor(d) ? std::optional<int>(int(d)) : std::nullopt;
+        // Beyond int's range, as "3000000000" is for toInt().
+        const auto whole = VariantRead::exactInteger(v.toDouble());
+        if (!whole || *whole < std::numeric_limits<int>::min()
+            || *whole > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(*whole);
     }
     bool ok = false;
     const int i = choiceText(v).trimmed().toInt(&ok);

@@ -1,6 +1,7 @@
 #include "Product.h"
 
 #include "JsonRead.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -478,10 +479,10 @@ std::optional<int> Product::parseCalories(const QJsonValue& value)
         return std::nullopt;
     qint64 n = 0;
     if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (!std::isfinite(d))
+        const auto whole = VariantRead::wholePart(value.toDouble());
+        if (!whole)
             return std::nullopt;
-        n = qint64(std::trunc(d));
+        n = *whole;
     } else {
         bool ok = false;
         n = JsonRead::text(value).trimmed().toLongLong(&ok);

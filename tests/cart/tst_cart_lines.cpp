@@ -3,6 +3,7 @@
 #include "ServiceSelectionController.h"
 #include "StoreInfoManager.h"
 
+#include <cmath>
 #include <QJsonDocument>
 
 namespace {
@@ -119,6 +120,21 @@ private slots:
         rig->cart->updateLine(0, [](CartItem& l) { l.quantity = 0.5; });
         QCOMPARE(quantities(), (QList<double> { 0.5, 2, 1 }));
         QCOMPARE(rig->cart->totalItemCount(), 3);
+    }
+
+    void stockQuantityTexts_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 2.0 << "2";
+        QTest::newRow("half") << 0.5 << "0.5";
+        QTest::newRow("beyond 64 bits") << 1e20 << "100000000000000000000.0";
+        QTest::newRow("not a number") << std::nan("") << "nan";
+    }
+    void stockQuantityTexts()
+    {
+        QFETCH(double, quantity);
+        QTEST(CartController::fmtQty(quantity), "text");
     }
 
     void refusals_data()

@@ -306,6 +306,26 @@ private slots:
         QCOMPARE(PayloadEntries::formatVariationName(key), name);
     }
 
+    void sizeTexts_data()
+    {
+        QTest::addColumn<QJsonValue>("size");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("text") << QJsonValue("Large") << "Large";
+        QTest::newRow("whole number") << QJsonValue(2) << "2";
+        QTest::newRow("fraction") << QJsonValue(2.5) << "2.5";
+        QTest::newRow("beyond 64 bits") << QJsonValue(9.3e18) << "9.3e+18";
+        QTest::newRow("far beyond") << QJsonValue(-1e300) << "-1e+300";
+    }
+    void sizeTexts()
+    {
+        QFETCH(QJsonValue, size);
+        QCborArray variations, extras;
+        PayloadEntries::processCustomizationsExcludingWeight(
+            QJsonObject { { "size", size } }, "3", variations, extras, false, {}, {});
+        QCOMPARE(variations.size(), 1);
+        QTEST(variations.at(0).toMap().value(QStringLiteral("name")).toString(), "text");
+    }
+
     void entries()
     {
         QCborArray variations, extras;
@@ -331,6 +351,39 @@ private slots:
         PayloadEntries::processCustomizationsExcludingWeight(
             json(R"({"weight":0.5,"unitType":"kg"})"), "3", variations, extras, false, {}, {});
         QCOMPARE(variations.size(), 0);
+    }
+
+    // A count beyond int's range reads as no count, in a number as in a text.
+    void selectionLimits_data()
+    {
+        QTest::addColumn<QByteArray>("group");
+        QTest::addColumn<int>("min");
+        QTest::addColumn<int>("max"); // -1: none
+        QTest::newRow("numbers") << QByteArray(
+            R"({"is_required":false,"min_selections":2,"max_selections":4})")
+                                 << 2 << 4;
+        QTest::newRow("texts") << QByteArray(
+            R"({"is_required":false,"min_selections":" 2 ","max_selections":"4"})")
+                               << 2 << 4;
+        QTest::newRow("fractions")
+            << QByteArray(R"({"is_required":false,"min_selections":0.5,"max_selections":1.5})") << 0
+            << -1;
+        QTest::newRow("beyond int")
+            << QByteArray(R"({"is_required":false,"min_selections":-3e9,"max_selections":3e9})")
+            << 0 << -1;
+        QTest::newRow("text beyond int")
+            << QByteArray(R"({"is_required":false,"max_selections":"3000000000"})") << 0 << -1;
+        QTest::newRow("required, beyond 64 bits")
+            << QByteArray(R"({"min_selections":1e300})") << 1 << 1;
+    }
+    void selectionLimits()
+    {
+        QFETCH(QByteArray, group);
+        QFETCH(int, min);
+        QFETCH(int, max);
+        const QJsonValue value = QJsonDocument::fromJson(group).object();
+        QCOMPARE(PriceByChoice::effectiveMinSelections(value), min);
+        QCOMPARE(PriceByChoice::effectiveMaxSelections(value).value_or(-1), max);
     }
 
     void priceByChoice()

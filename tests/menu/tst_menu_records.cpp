@@ -270,6 +270,8 @@ void TestMenuRecords::cachesExtras_data()
         << QByteArray(R"({"calories":0})") << R"({"calories":0,"data":[]})";
     QTest::newRow("nothing") << QByteArray(R"({"spice_level":0,"price_by_choice":false})")
                              << "null";
+    QTest::newRow("calories beyond an int") << QByteArray(R"({"calories":3e9})") << "null";
+    QTest::newRow("calories beyond 64 bits") << QByteArray(R"({"calories":1e300})") << "null";
     QTest::newRow("everything")
         << QByteArray(
                R"({"extras":[{"id":1}],"spice_level":"2","price_by_choice":"true","allow_half_half":1,"ingredients":" rice ","allergens":["Soy"]})")
