@@ -1,6 +1,7 @@
 #include "CartPanelController.h"
 
 #include "CartController.h"
+#include "VariantRead.h"
 
 CartPanelController::CartPanelController(CartController* cart, CartPanelPeers peers, QObject* parent)
     : QObject(parent)
@@ -44,8 +45,8 @@ void CartPanelController::scheduleLineRefresh()
 
 QString CartPanelController::smartAmount(double value)
 {
-    if (value == double(qint64(value)))
-        return QString::number(qint64(value));
+    if (const auto whole = VariantRead::exactInteger(value))
+        return QString::number(*whole);
     QString text = QString::number(value, 'f', 2);
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
@@ -162,8 +163,8 @@ QString CartPanelController::pointsFieldText(double value)
 {
     if (value == 0)
         return {};
-    if (value == double(qint64(value)))
-        return QString::number(qint64(value));
+    if (const auto whole = VariantRead::exactInteger(value))
+        return QString::number(*whole);
     return QString::number(value, 'f', 2);
 }
 

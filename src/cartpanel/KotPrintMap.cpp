@@ -139,9 +139,11 @@ QString KotPrintMap::formatOrderType(const QVariant& value)
         return QStringLiteral("Takeaway");
     bool whole = false;
     const double number = value.toDouble(&whole);
-    const bool numeric = value.typeId() != QMetaType::QString && whole && number == qint64(number);
-    if (numeric) {
-        switch (qint64(number)) {
+    const std::optional<qint64> code = value.typeId() != QMetaType::QString && whole
+        ? VariantRead::exactInteger(number)
+        : std::nullopt;
+    if (code) {
+        switch (*code) {
         case 5: return QStringLiteral("Delivery");
         case 15: return QStringLiteral("POS");
         case 20: return QStringLiteral("Dine In");

@@ -1,4 +1,5 @@
 #include "SplitPaymentController.h"
+#include "VariantRead.h"
 
 #include <QRegularExpression>
 
@@ -63,8 +64,8 @@ QString SplitPaymentController::amountText(double amount)
 {
     if (amount == 0)
         return {};
-    if (amount == std::floor(amount))
-        return QString::number(qint64(amount));
+    if (const auto whole = VariantRead::exactInteger(amount))
+        return QString::number(*whole);
     return QString::number(amount, 'f', 2);
 }
 

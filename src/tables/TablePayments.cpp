@@ -10,6 +10,7 @@
 #include "PrinterProvider.h"
 #include "ReceiptFields.h"
 #include "ServiceRegistry.h"
+#include "VariantRead.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,7 +62,7 @@ TablePayments::TablePayments(Peers peers, QObject* parent)
 
 QString TablePayments::amountText(double amount)
 {
-    if (amount == double(qint64(amount)))
+    if (VariantRead::exactInteger(amount))
         return QString::number(amount, 'f', 1);
     return QString::number(amount, 'g', QLocale::FloatingPointShortest);
 }

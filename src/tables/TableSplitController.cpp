@@ -6,6 +6,7 @@
 #include "ConnectivityService.h"
 #include "MoneyRounding.h"
 #include "ServiceRegistry.h"
+#include "VariantRead.h"
 
 #include <QColor>
 #include <QPointer>
@@ -67,8 +68,8 @@ QString TableSplitController::quantityText(const QVariant& quantity)
     if (!quantity.isValid() || quantity.isNull())
         return QStringLiteral("1");
     const double value = quantity.toDouble();
-    if (value == std::floor(value))
-        return QString::number(qint64(value));
+    if (const auto whole = VariantRead::exactInteger(value))
+        return QString::number(*whole);
     return QString::number(value, 'f', 2);
 }
 

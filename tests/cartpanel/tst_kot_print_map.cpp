@@ -126,6 +126,8 @@ private slots:
         QTest::newRow("pos") << QVariant("pos") << "POS";
         QTest::newRow("pickup") << QVariant("Pickup") << "Takeaway";
         QTest::newRow("other") << QVariant("Catering") << "Catering";
+        QTest::newRow("20.0") << QVariant(20.0) << "Dine In";
+        QTest::newRow("beyond 64 bits") << QVariant(9.3e18) << "9.3e+18";
     }
     void orderTypeAndToken()
     {
@@ -243,6 +245,10 @@ private slots:
         QCOMPARE(CartPanelController::smartAmount(12.5), QStringLiteral("12.5"));
         QCOMPARE(CartPanelController::smartAmount(12.05), QStringLiteral("12.05"));
         QCOMPARE(CartPanelController::smartAmount(0.001), QStringLiteral("0"));
+        // Beyond what an integer holds, a number keeps its digits.
+        QCOMPARE(CartPanelController::smartAmount(1e20), QStringLiteral("100000000000000000000"));
+        QCOMPARE(
+            CartPanelController::pointsFieldText(1e20), QStringLiteral("100000000000000000000.00"));
     }
 };
 

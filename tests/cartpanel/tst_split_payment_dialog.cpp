@@ -36,6 +36,10 @@ private slots:
         QTest::newRow("remainder 0.004 settled") << 500.004 << QStringList { "cash=300", "card=200" } << "200" << "Remaining" << "₹0.00" << false << true;
         QTest::newRow("remainder 0.01 open") << 500.01 << QStringList { "cash=300", "card=200" } << "200" << "Remaining" << "₹0.01" << true << false;
         QTest::newRow("a fraction fills two decimals") << 500.0 << QStringList { "cash=199.5" } << "300.50" << "Remaining" << "₹0.00" << false << true;
+        QTest::newRow("total beyond 64 bits")
+            << 1e20 << QStringList { "cash=200" } << "100000000000000000000.00"
+            << "Remaining"
+            << "₹0.00" << false << true;
         QTest::newRow("cleared field gives back") << 500.0 << QStringList { "cash=200", "cash=" } << "500" << "Remaining" << "₹0.00" << false << false;
     }
     void amounts()

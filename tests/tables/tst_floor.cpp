@@ -37,6 +37,7 @@
 #include "TableService.h"
 #include "TableSplitController.h"
 
+#include <cmath>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -749,12 +750,30 @@ private slots:
         QTest::newRow("whole") << 450.0 << "450.0";
         QTest::newRow("zero") << 0.0 << "0.0";
         QTest::newRow("cents") << 412.75 << "412.75";
+        QTest::newRow("beyond 64 bits") << 1e20 << "1e+20";
+        QTest::newRow("not a number") << std::nan("") << "nan";
     }
     void amountTexts()
     {
         QFETCH(double, amount);
         QFETCH(QString, text);
         QCOMPARE(TablePayments::amountText(amount), text);
+    }
+
+    void splitQuantityTexts_data()
+    {
+        QTest::addColumn<QVariant>("quantity");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QVariant() << "1";
+        QTest::newRow("whole") << QVariant(2.0) << "2";
+        QTest::newRow("text") << QVariant("3") << "3";
+        QTest::newRow("fraction") << QVariant(1.5) << "1.50";
+        QTest::newRow("beyond 64 bits") << QVariant(1e20) << "100000000000000000000.00";
+    }
+    void splitQuantityTexts()
+    {
+        QFETCH(QVariant, quantity);
+        QTEST(TableSplitController::quantityText(quantity), "text");
     }
 
     void splitNamesAndEntries_data()
