@@ -34,7 +34,7 @@ void AndroidSecondScreenApp::receive(const QString& text)
     const QJsonObject frame = document.object();
     const QJsonValue port = frame.value(QLatin1String("replyPort"));
     const double number = port.toDouble(-1);
-    if (port.isDouble() && number == double(int(number)) && number >= 1 && number <= 65535)
+    if (port.isDouble() && number >= 1 && number <= 65535 && number == std::trunc(number))
         m_replyPort = quint16(number);
     else
         m_replyPort.reset();

@@ -1,6 +1,7 @@
 #include "CartDisplayContent.h"
 
 #include "MoneyRounding.h"
+#include "VariantRead.h"
 
 #include <cmath>
 
@@ -36,8 +37,8 @@ CustomerDisplayContent CartDisplayContent::build(const Input& input)
 
 QString CartDisplayContent::quantityText(double quantity)
 {
-    if (quantity == std::round(quantity))
-        return QString::number(qint64(quantity));
+    if (const auto whole = VariantRead::exactInteger(quantity))
+        return QString::number(*whole);
     QString text = QString::number(quantity, 'f', 3);
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);

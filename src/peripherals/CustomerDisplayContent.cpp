@@ -1,4 +1,5 @@
 #include "CustomerDisplayContent.h"
+#include "VariantRead.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,8 +16,8 @@ QString textOf(const QJsonValue& value)
         return value.toString();
     case QJsonValue::Double: {
         const double number = value.toDouble();
-        if (number == double(qint64(number)))
-            return QString::number(qint64(number));
+        if (const auto whole = VariantRead::exactInteger(number))
+            return QString::number(*whole);
         return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
     case QJsonValue::Bool:

@@ -121,6 +121,9 @@ private slots:
                                        << "Not in your customer list yet." << false;
         QTest::newRow("count as text") << QJsonObject { { "name", "Nora" }, { "order_count", "3" } } << false << "Nora"
                                        << "" << false;
+        QTest::newRow("count beyond an int")
+            << QJsonObject { { "name", "Nora" }, { "order_count", 1e300 } } << false << "Nora"
+            << "2147483647 past orders" << false;
     }
     void lookupFillsTheOpenDialog()
     {

@@ -140,6 +140,10 @@ private slots:
         QTest::newRow("askPhone true") << QByteArray(R"({"askPhone":true})") << "idle" << "askPhone" << "true";
         QTest::newRow("orderNumber a number") << QByteArray(R"({"orderNumber":42})") << "idle" << "orderNumber"
                                               << "42";
+        QTest::newRow("orderNumber beyond 64 bits")
+            << QByteArray(R"({"orderNumber":9.3e18})") << "idle"
+            << "orderNumber"
+            << "9.3e+18";
         QTest::newRow("amount a fraction") << QByteArray(R"({"amountText":12.5})") << "idle" << "amountText"
                                            << "12.5";
         QTest::newRow("caption null") << QByteArray(R"({"caption":null})") << "idle" << "caption" << "";
@@ -251,6 +255,7 @@ private slots:
         QTest::newRow("1/3") << 1.0 / 3.0 << "0.333";
         QTest::newRow("0.5") << 0.5 << "0.5";
         QTest::newRow("12") << 12.0 << "12";
+        QTest::newRow("beyond 64 bits") << 1e20 << "100000000000000000000";
     }
     void quantityText()
     {

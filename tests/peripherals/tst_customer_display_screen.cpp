@@ -470,6 +470,12 @@ private slots:
         QCOMPARE(app.screen()->mode(), QStringLiteral("cart"));
         QVERIFY(!harness.findInWindow("customerDisplayPhonePrompt")->isVisible());
 
+        // Nor with a port number no port can have.
+        message.insert("replyPort", 1e300);
+        app.receive(QString::fromUtf8(QJsonDocument(message).toJson()));
+        harness.settle(50);
+        QVERIFY(!harness.findInWindow("customerDisplayPhonePrompt")->isVisible());
+
         message.insert("replyPort", replies.serverPort());
         app.receive(QString::fromUtf8(QJsonDocument(message).toJson()));
         harness.settle(50);

@@ -7,6 +7,7 @@
 #include "CustomersController.h"
 #include "MqttService.h"
 #include "ServiceRegistry.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 #include <QUdpSocket>
@@ -126,7 +127,7 @@ QCoro::Task<> CallerIdService::lookupInBackground(QPointer<CallerIdCall> call, Q
                 const double value = count.typeId() == QMetaType::QString ? 0 : count.toDouble(&isNumber);
                 if (!isNumber)
                     throw BadLookupAnswer("\"order_count\" is not a number");
-                call->setOrderCount(int(value));
+                call->setOrderCount(VariantRead::clampedInt(value));
             }
             if (const auto last = text("last_order"))
                 call->setLastOrder(last);
