@@ -1,4 +1,5 @@
 #include "BundleLines.h"
+#include "VariantRead.h"
 
 #include <QJsonValue>
 
@@ -25,7 +26,9 @@ QString BundleLines::quantityText(const QJsonValue& quantity)
         value = quantity.toVariant().toString().trimmed().toDouble(&ok);
     if (!ok)
         value = 1;
-    return value == std::floor(value) ? QString::number(qint64(value)) : QString::number(value, 'f', 1);
+    if (const auto whole = VariantRead::exactInteger(value))
+        return QString::number(*whole);
+    return QString::number(value, 'f', 1);
 }
 
 QVariantList BundleLines::lines(const QJsonArray& components)

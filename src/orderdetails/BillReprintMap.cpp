@@ -7,6 +7,7 @@
 #include "ReceiptUtils.h"
 #include "ReprintReceiptBuilder.h"
 #include "StoreInfoManager.h"
+#include "VariantRead.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,9 +99,9 @@ QString billComboComponent(const QJsonObject& c)
             name += QStringLiteral(" (") + variation + QLatin1Char(')');
     }
     if (const auto quantity = billReadNumber(c.value(QStringLiteral("quantity")))) {
-        const bool whole = *quantity == double(qint64(*quantity));
-        name = (whole ? QString::number(qint64(*quantity)) : QString::number(*quantity, 'f', 1)) + QStringLiteral(" x ")
-            + name;
+        const auto whole = VariantRead::exactInteger(*quantity);
+        name = (whole ? QString::number(*whole) : QString::number(*quantity, 'f', 1))
+            + QStringLiteral(" x ") + name;
     }
     return name;
 }

@@ -1,6 +1,7 @@
 #include "OrderOfferRows.h"
 
 #include "OrderItemRows.h"
+#include "VariantRead.h"
 
 #include <QVariantList>
 
@@ -10,7 +11,9 @@ namespace OrderOfferRows {
 namespace {
 QString offerPercentText(double value)
 {
-    return value == std::floor(value) ? QString::number(qint64(value)) : QString::number(value, 'f', 2);
+    if (const auto whole = VariantRead::exactInteger(value))
+        return QString::number(*whole);
+    return QString::number(value, 'f', 2);
 }
 } // namespace
 

@@ -202,6 +202,14 @@ private slots:
         QTest::newRow("unreadable quantity")
             << QJsonObject { { "component_item_name", "Dal" }, { "quantity", "some" } } << "1" << "Dal";
         QTest::newRow("no quantity") << QJsonObject { { "component_item_name", "Naan" } } << "1" << "Naan";
+        QTest::newRow("quantity beyond 64 bits")
+            << QJsonObject { { "component_item_name", "Dal" }, { "quantity", 1e20 } }
+            << "100000000000000000000.0"
+            << "Dal";
+        QTest::newRow("quantity text beyond 64 bits")
+            << QJsonObject { { "component_item_name", "Dal" }, { "quantity", "-1e20" } }
+            << "-100000000000000000000.0"
+            << "Dal";
     }
     void bundleLines()
     {

@@ -896,6 +896,12 @@ private slots:
         QTest::newRow("status absent") << QByteArray(R"({"payment_status":null})") << "" << "payment_status" << "Pending";
         QTest::newRow("quantity 2") << QByteArray("{}") << "" << "items.0.quantity" << "2.0";
         QTest::newRow("combo component") << QByteArray("{}") << "" << "items.0.extras.0.name" << "2 x Coke";
+        QTest::newRow("combo quantity beyond 64 bits")
+            << QByteArray(R"({"order_items":[{"id":5071,"item_name":"Paneer Tikka","quantity":2,
+                "combo_components":[{"display_label":"Coke","quantity":1e20}]}]})")
+            << ""
+            << "items.0.extras.0.name"
+            << "100000000000000000000.0 x Coke";
         QTest::newRow("dine-in table") << QByteArray("{}") << "" << "table_name" << "T4";
         QTest::newRow("takeaway, no table") << QByteArray(R"({"order_type":10})") << "" << "table_name" << "";
         QTest::newRow("named customer") << QByteArray("{}") << "" << "customer_name" << "Meera Shah";

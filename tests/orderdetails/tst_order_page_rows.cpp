@@ -408,6 +408,9 @@ private slots:
         QTest::newRow("plan with fixed") << QVariant("fixed") << QVariant(50.0) << QVariant("Gold") << "Gold (Membership)";
         QTest::newRow("percentage 0") << QVariant("percentage") << QVariant(0.0) << QVariant() << "% Discount";
         QTest::newRow("percentage 12.5") << QVariant("percentage") << QVariant(12.5) << QVariant() << "% Discount (12.50%)";
+        QTest::newRow("percentage beyond 64 bits")
+            << QVariant("percentage") << QVariant(1e20) << QVariant()
+            << "% Discount (100000000000000000000.00%)";
         QTest::newRow("fixed amount") << QVariant("fixed_amount") << QVariant(20.0) << QVariant() << "FLAT Discount";
         QTest::newRow("capital P") << QVariant("Percentage") << QVariant(10.0) << QVariant() << "Discount";
         QTest::newRow("nothing") << QVariant() << QVariant() << QVariant("") << "Discount";

@@ -169,6 +169,8 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::newRow("percent") << QVariantMap { { "discount_type", "percentage" }, { "discount_value", "10" } }
                                  << "% Discount (10%)";
+        QTest::newRow("percent beyond 64 bits") << QVariantMap { { "discount_type", "percentage" },
+            { "discount_value", 1e20 } } << "% Discount (100000000000000000000.00%)";
         QTest::newRow("percent none") << QVariantMap { { "discount_type", "percentage" } } << "% Discount";
         QTest::newRow("flat") << QVariantMap { { "discount_type", "fixed_amount" } } << "FLAT Discount";
         QTest::newRow("plan") << QVariantMap { { "membership_plan_name", "Gold" }, { "discount_type", "percentage" },

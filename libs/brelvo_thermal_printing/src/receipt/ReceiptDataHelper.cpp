@@ -2,6 +2,7 @@
 
 #include "MoneyRounding.h"
 #include "TemplateValues.h"
+#include "VariantRead.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -32,7 +33,9 @@ QString money(double value)
 
 QString percent(double value)
 {
-    return value == std::floor(value) ? QString::number(qint64(value)) : QString::number(value, 'f', 2);
+    if (const auto whole = VariantRead::exactInteger(value))
+        return QString::number(*whole);
+    return QString::number(value, 'f', 2);
 }
 
 double offerAmounts(const QVariant& offers)
