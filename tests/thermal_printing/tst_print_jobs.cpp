@@ -194,6 +194,11 @@ private slots:
                                   << "[PrinterManager] Skipping tracking - missing or uninitialized deviceId (DEV1) / branchId (0)";
         QTest::newRow("user id as text") << "user_id" << QVariant("7")
                                          << "[PrinterManager] Print tracking error (non-fatal): ";
+        QTest::newRow("branch a fraction") << "branch_id" << QVariant(12.5)
+                                           << "[PrinterManager] Print tracking error (non-fatal): ";
+        QTest::newRow("branch beyond 64 bits")
+            << "branch_id" << QVariant(9.3e18)
+            << "[PrinterManager] Print tracking error (non-fatal): ";
     }
     void trackingSkipsBadKeys()
     {

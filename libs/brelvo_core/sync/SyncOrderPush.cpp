@@ -25,9 +25,8 @@ QString textOf(const QVariant& value)
     if (!VariantRead::present(value))
         return QStringLiteral("null");
     if (value.typeId() == QMetaType::Double) {
-        const double d = value.toDouble();
-        if (d == double(qint64(d)))
-            return QString::number(qint64(d));
+        if (const auto whole = VariantRead::exactInteger(value.toDouble()))
+            return QString::number(*whole);
     }
     return value.toString();
 }

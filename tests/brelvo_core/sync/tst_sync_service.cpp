@@ -741,6 +741,10 @@ private slots:
             << true << "OTHER"
             << "9"
             << "*";
+        QTest::newRow("total beyond 64 bits")
+            << QJsonObject { { "payment_status", 5 }, { "total", 1e20 } } << true << "CASH"
+            << "1e+20"
+            << "*";
         QTest::newRow("upi without total")
             << QJsonObject { { "payment_status", 5 }, { "pos_payment_method", 3 } } << true << "UPI"
             << "0"

@@ -28,9 +28,8 @@ std::optional<qint64> wholeNumber(const QVariantMap& data, const QString& key)
     if (VariantRead::isInteger(value))
         return value.toLongLong();
     if (VariantRead::isReal(value)) {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::trunc(number))
-            return qint64(number);
+        if (const auto whole = VariantRead::exactInteger(value.toDouble()))
+            return *whole;
     }
     throw std::runtime_error(QStringLiteral("\"%1\" is not a whole number (%2)")
                                  .arg(key, value.toString())
