@@ -4,6 +4,7 @@
 #include "ApiService.h"
 #include "AppointmentModel.h"
 #include "AuthController.h"
+#include "BillReprintMap.h"
 #include "CartItem.h"
 #include "CartPrintFlow.h"
 #include "Category.h"
@@ -72,7 +73,10 @@ using namespace OrderCalls;
 
 void orderDetails(const HttpAnswer& answer)
 {
-    (void)readData<OrderDetailsResponse>(answer, &OrderDetailsResponse::read, true);
+    const auto details = readData<OrderDetailsResponse>(answer, &OrderDetailsResponse::read, true);
+    // The same order as a bill reprint maps it.
+    if (details && details->data)
+        (void)BillReprintMap::build(*details->data, {});
     // The same answer as the print flow takes it for a KOT.
     if (answer.status != 200)
         return;
