@@ -42,7 +42,7 @@ void printBills(benchmark::State& state, const std::function<QVariantList()>& ch
     qsizetype bytes = 0;
     for (auto _ : state) {
         const ReceiptTemplateParser parser(chooseTemplate(), 48, pictures);
-        const ParsedReceipt parsed = QCoro::waitFor(parser.parseTemplate(data));
+        const ParsedReceiptLines parsed = QCoro::waitFor(parser.parseTemplateLines(data));
         const RenderedReceipt receipt
             = ReceiptGenerator::generateReceiptBytes(parsed.lines, 48, PaperSize::mm80);
         bytes = receipt.bytes.size();
@@ -54,7 +54,7 @@ void printBills(benchmark::State& state, const std::function<QVariantList()>& ch
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(ReceiptGenerator::generateReceiptBytes(
-                QCoro::waitFor(parser.parseTemplate(data)).lines, 48, PaperSize::mm80)
+                QCoro::waitFor(parser.parseTemplateLines(data)).lines, 48, PaperSize::mm80)
                            .bytes);
     }
     state.counters["bytes"] = double(bytes);
@@ -73,9 +73,8 @@ void BM_LayoutFlagsBill30Items(benchmark::State& state)
     const QVariantMap flags { { QStringLiteral("item_row_format"),
                                   QStringLiteral("qty_item_price_amount") },
         { QStringLiteral("custom_footer"), QStringLiteral("See you soon") } };
-    printBills(state, [&flags] {
-        return ReceiptTemplates::buildFromConfig(flags, PaperSize::mm80, 48);
-    });
+    printBills(
+        state, [&flags] { return ReceiptTemplates::buildFromConfig(flags, PaperSize::mm80, 48); });
 }
 BENCHMARK(BM_LayoutFlagsBill30Items)->Unit(benchmark::kMicrosecond);
 

@@ -24,11 +24,6 @@ using TemplateValues::isNull;
 using TemplateValues::isTrue;
 using TemplateValues::textOf;
 
-bool isExactly(const QVariant& value, QLatin1StringView text)
-{
-    return value.typeId() == QMetaType::QString && value.toString() == text;
-}
-
 QVariantList listOf(const QVariant& value, const char* what)
 {
     if (isNull(value))
@@ -89,62 +84,32 @@ std::optional<QImage> pictureOf(const QVariant& value, const char* key)
     return picture;
 }
 
-// A flag's value: absent or null is false, anything but a boolean stops the
-// printout.
-bool flagValue(const QVariant* value, QLatin1StringView key)
+// A flag's value; one that is not a boolean stops the printout.
+bool flagOf(bool value, const char* badType, QLatin1StringView key)
 {
-    if (!value || isNull(*value))
-        return false;
-    if (value->typeId() != QMetaType::Bool)
+    if (badType)
         throw EscPosError(QStringLiteral("type '%1' of \"%2\" is not a boolean")
-                              .arg(QString::fromLatin1(value->metaType().name()), key));
-    return value->toBool();
+                              .arg(QString::fromLatin1(badType), key));
+    return value;
 }
 
-// The style keys a text line reads, found in one walk over its styles
-// instead of a map search for each.
-struct StyleFields {
-    const QVariant* align = nullptr;
-    const QVariant* size = nullptr;
-    const QVariant* bold = nullptr;
-    const QVariant* reverse = nullptr;
-    const QVariant* underline = nullptr;
-    bool empty = true;
-
-    explicit StyleFields(const QVariantMap& styles)
-        : empty(styles.isEmpty())
-    {
-        for (auto it = styles.cbegin(); it != styles.cend(); ++it) {
-            const QString& key = it.key();
-            const QVariant* value = &it.value();
-            if (key == QLatin1StringView("align"))
-                align = value;
-            else if (key == QLatin1StringView("size"))
-                size = value;
-            else if (key == QLatin1StringView("bold"))
-                bold = value;
-            else if (key == QLatin1StringView("reverse"))
-                reverse = value;
-            else if (key == QLatin1StringView("underline"))
-                underline = value;
-        }
-    }
-
-    static const QVariant& orNone(const QVariant* value)
-    {
-        static const QVariant none;
-        return value ? *value : none;
-    }
-    bool isBold() const { return flagValue(bold, QLatin1StringView("bold")); }
-    bool isReverse() const { return flagValue(reverse, QLatin1StringView("reverse")); }
-    bool isUnderline() const { return flagValue(underline, QLatin1StringView("underline")); }
-};
-
-int wrapWidth(const StyleFields& styles, int chars)
+bool isBold(const ReceiptLineStyle& style)
 {
-    const QVariant& sizeValue = StyleFields::orNone(styles.size);
-    const int size = VariantRead::isInteger(sizeValue) ? sizeValue.toInt() : 1;
-    const bool bold = styles.bold && isTrue(*styles.bold);
+    return flagOf(style.bold, style.boldType, QLatin1StringView("bold"));
+}
+bool isReverse(const ReceiptLineStyle& style)
+{
+    return flagOf(style.reverse, style.reverseType, QLatin1StringView("reverse"));
+}
+bool isUnderline(const ReceiptLineStyle& style)
+{
+    return flagOf(style.underline, style.underlineType, QLatin1StringView("underline"));
+}
+
+int wrapWidth(const ReceiptLineStyle& style, int chars)
+{
+    const int size = style.wrapSize;
+    const bool bold = style.bold && !style.boldType;
     if (size >= 3)
         return chars / 2;
     if (size == 2)
@@ -160,16 +125,14 @@ PosStyles sized(PosStyles style, int size)
 }
 
 // As ReceiptGenerator::_getPrintStyles reads the map.
-PosStyles printStyles(const StyleFields& styles)
+PosStyles printStyles(const ReceiptLineStyle& styles)
 {
-    if (styles.empty)
-        return {};
     PosStyles out;
-    out.align = ReceiptGenerator::_getAlignment(StyleFields::orNone(styles.align));
-    out.bold = styles.isBold();
-    out.reverse = styles.isReverse();
-    out.underline = styles.isUnderline();
-    return sized(out, ReceiptGenerator::_getTextSize(StyleFields::orNone(styles.size)));
+    out.align = styles.resolved;
+    out.bold = isBold(styles);
+    out.reverse = isReverse(styles);
+    out.underline = isUnderline(styles);
+    return sized(out, styles.size);
 }
 
 void appendAlignment(QByteArray& out, PosAlign alignment)
@@ -190,24 +153,15 @@ void appendInRows(QByteArray& out, EscPosGenerator& generator, const QString& te
         generator.appendText(out, row, style);
 }
 
-void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line, int chars)
+// A text already cleaned and not empty, in its styles.
+void renderStyledText(QByteArray& out, EscPosGenerator& generator, const QString& text,
+    const ReceiptLineStyle& styles, int chars)
 {
-    const QString text = ReceiptGenerator::_sanitizeForPrinter(lineText(line));
-    if (text.isEmpty()) {
-        EscPosGenerator::appendFeed(out, 1);
-        return;
-    }
-    QVariantMap heldStyles;
-    const QVariant& stylesValue = valueIn(line, lineStylesKey);
-    const QVariantMap& styleMap = stylesValue.typeId() == QMetaType::QVariantMap
-        ? *static_cast<const QVariantMap*>(stylesValue.constData())
-        : (heldStyles = ReceiptGenerator::_toStyleMap(stylesValue));
-    const StyleFields styles(styleMap);
-    const QVariant& align = StyleFields::orNone(styles.align);
-    const int size = ReceiptGenerator::_getTextSize(StyleFields::orNone(styles.size));
-    qCDebug(lcReceipt) << "[ReceiptGenerator] text" << text << "align" << align << "size" << size;
+    const int size = styles.size;
+    qCDebug(lcReceipt) << "[ReceiptGenerator] text" << text << "align" << int(styles.align)
+                       << "size" << size;
 
-    if (isExactly(align, QLatin1StringView("split")) && text.contains(u'|')) {
+    if (styles.align == ReceiptLineStyle::Align::split && text.contains(u'|')) {
         const qsizetype bar = text.indexOf(u'|');
         appendAlignment(out, PosAlign::left);
         if (text.indexOf(u'|', bar + 1) >= 0) {
@@ -218,7 +172,7 @@ void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
         const QStringView right = QStringView(text).mid(bar + 1).trimmed();
         const int spaces = qBound(1, chars - int(left.size()) - int(right.size()), chars);
         PosStyles style;
-        style.bold = styles.isBold();
+        style.bold = isBold(styles);
         // The row is made on the stack: no text allocated for it.
         QVarLengthArray<char16_t, 256> row(left.size() + spaces + right.size());
         char16_t* write = row.data();
@@ -228,9 +182,9 @@ void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
         generator.appendText(out, QStringView(row.data(), row.size()), sized(style, size));
         return;
     }
-    if (isExactly(align, QLatin1StringView("left"))) {
+    if (styles.align == ReceiptLineStyle::Align::left) {
         PosStyles style;
-        style.bold = styles.isBold();
+        style.bold = isBold(styles);
         style = sized(style, size);
         const int width = wrapWidth(styles, chars);
         appendAlignment(out, PosAlign::left);
@@ -242,23 +196,34 @@ void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& 
         appendInRows(out, generator, text, width, style);
         return;
     }
-    if (isExactly(align, QLatin1StringView("center"))) {
+    if (styles.align == ReceiptLineStyle::Align::center) {
         PosStyles style;
         style.align = PosAlign::center;
-        style.bold = styles.isBold();
-        style.reverse = styles.isReverse();
-        style.underline = styles.isUnderline();
+        style.bold = isBold(styles);
+        style.reverse = isReverse(styles);
+        style.underline = isUnderline(styles);
         style = sized(style, size);
         const int width = wrapWidth(styles, chars);
         appendAlignment(out, PosAlign::center);
         appendInRows(out, generator, text, width, style);
         return;
     }
-    const PosAlign resolved = isExactly(align, QLatin1StringView("right"))
-        ? PosAlign::right
-        : ReceiptGenerator::_getAlignment(align);
-    appendAlignment(out, resolved);
+    appendAlignment(out, styles.resolved);
     generator.appendText(out, text, printStyles(styles));
+}
+
+void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line, int chars)
+{
+    const QString text = ReceiptGenerator::_sanitizeForPrinter(lineText(line));
+    if (text.isEmpty()) {
+        EscPosGenerator::appendFeed(out, 1);
+        return;
+    }
+    const QVariant& stylesValue = valueIn(line, lineStylesKey);
+    const ReceiptLineStyle styles = stylesValue.typeId() == QMetaType::QVariantMap
+        ? ReceiptLineStyle::of(*static_cast<const QVariantMap*>(stylesValue.constData()))
+        : ReceiptLineStyle::of(ReceiptGenerator::_toStyleMap(stylesValue));
+    renderStyledText(out, generator, text, styles, chars);
 }
 
 void renderRule(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line, int chars)
@@ -329,6 +294,41 @@ void renderLine(QByteArray& out, EscPosGenerator& generator, const QVariant& val
             EscPosGenerator::appendFeed(out, 1);
             appendAlignment(out, PosAlign::center);
         }
+    }
+}
+
+// A line the parser made, read without maps; any other line as its map.
+void renderLine(QByteArray& out, EscPosGenerator& generator, const ReceiptLine& line, int chars)
+{
+    switch (line.kind()) {
+    case ReceiptLine::Kind::text: {
+        const QString text = ReceiptGenerator::_sanitizeForPrinter(line.text());
+        if (text.isEmpty())
+            EscPosGenerator::appendFeed(out, 1);
+        else
+            renderStyledText(out, generator, text, line.style(), chars);
+        return;
+    }
+    case ReceiptLine::Kind::items: {
+        // The parser's item rows are all in one style.
+        static const PosStyles style = ReceiptGenerator::_getPrintStyles(
+            { { QStringLiteral("align"), QStringLiteral("left") }, { QStringLiteral("size"), 1 } });
+        const ReceiptItemRows& items = line.itemRows();
+        qsizetype start = 0;
+        for (qsizetype b = 0; b < items.blockEnds.size(); ++b) {
+            const qsizetype end = items.blockEnds[b];
+            for (qsizetype i = start; i < end; ++i)
+                generator.appendText(
+                    out, ReceiptGenerator::_sanitizeForPrinter(items.rows[i]), style);
+            if (b + 1 < items.blockEnds.size())
+                EscPosGenerator::appendFeed(out, 0);
+            start = end;
+        }
+        return;
+    }
+    case ReceiptLine::Kind::map:
+        renderLine(out, generator, line.value(), chars);
+        return;
     }
 }
 
@@ -426,10 +426,12 @@ int ReceiptGenerator::charsPerLineFor(std::optional<int> charsPerLine, PaperSize
     return paperSize == PaperSize::mm58 ? 32 : 48;
 }
 
-RenderedReceipt ReceiptGenerator::generateReceiptBytes(
-    const QVariantList& lines, std::optional<int> charsPerLine, PaperSize paperSize)
+namespace {
+
+template <typename Lines>
+RenderedReceipt renderAll(const Lines& lines, std::optional<int> charsPerLine, PaperSize paperSize)
 {
-    const int chars = charsPerLineFor(charsPerLine, paperSize);
+    const int chars = ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize);
     EscPosGenerator generator(paperSize);
     try {
         QByteArray out;
@@ -437,7 +439,7 @@ RenderedReceipt ReceiptGenerator::generateReceiptBytes(
         out.reserve(16 * 1024);
         out += start();
         appendAlignment(out, PosAlign::left);
-        for (const QVariant& line : lines)
+        for (const auto& line : lines)
             renderLine(out, generator, line, chars);
         out += finish();
         out += EscPosGenerator::cut();
@@ -448,6 +450,20 @@ RenderedReceipt ReceiptGenerator::generateReceiptBytes(
         qWarning().noquote() << "[ReceiptGenerator]" << message;
         return { {}, message };
     }
+}
+
+} // namespace
+
+RenderedReceipt ReceiptGenerator::generateReceiptBytes(
+    const QVariantList& lines, std::optional<int> charsPerLine, PaperSize paperSize)
+{
+    return renderAll(lines, charsPerLine, paperSize);
+}
+
+RenderedReceipt ReceiptGenerator::generateReceiptBytes(
+    const ReceiptLines& lines, std::optional<int> charsPerLine, PaperSize paperSize)
+{
+    return renderAll(lines, charsPerLine, paperSize);
 }
 
 QByteArray ReceiptGenerator::generateTestReceipt(
@@ -665,7 +681,7 @@ QVariantMap ReceiptGenerator::_toStyleMap(const QVariant& value)
 
 PosStyles ReceiptGenerator::_getPrintStyles(const QVariantMap& styles)
 {
-    return printStyles(StyleFields(styles));
+    return printStyles(ReceiptLineStyle::of(styles));
 }
 
 QByteArray ReceiptGenerator::_getAlignmentBytes(PosAlign alignment)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EscPosGenerator.h"
+#include "ReceiptLine.h"
 #include "ThermalPrinter.h"
 
 #include <QByteArray>
@@ -24,6 +25,9 @@ struct RenderedReceipt {
 class ReceiptGenerator {
 public:
     static RenderedReceipt generateReceiptBytes(const QVariantList& lines,
+        std::optional<int> charsPerLine = std::nullopt, PaperSize paperSize = PaperSize::mm80);
+    // The same bytes from the parser's lines, read without their maps.
+    static RenderedReceipt generateReceiptBytes(const ReceiptLines& lines,
         std::optional<int> charsPerLine = std::nullopt, PaperSize paperSize = PaperSize::mm80);
     static QByteArray generateTestReceipt(
         std::optional<int> charsPerLine = std::nullopt, PaperSize paperSize = PaperSize::mm80);

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 
 using namespace TemplateValues;
 
@@ -123,37 +122,30 @@ int bounded(int width)
     return std::clamp(width, 8, 1000);
 }
 
-// The lines of one item, each made into its printable map as it comes: no
-// list of texts in between.
+// The lines of one item, added to the bill's rows as they come.
 class ItemLines {
 public:
-    ItemLines() { m_group.reserve(6); }
+    explicit ItemLines(ReceiptItemRows& rows)
+        : m_rows(rows)
+    {
+    }
 
     ItemLines& operator<<(const QString& line)
     {
-        static const QVariantMap styles { { QStringLiteral("align"), QStringLiteral("left") },
-            { QStringLiteral("size"), 1 } };
-        static const QString stylesKey = QStringLiteral("styles");
-        static const QString textKey = QStringLiteral("text");
-        // Keys in their order, each put at the end: no search per line.
-        std::map<QString, QVariant> map;
-        map.emplace_hint(map.end(), stylesKey, styles);
-        map.emplace_hint(map.end(), textKey, line);
-        m_group << QVariant(QVariantMap(std::move(map)));
+        m_rows.rows << line;
         return *this;
     }
     ItemLines& operator<<(const QStringList& lines)
     {
-        for (const QString& line : lines)
-            *this << line;
+        m_rows.rows << lines;
         return *this;
     }
 
-    // {"item_group": the lines}
-    QVariantMap group() const { return { { QStringLiteral("item_group"), m_group } }; }
+    // The item's rows end here.
+    void endBlock() { m_rows.blockEnds << m_rows.rows.size(); }
 
 private:
-    QVariantList m_group;
+    ReceiptItemRows& m_rows;
 };
 
 // The first line after the prefix, the rest indented under it.
@@ -400,6 +392,12 @@ private:
 QVariantList ReceiptTemplateParser::_processItems(
     const QVariantList& items, const QVariantMap& itemFormat)
 {
+    return _itemRows(items, itemFormat).toGroups();
+}
+
+ReceiptItemRows ReceiptTemplateParser::_itemRows(
+    const QVariantList& items, const QVariantMap& itemFormat)
+{
     // A template's item format comes back for every bill: read it once.
     thread_local QVariantMap lastSource;
     thread_local ItemFormat lastFormat;
@@ -408,8 +406,10 @@ QVariantList ReceiptTemplateParser::_processItems(
         lastSource = itemFormat;
     }
     const ItemFormat format = lastFormat;
-    QVariantList groups;
-    groups.reserve(items.size());
+    ReceiptItemRows groups;
+    // Most items print a row or two.
+    groups.rows.reserve(items.size() * 2);
+    groups.blockEnds.reserve(items.size());
     QString previousOffer;
     for (const QVariant& element : items) {
         if (!isMap(element))
@@ -456,7 +456,7 @@ QVariantList ReceiptTemplateParser::_processItems(
         const QString firstName = nameFits ? name : nameLines.value(0);
         const QString& rowFormat = format.rowFormat;
 
-        ItemLines lines;
+        ItemLines lines(groups);
         const QString offerName = fields.text(F::offerName).trimmed();
         if (!offerName.isEmpty() && offerName != previousOffer && format.priced())
             lines << _wrapTextToLines(
@@ -538,7 +538,7 @@ QVariantList ReceiptTemplateParser::_processItems(
             if (!parts.isEmpty())
                 lines << blanks(format.extraIndent) + parts.join(QStringLiteral("  "));
         }
-        groups << lines.group();
+        lines.endBlock();
     }
     return groups;
 }

@@ -29,10 +29,14 @@ std::optional<QVariantMap> layoutFlags(const QVariantMap& data)
 QCoro::Task<RenderedReceipt> rendered(bool kot, QVariantMap data, PaperSize paperSize,
     std::optional<int> charsPerLine, ReceiptPictureSources pictures)
 {
-    QCoro::Task<ParsedReceipt> parse = kot
-        ? ReceiptPrintout::kotLines(std::move(data), paperSize, charsPerLine, std::move(pictures))
-        : ReceiptPrintout::billLines(std::move(data), paperSize, charsPerLine, std::move(pictures));
-    const ParsedReceipt parsed = co_await std::move(parse);
+    withItems(data);
+    const QVariantList entries = kot ? ReceiptPrintout::kotTemplate(data, paperSize, charsPerLine)
+                                     : ReceiptPrintout::billTemplate(data, paperSize, charsPerLine);
+    const ReceiptTemplateParser parser(
+        entries, ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
+    // The lines go to the renderer without their maps.
+    QCoro::Task<ParsedReceiptLines> parse = parser.parseTemplateLines(std::move(data));
+    const ParsedReceiptLines parsed = co_await std::move(parse);
     if (!parsed.ok())
         co_return RenderedReceipt { {}, parsed.error };
     co_return ReceiptGenerator::generateReceiptBytes(parsed.lines, charsPerLine, paperSize);
@@ -71,8 +75,8 @@ QCoro::Task<ParsedReceipt> ReceiptPrintout::billLines(QVariantMap data, PaperSiz
 {
     withItems(data);
     const QVariantList entries = billTemplate(data, paperSize, charsPerLine);
-    const ReceiptTemplateParser parser(entries,
-        ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
+    const ReceiptTemplateParser parser(
+        entries, ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
     QCoro::Task<ParsedReceipt> parse = parser.parseTemplate(std::move(data));
     ParsedReceipt parsed = co_await std::move(parse);
     co_return parsed;

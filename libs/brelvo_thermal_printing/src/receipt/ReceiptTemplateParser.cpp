@@ -26,6 +26,7 @@ struct CompiledReceiptTemplate {
         bool textRead = false;
         QString text;
         QVariantMap styles;
+        ReceiptLineStyle lineStyle;
         bool split = false;
         int width = 0;
         std::optional<QString> conditionKey;
@@ -36,6 +37,8 @@ struct CompiledReceiptTemplate {
     int chars = 0;
     QString error;
     std::vector<Entry> entries;
+    // The item count is worked out only for a template that prints it.
+    bool usesProductCount = false;
 };
 
 namespace {
@@ -49,8 +52,15 @@ struct Work {
     QVariantMap entry;
     bool remove = false;
     std::optional<QStringList> wrapped;
-    std::optional<QVariantList> rows; // tax, payment or platform-charge rows
+    std::optional<ReceiptLines> rows; // tax, payment or platform-charge rows
     bool wantsLogo = false;
+    // A read text entry: its filled text and styles, kept beside the entry
+    // instead of written into a copy of it.
+    const CompiledReceiptTemplate::Entry* read = nullptr;
+    QString text;
+    std::optional<QVariantMap> styles;
+    std::optional<ReceiptLineStyle> style;
+    std::optional<ReceiptItemRows> items;
 };
 
 QVariantMap entryStyles(const QVariantMap& entry)
@@ -91,12 +101,13 @@ bool isWalkInWord(const QString& value)
     return words.contains(value.trimmed().toLower());
 }
 
-QVariantMap splitRow(const QString& left, const QString& right)
+ReceiptLine splitRow(const QString& left, const QString& right)
 {
     // One style map shared by every row.
     static const QVariantMap styles { { QStringLiteral("align"), QStringLiteral("split") },
         { QStringLiteral("size"), 1 } };
-    return { { textKey, left + u'|' + right }, { stylesKey, styles } };
+    static const ReceiptLineStyle style = ReceiptLineStyle::of(styles);
+    return ReceiptLine::text(left + u'|' + right, styles, style);
 }
 
 // The list under a data key: absent gives nothing, a non-list is an error.
@@ -138,6 +149,7 @@ CompiledEntry compileEntry(const QVariantMap& entry, int chars)
                 return read;
             read.text = entry.value(textKey).toString();
             read.styles = entryStyles(entry);
+            read.lineStyle = ReceiptLineStyle::of(read.styles);
             read.split
                 = textOf(read.styles.value(QStringLiteral("align"))) == QLatin1String("split");
             read.width = wrapWidthFor(read.styles, chars);
@@ -168,6 +180,30 @@ CompiledEntry compileEntry(const QVariantMap& entry, int chars)
     return read;
 }
 
+// Whether a key or text anywhere in the value holds word.
+bool mentions(const QVariant& value, QLatin1StringView word)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().contains(word);
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        return std::any_of(list.cbegin(), list.cend(),
+            [word](const QVariant& element) { return mentions(element, word); });
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.key().contains(word) || mentions(it.value(), word))
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
 // The last few templates read, by the list they came from: the print
 // manager makes a parser for every bill from the same few templates.
 std::shared_ptr<const CompiledTemplate> compiledTemplate(const QVariantList& entries, int chars)
@@ -187,6 +223,7 @@ std::shared_ptr<const CompiledTemplate> compiledTemplate(const QVariantList& ent
     compiled->chars = chars;
     if (!isJsonValue(entries))
         compiled->error = QStringLiteral("the template holds a value that is not JSON");
+    compiled->usesProductCount = mentions(entries, QLatin1StringView("product_count"));
     compiled->entries.reserve(size_t(entries.size()));
     for (const QVariant& entry : entries)
         compiled->entries.push_back(compiled->error.isEmpty() && isMap(entry)
@@ -298,8 +335,7 @@ void parseItems(Work& work, const QVariantMap& data)
             throw TemplateError(QStringLiteral("\"item_format\" is not a map"));
         format = given.toMap();
     }
-    entry.insert(
-        QStringLiteral("items"), ReceiptTemplateParser::_processItems(items.toList(), format));
+    work.items = ReceiptTemplateParser::_itemRows(items.toList(), format);
 }
 
 void parseQr(Work& work, const QVariantMap& data, const ReceiptPictureSources& pictures)
@@ -330,7 +366,7 @@ void parseTaxes(Work& work, const QVariantMap& data)
         work.remove = true;
         return;
     }
-    QVariantList rows;
+    ReceiptLines rows;
     for (const QVariant& element : *list) {
         if (!isMap(element))
             continue;
@@ -354,7 +390,7 @@ void parseTaxes(Work& work, const QVariantMap& data)
             continue;
         if (!name.contains(u'%') && !name.contains(rateText))
             name = (name + u' ' + rateText).trimmed();
-        rows << splitRow(name, amount);
+        rows.push_back(splitRow(name, amount));
     }
     work.rows = rows;
 }
@@ -366,12 +402,12 @@ void parsePayments(Work& work, const QVariantMap& data)
         work.remove = true;
         return;
     }
-    QVariantList rows;
+    ReceiptLines rows;
     for (const QVariant& element : lines.toList()) {
         const QVariantMap line = element.toMap();
         const QString title = textAt(line, QStringLiteral("title"));
         if (isMap(element) && !title.isEmpty())
-            rows << splitRow(title, textAt(line, QStringLiteral("amount")));
+            rows.push_back(splitRow(title, textAt(line, QStringLiteral("amount"))));
     }
     work.rows = rows;
 }
@@ -383,7 +419,7 @@ void parseCharges(Work& work, const QVariantMap& data)
         work.remove = true;
         return;
     }
-    QVariantList rows;
+    ReceiptLines rows;
     for (const QVariant& element : charges.toList()) {
         if (!isMap(element))
             continue;
@@ -391,10 +427,10 @@ void parseCharges(Work& work, const QVariantMap& data)
         const QString title = isNull(charge.value(QStringLiteral("title")))
             ? QStringLiteral("Charge")
             : textAt(charge, QStringLiteral("title"));
-        rows << splitRow(title, textAt(charge, QStringLiteral("amount")));
+        rows.push_back(splitRow(title, textAt(charge, QStringLiteral("amount"))));
         const QString tax = textAt(charge, QStringLiteral("tax_amount"));
         if (!tax.isEmpty())
-            rows << splitRow(QStringLiteral("  + Tax"), tax);
+            rows.push_back(splitRow(QStringLiteral("  + Tax"), tax));
     }
     work.rows = rows;
 }
@@ -403,7 +439,7 @@ void parseCharges(Work& work, const QVariantMap& data)
 // parse only fills the placeholders and tests the condition.
 void parseReadText(Work& work, const CompiledEntry& read, const QVariantMap& data)
 {
-    QVariantMap& entry = work.entry;
+    work.read = &read;
     QString filled = read.text.contains(u'{')
         ? ReceiptTemplateParser::_replacePlaceholders(read.text, data)
         : read.text;
@@ -417,14 +453,14 @@ void parseReadText(Work& work, const CompiledEntry& read, const QVariantMap& dat
                 filled = right;
                 QVariantMap styles = read.styles;
                 styles.insert(QStringLiteral("align"), QStringLiteral("left"));
-                entry.insert(stylesKey, styles);
+                work.style = ReceiptLineStyle::of(styles);
+                work.styles = std::move(styles);
             }
         }
     }
     if (read.width > 0 && read.width < filled.size())
         work.wrapped = ReceiptTemplateParser::_wrapTextToLines(filled, read.width);
-    else if (filled != read.text) // the entry itself when nothing was filled
-        entry.insert(textKey, filled);
+    work.text = std::move(filled);
 
     if (read.conditionKey) {
         const QString& key = *read.conditionKey;
@@ -479,21 +515,48 @@ QList<Work> firstPass(const CompiledTemplate& compiled, const QVariantMap& data,
     return out;
 }
 
-QVariantList secondPass(const QList<Work>& work, const QVariantMap& data)
+// The printable line of an entry that prints as one.
+ReceiptLine lineOf(const Work& work)
 {
-    QVariantList lines;
-    lines.reserve(work.size() + 2);
+    if (work.items)
+        return ReceiptLine::items(work.entry, *work.items);
+    if (!work.read)
+        return ReceiptLine::of(work.entry);
+    const CompiledEntry& read = *work.read;
+    // The entry itself when nothing was filled.
+    return ReceiptLine::textOf(work.entry, work.text, work.text != read.text,
+        work.style ? *work.style : read.lineStyle, work.styles);
+}
+
+ReceiptLines secondPass(const QList<Work>& work, const QVariantMap& data)
+{
+    ReceiptLines lines;
+    qsizetype count = 2;
+    for (const Work& entry : work)
+        count += entry.wrapped ? entry.wrapped->size()
+            : entry.rows       ? qsizetype(entry.rows->size())
+                               : 1;
+    lines.reserve(size_t(count));
     for (const Work& entry : work) {
         if (entry.remove)
             continue;
         if (entry.wrapped) {
-            const QVariant styles = entry.entry.value(stylesKey, QVariantMap {});
-            for (const QString& line : *entry.wrapped)
-                lines << QVariantMap { { textKey, line }, { stylesKey, styles } };
+            const QVariant styles = entry.styles ? QVariant(*entry.styles)
+                                                 : entry.entry.value(stylesKey, QVariantMap {});
+            const std::optional<ReceiptLineStyle> style = entry.style ? entry.style
+                : entry.read                                          ? entry.read->lineStyle
+                             : ReceiptLineStyle::ofValue(styles);
+            for (const QString& line : *entry.wrapped) {
+                if (style)
+                    lines.push_back(ReceiptLine::text(line, styles, *style));
+                else
+                    lines.push_back(
+                        ReceiptLine::of(QVariantMap { { textKey, line }, { stylesKey, styles } }));
+            }
         } else if (entry.rows) {
-            lines << *entry.rows;
+            lines.insert(lines.end(), entry.rows->cbegin(), entry.rows->cend());
         } else {
-            lines << entry.entry;
+            lines.push_back(lineOf(entry));
         }
     }
 
@@ -503,13 +566,14 @@ QVariantList secondPass(const QList<Work>& work, const QVariantMap& data)
     if (seat.isEmpty() && table.contains(QStringLiteral(" \u00B7 ")))
         seat = table;
     if (!seat.isEmpty()) {
-        lines << QVariantMap { { QStringLiteral("line"), QStringLiteral("dashed") },
-            { QStringLiteral("line_type"), QStringLiteral("hr") },
-            { QStringLiteral("line_ch"), QStringLiteral("-") } };
-        lines << QVariantMap { { textKey, seat.replace(u'\u00B7', u'-') },
+        lines.push_back(
+            ReceiptLine::of(QVariantMap { { QStringLiteral("line"), QStringLiteral("dashed") },
+                { QStringLiteral("line_type"), QStringLiteral("hr") },
+                { QStringLiteral("line_ch"), QStringLiteral("-") } }));
+        lines.push_back(ReceiptLine::of(QVariantMap { { textKey, seat.replace(u'\u00B7', u'-') },
             { stylesKey,
                 QVariantMap { { QStringLiteral("align"), QStringLiteral("center") },
-                    { QStringLiteral("bold"), true }, { QStringLiteral("size"), 2 } } } };
+                    { QStringLiteral("bold"), true }, { QStringLiteral("size"), 2 } } } }));
     }
     return lines;
 }
@@ -551,9 +615,17 @@ ReceiptTemplateParser::ReceiptTemplateParser(
 
 QCoro::Task<ParsedReceipt> ReceiptTemplateParser::parseTemplate(QVariantMap data) const
 {
+    QCoro::Task<ParsedReceiptLines> parse = parseTemplateLines(std::move(data));
+    const ParsedReceiptLines parsed = co_await std::move(parse);
+    co_return ParsedReceipt { toVariantLines(parsed.lines), parsed.error };
+}
+
+QCoro::Task<ParsedReceiptLines> ReceiptTemplateParser::parseTemplateLines(QVariantMap data) const
+{
     // Copies: the parser may go before the logo arrives.
     const ReceiptPictureSources pictures = m_pictures;
-    ParsedReceipt result;
+    const std::shared_ptr<const CompiledReceiptTemplate> compiled = m_compiled;
+    ParsedReceiptLines result;
     if (!m_templateError.isEmpty()) {
         result.error = m_templateError;
         co_return result;
@@ -561,8 +633,8 @@ QCoro::Task<ParsedReceipt> ReceiptTemplateParser::parseTemplate(QVariantMap data
     QList<Work> work;
     try {
         data = PrintText::cleanData(data).toMap();
-        _addAggregatorTicketFields(data);
-        work = firstPass(*m_compiled, data, pictures);
+        _addAggregatorTicketFields(data, compiled->usesProductCount);
+        work = firstPass(*compiled, data, pictures);
     } catch (const TemplateError& error) {
         qWarning() << "[ReceiptTemplateParser] Template error:" << error.message();
         result.error = error.message();

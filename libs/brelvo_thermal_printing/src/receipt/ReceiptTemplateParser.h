@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReceiptLine.h"
+
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QString>
@@ -15,6 +17,14 @@
 // or why there are none (then nothing may print).
 struct ParsedReceipt {
     QVariantList lines;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The same lines as the renderer reads them without their maps.
+struct ParsedReceiptLines {
+    ReceiptLines lines;
     QString error;
 
     bool ok() const { return error.isEmpty(); }
@@ -50,6 +60,8 @@ public:
     // a sweet-box "qty" that is not a number, a template value that is not
     // JSON, …) gives the error and no lines.
     QCoro::Task<ParsedReceipt> parseTemplate(QVariantMap data) const;
+    // The same lines, for ReceiptGenerator without their maps.
+    QCoro::Task<ParsedReceiptLines> parseTemplateLines(QVariantMap data) const;
 
     int charsPerLine() const { return m_charsPerLine; }
 
@@ -69,7 +81,8 @@ public:
     static bool _isZeroOrEmptyCondition(const QVariant& value);
     static QStringList _wrapTextToLines(const QString& text, int width);
     static QString _replacePlaceholders(const QString& text, const QVariantMap& data);
-    static void _addAggregatorTicketFields(QVariantMap& data);
+    // The item count ("product_count") only with countItems.
+    static void _addAggregatorTicketFields(QVariantMap& data, bool countItems = true);
     static QString _resolvePaymentMethod(const QVariant& value);
     static QString _resolvePaymentStatus(const QVariant& value);
     static QString _resolveOrderType(const QVariant& value);
@@ -82,6 +95,8 @@ public:
     // Item groups ({"item_group": lines}) of the print item maps; throws
     // TemplateError on a value of the wrong kind.
     static QVariantList _processItems(const QVariantList& items, const QVariantMap& itemFormat);
+    // The same rows without their maps.
+    static ReceiptItemRows _itemRows(const QVariantList& items, const QVariantMap& itemFormat);
     static QString _unitPriceText(const QString& amount, const QVariant& quantity, bool weighed);
     static QString _trimWholeDecimals(const QString& text);
 

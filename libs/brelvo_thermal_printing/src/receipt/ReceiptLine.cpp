@@ -1,0 +1,182 @@
+#include "ReceiptLine.h"
+
+#include "ReceiptGenerator.h"
+#include "TemplateValues.h"
+#include "VariantRead.h"
+
+namespace {
+
+const QString textKey = QStringLiteral("text");
+const QString stylesKey = QStringLiteral("styles");
+
+void readFlag(const QVariant& value, bool& flag, const char*& type)
+{
+    if (TemplateValues::isNull(value))
+        return;
+    if (value.typeId() == QMetaType::Bool)
+        flag = value.toBool();
+    else
+        type = value.metaType().name();
+}
+
+} // namespace
+
+ReceiptLineStyle ReceiptLineStyle::of(const QVariantMap& styles)
+{
+    ReceiptLineStyle out;
+    // One walk over the keys, not a search for each.
+    const QVariant* align = nullptr;
+    const QVariant* size = nullptr;
+    for (auto it = styles.cbegin(); it != styles.cend(); ++it) {
+        const QString& key = it.key();
+        if (key == QLatin1StringView("align"))
+            align = &it.value();
+        else if (key == QLatin1StringView("size"))
+            size = &it.value();
+        else if (key == QLatin1StringView("bold"))
+            readFlag(it.value(), out.bold, out.boldType);
+        else if (key == QLatin1StringView("reverse"))
+            readFlag(it.value(), out.reverse, out.reverseType);
+        else if (key == QLatin1StringView("underline"))
+            readFlag(it.value(), out.underline, out.underlineType);
+    }
+    static const QVariant none;
+    const QVariant& alignValue = align ? *align : none;
+    const QVariant& sizeValue = size ? *size : none;
+    if (alignValue.typeId() == QMetaType::QString) {
+        const QString& name = *static_cast<const QString*>(alignValue.constData());
+        if (name == QLatin1StringView("split"))
+            out.align = Align::split;
+        else if (name == QLatin1StringView("left"))
+            out.align = Align::left;
+        else if (name == QLatin1StringView("center"))
+            out.align = Align::center;
+    }
+    out.resolved = ReceiptGenerator::_getAlignment(alignValue);
+    out.size = ReceiptGenerator::_getTextSize(sizeValue);
+    out.wrapSize = VariantRead::isInteger(sizeValue) ? sizeValue.toInt() : 1;
+    return out;
+}
+
+std::optional<ReceiptLineStyle> ReceiptLineStyle::ofValue(const QVariant& styles)
+{
+    if (styles.typeId() == QMetaType::QVariantMap)
+        return of(*static_cast<const QVariantMap*>(styles.constData()));
+    if (styles.typeId() == QMetaType::QVariantHash || TemplateValues::isNull(styles))
+        return of(ReceiptGenerator::_toStyleMap(styles));
+    return std::nullopt;
+}
+
+QVariantList ReceiptItemRows::toGroups() const
+{
+    static const QVariantMap styles { { QStringLiteral("align"), QStringLiteral("left") },
+        { QStringLiteral("size"), 1 } };
+    static const QString groupKey = QStringLiteral("item_group");
+    QVariantList groups;
+    groups.reserve(blockEnds.size());
+    qsizetype start = 0;
+    for (const qsizetype end : blockEnds) {
+        QVariantList group;
+        group.reserve(end - start);
+        for (qsizetype i = start; i < end; ++i)
+            group << QVariantMap { { stylesKey, styles }, { textKey, rows[i] } };
+        groups << QVariantMap { { groupKey, group } };
+        start = end;
+    }
+    return groups;
+}
+
+ReceiptLine ReceiptLine::text(QString text, QVariant styles, const ReceiptLineStyle& style)
+{
+    ReceiptLine line;
+    line.m_kind = Kind::text;
+    line.m_text = std::move(text);
+    line.m_value = std::move(styles);
+    line.m_style = style;
+    return line;
+}
+
+ReceiptLine ReceiptLine::textOf(QVariantMap base, QString text, bool replaceText,
+    const ReceiptLineStyle& style, std::optional<QVariantMap> styles)
+{
+    ReceiptLine line;
+    line.m_kind = Kind::text;
+    line.m_base = std::move(base);
+    line.m_text = std::move(text);
+    line.m_replaceText = replaceText;
+    line.m_style = style;
+    if (styles) {
+        line.m_replaceStyles = true;
+        line.m_value = *styles;
+    }
+    return line;
+}
+
+ReceiptLine ReceiptLine::items(QVariantMap base, ReceiptItemRows rows)
+{
+    // The renderer reads a text or a rule before the items.
+    if (base.contains(textKey) || base.contains(QStringLiteral("line_type"))) {
+        base.insert(QStringLiteral("items"), rows.toGroups());
+        return of(base);
+    }
+    ReceiptLine line;
+    line.m_kind = Kind::items;
+    line.m_base = std::move(base);
+    line.m_items = std::move(rows);
+    return line;
+}
+
+ReceiptLine ReceiptLine::of(const QVariantMap& map)
+{
+    const auto text = map.constFind(textKey);
+    if (text != map.cend() && text->typeId() == QMetaType::QString) {
+        if (const std::optional<ReceiptLineStyle> style
+            = ReceiptLineStyle::ofValue(map.value(stylesKey))) {
+            return textOf(map, text->toString(), false, *style);
+        }
+    }
+    ReceiptLine line;
+    line.m_value = map;
+    return line;
+}
+
+ReceiptLine ReceiptLine::of(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QVariantMap)
+        return of(*static_cast<const QVariantMap*>(value.constData()));
+    ReceiptLine line;
+    line.m_value = value;
+    return line;
+}
+
+QVariant ReceiptLine::toVariant() const
+{
+    switch (m_kind) {
+    case Kind::map:
+        return m_value;
+    case Kind::items: {
+        QVariantMap out = m_base;
+        out.insert(QStringLiteral("items"), m_items.toGroups());
+        return out;
+    }
+    case Kind::text:
+        break;
+    }
+    if (m_base.isEmpty() && !m_replaceText)
+        return QVariantMap { { textKey, m_text }, { stylesKey, m_value } };
+    QVariantMap out = m_base;
+    if (m_replaceText)
+        out.insert(textKey, m_text);
+    if (m_replaceStyles)
+        out.insert(stylesKey, m_value);
+    return out;
+}
+
+QVariantList toVariantLines(const ReceiptLines& lines)
+{
+    QVariantList out;
+    out.reserve(qsizetype(lines.size()));
+    for (const ReceiptLine& line : lines)
+        out << line.toVariant();
+    return out;
+}
