@@ -497,6 +497,62 @@ private slots:
         QVERIFY(!none.contains("product_count"));
     }
 
+    // The ticket fields print wherever they are named: in the template, or
+    // in a value a placeholder fills in, at any depth the placeholders read.
+    void ticketFieldsPrintWhereverNamed_data()
+    {
+        QTest::addColumn<QVariantList>("entries");
+        QTest::addColumn<QVariantMap>("data");
+        QTest::addColumn<QStringList>("printed");
+        const QVariantList items { QVariantMap { { "quantity", 2 } },
+            QVariantMap { { "quantity", "1.5" } } };
+        const QVariantMap order { { "items", items }, { "tenant_name", "Spice" },
+            { "customer_phone", "98765" }, { "customer_name", "Ravi" }, { "order_time", "14:07" } };
+        const auto with = [&order](const char* key, const QVariant& value) {
+            QVariantMap data = order;
+            data.insert(QLatin1String(key), value);
+            return data;
+        };
+        QTest::newRow("template names them") << QVariantList {
+            textEntry("{agg_ordered_at} {agg_phone_line} {brand_or_tenant} {product_count}")
+        } << order << QStringList { "14:07 98765 Spice 4" };
+        QTest::newRow("a condition names one")
+            << QVariantList { textEntry("Counted", {}, "{product_count}") } << order
+            << QStringList { "Counted" };
+        QTest::newRow("a filled value names one")
+            << QVariantList { textEntry("{tenant_name}") }
+            << with("tenant_name", "Spice ({product_count} items)")
+            << QStringList { "Spice (4 items)" };
+        QTest::newRow("a licence number names one")
+            << QVariantList { textEntry("{fssai}") }
+            << with("licenses",
+                   QVariantList {
+                       QVariantMap { { "type", "fssai" }, { "number", "F-{brand_or_tenant}" } } })
+            << QStringList { "F-Spice" };
+        QTest::newRow("a list of texts names one")
+            << QVariantList { textEntry("{order_note}") }
+            << with("order_note", QStringList { "{agg_phone_line}" }) << QStringList { "98765" };
+        QTest::newRow("neither names them") << QVariantList { textEntry("{tenant_name} bill") }
+                                            << order << QStringList { "Spice bill" };
+        QTest::newRow("item texts are never filled")
+            << QVariantList { textEntry("{tenant_name}") }
+            << QVariantMap { { "tenant_name", "Spice" },
+                   { "items",
+                       QVariantList { QVariantMap { { "item_name", "{product_count}" } } } } }
+            << QStringList { "Spice" };
+    }
+    void ticketFieldsPrintWhereverNamed()
+    {
+        QFETCH(QVariantList, entries);
+        QFETCH(QVariantMap, data);
+        QFETCH(QStringList, printed);
+        QCOMPARE(templateParserTexts(parse(entries, data)), printed);
+        // As if the fields were always added first.
+        QVariantMap added = data;
+        ReceiptTemplateParser::_addAggregatorTicketFields(added);
+        QCOMPARE(parse(entries, data), parse(entries, added));
+    }
+
     void dataIsCleanedAndLeftUnchanged()
     {
         const QVariantMap data { { "customer_name", "Ravi \U0001F525 Kumar" } };

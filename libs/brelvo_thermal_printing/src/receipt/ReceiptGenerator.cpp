@@ -434,15 +434,25 @@ RenderedReceipt renderAll(const Lines& lines, std::optional<int> charsPerLine, P
     const int chars = ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize);
     EscPosGenerator generator(paperSize);
     try {
+        // A bill with a QR and a logo fits without growing. The last
+        // printout's buffer is taken again once its bytes are let go: a new
+        // one for every bill would make the allocator sort its free lists.
+        constexpr qsizetype bill = 16 * 1024;
+        thread_local QByteArray spare;
         QByteArray out;
-        // A bill with a QR and a logo fits without growing.
-        out.reserve(16 * 1024);
+        if (spare.isDetached() && spare.capacity() >= bill) {
+            out = std::move(spare);
+            out.truncate(0);
+        } else {
+            out.reserve(bill);
+        }
         out += start();
         appendAlignment(out, PosAlign::left);
         for (const auto& line : lines)
             renderLine(out, generator, line, chars);
         out += finish();
         out += EscPosGenerator::cut();
+        spare = out;
         return { out, {} };
     } catch (const EscPosError& error) {
         const QString message

@@ -330,7 +330,7 @@ ReceiptTemplateParser::Licenses ReceiptTemplateParser::_extractLicenses(const QV
     return out;
 }
 
-void ReceiptTemplateParser::_addAggregatorTicketFields(QVariantMap& data, bool countItems)
+void ReceiptTemplateParser::_addAggregatorTicketFields(QVariantMap& data)
 {
     if (textAt(data, QStringLiteral("agg_ordered_at")).trimmed().isEmpty())
         data.insert(
@@ -347,7 +347,7 @@ void ReceiptTemplateParser::_addAggregatorTicketFields(QVariantMap& data, bool c
     data.insert(QStringLiteral("brand_or_tenant"),
         brand.isEmpty() ? textAt(data, QStringLiteral("tenant_name")).trimmed() : brand);
 
-    if (!countItems || !textAt(data, QStringLiteral("product_count")).trimmed().isEmpty())
+    if (!textAt(data, QStringLiteral("product_count")).trimmed().isEmpty())
         return;
     const QVariant items = data.value(QStringLiteral("items"));
     if (!isList(items))

@@ -37,8 +37,8 @@ struct CompiledReceiptTemplate {
     int chars = 0;
     QString error;
     std::vector<Entry> entries;
-    // The item count is worked out only for a template that prints it.
-    bool usesProductCount = false;
+    // Whether the template names a field the ticket fields add.
+    bool usesTicketFields = false;
 };
 
 namespace {
@@ -204,6 +204,59 @@ bool mentions(const QVariant& value, QLatin1StringView word)
     }
 }
 
+// The fields _addAggregatorTicketFields adds.
+constexpr const char* ticketFieldNames[]
+    = { "agg_ordered_at", "agg_phone_line", "brand_or_tenant", "product_count" };
+
+// Whether a value the placeholders may fill holds a brace: a filled value
+// can name a placeholder of its own. Item lists are never filled in.
+bool mayNamePlaceholders(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(value.constData())->contains(u'{');
+    case QMetaType::QVariantList: {
+        const QVariantList& list = *static_cast<const QVariantList*>(value.constData());
+        return std::any_of(list.cbegin(), list.cend(), mayNamePlaceholders);
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap& map = *static_cast<const QVariantMap*>(value.constData());
+        return std::any_of(map.cbegin(), map.cend(), mayNamePlaceholders);
+    }
+    case QMetaType::QVariantHash: {
+        const QVariantHash& hash = *static_cast<const QVariantHash*>(value.constData());
+        return std::any_of(hash.cbegin(), hash.cend(), mayNamePlaceholders);
+    }
+    case QMetaType::QStringList: {
+        const QStringList& list = *static_cast<const QStringList*>(value.constData());
+        return std::any_of(
+            list.cbegin(), list.cend(), [](const QString& text) { return text.contains(u'{'); });
+    }
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return false;
+    default:
+        return textOf(value).contains(u'{');
+    }
+}
+
+bool dataMayNamePlaceholders(const QVariantMap& data)
+{
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        if (it.key() == QLatin1StringView("items") || it.key() == QLatin1StringView("order_items"))
+            continue;
+        if (mayNamePlaceholders(it.value()))
+            return true;
+    }
+    return false;
+}
+
 // The last few templates read, by the list they came from: the print
 // manager makes a parser for every bill from the same few templates.
 std::shared_ptr<const CompiledTemplate> compiledTemplate(const QVariantList& entries, int chars)
@@ -223,7 +276,9 @@ std::shared_ptr<const CompiledTemplate> compiledTemplate(const QVariantList& ent
     compiled->chars = chars;
     if (!isJsonValue(entries))
         compiled->error = QStringLiteral("the template holds a value that is not JSON");
-    compiled->usesProductCount = mentions(entries, QLatin1StringView("product_count"));
+    compiled->usesTicketFields
+        = std::any_of(std::begin(ticketFieldNames), std::end(ticketFieldNames),
+            [&entries](const char* name) { return mentions(entries, QLatin1StringView(name)); });
     compiled->entries.reserve(size_t(entries.size()));
     for (const QVariant& entry : entries)
         compiled->entries.push_back(compiled->error.isEmpty() && isMap(entry)
@@ -633,7 +688,11 @@ QCoro::Task<ParsedReceiptLines> ReceiptTemplateParser::parseTemplateLines(QVaria
     QList<Work> work;
     try {
         data = PrintText::cleanData(data).toMap();
-        _addAggregatorTicketFields(data, compiled->usesProductCount);
+        // Only a template that prints them, or a filled value that may name
+        // them, reads the ticket fields: otherwise the data is not copied to
+        // add them.
+        if (compiled->usesTicketFields || dataMayNamePlaceholders(data))
+            _addAggregatorTicketFields(data);
         work = firstPass(*compiled, data, pictures);
     } catch (const TemplateError& error) {
         qWarning() << "[ReceiptTemplateParser] Template error:" << error.message();

@@ -81,8 +81,7 @@ public:
     static bool _isZeroOrEmptyCondition(const QVariant& value);
     static QStringList _wrapTextToLines(const QString& text, int width);
     static QString _replacePlaceholders(const QString& text, const QVariantMap& data);
-    // The item count ("product_count") only with countItems.
-    static void _addAggregatorTicketFields(QVariantMap& data, bool countItems = true);
+    static void _addAggregatorTicketFields(QVariantMap& data);
     static QString _resolvePaymentMethod(const QVariant& value);
     static QString _resolvePaymentStatus(const QVariant& value);
     static QString _resolveOrderType(const QVariant& value);
