@@ -40,21 +40,31 @@ ReceiptLineStyle ReceiptLineStyle::of(const QVariantMap& styles)
         else if (key == QLatin1StringView("underline"))
             readFlag(it.value(), out.underline, out.underlineType);
     }
-    static const QVariant none;
-    const QVariant& alignValue = align ? *align : none;
-    const QVariant& sizeValue = size ? *size : none;
-    if (alignValue.typeId() == QMetaType::QString) {
-        const QString& name = *static_cast<const QString*>(alignValue.constData());
+    if (align && align->typeId() == QMetaType::QString) {
+        const QString& name = *static_cast<const QString*>(align->constData());
         if (name == QLatin1StringView("split"))
             out.align = Align::split;
         else if (name == QLatin1StringView("left"))
             out.align = Align::left;
         else if (name == QLatin1StringView("center"))
             out.align = Align::center;
+        // An ASCII name is matched without a lower-case copy of it.
+        if (QtPrivate::isAscii(name)) {
+            out.resolved = name.compare(QLatin1StringView("center"), Qt::CaseInsensitive) == 0
+                ? PosAlign::center
+                : name.compare(QLatin1StringView("right"), Qt::CaseInsensitive) == 0
+                ? PosAlign::right
+                : PosAlign::left;
+        } else {
+            out.resolved = ReceiptGenerator::_getAlignment(*align);
+        }
+    } else if (align) {
+        out.resolved = ReceiptGenerator::_getAlignment(*align);
     }
-    out.resolved = ReceiptGenerator::_getAlignment(alignValue);
-    out.size = ReceiptGenerator::_getTextSize(sizeValue);
-    out.wrapSize = VariantRead::isInteger(sizeValue) ? sizeValue.toInt() : 1;
+    if (size) {
+        out.size = ReceiptGenerator::_getTextSize(*size);
+        out.wrapSize = VariantRead::isInteger(*size) ? size->toInt() : 1;
+    }
     return out;
 }
 
