@@ -1,6 +1,7 @@
 #include "EscPosDecoder.h"
 #include "PrintOrderData.h"
 #include "PrintingRig.h"
+#include "ReceiptPrintout.h"
 
 #include <QtTest>
 
@@ -52,6 +53,47 @@ private slots:
         QVERIFY(QCoro::waitFor(rig.manager->openCashDrawer(printer)).success);
         QVERIFY(device.waitForClosed(1));
         QCOMPARE(device.captures(), QList<QByteArray> { QByteArray::fromHex("1b401b700019fa") });
+    }
+
+    // The print manager hands the parser's lines to the renderer without
+    // their maps: the printer gets the bytes their maps print.
+    void billReachesThePrinterAsItsMapLinesPrint_data()
+    {
+        QTest::addColumn<QVariantMap>("order");
+        QTest::newRow("one item") << printJobsOrder({ printJobsItem(QStringLiteral("Tea")) });
+        QVariantMap free
+            = printJobsItem(QStringLiteral("Shawarma \u0634\u0627\u0648\u0631\u0645\u0627"));
+        free.insert(QStringLiteral("total_currency_price"), QStringLiteral("0.00"));
+        QVariantMap order = printJobsOrder({ free,
+            printJobsItem(QStringLiteral("Mango Lassi \U0001F96D with a name long enough to wrap")),
+            printJobsItem(QStringLiteral("Cr\u00E8me br\u00FBl\u00E9e")) });
+        order.insert(QStringLiteral("seat_display"), QStringLiteral("T4 \u00B7 Seat 2"));
+        order.insert(QStringLiteral("total"), QStringLiteral("Rs. 120.00"));
+        QTest::newRow("tricky items and a seat") << order;
+    }
+    void billReachesThePrinterAsItsMapLinesPrint()
+    {
+        QFETCH(QVariantMap, order);
+        PrintingRig rig;
+        LoopbackPrinter device;
+        QVERIFY(device.start());
+        const ThermalPrinter till = loopbackPrinter(QStringLiteral("till"), device);
+        rig.save({ till });
+        rig.start();
+        const PrintJobResult bill = QCoro::waitFor(rig.manager->printCustomerReceipt(order));
+        QVERIFY2(bill.success, qPrintable(bill.message));
+        QVERIFY(device.waitForClosed(1));
+
+        QVariantMap data = PrintOrderData::withItems(order);
+        PrintOrderData::removeCustomisationSummaries(data);
+        const ParsedReceipt maps
+            = QCoro::waitFor(ReceiptPrintout::billLines(data, till.paperSize, till.charsPerLine));
+        QVERIFY2(maps.ok(), qPrintable(maps.error));
+        const RenderedReceipt expected
+            = ReceiptGenerator::generateReceiptBytes(maps.lines, till.charsPerLine, till.paperSize);
+        QVERIFY(expected.ok());
+        QCOMPARE(device.captures().size(), 1);
+        QCOMPARE(device.captures().at(0).toHex(' '), expected.bytes.toHex(' '));
     }
 
     void billKicksDrawerOnlyAfterAGoodPrint()

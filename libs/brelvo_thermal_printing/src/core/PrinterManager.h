@@ -6,6 +6,7 @@
 #include "PrintResults.h"
 #include "PrinterPlatform.h"
 #include "PrinterStorage.h"
+#include "ReceiptGenerator.h"
 #include "ThermalPrinter.h"
 
 #include <QCoro/QCoroTask>
@@ -101,6 +102,9 @@ signals:
 
 private:
     void ensureInitialized() const;
+    // The parser's lines of a bill or KOT, printed as printReceipt prints maps.
+    QCoro::Task<PrintResult> printReceiptLines(ThermalPrinter printer, ReceiptLines lines);
+    QCoro::Task<PrintResult> sendRendered(ThermalPrinter printer, RenderedReceipt rendered);
     void notify(const PrinterEvent& event) { emit printerEvent(event); }
     void addDiscovered(const ThermalPrinter& found);
     BasePrinterAdapter* adapterFor(PrinterConnectionType type) const;

@@ -51,8 +51,24 @@ QCoro::Task<PrintResult> PrinterManager::printReceipt(ThermalPrinter printer, QV
 {
     ensureInitialized();
     notify(PrinterEvent::printStarted(printer, QStringLiteral("Printing receipt...")));
-    const RenderedReceipt rendered
-        = ReceiptGenerator::generateReceiptBytes(lines, printer.charsPerLine, printer.paperSize);
+    QCoro::Task<PrintResult> send = sendRendered(printer,
+        ReceiptGenerator::generateReceiptBytes(lines, printer.charsPerLine, printer.paperSize));
+    co_return co_await std::move(send);
+}
+
+QCoro::Task<PrintResult> PrinterManager::printReceiptLines(
+    ThermalPrinter printer, ReceiptLines lines)
+{
+    ensureInitialized();
+    notify(PrinterEvent::printStarted(printer, QStringLiteral("Printing receipt...")));
+    QCoro::Task<PrintResult> send = sendRendered(printer,
+        ReceiptGenerator::generateReceiptBytes(lines, printer.charsPerLine, printer.paperSize));
+    co_return co_await std::move(send);
+}
+
+QCoro::Task<PrintResult> PrinterManager::sendRendered(
+    ThermalPrinter printer, RenderedReceipt rendered)
+{
     if (!rendered.ok()) {
         const QString message = QStringLiteral("Print error: ") + rendered.error;
         notify(PrinterEvent::printFailed(printer, message));
@@ -94,12 +110,12 @@ QCoro::Task<PrintJobResult> PrinterManager::printCustomerReceipt(
         QVariantMap data = PrintOrderData::withItems(orderData);
         PrintOrderData::removeCustomisationSummaries(data);
         // The template follows the data: platform ticket, layout flags or built-in.
-        QCoro::Task<ParsedReceipt> parse
-            = ReceiptPrintout::billLines(data, printer->paperSize, printer->charsPerLine);
-        const ParsedReceipt parsed = co_await std::move(parse);
+        QCoro::Task<ParsedReceiptLines> parse
+            = ReceiptPrintout::billPlainLines(data, printer->paperSize, printer->charsPerLine);
+        ParsedReceiptLines parsed = co_await std::move(parse);
         if (!parsed.ok())
             throw std::runtime_error(parsed.error.toStdString());
-        const PrintResult result = co_await printReceipt(*printer, parsed.lines);
+        const PrintResult result = co_await printReceiptLines(*printer, std::move(parsed.lines));
         if (result.success && openDrawer) {
             const PrintResult drawer = co_await openCashDrawer(*printer);
             if (!drawer.success)

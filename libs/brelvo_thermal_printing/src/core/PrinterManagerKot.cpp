@@ -162,12 +162,12 @@ QCoro::Task<PrintJobResult> PrinterManager::printKOT(QVariantMap orderData,
                     kitchenName, copy, PrintJobFailureReason::printError);
         }
         PrintOrderData::removeCustomisationSummaries(data);
-        QCoro::Task<ParsedReceipt> parse
-            = ReceiptPrintout::kotLines(data, printer->paperSize, printer->charsPerLine);
-        const ParsedReceipt parsed = co_await std::move(parse);
+        QCoro::Task<ParsedReceiptLines> parse
+            = ReceiptPrintout::kotPlainLines(data, printer->paperSize, printer->charsPerLine);
+        ParsedReceiptLines parsed = co_await std::move(parse);
         if (!parsed.ok())
             throw std::runtime_error(parsed.error.toStdString());
-        const PrintResult result = co_await printReceipt(*printer, parsed.lines);
+        const PrintResult result = co_await printReceiptLines(*printer, std::move(parsed.lines));
         const std::optional<QString> failure
             = result.success ? std::nullopt : std::optional<QString>(result.message);
         const QString status = result.success ? QStringLiteral("success") : QStringLiteral("failed");

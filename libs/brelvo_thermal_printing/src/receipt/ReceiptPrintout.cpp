@@ -29,17 +29,21 @@ std::optional<QVariantMap> layoutFlags(const QVariantMap& data)
 QCoro::Task<RenderedReceipt> rendered(bool kot, QVariantMap data, PaperSize paperSize,
     std::optional<int> charsPerLine, ReceiptPictureSources pictures)
 {
-    withItems(data);
-    const QVariantList entries = kot ? ReceiptPrintout::kotTemplate(data, paperSize, charsPerLine)
-                                     : ReceiptPrintout::billTemplate(data, paperSize, charsPerLine);
-    const ReceiptTemplateParser parser(
-        entries, ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
-    // The lines go to the renderer without their maps.
-    QCoro::Task<ParsedReceiptLines> parse = parser.parseTemplateLines(std::move(data));
+    QCoro::Task<ParsedReceiptLines> parse = kot ? ReceiptPrintout::kotPlainLines(std::move(data),
+                                                paperSize, charsPerLine, std::move(pictures))
+                                                : ReceiptPrintout::billPlainLines(std::move(data),
+                                                    paperSize, charsPerLine, std::move(pictures));
     const ParsedReceiptLines parsed = co_await std::move(parse);
     if (!parsed.ok())
         co_return RenderedReceipt { {}, parsed.error };
     co_return ReceiptGenerator::generateReceiptBytes(parsed.lines, charsPerLine, paperSize);
+}
+
+// The map form of the lines, for the callers that read them.
+QCoro::Task<ParsedReceipt> asMaps(QCoro::Task<ParsedReceiptLines> parse)
+{
+    const ParsedReceiptLines parsed = co_await std::move(parse);
+    co_return ParsedReceipt { toVariantLines(parsed.lines), parsed.error };
 }
 
 } // namespace
@@ -73,23 +77,35 @@ QVariantList ReceiptPrintout::kotTemplate(
 QCoro::Task<ParsedReceipt> ReceiptPrintout::billLines(QVariantMap data, PaperSize paperSize,
     std::optional<int> charsPerLine, ReceiptPictureSources pictures)
 {
-    withItems(data);
-    const QVariantList entries = billTemplate(data, paperSize, charsPerLine);
-    const ReceiptTemplateParser parser(
-        entries, ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
-    QCoro::Task<ParsedReceipt> parse = parser.parseTemplate(std::move(data));
-    ParsedReceipt parsed = co_await std::move(parse);
-    co_return parsed;
+    return asMaps(billPlainLines(std::move(data), paperSize, charsPerLine, std::move(pictures)));
 }
 
 QCoro::Task<ParsedReceipt> ReceiptPrintout::kotLines(QVariantMap data, PaperSize paperSize,
     std::optional<int> charsPerLine, ReceiptPictureSources pictures)
 {
+    return asMaps(kotPlainLines(std::move(data), paperSize, charsPerLine, std::move(pictures)));
+}
+
+QCoro::Task<ParsedReceiptLines> ReceiptPrintout::billPlainLines(QVariantMap data,
+    PaperSize paperSize, std::optional<int> charsPerLine, ReceiptPictureSources pictures)
+{
+    withItems(data);
+    const QVariantList entries = billTemplate(data, paperSize, charsPerLine);
+    const ReceiptTemplateParser parser(
+        entries, ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
+    QCoro::Task<ParsedReceiptLines> parse = parser.parseTemplateLines(std::move(data));
+    ParsedReceiptLines parsed = co_await std::move(parse);
+    co_return parsed;
+}
+
+QCoro::Task<ParsedReceiptLines> ReceiptPrintout::kotPlainLines(QVariantMap data,
+    PaperSize paperSize, std::optional<int> charsPerLine, ReceiptPictureSources pictures)
+{
     withItems(data);
     const ReceiptTemplateParser parser(kotTemplate(data, paperSize, charsPerLine),
         ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
-    QCoro::Task<ParsedReceipt> parse = parser.parseTemplate(std::move(data));
-    ParsedReceipt parsed = co_await std::move(parse);
+    QCoro::Task<ParsedReceiptLines> parse = parser.parseTemplateLines(std::move(data));
+    ParsedReceiptLines parsed = co_await std::move(parse);
     co_return parsed;
 }
 

@@ -44,6 +44,14 @@ public:
         std::optional<int> charsPerLine,
         ReceiptPictureSources pictures = ReceiptPictureSources::standard());
 
+    // The same lines without their maps, as the renderer reads them.
+    static QCoro::Task<ParsedReceiptLines> billPlainLines(QVariantMap data, PaperSize paperSize,
+        std::optional<int> charsPerLine,
+        ReceiptPictureSources pictures = ReceiptPictureSources::standard());
+    static QCoro::Task<ParsedReceiptLines> kotPlainLines(QVariantMap data, PaperSize paperSize,
+        std::optional<int> charsPerLine,
+        ReceiptPictureSources pictures = ReceiptPictureSources::standard());
+
     // ESC/POS bytes; the error is the parse's failure or the renderer's
     // "Error generating receipt bytes: …".
     static QCoro::Task<RenderedReceipt> billBytes(QVariantMap data, PaperSize paperSize,
