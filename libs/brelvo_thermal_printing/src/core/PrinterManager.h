@@ -104,7 +104,8 @@ private:
     void ensureInitialized() const;
     // The parser's lines of a bill or KOT, printed as printReceipt prints maps.
     QCoro::Task<PrintResult> printReceiptLines(ThermalPrinter printer, ReceiptLines lines);
-    QCoro::Task<PrintResult> sendRendered(ThermalPrinter printer, RenderedReceipt rendered);
+    QCoro::Task<PrintResult> printRendered(
+        ThermalPrinter printer, std::function<RenderedReceipt(const ThermalPrinter&)> render);
     void notify(const PrinterEvent& event) { emit printerEvent(event); }
     void addDiscovered(const ThermalPrinter& found);
     BasePrinterAdapter* adapterFor(PrinterConnectionType type) const;

@@ -49,26 +49,25 @@ std::optional<qint64> firstWholeNumber(const QVariantMap& data, const QStringLis
 
 QCoro::Task<PrintResult> PrinterManager::printReceipt(ThermalPrinter printer, QVariantList lines)
 {
-    ensureInitialized();
-    notify(PrinterEvent::printStarted(printer, QStringLiteral("Printing receipt...")));
-    QCoro::Task<PrintResult> send = sendRendered(printer,
-        ReceiptGenerator::generateReceiptBytes(lines, printer.charsPerLine, printer.paperSize));
-    co_return co_await std::move(send);
+    return printRendered(std::move(printer), [lines](const ThermalPrinter& to) {
+        return ReceiptGenerator::generateReceiptBytes(lines, to.charsPerLine, to.paperSize);
+    });
 }
 
 QCoro::Task<PrintResult> PrinterManager::printReceiptLines(
     ThermalPrinter printer, ReceiptLines lines)
 {
-    ensureInitialized();
-    notify(PrinterEvent::printStarted(printer, QStringLiteral("Printing receipt...")));
-    QCoro::Task<PrintResult> send = sendRendered(printer,
-        ReceiptGenerator::generateReceiptBytes(lines, printer.charsPerLine, printer.paperSize));
-    co_return co_await std::move(send);
+    return printRendered(std::move(printer), [lines = std::move(lines)](const ThermalPrinter& to) {
+        return ReceiptGenerator::generateReceiptBytes(lines, to.charsPerLine, to.paperSize);
+    });
 }
 
-QCoro::Task<PrintResult> PrinterManager::sendRendered(
-    ThermalPrinter printer, RenderedReceipt rendered)
+QCoro::Task<PrintResult> PrinterManager::printRendered(
+    ThermalPrinter printer, std::function<RenderedReceipt(const ThermalPrinter&)> render)
 {
+    ensureInitialized();
+    notify(PrinterEvent::printStarted(printer, QStringLiteral("Printing receipt...")));
+    const RenderedReceipt rendered = render(printer);
     if (!rendered.ok()) {
         const QString message = QStringLiteral("Print error: ") + rendered.error;
         notify(PrinterEvent::printFailed(printer, message));
