@@ -14,6 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 // No network: a logo is never there; QR pictures are drawn as printed.
 ReceiptPictureSources offlinePictures()
@@ -21,6 +24,14 @@ ReceiptPictureSources offlinePictures()
     ReceiptPictureSources pictures = ReceiptPictureSources::standard();
     pictures.logo = [](QString) -> QCoro::Task<std::optional<QImage>> { co_return std::nullopt; };
     return pictures;
+}
+
+// The two forms of the lines printed differently: a finding.
+[[noreturn]] void differs(const char* step, const QString& fromMaps, const QString& fromLines)
+{
+    std::fprintf(stderr, "map and plain lines differ at %s: \"%s\" / \"%s\"\n", step,
+        qPrintable(fromMaps), qPrintable(fromLines));
+    std::abort();
 }
 }
 
@@ -40,18 +51,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         = PrintOrderData::withItems(QJsonDocument::fromJson(parts[0]).object().toVariantMap());
     PrintOrderData::removeCustomisationSummaries(order);
 
+    // The print manager's path reads the lines without their maps; the map
+    // lines other callers take must print the same bytes, or fail the same way.
     ParsedReceipt parsed;
+    ParsedReceiptLines plain;
     if (!parts[1].isEmpty()) {
         const QVariantList entries = QJsonDocument::fromJson(parts[1]).array().toVariantList();
         const ReceiptTemplateParser parser(
             entries, ReceiptGenerator::charsPerLineFor(chars, paper), offlinePictures());
         parsed = QCoro::waitFor(parser.parseTemplate(order));
+        plain = QCoro::waitFor(parser.parseTemplateLines(order));
     } else if (settings & 0x80) {
         parsed = QCoro::waitFor(ReceiptPrintout::kotLines(order, paper, chars, offlinePictures()));
+        plain = QCoro::waitFor(ReceiptPrintout::kotPlainLines(order, paper, chars, offlinePictures()));
     } else {
         parsed = QCoro::waitFor(ReceiptPrintout::billLines(order, paper, chars, offlinePictures()));
+        plain = QCoro::waitFor(ReceiptPrintout::billPlainLines(order, paper, chars, offlinePictures()));
     }
-    if (parsed.ok())
-        (void)ReceiptGenerator::generateReceiptBytes(parsed.lines, chars, paper);
+    if (parsed.ok() != plain.ok() || parsed.error != plain.error)
+        differs("parse", parsed.error, plain.error);
+    if (!parsed.ok())
+        return 0;
+    const RenderedReceipt fromMaps = ReceiptGenerator::generateReceiptBytes(parsed.lines, chars, paper);
+    const RenderedReceipt fromLines = ReceiptGenerator::generateReceiptBytes(plain.lines, chars, paper);
+    if (fromMaps.error != fromLines.error || fromMaps.bytes != fromLines.bytes)
+        differs("render", fromMaps.error, fromLines.error);
     return 0;
 }
