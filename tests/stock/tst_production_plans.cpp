@@ -102,10 +102,35 @@ QString planText(QQuickItem* item)
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
 }
 
+// The cards are built afresh whenever the plans change (a status, a print
+// starting or ending) and stand at the list's top until the next polish
+// lays them out; a cashier only ever taps laid-out cards.
+bool planCardsLaidOut(QmlScreenHarness& harness)
+{
+    QQuickItem* list = harness.findInWindow(QStringLiteral("plansList"));
+    auto* content = list ? qvariant_cast<QQuickItem*>(list->property("contentItem")) : nullptr;
+    if (!content)
+        return true;
+    for (QQuickItem* column : content->childItems()) {
+        qreal bottom = -1;
+        for (QQuickItem* card : column->childItems()) {
+            if (!card->objectName().startsWith(QLatin1String("plan:")))
+                continue;
+            if (card->y() <= bottom)
+                return false;
+            bottom = card->y() + card->height();
+        }
+    }
+    return true;
+}
+
 void tapPlanItem(QmlScreenHarness& harness, QQuickItem* item)
 {
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QPointer<QQuickItem> target = item;
+    QVERIFY(target);
+    QTRY_VERIFY(planCardsLaidOut(harness));
+    QVERIFY(target);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
 }
 
