@@ -739,6 +739,9 @@ private slots:
     }
     void openSettingsEntry(const QString& title)
     {
+        // The stack takes no taps while a route's transition runs, and on a
+        // slow build (sanitizers) it can still run once the page is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(!stack()->property("busy").toBool(), 30000);
         QQuickItem* row = harness->findInWindow(QStringLiteral("settingsEntry:") + title);
         QVERIFY2(row, qPrintable(title));
         QTest::mouseClick(harness->window(), Qt::LeftButton, {},
