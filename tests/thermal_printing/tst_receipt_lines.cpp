@@ -251,9 +251,10 @@ private slots:
         for (const auto& [name, data] :
             { std::pair { "sample order", order() }, std::pair { "tricky order", tricky } }) {
             const QString orderName = QLatin1String(name);
-            const auto row = [&data, orderName](
+            const QVariantMap& orderData = data; // a lambda cannot capture a binding in clang 14
+            const auto row = [&orderData, orderName](
                                  const QString& what, const QVariantList& entries, int chars) {
-                QTest::newRow(qPrintable(what + u' ' + orderName)) << entries << data << chars;
+                QTest::newRow(qPrintable(what + u' ' + orderName)) << entries << orderData << chars;
             };
             row(QStringLiteral("80 mm bill"), ReceiptTemplates::getTemplate(PaperSize::mm80, 48),
                 48);
