@@ -158,6 +158,23 @@ ProductPull::PageRead readKeptRows(
     }
     return read;
 }
+// A 200 answer's object and the rows of its "data"; nothing, with the
+// reason in `failure`, when either cannot be read.
+template <class T>
+std::optional<std::pair<QJsonObject, QJsonArray>> decodedRows(
+    const HttpAnswer& answer, ApiOutcome<T>& failure)
+{
+    const Decoded d = decode(answer);
+    if (!d.object) {
+        failure = ApiOutcome<T>::failure(d.error.text, answer.status);
+        return std::nullopt;
+    }
+    auto rows = dataRows(*d.object, failure);
+    if (!rows)
+        return std::nullopt;
+    return std::pair { *d.object, std::move(*rows) };
+}
+
 } // namespace
 
 bool ProductPull::firstSeen(const QJsonValue& id)
@@ -284,14 +301,12 @@ QCoro::Task<ApiOutcome<QList<Product>>> ApiService::fetchProducts() const
         // are read on the pool while the next page is fetched.
         std::optional<ProductPull::Page> added = pull.addBody(answer.body);
         if (!added) {
-            const Decoded d = decode(answer);
-            if (!d.object)
-                co_return Outcome::failure(d.error.text, answer.status);
             Outcome failure;
-            const auto rows = dataRows(*d.object, failure);
-            if (!rows)
+            const auto read = decodedRows(answer, failure);
+            if (!read)
                 co_return failure;
-            added = ProductPull::Page { rows->size(), pull.addPage(*rows), lastPage(*d.object) };
+            const auto& [object, rows] = *read;
+            added = ProductPull::Page { rows.size(), pull.addPage(rows), lastPage(object) };
         }
         qInfo().noquote() << kTag
                 + QStringLiteral("[fetchProducts] page %1: %2 rows").arg(page).arg(added->rows);
@@ -348,17 +363,15 @@ QCoro::Task<ApiOutcome<QJsonArray>> ApiService::getInventoryStock() const
         co_return Outcome::failure(
             QStringLiteral("Failed to load inventory stock: HTTP %1").arg(answer.status),
             answer.status);
-    const Decoded d = decode(answer);
-    if (!d.object)
-        co_return Outcome::failure(d.error.text, answer.status);
     Outcome failure;
-    const auto rows = dataRows(*d.object, failure);
-    if (!rows)
+    const auto decoded = decodedRows(answer, failure);
+    if (!decoded)
         co_return failure;
-    for (const QJsonValue& row : *rows)
+    const QJsonArray& rows = decoded->second;
+    for (const QJsonValue& row : rows)
         if (!row.isObject())
             co_return Outcome::failure(QStringLiteral("a stock row is not a map"), 200);
-    co_return Outcome::success(*rows);
+    co_return Outcome::success(rows);
 }
 
 ApiOutcome<QList<Category>> ApiService::_readCategoryRows(const QJsonArray& rows)
@@ -395,14 +408,12 @@ QCoro::Task<ApiOutcome<QList<Category>>> ApiService::fetchCategories(SubCategory
                 + bodyText(answer);
         co_return Outcome::failure(QStringLiteral("Failed to load categories"), answer.status);
     }
-    const Decoded d = decode(answer);
-    if (!d.object)
-        co_return Outcome::failure(d.error.text, answer.status);
     Outcome failure;
-    const auto rows = dataRows(*d.object, failure);
-    if (!rows)
+    const auto decoded = decodedRows(answer, failure);
+    if (!decoded)
         co_return failure;
-    Outcome read = _readCategoryRows(*rows);
+    const QJsonArray& rows = decoded->second;
+    Outcome read = _readCategoryRows(rows);
     if (!read)
         co_return read;
     QList<Category> categories = std::move(*read.value);
@@ -411,9 +422,9 @@ QCoro::Task<ApiOutcome<QList<Category>>> ApiService::fetchCategories(SubCategory
         names << category.name;
     // A cache the caller gave may have gone while the answer was awaited.
     if (!cache)
-        SubCategoryCache::instance().updateFromCategoriesJson(*rows);
+        SubCategoryCache::instance().updateFromCategoriesJson(rows);
     else if (given)
-        given->updateFromCategoriesJson(*rows);
+        given->updateFromCategoriesJson(rows);
     qInfo().noquote() << kTag
             + QStringLiteral("[fetchCategories] %1 categories: ").arg(categories.size())
             + names.join(QStringLiteral(", "));
