@@ -60,7 +60,8 @@ QByteArray CheckoutPayload::toJson() const
             // To the closing quote: one not escaped by an odd run of
             // backslashes.
             for (;;) {
-                const auto* quote = static_cast<const char*>(std::memchr(data + i + 1, '"', size_t(size - i - 1)));
+                const auto* quote = static_cast<const char*>(
+                    std::memchr(data + i + 1, '"', size_t(size - i - 1)));
                 if (!quote)
                     return memberByMember();
                 i = quote - data;
@@ -86,15 +87,33 @@ QByteArray CheckoutPayload::toJson() const
     return out;
 }
 
+QByteArray CheckoutPayload::withMembersAppended(
+    const QByteArray& text, std::initializer_list<std::pair<QString, QJsonValue>> members)
+{
+    QByteArray out = text.chopped(1);
+    for (const auto& [key, value] : members) {
+        if (out.size() > 1)
+            out += ',';
+        out += memberText(key, value);
+    }
+    out += '}';
+    return out;
+}
+
+QByteArray CheckoutPayload::memberText(const QString& key, const QJsonValue& value)
+{
+    const QByteArray member
+        = QJsonDocument(QJsonObject { { key, value } }).toJson(QJsonDocument::Compact);
+    return member.mid(1, member.size() - 2);
+}
+
 QByteArray CheckoutPayload::memberByMember() const
 {
     QByteArray out("{");
     for (const QString& key : m_keys) {
         if (out.size() > 1)
             out += ',';
-        const QByteArray member = QJsonDocument(QJsonObject { { key, m_values.value(key) } })
-                                      .toJson(QJsonDocument::Compact);
-        out += member.mid(1, member.size() - 2);
+        out += memberText(key, m_values.value(key));
     }
     out += '}';
     return out;

@@ -5,6 +5,10 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
 // The order payload: a JSON object whose keys keep the order they were
 // first inserted in (Qt's own maps sort them). Replacing a value keeps its
 // place.
@@ -23,9 +27,14 @@ public:
 
     // Compact JSON text in key order.
     QByteArray toJson() const;
+    // A payload's text with members after its last one, as inserting them
+    // (keys it does not hold) and writing it again would give.
+    static QByteArray withMembersAppended(
+        const QByteArray& text, std::initializer_list<std::pair<QString, QJsonValue>> members);
 
 private:
     QByteArray memberByMember() const;
+    static QByteArray memberText(const QString& key, const QJsonValue& value);
     QJsonObject m_values;
     QStringList m_keys;
 };

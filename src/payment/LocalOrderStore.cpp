@@ -20,18 +20,34 @@ LocalOrderStore::LocalOrderStore(LocalOrderService* service)
 {
 }
 
+namespace {
+// One save asks the key of the same text several times (its twin check,
+// its stamp, the key index): the last text read is kept with its key.
+struct LastKeyRead {
+    QString text;
+    QString key;
+};
+LastKeyRead& lastKeyRead()
+{
+    thread_local LastKeyRead last;
+    return last;
+}
+}
+
 QString LocalOrderStore::clientOrderKeyOf(const QString& payloadJson)
 {
-    // One save asks the key of the same text several times (its twin check,
-    // its stamp, the key index): the last text read is kept with its key.
-    thread_local QString lastText;
-    thread_local QString lastKey;
-    if (payloadJson.size() == lastText.size() && payloadJson == lastText)
-        return lastKey;
+    LastKeyRead& last = lastKeyRead();
+    if (payloadJson.size() == last.text.size() && payloadJson == last.text)
+        return last.key;
     const QJsonDocument document = QJsonDocument::fromJson(payloadJson.toUtf8());
-    lastKey = document.object().value(KeyField).toString();
-    lastText = payloadJson;
-    return lastKey;
+    last.key = document.object().value(KeyField).toString();
+    last.text = payloadJson;
+    return last.key;
+}
+
+void LocalOrderStore::noteClientOrderKey(const QString& payloadJson, const QString& key)
+{
+    lastKeyRead() = { payloadJson, key };
 }
 
 QCoro::Task<BoxResult<OfflineOrder>> LocalOrderStore::saveOfflineOrder(QString payloadJson,

@@ -39,6 +39,9 @@ public:
 
     // The "client_order_key" of a payload text; empty when it has none.
     static QString clientOrderKeyOf(const QString& payloadJson);
+    // The key of a text as its writer knows it: asking the key of that text
+    // next does not read it again.
+    static void noteClientOrderKey(const QString& payloadJson, const QString& key);
 
 private:
     // key -> local order number, read from the store once and kept up to

@@ -107,8 +107,10 @@ QCoro::Task<BoxResult<OfflineOrder>> OfflineSaveQueue::bounded(Request request)
 
 QCoro::Task<BoxResult<OfflineOrder>> OfflineSaveQueue::run(Request request)
 {
-    QString key;
-    const QString payload = withClientOrderKey(request.payloadJson, &key);
+    QString key = request.clientOrderKey;
+    const QString payload
+        = key.isEmpty() ? withClientOrderKey(request.payloadJson, &key) : request.payloadJson;
+    LocalOrderStore::noteClientOrderKey(payload, key);
     const auto existing = m_store->findByClientOrderKey(key);
     if (!existing)
         co_return BoxResult<OfflineOrder>::failure(existing.error);

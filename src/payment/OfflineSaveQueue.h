@@ -35,6 +35,9 @@ public:
         std::optional<QString> discountType;
         std::optional<double> discountValue;
         LocalOrderService::SaveExtras extras;
+        // The key the text holds, when its writer knows it (the text is
+        // then not read for it).
+        QString clientOrderKey;
     };
     // Fails with the store's error, or "TimeoutException: ..." after 30 s.
     QCoro::Task<BoxResult<OfflineOrder>> save(Request request);

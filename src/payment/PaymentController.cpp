@@ -52,9 +52,8 @@ PaymentController::PaymentController(Services services, QObject* parent)
     hooks.syncItemStocks = m_services.syncItemStocks;
     hooks.isOffline = m_services.isOffline;
     if (m_ownedStore && m_ownedStore->available())
-        hooks.hasNeverAttemptedOrders = [store = m_ownedStore.get()] {
-            return store->hasNeverAttemptedOrders();
-        };
+        hooks.hasNeverAttemptedOrders
+            = [store = m_ownedStore.get()] { return store->hasNeverAttemptedOrders(); };
     m_pump->setHooks(std::move(hooks));
     if (m_services.cart)
         connect(m_services.cart, &CheckoutCart::cleared, this, &PaymentController::onCartCleared);
@@ -168,7 +167,8 @@ QCoro::Task<BoxResult<OfflineOrder>> PaymentController::saveOfflineOrderQueued(Q
     co_return saved;
 }
 
-QCoro::Task<BoxResult<OfflineOrder>> PaymentController::saveCartOrder(const CheckoutPayload& payload, bool withToken,
+QCoro::Task<BoxResult<OfflineOrder>> PaymentController::saveCartOrder(
+    const CheckoutPayload& payload, bool withToken,
     std::function<BoxResult<QList<BoxWrite>>(OfflineOrder&)> more)
 {
     const CartFigures figures = m_services.cart->figures();
@@ -187,14 +187,34 @@ QCoro::Task<BoxResult<OfflineOrder>> PaymentController::saveNewOrder(CheckoutPay
     std::optional<double> discountValue, bool withToken,
     std::function<BoxResult<QList<BoxWrite>>(OfflineOrder&)> more)
 {
-    OfflineSaveQueue::Request request { QString::fromUtf8(payload.toJson()), std::move(orderType),
-        total, std::move(discountType), discountValue, {} };
-    request.extras.stamp
-        = [payload, last = m_lastStamped](const QString& number, const QString& stored) {
-              QString text = stampedPayload(number, stored, payload);
-              *last = { number, text, payload };
-              return text;
-          };
+    // The payload is written once: its key and then its number go after its
+    // last member, where inserting them and writing it again puts them.
+    const QByteArray written = payload.toJson();
+    const QJsonValue held = payload.value(KeyField);
+    QString key = held.isString() ? held.toString() : QString();
+    const bool keyAppended = key.isEmpty() && !payload.contains(KeyField);
+    if (keyAppended)
+        key = newClientOrderKey();
+    const QString text = keyAppended
+        ? QString::fromUtf8(CheckoutPayload::withMembersAppended(written, { { KeyField, key } }))
+        : QString::fromUtf8(written);
+    OfflineSaveQueue::Request request { text, std::move(orderType), total, std::move(discountType),
+        discountValue, {}, key };
+    request.extras.stamp = [payload, written, text, key, keyAppended, last = m_lastStamped](
+                               const QString& number, const QString& stored) {
+        static const QString numberField = QStringLiteral("local_order_number");
+        QString stamped;
+        if (!key.isEmpty() && stored == text && !payload.contains(numberField)) {
+            stamped = QString::fromUtf8(keyAppended
+                    ? CheckoutPayload::withMembersAppended(
+                        written, { { numberField, number }, { KeyField, key } })
+                    : CheckoutPayload::withMembersAppended(written, { { numberField, number } }));
+        } else {
+            stamped = stampedPayload(number, stored, payload);
+        }
+        *last = { number, stamped, payload };
+        return stamped;
+    };
     if (withToken)
         request.extras.token = std::pair<qint64, int>(
             StoreInfoManager::branchId(), StoreInfoManager::terminalIndex().value_or(1));
@@ -220,7 +240,8 @@ std::shared_ptr<void> PaymentController::startPayment(const QString& what)
 {
     if (m_paymentRunning) {
         // The controller guards itself, not only the button.
-        qWarning().noquote() << QStringLiteral("[PaymentController] A payment is already running - %1 ignored")
+        qWarning().noquote() << QStringLiteral(
+            "[PaymentController] A payment is already running - %1 ignored")
                                     .arg(what);
         return nullptr;
     }
@@ -432,8 +453,9 @@ QCoro::Task<std::optional<QJsonObject>> PaymentController::resolveOrderDataForPr
             QJsonObject data = *snapshot;
             if (!data.contains(QStringLiteral("order_items")))
                 data.insert(QStringLiteral("order_items"),
-                    data.value(QStringLiteral("items")).isArray() ? data.value(QStringLiteral("items"))
-                                                                  : QJsonArray());
+                    data.value(QStringLiteral("items")).isArray()
+                        ? data.value(QStringLiteral("items"))
+                        : QJsonArray());
             auto earning = addEarnedLoyaltyFromServer(data);
             co_await std::move(earning);
             co_return data;

@@ -21,8 +21,8 @@ public:
     bool failUpdates = false;
 
     QCoro::Task<BoxResult<OfflineOrder>> saveOfflineOrder(QString payloadJson, QString orderType,
-        double total, std::optional<QString> discountType,
-        std::optional<double> discountValue, LocalOrderService::SaveExtras extras) override
+        double total, std::optional<QString> discountType, std::optional<double> discountValue,
+        LocalOrderService::SaveExtras extras) override
     {
         const int n = int(events.count(QStringLiteral("start"))) + 1;
         events << QStringLiteral("start");
@@ -100,7 +100,8 @@ private slots:
         f.clock.advance(OfflineSaveQueue::SaveLimitMs - 1);
         QVERIFY(!isDone(hanging));
         QCOMPARE(store->events, QStringList { "start" });
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Local order save failed: TimeoutException"));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("Local order save failed: TimeoutException"));
         f.clock.advance(1);
         const BoxResult<OfflineOrder> failed = QCoro::waitFor(std::move(hanging));
         QVERIFY(!failed);
@@ -118,7 +119,8 @@ private slots:
         QTest::addColumn<QString>("payload");
         QTest::addColumn<bool>("kept");
         QTest::newRow("a key is kept") << R"({"total":"1.0","client_order_key":"abc-1"})" << true;
-        QTest::newRow("an empty key is replaced") << R"({"total":"1.0","client_order_key":""})" << false;
+        QTest::newRow("an empty key is replaced")
+            << R"({"total":"1.0","client_order_key":""})" << false;
         QTest::newRow("a missing key is added") << R"({"total":"1.0"})" << false;
     }
     void clientOrderKey()
@@ -205,16 +207,19 @@ private slots:
         PaymentFixture f;
         auto& payment = f.makeController();
         CheckoutPayload payload = payment.createOrderPayload({ true, PaymentMethod::Cash });
-        const auto saved = QCoro::waitFor(payment.saveOfflineOrderQueued(
-            QString::fromUtf8(payload.toJson()), "takeaway", 150));
+        const auto saved = QCoro::waitFor(
+            payment.saveOfflineOrderQueued(QString::fromUtf8(payload.toJson()), "takeaway", 150));
         QVERIFY(saved);
-        const QString storedKey = f.storedPayload(saved->localOrderNumber).value("client_order_key").toString();
+        const QString storedKey
+            = f.storedPayload(saved->localOrderNumber).value("client_order_key").toString();
         payload.insert("client_order_key", "another-key"); // an earlier copy's key loses
         payment.stampLocalOrderNumber(*saved, payload);
         const QJsonObject stamped = f.storedPayload(saved->localOrderNumber);
         QCOMPARE(stamped.value("client_order_key").toString(), storedKey);
         QCOMPARE(stamped.value("local_order_number").toString(), saved->localOrderNumber);
-        const QStringList keys = CheckoutPayload::fromJson((*f.orders->getOfflineOrder(saved->localOrderNumber))->orderPayload.toUtf8())->keys();
+        const QStringList keys = CheckoutPayload::fromJson(
+            (*f.orders->getOfflineOrder(saved->localOrderNumber))->orderPayload.toUtf8())
+                                     ->keys();
         QCOMPARE(keys.first(), "address_id");
         QCOMPARE(keys.last(), "local_order_number");
     }
@@ -254,6 +259,62 @@ private slots:
         expected.insert("local_order_number", saved->localOrderNumber);
         expected.insert("client_order_key", "k-1");
         QCOMPARE(stored, expected);
+    }
+
+    // A sale's stored text is its payload with the number and the key
+    // inserted, written in key order: byte for byte, whatever the payload
+    // holds, and its key found again by the store.
+    void theStoredTextIsThePayloadStamped_data()
+    {
+        QTest::addColumn<QString>("extra"); // members added to the cart's payload, a JSON object
+        QTest::addColumn<bool>("keyKept");
+        QTest::newRow("the cart's payload") << "{}" << false;
+        QTest::newRow("its own key") << R"({"client_order_key":"k-7"})" << true;
+        QTest::newRow("an empty key") << R"({"client_order_key":""})" << false;
+        QTest::newRow("a number for a key") << R"({"client_order_key":12})" << false;
+        QTest::newRow("a null key") << R"({"client_order_key":null})" << false;
+        QTest::newRow("a number already") << R"({"local_order_number":"POS-1-old"})" << false;
+        QTest::newRow("a number already and a key")
+            << R"({"local_order_number":"","client_order_key":"k-8"})" << true;
+        QTest::newRow("quotes, backslashes, controls and Unicode")
+            << "{\"customer_note\":\"say \\\"hi\\\" \\\\ \\n\\t\\u0001 \\u00e9 \\u0627 "
+               "\\ud83d\\ude00\","
+               "\"x\\\"y\":[{\"a\":\"}\"},\"]\",\",\"]}"
+            << false;
+        QTest::newRow("a key with quotes") << "{\"client_order_key\":\"a\\\"b\\\\c\"}" << true;
+    }
+    void theStoredTextIsThePayloadStamped()
+    {
+        QFETCH(QString, extra);
+        QFETCH(bool, keyKept);
+        PaymentFixture f;
+        auto& payment = f.makeController();
+        CheckoutPayload payload = payment.createOrderPayload({ true, PaymentMethod::Cash });
+        const QJsonObject members = QJsonDocument::fromJson(extra.toUtf8()).object();
+        for (const QString& key : CheckoutPayload::fromJson(extra.toUtf8())->keys())
+            payload.insert(key, members.value(key));
+        const auto saved = QCoro::waitFor(payment.saveNewOrder(payload, "takeaway", 150));
+        QVERIFY(saved);
+        const QString key = LocalOrderStore::clientOrderKeyOf(saved->orderPayload);
+        QVERIFY(!key.isEmpty());
+        if (keyKept)
+            QCOMPARE(key, members.value("client_order_key").toString());
+        CheckoutPayload expected = payload;
+        expected.insert("local_order_number", saved->localOrderNumber);
+        expected.insert("client_order_key", key);
+        QCOMPARE(saved->orderPayload, QString::fromUtf8(expected.toJson()));
+        QCOMPARE((*f.orders->getOfflineOrder(saved->localOrderNumber))->orderPayload,
+            saved->orderPayload);
+        // Stamping it again afterwards writes nothing, and the key finds it.
+        const quint64 before = BoxStore::instance().commits();
+        payment.stampLocalOrderNumber(*saved, payload);
+        QCOMPARE(BoxStore::instance().commits(), before);
+        LocalOrderStore fresh(f.orders.get());
+        QCOMPARE((*fresh.findByClientOrderKey(key))->localOrderNumber, saved->localOrderNumber);
+        const auto again
+            = QCoro::waitFor(payment.saveOfflineOrderQueued(saved->orderPayload, "takeaway", 150));
+        QVERIFY(again);
+        QCOMPARE(again->localOrderNumber, saved->localOrderNumber);
     }
 
     void aFailedStampIsLoggedAndKeepsTheFirstPayload()
@@ -296,7 +357,8 @@ private slots:
         auto& payment = f.makeController();
         const auto saved = QCoro::waitFor(payment.saveOfflineOrderQueued("{}", "takeaway", 1));
         f.orders->saveTokenNumber(saved->localOrderNumber, "77");
-        QCOMPARE(QCoro::waitFor(payment.ensureOfflineToken(saved->localOrderNumber)), QString("77"));
+        QCOMPARE(
+            QCoro::waitFor(payment.ensureOfflineToken(saved->localOrderNumber)), QString("77"));
         QCOMPARE(payment.tokens()->generations(), 0);
         // The next order gets the day's first token: nothing was drawn before.
         const auto next = QCoro::waitFor(payment.saveOfflineOrderQueued("{}", "takeaway", 1));
@@ -433,7 +495,8 @@ private slots:
         QCOMPARE(f.cart.clears, 1);
         QCOMPARE(payment.finalTotal(), 150.0);
         QCOMPARE(payment.receiptSnapshot()->value("order_serial_no").toString(), number);
-        QCOMPARE(payment.receiptSnapshot()->value("token").toString(), payment.rememberedToken(number));
+        QCOMPARE(
+            payment.receiptSnapshot()->value("token").toString(), payment.rememberedToken(number));
         QCOMPARE(steps.size(), 4);
         QVERIFY(f.preferences->getString(CheckoutKeyStore::PreferenceKey).isEmpty());
         QVERIFY(payment.syncPump()->running());
@@ -448,8 +511,9 @@ private slots:
         auto& payment = f.makeController();
         const quint64 before = BoxStore::instance().commits();
         QMap<QString, quint64> commitsAt;
-        connect(&payment, &PaymentController::checkoutStep, this,
-            [&](const QString& step) { commitsAt.insert(step, BoxStore::instance().commits() - before); });
+        connect(&payment, &PaymentController::checkoutStep, this, [&](const QString& step) {
+            commitsAt.insert(step, BoxStore::instance().commits() - before);
+        });
         QVERIFY(QCoro::waitFor(payment.checkoutNewOrder({ true, PaymentMethod::Cash }, "cash")));
         QCOMPARE(commitsAt.value("after-save"), quint64(1));
         QCOMPARE(commitsAt.value("after-token"), quint64(1));
@@ -460,12 +524,15 @@ private slots:
         QCOMPARE(stored->tokenNumber.value_or(QString()), QString("1"));
         QCOMPARE(payment.rememberedToken(number), QString("1"));
         QCOMPARE(payment.tokens()->generations(), 0); // read back, not drawn again
-        const QVariantMap counter = (*f.db.openBox(LocalOrderResponseService::CountersBox))->get("3001").toMap();
+        const QVariantMap counter
+            = (*f.db.openBox(LocalOrderResponseService::CountersBox))->get("3001").toMap();
         QCOMPARE(counter.value("counter").toInt(), 1);
         // The next sale draws the next token.
         f.cart.empty = false;
         QVERIFY(QCoro::waitFor(payment.checkoutNewOrder({ true, PaymentMethod::Cash }, "cash")));
-        QCOMPARE((*f.orders->getOfflineOrder(payment.orderSerialNo()))->tokenNumber.value_or(QString()), QString("2"));
+        QCOMPARE(
+            (*f.orders->getOfflineOrder(payment.orderSerialNo()))->tokenNumber.value_or(QString()),
+            QString("2"));
     }
 
     void recoveryOfARestoredCart_data()
@@ -491,15 +558,18 @@ private slots:
             f.orders->saveOfflineOrder(R"({"client_order_key":"k-crash"})", "takeaway", 1);
         auto& payment = f.makeController();
         if (orderStored)
-            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(
-                "Restored cart was already saved as order POS-9-.* before a restart - clearing it"));
+            QTest::ignoreMessage(QtInfoMsg,
+                QRegularExpression("Restored cart was already saved as order POS-9-.* before a "
+                                   "restart - clearing it"));
         payment.recoverInterruptedCheckout();
         QCOMPARE(f.cart.clears, clears);
         QCOMPARE(f.preferences->getString(CheckoutKeyStore::PreferenceKey) == "k-crash", keyKept);
         if (keyKept) {
             // The retry saves under the same key.
-            QVERIFY(QCoro::waitFor(payment.checkoutNewOrder({ true, PaymentMethod::Cash }, "cash")));
-            QCOMPARE(f.storedPayload(payment.orderSerialNo()).value("client_order_key").toString(), "k-crash");
+            QVERIFY(
+                QCoro::waitFor(payment.checkoutNewOrder({ true, PaymentMethod::Cash }, "cash")));
+            QCOMPARE(f.storedPayload(payment.orderSerialNo()).value("client_order_key").toString(),
+                "k-crash");
         }
     }
 
@@ -513,7 +583,8 @@ private slots:
         store->gates << slow;
         auto& payment = f.makeController(f.services(store));
         auto first = payment.checkoutNewOrder({ true, PaymentMethod::Cash }, "cash");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Local order save failed: TimeoutException"));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("Local order save failed: TimeoutException"));
         f.clock.advance(OfflineSaveQueue::SaveLimitMs);
         QCOMPARE(settle(std::move(first)), std::nullopt); // it failed
         QCOMPARE(f.cart.clears, 0);
