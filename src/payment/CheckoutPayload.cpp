@@ -1,6 +1,7 @@
 #include "CheckoutPayload.h"
 
 #include "JsonScan.h"
+#include "OrderedJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,53 +38,22 @@ void CheckoutPayload::remove(const QString& key)
 
 QByteArray CheckoutPayload::toJson() const
 {
-    // One pass of Qt's writer over [key, value, key, value, ...]: the same
-    // bytes as each member written as a one-member object, without a
-    // document per member. A key whose value was dropped (an undefined
-    // value) leaves its separator, as the member-by-member writing did.
-    QJsonArray pairs;
+    // A key whose value was dropped (an undefined value) leaves its
+    // separator, as the member-by-member writing always did.
+    QByteArray out;
+    out.reserve(4096);
+    out += '{';
     for (const QString& key : m_keys) {
-        if (!m_values.contains(key))
+        const auto it = m_values.constFind(key);
+        if (it == m_values.constEnd())
             return memberByMember();
-        pairs.append(key);
-        pairs.append(m_values.value(key));
+        if (out.size() > 1)
+            out += ',';
+        OrderedJson::appendString(out, key);
+        out += ':';
+        OrderedJson::appendCompact(out, it.value());
     }
-    QByteArray out = QJsonDocument(pairs).toJson(QJsonDocument::Compact);
-    // Every other separator at the top level becomes the key's colon.
-    int depth = 0;
-    bool isKey = true;
-    char* const data = out.data();
-    const qsizetype size = out.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char ch = data[i];
-        if (ch == '"') {
-            // To the closing quote: one not escaped by an odd run of
-            // backslashes.
-            for (;;) {
-                const auto* quote = static_cast<const char*>(
-                    std::memchr(data + i + 1, '"', size_t(size - i - 1)));
-                if (!quote)
-                    return memberByMember();
-                i = quote - data;
-                qsizetype backslashes = 0;
-                while (data[i - 1 - backslashes] == '\\')
-                    ++backslashes;
-                if (backslashes % 2 == 0)
-                    break;
-            }
-        } else if (ch == '[' || ch == '{') {
-            ++depth;
-        } else if (ch == ']' || ch == '}') {
-            --depth;
-        } else if (ch == ',' && depth == 1) {
-            data[i] = isKey ? ':' : ',';
-            isKey = !isKey;
-        }
-    }
-    if (pairs.isEmpty())
-        return QByteArrayLiteral("{}");
-    data[0] = '{';
-    data[size - 1] = '}';
+    out += '}';
     return out;
 }
 
@@ -102,9 +72,13 @@ QByteArray CheckoutPayload::withMembersAppended(
 
 QByteArray CheckoutPayload::memberText(const QString& key, const QJsonValue& value)
 {
-    const QByteArray member
-        = QJsonDocument(QJsonObject { { key, value } }).toJson(QJsonDocument::Compact);
-    return member.mid(1, member.size() - 2);
+    QByteArray member;
+    if (value.isUndefined())
+        return member;
+    OrderedJson::appendString(member, key);
+    member += ':';
+    OrderedJson::appendCompact(member, value);
+    return member;
 }
 
 QByteArray CheckoutPayload::memberByMember() const

@@ -4,93 +4,159 @@
 #include <QCborMap>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QVariant>
 
-#include <cstring>
+#include <cmath>
 
 namespace {
-bool isHighSurrogate(char16_t u)
+constexpr char kHex[] = "0123456789abcdef";
+
+// A number as Qt writes it: an integral value its container holds as an
+// integer in integer digits, any other in the shortest form that reads back
+// the same, and one that is not finite as null.
+void appendNumber(QByteArray& out, const QJsonValue& value)
 {
-    return u >= 0xd800 && u < 0xdc00;
+    const QVariant held = value.toVariant();
+    if (held.typeId() == QMetaType::LongLong) {
+        out += QByteArray::number(held.toLongLong());
+        return;
+    }
+    const double d = value.toDouble();
+    if (std::isfinite(d))
+        out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    else
+        out += "null";
 }
-bool isLowSurrogate(char16_t u)
-{
-    return u >= 0xdc00 && u < 0xe000;
 }
 
-// A text written as Qt writes it: quote and backslash escaped, every other
-// character from U+0020 up (surrogate pairs included) as UTF-8. A text with
-// a control character or a lone surrogate goes through Qt's writer instead.
-bool appendPlainString(QByteArray& out, const QString& text)
+namespace {
+// How each ASCII character goes out: 0 as it is, 'u' as \u00XX, any other
+// as a backslash and that letter.
+struct AsciiEscapes {
+    char escape[0x80] {};
+    constexpr AsciiEscapes()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            escape[c] = 'u';
+        escape[int('"')] = '"';
+        escape[int('\\')] = '\\';
+        escape[int('\b')] = 'b';
+        escape[int('\f')] = 'f';
+        escape[int('\n')] = 'n';
+        escape[int('\r')] = 'r';
+        escape[int('\t')] = 't';
+    }
+};
+constexpr AsciiEscapes kAscii;
+
+// Bytes the text takes in JSON, its quotes left out.
+qsizetype jsonLength(const char16_t* p, const char16_t* end)
 {
-    const QChar* chars = text.constData();
-    const qsizetype n = text.size();
-    bool ascii = true;
-    qsizetype escapes = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = chars[i].unicode();
-        if (u < 0x20)
-            return false;
-        if (u == '"' || u == '\\') {
-            ++escapes;
-        } else if (u >= 0x80) {
-            ascii = false;
-            if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(chars[i + 1].unicode()))
-                ++i;
-            else if (isHighSurrogate(u) || isLowSurrogate(u))
-                return false;
+    qsizetype n = 0;
+    while (p < end) {
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            const char escape = kAscii.escape[u];
+            n += escape == 0 ? 1 : escape == 'u' ? 6 : 2;
+        } else if (u < 0x800) {
+            n += 2;
+        } else if (QChar::isHighSurrogate(u) && p < end && QChar::isLowSurrogate(*p)) {
+            n += 4;
+            ++p;
+        } else {
+            n += QChar::isSurrogate(u) ? 6 : 3;
         }
     }
-    const QByteArray bytes = ascii ? text.toLatin1() : text.toUtf8();
-    const qsizetype start = out.size();
-    out.resize(start + bytes.size() + escapes + 2);
-    char* to = out.data() + start;
+    return n;
+}
+
+char* writeUnicodeEscape(char* to, char16_t u)
+{
+    *to++ = '\\';
+    *to++ = 'u';
+    *to++ = kHex[(u >> 12) & 0xf];
+    *to++ = kHex[(u >> 8) & 0xf];
+    *to++ = kHex[(u >> 4) & 0xf];
+    *to++ = kHex[u & 0xf];
+    return to;
+}
+}
+
+void OrderedJson::appendString(QByteArray& out, QStringView text)
+{
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    // Measured first, then written in place: one allocation however many
+    // characters need an escape.
+    const qsizetype at = out.size();
+    out.resize(at + jsonLength(p, end) + 2);
+    char* to = out.data() + at;
     *to++ = '"';
-    if (escapes == 0) {
-        std::memcpy(to, bytes.constData(), bytes.size());
-        to += bytes.size();
-    } else {
-        // A quote or backslash byte is never part of a longer UTF-8 sequence.
-        for (const char c : bytes) {
-            if (c == '"' || c == '\\')
+    while (p < end) {
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            const char escape = kAscii.escape[u];
+            if (escape == 0) {
+                *to++ = char(u);
+            } else if (escape == 'u') {
+                to = writeUnicodeEscape(to, u);
+            } else {
                 *to++ = '\\';
-            *to++ = c;
+                *to++ = escape;
+            }
+        } else if (u < 0x800) {
+            *to++ = char(0xc0 | (u >> 6));
+            *to++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && p < end && QChar::isLowSurrogate(*p)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *p++);
+            *to++ = char(0xf0 | (c >> 18));
+            *to++ = char(0x80 | ((c >> 12) & 0x3f));
+            *to++ = char(0x80 | ((c >> 6) & 0x3f));
+            *to++ = char(0x80 | (c & 0x3f));
+        } else if (QChar::isSurrogate(u)) {
+            // A surrogate without its pair has no UTF-8: escaped as it is.
+            to = writeUnicodeEscape(to, u);
+        } else {
+            *to++ = char(0xe0 | (u >> 12));
+            *to++ = char(0x80 | ((u >> 6) & 0x3f));
+            *to++ = char(0x80 | (u & 0x3f));
         }
     }
     *to = '"';
-    return true;
 }
 
-void appendValue(QByteArray& out, const QJsonValue& value)
+void OrderedJson::appendCompact(QByteArray& out, const QJsonValue& value)
 {
     switch (value.type()) {
-    case QJsonValue::Null:
-        out += "null";
-        return;
     case QJsonValue::Bool:
         out += value.toBool() ? "true" : "false";
         return;
+    case QJsonValue::Double:
+        appendNumber(out, value);
+        return;
     case QJsonValue::String:
-        if (appendPlainString(out, value.toString()))
-            return;
-        break;
-    default:
-        break;
+        appendString(out, value.toString());
+        return;
+    // Qt's writer reads a container in place: faster than walking it here,
+    // where each key and text would be copied out first.
+    case QJsonValue::Array:
+        out += QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+        return;
+    case QJsonValue::Object:
+        out += QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+        return;
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        out += "null";
+        return;
     }
-    out += OrderedJson::compact(value);
-}
 }
 
 QByteArray OrderedJson::compact(const QJsonValue& value)
 {
-    if (value.isString()) {
-        QByteArray out;
-        if (appendPlainString(out, value.toString()))
-            return out;
-    }
-    // A scalar has no document of its own: write it inside a list and take
-    // the brackets off.
-    const QByteArray text = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
-    return text.mid(1, text.size() - 2);
+    QByteArray out;
+    appendCompact(out, value);
+    return out;
 }
 
 QByteArray OrderedJson::write(const QJsonObject& object, const QStringList& order)
@@ -101,10 +167,9 @@ QByteArray OrderedJson::write(const QJsonObject& object, const QStringList& orde
         if (!first)
             out += ',';
         first = false;
-        if (!appendPlainString(out, key))
-            out += compact(QJsonValue(key));
+        appendString(out, key);
         out += ':';
-        appendValue(out, object.value(key));
+        appendCompact(out, object.value(key));
     };
     for (const QString& key : order) {
         if (object.contains(key))
@@ -132,7 +197,7 @@ QByteArray OrderedJson::write(const QCborValue& value)
             if (!first)
                 out += ',';
             first = false;
-            out += compact(QJsonValue(key.toString()));
+            appendString(out, key.toString());
             out += ':';
             out += write(member);
         }

@@ -5,13 +5,18 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
+#include <QStringView>
 
 // Qt's JSON maps keep their keys sorted; stored lines, label rows and order
 // payloads are written with their keys in a fixed order instead.
 namespace OrderedJson {
 
-// Compact JSON text of a value (a map's keys sorted, as Qt keeps them).
+// Compact JSON text of a value (a map's keys sorted, as Qt keeps them),
+// byte for byte as QJsonDocument writes it (an undefined value as null).
 QByteArray compact(const QJsonValue& value);
+void appendCompact(QByteArray& out, const QJsonValue& value);
+// A JSON string of the text, quotes included, as Qt writes it.
+void appendString(QByteArray& out, QStringView text);
 
 // Compact JSON text of a map with the keys of `order` first, in that order,
 // then any other key of the map in sorted order.

@@ -5,7 +5,12 @@
 #include <QJsonDocument>
 
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 // The lenient readers of loosely typed back-office values.
 class TestJsonRead : public QObject {
@@ -65,6 +70,22 @@ private slots:
             << QJsonValue(QString("\u2028 \u2029 \ufeff ") + QChar(0xfffe) + QChar(0xffff) + "/");
         QTest::newRow("empty text") << QJsonValue("");
         QTest::newRow("numbers") << QJsonValue(QJsonArray { 0, -3, 2.5, 1e20, 120.0, 0.1 });
+        QTest::newRow("whole numbers either side of 2^53") << QJsonValue(QJsonArray {
+            9007199254740992.0, 9007199254740994.0, -9007199254740992.0, -9007199254740994.0, 1e15,
+            1e16, 123456789012345678.0, -0.0, qint64(9007199254740993LL),
+            std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max() });
+        QTest::newRow("a whole number alone") << QJsonValue(1e15);
+        QTest::newRow("a large number alone") << QJsonValue(1e16);
+        QTest::newRow("shortest forms") << QJsonValue(
+            QJsonArray { 0.1 + 0.2, 5e-324, 1e-7, 2.5e-5, 1e21, 1.7976931348623157e308, -1e-300 });
+        QTest::newRow("not finite") << QJsonValue(QJsonArray {
+            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+            -std::numeric_limits<double>::infinity() });
+        QTest::newRow("empty and nested containers")
+            << QJsonValue(QJsonArray { QJsonArray {}, QJsonObject {},
+                   QJsonArray { QJsonArray { QJsonObject { { "k", QJsonArray { 1, "x" } } } } } });
+        QTest::newRow("undefined in a list")
+            << QJsonValue(QJsonArray { QJsonValue(QJsonValue::Undefined), 1 });
         QTest::newRow("null and flags") << QJsonValue(QJsonArray { QJsonValue(), true, false });
         QTest::newRow("nested map") << QJsonValue(
             QJsonObject { { "z \"k\"", 1 }, { "a", QJsonObject { { "b", "c\n" } } } });
@@ -83,6 +104,40 @@ private slots:
             const QJsonObject keyed { { value.toString(), value } };
             QCOMPARE(
                 OrderedJson::write(keyed, {}), QJsonDocument(keyed).toJson(QJsonDocument::Compact));
+        }
+    }
+
+    // Every UTF-16 code unit, alone and between others, and doubles of every
+    // kind: the same bytes as Qt's writer.
+    void everyCodeUnitAndNumberAsQtWritesIt()
+    {
+        const auto qtWrites = [](const QJsonValue& value) {
+            const QByteArray text
+                = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+            return text.mid(1, text.size() - 2);
+        };
+        // Also among longer plain runs, at every place of a block of eight.
+        const QString plain = QStringLiteral("0123456789abcdefghijklmnopqrstuv");
+        for (int unit = 0; unit < 0x10000; ++unit) {
+            const QChar c { char16_t(unit) };
+            for (const QString& text : { QString(c), QString("a") + c + QChar(0xde00) + "b",
+                     QString(QChar(0xd83d)) + c, plain.left(unit % 17) + c + plain }) {
+                if (OrderedJson::compact(text) != qtWrites(text))
+                    QFAIL(qPrintable(QString("code unit %1").arg(unit, 4, 16, QLatin1Char('0'))));
+            }
+        }
+        QRandomGenerator random(7);
+        for (int i = 0; i < 200000; ++i) {
+            double d;
+            const quint64 bits = random.generate64();
+            if (i % 3 == 0)
+                std::memcpy(&d, &bits, sizeof d);
+            else if (i % 3 == 1)
+                d = std::round(random.generateDouble() * 1e7) / 100.0 * (i % 2 ? 1 : -1);
+            else
+                d = double(qint64(bits) >> random.bounded(64));
+            if (OrderedJson::compact(d) != qtWrites(d))
+                QFAIL(qPrintable(QString::number(d, 'g', 17)));
         }
     }
 };
