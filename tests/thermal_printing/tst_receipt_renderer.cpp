@@ -546,6 +546,36 @@ private slots:
                                                  .value_or(QImage());
         QTest::newRow("QR of the largest symbol")
             << ReceiptTemplateParser::generateQRImage(QString(2900, u'q')).value_or(QImage());
+        // Symbols whose modules are wide enough to pack as blocks, and the
+        // first ones whose modules are too narrow for it.
+        for (const int letters : { 20, 60, 120, 260, 300, 350, 700 }) {
+            QTest::addRow("QR of %d letters", letters)
+                << ReceiptTemplateParser::generateQRImage(QString(letters, u'q'))
+                       .value_or(QImage());
+        }
+        // One-bit blocks as a QR is made of, in either colour table, a width
+        // leaving part of the last byte with set bits past it, a row pattern
+        // coming back after another; narrow blocks pack by eights.
+        auto blocks = [](int width, int height, int blockWidth, int blockHeight, bool zeroPrints) {
+            QImage picture(width, height, QImage::Format_Mono);
+            const QRgb dark = qRgba(0, 0, 0, 255);
+            const QRgb light = qRgba(0, 0, 0, 0);
+            picture.setColorTable(
+                zeroPrints ? QList<QRgb> { dark, light } : QList<QRgb> { light, dark });
+            const quint32 patterns[] = { 0x5A3C96E1u, 0xC3A50F69u, 0x5A3C96E1u, 0x0FF01EE7u };
+            for (int y = 0; y < height; ++y) {
+                const quint32 pattern = patterns[(y / blockHeight) % 4];
+                for (int x = 0; x < width; ++x)
+                    picture.setPixel(x, y, (pattern >> ((x / blockWidth) % 32)) & 1);
+                if (width % 8)
+                    picture.scanLine(y)[width / 8] |= uchar(0xFF >> (width % 8));
+            }
+            return picture;
+        };
+        QTest::newRow("one-bit blocks, the light colour first") << blocks(250, 250, 12, 12, false);
+        QTest::newRow("one-bit blocks, the dark colour first") << blocks(101, 61, 5, 7, true);
+        QTest::newRow("one-bit blocks, one column and row each") << blocks(37, 50, 37, 50, false);
+        QTest::newRow("one-bit blocks, too narrow") << blocks(64, 30, 3, 4, false);
         QTest::newRow("one row") << source.copy(0, 0, 40, 1);
         QTest::newRow("one band exactly") << source.copy(0, 0, 17, 24);
     }

@@ -1,9 +1,13 @@
 #include "EscPosGenerator.h"
 
 #include <QMutex>
+#include <QVarLengthArray>
+
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -170,6 +174,125 @@ quint64 transposed(quint64 x)
     return x ^ t ^ (t << 28);
 }
 
+// Whether a one-bit pixel of the picture prints, from its colour table.
+struct MonoDots {
+    bool zeroPrints;
+    bool onePrints;
+
+    bool at(const uchar* line, int x) const
+    {
+        return (line[x >> 3] >> (7 - (x & 7))) & 1 ? onePrints : zeroPrints;
+    }
+};
+
+// A one-bit row as 64-pixel words, the left pixel in the high bit, the
+// bits past the width cleared.
+void readRowWords(const uchar* line, int width, quint64* words)
+{
+    const int bytes = (width + 7) / 8;
+    const int count = (width + 63) / 64;
+    for (int k = 0; k < count; ++k) {
+        quint64 word = 0;
+        if (8 * k + 8 <= bytes) {
+            word = qFromBigEndian<quint64>(line + 8 * k);
+        } else {
+            for (int b = 8 * k; b < bytes; ++b)
+                word |= quint64(line[b]) << (56 - 8 * (b - 8 * k));
+        }
+        words[k] = word;
+    }
+    if (width % 64)
+        words[count - 1] &= ~0ULL << (64 - width % 64);
+}
+
+// A one-bit picture made of blocks of equal pixels (a QR code's modules)
+// packed a block at a time: each band is a few distinct rows, and a run of
+// equal columns prints the same three bytes across its width. Empty when
+// the picture has too many column runs for that to pay.
+QByteArray packMonoBlocks(const QImage& picture, MonoDots dots)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    const uchar* const bits = picture.constBits();
+    const qsizetype stride = picture.bytesPerLine();
+    const int words = (width + 63) / 64;
+    // Whether each row repeats the one above it.
+    QVarLengthArray<bool, 256> repeats(height);
+    // The pixels that differ from the one on their left in some row.
+    QVarLengthArray<quint64, 8> edges(words, 0);
+    QVarLengthArray<quint64, 16> rowWords(2 * words, 0);
+    quint64* row = rowWords.data();
+    quint64* above = row + words;
+    for (int y = 0; y < height; ++y) {
+        readRowWords(bits + y * stride, width, row);
+        repeats[y] = y > 0 && std::equal(row, row + words, above);
+        if (repeats[y])
+            continue;
+        quint64 left = row[0] >> 63; // the first pixel has no left neighbour
+        for (int k = 0; k < words; ++k) {
+            edges[k] |= row[k] ^ ((row[k] >> 1) | (left << 63));
+            left = row[k] & 1;
+        }
+        std::swap(row, above);
+    }
+    if (width % 64)
+        edges[words - 1] &= ~0ULL << (64 - width % 64);
+    QVarLengthArray<int, 64> starts { 0 };
+    for (int k = 0; k < words; ++k) {
+        for (quint64 rest = edges[k]; rest;) {
+            // Columns narrower than four pixels on average pack faster by eights.
+            if (starts.size() * 4 > width)
+                return {};
+            const int lead = std::countl_zero(rest);
+            rest &= ~(1ULL << (63 - lead));
+            starts.append(64 * k + lead);
+        }
+    }
+    starts.append(width);
+
+    const int bands = (height + 23) / 24;
+    const qsizetype size = qsizetype(bands) * (5 + qsizetype(width) * 3 + 1);
+    // Columns are written eight bytes at a time, the last store reaching
+    // up to five bytes past the end.
+    QByteArray out(size + 5, Qt::Uninitialized);
+    char* write = out.data();
+    for (int band = 0; band < bands; ++band) {
+        appendBandHead(write, width);
+        // The band's runs of equal rows, each with its dots' bits (the top
+        // row in bit 23); rows below the picture print nothing.
+        struct Rows {
+            const uchar* line;
+            quint32 bits;
+        };
+        std::array<Rows, 24> rows;
+        int count = 0;
+        for (int r = 0; r < 24 && band * 24 + r < height; ++r) {
+            const int y = band * 24 + r;
+            if (count > 0 && repeats[y])
+                rows[count - 1].bits |= 1u << (23 - r);
+            else
+                rows[count++] = { bits + y * stride, 1u << (23 - r) };
+        }
+        for (qsizetype run = 0; run + 1 < starts.size(); ++run) {
+            const int x = starts[run];
+            const int columns = starts[run + 1] - x;
+            quint32 column = 0;
+            for (int i = 0; i < count; ++i)
+                column |= dots.at(rows[i].line, x) ? rows[i].bits : 0;
+            // The column's three bytes, top first, two and a bit times over.
+            quint64 pattern = quint64(column >> 16 & 0xFF) | quint64(column & 0xFF00)
+                | quint64(column & 0xFF) << 16;
+            pattern = qToLittleEndian(pattern | pattern << 24 | pattern << 48);
+            for (int done = 0; done < columns; done += 2)
+                std::memcpy(write + 3 * done, &pattern, sizeof pattern);
+            write += 3 * qsizetype(columns);
+        }
+        *write++ = '\n';
+    }
+    out.truncate(size);
+    return out;
+}
+
 // A one-bit picture (a QR code) packed eight pixels at a time, without
 // reading it pixel by pixel; the same bytes as the colour path.
 QByteArray packMonoBands(const QImage& picture)
@@ -180,6 +303,8 @@ QByteArray packMonoBands(const QImage& picture)
     // Which of the two colours print.
     const bool zeroPrints = printsDot(picture.color(0));
     const bool onePrints = printsDot(picture.color(1));
+    if (QByteArray blocks = packMonoBlocks(picture, { zeroPrints, onePrints }); !blocks.isEmpty())
+        return blocks;
     const quint64 keep = onePrints ? ~0ULL : 0;
     const quint64 flip = zeroPrints ? ~0ULL : 0;
     const int blocks = (width + 7) / 8;
