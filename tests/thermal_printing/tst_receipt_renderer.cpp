@@ -636,6 +636,25 @@ private slots:
                                            << QStringList { "aaa bbb ccc", "ddd", "eee fff g" };
         QTest::newRow("no move past the width")
             << "aa bbbbbbbbb cccccccc" << 12 << QStringList { "aa bbbbbbbbb", "cccccccc" };
+        QTest::newRow("two spaces keep one with the row")
+            << "two  spaces between words here" << 8
+            << QStringList { "two ", "spaces", "between", "words", "here" };
+        QTest::newRow("a moved word takes the second space")
+            << "abc  defgh" << 6 << QStringList { "abc", " defgh" };
+        QTest::newRow("leading and trailing spaces dropped")
+            << " leading and trailing " << 7 << QStringList { "leading", "and", "trailing" };
+        QTest::newRow("rest of a cut word stays longer than the row")
+            << "aaaaaaaaaaaa bb" << 5 << QStringList { "aaaaa", "aaaaaaa", "bb" };
+        QTest::newRow("cut word keeps a trailing space")
+            << "word " << 3 << QStringList { "wor", "d " };
+        QTest::newRow("only spaces give no rows") << "   " << 2 << QStringList {};
+        QTest::newRow("two moves of one word each")
+            << "aaaa bbbb cccc d e" << 12 << QStringList { "aaaa bbbb", "cccc d e" };
+        QTest::newRow("wrapped address at 48")
+            << "12 Market Street, Riverside Commercial Complex, Pune 411001" << 48
+            << QStringList { "12 Market Street, Riverside Commercial Complex,", "Pune 411001" };
+        QTest::newRow("no width") << "one two" << 0 << QStringList { "", "one", "two" };
+        QTest::newRow("negative width") << "one two" << -1 << QStringList { "one", "one", "two" };
     }
     void wrapText()
     {

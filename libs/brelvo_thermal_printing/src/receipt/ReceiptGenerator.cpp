@@ -141,6 +141,71 @@ void appendAlignment(QByteArray& out, PosAlign alignment)
     out.append(bytes, sizeof bytes);
 }
 
+// Where a short last row takes the words after the last space of the row
+// above, or -1 when it stays as it is.
+qsizetype strandedCut(QStringView previous, qsizetype lastSize, int width)
+{
+    if (lastSize > 10)
+        return -1;
+    const qsizetype space = previous.lastIndexOf(u' ');
+    if (space <= 0 || previous.size() - space + lastSize > width)
+        return -1;
+    return space;
+}
+
+// One row of a wrapped text: where it starts in the text and its length.
+struct Row {
+    qsizetype from;
+    qsizetype size;
+};
+using Rows = QVarLengthArray<Row, 8>;
+
+// The rows _wrapText cuts the text into, as parts of the text. Each row
+// but a cut word's first part ends just before a space and the next row
+// starts after it, so joined rows are parts of the text too.
+Rows wrapRows(QStringView text, int width)
+{
+    Rows rows;
+    if (text.size() <= width) {
+        rows.append({ 0, text.size() });
+        return rows;
+    }
+    Row current { 0, 0 };
+    for (qsizetype word = 0;;) {
+        const qsizetype space = text.indexOf(u' ', word);
+        const qsizetype end = space < 0 ? text.size() : space;
+        const Row candidate = current.size == 0 ? Row { word, end - word }
+                                                : Row { current.from, end - current.from };
+        if (candidate.size <= width) {
+            current = candidate;
+        } else if (current.size != 0) {
+            rows.append(current);
+            current = { word, end - word };
+        } else {
+            // A word longer than the row: its first width characters, then
+            // the rest (as QString::left and mid cut it, whatever the width).
+            rows.append({ word, width < 0 ? end - word : width });
+            current = { word + qMax(width, 0), end - word - qMax(width, 0) };
+        }
+        if (space < 0)
+            break;
+        word = space + 1;
+    }
+    if (current.size != 0)
+        rows.append(current);
+    for (int pass = 0; pass < 2 && rows.size() >= 2; ++pass) {
+        Row& previous = rows[rows.size() - 2];
+        Row& last = rows.back();
+        const qsizetype space
+            = strandedCut(text.sliced(previous.from, previous.size), last.size, width);
+        if (space < 0)
+            break;
+        last = { previous.from + space + 1, last.from + last.size - (previous.from + space + 1) };
+        previous.size = space;
+    }
+    return rows;
+}
+
 // The text cut into rows of at most width, each printed in the style.
 void appendInRows(QByteArray& out, EscPosGenerator& generator, const QString& text, int width,
     const PosStyles& style)
@@ -149,8 +214,8 @@ void appendInRows(QByteArray& out, EscPosGenerator& generator, const QString& te
         generator.appendText(out, text, style);
         return;
     }
-    for (const QString& row : ReceiptGenerator::_wrapText(text, width))
-        generator.appendText(out, row, style);
+    for (const Row& row : wrapRows(text, width))
+        generator.appendText(out, QStringView(text).sliced(row.from, row.size), style);
 }
 
 // A text already cleaned and not empty, in its styles.
@@ -592,40 +657,20 @@ QStringList ReceiptGenerator::_wrapText(const QString& text, int width)
     if (text.size() <= width)
         return { text };
     QStringList lines;
-    QString current;
-    for (const QString& word : text.split(u' ')) {
-        const QString candidate = current.isEmpty() ? word : current + u' ' + word;
-        if (candidate.size() > width) {
-            if (!current.isEmpty()) {
-                lines << current;
-                current = word;
-            } else {
-                lines << word.left(width);
-                current = word.mid(width);
-            }
-        } else {
-            current = candidate;
-        }
-    }
-    if (!current.isEmpty())
-        lines << current;
-    return _avoidStrandedLastLine(lines, width);
+    for (const Row& row : wrapRows(text, width))
+        lines << text.sliced(row.from, row.size);
+    return lines;
 }
 
 QStringList ReceiptGenerator::_avoidStrandedLastLine(QStringList lines, int width)
 {
-    for (int pass = 0; pass < 2; ++pass) {
-        if (lines.size() < 2 || lines.last().size() > 10)
-            break;
+    for (int pass = 0; pass < 2 && lines.size() >= 2; ++pass) {
         QString& previous = lines[lines.size() - 2];
-        const qsizetype space = previous.lastIndexOf(u' ');
-        if (space <= 0)
+        const qsizetype space = strandedCut(previous, lines.last().size(), width);
+        if (space < 0)
             break;
-        const QString candidate = previous.mid(space + 1) + u' ' + lines.last();
-        if (candidate.size() > width)
-            break;
+        lines.last() = previous.mid(space + 1) + u' ' + lines.last();
         previous.truncate(space);
-        lines.last() = candidate;
     }
     return lines;
 }
