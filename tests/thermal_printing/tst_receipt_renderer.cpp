@@ -460,6 +460,9 @@ private slots:
                    { QStringLiteral("size"), QStringLiteral("2") } }
             << "L 2x2" << 48;
         QTest::newRow("size 0 prints and wraps as 1") << centre(false, 0) << "C" << 48;
+        QTest::newRow("size -2 prints and wraps as 1") << centre(false, -2) << "C" << 48;
+        QTest::newRow("size 9 prints as 1, wraps as 3") << centre(false, 9) << "C" << 24;
+        QTest::newRow("size 9 as a 64-bit number") << centre(true, qlonglong(9)) << "C B" << 24;
     }
     void wrapWidthsAt48()
     {

@@ -51,25 +51,49 @@ const QVariantMap& mapIn(const QVariant& value, QVariantMap& held, const char* w
     return held;
 }
 
-// The value under key, or an invalid one, without a copy.
-const QVariant& valueIn(const QVariantMap& map, const QString& key)
-{
-    static const QVariant none;
-    const auto found = map.constFind(key);
-    return found == map.cend() ? none : *found;
-}
-
-const QString lineTextKey = QStringLiteral("text");
-const QString lineStylesKey = QStringLiteral("styles");
-
 // The text a line prints, before cleaning.
-QString lineText(const QVariantMap& line)
+QString lineText(const QVariant& value)
 {
-    const QVariant& value = valueIn(line, lineTextKey);
     if (value.typeId() == QMetaType::QString)
         return *static_cast<const QString*>(value.constData());
     return textOf(value);
 }
+
+// The values of the keys the renderer reads from a line's map, found in
+// one walk over its few keys (told apart by their length first, in place),
+// each null when absent.
+struct LineValues {
+    const QVariant* text = nullptr;
+    const QVariant* styles = nullptr;
+    const QVariant* lineType = nullptr;
+    const QVariant* lineCh = nullptr;
+    const QVariant* items = nullptr;
+    const QVariant* itemGroup = nullptr;
+    const QVariant* qrCode = nullptr;
+    const QVariant* logo = nullptr;
+
+    explicit LineValues(const QVariantMap& line)
+    {
+        using ReceiptKeys::is;
+        for (auto it = line.cbegin(); it != line.cend(); ++it) {
+            const QString& key = it.key();
+            const QVariant* const value = &it.value();
+            text = is(key, "text") ? value : text;
+            styles = is(key, "styles") ? value : styles;
+            lineType = is(key, "line_type") ? value : lineType;
+            lineCh = is(key, "line_ch") ? value : lineCh;
+            items = is(key, "items") ? value : items;
+            itemGroup = is(key, "item_group") ? value : itemGroup;
+            qrCode = is(key, "qr_code_image") ? value : qrCode;
+            logo = is(key, "logo_image") ? value : logo;
+        }
+    }
+    static const QVariant& orNone(const QVariant* value)
+    {
+        static const QVariant none;
+        return value ? *value : none;
+    }
+};
 
 // Null gives no picture; anything but a picture is an error.
 std::optional<QImage> pictureOf(const QVariant& value, const char* key)
@@ -277,36 +301,37 @@ void renderStyledText(QByteArray& out, EscPosGenerator& generator, const QString
     generator.appendText(out, text, printStyles(styles));
 }
 
-void renderText(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line, int chars)
+void renderText(QByteArray& out, EscPosGenerator& generator, const LineValues& line, int chars)
 {
-    const QString text = ReceiptGenerator::_sanitizeForPrinter(lineText(line));
+    const QString text = ReceiptGenerator::_sanitizeForPrinter(lineText(*line.text));
     if (text.isEmpty()) {
         EscPosGenerator::appendFeed(out, 1);
         return;
     }
-    const QVariant& stylesValue = valueIn(line, lineStylesKey);
+    const QVariant& stylesValue = LineValues::orNone(line.styles);
     const ReceiptLineStyle styles = stylesValue.typeId() == QMetaType::QVariantMap
         ? ReceiptLineStyle::of(*static_cast<const QVariantMap*>(stylesValue.constData()))
         : ReceiptLineStyle::of(ReceiptGenerator::_toStyleMap(stylesValue));
     renderStyledText(out, generator, text, styles, chars);
 }
 
-void renderRule(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line, int chars)
+void renderRule(QByteArray& out, EscPosGenerator& generator, const LineValues& line, int chars)
 {
-    QString ch = QStringLiteral("-");
-    const QVariant value = line.value(QStringLiteral("line_ch"));
+    char16_t ch = u'-';
+    const QVariant& value = LineValues::orNone(line.lineCh);
     if (!isNull(value)) {
         if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
             throw EscPosError(QStringLiteral("\"line_ch\" is not a character"));
-        ch = value.toString();
+        ch = static_cast<const QString*>(value.constData())->front().unicode();
     }
-    generator.appendText(out, QString(qMax(chars, 0), ch.at(0)));
+    // Made on the stack: no text allocated for a rule.
+    const QVarLengthArray<char16_t, 256> rule(qMax(chars, 0), ch);
+    generator.appendText(out, QStringView(rule.data(), rule.size()));
 }
 
-void renderItems(QByteArray& out, EscPosGenerator& generator, const QVariantMap& line)
+void renderItems(QByteArray& out, EscPosGenerator& generator, const LineValues& line)
 {
-    static const QString groupKey = QStringLiteral("item_group");
-    const QVariantList groups = listOf(valueIn(line, QStringLiteral("items")), "items");
+    const QVariantList groups = listOf(LineValues::orNone(line.items), "items");
     // The parser gives every item line one shared style map: read it once.
     QVariantMap lastStyles;
     PosStyles lastPrintStyles;
@@ -314,11 +339,12 @@ void renderItems(QByteArray& out, EscPosGenerator& generator, const QVariantMap&
     QVariantMap heldGroup;
     QVariantMap heldItem;
     for (qsizetype g = 0; g < groups.size(); ++g) {
-        const QVariantMap& group = mapIn(groups[g], heldGroup, "an item group");
-        for (const QVariant& entry : listOf(valueIn(group, groupKey), "item_group")) {
-            const QVariantMap& item = mapIn(entry, heldItem, "an item line");
-            const QString text = ReceiptGenerator::_sanitizeForPrinter(lineText(item));
-            const QVariant& stylesValue = valueIn(item, lineStylesKey);
+        const LineValues group(mapIn(groups[g], heldGroup, "an item group"));
+        for (const QVariant& entry : listOf(LineValues::orNone(group.itemGroup), "item_group")) {
+            const LineValues item(mapIn(entry, heldItem, "an item line"));
+            const QString text
+                = ReceiptGenerator::_sanitizeForPrinter(lineText(LineValues::orNone(item.text)));
+            const QVariant& stylesValue = LineValues::orNone(item.styles);
             const bool same = known && stylesValue.typeId() == QMetaType::QVariantMap
                 && static_cast<const QVariantMap*>(stylesValue.constData())
                        ->isSharedWith(lastStyles);
@@ -337,23 +363,22 @@ void renderItems(QByteArray& out, EscPosGenerator& generator, const QVariantMap&
 void renderLine(QByteArray& out, EscPosGenerator& generator, const QVariant& value, int chars)
 {
     QVariantMap held;
-    const QVariantMap& line = mapIn(value, held, "a printable line");
-    if (line.contains(lineTextKey)) {
+    const LineValues line(mapIn(value, held, "a printable line"));
+    if (line.text) {
         renderText(out, generator, line, chars);
-    } else if (line.contains(QStringLiteral("line_type"))) {
+    } else if (line.lineType) {
         renderRule(out, generator, line, chars);
-    } else if (line.contains(QStringLiteral("items"))) {
+    } else if (line.items) {
         renderItems(out, generator, line);
-    } else if (line.contains(QStringLiteral("qr_code_image"))) {
-        if (const auto qr
-            = pictureOf(line.value(QStringLiteral("qr_code_image")), "qr_code_image")) {
+    } else if (line.qrCode) {
+        if (const auto qr = pictureOf(*line.qrCode, "qr_code_image")) {
             appendAlignment(out, PosAlign::center);
             generator.appendImage(out, *qr);
             appendAlignment(out, PosAlign::center);
         }
         EscPosGenerator::appendFeed(out, 0);
-    } else if (line.contains(QStringLiteral("logo_image"))) {
-        if (const auto logo = pictureOf(line.value(QStringLiteral("logo_image")), "logo_image")) {
+    } else if (line.logo) {
+        if (const auto logo = pictureOf(*line.logo, "logo_image")) {
             appendAlignment(out, PosAlign::center);
             generator.appendImage(out, *logo);
             EscPosGenerator::appendFeed(out, 1);

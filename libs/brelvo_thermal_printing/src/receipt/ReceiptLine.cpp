@@ -23,33 +23,38 @@ void readFlag(const QVariant& value, bool& flag, const char*& type)
 
 ReceiptLineStyle ReceiptLineStyle::of(const QVariantMap& styles)
 {
+    using ReceiptKeys::is;
     ReceiptLineStyle out;
     // One walk over the keys, not a search for each.
     const QVariant* align = nullptr;
     const QVariant* size = nullptr;
     for (auto it = styles.cbegin(); it != styles.cend(); ++it) {
         const QString& key = it.key();
-        if (key == QLatin1StringView("align"))
+        if (is(key, "align"))
             align = &it.value();
-        else if (key == QLatin1StringView("size"))
+        else if (is(key, "size"))
             size = &it.value();
-        else if (key == QLatin1StringView("bold"))
+        else if (is(key, "bold"))
             readFlag(it.value(), out.bold, out.boldType);
-        else if (key == QLatin1StringView("reverse"))
+        else if (is(key, "reverse"))
             readFlag(it.value(), out.reverse, out.reverseType);
-        else if (key == QLatin1StringView("underline"))
+        else if (is(key, "underline"))
             readFlag(it.value(), out.underline, out.underlineType);
     }
     if (align && align->typeId() == QMetaType::QString) {
         const QString& name = *static_cast<const QString*>(align->constData());
-        if (name == QLatin1StringView("split"))
+        // The names as the templates write them, then any other case.
+        if (is(name, "split")) {
             out.align = Align::split;
-        else if (name == QLatin1StringView("left"))
+        } else if (is(name, "left")) {
             out.align = Align::left;
-        else if (name == QLatin1StringView("center"))
+        } else if (is(name, "center")) {
             out.align = Align::center;
-        // An ASCII name is matched without a lower-case copy of it.
-        if (QtPrivate::isAscii(name)) {
+            out.resolved = PosAlign::center;
+        } else if (is(name, "right")) {
+            out.resolved = PosAlign::right;
+        } else if (QtPrivate::isAscii(name)) {
+            // An ASCII name is matched without a lower-case copy of it.
             out.resolved = name.compare(QLatin1StringView("center"), Qt::CaseInsensitive) == 0
                 ? PosAlign::center
                 : name.compare(QLatin1StringView("right"), Qt::CaseInsensitive) == 0
@@ -61,7 +66,11 @@ ReceiptLineStyle ReceiptLineStyle::of(const QVariantMap& styles)
     } else if (align) {
         out.resolved = ReceiptGenerator::_getAlignment(*align);
     }
-    if (size) {
+    if (size && size->typeId() == QMetaType::Int) {
+        const int number = *static_cast<const int*>(size->constData());
+        out.size = number >= 1 && number <= 8 ? number : 1;
+        out.wrapSize = number;
+    } else if (size) {
         out.size = ReceiptGenerator::_getTextSize(*size);
         out.wrapSize = VariantRead::isInteger(*size) ? size->toInt() : 1;
     }

@@ -10,6 +10,22 @@
 
 #include <vector>
 
+namespace ReceiptKeys {
+// Whether a key is the ASCII name, compared in place: a line's and a style
+// map's few keys are told apart without a call for each.
+template <qsizetype N> bool is(QStringView key, const char (&name)[N])
+{
+    if (key.size() != N - 1)
+        return false;
+    const char16_t* const text = key.utf16();
+    for (qsizetype i = 0; i < N - 1; ++i) {
+        if (text[i] != char16_t(uchar(name[i])))
+            return false;
+    }
+    return true;
+}
+} // namespace ReceiptKeys
+
 // A text line's styles as the renderer reads them, read once from a style
 // map. A flag that is not a boolean is kept as such: it stops the printout
 // only where the renderer reads it, as it would from the map.
