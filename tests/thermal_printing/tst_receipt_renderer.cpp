@@ -681,6 +681,30 @@ private slots:
                                           << "5 6 7";
         QTest::newRow("Rs inside a word stays") << "Mrs. Rao"
                                                 << "Mrs. Rao";
+        // The currency words go where they stand alone: not after or before
+        // a letter, digit or underscore; "Rs." takes its dot only before one.
+        QTest::newRow("Rs before a space keeps the dot") << "Rs. 100"
+                                                         << ". 100";
+        QTest::newRow("Rs before a second dot keeps both") << "Rs.."
+                                                           << "..";
+        QTest::newRow("Rs joined to digits stays") << "RS100"
+                                                   << "RS100";
+        QTest::newRow("Rs after an underscore stays") << "_Rs 5"
+                                                      << "_Rs 5";
+        QTest::newRow("Rs twice in a row") << "Rs.Rs.5"
+                                           << "5";
+        QTest::newRow("Rs in mixed case after a dash") << "x-rS.9"
+                                                       << "x-9";
+        QTest::newRow("Rs and INR between dashes") << "Rs-INR-Rs"
+                                                   << "--";
+        QTest::newRow("INR left after Rs. goes") << "Rs.INR"
+                                                 << "";
+        QTest::newRow("INR in mixed case, Rs. before digits") << "iNr 5, RS.7"
+                                                              << " 5, 7";
+        QTest::newRow("INR joined to digits stays") << "inr5"
+                                                    << "inr5";
+        QTest::newRow("Rs. in a Latin-1 text") << "Rs.5 caf\u00E9"
+                                               << "5 caf\u00E9";
         QTest::newRow("Latin-1 stays") << "Caf\u00E9"
                                        << "Caf\u00E9";
         QTest::newRow("check mark and CJK") << "\u00DCn\u00EFc\u00F6d\u00E9 \u2713 \u4E2D"
@@ -722,6 +746,16 @@ private slots:
                                                           << "clef \U0001D11E";
         QTest::newRow("keycap and tag ranges") << "1\u20E3 x \U000E0067"
                                                << "1 x";
+        const QChar high(0xD800);
+        const QChar low(0xDC00);
+        QTest::newRow("lone surrogate stays without an emoji")
+            << QStringLiteral("a") + high + u'b' << QStringLiteral("a") + high + u'b';
+        QTest::newRow("lone surrogates become marks beside an emoji") << QStringLiteral("a") + low
+                + QStringLiteral(" \U0001F525 b") + high << QStringLiteral("a\uFFFD b\uFFFD");
+        QTest::newRow("astral character before an emoji") << "\U0001D11E\U0001F525x"
+                                                          << "\U0001D11Ex";
+        QTest::newRow("only an emoji and spaces") << "  \U0001F525  "
+                                                  << "";
     }
     void stripEmoji()
     {

@@ -1,6 +1,7 @@
 #include "PrintText.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariantHash>
 #include <QVariantList>
 #include <QVariantMap>
@@ -29,39 +30,55 @@ QString PrintText::stripEmoji(const QString& text)
         plain = plain && c.unicode() < 0x200D;
     if (plain)
         return text;
-    const std::vector<char32_t> cps = [&] {
-        std::vector<char32_t> out;
-        out.reserve(size_t(text.size()));
-        for (char32_t c : text.toStdU32String())
-            out.push_back(c);
-        return out;
-    }();
+    // The code points, a lone surrogate read as U+FFFD as QString::toUcs4
+    // reads it; on the stack, as the text is a receipt line.
+    QVarLengthArray<char32_t, 256> cps;
+    const char16_t* const units = QStringView(text).utf16();
+    const qsizetype size = text.size();
     bool any = false;
-    for (char32_t c : cps)
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = units[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+        else if (QChar::isSurrogate(c))
+            c = QChar::ReplacementCharacter;
         any = any || isEmoji(c);
+        cps.append(c);
+    }
     if (!any)
         return text;
 
-    std::u32string result;
-    const size_t n = cps.size();
-    size_t i = 0;
+    // Written as UTF-16 through a pointer: never more units than read.
+    QString result(size, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
+    char16_t* write = begin;
+    auto put = [&write](char32_t c) {
+        if (QChar::requiresSurrogates(c)) {
+            *write++ = QChar::highSurrogate(c);
+            *write++ = QChar::lowSurrogate(c);
+        } else {
+            *write++ = char16_t(c);
+        }
+    };
+    const qsizetype n = cps.size();
+    qsizetype i = 0;
     while (i < n) {
         if (!isEmoji(cps[i])) {
-            result.push_back(cps[i++]);
+            put(cps[i++]);
             continue;
         }
         // The spaces just before belong to the run. A run always swallows
         // the spaces after it, so the output's trailing spaces are exactly
         // the original's.
-        size_t before = 0;
-        while (!result.empty() && result.back() == U' ') {
-            result.pop_back();
+        qsizetype before = 0;
+        while (write > begin && write[-1] == u' ') {
+            --write;
             ++before;
         }
         const bool atStart = before == i;
-        size_t end = i + 1;
+        qsizetype end = i + 1;
         for (;;) {
-            size_t next = end;
+            qsizetype next = end;
             while (next < n && cps[next] == U' ')
                 ++next;
             if (next < n && isEmoji(cps[next]))
@@ -69,15 +86,16 @@ QString PrintText::stripEmoji(const QString& text)
             else
                 break;
         }
-        size_t after = end;
+        qsizetype after = end;
         while (after < n && cps[after] == U' ')
             ++after;
         const bool atEnd = after == n;
         if (!atStart && !atEnd && (before > 0 || after > end))
-            result.push_back(U' ');
+            *write++ = u' ';
         i = after;
     }
-    return QString::fromStdU32String(result);
+    result.truncate(write - begin);
+    return result;
 }
 
 namespace {

@@ -451,6 +451,53 @@ bool containsAsciiWord(QStringView text, QLatin1StringView word)
     return false;
 }
 
+// A letter, digit or underscore: a word character of an expression on an
+// ASCII text.
+bool isAsciiWordUnit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || c == u'_';
+}
+
+// An ASCII text without the word (lower case, matched in any case) where it
+// stands alone, as removing the matches of \bword\b does; with dotted, a
+// dot after it goes too where a word character follows (\bword\.?\b).
+QString withoutAsciiWord(const QString& text, QLatin1StringView word, bool dotted)
+{
+    const char16_t* const read = QStringView(text).utf16();
+    const qsizetype size = text.size();
+    const qsizetype n = word.size();
+    QString out;
+    char16_t* write = nullptr;
+    qsizetype kept = 0; // the text before this is in out
+    for (qsizetype i = 0; i + n <= size; ++i) {
+        if (i > 0 && isAsciiWordUnit(read[i - 1]))
+            continue;
+        qsizetype k = 0;
+        while (k < n && (read[i + k] | 0x20) == word[k].unicode())
+            ++k;
+        if (k < n)
+            continue;
+        qsizetype end = i + n;
+        if (dotted && end < size && read[end] == u'.' && end + 1 < size
+            && isAsciiWordUnit(read[end + 1]))
+            ++end;
+        else if (end < size && isAsciiWordUnit(read[end]))
+            continue;
+        if (!write) {
+            out.resize(size);
+            write = reinterpret_cast<char16_t*>(out.data());
+        }
+        write = std::copy(read + kept, read + i, write);
+        kept = end;
+        i = end - 1;
+    }
+    if (!write)
+        return text;
+    write = std::copy(read + kept, read + size, write);
+    out.truncate(write - reinterpret_cast<const char16_t*>(out.constData()));
+    return out;
+}
+
 // Whether the text holds "rs" or "in" in any ASCII case, which any text
 // holding "Rs" or "INR" does; branch-free so that it vectorises, as most
 // lines hold neither.
@@ -619,15 +666,24 @@ QString ReceiptGenerator::_sanitizeForPrinter(const QString& input)
     }
 
     if (mayHoldCurrencyWord(text)) {
+        // An ASCII text loses its words without the expression engine; in
+        // any other, a letter beyond ASCII may match in any case.
+        const bool ascii = QtPrivate::isAscii(text);
         if (containsAsciiWord(text, QLatin1StringView("rs"))) {
             static const QRegularExpression rupees(
                 QStringLiteral("\\bRs\\.?\\b"), QRegularExpression::CaseInsensitiveOption);
-            text.remove(rupees);
+            if (ascii)
+                text = withoutAsciiWord(text, QLatin1StringView("rs"), true);
+            else
+                text.remove(rupees);
         }
         if (containsAsciiWord(text, QLatin1StringView("inr"))) {
             static const QRegularExpression inr(
                 QStringLiteral("\\bINR\\b"), QRegularExpression::CaseInsensitiveOption);
-            text.remove(inr);
+            if (ascii)
+                text = withoutAsciiWord(text, QLatin1StringView("inr"), false);
+            else
+                text.remove(inr);
         }
     }
 
