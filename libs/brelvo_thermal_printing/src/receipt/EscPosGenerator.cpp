@@ -205,6 +205,29 @@ void readRowWords(const uchar* line, int width, quint64* words)
         words[count - 1] &= ~0ULL << (64 - width % 64);
 }
 
+// Whether two one-bit rows have the same pixels, the bits past the width
+// aside; eight bytes at a time, the last eight overlapping the ones before.
+bool samePixels(const uchar* a, const uchar* b, int width)
+{
+    const int whole = width / 8;
+    const uchar tail = uchar(0xFF00 >> (width % 8));
+    if (width % 8 && ((a[whole] ^ b[whole]) & tail))
+        return false;
+    if (whole < 8)
+        return std::memcmp(a, b, size_t(whole)) == 0;
+    quint64 differ = 0;
+    for (int at = 0;; at += 8) {
+        const int from = qMin(at, whole - 8);
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, a + from, sizeof x);
+        std::memcpy(&y, b + from, sizeof y);
+        differ |= x ^ y;
+        if (from == whole - 8)
+            return differ == 0;
+    }
+}
+
 // A one-bit picture made of blocks of equal pixels (a QR code's modules)
 // packed a block at a time: each band is a few distinct rows, and a run of
 // equal columns prints the same three bytes across its width. Empty when
@@ -220,20 +243,17 @@ QByteArray packMonoBlocks(const QImage& picture, MonoDots dots)
     QVarLengthArray<bool, 256> repeats(height);
     // The pixels that differ from the one on their left in some row.
     QVarLengthArray<quint64, 8> edges(words, 0);
-    QVarLengthArray<quint64, 16> rowWords(2 * words, 0);
-    quint64* row = rowWords.data();
-    quint64* above = row + words;
+    QVarLengthArray<quint64, 8> row(words);
     for (int y = 0; y < height; ++y) {
-        readRowWords(bits + y * stride, width, row);
-        repeats[y] = y > 0 && std::equal(row, row + words, above);
+        repeats[y] = y > 0 && samePixels(bits + y * stride, bits + (y - 1) * stride, width);
         if (repeats[y])
             continue;
+        readRowWords(bits + y * stride, width, row.data());
         quint64 left = row[0] >> 63; // the first pixel has no left neighbour
         for (int k = 0; k < words; ++k) {
             edges[k] |= row[k] ^ ((row[k] >> 1) | (left << 63));
             left = row[k] & 1;
         }
-        std::swap(row, above);
     }
     if (width % 64)
         edges[words - 1] &= ~0ULL << (64 - width % 64);
@@ -252,9 +272,9 @@ QByteArray packMonoBlocks(const QImage& picture, MonoDots dots)
 
     const int bands = (height + 23) / 24;
     const qsizetype size = qsizetype(bands) * (5 + qsizetype(width) * 3 + 1);
-    // Columns are written eight bytes at a time, the last store reaching
-    // up to five bytes past the end.
-    QByteArray out(size + 5, Qt::Uninitialized);
+    // Columns are written eight at a time, the last store reaching up to
+    // seven columns past the end.
+    QByteArray out(size + 21, Qt::Uninitialized);
     char* write = out.data();
     for (int band = 0; band < bands; ++band) {
         appendBandHead(write, width);
@@ -279,12 +299,17 @@ QByteArray packMonoBlocks(const QImage& picture, MonoDots dots)
             quint32 column = 0;
             for (int i = 0; i < count; ++i)
                 column |= dots.at(rows[i].line, x) ? rows[i].bits : 0;
-            // The column's three bytes, top first, two and a bit times over.
-            quint64 pattern = quint64(column >> 16 & 0xFF) | quint64(column & 0xFF00)
+            // Eight columns' bytes (top first) in three words, the first byte
+            // in each word's low byte: the second and third words start two
+            // and one bytes further into the repeating three.
+            quint64 first = quint64(column >> 16 & 0xFF) | quint64(column & 0xFF00)
                 | quint64(column & 0xFF) << 16;
-            pattern = qToLittleEndian(pattern | pattern << 24 | pattern << 48);
-            for (int done = 0; done < columns; done += 2)
-                std::memcpy(write + 3 * done, &pattern, sizeof pattern);
+            first |= first << 24 | first << 48;
+            const quint64 words[3]
+                = { qToLittleEndian(first), qToLittleEndian(first >> 16 | first << 32),
+                      qToLittleEndian(first >> 8 | first << 40) };
+            for (int done = 0; done < columns; done += 8)
+                std::memcpy(write + 3 * done, words, sizeof words);
             write += 3 * qsizetype(columns);
         }
         *write++ = '\n';
