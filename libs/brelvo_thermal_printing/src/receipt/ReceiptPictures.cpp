@@ -138,8 +138,21 @@ std::optional<QImage> ReceiptTemplateParser::generateQRImage(const QString& text
     std::array<uchar, (qrSize + 31) / 32 * 4> row {};
     Q_ASSERT(qsizetype(row.size()) == rowBytes);
     const int modules = code->width;
-    // The symbol fills the picture; module edges fall on whole pixels. Each
-    // module row is drawn once, then copied to the pixel rows it covers.
+    // The symbol fills the picture; module edges fall on whole pixels:
+    // module i starts at pixel i * qrSize / modules, found by adding rather
+    // than by a division for each edge.
+    constexpr int mostModules = 177;
+    Q_ASSERT(modules <= mostModules);
+    std::array<int, mostModules + 1> edge {};
+    const int step = qrSize / modules;
+    const int extra = qrSize % modules;
+    for (int i = 0, rest = 0; i < modules; ++i) {
+        rest += extra;
+        const bool carry = rest >= modules;
+        rest -= carry ? modules : 0;
+        edge[size_t(i) + 1] = edge[size_t(i)] + step + int(carry);
+    }
+    // Each module row is drawn once, then copied to the pixel rows it covers.
     for (int y = 0; y < modules; ++y) {
         row.fill(0);
         const unsigned char* const dark = code->data + y * modules;
@@ -150,10 +163,9 @@ std::optional<QImage> ReceiptTemplateParser::generateQRImage(const QString& text
             const int first = x;
             while (x + 1 < modules && (dark[x + 1] & 1))
                 ++x;
-            setPixels(row.data(), first * qrSize / modules, (x + 1) * qrSize / modules);
+            setPixels(row.data(), edge[size_t(first)], edge[size_t(x) + 1]);
         }
-        const int bottom = (y + 1) * qrSize / modules;
-        for (int line = y * qrSize / modules; line < bottom; ++line)
+        for (int line = edge[size_t(y)]; line < edge[size_t(y) + 1]; ++line)
             std::memcpy(bits + line * rowBytes, row.data(), size_t(rowBytes));
     }
     const QMutexLocker lock(&mutex);
