@@ -174,15 +174,10 @@ quint64 transposed(quint64 x)
     return x ^ t ^ (t << 28);
 }
 
-// Whether a one-bit pixel of the picture prints, from its colour table.
+// Which of a one-bit picture's two colours print, from its colour table.
 struct MonoDots {
     bool zeroPrints;
     bool onePrints;
-
-    bool at(const uchar* line, int x) const
-    {
-        return (line[x >> 3] >> (7 - (x & 7))) & 1 ? onePrints : zeroPrints;
-    }
 };
 
 // A one-bit row as 64-pixel words, the left pixel in the high bit, the
@@ -269,6 +264,17 @@ QByteArray packMonoBlocks(const QImage& picture, MonoDots dots)
         }
     }
     starts.append(width);
+    const qsizetype runs = starts.size() - 1;
+    // Where each run's first pixel lies in a row, read the same in every band.
+    QVarLengthArray<int, 64> runByte(runs);
+    QVarLengthArray<int, 64> runShift(runs);
+    for (qsizetype run = 0; run < runs; ++run) {
+        runByte[run] = starts[run] >> 3;
+        runShift[run] = 7 - (starts[run] & 7);
+    }
+    const quint32 one = dots.onePrints;
+    const quint32 zero = dots.zeroPrints;
+    QVarLengthArray<quint32, 64> runColumns(runs);
 
     const int bands = (height + 23) / 24;
     const qsizetype size = qsizetype(bands) * (5 + qsizetype(width) * 3 + 1);
@@ -293,23 +299,37 @@ QByteArray packMonoBlocks(const QImage& picture, MonoDots dots)
             else
                 rows[count++] = { bits + y * stride, 1u << (23 - r) };
         }
-        for (qsizetype run = 0; run + 1 < starts.size(); ++run) {
-            const int x = starts[run];
-            const int columns = starts[run + 1] - x;
-            quint32 column = 0;
-            for (int i = 0; i < count; ++i)
-                column |= dots.at(rows[i].line, x) ? rows[i].bits : 0;
+        // Each run's column, a run of equal rows at a time, without branches.
+        std::fill(runColumns.begin(), runColumns.end(), 0u);
+        for (int i = 0; i < count; ++i) {
+            const uchar* const line = rows[i].line;
+            const quint32 rowBits = rows[i].bits;
+            for (qsizetype run = 0; run < runs; ++run) {
+                const quint32 dot = (line[runByte[run]] >> runShift[run]) & 1;
+                const quint32 prints = (dot & one) | ((dot ^ 1) & zero);
+                runColumns[run] |= rowBits & (0u - prints);
+            }
+        }
+        for (qsizetype run = 0; run < runs; ++run) {
+            const int columns = starts[run + 1] - starts[run];
+            const quint32 column = runColumns[run];
             // Eight columns' bytes (top first) in three words, the first byte
             // in each word's low byte: the second and third words start two
             // and one bytes further into the repeating three.
             quint64 first = quint64(column >> 16 & 0xFF) | quint64(column & 0xFF00)
                 | quint64(column & 0xFF) << 16;
             first |= first << 24 | first << 48;
-            const quint64 words[3]
-                = { qToLittleEndian(first), qToLittleEndian(first >> 16 | first << 32),
-                      qToLittleEndian(first >> 8 | first << 40) };
-            for (int done = 0; done < columns; done += 8)
-                std::memcpy(write + 3 * done, words, sizeof words);
+            // Stored word by word from registers: an array of the three
+            // read back as one would stall on its own stores.
+            const quint64 second = qToLittleEndian(first >> 16 | first << 32);
+            const quint64 third = qToLittleEndian(first >> 8 | first << 40);
+            first = qToLittleEndian(first);
+            for (int done = 0; done < columns; done += 8) {
+                char* const at = write + 3 * done;
+                std::memcpy(at, &first, sizeof first);
+                std::memcpy(at + 8, &second, sizeof second);
+                std::memcpy(at + 16, &third, sizeof third);
+            }
             write += 3 * qsizetype(columns);
         }
         *write++ = '\n';
