@@ -20,6 +20,7 @@
 #include "Offer.h"
 #include "OrderCalls.h"
 #include "OrderSuccessController.h"
+#include "OrderedJson.h"
 #include "OrdersController.h"
 #include "OutletMenuWindow.h"
 #include "PagedPull.h"
@@ -359,6 +360,26 @@ void productionKotPrint(const HttpAnswer& answer)
     (void)ProductionPlanController::serverKotPrintCount(
         ApiService::_productionKotPrintResponse(answer));
 }
+
+// Records and payloads are written by our own writer: whatever an answer
+// holds, its members must come out as Qt writes them.
+void writtenAsQtWrites(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    QByteArray ours;
+    if (document.isObject()) {
+        ours = OrderedJson::write(document.object(), {});
+    } else if (document.isArray()) {
+        QList<QByteArray> elements;
+        for (const QJsonValue& element : document.array())
+            elements.append(OrderedJson::compact(element));
+        ours = OrderedJson::array(elements);
+    } else {
+        return;
+    }
+    if (ours != document.toJson(QJsonDocument::Compact))
+        std::abort();
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -368,6 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HttpAnswer answer;
     answer.status = kStatuses[data[1] % std::size(kStatuses)];
     answer.body = QByteArray(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2));
+    writtenAsQtWrites(answer.body);
     switch (data[0] % AnswerCount) {
     case OrderDetailsAnswer:
         orderDetails(answer);
