@@ -28,7 +28,13 @@ public:
         for (int b : bytes)
             m_bytes[m_size++] = char(b);
     }
-    void appendTo(QByteArray& out) const { out.append(m_bytes.data(), m_size); }
+    void appendTo(QByteArray& out) const
+    {
+        EscPosGenerator::appendBytes(out, m_bytes.data(), m_size);
+    }
+    qsizetype size() const { return m_size; }
+    // The bytes copied to write; where they end.
+    char* copyTo(char* write) const { return std::copy_n(m_bytes.data(), m_size, write); }
 
 private:
     std::array<char, 24> m_bytes {};
@@ -102,13 +108,10 @@ bool appendAsciiRun(char*& write, const char16_t*& read, const char16_t* end)
     return read == end;
 }
 
-// The text's Latin-1 bytes added to out; false, with part of them written,
-// when a character lies outside Latin-1.
-bool appendLatin1(QByteArray& out, QStringView text)
+// The text's Latin-1 bytes written at write, one a character; false, with
+// part of them written, when a character lies outside Latin-1.
+bool writeLatin1(char* write, QStringView text)
 {
-    const qsizetype at = out.size();
-    out.resize(at + text.size());
-    char* write = out.data() + at;
     const char16_t* read = text.utf16();
     const char16_t* const end = read + text.size();
     if (appendAsciiRun(write, read, end))
@@ -119,6 +122,14 @@ bool appendLatin1(QByteArray& out, QStringView text)
         *write++ = latin1Byte(*read);
     }
     return all <= 0xFF;
+}
+
+// The same added to out.
+bool appendLatin1(QByteArray& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    return writeLatin1(out.data() + at, text);
 }
 
 // A dot prints where the inverted picture laid over black is light: dark,
@@ -499,15 +510,17 @@ void EscPosGenerator::appendTextBytes(
     Commands commands;
     commands.add({ ESC, '$', 0, 0 });
     changeStyles(commands, m_styles, styles);
-    commands.appendTo(out);
+    // The commands, the text and its line end in one resize.
+    out.resize(start + commands.size() + text.size() + (lineEnd ? 1 : 0));
+    char* const write = commands.copyTo(out.data() + start);
     // Checked while written: a failed text leaves no trace.
-    if (!appendLatin1(out, text)) {
+    if (!writeLatin1(write, text)) {
         out.truncate(start);
         m_styles = before;
         refuseText(text);
     }
     if (lineEnd)
-        out.append('\n');
+        write[text.size()] = '\n';
 }
 
 void EscPosGenerator::appendText(QByteArray& out, QStringView text, const PosStyles& styles)
@@ -544,6 +557,14 @@ QByteArray EscPosGenerator::feed(int lines)
     QByteArray out;
     appendFeed(out, lines);
     return out;
+}
+
+void EscPosGenerator::appendBytes(QByteArray& out, const char* bytes, qsizetype count)
+{
+    // A resize and a copy: append() takes the general insert path.
+    const qsizetype at = out.size();
+    out.resize(at + count);
+    std::memcpy(out.data() + at, bytes, size_t(count));
 }
 
 void EscPosGenerator::appendFeed(QByteArray& out, int lines)

@@ -41,6 +41,8 @@ public:
     QByteArray rule(QChar ch, int count);
     static QByteArray feed(int lines); // ESC d n
     static void appendFeed(QByteArray& out, int lines);
+    // count bytes added to the end of out.
+    static void appendBytes(QByteArray& out, const char* bytes, qsizetype count);
     static QByteArray cut(); // five LF and a full cut
     // The picture centred in 24-dot double-density bands; dark opaque
     // pixels print.

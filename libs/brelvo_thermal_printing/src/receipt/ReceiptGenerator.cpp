@@ -162,7 +162,7 @@ PosStyles printStyles(const ReceiptLineStyle& styles)
 void appendAlignment(QByteArray& out, PosAlign alignment)
 {
     const char bytes[] = { 0x1B, 0x61, char(int(alignment)) };
-    out.append(bytes, sizeof bytes);
+    EscPosGenerator::appendBytes(out, bytes, sizeof bytes);
 }
 
 // Where a short last row takes the words after the last space of the row
