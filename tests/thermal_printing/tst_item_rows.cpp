@@ -1,3 +1,4 @@
+#include "NameTable.h"
 #include "ReceiptTemplateParser.h"
 #include "TemplateValues.h"
 
@@ -105,6 +106,58 @@ private slots:
             QCOMPARE(*read, qt);
             QCOMPARE(std::signbit(*read), std::signbit(qt));
         }
+    }
+
+    // A quantity or tax rate already written as Qt writes its number is
+    // printed as it is; every text taken so must be Qt's text of it.
+    void numberTextsKeptAsQtWritesThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("kept");
+        for (const char* text : { "2", "0", "2.5", "0.25", "18", "0.1", "0.0001", "1.005",
+                 "123456789012345", "12345678.9012345", "0.000123456789012345" })
+            QTest::newRow(text) << QString::fromLatin1(text) << true;
+        for (const char* text : { "2.50", "02", "00", "2.", ".5", "-2", "-0", "+2", "1e3", " 2",
+                 "0.00001", "1234567890123456", "1.234567890123456", "0.0001234567890123456",
+                 "1,200", "", "2..5" })
+            QTest::newRow(text) << QString::fromLatin1(text) << false;
+    }
+    void numberTextsKeptAsQtWritesThem()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, kept);
+        QCOMPARE(TemplateValues::inGeneralForm(text), kept);
+        if (!kept)
+            return;
+        const double value = TemplateValues::decimal(text).value();
+        QCOMPARE(QString::number(value, 'g', 15), text);
+        QCOMPARE(rowsOf(itemRowsItem("Rice", text, "50.00")).first(), cells(text, "Rice", "50.00"));
+    }
+
+    // Keys are found by their place in the set of names, and a key that is
+    // not one of them, however close, is found nowhere.
+    void keysFoundOnlyByTheirWholeName_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("place");
+        const char* names[] = { "quantity", "is_free", "is_free_item", "offer_info", "offer_type",
+            "offer_name", "tax_label", "extras", "a", "ab", "ba" };
+        for (int i = 0; i < int(std::size(names)); ++i)
+            QTest::newRow(names[i]) << QString::fromLatin1(names[i]) << i;
+        for (const char* key :
+            { "", "quantit", "quantityy", "Quantity", "is_fre", "is_free_", "offer_inf",
+                "offer_nome", "offer_", "tax_labe1", "b", "aa", "abc", "kitchen_name" })
+            QTest::newRow(qPrintable(QStringLiteral("not %1").arg(QLatin1String(key))))
+                << QString::fromLatin1(key) << -1;
+        QTest::newRow("beyond Latin-1") << QStringLiteral("quantit\u0179") << -1;
+    }
+    void keysFoundOnlyByTheirWholeName()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, place);
+        static const NameTable<11> table({ "quantity", "is_free", "is_free_item", "offer_info",
+            "offer_type", "offer_name", "tax_label", "extras", "a", "ab", "ba" });
+        QCOMPARE(table.find(key), place);
     }
 
     void kotRowsHaveNoPrices()

@@ -1,6 +1,7 @@
 // Printable lines handed from the parser to the renderer without their maps
 // must print exactly what their maps print, and be refused where the maps
 // are, with the same error.
+#include "ReceiptGenerator.h"
 #include "ReceiptLine.h"
 #include "ReceiptTemplates.h"
 #include "SampleOrderData.h"

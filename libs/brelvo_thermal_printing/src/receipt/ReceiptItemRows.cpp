@@ -2,13 +2,13 @@
 
 #include "ReceiptTemplateParser.h"
 
+#include "NameTable.h"
 #include "OrderDataStandardizer.h"
 #include "ReceiptTemplates.h"
 #include "TemplateValues.h"
 #include "VariantRead.h"
 
 #include <QDebug>
-#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -163,6 +163,11 @@ void appendWrapped(ItemLines& out, const QString& prefix, const QString& label, 
 
 bool isRawDump(const QString& label)
 {
+    // Every dump holds one of these; most labels hold none.
+    const bool plain = std::none_of(label.cbegin(), label.cend(),
+        [](QChar c) { return c == u':' || c == u'{' || c == u'[' || c == u'_'; });
+    if (plain)
+        return false;
     static const QStringList heads { QStringLiteral("variations:"), QStringLiteral("modifiers:"),
         QStringLiteral("addons:"), QStringLiteral("extras:") };
     if (label.startsWith(u'{') || label.startsWith(u'['))
@@ -199,16 +204,109 @@ void appendVariations(ItemLines& out, const QVariant& value, const ItemFormat& f
     }
 }
 
-void appendExtras(
-    ItemLines& out, const QVariant& value, const QVariantMap& item, const ItemFormat& format)
+// The values a row reads from a map, found in one walk over its keys
+// instead of a map search for each.
+template <int N> class MapFields {
+public:
+    MapFields(const QVariantMap& map, const NameTable<N>& names)
+    {
+        m_values.fill(nullptr);
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const int place = names.find(it.key());
+            if (place >= 0)
+                m_values[size_t(place)] = &it.value();
+        }
+    }
+
+    // The field's value; absent gives an invalid value, as a map would.
+    const QVariant& operator[](int field) const
+    {
+        static const QVariant none;
+        const QVariant* value = m_values[size_t(field)];
+        return value ? *value : none;
+    }
+    QString text(int field) const { return textOf((*this)[field]); }
+
+private:
+    std::array<const QVariant*, N> m_values {};
+};
+
+struct ItemField {
+    enum : int {
+        kitchenStatus,
+        shortCode,
+        itemName,
+        totalCurrencyPrice,
+        weightInfo,
+        isWeightProduct,
+        quantity,
+        isFreeItem,
+        isFree,
+        offerInfo,
+        offerType,
+        offerName,
+        pointsUsed,
+        variations,
+        extras,
+        comboGroups,
+        isSweetBox,
+        instruction,
+        hsnSacCode,
+        taxLabel,
+        hideExtraPrices,
+        count
+    };
+};
+
+// The fields an item row reads.
+class ItemFields : public MapFields<ItemField::count> {
+public:
+    explicit ItemFields(const QVariantMap& item)
+        : MapFields(item, names())
+    {
+    }
+
+private:
+    static const NameTable<ItemField::count>& names()
+    {
+        static const NameTable<ItemField::count> table(
+            { "kitchen_status", "short_code", "item_name", "total_currency_price", "weight_info",
+                "is_weight_product", "quantity", "is_free_item", "is_free", "offer_info",
+                "offer_type", "offer_name", "points_used", "variations", "extras", "combo_groups",
+                "is_sweet_box", "instruction", "hsn_sac_code", "tax_label", "hide_extra_prices" });
+        return table;
+    }
+};
+
+struct ExtraField {
+    enum : int { name, removed, price, quantity, count };
+};
+
+// The fields an extra's row reads.
+class ExtraFields : public MapFields<ExtraField::count> {
+public:
+    explicit ExtraFields(const QVariantMap& extra)
+        : MapFields(extra, names())
+    {
+    }
+
+private:
+    static const NameTable<ExtraField::count>& names()
+    {
+        static const NameTable<ExtraField::count> table({ "name", "removed", "price", "quantity" });
+        return table;
+    }
+};
+
+void appendExtras(ItemLines& out, const QVariant& value, bool hidePrices, const ItemFormat& format)
 {
     if (!isList(value))
         return;
-    const bool hidePrices = isTrue(item.value(QStringLiteral("hide_extra_prices")));
     for (const QVariant& element : value.toList()) {
         const bool map = isMap(element);
         const QVariantMap extra = element.toMap();
-        QString label = map ? textAt(extra, QStringLiteral("name")) : textOf(element);
+        const ExtraFields fields(extra);
+        QString label = map ? fields.text(ExtraField::name) : textOf(element);
         if (label.contains(u':'))
             label = label.mid(label.lastIndexOf(u':') + 1).trimmed();
         if (label.isEmpty() || label.startsWith(u'{') || label.startsWith(u'[')
@@ -216,7 +314,7 @@ void appendExtras(
             qDebug() << "[ReceiptTemplateParser] Extra left out:" << label;
             continue;
         }
-        const QVariant removedValue = extra.value(QStringLiteral("removed"));
+        const QVariant& removedValue = fields[ExtraField::removed];
         const bool removed = map
             && (isTrue(removedValue)
                 || (VariantRead::isNumber(removedValue) && removedValue.toDouble() == 1)
@@ -228,17 +326,23 @@ void appendExtras(
             appendWrapped(out, prefix, label, format.total() - prefixWidth);
             continue;
         }
-        const double price = decimal(textAt(extra, QStringLiteral("price"))).value_or(0);
+        const double price = decimal(fields.text(ExtraField::price)).value_or(0);
         if (!(price > 0)) {
             out << prefix + label;
             continue;
         }
-        const int count = wholeNumber(extra.value(QStringLiteral("quantity"))).value_or(1);
+        const int count = wholeNumber(fields[ExtraField::quantity]).value_or(1);
         if (count > 1)
             label = QString::number(count) + QStringLiteral(" x ") + label;
-        const QStringList lines = ReceiptTemplateParser::_wrapTextToLines(
-            label, bounded(format.nameArea() - prefixWidth - 1));
+        const int labelWidth = bounded(format.nameArea() - prefixWidth - 1);
         const QString amount = twoDecimals(count > 1 ? price * count : price);
+        // Most labels fit on the row: no list of one.
+        if (label.size() <= labelWidth) {
+            out << paddedRow(
+                prefix, label, format.nameArea() - prefixWidth, amount, format.amountWidth);
+            continue;
+        }
+        const QStringList lines = ReceiptTemplateParser::_wrapTextToLines(label, labelWidth);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i == 0)
                 out << paddedRow(
@@ -325,68 +429,6 @@ void appendSweetBox(ItemLines& out, const QVariantMap& item, const ItemFormat& f
     }
 }
 
-// The fields an item row reads, found in one walk over the item's keys
-// instead of a map search for each.
-class ItemFields {
-public:
-    enum Field {
-        kitchenStatus,
-        shortCode,
-        itemName,
-        totalCurrencyPrice,
-        weightInfo,
-        isWeightProduct,
-        quantity,
-        isFreeItem,
-        isFree,
-        offerInfo,
-        offerType,
-        offerName,
-        pointsUsed,
-        variations,
-        extras,
-        comboGroups,
-        isSweetBox,
-        instruction,
-        hsnSacCode,
-        taxLabel,
-        fieldCount
-    };
-
-    explicit ItemFields(const QVariantMap& item)
-    {
-        static const QHash<QString, int> places = [] {
-            static constexpr const char* names[] = { "kitchen_status", "short_code", "item_name",
-                "total_currency_price", "weight_info", "is_weight_product", "quantity",
-                "is_free_item", "is_free", "offer_info", "offer_type", "offer_name", "points_used",
-                "variations", "extras", "combo_groups", "is_sweet_box", "instruction",
-                "hsn_sac_code", "tax_label" };
-            QHash<QString, int> out;
-            for (int i = 0; i < fieldCount; ++i)
-                out.insert(QLatin1String(names[i]), i);
-            return out;
-        }();
-        m_values.fill(nullptr);
-        for (auto it = item.cbegin(); it != item.cend(); ++it) {
-            const auto place = places.constFind(it.key());
-            if (place != places.cend())
-                m_values[size_t(*place)] = &it.value();
-        }
-    }
-
-    // The field's value; absent gives an invalid value, as a map would.
-    const QVariant& operator[](Field field) const
-    {
-        static const QVariant none;
-        const QVariant* value = m_values[size_t(field)];
-        return value ? *value : none;
-    }
-    QString text(Field field) const { return textOf((*this)[field]); }
-
-private:
-    std::array<const QVariant*, fieldCount> m_values {};
-};
-
 } // namespace
 
 QVariantList ReceiptTemplateParser::_processItems(
@@ -416,7 +458,7 @@ ReceiptItemRows ReceiptTemplateParser::_itemRows(
             throw TemplateError(QStringLiteral("an item is not a map"));
         const QVariantMap item = element.toMap();
         const ItemFields fields(item);
-        using F = ItemFields;
+        using F = ItemField;
         if (isOffTheOrder(fields[F::kitchenStatus]))
             continue;
 
@@ -425,11 +467,13 @@ ReceiptItemRows ReceiptTemplateParser::_itemRows(
         const QString amount = fields.text(F::totalCurrencyPrice);
         const QString weightInfo = fields.text(F::weightInfo);
         const bool weighed = isTrue(fields[F::isWeightProduct]) || !weightInfo.isEmpty();
-        const QVariant quantity = fields[F::quantity];
+        const QVariant& quantity = fields[F::quantity];
+        const QString quantityRead = textOf(quantity);
         // Fractional quantities keep their decimals, as the standardiser does.
-        QString quantityText = weighed
-            ? QStringLiteral("1")
-            : OrderDataStandardizer::quantityText(decimal(textOf(quantity)).value_or(1));
+        QString quantityText = weighed ? QStringLiteral("1")
+            : inGeneralForm(quantityRead)
+            ? quantityRead
+            : OrderDataStandardizer::quantityText(decimal(quantityRead).value_or(1));
         if (!format.quantitySuffix.isEmpty())
             quantityText += format.quantitySuffix;
         const Cell quantityCell { quantityText, format.quantityWidth };
@@ -509,7 +553,7 @@ ReceiptItemRows ReceiptTemplateParser::_itemRows(
         } else {
             appendVariations(lines, fields[F::variations], format);
         }
-        appendExtras(lines, fields[F::extras], item, format);
+        appendExtras(lines, fields[F::extras], isTrue(fields[F::hideExtraPrices]), format);
         appendCombos(lines, fields[F::comboGroups], format);
 
         const bool sweetBox = isTrue(fields[F::isSweetBox]);
@@ -518,12 +562,16 @@ ReceiptItemRows ReceiptTemplateParser::_itemRows(
         } else {
             static const QRegularExpression lineBreak(QStringLiteral("\r?\n|\r"));
             const QString instruction = fields.text(F::instruction);
-            const bool oneLine = !instruction.contains(u'\n') && !instruction.contains(u'\r');
-            for (const QString& note : oneLine
-                    ? (instruction.isEmpty() ? QStringList {} : QStringList { instruction })
-                    : instruction.split(lineBreak)) {
-                if (!note.trimmed().isEmpty())
-                    lines << QStringLiteral("    ** ") + note.trimmed();
+            const auto addNote = [&lines](QStringView note) {
+                note = note.trimmed();
+                if (!note.isEmpty())
+                    lines << cells({ { u"    ** " }, { note } });
+            };
+            if (!instruction.contains(u'\n') && !instruction.contains(u'\r')) {
+                addNote(instruction);
+            } else {
+                for (const QString& note : instruction.split(lineBreak))
+                    addNote(note);
             }
         }
 

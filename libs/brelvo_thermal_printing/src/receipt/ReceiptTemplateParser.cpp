@@ -121,6 +121,22 @@ std::optional<QVariantList> optionalList(const QVariantMap& data, const QString&
     return value.toList();
 }
 
+// A two-column row without a label ("|520.00", "Discount:|20.00") prints
+// its amount alone: that amount, else nothing. Read in place, as most
+// rows keep their label.
+std::optional<QString> amountAlone(const QString& filled)
+{
+    const qsizetype bar = filled.indexOf(u'|');
+    if (bar < 0 || filled.indexOf(u'|', bar + 1) >= 0)
+        return std::nullopt;
+    const QStringView left = QStringView(filled).first(bar).trimmed();
+    const QStringView right = QStringView(filled).sliced(bar + 1).trimmed();
+    // left is trimmed, so a label ending in a colon ends with it
+    if ((left.isEmpty() || left.endsWith(u':')) && !right.isEmpty())
+        return right.toString();
+    return std::nullopt;
+}
+
 int wrapWidthFor(const QVariantMap& styles, int chars)
 {
     const QVariant sizeValue = styles.value(QStringLiteral("size"));
@@ -305,18 +321,11 @@ void parseText(Work& work, const QVariantMap& data, int chars)
         width = 0;
     }
 
-    // A two-column row without a label prints its amount alone.
-    if (split && filled.contains(u'|')) {
-        const QStringList parts = filled.split(u'|');
-        if (parts.size() == 2) {
-            const QString left = parts[0].trimmed();
-            const QString right = parts[1].trimmed();
-            // left is trimmed, so a label ending in a colon ends with it
-            if ((left.isEmpty() || left.endsWith(u':')) && !right.isEmpty()) {
-                filled = right;
-                styles.insert(QStringLiteral("align"), QStringLiteral("left"));
-                entry.insert(stylesKey, styles);
-            }
+    if (split) {
+        if (std::optional<QString> amount = amountAlone(filled)) {
+            filled = std::move(*amount);
+            styles.insert(QStringLiteral("align"), QStringLiteral("left"));
+            entry.insert(stylesKey, styles);
         }
     }
 
@@ -436,7 +445,8 @@ void parseTaxes(Work& work, const QVariantMap& data)
         const std::optional<int> typeNumber = wholeNumber(type);
         const bool percentage = !typeNumber || *typeNumber == 1 || *typeNumber == 10;
         if (rate && percentage && !rateText.contains(u'%'))
-            rateText = QString::number(*rate, 'g', 15) + u'%';
+            rateText
+                = (inGeneralForm(rateText) ? rateText : QString::number(*rate, 'g', 15)) + u'%';
         const QString amount = !isNull(tax.value(QStringLiteral("tax_amount_formatted")))
             ? textAt(tax, QStringLiteral("tax_amount_formatted"))
             : textAt(tax, QStringLiteral("tax_amount"));
@@ -498,19 +508,13 @@ void parseReadText(Work& work, const CompiledEntry& read, const QVariantMap& dat
     QString filled = read.text.contains(u'{')
         ? ReceiptTemplateParser::_replacePlaceholders(read.text, data)
         : read.text;
-    // A two-column row without a label prints its amount alone.
-    if (read.split && filled.contains(u'|')) {
-        const QStringList parts = filled.split(u'|');
-        if (parts.size() == 2) {
-            const QString left = parts[0].trimmed();
-            const QString right = parts[1].trimmed();
-            if ((left.isEmpty() || left.endsWith(u':')) && !right.isEmpty()) {
-                filled = right;
-                QVariantMap styles = read.styles;
-                styles.insert(QStringLiteral("align"), QStringLiteral("left"));
-                work.style = ReceiptLineStyle::of(styles);
-                work.styles = std::move(styles);
-            }
+    if (read.split) {
+        if (std::optional<QString> amount = amountAlone(filled)) {
+            filled = std::move(*amount);
+            QVariantMap styles = read.styles;
+            styles.insert(QStringLiteral("align"), QStringLiteral("left"));
+            work.style = ReceiptLineStyle::of(styles);
+            work.styles = std::move(styles);
         }
     }
     if (read.width > 0 && read.width < filled.size())

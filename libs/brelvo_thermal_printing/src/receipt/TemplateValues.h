@@ -161,6 +161,37 @@ inline QString twoDecimals(double value)
     return QString::number(value, 'f', 2);
 }
 
+// Whether the text is already as QString::number(value, 'g', 15) writes the
+// number it reads as: digits without a sign, leading or trailing zeros,
+// at most 15 of them significant and at most three zeros after the point
+// before the first ("2", "2.5", "0.25"). Such a text is its own number text.
+inline bool inGeneralForm(QStringView text)
+{
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    while (at < size && isDigit(text[at]))
+        ++at;
+    const qsizetype whole = at;
+    if (whole == 0 || (whole > 1 && text[0] == u'0'))
+        return false;
+    if (at == size)
+        return whole <= 15;
+    if (text[at] != u'.')
+        return false;
+    const qsizetype fraction = ++at;
+    while (at < size && isDigit(text[at]))
+        ++at;
+    if (at != size || at == fraction || text[size - 1] == u'0')
+        return false;
+    if (whole > 1 || text[0] != u'0')
+        return whole + (size - fraction) <= 15;
+    qsizetype zeros = 0;
+    while (text[fraction + zeros] == u'0')
+        ++zeros;
+    return zeros <= 3 && size - fraction - zeros <= 15;
+}
+
 // Whole numbers without decimals, others with up to `decimals`.
 inline QString numberText(double value, int decimals)
 {
