@@ -430,13 +430,27 @@ private slots:
                                             << QVariantMap { { "customer_name", "walk in" },
                                                    { "customer_phone", "98765" } }
                                             << "";
+        QTest::newRow("unclosed brace")
+            << "No. {token_number} of {order_number"
+            << QVariantMap { { "token_number", 4 }, { "order_number", 7 } }
+            << "No. 4 of {order_number";
+        QTest::newRow("side by side")
+            << "{token_number}{order_number}."
+            << QVariantMap { { "token_number", 4 }, { "order_number", 7 } } << "47.";
+        QTest::newRow("a value with a lone brace")
+            << "{customer_name}: {total}"
+            << QVariantMap { { "customer_name", "a{b" }, { "total", "9" } } << "a{b: 9";
     }
+    // The same whether the text is read with its template or on its own.
     void placeholders()
     {
         QFETCH(QString, text);
         QFETCH(QVariantMap, data);
         QFETCH(QString, filled);
         QCOMPARE(templateParserTexts(parse({ textEntry(text) }, data)), QStringList { filled });
+        QVariantMap withTicketFields = data;
+        ReceiptTemplateParser::_addAggregatorTicketFields(withTicketFields);
+        QCOMPARE(ReceiptTemplateParser::_replacePlaceholders(text, withTicketFields), filled);
     }
 
     void valueTexts_data()

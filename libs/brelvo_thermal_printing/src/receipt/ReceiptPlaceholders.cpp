@@ -1,12 +1,14 @@
 // Placeholders of template texts and the printed forms of payment
 // method, payment status and order type.
 
-#include "ReceiptTemplateParser.h"
+#include "ReceiptPlaceholders.h"
 
+#include "NameTable.h"
+#include "ReceiptTemplateParser.h"
 #include "TemplateValues.h"
 #include "VariantRead.h"
 
-#include <QHash>
+#include <QVarLengthArray>
 
 #include <array>
 #include <bitset>
@@ -20,20 +22,21 @@ namespace {
 
 // In the order they are filled: a value holding a later placeholder is
 // filled again, as the bills have always printed it.
-constexpr std::array<const char*, 65> placeholderNames { "tenant_name", "branch_name",
-    "tenant_name_with_branch", "branch_name_or_tenant", "branch_address", "branch_phone",
-    "food_license", "tax_registration", "fssai", "gstin", "order_number", "token_number",
-    "kot_number", "kot_label", "order_source", "brand_name", "order_type", "order_time",
-    "customer_name", "customer_phone", "customer_phone_code", "delivery_address", "delivery_notes",
-    "delivery_gps", "collection_code", "cashier_name", "subtotal", "tax_name", "tax_group_name",
-    "tax", "delivery_fee", "service_charge_label", "service_charge", "packaging_charge_label",
-    "packaging_charge", "discount_label", "discount", "applied_offers", "total", "rounded_total",
-    "round_off", "payment_status", "payment_method", "payment_status_only", "order_note",
-    "cooking_instruction", "table_name", "waiter_name", "kitchen_name", "print_copy_number",
-    "aggregator_name", "pre_order_label", "scheduled_at_formatted", "advance_amount_formatted",
-    "balance_due_formatted", "balance_paid_formatted", "preorder_notes", "loyalty_points_earned",
-    "loyalty_points_used", "loyalty_discount", "agg_ordered_at", "agg_prepare_by", "agg_phone_line",
-    "brand_or_tenant", "product_count" };
+constexpr std::array<const char*, ReceiptPlaceholders::count> placeholderNames { "tenant_name",
+    "branch_name", "tenant_name_with_branch", "branch_name_or_tenant", "branch_address",
+    "branch_phone", "food_license", "tax_registration", "fssai", "gstin", "order_number",
+    "token_number", "kot_number", "kot_label", "order_source", "brand_name", "order_type",
+    "order_time", "customer_name", "customer_phone", "customer_phone_code", "delivery_address",
+    "delivery_notes", "delivery_gps", "collection_code", "cashier_name", "subtotal", "tax_name",
+    "tax_group_name", "tax", "delivery_fee", "service_charge_label", "service_charge",
+    "packaging_charge_label", "packaging_charge", "discount_label", "discount", "applied_offers",
+    "total", "rounded_total", "round_off", "payment_status", "payment_method",
+    "payment_status_only", "order_note", "cooking_instruction", "table_name", "waiter_name",
+    "kitchen_name", "print_copy_number", "aggregator_name", "pre_order_label",
+    "scheduled_at_formatted", "advance_amount_formatted", "balance_due_formatted",
+    "balance_paid_formatted", "preorder_notes", "loyalty_points_earned", "loyalty_points_used",
+    "loyalty_discount", "agg_ordered_at", "agg_prepare_by", "agg_phone_line", "brand_or_tenant",
+    "product_count" };
 
 const QStringList& placeholders()
 {
@@ -46,31 +49,11 @@ const QStringList& placeholders()
     return braced;
 }
 
-// The data keys of the placeholders, made once: a key made from its name
-// on every lookup would cost an allocation.
-const QStringList& placeholderKeys()
-{
-    static const QStringList keys = [] {
-        QStringList out;
-        for (const char* name : placeholderNames)
-            out << QLatin1String(name);
-        return out;
-    }();
-    return keys;
-}
-
 // The place in the list of a placeholder's name; -1 for none.
 int placeAt(QStringView name)
 {
-    // Looked up by views into the braced names: no text made per brace.
-    static const QHash<QStringView, int> places = [] {
-        QHash<QStringView, int> out;
-        const QStringList& braced = placeholders();
-        for (int i = 0; i < int(braced.size()); ++i)
-            out.insert(QStringView(braced[i]).sliced(1, braced[i].size() - 2), i);
-        return out;
-    }();
-    return places.value(name, -1);
+    static const NameTable<ReceiptPlaceholders::count> places(placeholderNames);
+    return places.find(name);
 }
 
 // Which placeholders the text holds, by their place in the list.
@@ -109,10 +92,10 @@ constexpr int tenantPlace = placeOf("tenant_name");
 constexpr int cashierPlace = placeOf("cashier_name");
 
 // The value of the placeholder at place i of the list.
-QString valueFor(int place, const QVariantMap& data)
+QString valueFor(int place, const ReceiptPlaceholders::Values& values)
 {
-    const QStringList& keys = placeholderKeys();
-    const auto text = [&data, &keys](int at) { return textAt(data, keys[at]); };
+    const QVariantMap& data = values.data();
+    const auto text = [&values](int at) { return textOf(values.at(at)); };
     using P = ReceiptTemplateParser;
     switch (place) {
     case placeOf("tenant_name_with_branch"): {
@@ -131,7 +114,7 @@ QString valueFor(int place, const QVariantMap& data)
     case placeOf("gstin"):
         return P::_extractLicenses(data).taxRegistration.value_or(QString());
     case placeOf("order_type"):
-        return P::_resolveOrderType(data.value(QStringLiteral("order_type")));
+        return P::_resolveOrderType(values.at(place));
     case placeOf("customer_name"):
     case placeOf("customer_phone"):
     case placeOf("customer_phone_code"):
@@ -142,11 +125,10 @@ QString valueFor(int place, const QVariantMap& data)
         return cashier.isEmpty() ? QStringLiteral("Unknown Cashier") : cashier;
     }
     case placeOf("payment_status"):
-        return P::_resolvePaymentStatus(data.value(QStringLiteral("payment_status")));
+        return P::_resolvePaymentStatus(values.at(place));
     case placeOf("payment_method"): {
         const QVariant pos = data.value(QStringLiteral("pos_payment_method"));
-        return P::_resolvePaymentMethod(
-            isNull(pos) ? data.value(QStringLiteral("payment_method")) : pos);
+        return P::_resolvePaymentMethod(isNull(pos) ? values.at(place) : pos);
     }
     default:
         return text(place);
@@ -156,7 +138,8 @@ QString valueFor(int place, const QVariantMap& data)
 // One walk from left to right, when every brace opens a known placeholder
 // and no value holds a brace: then no filled value can make a placeholder,
 // and the result is the one the list order gives. Nothing otherwise.
-std::optional<QString> filledInOneWalk(const QString& text, const QVariantMap& data)
+std::optional<QString> filledInOneWalk(
+    const QString& text, const ReceiptPlaceholders::Values& values)
 {
     QString out;
     out.reserve(text.size() + 32);
@@ -168,7 +151,7 @@ std::optional<QString> filledInOneWalk(const QString& text, const QVariantMap& d
         const int place = placeAt(QStringView(text).sliced(open + 1, close - open - 1));
         if (place < 0)
             return std::nullopt;
-        const QString value = valueFor(place, data);
+        const QString value = valueFor(place, values);
         if (value.contains(u'{'))
             return std::nullopt;
         out += QStringView(text).sliced(from, open - from);
@@ -181,11 +164,60 @@ std::optional<QString> filledInOneWalk(const QString& text, const QVariantMap& d
 
 } // namespace
 
-QString ReceiptTemplateParser::_replacePlaceholders(const QString& text, const QVariantMap& data)
+namespace ReceiptPlaceholders {
+
+int placeOf(QStringView name)
+{
+    return placeAt(name);
+}
+
+Values::Values(const QVariantMap& data)
+    : m_data(data)
+{
+    m_values.fill(nullptr);
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        const int place = placeAt(it.key());
+        if (place >= 0)
+            m_values[size_t(place)] = &it.value();
+    }
+}
+
+const QVariant& Values::at(int place) const
+{
+    static const QVariant none;
+    const QVariant* value = m_values[size_t(place)];
+    return value ? *value : none;
+}
+
+QString Values::filled(int place) const
+{
+    return valueFor(place, *this);
+}
+
+std::optional<Cut> cut(const QString& text)
+{
+    Cut out;
+    qsizetype from = 0;
+    for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', from)) {
+        const qsizetype close = text.indexOf(u'}', open + 1);
+        if (close < 0)
+            return std::nullopt;
+        const int place = placeAt(QStringView(text).sliced(open + 1, close - open - 1));
+        if (place < 0)
+            return std::nullopt;
+        out.pieces.push_back(text.sliced(from, open - from));
+        out.places.push_back(place);
+        from = close + 1;
+    }
+    out.pieces.push_back(text.sliced(from));
+    return out;
+}
+
+QString fill(const QString& text, const Values& values)
 {
     if (!text.contains(u'{'))
         return text;
-    if (std::optional<QString> filled = filledInOneWalk(text, data))
+    if (std::optional<QString> filled = filledInOneWalk(text, values))
         return *filled;
     QString out = text;
     const QStringList& braced = placeholders();
@@ -194,7 +226,7 @@ QString ReceiptTemplateParser::_replacePlaceholders(const QString& text, const Q
         if (!present.test(size_t(i)))
             continue;
         present.reset(size_t(i));
-        const QString value = valueFor(int(i), data);
+        const QString value = valueFor(int(i), values);
         out.replace(braced[i], value);
         // A value holding a later placeholder is filled in its turn.
         if (value.contains(u'{')) {
@@ -205,6 +237,43 @@ QString ReceiptTemplateParser::_replacePlaceholders(const QString& text, const Q
         }
     }
     return out;
+}
+
+QString fill(const QString& text, const std::optional<Cut>& cut, const Values& values)
+{
+    if (!cut)
+        return fill(text, values);
+    if (cut->places.empty())
+        return text;
+    // Every value first: one holding a brace takes the long way.
+    QVarLengthArray<QString, 8> filled;
+    qsizetype size = 0;
+    for (const int place : cut->places) {
+        QString value = values.filled(place);
+        if (value.contains(u'{'))
+            return fill(text, values);
+        size += value.size();
+        filled.append(std::move(value));
+    }
+    for (const QString& piece : cut->pieces)
+        size += piece.size();
+    QString out;
+    out.reserve(size);
+    for (size_t i = 0; i < cut->pieces.size(); ++i) {
+        out += cut->pieces[i];
+        if (i < cut->places.size())
+            out += filled[qsizetype(i)];
+    }
+    return out;
+}
+
+} // namespace ReceiptPlaceholders
+
+QString ReceiptTemplateParser::_replacePlaceholders(const QString& text, const QVariantMap& data)
+{
+    if (!text.contains(u'{'))
+        return text;
+    return ReceiptPlaceholders::fill(text, ReceiptPlaceholders::Values(data));
 }
 
 bool ReceiptTemplateParser::_isWalkInCustomer(const QVariantMap& data)

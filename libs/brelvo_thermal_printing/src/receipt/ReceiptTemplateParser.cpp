@@ -2,6 +2,7 @@
 
 #include "PrintText.h"
 #include "ReceiptGenerator.h"
+#include "ReceiptPlaceholders.h"
 #include "TemplateValues.h"
 #include "VariantRead.h"
 
@@ -30,6 +31,9 @@ struct CompiledReceiptTemplate {
         bool split = false;
         int width = 0;
         std::optional<QString> conditionKey;
+        // The condition key's placeholder, or -1.
+        int conditionPlace = -1;
+        std::optional<ReceiptPlaceholders::Cut> cut;
         std::optional<QVariantMap> ready;
     };
 
@@ -176,8 +180,11 @@ CompiledEntry compileEntry(const QVariantMap& entry, int chars)
             } else if (read.split) {
                 read.width = 0;
             }
-            if (entry.contains(conditionKey))
+            if (entry.contains(conditionKey)) {
                 read.conditionKey = conditionKeyOf(entry);
+                read.conditionPlace = ReceiptPlaceholders::placeOf(*read.conditionKey);
+            }
+            read.cut = ReceiptPlaceholders::cut(read.text);
             read.textRead = true;
         } else if (entry.contains(QStringLiteral("line"))) {
             if (entry.contains(conditionKey))
@@ -306,10 +313,11 @@ std::shared_ptr<const CompiledTemplate> compiledTemplate(const QVariantList& ent
     return compiled;
 }
 
-void parseText(Work& work, const QVariantMap& data, int chars)
+void parseText(Work& work, const ReceiptPlaceholders::Values& values, int chars)
 {
+    const QVariantMap& data = values.data();
     QVariantMap& entry = work.entry;
-    QString filled = ReceiptTemplateParser::_replacePlaceholders(textValue(entry, textKey), data);
+    QString filled = ReceiptPlaceholders::fill(textValue(entry, textKey), values);
     QVariantMap styles = entryStyles(entry);
     const bool split = textOf(styles.value(QStringLiteral("align"))) == QLatin1String("split");
 
@@ -402,16 +410,18 @@ void parseItems(Work& work, const QVariantMap& data)
     work.items = ReceiptTemplateParser::_itemRows(items.toList(), format);
 }
 
-void parseQr(Work& work, const QVariantMap& data, const ReceiptPictureSources& pictures)
+void parseQr(
+    Work& work, const ReceiptPlaceholders::Values& values, const ReceiptPictureSources& pictures)
 {
+    const QVariantMap& data = values.data();
     QVariantMap& entry = work.entry;
     if (entry.contains(conditionKey)
         && ReceiptTemplateParser::_isZeroOrEmptyCondition(data.value(conditionKeyOf(entry)))) {
         work.remove = true;
         return;
     }
-    const QString code = ReceiptTemplateParser::_replacePlaceholders(
-        textValue(entry, QStringLiteral("qr_code")), data);
+    const QString code
+        = ReceiptPlaceholders::fill(textValue(entry, QStringLiteral("qr_code")), values);
     if (!pictures.qr)
         return;
     if (const std::optional<QImage> picture = pictures.qr(code))
@@ -502,12 +512,10 @@ void parseCharges(Work& work, const QVariantMap& data)
 
 // A text entry whose text and styles are read once for the template, so a
 // parse only fills the placeholders and tests the condition.
-void parseReadText(Work& work, const CompiledEntry& read, const QVariantMap& data)
+void parseReadText(Work& work, const CompiledEntry& read, const ReceiptPlaceholders::Values& values)
 {
     work.read = &read;
-    QString filled = read.text.contains(u'{')
-        ? ReceiptTemplateParser::_replacePlaceholders(read.text, data)
-        : read.text;
+    QString filled = ReceiptPlaceholders::fill(read.text, read.cut, values);
     if (read.split) {
         if (std::optional<QString> amount = amountAlone(filled)) {
             filled = std::move(*amount);
@@ -523,7 +531,9 @@ void parseReadText(Work& work, const CompiledEntry& read, const QVariantMap& dat
 
     if (read.conditionKey) {
         const QString& key = *read.conditionKey;
-        const QVariant value = data.value(key);
+        QVariant held;
+        const QVariant& value = read.conditionPlace >= 0 ? values.at(read.conditionPlace)
+                                                         : (held = values.data().value(key));
         work.remove = ReceiptTemplateParser::_isZeroOrEmptyCondition(value)
             || ((key == QLatin1String("customer_name") || key == QLatin1String("customer_phone"))
                 && isWalkInWord(textOf(value)));
@@ -536,6 +546,7 @@ QList<Work> firstPass(const CompiledTemplate& compiled, const QVariantMap& data,
 {
     const int chars = compiled.chars;
     const QVariantList& entries = compiled.source;
+    const ReceiptPlaceholders::Values values(data);
     QList<Work> out;
     out.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -546,13 +557,13 @@ QList<Work> firstPass(const CompiledTemplate& compiled, const QVariantMap& data,
         }
         Work work { entries[i].toMap() };
         if (read.textRead) {
-            parseReadText(work, read, data);
+            parseReadText(work, read, values);
             out << std::move(work);
             continue;
         }
         const QVariantMap& entry = work.entry;
         if (entry.contains(textKey))
-            parseText(work, data, chars);
+            parseText(work, values, chars);
         else if (entry.contains(QStringLiteral("line")))
             parseRule(work, data);
         else if (entry.contains(QStringLiteral("columns")))
@@ -560,7 +571,7 @@ QList<Work> firstPass(const CompiledTemplate& compiled, const QVariantMap& data,
         else if (entry.contains(QStringLiteral("items")))
             parseItems(work, data);
         else if (entry.contains(QStringLiteral("qr_code")))
-            parseQr(work, data, pictures);
+            parseQr(work, values, pictures);
         else if (entry.contains(QStringLiteral("logo")))
             work.wantsLogo = true;
         else if (entry.contains(QStringLiteral("tax_summary")))
