@@ -764,6 +764,36 @@ private slots:
         QCOMPARE(PrintText::stripEmoji(text), stripped);
     }
 
+    // The data's texts are checked many units at a time: a character at
+    // or above the lowest emoji unit is found wherever it stands.
+    void cleanDataFindsEmojiAnywhere_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("changed");
+        for (const int size : { 1, 7, 8, 9, 16, 17, 23 }) {
+            for (const int at : { 0, size / 2, size - 1 }) {
+                for (const auto& [code, name, changed] : { std::tuple { u'\u2615', "cup", true },
+                         std::tuple { u'\u200D', "joiner", true },
+                         std::tuple { u'\uFE0F', "variation selector", true },
+                         std::tuple { u'\u200C', "below the joiner", false },
+                         std::tuple { u'\u00FF', "Latin-1", false } }) {
+                    QString text(size, u'a');
+                    text[at] = QChar(code);
+                    QTest::addRow("%s at %d of %d", name, at, size) << text << changed;
+                }
+            }
+        }
+    }
+    void cleanDataFindsEmojiAnywhere()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, changed);
+        const QString cleaned
+            = PrintText::cleanData(QVariantList { text }).toList().value(0).toString();
+        QCOMPARE(cleaned, PrintText::stripEmoji(text));
+        QCOMPARE(cleaned != text, changed);
+    }
+
     void cleanDataCleansStringsOnly()
     {
         const QVariantMap data {

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 bool PrintText::isEmoji(char32_t c)
 {
     if (c < 0x200D)
@@ -100,14 +104,24 @@ QString PrintText::stripEmoji(const QString& text)
 
 namespace {
 
-bool mayHoldEmoji(const QString& text)
+bool mayHoldEmoji(QStringView text)
 {
-    // Latin-1 lies below every emoji; Qt's check reads many units at once.
-    if (QtPrivate::isLatin1(text))
-        return false;
+    // Every emoji unit lies at or above U+200D: one pass over the text,
+    // eight units at a time where it can (most data texts are short).
+    const char16_t* at = text.utf16();
+    const char16_t* const end = at + text.size();
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi16(short(0x200C));
+    for (; end - at >= 8; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i over = _mm_subs_epu16(units, below);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF)
+            return true;
+    }
+#endif
     char16_t any = 0;
-    for (QChar c : text)
-        any |= char16_t(c.unicode() >= 0x200D);
+    for (; at < end; ++at)
+        any |= char16_t(*at >= 0x200D);
     return any != 0;
 }
 
@@ -132,7 +146,8 @@ bool needsCleaning(const QVariant& value)
     }
     case QMetaType::QStringList: {
         const auto& list = *static_cast<const QStringList*>(value.constData());
-        return std::any_of(list.cbegin(), list.cend(), mayHoldEmoji);
+        return std::any_of(
+            list.cbegin(), list.cend(), [](const QString& text) { return mayHoldEmoji(text); });
     }
     default:
         return false;

@@ -119,7 +119,7 @@ QString valueFor(int place, const ReceiptPlaceholders::Values& values)
     case placeOf("customer_phone"):
     case placeOf("customer_phone_code"):
     case placeOf("agg_phone_line"):
-        return P::_isWalkInCustomer(data) ? QString() : text(place);
+        return values.walkInCustomer() ? QString() : text(place);
     case placeOf("cashier_name"): {
         const QString cashier = text(cashierPlace);
         return cashier.isEmpty() ? QStringLiteral("Unknown Cashier") : cashier;
@@ -187,6 +187,13 @@ const QVariant& Values::at(int place) const
     static const QVariant none;
     const QVariant* value = m_values[size_t(place)];
     return value ? *value : none;
+}
+
+bool Values::walkInCustomer() const
+{
+    if (!m_walkIn)
+        m_walkIn = ReceiptTemplateParser::_isWalkInCustomer(m_data);
+    return *m_walkIn;
 }
 
 QString Values::filled(int place) const
@@ -257,12 +264,18 @@ QString fill(const QString& text, const std::optional<Cut>& cut, const Values& v
     }
     for (const QString& piece : cut->pieces)
         size += piece.size();
-    QString out;
-    out.reserve(size);
+    // A text that is one placeholder is its value.
+    if (filled.size() == 1 && size == filled.front().size())
+        return filled.front();
+    QString out(size, Qt::Uninitialized);
+    QChar* write = out.data();
+    const auto copy = [&write](const QString& part) {
+        write = std::copy_n(part.constData(), part.size(), write);
+    };
     for (size_t i = 0; i < cut->pieces.size(); ++i) {
-        out += cut->pieces[i];
+        copy(cut->pieces[i]);
         if (i < cut->places.size())
-            out += filled[qsizetype(i)];
+            copy(filled[qsizetype(i)]);
     }
     return out;
 }

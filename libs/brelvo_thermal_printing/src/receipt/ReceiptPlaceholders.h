@@ -30,10 +30,13 @@ public:
     const QVariant& at(int place) const;
     // The text the placeholder at place fills in.
     QString filled(int place) const;
+    // ReceiptTemplateParser::_isWalkInCustomer of the data, worked out once.
+    bool walkInCustomer() const;
 
 private:
     const QVariantMap& m_data;
     std::array<const QVariant*, count> m_values {};
+    mutable std::optional<bool> m_walkIn;
 };
 
 // A text cut where its placeholders are: literal pieces, each followed by a
