@@ -726,6 +726,35 @@ private slots:
         QCOMPARE(ReceiptGenerator::_sanitizeForPrinter(text), printed);
     }
 
+    // Texts are checked many units at a time for what the printer cannot
+    // take as it is: a currency word or a character beyond ASCII is found
+    // wherever it stands.
+    void sanitiserFindsWhatItChangesAnywhere_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("printed");
+        for (const int size : { 2, 8, 9, 10, 16, 17, 24, 48 }) {
+            for (const int at : { 0, size / 2 - 1, size - 2 }) {
+                QString word(size, u' ');
+                word.replace(at, 2, QStringLiteral("rS"));
+                QString printed = word;
+                QTest::addRow("currency word at %d of %d", at, size)
+                    << word << printed.remove(at, 2);
+                QString dash(size, u'a');
+                dash[at + 1] = u'\u2013';
+                printed = dash;
+                printed[at + 1] = u'-';
+                QTest::addRow("dash at %d of %d", at + 1, size) << dash << printed;
+            }
+        }
+    }
+    void sanitiserFindsWhatItChangesAnywhere()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, printed);
+        QCOMPARE(ReceiptGenerator::_sanitizeForPrinter(text), printed);
+    }
+
     void stripEmoji_data()
     {
         QTest::addColumn<QString>("text");

@@ -536,6 +536,50 @@ bool mayHoldCurrencyWord(QStringView text)
     return found != 0;
 }
 
+// Whether the text is ASCII without "rs" or "in" in any ASCII case, and so
+// prints as it is: the two checks in one pass, eight units and pairs at a
+// time, the last block overlapping the one before it.
+bool printsAsItIs(QStringView text)
+{
+    const char16_t* data = text.utf16();
+    const qsizetype size = text.size();
+#if defined(__SSE2__)
+    if (size >= 9) {
+        const __m128i lower = _mm_set1_epi16(0x20);
+        __m128i units = _mm_setzero_si128();
+        __m128i pairs = _mm_setzero_si128();
+        const auto block = [&](qsizetype i) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+            units = _mm_or_si128(units, _mm_or_si128(here, next));
+            const __m128i first = _mm_or_si128(here, lower);
+            const __m128i second = _mm_or_si128(next, lower);
+            const __m128i rs = _mm_and_si128(_mm_cmpeq_epi16(first, _mm_set1_epi16('r')),
+                _mm_cmpeq_epi16(second, _mm_set1_epi16('s')));
+            const __m128i in = _mm_and_si128(_mm_cmpeq_epi16(first, _mm_set1_epi16('i')),
+                _mm_cmpeq_epi16(second, _mm_set1_epi16('n')));
+            pairs = _mm_or_si128(pairs, _mm_or_si128(rs, in));
+        };
+        qsizetype i = 0;
+        for (; i + 9 <= size; i += 8)
+            block(i);
+        if (i + 1 < size)
+            block(size - 9);
+        const __m128i beyond = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) == 0xFFFF
+            && _mm_movemask_epi8(pairs) == 0;
+    }
+#endif
+    char16_t all = 0;
+    quint8 found = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        all |= data[i];
+        if (i + 1 < size)
+            found |= quint8(holdsPairAt(data + i));
+    }
+    return all < 0x80 && found == 0;
+}
+
 // Plain text prints as it is: Latin-1 without the pound and yen signs.
 // Branch-free so that it vectorises.
 struct Plainness {
@@ -644,7 +688,7 @@ QByteArray ReceiptGenerator::generateTestReceipt(
 QString ReceiptGenerator::_sanitizeForPrinter(const QString& input)
 {
     // Most texts are ASCII without a currency word: they print as they are.
-    if (QtPrivate::isAscii(input) && !mayHoldCurrencyWord(input))
+    if (printsAsItIs(input))
         return input;
     // Emoji lie above Latin-1.
     Plainness scan = plainness(input);
