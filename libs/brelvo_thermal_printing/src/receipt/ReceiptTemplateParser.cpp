@@ -18,12 +18,17 @@
 
 using namespace TemplateValues;
 
+// What a template entry is, by the first key of these it holds.
+enum class EntryKind { text, rule, columns, items, qr, logo, taxes, payments, charges, other };
+
 // What a template gives whatever the data, worked out once for the
 // template: a text entry's text, styles, width and condition key, or a
 // rule or column header as it prints. Entries of any other shape take the
 // full path on every parse, with its checks.
 struct CompiledReceiptTemplate {
     struct Entry {
+        // Known for every entry of a template read without an error.
+        std::optional<EntryKind> kind;
         bool textRead = false;
         QString text;
         QVariantMap styles;
@@ -151,6 +156,26 @@ int wrapWidthFor(const QVariantMap& styles, int chars)
     if (size == 2)
         return bold ? chars * 7 / 16 : chars / 2;
     return bold ? chars * 7 / 8 : chars;
+}
+
+EntryKind kindOf(const QVariantMap& entry)
+{
+    static const std::array<std::pair<QString, EntryKind>, 9> keys { {
+        { QStringLiteral("text"), EntryKind::text },
+        { QStringLiteral("line"), EntryKind::rule },
+        { QStringLiteral("columns"), EntryKind::columns },
+        { QStringLiteral("items"), EntryKind::items },
+        { QStringLiteral("qr_code"), EntryKind::qr },
+        { QStringLiteral("logo"), EntryKind::logo },
+        { QStringLiteral("tax_summary"), EntryKind::taxes },
+        { QStringLiteral("payment_breakdown"), EntryKind::payments },
+        { QStringLiteral("aggregator_charges"), EntryKind::charges },
+    } };
+    for (const auto& [key, kind] : keys) {
+        if (entry.contains(key))
+            return kind;
+    }
+    return EntryKind::other;
 }
 
 using CompiledEntry = CompiledReceiptTemplate::Entry;
@@ -303,10 +328,15 @@ std::shared_ptr<const CompiledTemplate> compiledTemplate(const QVariantList& ent
         = std::any_of(std::begin(ticketFieldNames), std::end(ticketFieldNames),
             [&entries](const char* name) { return mentions(entries, QLatin1StringView(name)); });
     compiled->entries.reserve(size_t(entries.size()));
-    for (const QVariant& entry : entries)
-        compiled->entries.push_back(compiled->error.isEmpty() && isMap(entry)
-                ? compileEntry(entry.toMap(), chars)
-                : CompiledEntry {});
+    for (const QVariant& entry : entries) {
+        CompiledEntry read;
+        if (compiled->error.isEmpty() && isMap(entry)) {
+            const QVariantMap map = entry.toMap();
+            read = compileEntry(map, chars);
+            read.kind = kindOf(map);
+        }
+        compiled->entries.push_back(std::move(read));
+    }
     const QMutexLocker lock(&mutex);
     std::rotate(recent.begin(), recent.end() - 1, recent.end());
     recent.front() = compiled;
@@ -561,25 +591,37 @@ QList<Work> firstPass(const CompiledTemplate& compiled, const QVariantMap& data,
             out << std::move(work);
             continue;
         }
-        const QVariantMap& entry = work.entry;
-        if (entry.contains(textKey))
+        switch (read.kind ? *read.kind : kindOf(work.entry)) {
+        case EntryKind::text:
             parseText(work, values, chars);
-        else if (entry.contains(QStringLiteral("line")))
+            break;
+        case EntryKind::rule:
             parseRule(work, data);
-        else if (entry.contains(QStringLiteral("columns")))
+            break;
+        case EntryKind::columns:
             parseColumns(work);
-        else if (entry.contains(QStringLiteral("items")))
+            break;
+        case EntryKind::items:
             parseItems(work, data);
-        else if (entry.contains(QStringLiteral("qr_code")))
+            break;
+        case EntryKind::qr:
             parseQr(work, values, pictures);
-        else if (entry.contains(QStringLiteral("logo")))
+            break;
+        case EntryKind::logo:
             work.wantsLogo = true;
-        else if (entry.contains(QStringLiteral("tax_summary")))
+            break;
+        case EntryKind::taxes:
             parseTaxes(work, data);
-        else if (entry.contains(QStringLiteral("payment_breakdown")))
+            break;
+        case EntryKind::payments:
             parsePayments(work, data);
-        else if (entry.contains(QStringLiteral("aggregator_charges")))
+            break;
+        case EntryKind::charges:
             parseCharges(work, data);
+            break;
+        case EntryKind::other:
+            break;
+        }
         out << std::move(work);
     }
     return out;

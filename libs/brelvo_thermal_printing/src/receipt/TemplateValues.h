@@ -23,6 +23,9 @@ inline bool isNull(const QVariant& value)
 
 inline QString textOf(const QVariant& value)
 {
+    // Most values are texts: read in place (a null one holds a null text).
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
     return isNull(value) ? QString() : value.toString();
 }
 
