@@ -367,7 +367,7 @@ private slots:
         const ReceiptItemRows rows = ReceiptTemplateParser::_itemRows(items, format);
         QCOMPARE(rows.blockEnds.size(), items.size());
         QCOMPARE(rows.toGroups(), ReceiptTemplateParser::_processItems(items, format));
-        QCOMPARE(rows.blockEnds.last(), rows.rows.size());
+        QCOMPARE(rows.blockEnds.last(), rows.size());
     }
 };
 

@@ -24,6 +24,8 @@ using TemplateValues::isNull;
 using TemplateValues::isTrue;
 using TemplateValues::textOf;
 
+bool printsAsItIs(QStringView text);
+
 QVariantList listOf(const QVariant& value, const char* what)
 {
     if (isNull(value))
@@ -407,9 +409,14 @@ void renderLine(QByteArray& out, EscPosGenerator& generator, const ReceiptLine& 
         qsizetype start = 0;
         for (qsizetype b = 0; b < items.blockEnds.size(); ++b) {
             const qsizetype end = items.blockEnds[b];
-            for (qsizetype i = start; i < end; ++i)
-                generator.appendText(
-                    out, ReceiptGenerator::_sanitizeForPrinter(items.rows[i]), style);
+            for (qsizetype i = start; i < end; ++i) {
+                const QStringView row = items.row(i);
+                if (printsAsItIs(row))
+                    generator.appendText(out, row, style);
+                else
+                    generator.appendText(
+                        out, ReceiptGenerator::_sanitizeForPrinter(row.toString()), style);
+            }
             if (b + 1 < items.blockEnds.size())
                 EscPosGenerator::appendFeed(out, 0);
             start = end;

@@ -74,14 +74,15 @@ struct Cell {
     bool right = false;
 };
 
-// The cells side by side in one text, made in one allocation.
-QString cells(std::initializer_list<Cell> row)
+// The cells side by side, added to the end of out.
+void appendCells(QString& out, std::initializer_list<Cell> row)
 {
     qsizetype size = 0;
     for (const Cell& cell : row)
         size += qMax(cell.text.size(), qsizetype(cell.width));
-    QString out(size, Qt::Uninitialized);
-    char16_t* write = reinterpret_cast<char16_t*>(out.data());
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    char16_t* write = reinterpret_cast<char16_t*>(out.data()) + at;
     for (const Cell& cell : row) {
         const qsizetype padding = qMax(qsizetype(cell.width) - cell.text.size(), qsizetype(0));
         if (cell.right)
@@ -90,15 +91,6 @@ QString cells(std::initializer_list<Cell> row)
         if (!cell.right)
             write = std::fill_n(write, padding, u' ');
     }
-    return out;
-}
-
-// head, then text left-justified in its width, then figure right-justified
-// in its width; a longer text or figure is kept whole.
-QString paddedRow(
-    QStringView head, QStringView text, int textWidth, QStringView figure, int figureWidth)
-{
-    return cells({ { head }, { text, textWidth }, { figure, figureWidth, true } });
 }
 
 // Whether the amount's digits and points are "0.00", read without making
@@ -130,19 +122,23 @@ public:
     {
     }
 
-    ItemLines& operator<<(const QString& line)
-    {
-        m_rows.rows << line;
-        return *this;
-    }
+    ItemLines& operator<<(QStringView line) { return cells({ { line } }); }
     ItemLines& operator<<(const QStringList& lines)
     {
-        m_rows.rows << lines;
+        for (const QString& line : lines)
+            *this << line;
+        return *this;
+    }
+    // A row of cells, written straight into the bill's rows.
+    ItemLines& cells(std::initializer_list<Cell> row)
+    {
+        appendCells(m_rows.text, row);
+        m_rows.rowEnds << m_rows.text.size();
         return *this;
     }
 
     // The item's rows end here.
-    void endBlock() { m_rows.blockEnds << m_rows.rows.size(); }
+    void endBlock() { m_rows.blockEnds << m_rows.rowEnds.size(); }
 
 private:
     ReceiptItemRows& m_rows;
@@ -153,7 +149,7 @@ void appendWrapped(ItemLines& out, const QString& prefix, const QString& label, 
 {
     // Most labels fit on the first line.
     if (label.size() <= bounded(width)) {
-        out << prefix + label;
+        out.cells({ { prefix }, { label } });
         return;
     }
     const QStringList lines = ReceiptTemplateParser::_wrapTextToLines(label, bounded(width));
@@ -328,7 +324,7 @@ void appendExtras(ItemLines& out, const QVariant& value, bool hidePrices, const 
         }
         const double price = decimal(fields.text(ExtraField::price)).value_or(0);
         if (!(price > 0)) {
-            out << prefix + label;
+            out.cells({ { prefix }, { label } });
             continue;
         }
         const int count = wholeNumber(fields[ExtraField::quantity]).value_or(1);
@@ -338,15 +334,15 @@ void appendExtras(ItemLines& out, const QVariant& value, bool hidePrices, const 
         const QString amount = twoDecimals(count > 1 ? price * count : price);
         // Most labels fit on the row: no list of one.
         if (label.size() <= labelWidth) {
-            out << paddedRow(
-                prefix, label, format.nameArea() - prefixWidth, amount, format.amountWidth);
+            out.cells({ { prefix }, { label, format.nameArea() - prefixWidth },
+                { amount, format.amountWidth, true } });
             continue;
         }
         const QStringList lines = ReceiptTemplateParser::_wrapTextToLines(label, labelWidth);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i == 0)
-                out << paddedRow(
-                    prefix, lines[i], format.nameArea() - prefixWidth, amount, format.amountWidth);
+                out.cells({ { prefix }, { lines[i], format.nameArea() - prefixWidth },
+                    { amount, format.amountWidth, true } });
             else
                 out << blanks(prefixWidth) + lines[i];
         }
@@ -450,7 +446,8 @@ ReceiptItemRows ReceiptTemplateParser::_itemRows(
     const ItemFormat format = lastFormat;
     ReceiptItemRows groups;
     // Most items print a row or two.
-    groups.rows.reserve(items.size() * 2);
+    groups.text.reserve(items.size() * 2 * 48);
+    groups.rowEnds.reserve(items.size() * 2);
     groups.blockEnds.reserve(items.size());
     QString previousOffer;
     for (const QVariant& element : items) {
@@ -510,18 +507,18 @@ ReceiptItemRows ReceiptTemplateParser::_itemRows(
         const bool nameFirst = rowFormat == QLatin1String("item_qty_price_amount");
         const bool twoLine = rowFormat == QLatin1String("two_line");
         if (!format.priced())
-            lines << cells({ quantityCell, { firstName } });
+            lines.cells({ quantityCell, { firstName } });
         else if (rowFormat == QLatin1String("qty_item_price_amount"))
-            lines << cells({ quantityCell, { firstName, format.nameWidth },
+            lines.cells({ quantityCell, { firstName, format.nameWidth },
                 { unitPrice, format.priceWidth, true }, { amount, format.amountWidth, true } });
         else if (nameFirst)
-            lines << cells({ { firstName, format.nameWidth },
+            lines.cells({ { firstName, format.nameWidth },
                 { QStringView(quantityText).trimmed(), format.quantityWidth, true },
                 { unitPrice, format.priceWidth, true }, { amount, format.amountWidth, true } });
         else if (twoLine)
             lines << firstName;
         else
-            lines << cells({ quantityCell, { firstName, format.nameWidth },
+            lines.cells({ quantityCell, { firstName, format.nameWidth },
                 { amount, format.amountWidth, true } });
 
         const std::optional<int> points = wholeNumber(fields[F::pointsUsed]);
@@ -565,7 +562,7 @@ ReceiptItemRows ReceiptTemplateParser::_itemRows(
             const auto addNote = [&lines](QStringView note) {
                 note = note.trimmed();
                 if (!note.isEmpty())
-                    lines << cells({ { u"    ** " }, { note } });
+                    lines.cells({ { u"    ** " }, { note } });
             };
             if (!instruction.contains(u'\n') && !instruction.contains(u'\r')) {
                 addNote(instruction);

@@ -98,7 +98,7 @@ QVariantList ReceiptItemRows::toGroups() const
         QVariantList group;
         group.reserve(end - start);
         for (qsizetype i = start; i < end; ++i)
-            group << QVariantMap { { stylesKey, styles }, { textKey, rows[i] } };
+            group << QVariantMap { { stylesKey, styles }, { textKey, row(i).toString() } };
         groups << QVariantMap { { groupKey, group } };
         start = end;
     }

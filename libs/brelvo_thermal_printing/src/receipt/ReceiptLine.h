@@ -49,10 +49,19 @@ struct ReceiptLineStyle {
     static std::optional<ReceiptLineStyle> ofValue(const QVariant& styles);
 };
 
-// The rows of a bill's items, each item's rows in a block of their own.
+// The rows of a bill's items, each item's rows in a block of their own;
+// the rows one after the other in one text, not a text each.
 struct ReceiptItemRows {
-    QList<QString> rows;
+    QString text;
+    QList<qsizetype> rowEnds; // where each row ends in the text
     QList<qsizetype> blockEnds; // where each item's rows end
+
+    qsizetype size() const { return rowEnds.size(); }
+    QStringView row(qsizetype i) const
+    {
+        const qsizetype start = i == 0 ? 0 : rowEnds[i - 1];
+        return QStringView(text).sliced(start, rowEnds[i] - start);
+    }
 
     // [{"item_group": [{"text": row, "styles": {"align": "left", "size": 1}}, …]}, …]
     QVariantList toGroups() const;
