@@ -365,9 +365,9 @@ private slots:
                 QStringLiteral("99.00")) };
         const QVariantMap format { { QStringLiteral("name_width"), 14 } };
         const ReceiptItemRows rows = ReceiptTemplateParser::_itemRows(items, format);
-        QCOMPARE(rows.blockEnds.size(), items.size());
+        QCOMPARE(qsizetype(rows.blockEnds.size()), items.size());
         QCOMPARE(rows.toGroups(), ReceiptTemplateParser::_processItems(items, format));
-        QCOMPARE(rows.blockEnds.last(), rows.size());
+        QCOMPARE(rows.blockEnds.back(), rows.size());
     }
 };
 

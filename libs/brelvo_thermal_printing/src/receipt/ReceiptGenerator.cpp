@@ -407,7 +407,7 @@ void renderLine(QByteArray& out, EscPosGenerator& generator, const ReceiptLine& 
             { { QStringLiteral("align"), QStringLiteral("left") }, { QStringLiteral("size"), 1 } });
         const ReceiptItemRows& items = line.itemRows();
         qsizetype start = 0;
-        for (qsizetype b = 0; b < items.blockEnds.size(); ++b) {
+        for (size_t b = 0; b < items.blockEnds.size(); ++b) {
             const qsizetype end = items.blockEnds[b];
             for (qsizetype i = start; i < end; ++i) {
                 const QStringView row = items.row(i);

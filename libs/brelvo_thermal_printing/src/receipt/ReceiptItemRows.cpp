@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace TemplateValues;
 
 namespace {
@@ -74,6 +78,21 @@ struct Cell {
     bool right = false;
 };
 
+// count spaces at write; where they end. Eight at a time: the plain loop
+// does not vectorise at -O2.
+char16_t* writeBlanks(char16_t* write, qsizetype count)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i blanks = _mm_set1_epi16(short(u' '));
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(write + i), blanks);
+#endif
+    for (; i < count; ++i)
+        write[i] = u' ';
+    return write + count;
+}
+
 // The cells side by side, added to the end of out.
 void appendCells(QString& out, std::initializer_list<Cell> row)
 {
@@ -86,10 +105,10 @@ void appendCells(QString& out, std::initializer_list<Cell> row)
     for (const Cell& cell : row) {
         const qsizetype padding = qMax(qsizetype(cell.width) - cell.text.size(), qsizetype(0));
         if (cell.right)
-            write = std::fill_n(write, padding, u' ');
+            write = writeBlanks(write, padding);
         write = std::copy_n(cell.text.utf16(), cell.text.size(), write);
         if (!cell.right)
-            write = std::fill_n(write, padding, u' ');
+            write = writeBlanks(write, padding);
     }
 }
 
@@ -133,12 +152,12 @@ public:
     ItemLines& cells(std::initializer_list<Cell> row)
     {
         appendCells(m_rows.text, row);
-        m_rows.rowEnds << m_rows.text.size();
+        m_rows.rowEnds.push_back(m_rows.text.size());
         return *this;
     }
 
     // The item's rows end here.
-    void endBlock() { m_rows.blockEnds << m_rows.rowEnds.size(); }
+    void endBlock() { m_rows.blockEnds.push_back(qsizetype(m_rows.rowEnds.size())); }
 
 private:
     ReceiptItemRows& m_rows;
@@ -447,8 +466,8 @@ ReceiptItemRows ReceiptTemplateParser::_itemRows(
     ReceiptItemRows groups;
     // Most items print a row or two.
     groups.text.reserve(items.size() * 2 * 48);
-    groups.rowEnds.reserve(items.size() * 2);
-    groups.blockEnds.reserve(items.size());
+    groups.rowEnds.reserve(size_t(items.size()) * 3);
+    groups.blockEnds.reserve(size_t(items.size()));
     QString previousOffer;
     for (const QVariant& element : items) {
         if (!isMap(element))

@@ -92,7 +92,7 @@ QVariantList ReceiptItemRows::toGroups() const
         { QStringLiteral("size"), 1 } };
     static const QString groupKey = QStringLiteral("item_group");
     QVariantList groups;
-    groups.reserve(blockEnds.size());
+    groups.reserve(qsizetype(blockEnds.size()));
     qsizetype start = 0;
     for (const qsizetype end : blockEnds) {
         QVariantList group;

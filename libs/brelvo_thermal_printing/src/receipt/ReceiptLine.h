@@ -53,14 +53,14 @@ struct ReceiptLineStyle {
 // the rows one after the other in one text, not a text each.
 struct ReceiptItemRows {
     QString text;
-    QList<qsizetype> rowEnds; // where each row ends in the text
-    QList<qsizetype> blockEnds; // where each item's rows end
+    std::vector<qsizetype> rowEnds; // where each row ends in the text
+    std::vector<qsizetype> blockEnds; // where each item's rows end
 
-    qsizetype size() const { return rowEnds.size(); }
+    qsizetype size() const { return qsizetype(rowEnds.size()); }
     QStringView row(qsizetype i) const
     {
-        const qsizetype start = i == 0 ? 0 : rowEnds[i - 1];
-        return QStringView(text).sliced(start, rowEnds[i] - start);
+        const qsizetype start = i == 0 ? 0 : rowEnds[size_t(i - 1)];
+        return QStringView(text).sliced(start, rowEnds[size_t(i)] - start);
     }
 
     // [{"item_group": [{"text": row, "styles": {"align": "left", "size": 1}}, …]}, …]
