@@ -274,44 +274,26 @@ struct ItemField {
 };
 
 // The fields an item row reads.
-class ItemFields : public MapFields<ItemField::count> {
-public:
-    explicit ItemFields(const QVariantMap& item)
-        : MapFields(item, names())
-    {
-    }
-
-private:
-    static const NameTable<ItemField::count>& names()
-    {
-        static const NameTable<ItemField::count> table(
-            { "kitchen_status", "short_code", "item_name", "total_currency_price", "weight_info",
-                "is_weight_product", "quantity", "is_free_item", "is_free", "offer_info",
-                "offer_type", "offer_name", "points_used", "variations", "extras", "combo_groups",
-                "is_sweet_box", "instruction", "hsn_sac_code", "tax_label", "hide_extra_prices" });
-        return table;
-    }
-};
+const NameTable<ItemField::count>& itemFieldNames()
+{
+    static const NameTable<ItemField::count> table(
+        { "kitchen_status", "short_code", "item_name", "total_currency_price", "weight_info",
+            "is_weight_product", "quantity", "is_free_item", "is_free", "offer_info", "offer_type",
+            "offer_name", "points_used", "variations", "extras", "combo_groups", "is_sweet_box",
+            "instruction", "hsn_sac_code", "tax_label", "hide_extra_prices" });
+    return table;
+}
 
 struct ExtraField {
     enum : int { name, removed, price, quantity, count };
 };
 
 // The fields an extra's row reads.
-class ExtraFields : public MapFields<ExtraField::count> {
-public:
-    explicit ExtraFields(const QVariantMap& extra)
-        : MapFields(extra, names())
-    {
-    }
-
-private:
-    static const NameTable<ExtraField::count>& names()
-    {
-        static const NameTable<ExtraField::count> table({ "name", "removed", "price", "quantity" });
-        return table;
-    }
-};
+const NameTable<ExtraField::count>& extraFieldNames()
+{
+    static const NameTable<ExtraField::count> table({ "name", "removed", "price", "quantity" });
+    return table;
+}
 
 void appendExtras(ItemLines& out, const QVariant& value, bool hidePrices, const ItemFormat& format)
 {
@@ -320,7 +302,7 @@ void appendExtras(ItemLines& out, const QVariant& value, bool hidePrices, const 
     for (const QVariant& element : value.toList()) {
         const bool map = isMap(element);
         const QVariantMap extra = element.toMap();
-        const ExtraFields fields(extra);
+        const MapFields<ExtraField::count> fields(extra, extraFieldNames());
         QString label = map ? fields.text(ExtraField::name) : textOf(element);
         if (label.contains(u':'))
             label = label.mid(label.lastIndexOf(u':') + 1).trimmed();
@@ -473,7 +455,7 @@ ReceiptItemRows ReceiptTemplateParser::_itemRows(
         if (!isMap(element))
             throw TemplateError(QStringLiteral("an item is not a map"));
         const QVariantMap item = element.toMap();
-        const ItemFields fields(item);
+        const MapFields<ItemField::count> fields(item, itemFieldNames());
         using F = ItemField;
         if (isOffTheOrder(fields[F::kitchenStatus]))
             continue;

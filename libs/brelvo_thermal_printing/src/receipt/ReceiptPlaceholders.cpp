@@ -135,30 +135,27 @@ QString valueFor(int place, const ReceiptPlaceholders::Values& values)
     }
 }
 
-// One walk from left to right, when every brace opens a known placeholder
-// and no value holds a brace: then no filled value can make a placeholder,
-// and the result is the one the list order gives. Nothing otherwise.
-std::optional<QString> filledInOneWalk(
-    const QString& text, const ReceiptPlaceholders::Values& values)
+// Each placeholder in the order of the list, a value holding a later
+// placeholder filled again in its turn, as the bills have always printed.
+QString filledInListOrder(const QString& text, const ReceiptPlaceholders::Values& values)
 {
-    QString out;
-    out.reserve(text.size() + 32);
-    qsizetype from = 0;
-    for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', from)) {
-        const qsizetype close = text.indexOf(u'}', open + 1);
-        if (close < 0)
-            return std::nullopt;
-        const int place = placeAt(QStringView(text).sliced(open + 1, close - open - 1));
-        if (place < 0)
-            return std::nullopt;
-        const QString value = valueFor(place, values);
-        if (value.contains(u'{'))
-            return std::nullopt;
-        out += QStringView(text).sliced(from, open - from);
-        out += value;
-        from = close + 1;
+    QString out = text;
+    const QStringList& braced = placeholders();
+    auto present = placeholdersIn(out);
+    for (qsizetype i = 0; i < braced.size() && present.any(); ++i) {
+        if (!present.test(size_t(i)))
+            continue;
+        present.reset(size_t(i));
+        const QString value = valueFor(int(i), values);
+        out.replace(braced[i], value);
+        // A value holding a later placeholder is filled in its turn.
+        if (value.contains(u'{')) {
+            auto later = placeholdersIn(out);
+            for (size_t done = 0; done <= size_t(i); ++done)
+                later.reset(done);
+            present |= later;
+        }
     }
-    out += QStringView(text).sliced(from);
     return out;
 }
 
@@ -224,41 +221,24 @@ QString fill(const QString& text, const Values& values)
 {
     if (!text.contains(u'{'))
         return text;
-    if (std::optional<QString> filled = filledInOneWalk(text, values))
-        return *filled;
-    QString out = text;
-    const QStringList& braced = placeholders();
-    auto present = placeholdersIn(out);
-    for (qsizetype i = 0; i < braced.size() && present.any(); ++i) {
-        if (!present.test(size_t(i)))
-            continue;
-        present.reset(size_t(i));
-        const QString value = valueFor(int(i), values);
-        out.replace(braced[i], value);
-        // A value holding a later placeholder is filled in its turn.
-        if (value.contains(u'{')) {
-            auto later = placeholdersIn(out);
-            for (size_t done = 0; done <= size_t(i); ++done)
-                later.reset(done);
-            present |= later;
-        }
-    }
-    return out;
+    return fill(text, cut(text), values);
 }
 
 QString fill(const QString& text, const std::optional<Cut>& cut, const Values& values)
 {
+    // In one walk from left to right when every brace opens a known
+    // placeholder and no value holds a brace: then no filled value can make
+    // a placeholder, and the result is the one the list order gives.
     if (!cut)
-        return fill(text, values);
+        return filledInListOrder(text, values);
     if (cut->places.empty())
         return text;
-    // Every value first: one holding a brace takes the long way.
     QVarLengthArray<QString, 8> filled;
     qsizetype size = 0;
     for (const int place : cut->places) {
         QString value = values.filled(place);
         if (value.contains(u'{'))
-            return fill(text, values);
+            return filledInListOrder(text, values);
         size += value.size();
         filled.append(std::move(value));
     }
