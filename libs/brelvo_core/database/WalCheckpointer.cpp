@@ -30,6 +30,7 @@ struct WalCheckpointer::State : std::enable_shared_from_this<State> {
     bool running = false;
     bool closed = false;
     sqlite3* connection = nullptr; // used only by the running checkpoint
+    int lastPages = 0; // the log's pages after the last commit (its thread only)
 
     void run()
     {
@@ -50,7 +51,8 @@ struct WalCheckpointer::State : std::enable_shared_from_this<State> {
         // Passive: never waits for the GUI thread's readers or writers; what
         // it cannot copy now goes with the next one.
         if (connection)
-            sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            sqlite3_wal_checkpoint_v2(
+                connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         std::lock_guard lock(mutex);
         running = false;
         idle.notify_all();
@@ -82,10 +84,31 @@ void WalCheckpointer::waitIdle()
     m_state->idle.wait(lock, [this] { return !m_state->queued && !m_state->running; });
 }
 
-int WalCheckpointer::onCommit(void* opaque, sqlite3*, const char*, int pages)
+WalCheckpointer::Checkpoint WalCheckpointer::checkpointAfter(int pages, int added)
+{
+    if (pages >= kPagesPerCheckpoint)
+        return Checkpoint::OnWorker;
+    // Bulk writes (a catalogue's batches) leave their copies to the worker;
+    // so does a log already long when a small commit comes.
+    if (added <= kSmallCommitPages && pages >= kPagesCopiedInCommit
+        && pages < 2 * kPagesCopiedInCommit)
+        return Checkpoint::InCommit;
+    return Checkpoint::None;
+}
+
+int WalCheckpointer::onCommit(void* opaque, sqlite3* connection, const char* name, int pages)
 {
     auto* raw = static_cast<State*>(opaque);
-    if (pages < kPagesPerCheckpoint)
+    // Fewer pages than last time: the log was written again from its start.
+    const int added = pages >= raw->lastPages ? pages - raw->lastPages : pages;
+    raw->lastPages = pages;
+    const Checkpoint checkpoint = checkpointAfter(pages, added);
+    if (checkpoint == Checkpoint::InCommit) {
+        // Passive: when the worker is copying, the next commit tries again.
+        sqlite3_wal_checkpoint_v2(connection, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    if (checkpoint == Checkpoint::None)
         return SQLITE_OK;
     std::lock_guard lock(raw->mutex);
     if (raw->queued || raw->closed)

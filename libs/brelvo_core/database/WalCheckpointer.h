@@ -6,10 +6,11 @@
 
 struct sqlite3;
 
-// Moves a box file's write-ahead log into the database on a worker thread,
-// through a connection of its own. The log's commits are already durable;
-// copying them over and syncing the database is what stalled the GUI thread
-// every thousand pages when SQLite did it inside a commit.
+// Moves a box file's write-ahead log into the database. A long log goes on
+// a worker thread, through a connection of its own: the log's commits are
+// already durable, and copying a thousand pages over and syncing the
+// database is what stalled the GUI thread when SQLite did it inside a
+// commit. A short log behind small commits is copied in the commit.
 class WalCheckpointer {
 public:
     // Takes over the connection's checkpoints (its automatic ones stop).
@@ -19,8 +20,20 @@ public:
     WalCheckpointer(const WalCheckpointer&) = delete;
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
-    // Log pages after which a checkpoint is started (SQLite's own default).
+    // Log pages after which a checkpoint is started on the worker (SQLite's
+    // own default).
     static constexpr int kPagesPerCheckpoint = 1000;
+    // A short log behind small commits (a sale, a firing) is copied inside
+    // the commit that brings it to this size: a millisecond or two, where a
+    // worker's copies and syncs beside the next commits would slow each of
+    // them, and the log is then written again from its start, which costs a
+    // commit less than growing it.
+    static constexpr int kPagesCopiedInCommit = 200;
+    static constexpr int kSmallCommitPages = 16;
+
+    enum class Checkpoint { None, InCommit, OnWorker };
+    // What a commit that added `added` pages and left `pages` in the log starts.
+    static Checkpoint checkpointAfter(int pages, int added);
 
     // Blocks until no checkpoint is queued or running (tests, benchmarks).
     void waitIdle();

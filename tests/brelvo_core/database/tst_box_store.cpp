@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "Crypto.h"
 #include "DatabaseTestSupport.h"
+#include "WalCheckpointer.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -304,7 +305,8 @@ private slots:
         Box* sales = f.open(QStringLiteral("sales"));
         Box* counters = f.open(QStringLiteral("counters"));
         QVERIFY(sales && counters);
-        QCOMPARE(f.store.boxFilePath(QStringLiteral("counters")), f.store.boxFilePath(QStringLiteral("sales")));
+        QCOMPARE(f.store.boxFilePath(QStringLiteral("counters")),
+            f.store.boxFilePath(QStringLiteral("sales")));
         QVERIFY(!QFile::exists(ownFile));
         QCOMPARE(counters->get(QStringLiteral("1001")).toInt(), 7);
         QCOMPARE(counters->get(3).toString(), QStringLiteral("c"));
@@ -346,8 +348,11 @@ private slots:
         QVERIFY(sales->put(QStringLiteral("old"), QVariantMap { { "n", 1 } }));
         const quint64 before = f.store.commits();
         const BoxStatus written = f.store.writeTogether({
-            { sales, { QStringLiteral("old") }, { { QStringLiteral("POS-1"), QVariantMap { { "n", 2 } } } } },
-            { second, {}, { { QStringLiteral("1001"), badSecond ? QVariant(QStringLiteral("x")) : QVariant(5) } } },
+            { sales, { QStringLiteral("old") },
+                { { QStringLiteral("POS-1"), QVariantMap { { "n", 2 } } } } },
+            { second, {},
+                { { QStringLiteral("1001"),
+                    badSecond ? QVariant(QStringLiteral("x")) : QVariant(5) } } },
         });
         const bool ok = !badSecond && !otherFile;
         QCOMPARE(bool(written), ok);
@@ -390,7 +395,8 @@ private slots:
         for (int b = 0; b < kBatches; ++b) {
             Box::EntryList rows;
             for (int i = 0; i < kPerBatch; ++i)
-                rows.append({ b * kPerBatch + i, QVariantMap { { "name", filler }, { "n", b * kPerBatch + i } } });
+                rows.append({ b * kPerBatch + i,
+                    QVariantMap { { "name", filler }, { "n", b * kPerBatch + i } } });
             QVERIFY(box->update({}, rows));
             box->waitForCheckpoint();
         }
@@ -403,7 +409,63 @@ private slots:
         box = f.reopen(QStringLiteral("products"));
         QVERIFY(box);
         QCOMPARE(box->size(), kBatches * kPerBatch + 1);
-        QCOMPARE(box->get(kBatches * kPerBatch - 1).toMap().value("n").toInt(), kBatches * kPerBatch - 1);
+        QCOMPARE(box->get(kBatches * kPerBatch - 1).toMap().value("n").toInt(),
+            kBatches * kPerBatch - 1);
+    }
+
+    // Where a commit's log gets copied into the database: a short log behind
+    // small commits in the commit itself, a long one on the worker, and a
+    // bulk write's log always on the worker.
+    void whereTheLogIsCopied_data()
+    {
+        using C = WalCheckpointer::Checkpoint;
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<C>("checkpoint");
+        const int inCommit = WalCheckpointer::kPagesCopiedInCommit;
+        const int small = WalCheckpointer::kSmallCommitPages;
+        const int worker = WalCheckpointer::kPagesPerCheckpoint;
+        QTest::newRow("a short log") << inCommit - 1 << 1 << C::None;
+        QTest::newRow("a sale brings it to the size") << inCommit << 5 << C::InCommit;
+        QTest::newRow("the largest small commit") << inCommit + 10 << small << C::InCommit;
+        QTest::newRow("a batch of a pull") << inCommit + 10 << small + 1 << C::None;
+        QTest::newRow("a log twice the size") << 2 * inCommit << 1 << C::None;
+        QTest::newRow("a log for the worker") << worker << 1 << C::OnWorker;
+        QTest::newRow("a bulk write past it") << worker + 500 << 900 << C::OnWorker;
+    }
+    void whereTheLogIsCopied()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, added);
+        QFETCH(WalCheckpointer::Checkpoint, checkpoint);
+        QCOMPARE(WalCheckpointer::checkpointAfter(pages, added), checkpoint);
+    }
+
+    // Small durable writes one after another keep the log short: each time
+    // it reaches its size it is copied and then written again from its start.
+    void smallWritesReuseAShortLog()
+    {
+        Fixture f;
+        Box* box = f.open(QStringLiteral("offline_orders"));
+        QVERIFY(box);
+        const QString text(900, QLatin1Char('o'));
+        constexpr int kOrders = 1500;
+        for (int i = 0; i < kOrders; ++i)
+            QVERIFY(box->put(QStringLiteral("POS-1-%1").arg(i),
+                QVariantMap { { "payload", text }, { "n", i } }));
+        const QString path = f.env.root() + QStringLiteral("/boxes/offline_orders.sqlite");
+        const qint64 frame = 24 + 4096;
+        const qint64 logSize = QFileInfo(path + QStringLiteral("-wal")).size();
+        QVERIFY2(logSize < 32
+                    + frame
+                        * (WalCheckpointer::kPagesCopiedInCommit
+                            + WalCheckpointer::kSmallCommitPages),
+            qPrintable(QString::number(logSize)));
+        box = f.reopen(QStringLiteral("offline_orders"));
+        QVERIFY(box);
+        QCOMPARE(box->size(), kOrders);
+        QCOMPARE(box->get(QStringLiteral("POS-1-%1").arg(kOrders - 1)).toMap().value("n").toInt(),
+            kOrders - 1);
     }
 
     // A killed terminal loses no offline order it had reported as saved.
