@@ -76,6 +76,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int orders = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+    if (orders < 1) {
+        std::fprintf(stderr, "usage: bench_checkout [orders, at least 1]\n");
+        return 1;
+    }
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
 
     TestEnv env;
