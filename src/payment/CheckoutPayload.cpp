@@ -3,10 +3,7 @@
 #include "JsonScan.h"
 #include "OrderedJson.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
-
-#include <cstring>
 
 std::optional<CheckoutPayload> CheckoutPayload::fromJson(const QByteArray& text)
 {
@@ -49,9 +46,7 @@ QByteArray CheckoutPayload::toJson() const
             return memberByMember();
         if (out.size() > 1)
             out += ',';
-        OrderedJson::appendString(out, key);
-        out += ':';
-        OrderedJson::appendCompact(out, it.value());
+        OrderedJson::appendMember(out, key, it.value());
     }
     out += '}';
     return out;
@@ -73,11 +68,8 @@ QByteArray CheckoutPayload::withMembersAppended(
 QByteArray CheckoutPayload::memberText(const QString& key, const QJsonValue& value)
 {
     QByteArray member;
-    if (value.isUndefined())
-        return member;
-    OrderedJson::appendString(member, key);
-    member += ':';
-    OrderedJson::appendCompact(member, value);
+    if (!value.isUndefined())
+        OrderedJson::appendMember(member, key, value);
     return member;
 }
 

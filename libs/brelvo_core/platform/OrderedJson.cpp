@@ -27,9 +27,7 @@ void appendNumber(QByteArray& out, const QJsonValue& value)
     else
         out += "null";
 }
-}
 
-namespace {
 // How each ASCII character goes out: 0 as it is, 'u' as \u00XX, any other
 // as a backslash and that letter.
 struct AsciiEscapes {
@@ -152,6 +150,13 @@ void OrderedJson::appendCompact(QByteArray& out, const QJsonValue& value)
     }
 }
 
+void OrderedJson::appendMember(QByteArray& out, QStringView key, const QJsonValue& value)
+{
+    appendString(out, key);
+    out += ':';
+    appendCompact(out, value);
+}
+
 QByteArray OrderedJson::compact(const QJsonValue& value)
 {
     QByteArray out;
@@ -167,9 +172,7 @@ QByteArray OrderedJson::write(const QJsonObject& object, const QStringList& orde
         if (!first)
             out += ',';
         first = false;
-        appendString(out, key);
-        out += ':';
-        appendCompact(out, object.value(key));
+        appendMember(out, key, object.value(key));
     };
     for (const QString& key : order) {
         if (object.contains(key))

@@ -17,6 +17,8 @@ QByteArray compact(const QJsonValue& value);
 void appendCompact(QByteArray& out, const QJsonValue& value);
 // A JSON string of the text, quotes included, as Qt writes it.
 void appendString(QByteArray& out, QStringView text);
+// A map's member: its key, a colon and its value.
+void appendMember(QByteArray& out, QStringView key, const QJsonValue& value);
 
 // Compact JSON text of a map with the keys of `order` first, in that order,
 // then any other key of the map in sorted order.
