@@ -365,22 +365,31 @@ private:
         int length = 0;
         uchar low = 0x80;
         uchar high = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf) {
+        if (lead >= 0xc2 && lead <= 0xdf)
             length = 2;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
+        else if (lead >= 0xe0 && lead <= 0xef)
             length = 3;
-            if (lead == 0xe0)
-                low = 0xa0;
-            else if (lead == 0xed)
-                high = 0x9f;
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
+        else if (lead >= 0xf0 && lead <= 0xf4)
             length = 4;
-            if (lead == 0xf0)
-                low = 0x90;
-            else if (lead == 0xf4)
-                high = 0x8f;
-        } else {
+        else
             return false;
+        // The leads where the second byte could start an overlong form, a
+        // surrogate or a value past U+10FFFF narrow its range.
+        switch (lead) {
+        case 0xe0:
+            low = 0xa0;
+            break;
+        case 0xed:
+            high = 0x9f;
+            break;
+        case 0xf0:
+            low = 0x90;
+            break;
+        case 0xf4:
+            high = 0x8f;
+            break;
+        default:
+            break;
         }
         if (m_end - m_p < length)
             return false;

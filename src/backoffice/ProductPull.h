@@ -2,7 +2,6 @@
 
 #include "ApiOutcome.h"
 #include "Product.h"
-#include "ProductPageScan.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -46,7 +45,6 @@ public:
 
 private:
     bool firstSeen(const QJsonValue& id);
-    std::vector<bool> keep(const ProductPageScan& scan, int* fresh);
 
     QList<QFuture<PageRead>> m_pages;
     qsizetype m_kept = 0;

@@ -4,6 +4,7 @@
 
 #include "CartPeers.h"
 #include "Clock.h"
+#include "OrderedJson.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 
@@ -54,19 +55,11 @@ QByteArray CartController::storedLinesText()
         fresh.append(kept ? *kept : StoredLine { line, line.toJsonText() });
     }
     m_storedLines = std::move(fresh);
-    QByteArray out;
-    qsizetype size = 2 + m_storedLines.size();
+    QList<QByteArray> texts;
+    texts.reserve(m_storedLines.size());
     for (const StoredLine& stored : std::as_const(m_storedLines))
-        size += stored.text.size();
-    out.reserve(size);
-    out += '[';
-    for (qsizetype i = 0; i < m_storedLines.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        out += m_storedLines[i].text;
-    }
-    out += ']';
-    return out;
+        texts.append(stored.text);
+    return OrderedJson::array(texts);
 }
 
 void CartController::saveCartToStorage()
@@ -103,8 +96,8 @@ void CartController::saveCartToStorage()
                 records.insert(it.key(), it.value().toJson());
             sets.append({ kKotTracking,
                 QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)) });
-            qDebug().noquote() << QStringLiteral("💾 KOT tracking saved: %1 records")
-                                      .arg(m_kotTracking.size());
+            qDebug().noquote()
+                << QStringLiteral("💾 KOT tracking saved: %1 records").arg(m_kotTracking.size());
         } else {
             removals << kKotTracking;
         }
@@ -181,7 +174,8 @@ QCoro::Task<> CartController::loadCartFromStorage()
     try {
         restored = readStoredCart(preferences.getString(kData));
     } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("Error loading cart: ") + QString::fromUtf8(e.what());
+        qWarning().noquote() << QStringLiteral("Error loading cart: ")
+                + QString::fromUtf8(e.what());
         co_return;
     }
     m_items = restored;
@@ -208,7 +202,8 @@ QCoro::Task<> CartController::loadCartFromStorage()
                             + QString::fromUtf8(e.what());
                 }
             } else {
-                qDebug().noquote() << QStringLiteral("TableService not available, order context not restored");
+                qDebug().noquote()
+                    << QStringLiteral("TableService not available, order context not restored");
             }
         } else {
             qDebug().noquote() << QStringLiteral("No order context to restore");
@@ -245,7 +240,8 @@ QCoro::Task<> CartController::loadCartFromStorage()
             co_await table->updateOrderNumber(QString());
             co_await table->updateOrderId(QString());
         } else {
-            qDebug().noquote() << QStringLiteral("TableService not available, order context not emptied");
+            qDebug().noquote() << QStringLiteral(
+                "TableService not available, order context not emptied");
         }
     }
 }
@@ -256,13 +252,15 @@ QCoro::Task<> CartController::loadCartAfterLogin()
     if (auto* offers = registry().find<CartOffers>())
         offers->setSuppressOfferNotifications(true);
     else
-        qDebug().noquote() << QStringLiteral("OffersController not available, offer notices not suppressed");
+        qDebug().noquote() << QStringLiteral(
+            "OffersController not available, offer notices not suppressed");
     QPointer<CartController> self(this);
     co_await loadCartFromStorage();
     if (auto* table = registry().find<CartTableBinding>()) {
         if (table->isDelivered()) {
             co_await table->resetAll();
-            qDebug().noquote() << QStringLiteral("Bound order was already delivered, table binding reset");
+            qDebug().noquote() << QStringLiteral(
+                "Bound order was already delivered, table binding reset");
         }
     } else {
         qDebug().noquote() << QStringLiteral("TableService not available after login");
@@ -273,7 +271,8 @@ QCoro::Task<> CartController::loadCartAfterLogin()
         if (auto* offers = registry().find<CartOffers>())
             offers->setSuppressOfferNotifications(false);
         else
-            qDebug().noquote() << QStringLiteral("OffersController not available to end the notice suppression");
+            qDebug().noquote() << QStringLiteral(
+                "OffersController not available to end the notice suppression");
     });
     qDebug().noquote() << QStringLiteral("🛒 Cart loaded after login");
 }

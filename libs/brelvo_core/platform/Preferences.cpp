@@ -143,7 +143,11 @@ QJsonObject Preferences::getObject(const QString& key) const
 namespace {
 QByteArray memberText(const QString& key, const QJsonValue& value)
 {
-    return OrderedJson::compact(QJsonValue(key)) + ':' + OrderedJson::compact(value);
+    QByteArray member;
+    OrderedJson::appendString(member, key);
+    member += ':';
+    OrderedJson::appendCompact(member, value);
+    return member;
 }
 }
 
