@@ -1,5 +1,7 @@
 #include "PrintText.h"
 
+#include "TemplateValues.h"
+
 #include <QStringList>
 #include <QVarLengthArray>
 #include <QVariantHash>
@@ -129,29 +131,7 @@ bool mayHoldEmoji(QStringView text)
 // and then it is used as it is rather than copied map by map.
 bool needsCleaning(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return mayHoldEmoji(*static_cast<const QString*>(value.constData()));
-    case QMetaType::QVariantMap: {
-        const auto& map = *static_cast<const QVariantMap*>(value.constData());
-        return std::any_of(map.cbegin(), map.cend(), needsCleaning);
-    }
-    case QMetaType::QVariantHash: {
-        const auto& hash = *static_cast<const QVariantHash*>(value.constData());
-        return std::any_of(hash.cbegin(), hash.cend(), needsCleaning);
-    }
-    case QMetaType::QVariantList: {
-        const auto& list = *static_cast<const QVariantList*>(value.constData());
-        return std::any_of(list.cbegin(), list.cend(), needsCleaning);
-    }
-    case QMetaType::QStringList: {
-        const auto& list = *static_cast<const QStringList*>(value.constData());
-        return std::any_of(
-            list.cbegin(), list.cend(), [](const QString& text) { return mayHoldEmoji(text); });
-    }
-    default:
-        return false;
-    }
+    return TemplateValues::anyText(value, mayHoldEmoji, [](const QVariant&) { return false; });
 }
 
 } // namespace

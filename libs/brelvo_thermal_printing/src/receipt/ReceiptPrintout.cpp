@@ -24,6 +24,17 @@ std::optional<QVariantMap> layoutFlags(const QVariantMap& data)
     return config.toMap();
 }
 
+// The template's lines for data; the parser lives until the parse ends.
+QCoro::Task<ParsedReceiptLines> parsed(QVariantList entries, QVariantMap data, PaperSize paperSize,
+    std::optional<int> charsPerLine, ReceiptPictureSources pictures)
+{
+    const ReceiptTemplateParser parser(
+        entries, ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
+    QCoro::Task<ParsedReceiptLines> parse = parser.parseTemplateLines(std::move(data));
+    ParsedReceiptLines lines = co_await std::move(parse);
+    co_return lines;
+}
+
 // Lines of a bill or KOT rendered for the printer; a failed parse renders
 // nothing.
 QCoro::Task<RenderedReceipt> rendered(bool kot, QVariantMap data, PaperSize paperSize,
@@ -90,23 +101,18 @@ QCoro::Task<ParsedReceiptLines> ReceiptPrintout::billPlainLines(QVariantMap data
     PaperSize paperSize, std::optional<int> charsPerLine, ReceiptPictureSources pictures)
 {
     withItems(data);
-    const QVariantList entries = billTemplate(data, paperSize, charsPerLine);
-    const ReceiptTemplateParser parser(
-        entries, ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
-    QCoro::Task<ParsedReceiptLines> parse = parser.parseTemplateLines(std::move(data));
-    ParsedReceiptLines parsed = co_await std::move(parse);
-    co_return parsed;
+    QVariantList entries = billTemplate(data, paperSize, charsPerLine);
+    return parsed(
+        std::move(entries), std::move(data), paperSize, charsPerLine, std::move(pictures));
 }
 
 QCoro::Task<ParsedReceiptLines> ReceiptPrintout::kotPlainLines(QVariantMap data,
     PaperSize paperSize, std::optional<int> charsPerLine, ReceiptPictureSources pictures)
 {
     withItems(data);
-    const ReceiptTemplateParser parser(kotTemplate(data, paperSize, charsPerLine),
-        ReceiptGenerator::charsPerLineFor(charsPerLine, paperSize), std::move(pictures));
-    QCoro::Task<ParsedReceiptLines> parse = parser.parseTemplateLines(std::move(data));
-    ParsedReceiptLines parsed = co_await std::move(parse);
-    co_return parsed;
+    QVariantList entries = kotTemplate(data, paperSize, charsPerLine);
+    return parsed(
+        std::move(entries), std::move(data), paperSize, charsPerLine, std::move(pictures));
 }
 
 QCoro::Task<RenderedReceipt> ReceiptPrintout::billBytes(QVariantMap data, PaperSize paperSize,

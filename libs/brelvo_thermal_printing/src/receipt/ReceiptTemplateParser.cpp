@@ -260,38 +260,23 @@ constexpr const char* ticketFieldNames[]
 // can name a placeholder of its own. Item lists are never filled in.
 bool mayNamePlaceholders(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return static_cast<const QString*>(value.constData())->contains(u'{');
-    case QMetaType::QVariantList: {
-        const QVariantList& list = *static_cast<const QVariantList*>(value.constData());
-        return std::any_of(list.cbegin(), list.cend(), mayNamePlaceholders);
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap& map = *static_cast<const QVariantMap*>(value.constData());
-        return std::any_of(map.cbegin(), map.cend(), mayNamePlaceholders);
-    }
-    case QMetaType::QVariantHash: {
-        const QVariantHash& hash = *static_cast<const QVariantHash*>(value.constData());
-        return std::any_of(hash.cbegin(), hash.cend(), mayNamePlaceholders);
-    }
-    case QMetaType::QStringList: {
-        const QStringList& list = *static_cast<const QStringList*>(value.constData());
-        return std::any_of(
-            list.cbegin(), list.cend(), [](const QString& text) { return text.contains(u'{'); });
-    }
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return false;
-    default:
-        return textOf(value).contains(u'{');
-    }
+    return anyText(
+        value, [](const QString& text) { return text.contains(u'{'); },
+        [](const QVariant& other) {
+            switch (other.typeId()) {
+            case QMetaType::UnknownType:
+            case QMetaType::Nullptr:
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Double:
+                return false;
+            default:
+                return textOf(other).contains(u'{');
+            }
+        });
 }
 
 bool dataMayNamePlaceholders(const QVariantMap& data)

@@ -7,6 +7,9 @@
 
 #include <QString>
 #include <QVariant>
+#include <QStringList>
+#include <QVariantHash>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -209,6 +212,38 @@ inline bool isOffTheOrder(const QVariant& kitchenStatus)
 {
     return VariantRead::isNumber(kitchenStatus)
         && (kitchenStatus.toDouble() == 5 || kitchenStatus.toDouble() == 6);
+}
+
+// Whether text(…) holds for a text anywhere inside value: itself, or an
+// element or map value at any depth (keys are not read). A value of any
+// other type is given to other(…). Read in place: this runs on whole
+// receipt data before every print.
+template <typename TextTest, typename OtherTest>
+bool anyText(const QVariant& value, const TextTest& text, const OtherTest& other)
+{
+    const auto inside = [&](const QVariant& element) { return anyText(element, text, other); };
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return text(*static_cast<const QString*>(value.constData()));
+    case QMetaType::QVariantList: {
+        const auto& list = *static_cast<const QVariantList*>(value.constData());
+        return std::any_of(list.cbegin(), list.cend(), inside);
+    }
+    case QMetaType::QVariantMap: {
+        const auto& map = *static_cast<const QVariantMap*>(value.constData());
+        return std::any_of(map.cbegin(), map.cend(), inside);
+    }
+    case QMetaType::QVariantHash: {
+        const auto& hash = *static_cast<const QVariantHash*>(value.constData());
+        return std::any_of(hash.cbegin(), hash.cend(), inside);
+    }
+    case QMetaType::QStringList: {
+        const auto& list = *static_cast<const QStringList*>(value.constData());
+        return std::any_of(list.cbegin(), list.cend(), text);
+    }
+    default:
+        return other(value);
+    }
 }
 
 } // namespace TemplateValues
