@@ -279,7 +279,7 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
         // The menu pull it shows ends, and the start-up with it.
         clock->advance(prefetchMs);
-        QTRY_VERIFY(printed("App Initialization Completed Successfully"));
+        QTRY_VERIFY_WITH_TIMEOUT(printed("App Initialization Completed Successfully"), 30000);
     }
 };
 

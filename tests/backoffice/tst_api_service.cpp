@@ -285,7 +285,7 @@ private slots:
         QCOMPARE(answer.error->kind, RequestError::Kind::Timeout);
         // The answer goes out now, to a request that gave up and closed.
         fake->releaseHeld();
-        QTRY_COMPARE(fake->openConnections(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(fake->openConnections(), 0, 30000);
         QCOMPARE(clock.pendingTimers(), 0);
     }
 

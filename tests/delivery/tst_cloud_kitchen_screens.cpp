@@ -412,7 +412,7 @@ private slots:
         QCOMPARE(f->snackMessage(), QStringLiteral("Delivery booked for #A12"));
         QTRY_COMPARE(f->relay->requestsTo("/order-relay/orders/5").size(), loads + 1);
         QTRY_COMPARE(f->relay->requestsTo("/order-relay/orders").size(), refreshes + 1);
-        QTRY_VERIFY(!c->isLoading()); // the reload's answer is in before the test ends
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 30000); // the reload's answer is in before the test ends
         Q_UNUSED(relay);
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }

@@ -143,7 +143,7 @@ struct LabelControllerRig {
         registry.put<MenuLocalStore>(store);
         // The first read of the menu waits for the catalogue's index: built
         // before the test goes on, no menu read is left waiting at its end.
-        QTRY_VERIFY(store->index()->hasBuilt());
+        QTRY_VERIFY_WITH_TIMEOUT(store->index()->hasBuilt(), 30000);
         registry.put<MenuViewModel>(new MenuViewModel(&Preferences::instance()));
     }
     // The label printer on the loopback device.

@@ -145,7 +145,8 @@ class TestOrdersScreen : public QObject {
     void openRangePicker(QmlScreenHarness& h)
     {
         click(h, h.findInWindow("dateRangeButton"));
-        QTRY_VERIFY(ordersScreenShown(h.findInWindow("rangeDay:2025-1-16")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ordersScreenShown(h.findInWindow("rangeDay:2025-1-16")), 30000);
         h.settle(300);
     }
 

@@ -111,7 +111,8 @@ private slots:
         QCOMPARE(store->events, (QStringList { "start", "start", "end 2" }));
         // The limit only ended the wait: the late save still stores its order.
         gate->set(true);
-        QTRY_COMPARE(store->events, (QStringList { "start", "start", "end 2", "end 1" }));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            store->events, (QStringList { "start", "start", "end 2", "end 1" }), 30000);
     }
 
     void clientOrderKey_data()

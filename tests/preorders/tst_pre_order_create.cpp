@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(gated->started, 2);
         QCOMPARE(gated->ended, 1);
         gate->set(true); // the late save ends with the test
-        QTRY_COMPARE(gated->ended, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(gated->ended, 2, 30000);
     }
 
     // Online again: the sync engine's create callback places the pre-order

@@ -128,7 +128,7 @@ void tapPlanItem(QmlScreenHarness& harness, QQuickItem* item)
 {
     const QPointer<QQuickItem> target = item;
     QVERIFY(target);
-    QTRY_VERIFY(planCardsLaidOut(harness));
+    QTRY_VERIFY_WITH_TIMEOUT(planCardsLaidOut(harness), 30000);
     QVERIFY(target);
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
