@@ -144,9 +144,7 @@ namespace {
 QByteArray memberText(const QString& key, const QJsonValue& value)
 {
     QByteArray member;
-    OrderedJson::appendString(member, key);
-    member += ':';
-    OrderedJson::appendCompact(member, value);
+    OrderedJson::appendMember(member, key, value);
     return member;
 }
 }
