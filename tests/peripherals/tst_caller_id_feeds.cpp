@@ -173,13 +173,10 @@ private slots:
         QCOMPARE(rig.printed("[CallerId] MQTT not connected after 2 minutes - calls from the server unavailable"), 1);
         QCOMPARE(rig.printed("[CallerId] ✅ Subscribed to"), 0);
         QVERIFY(broker.start());
-        bool done = false;
-        auto connecting = [](MqttService* m, bool& flag) -> QCoro::Task<> {
-            co_await m->initializeMqtt();
-            flag = true;
-        }(&mqtt, done);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
-        QVERIFY(mqtt.isReady());
+        // The clock moves while it connects: an attempt that finds the broker
+        // not yet listening tries again after a pause on the clock.
+        callerIdFeedsFinish(rig.clock, mqtt.initializeMqtt());
+        QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), mqtt.isReady()), 30000);
         QTRY_COMPARE(rig.printed("[CallerId] ✅ Subscribed to kavrin/12/calls"), 1);
         MqttTestClient publisher;
         QVERIFY(publisher.connectTo(broker.port()));

@@ -188,7 +188,19 @@ QByteArray OrderedJson::write(const QJsonObject& object, const QStringList& orde
 
 QByteArray OrderedJson::array(const QList<QByteArray>& elements)
 {
-    return '[' + elements.join(',') + ']';
+    qsizetype size = 2 + (elements.isEmpty() ? 0 : elements.size() - 1);
+    for (const QByteArray& element : elements)
+        size += element.size();
+    QByteArray out;
+    out.reserve(size);
+    out += '[';
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += elements[i];
+    }
+    out += ']';
+    return out;
 }
 
 QByteArray OrderedJson::write(const QCborValue& value)
