@@ -1,4 +1,5 @@
-// Runs the fake back office as a program: fake-backoffice [--port N]
+// Runs the fake back office as a program:
+//   fake-backoffice [--port N] [--mqtt [--mqtt-port M]] [--device-nmea FILE]
 #include "DemoMaps.h"
 #include "DemoCallerId.h"
 #include "DemoOrderFeed.h"
@@ -34,6 +35,11 @@ int main(int argc, char* argv[])
         QStringLiteral("Starts a mosquitto broker on a free loopback port and publishes the demo "
                        "order feed and calls to it after each PIN login."));
     parser.addOption(mqttOption);
+    QCommandLineOption mqttPortOption(QStringLiteral("mqtt-port"),
+        QStringLiteral("The broker's loopback port (0 picks a free one): bring the back office "
+                       "back where the terminal's environment file already points."),
+        QStringLiteral("port"), QStringLiteral("0"));
+    parser.addOption(mqttPortOption);
     parser.process(app);
     if (parser.isSet(nmeaOption)) {
         QFile nmea(parser.value(nmeaOption));
@@ -57,6 +63,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<MqttBroker> broker;
     if (parser.isSet(mqttOption)) {
         broker = std::make_unique<MqttBroker>();
+        broker->setPort(quint16(parser.value(mqttPortOption).toUInt()));
         if (!broker->start()) {
             QTextStream(stderr) << "fake-backoffice: " << broker->error() << '\n';
             return 1;

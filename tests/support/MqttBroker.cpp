@@ -7,6 +7,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
+
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +74,8 @@ bool MqttBroker::start()
     file.close();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    // A killed owner runs no destructor; the broker must not keep its port.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process->start(exe, { QStringLiteral("-c"), config });
     if (!m_process->waitForStarted(10000)) {
         m_error = m_process->errorString();

@@ -24,7 +24,11 @@ public:
     quint16 tlsPort() const { return m_tlsPort; }
     QString caFile() const;
 
-    // Starts the broker and waits until it accepts connections.
+    // Before the first start(): listen on this port instead of a free one
+    // (a broker brought back where its clients were told to look).
+    void setPort(quint16 port) { m_port = port; }
+    // Starts the broker and waits until it accepts connections. The broker
+    // ends with the process that started it, however that one ends.
     bool start();
     void stop();
     bool isRunning() const;

@@ -1,13 +1,20 @@
 #include "FakeBackOffice.h"
+#include "MqttBroker.h"
+#include "MqttTestClient.h"
+#include "TestEnv.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
 
 // The fakes other tests lean on: scripted answers, ordered header record,
-// multipart parsing and the lost-answer fault.
+// multipart parsing and the lost-answer fault; and the program scripts/run
+// starts, taken offline and brought back.
 class TestFakeBackOffice : public QObject {
     Q_OBJECT
     QNetworkAccessManager nam;
@@ -20,7 +27,71 @@ class TestFakeBackOffice : public QObject {
         return reply;
     }
 
+    struct Ports {
+        quint16 api = 0;
+        quint16 mqtt = 0;
+    };
+
+    // The ports a started fake-backoffice prints.
+    static Ports printedPorts(QProcess& program)
+    {
+        static const QRegularExpression api(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
+        static const QRegularExpression mqtt(QStringLiteral("mqtt on 127\\.0\\.0\\.1:(\\d+)"));
+        Ports ports;
+        QString seen;
+        QDeadlineTimer deadline(30000);
+        while (!ports.api && !deadline.hasExpired() && program.state() != QProcess::NotRunning) {
+            program.waitForReadyRead(200);
+            seen += QString::fromLocal8Bit(program.readAllStandardOutput());
+            if (const auto m = mqtt.match(seen); m.hasMatch())
+                ports.mqtt = m.captured(1).toUShort();
+            if (const auto m = api.match(seen); m.hasMatch())
+                ports.api = m.captured(1).toUShort();
+        }
+        return ports;
+    }
+
+    static bool portFree(quint16 port)
+    {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, port);
+    }
+
 private slots:
+    // Killed (as the offline walk-through does), the program leaves neither
+    // port taken, its broker included; brought back with both ports, it
+    // listens where the terminal's environment file already points.
+    void programComesBackOnItsPorts()
+    {
+        if (MqttBroker::program().isEmpty())
+            QSKIP("mosquitto is not installed");
+        const QString program = TestEnv::builtProgram(QStringLiteral("fake-backoffice"));
+        QVERIFY2(!program.isEmpty(), "fake-backoffice is not built");
+        QProcess first;
+        first.start(program, { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mqtt") });
+        const Ports ports = printedPorts(first);
+        QVERIFY(ports.api && ports.mqtt);
+        first.kill();
+        QVERIFY(first.waitForFinished(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(portFree(ports.api) && portFree(ports.mqtt), 30000);
+
+        QProcess second;
+        second.start(program,
+            { QStringLiteral("--port"), QString::number(ports.api), QStringLiteral("--mqtt"),
+                QStringLiteral("--mqtt-port"), QString::number(ports.mqtt) });
+        const Ports again = printedPorts(second);
+        QCOMPARE(again.api, ports.api);
+        QCOMPARE(again.mqtt, ports.mqtt);
+        MqttTestClient client;
+        QVERIFY(client.connectTo(again.mqtt));
+        // The demo outlet answers there again.
+        std::unique_ptr<QNetworkReply> reply(waitFor(nam.get(QNetworkRequest(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/api/pos/orders").arg(again.api))))));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        second.kill();
+        QVERIFY(second.waitForFinished(30000));
+    }
+
     void recordsRequestsAndAnswersScripts()
     {
         FakeBackOffice fake;
