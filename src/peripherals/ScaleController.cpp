@@ -771,8 +771,11 @@ void ScaleController::feed(const QByteArray& bytes)
     const ScaleFrameReading reading = ScaleFrameParser::read(QString::fromLatin1(text));
     if (reading.kind == ScaleFrameReading::Kind::Weight)
         updateWeightValue(reading.value);
-    else if (reading.kind == ScaleFrameReading::Kind::Negative)
+    else if (reading.kind == ScaleFrameReading::Kind::Negative) {
+        // The last positive weight no longer stands on the scale: never charge it.
+        setWeights(QStringLiteral("0"), 0, QStringLiteral("0 g"));
         log(QStringLiteral("Negative weight ignored: ") + reading.frame.trimmed(), LogType::Debug);
+    }
 }
 
 void ScaleController::updateWeightValue(double value)

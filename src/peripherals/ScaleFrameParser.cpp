@@ -7,7 +7,8 @@ namespace {
 const QList<QRegularExpression>& scaleWeightPatterns()
 {
     static const QList<QRegularExpression> patterns {
-        QRegularExpression(QStringLiteral(R"((\d{1,3}\.\d{1,3}))")),
+        // Any integer width: a zero-padded figure (0001.250) is still one number.
+        QRegularExpression(QStringLiteral(R"((\d+\.\d+))")),
         QRegularExpression(QStringLiteral(R"((\d+\.?\d*))")),
         QRegularExpression(QStringLiteral(R"([Ww][Tt][\s:]+(\d+\.?\d*))")),
         QRegularExpression(QStringLiteral(R"([Ww][Ee][Ii][Gg][Hh][Tt][\s:]+(\d+\.?\d*))")),
@@ -22,6 +23,16 @@ const QList<QRegularExpression>& scaleWeightPatterns()
 bool scaleFrameNumberChar(QChar c)
 {
     return c.isDigit() || c == QLatin1Char('.');
+}
+
+// The sign of the number starting at start: blanks may stand between them
+// ("ST,GS,-  0.500kg").
+bool scaleFrameNegative(const QString& frame, qsizetype start)
+{
+    qsizetype i = start - 1;
+    while (i >= 0 && (frame.at(i) == QLatin1Char(' ') || frame.at(i) == QLatin1Char('\t')))
+        --i;
+    return i >= 0 && frame.at(i) == QLatin1Char('-');
 }
 }
 
@@ -41,7 +52,7 @@ ScaleFrameReading ScaleFrameParser::readFrame(const QString& frame)
             const double value = match.captured(1).toDouble(&ok);
             if (!ok || value < 0 || value >= 1000)
                 continue;
-            if (start > 0 && frame.at(start - 1) == QLatin1Char('-'))
+            if (scaleFrameNegative(frame, start))
                 return { ScaleFrameReading::Kind::Negative, value, frame };
             return { ScaleFrameReading::Kind::Weight, value, frame };
         }

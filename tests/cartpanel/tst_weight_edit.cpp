@@ -107,7 +107,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("weight");
         QTest::newRow("status frame") << QByteArray("ST,GS,+0001.250kg\r\n") << "1250";
-        QTest::newRow("negative: no weight") << QByteArray("-0.500kg\r\n") << "0.000";
+        QTest::newRow("negative: no weight") << QByteArray("-0.500kg\r\n") << "0"; // the shown weight is cleared
         QTest::newRow("no line end yet") << QByteArray("0.340kg") << "0.000";
         QTest::newRow("1000 kg or more") << QByteArray("1500kg\n") << "0.000";
         QTest::newRow("two frames: the last") << QByteArray("0.100kg\r\n0.250kg\r\n") << "250";

@@ -96,8 +96,16 @@ private slots:
             << "Weight received: 0.34 → 340 g (340 g)";
         QTest::newRow("grams of 1000 or more") << false << QByteArray("1500\r\n") << "0.000" << "0 g" << "";
         QTest::newRow("never a piece of a longer number") << false << QByteArray("1234.56\r\n") << "0.000" << "0 g" << "";
-        QTest::newRow("negative gives no weight") << true << QByteArray("-0.500kg\r\n") << "0.000" << "0 g"
+        QTest::newRow("negative gives no weight") << true << QByteArray("-0.500kg\r\n") << "0" << "0 g"
                                                   << "Negative weight ignored: -0.500kg";
+        QTest::newRow("sign apart: status frame") << true << QByteArray("ST,GS,-  0.500kg\r\n") << "0" << "0 g"
+                                                  << "Negative weight ignored: ST,GS,-  0.500kg";
+        QTest::newRow("sign apart: net frame") << true << QByteArray("ST,NT,- 0.500 kg\r\n") << "0" << "0 g"
+                                               << "Negative weight ignored: ST,NT,- 0.500 kg";
+        QTest::newRow("sign apart: grams") << false << QByteArray("-   340 g\r\n") << "0" << "0 g"
+                                           << "Negative weight ignored: -   340 g";
+        QTest::newRow("zero-padded kg after a count") << true << QByteArray("01 +0001.250kg\r\n") << "1250" << "1.250 kg"
+                                                      << "Weight received: 1.25 → 1250 g (1.250 kg)";
         QTest::newRow("two frames: the newest") << true << QByteArray("0.340\r\n0.350\r\n") << "350" << "350 g"
                                                 << "Weight received: 0.35 → 350 g (350 g)";
         QTest::newRow("four decimals read whole") << true << QByteArray("12.3456\r\n") << "12346" << "12.346 kg"
@@ -121,6 +129,20 @@ private slots:
         else
             QVERIFY2(scaleLogHas(scale, logLine), qPrintable(scale.logEntries().value(0).message));
         QCOMPARE(texts.size(), scale.weightText() == QLatin1String("0.000") ? 0 : 1);
+    }
+
+    // A negative reading takes the last positive weight off the page, so a
+    // cashier never charges a weight no longer on the scale.
+    void negativeClearsShownWeight()
+    {
+        ScaleController scale;
+        scale.setOutputsInKg(true);
+        scale.feed("ST,GS,+0000.340kg\r\n");
+        QCOMPARE(scale.weightText(), QStringLiteral("340"));
+        scale.feed("ST,GS,-  0.120kg\r\n");
+        QCOMPARE(scale.weightText(), QStringLiteral("0"));
+        QCOMPARE(scale.weightGrams(), 0.0);
+        QCOMPARE(scale.displayWeight(), QStringLiteral("0 g"));
     }
 
     // A frame split over reads is read once it is complete; the start of the
