@@ -4,6 +4,7 @@
 #include "CustomerDisplayLink.h"
 #include "CustomerDisplayScreenState.h"
 #include "DisplayScreens.h"
+#include "Clock.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -13,9 +14,10 @@
 #include <QQuickView>
 #include <QScreen>
 
-CustomerDisplayApp::CustomerDisplayApp(quint16 port, QByteArray token, QObject* parent)
+CustomerDisplayApp::CustomerDisplayApp(quint16 port, QByteArray token, QObject* parent, qint64 handshakeLimitMs)
     : QObject(parent)
     , m_port(port)
+    , m_handshakeLimitMs(handshakeLimitMs)
     , m_token(std::move(token))
     , m_screen(new CustomerDisplayScreenState(this))
 {
@@ -26,11 +28,8 @@ CustomerDisplayApp::CustomerDisplayApp(quint16 port, QByteArray token, QObject* 
     connect(&m_socket, &QWebSocket::connected, this, [this] { m_connected = true; });
     connect(&m_socket, &QWebSocket::disconnected, this, [this] { finish(m_connected ? 0 : 1); });
     connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-        if (!m_connected) {
-            qWarning().noquote() << "[CustomerDisplay] Cannot connect to ws://127.0.0.1:"
-                    + QString::number(m_port) + ": " + m_socket.errorString();
-            finish(1);
-        }
+        if (!m_connected)
+            cannotConnect(m_socket.errorString());
     });
     connect(&m_socket, &QWebSocket::textMessageReceived, this, &CustomerDisplayApp::onFrame);
 }
@@ -55,6 +54,20 @@ void CustomerDisplayApp::start()
     placeWindow();
     m_view->showFullScreen();
     m_socket.open(CustomerDisplayLink::request(m_port, m_token));
+    // A peer that takes the connection but never answers the handshake would
+    // keep the window up for ever.
+    Clock::instance().schedule(m_handshakeLimitMs, this, [this] {
+        if (!m_connected && !m_finished) {
+            cannotConnect(QStringLiteral("no handshake answer"));
+            m_socket.abort();
+        }
+    });
+}
+
+void CustomerDisplayApp::cannotConnect(const QString& reason)
+{
+    qWarning().noquote() << "[CustomerDisplay] Cannot connect to ws://127.0.0.1:" + QString::number(m_port) + ": " + reason;
+    finish(1);
 }
 
 void CustomerDisplayApp::placeWindow()

@@ -13,13 +13,14 @@ class QQuickView;
 // The display process: a borderless full-screen window on the monitor that
 // is not the primary one, drawing the last message the terminal sent over
 // the loopback link. finished() carries the exit code: 1 when the link
-// cannot be made, 0 on the exit message or when the link closes.
+// cannot be made (refused, or no handshake answer within handshakeLimitMs),
+// 0 on the exit message or when the link closes.
 class CustomerDisplayApp : public QObject {
     Q_OBJECT
 public:
     // token: what the terminal gave its child to present; empty when the
     // display was started by hand.
-    CustomerDisplayApp(quint16 port, QByteArray token, QObject* parent = nullptr);
+    CustomerDisplayApp(quint16 port, QByteArray token, QObject* parent = nullptr, qint64 handshakeLimitMs = 10000);
     ~CustomerDisplayApp() override;
 
     void start();
@@ -34,8 +35,10 @@ private:
     void placeWindow();
     void onFrame(const QString& text);
     void finish(int exitCode);
+    void cannotConnect(const QString& reason);
 
     quint16 m_port;
+    qint64 m_handshakeLimitMs;
     QByteArray m_token;
     CustomerDisplayScreenState* m_screen;
     std::unique_ptr<QQuickView> m_view;

@@ -2,11 +2,13 @@
 #include "CustomerDisplayContent.h"
 #include "CustomerDisplayLink.h"
 #include "CustomerDisplayScreenState.h"
+#include "Clock.h"
 #include "TestEnv.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QQuickView>
 #include <QScreen>
 #include <QTcpServer>
@@ -143,6 +145,27 @@ private slots:
         // No lock and no log: nothing of the terminal's start-up ran.
         QVERIFY(!QFile::exists(QDir(env.supportDir()).filePath(QStringLiteral("brelvopos.instance.lock"))));
         QVERIFY(!QDir(QDir(env.supportDir()).filePath(QStringLiteral("logs"))).exists());
+    }
+
+    // A peer that accepts the connection but never answers the handshake
+    // ends the display as a refused link does.
+    void silentPeerTimesOut()
+    {
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        const auto restoreClock = qScopeGuard([] { Clock::setInstance(nullptr); });
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        CustomerDisplayApp display(silent.serverPort(), QByteArray("tok"), nullptr, 10000);
+        QList<int> codes;
+        connect(&display, &CustomerDisplayApp::finished, this, [&codes](int code) { codes << code; });
+        display.start();
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 30000);
+        clock.advance(9999);
+        QCoreApplication::processEvents();
+        QVERIFY(codes.isEmpty());
+        clock.advance(1);
+        QTRY_COMPARE_WITH_TIMEOUT(codes, QList<int> { 1 }, 30000);
     }
 
     void windowFillsTheCustomersMonitor()
