@@ -9,6 +9,7 @@
 #include "MqttTestClient.h"
 #include "Preferences.h"
 
+#include <QNetworkInterface>
 #include <QUdpSocket>
 
 namespace {
@@ -118,6 +119,55 @@ private slots:
         QCoro::waitFor(service.saveBoxSettings(true, port));
         callerIdFeedsSend(port, "NMBR=5550100123"); // loopback is always read
         QTRY_VERIFY(service.dialogOpen());
+    }
+
+    // A real datagram from this host's own non-loopback address: read when
+    // that address's network is one of the computer's, dropped otherwise.
+    void datagramsFromOtherNetworksAreDropped_data()
+    {
+        QTest::addColumn<bool>("onTheNetwork");
+        QTest::newRow("outside the connected networks") << false;
+        QTest::newRow("on a connected network") << true;
+    }
+    void datagramsFromOtherNetworksAreDropped()
+    {
+        QFETCH(bool, onTheNetwork);
+        QHostAddress own;
+        for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
+                own = address;
+                break;
+            }
+        }
+        if (own.isNull())
+            QSKIP("needs an IPv4 address besides loopback");
+        CallerIdRig rig;
+        CallerIdPeers peers;
+        peers.localNetworks = [own, onTheNetwork] {
+            QNetworkAddressEntry entry;
+            entry.setIp(onTheNetwork ? own : QHostAddress(QStringLiteral("198.51.100.1")));
+            entry.setPrefixLength(onTheNetwork ? 32 : 24);
+            return QList<QNetworkAddressEntry> { entry };
+        };
+        auto& service = rig.make(nullptr, std::move(peers));
+        const quint16 port = callerIdFeedsFreePort();
+        QCoro::waitFor(service.saveBoxSettings(true, port));
+        QUdpSocket box;
+        QVERIFY(box.bind(own, 0));
+        QCOMPARE(box.writeDatagram("NMBR=5550100777", own, port), qint64(15));
+        if (onTheNetwork) {
+            QTRY_VERIFY(service.dialogOpen());
+            QCOMPARE(service.currentCall()->phone(), "5550100777");
+            return;
+        }
+        // The loopback call after it shows that the first one was read and dropped.
+        callerIdFeedsSend(port, "NMBR=5550100123");
+        QTRY_VERIFY(service.dialogOpen());
+        QCOMPARE(rig.shown->count(), 1);
+        QCOMPARE(service.currentCall()->phone(), "5550100123");
+        QCOMPARE(rig.printed(QStringLiteral("[CallerId] 🚫 Dropped a datagram from %1: not on this computer's network")
+                                 .arg(own.toString())),
+            1);
     }
 
     void serverCallsTopic_data()
