@@ -373,14 +373,15 @@ QCoro::Task<> AutoUpdateService::downloadAndInstallUpdate(QString feed)
     m_progress = 1.0;
     emit downloadProgress(m_progress);
 
-    // Nothing is written, unpacked or run unless the feed signer signed it.
+    // Nothing is written, unpacked or run unless the feed signer signed it as
+    // this version, the one just found newer than the running one.
     QString key;
     try {
         key = m_sources.publicKey();
     } catch (const std::exception&) {
         // no environment file: no key, so nothing is trusted
     }
-    const QString refused = UpdateSignature::refusal(answer.body, enclosure->edSignature, key);
+    const QString refused = UpdateSignature::refusal(answer.body, version, enclosure->edSignature, key);
     if (!refused.isEmpty()) {
         log.write(QStringLiteral("Update refused: ") + refused);
         fail(installFailureMessage(), true);

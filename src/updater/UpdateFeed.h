@@ -7,7 +7,7 @@
 // The download of one feed item.
 struct UpdateEnclosure {
     QString url;
-    QString edSignature; // base64 Ed25519 signature of the file; empty when the item has none
+    QString edSignature; // base64 Ed25519 signature of the version and the file; empty when the item has none
 };
 
 // What the update flow reads from the feed text, found with patterns.

@@ -4,8 +4,13 @@
 
 #include <memory>
 
+QByteArray UpdateSignature::signedMessage(const QString& version, const QByteArray& bytes)
+{
+    return version.toUtf8() + '\n' + bytes;
+}
+
 QString UpdateSignature::refusal(
-    const QByteArray& bytes, const QString& signature, const QString& publicKey)
+    const QByteArray& bytes, const QString& version, const QString& signature, const QString& publicKey)
 {
     if (publicKey.isEmpty())
         return QStringLiteral("no update signing key is configured (UPDATE_PUBLIC_KEY)");
@@ -17,6 +22,10 @@ QString UpdateSignature::refusal(
         return QStringLiteral("the update signing key is not an Ed25519 public key");
     if (sig.size() != 64)
         return QStringLiteral("the signature is not an Ed25519 signature");
+    // The line feed ends the version: one inside it could shift the file's bytes into it.
+    if (version.isEmpty() || version.contains(QLatin1Char('\n')))
+        return QStringLiteral("the version cannot be signed");
+    const QByteArray message = signedMessage(version, bytes);
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
             reinterpret_cast<const unsigned char*>(key.constData()), size_t(key.size())),
@@ -26,6 +35,6 @@ QString UpdateSignature::refusal(
         return QStringLiteral("the signature cannot be checked");
     const int verified = EVP_DigestVerify(ctx.get(),
         reinterpret_cast<const unsigned char*>(sig.constData()), size_t(sig.size()),
-        reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
-    return verified == 1 ? QString() : QStringLiteral("the signature does not match the download");
+        reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()));
+    return verified == 1 ? QString() : QStringLiteral("the signature does not match the download and its version");
 }

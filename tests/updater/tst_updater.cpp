@@ -7,6 +7,7 @@
 #include "PlatformUpdater.h"
 #include "QmlScreenHarness.h"
 #include "SelfSignedTlsServer.h"
+#include "UpdateSignature.h"
 #include "UpdateFeed.h"
 #include "UpdateHttp.h"
 #include "UpdateLog.h"
@@ -43,7 +44,13 @@ struct UpdaterTestKey {
         EVP_PKEY_get_raw_public_key(key, raw, &size);
         return QString::fromLatin1(QByteArray(reinterpret_cast<char*>(raw), int(size)).toBase64());
     }
-    QString sign(const QByteArray& bytes) const
+    // As the feed signer signs: the offered version (the tests offer
+    // 1.10.0) with the file.
+    QString sign(const QByteArray& bytes, const QString& version = QStringLiteral("1.10.0")) const
+    {
+        return signRaw(UpdateSignature::signedMessage(version, bytes));
+    }
+    QString signRaw(const QByteArray& bytes) const
     {
         unsigned char sig[64];
         size_t size = sizeof sig;
@@ -790,11 +797,35 @@ private slots:
     // A signed download is verified, unpacked where needed, and its
     // installer runs once with the switches; anything unsigned or changed
     // ends in "Update Failed" with nothing run and the terminal going on.
+    // A signature made with the openssl command the README gives
+    // (printf '%s\n' 1.3.0; cat setup.exe) | openssl pkeyutl -sign -rawin.
+    void signatureOfTheReadmeCommand_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("as signed") << "1.3.0" << QByteArray("abc") << true;
+        QTest::newRow("another version") << "9.9.9" << QByteArray("abc") << false;
+        QTest::newRow("another file") << "1.3.0" << QByteArray("abd") << false;
+        QTest::newRow("a line feed moved into the version") << "1.3.0\na" << QByteArray("bc") << false;
+    }
+    void signatureOfTheReadmeCommand()
+    {
+        QFETCH(QString, version);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accepted);
+        const QString key = QStringLiteral("LVBmMSVlS+T2KkT6+NOR5/UlPf0KqIEyxHNF0IlSfaw=");
+        const QString signature = QStringLiteral(
+            "IodIG1x+4foWzel8UmblD5bHX1ut/nB7yB3lAD6aqbQK8wuebhD7Pzg7IdQE3iXauOVrzn83aI3AbNPu42mMBA==");
+        QCOMPARE(UpdateSignature::refusal(bytes, version, signature, key).isEmpty(), accepted);
+    }
+
     void downloadVerifyAndInstall_data()
     {
         QTest::addColumn<QString>("path"); // as the feed names it
         QTest::addColumn<QString>("package"); // "exe", "zip" (installer in a subfolder, .EXE)
-        QTest::addColumn<QString>("signing"); // "good", "none", "other key", "flipped", "no key"
+        // "good", "none", "other key", "flipped", "no key", "older version", "file alone"
+        QTest::addColumn<QString>("signing");
         QTest::addColumn<int>("installerExit");
         QTest::addColumn<bool>("runs");
         QTest::newRow("installer") << "/u/setup.exe" << "exe" << "good" << 0 << true;
@@ -806,6 +837,9 @@ private slots:
         QTest::newRow("other key") << "/u/setup.exe" << "exe" << "other key" << 0 << false;
         QTest::newRow("flipped byte") << "/u/pack.zip" << "zip" << "flipped" << 0 << false;
         QTest::newRow("no key configured") << "/u/setup.exe" << "exe" << "no key" << 0 << false;
+        // An older build, genuinely signed, offered by the feed as newer.
+        QTest::newRow("signed as an older version") << "/u/setup.exe" << "exe" << "older version" << 0 << false;
+        QTest::newRow("the file alone signed") << "/u/setup.exe" << "exe" << "file alone" << 0 << false;
     }
     void downloadVerifyAndInstall()
     {
@@ -824,6 +858,10 @@ private slots:
         QString signature;
         if (signing == QLatin1String("other key"))
             signature = otherKey.sign(body);
+        else if (signing == QLatin1String("older version"))
+            signature = key.sign(body, QStringLiteral("1.1.0"));
+        else if (signing == QLatin1String("file alone"))
+            signature = key.signRaw(body);
         else if (signing != QLatin1String("none"))
             signature = key.sign(body);
         if (signing == QLatin1String("flipped"))
