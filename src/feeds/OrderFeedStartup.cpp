@@ -49,31 +49,44 @@ QCoro::Task<> feedSteps(OrderFeedServices services)
         co_return;
     }
 
+    MqttService* created = nullptr;
     if (!registry.isRegistered<MqttService>(MqttService::registryTag())) {
         print(QStringLiteral("⚠️ No MQTT service from the login screen (automatic login, a "
                              "restored login or a failed connection) - creating one"));
         // Registered before it connects, like the login screen's.
-        auto* service = registry.put<MqttService>(new MqttService(registry.find<DeviceController>()),
+        created = registry.put<MqttService>(new MqttService(registry.find<DeviceController>()),
             { MqttService::registryTag(), true, {} });
-        auto task2 = service->initializeMqtt();
-        co_await std::move(task2);
     }
     // A sign-out while the feeds start deletes the connection.
     QPointer<MqttService> mqtt = registry.find<MqttService>(MqttService::registryTag());
-    if (!mqtt->isReady())
+    // Registered before anything waits on the broker, so the bell and the
+    // app bar, built meanwhile, find it and follow its orders.
+    auto* made = new OrderMqttHandler(mqtt, services.orderHooks, services.settings, services.sound);
+    QPointer<OrderMqttHandler> orders
+        = registry.put<OrderMqttHandler>(made, { {}, true, QStringLiteral("orderMqttHandler") });
+    if (orders != made) {
+        print(QStringLiteral("ℹ️ OrderMqttHandler already initialized"));
+        co_return;
+    }
+    if (created) {
+        auto task2 = created->initializeMqtt();
+        co_await std::move(task2);
+    }
+    if (mqtt && !mqtt->isReady())
         print(QStringLiteral("⚠️ MQTT not connected - order notifications will not work (broker "
                              "%1:%2)")
                   .arg(EnvironmentConfig::mqttBrokerHost())
                   .arg(EnvironmentConfig::mqttPort()));
 
-    auto* orders = new OrderMqttHandler(mqtt, services.orderHooks, services.settings, services.sound);
-    auto task3 = orders->initialize();
-    co_await std::move(task3);
-    if (!mqtt) {
-        orders->deleteLater();
+    if (mqtt && orders) {
+        auto task3 = orders->initialize();
+        co_await std::move(task3);
+    }
+    if (!mqtt || !orders) {
+        if (orders)
+            registry.remove<OrderMqttHandler>({}, true);
         co_return;
     }
-    registry.put<OrderMqttHandler>(orders, { {}, true, QStringLiteral("orderMqttHandler") });
 
     try {
         if (services.startOutletRelay)

@@ -115,7 +115,14 @@ private slots:
         QVERIFY2(rig->useBroker(false), qPrintable(rig->broker.error()));
         auto* state = registry().put(new AppStateController);
         Q_UNUSED(state);
-        rig->finish(initializeOrderMqttHandler(services(maya())));
+        auto starting = initializeOrderMqttHandler(services(maya()));
+        // Found while the broker is still awaited, so the bell and the app
+        // bar built meanwhile follow the orders that arrive later.
+        auto* early = registry().find<OrderMqttHandler>();
+        QVERIFY(early);
+        QVERIFY(!printed(QStringLiteral("OrderMqttHandler initialized for branch 7")));
+        rig->finish(std::move(starting));
+        QCOMPARE(registry().find<OrderMqttHandler>(), early);
         QVERIFY(!registry().find<MqttService>(MqttService::registryTag())->isReady());
         QVERIFY(registry().isRegistered<OrderMqttHandler>());
         QVERIFY(registry().isRegistered<TableMqttHandler>());
