@@ -3,6 +3,7 @@
 #include "AppStateController.h"
 #include "AttentionSources.h"
 #include "Clock.h"
+#include "FailedKotList.h"
 #include "MqttService.h" // OrderMqttHandler's inline reader needs it whole
 #include "OrderMqttHandler.h"
 #include "ServiceRegistry.h"
@@ -26,9 +27,12 @@ AttentionIconsController::AttentionIconsController(QObject* parent)
         m_lastPending = m_orders->incomingOrderCount();
         connect(m_orders, &OrderMqttHandler::countsChanged, this,
             &AttentionIconsController::ordersChanged);
+        // A KOT that did not print waits on the bell until reprinted or dismissed.
+        connect(m_orders->failedKots(), &FailedKotList::changed, this,
+            &AttentionIconsController::othersChanged);
     }
     if (m_relay)
-        connect(m_relay, &RelayAttention::changed, this, &AttentionIconsController::relayChanged);
+        connect(m_relay, &RelayAttention::changed, this, &AttentionIconsController::othersChanged);
     if (m_state)
         connect(m_state, &AppStateController::changed, this, &AttentionIconsController::changed);
 }
@@ -101,7 +105,7 @@ bool AttentionIconsController::bellLive() const
 
 int AttentionIconsController::bellTotal() const
 {
-    return (m_orders ? m_orders->incomingOrderCount() : 0)
+    return (m_orders ? m_orders->incomingOrderCount() + m_orders->failedKots()->count() : 0)
         + (m_relay ? m_relay->pendingCount() : 0);
 }
 
@@ -153,7 +157,8 @@ void AttentionIconsController::ordersChanged()
     totalChanged(bellTotal());
 }
 
-void AttentionIconsController::relayChanged()
+// The relay's orders or the feed's unprinted KOTs.
+void AttentionIconsController::othersChanged()
 {
     emit changed();
     totalChanged(bellTotal());

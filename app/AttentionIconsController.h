@@ -75,7 +75,7 @@ signals:
 
 private:
     void ordersChanged();
-    void relayChanged();
+    void othersChanged();
     void totalChanged(int total);
     void startAnimations();
     void stopAnimations();

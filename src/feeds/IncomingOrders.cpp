@@ -163,6 +163,12 @@ void IncomingOrders::refreshBusy()
     }
 }
 
+FailedKotList* IncomingOrders::failedKots() const
+{
+    OrderMqttHandler* h = handler();
+    return h ? h->failedKots() : nullptr;
+}
+
 void IncomingOrders::showAggregatorOrdersPanel()
 {
     if (OrderMqttHandler* h = handler())

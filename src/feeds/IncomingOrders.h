@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "FailedKotList.h"
 #include "IncomingOrdersModel.h"
 
 class IncomingRelaySource;
@@ -39,6 +40,8 @@ class IncomingOrders : public QObject {
     Q_PROPERTY(QVariantList busyIds READ busyIds NOTIFY busyChanged)
     Q_PROPERTY(QVariantList expandedIds READ expandedIds NOTIFY expandedChanged)
     Q_PROPERTY(QVariantMap manualCancellation READ manualCancellation NOTIFY manualCancellationChanged)
+    // The feed's KOTs that did not print; null while there is no feed.
+    Q_PROPERTY(FailedKotList* failedKots READ failedKots NOTIFY openChanged)
 public:
     static IncomingOrders& instance();
     static IncomingOrders* create(QQmlEngine*, QJSEngine*);
@@ -53,6 +56,7 @@ public:
     QVariantList busyIds() const { return m_busy; }
     QVariantList expandedIds() const;
     QVariantMap manualCancellation() const;
+    FailedKotList* failedKots() const;
 
     Q_INVOKABLE void showAggregatorOrdersPanel();
     // However the panel was closed; the closing rule runs once per opening.

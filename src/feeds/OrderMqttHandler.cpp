@@ -1,5 +1,7 @@
 #include "OrderMqttHandler.h"
 
+#include "FailedKotList.h"
+
 #include "AlertSound.h"
 #include "ApiService.h"
 #include "AppSnackbar.h"
@@ -43,7 +45,9 @@ OrderMqttHandler::OrderMqttHandler(MqttService* mqtt, OrderFeedHooks hooks,
     , m_hooks(std::move(hooks))
     , m_settings(std::move(settings))
     , m_sound(std::move(sound))
+    , m_failedKots(new FailedKotList(this))
 {
+    m_failedKots->setPrinter(m_hooks.printKotsByKitchen);
     if (!m_mqtt)
         return;
     // One listener for the life of the handler, so each message is handled once.

@@ -18,6 +18,7 @@ class AlertSound;
 class ApiService;
 class DatabaseService;
 class FeedSettings;
+class FailedKotList;
 class MqttService;
 struct PrintJobResult;
 enum class KotOrderCodes;
@@ -113,6 +114,8 @@ public:
     void onClose();
 
     MqttService* mqtt() const { return m_mqtt; }
+    // The feed's KOTs that did not print, kept until reprinted or dismissed.
+    FailedKotList* failedKots() const { return m_failedKots; }
     QVariantList incomingOrders() const { return m_incoming; }
     int incomingOrderCount() const { return int(m_incoming.size()); }
     int reservationCount() const { return m_reservations; }
@@ -202,10 +205,12 @@ private:
     void printChangeSlip(const QString& serial, const QVariantList& changes, bool applied);
     void ring();
     void loadPersistedOrders();
-    void listOrder(const QJsonObject& message, bool store);
+    // False, with a log line, for an order that cannot be decided.
+    bool listOrder(const QJsonObject& message, bool store);
     struct KotFailure {
         QString kitchen;
         QString reason;
+        QVariantMap ticket; // the map that went to the printer; empty when none was built
     };
     void reportKotFailures(const QString& orderNo, const QList<KotFailure>& failures);
     KotPrintContext kotContext() const;
@@ -234,4 +239,5 @@ private:
     FollowedKind m_stockKind;
     FollowedKind m_triggerKind;
     QHash<QString, qint64> m_recentEventTimes; // key -> epoch ms
+    FailedKotList* m_failedKots;
 };

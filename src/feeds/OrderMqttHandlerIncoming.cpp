@@ -5,6 +5,7 @@
 #include "DatabaseService.h"
 #include "FeedKotMaps.h"
 #include "FeedSettings.h"
+#include "IncomingOrderCard.h"
 #include "VariantRead.h"
 
 #include <QDebug>
@@ -35,6 +36,18 @@ QVariant incomingDeepCast(const QVariant& value)
     }
     return value;
 }
+
+// Accept, Reject and the list's removal all go by the order's id: an order
+// without one would stay listed with its buttons off until a restart.
+bool incomingDecidable(const QVariantMap& record)
+{
+    if (IncomingOrderCard::orderId(record))
+        return true;
+    qWarning().noquote() << kIncomingTag
+            + QStringLiteral("❌ Order without an id not listed (serial %1)")
+                  .arg(record.value(QStringLiteral("order")).toMap().value(QStringLiteral("order_serial_no")).toString());
+    return false;
+}
 }
 
 void OrderMqttHandler::handleNewOrder(const QJsonObject& message)
@@ -64,8 +77,8 @@ void OrderMqttHandler::handleNewOrder(const QJsonObject& message)
                           order.value(QLatin1String("total")).toVariant().toString());
 
         if (source == 5 || source == 10) {
-            ring();
-            listOrder(message, true);
+            if (listOrder(message, true))
+                ring();
             return;
         }
         if (incomingFlag(message, "has_kot_data")) {
@@ -74,7 +87,8 @@ void OrderMqttHandler::handleNewOrder(const QJsonObject& message)
         }
         const bool platform = (source == 35 || source == 45 || source == 46)
             && order.value(QLatin1String("aggregator_platform")).isObject();
-        if (platform) {
+        // An order without an id cannot be decided: nothing rings for it.
+        if (platform && IncomingOrderCard::orderId(message.toVariantMap())) {
             const QJsonObject p = order.value(QLatin1String("aggregator_platform")).toObject();
             qInfo().noquote() << kIncomingTag + QStringLiteral("Platform: ")
                     + p.value(QLatin1String("platform_name")).toString(p.value(QLatin1String("name")).toString());
@@ -112,20 +126,23 @@ QString OrderMqttHandler::incomingOrderId(const QVariant& record)
     return id.toString();
 }
 
-void OrderMqttHandler::listOrder(const QJsonObject& message, bool store)
+bool OrderMqttHandler::listOrder(const QJsonObject& message, bool store)
 {
     const QVariantMap record = message.toVariantMap();
+    if (!incomingDecidable(record))
+        return false;
     m_incoming.append(record);
     emit countsChanged();
     if (!store)
-        return;
+        return true;
     // The list in memory stays the reference when the store fails.
     DatabaseService* db = m_hooks.database ? m_hooks.database() : nullptr;
     if (!db)
-        return;
+        return true;
     const BoxStatus status = db->saveAggregatorOrder(record);
     if (!status)
         qWarning().noquote() << kIncomingTag + QStringLiteral("Could not store order: ") + status.error;
+    return true;
 }
 
 void OrderMqttHandler::ring()
@@ -164,8 +181,11 @@ void OrderMqttHandler::loadPersistedOrders()
         if (stored.value.isEmpty())
             return;
         QVariantList restored;
-        for (const QVariant& record : stored.value)
-            restored << incomingDeepCast(record);
+        for (const QVariant& record : stored.value) {
+            const QVariant read = incomingDeepCast(record);
+            if (incomingDecidable(read.toMap()))
+                restored << read;
+        }
         restoreIncomingOrders(restored);
     } catch (const std::exception& e) {
         qWarning().noquote() << kIncomingTag + QStringLiteral("Could not restore incoming orders: ")

@@ -2,6 +2,7 @@
 #include "OrderMqttHandler.h"
 
 #include "AppSnackbar.h"
+#include "FailedKotList.h"
 #include "FeedKotMaps.h"
 #include "FeedSettings.h"
 #include "Preferences.h"
@@ -61,6 +62,7 @@ void OrderMqttHandler::reportKotFailures(const QString& orderNo, const QList<Kot
     QStringList lines;
     for (const KotFailure& failure : failures) {
         lines << failure.kitchen + QStringLiteral(": ") + failure.reason;
+        m_failedKots->add(orderNo, failure.kitchen, failure.reason, failure.ticket);
         qWarning().noquote() << kKotTag
                 + QStringLiteral("❌ KOT of order #%1 for %2 not printed: %3").arg(orderNo, failure.kitchen, failure.reason);
     }
@@ -123,7 +125,7 @@ QCoro::Task<> OrderMqttHandler::handleNewKot(QJsonObject message)
         QList<KotFailure> failures;
         for (const PrintJobResult& result : results)
             if (!result.success)
-                failures << KotFailure { result.kitchenName.value_or(kitchen), kotFailureReason(result) };
+                failures << KotFailure { result.kitchenName.value_or(kitchen), kotFailureReason(result), data };
         qInfo().noquote() << kKotTag
                 + QStringLiteral("new_kot done: %1 printed, %2 failed").arg(results.size() - failures.size()).arg(failures.size());
         reportKotFailures(orderNo, failures);
@@ -168,9 +170,10 @@ QCoro::Task<> OrderMqttHandler::autoPrintKot(QJsonObject message, KotOrderCodes 
             break;
         }
         const QString kitchen = read->kitchen;
+        QVariantMap data; // kept with a failure, for a reprint
         try {
             const QVariantList lines = FeedKotMaps::groupLines(group);
-            const QVariantMap data = FeedKotMaps::kitchenKot(lines, kitchen, read->kotNumber, order, codes, context);
+            data = FeedKotMaps::kitchenKot(lines, kitchen, read->kotNumber, order, codes, context);
             if (!m_hooks.printKotsByKitchen)
                 throw std::runtime_error("No printer configured");
             auto task = m_hooks.printKotsByKitchen(data);
@@ -181,12 +184,12 @@ QCoro::Task<> OrderMqttHandler::autoPrintKot(QJsonObject message, KotOrderCodes 
                 if (result.success)
                     ++printed;
                 else
-                    failures << KotFailure { result.kitchenName.value_or(kitchen), kotFailureReason(result) };
+                    failures << KotFailure { result.kitchenName.value_or(kitchen), kotFailureReason(result), data };
             }
         } catch (const std::exception& e) {
             if (!self)
                 co_return;
-            failures << KotFailure { kitchen, QString::fromUtf8(e.what()) };
+            failures << KotFailure { kitchen, QString::fromUtf8(e.what()), data };
         }
     }
     qInfo().noquote() << kKotTag

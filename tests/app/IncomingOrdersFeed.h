@@ -12,5 +12,5 @@ inline void listWebsiteOrders(OrderMqttHandler* orders, int count)
         orders->markOrderAsRead(orders->incomingOrders().last().toMap().value("order").toMap().value("id").toString());
     for (int n = orders->incomingOrderCount() + 1; n <= count; ++n)
         orders->handleOrderMessage(
-            QStringLiteral(R"({"message_type":"new_order","order":{"id":"w%1","source":5}})").arg(n));
+            QStringLiteral(R"({"message_type":"new_order","order":{"id":%1,"source":5}})").arg(n));
 }

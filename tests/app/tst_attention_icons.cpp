@@ -11,6 +11,7 @@
 #include "LowStockAttention.h"
 #include "MqttService.h"
 #include "IncomingOrdersFeed.h"
+#include "FailedKotList.h"
 #include "OrderMqttHandler.h"
 #include "OutletRelayController.h"
 #include "OutletRelayWiring.h"
@@ -242,21 +243,27 @@ private slots:
         QTest::addColumn<int>("incoming");
         QTest::addColumn<int>("relayed");
         QTest::addColumn<int>("lowStock");
+        QTest::addColumn<int>("failedKots");
         QTest::addColumn<QString>("badge");
         QTest::addColumn<QString>("opens");
-        QTest::newRow("orders and relayed, low stock too") << 2 << 3 << 2 << "5" << "orders";
-        QTest::newRow("100 waiting") << 100 << 0 << 0 << "99+" << "orders";
-        QTest::newRow("only low stock") << 0 << 0 << 2 << "" << "low stock";
-        QTest::newRow("nothing") << 0 << 0 << 0 << "" << "nothing";
+        QTest::newRow("orders and relayed, low stock too") << 2 << 3 << 2 << 0 << "5" << "orders";
+        QTest::newRow("100 waiting") << 100 << 0 << 0 << 0 << "99+" << "orders";
+        // A KOT that did not print waits on the bell until reprinted or dismissed.
+        QTest::newRow("a KOT not printed, low stock too") << 0 << 0 << 2 << 1 << "1" << "orders";
+        QTest::newRow("only low stock") << 0 << 0 << 2 << 0 << "" << "low stock";
+        QTest::newRow("nothing") << 0 << 0 << 0 << 0 << "" << "nothing";
     }
     void bellTapGoesWhereSomethingWaits()
     {
         QFETCH(int, incoming);
         QFETCH(int, relayed);
         QFETCH(int, lowStock);
+        QFETCH(int, failedKots);
         QFETCH(QString, badge);
         QFETCH(QString, opens);
         listWebsiteOrders(feed(), incoming);
+        for (int i = 0; i < failedKots; ++i)
+            feed()->failedKots()->add("A17", "Grill", "Connection refused", {});
         auto* relay = new FakeRelay;
         relay->pending = relayed;
         ServiceRegistry::instance().put<RelayAttention>(relay);
@@ -265,7 +272,7 @@ private slots:
         stock->items = lowStock;
         AttentionIconsController icons;
         QVERIFY(icons.bellLive());
-        QCOMPARE(icons.bellTotal(), incoming + relayed);
+        QCOMPARE(icons.bellTotal(), incoming + relayed + failedKots);
         QCOMPARE(icons.bellBadge(), badge);
         QSignalSpy panel(&icons, &AttentionIconsController::incomingOrdersPanelRequested);
         icons.tapBell();

@@ -6,6 +6,7 @@
 #include "FeedRig.h"
 #include "FeedSettings.h"
 #include "IncomingOrderCard.h"
+#include "FailedKotList.h"
 #include "IncomingOrders.h"
 #include "IncomingOrdersModel.h"
 #include "IncomingRelaySource.h"
@@ -544,6 +545,33 @@ private slots:
         QCOMPARE(relay->events, relayAfter);
         if (status != 200)
             QCOMPARE(panel.feedCards().size(), others + 1);
+    }
+
+    // The KOTs that did not print stand above the orders until each is
+    // reprinted or dismissed; one that was never built can only be dismissed.
+    void failedKotsStayInThePanel()
+    {
+        useHandler();
+        handler->failedKots()->add("A17", "Grill", "Connection refused", { { "kitchen_name", "Grill" } });
+        handler->failedKots()->add("A18", "Bar", "the kitchen group is malformed", {});
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline("import QtQuick\nimport Brelvo.Feeds\nIncomingOrdersLayer {}"));
+        IncomingOrders::instance().showAggregatorOrdersPanel();
+        savePanelPng(harness, "failed_kots");
+        QQuickItem* section = harness.findInWindow("failedKots");
+        QVERIFY(section && section->isVisible());
+        // Newest first: the unbuilt one has no reprint.
+        QQuickItem* reprint = harness.findInWindow("reprintKot");
+        QVERIFY(reprint && !reprint->isEnabled());
+        incomingPanelClick(harness, "dismissKot");
+        QTRY_COMPARE(handler->failedKots()->count(), 1);
+        QCOMPARE(handler->failedKots()->entries().first().toMap().value("orderNo").toString(), QStringLiteral("A17"));
+        harness.settle(100);
+        QVERIFY(harness.findInWindow("reprintKot")->isEnabled());
+        incomingPanelClick(harness, "dismissKot");
+        QTRY_COMPARE(handler->failedKots()->count(), 0);
+        harness.settle(100);
+        QVERIFY(!section->isVisible());
     }
 
     // While a decision runs the card's buttons rest, so a second tap

@@ -4,6 +4,7 @@
 #include "DemoOrderFeed.h"
 #include "FakeBackOffice.h"
 #include "FeedKotMaps.h"
+#include "FailedKotList.h"
 #include "FeedRig.h"
 #include "FeedSettings.h"
 #include "MqttService.h"
@@ -339,6 +340,19 @@ private slots:
         QCOMPARE(printed(QStringLiteral("[TableMqtt] branch id not set — skipping subscription")), 1);
     }
 
+    // One kept from before is not restored either; each says why in the log.
+    void ordersWithoutAnIdAreNotListed()
+    {
+        QVERIFY(db->saveAggregatorOrder(orderFeedNewOrder(77, 5)));
+        QVERIFY(db->saveAggregatorOrder(orderFeedNewOrder("app-9", 5)));
+        startFeeds();
+        QCOMPARE(orders->incomingOrderCount(), 1);
+        deliverOrder(orderFeedNewOrder(QVariant(), 10));
+        QCOMPARE(orders->incomingOrderCount(), 1);
+        QCOMPARE(sound->loops, 0);
+        QCOMPARE(printed(QStringLiteral("[OrderMqtt] ❌ Order without an id not listed (serial A17)")), 2);
+    }
+
     void routing_data()
     {
         QTest::addColumn<QByteArray>("payload");
@@ -499,7 +513,12 @@ private slots:
         const QVariantMap platform { { "aggregator_platform", QVariantMap { { "platform_name", "Deliveroo" } } } };
         const QVariantMap accept { { "requires_acceptance", true } };
         QTest::newRow("website") << orderFeedNewOrder(1001, 5) << 1 << 1 << QStringList { "1001" };
-        QTest::newRow("mobile app") << orderFeedNewOrder("app-7", 10) << 1 << 1 << QStringList { "app-7" };
+        QTest::newRow("mobile app") << orderFeedNewOrder(1007, 10) << 1 << 1 << QStringList { "1007" };
+        // No order id to decide by: neither rung nor listed.
+        QTest::newRow("website without an id") << orderFeedNewOrder(QVariant(), 5) << 0 << 0 << QStringList {};
+        QTest::newRow("app order with a text id") << orderFeedNewOrder("app-7", 10) << 0 << 0 << QStringList {};
+        QTest::newRow("platform without an id") << orderFeedNewOrder(QVariant(), 35, accept, platform) << 0 << 0
+                                                << QStringList {};
         QTest::newRow("platform with KOT data")
             << orderFeedNewOrder(2, 35, { { "has_kot_data", true }, { "requires_acceptance", true } }, platform) << 0
             << 0 << QStringList {};
@@ -1068,18 +1087,57 @@ private slots:
         QVERIFY(AppSnackbar::instance().message().contains("Grill: the kitchen group is malformed"));
     }
 
-    void refusedFeedKotIsShown()
+    // The notice goes with the next one; the ticket stays in the list until
+    // it is reprinted or dismissed.
+    void refusedFeedKotStaysUntilReprintedOrDismissed()
     {
         startFeeds();
         kitchen->refuse();
-        orders->handleOrderMessage(QString::fromUtf8(orderFeedJson({ { "message_type", "new_kot" },
-            { "kot", QVariantMap { { "kot_number", "K-1" }, { "kitchen_name", "Grill" },
-                         { "items", QVariantList { QVariantMap { { "item_name", "Steak" } } } } } },
-            { "order", QVariantMap { { "source", 10 }, { "order_serial_no", "A17" } } } })));
+        const auto newKot = [this](const QString& serial, const QString& item) {
+            orders->handleOrderMessage(QString::fromUtf8(orderFeedJson({ { "message_type", "new_kot" },
+                { "kot", QVariantMap { { "kot_number", "K-1" }, { "kitchen_name", "Grill" },
+                             { "items", QVariantList { QVariantMap { { "item_name", item } } } } } },
+                { "order", QVariantMap { { "source", 10 }, { "order_serial_no", serial } } } })));
+        };
+        newKot("A17", "Steak");
         awaitKotPrints(1);
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("❌ KOT not printed - Order #A17"));
         QVERIFY(AppSnackbar::instance().message().startsWith(QStringLiteral("Grill: ")));
         QVERIFY(AppSnackbar::instance().message().contains(QStringLiteral("\"Print KOT\"")));
+        FailedKotList* failed = orders->failedKots();
+        QCOMPARE(failed->count(), 1);
+        const QVariantMap entry = failed->entries().first().toMap();
+        QCOMPARE(entry.value("orderNo").toString(), QStringLiteral("A17"));
+        QCOMPARE(entry.value("kitchen").toString(), QStringLiteral("Grill"));
+        QVERIFY(entry.value("canReprint").toBool());
+
+        AppSnackbar::instance().info(QStringLiteral("Another notice"));
+        rig->clock.advance(60000);
+        QCOMPARE(failed->count(), 1);
+
+        // Still refused: it stays, with the new reason.
+        rig->finish(failed->reprintTask(entry.value("id").toInt()));
+        QCOMPARE(failed->count(), 1);
+        QCOMPARE(printed(QStringLiteral("[OrderMqtt KOT] ❌ KOT of order #A17 for Grill not reprinted: ")), 1);
+        QVERIFY(kitchen->resume());
+        const int captured = int(kitchen->captures().size());
+        auto reprinting = failed->reprintTask(entry.value("id").toInt());
+        QVERIFY(failed->entries().first().toMap().value("busy").toBool());
+        // A second tap while it prints does nothing.
+        auto second = failed->reprintTask(entry.value("id").toInt());
+        QVERIFY(second.isReady());
+        rig->finish(std::move(reprinting));
+        QCOMPARE(failed->count(), 0);
+        QVERIFY(kitchen->waitForClosed(captured + 1));
+        QVERIFY(kitchen->captures().last().contains("Steak"));
+
+        kitchen->refuse();
+        newKot("A18", "Ribs");
+        awaitKotPrints(4);
+        QCOMPARE(failed->count(), 1);
+        failed->dismiss(failed->entries().first().toMap().value("id").toInt());
+        QCOMPARE(failed->count(), 0);
+        QCOMPARE(printed(QStringLiteral("[OrderMqtt KOT] KOT of order #A18 for Grill dismissed without printing")), 1);
     }
 
     // Every decision goes to its own path with the staff's token.
@@ -1300,6 +1358,45 @@ private slots:
         QCOMPARE(backOffice->requests().size(), 1);
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("❌ Failed to Accept Order"));
         QCOMPARE(orders->incomingOrderCount(), 1);
+    }
+
+    // An online order's second tap of Acknowledge or Cancel while the first
+    // runs sends nothing and prints nothing: the bill comes out once.
+    void onlineSecondTapDecidesOnce_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("acknowledge") << true << 5 << "/pos/orders/9/acknowledge";
+        QTest::newRow("cancel") << false << 10 << "/pos/orders/9/reject-online";
+    }
+    void onlineSecondTapDecidesOnce()
+    {
+        QFETCH(bool, accept);
+        QFETCH(int, source);
+        QFETCH(QString, path);
+        decisionHandler();
+        FakeResponse held = FakeResponse::json(QJsonObject {});
+        held.held = true;
+        backOffice->on("POST", path, held);
+        backOffice->on("GET", "/pos/orders/9", FakeResponse::envelope(QJsonObject { { "order_serial_no", "A17" } }));
+        int done = 0;
+        const auto tap = [&] {
+            return accept ? orders->acceptOrder(9, orderFeedNewOrder(9, source), [&] { ++done; })
+                          : orders->rejectOrder(9, "A17", "Busy", [&] { ++done; }, source);
+        };
+        auto first = tap();
+        auto second = tap();
+        QVERIFY(second.isReady());
+        QCOMPARE(printed(QStringLiteral("A decision on order 9 is already running - second press ignored")), 1);
+        QTRY_COMPARE(backOffice->requestsTo(path).size(), 1);
+        backOffice->releaseHeld();
+        rig->finish(std::move(first));
+        QCOMPARE(backOffice->requestsTo(path).size(), 1);
+        QCOMPARE(done, 1);
+        QCOMPARE(printEvents, accept ? QStringList { "bill:A17" } : QStringList {});
+        QCOMPARE(orders->incomingOrderCount(), 0);
+        QVERIFY(!orders->decisionRunning(9));
     }
 
     // The demo outlet's platform order, accepted as a cashier would.

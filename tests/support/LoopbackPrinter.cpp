@@ -53,6 +53,15 @@ void LoopbackPrinter::refuse()
     }
 }
 
+bool LoopbackPrinter::resume()
+{
+    if (m_reservedFd >= 0) {
+        ::close(m_reservedFd);
+        m_reservedFd = -1;
+    }
+    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, m_port);
+}
+
 bool LoopbackPrinter::stall()
 {
     m_server.pauseAccepting();

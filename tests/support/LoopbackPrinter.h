@@ -27,6 +27,8 @@ public:
     // Stops listening; the port then refuses connections. It stays bound,
     // so no other test process running beside this one can take it over.
     void refuse();
+    // Listens again on the same port after refuse(); false when it could not.
+    bool resume();
     // Fills the listen queue and stops accepting: a new connect hangs
     // until the client gives up. False when the queue could not be filled.
     bool stall();

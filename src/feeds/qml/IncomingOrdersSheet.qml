@@ -98,6 +98,12 @@ Item {
             }
         }
 
+        FailedKotsSection {
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            kots: IncomingOrders.failedKots
+        }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
