@@ -8,6 +8,8 @@
 #include "SerialPair.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
+#include "ScreenTheme.h"
+#include "TC.h"
 #include "WeightProductPanelController.h"
 
 #include <QDir>
@@ -84,6 +86,8 @@ class TestWeightScreens : public QObject {
     }
 
 private slots:
+    void initTestCase() { QmlScreenHarness::useMaterialStyle(); }
+
     void init()
     {
         terminal = std::make_unique<SignedOutTerminal>();
@@ -303,6 +307,57 @@ private slots:
         panel->close();
         QVERIFY(scale.isConnected()); // it was connected before the panel opened
         runOnClock(scale.disconnectDeviceTask());
+    }
+
+    // The settings page and the panel take the theme's colours, and their
+    // switches and fields the brand accent, in the Material style.
+    void scaleScreensFollowTheTheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void scaleScreensFollowTheTheme()
+    {
+        QFETCH(bool, dark);
+        const ScreenTheme theme(dark);
+        const auto near = &QmlScreenHarness::sameColour;
+        const QString suffix = dark ? "-dark" : "-light";
+        ScaleController scale;
+        scale.setAutoConnect(true);
+        {
+            QmlScreenHarness harness;
+            QQuickItem* page = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Peripherals/qml/WeightScaleReaderView.qml")),
+                { { "controller", QVariant::fromValue(&scale) } }, { 1366, 768 });
+            QVERIFY2(page, qPrintable(harness.warningReport()));
+            harness.settle(300);
+            const QImage shot = harness.grabAndKeep("weight-screen" + suffix);
+            const QColor background = QmlScreenHarness::colourAt(shot, page, { 4, 200 });
+            QVERIFY2(near(background, TC::page()), qPrintable(background.name()));
+            // The checked switch's track: the brand accent at half strength over
+            // its row, never Material's pink.
+            QQuickItem* row = harness.findInWindow("scaleAutoConnectRow");
+            QQuickItem* toggle = harness.findInWindow("scaleAutoConnectRowSwitch");
+            QVERIFY(row && toggle && toggle->property("checked").toBool());
+            auto* indicator = toggle->property("indicator").value<QQuickItem*>();
+            QVERIFY(indicator);
+            const QColor under = QmlScreenHarness::colourAt(shot, row, { 6, row->height() / 2 });
+            const QColor accent("#FF6F00");
+            const QColor track = QmlScreenHarness::colourAt(shot, indicator, { indicator->width() / 2, indicator->height() / 2 });
+            const QColor expected((accent.red() + under.red()) / 2, (accent.green() + under.green()) / 2,
+                (accent.blue() + under.blue()) / 2);
+            QVERIFY2(near(track, expected), qPrintable(track.name() + " over " + under.name()));
+        }
+        auto panelOwner = std::make_unique<WeightProductPanelController>(weightScreensProduct("kg", "480.00"), services(), &scale);
+        QmlScreenHarness harness;
+        QQuickItem* panel = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Peripherals/qml/WeightProductPanel.qml")),
+            { { "controller", QVariant::fromValue(panelOwner.get()) } }, { 448, 768 });
+        QVERIFY2(panel, qPrintable(harness.warningReport()));
+        harness.settle(300);
+        const QImage shot = harness.grabAndKeep("weight-panel" + suffix);
+        const QColor card = QmlScreenHarness::colourAt(shot, panel, { panel->width() / 2, 8 });
+        QVERIFY2(near(card, TC::card()), qPrintable(card.name()));
+        panelOwner->close();
     }
 
     void readerPage()

@@ -9,8 +9,11 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <cstdlib>
 
 namespace {
 QmlScreenHarness*& current()
@@ -172,6 +175,22 @@ void QmlScreenHarness::settle(int ms)
 QImage QmlScreenHarness::grab()
 {
     return m_window ? m_window->grabWindow() : QImage();
+}
+
+QColor QmlScreenHarness::colourAt(const QImage& grab, const QQuickItem* item, QPointF at)
+{
+    const QPointF scene = item->mapToScene(at) * grab.devicePixelRatio();
+    return grab.pixelColor(scene.toPoint());
+}
+
+bool QmlScreenHarness::sameColour(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+}
+
+void QmlScreenHarness::useMaterialStyle()
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
 }
 
 QImage QmlScreenHarness::grabAndKeep(const QString& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -50,6 +51,15 @@ public:
     // A grab that, with BRELVO_SCREENSHOTS naming a folder, is also kept
     // there as name + ".png".
     QImage grabAndKeep(const QString& name);
+
+    // The colour a grab shows at a point of an item (item coordinates).
+    static QColor colourAt(const QImage& grab, const QQuickItem* item, QPointF at);
+    // True when two drawn colours differ by no more than antialiasing and
+    // blending do.
+    static bool sameColour(const QColor& a, const QColor& b);
+    // Screens drawn in the Material style, as the terminal runs them; call
+    // before the test program loads its first screen.
+    static void useMaterialStyle();
 
     // A warning the test provokes on purpose (a file that is no picture):
     // recorded warnings containing the text do not count.

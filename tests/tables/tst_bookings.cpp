@@ -5,6 +5,8 @@
 #include "BookingLayout.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
+#include "ScreenTheme.h"
+#include "TC.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,6 +95,8 @@ class TestBookings : public QObject {
     static void run(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
 
 private slots:
+    void initTestCase() { QmlScreenHarness::useMaterialStyle(); }
+
     void init()
     {
         QVERIFY(rig.start(QStringLiteral("k")));
@@ -528,6 +532,74 @@ private slots:
         const QVariantMap booking = open.value("arguments").toMap().value("reservation").toMap();
         QCOMPARE(booking.value("id").toLongLong(), 5);
         QCOMPARE(booking.value("status").toString(), QStringLiteral("confirmed")); // as it was given
+    }
+
+    // In the Material style the terminal runs, each status button of the
+    // sheet and the calendar's Retry and Today show their own colour, in
+    // either theme. The colours are read from what the style draws with:
+    // the offscreen renderer of the tests leaves out Material's raised
+    // button backgrounds (their shadow is a shader effect).
+    void buttonsShowTheirColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void buttonsShowTheirColours()
+    {
+        QFETCH(bool, dark);
+        const ScreenTheme theme(dark);
+        const QString suffix = dark ? "-dark" : "-light";
+        const auto drawn = [](QQuickItem* control, const char* part) {
+            auto* item = control->property(part).value<QQuickItem*>();
+            return item ? item->property("color").value<QColor>() : QColor();
+        };
+        QJsonObject waiting = bookingRow(1, "2025-03-07", "waiting");
+        waiting.insert("reserved_time", "10:00");
+        int loadStatus = 200;
+        rig.fake->on("GET", "/admin/appointments", [&](const RecordedRequest&) {
+            return loadStatus == 200 ? bookingsAnswer({ waiting }) : FakeResponse::failure(loadStatus, "down");
+        });
+        AppointmentsController bookings;
+        AppointmentsScreenController screen(bookings, {});
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(QUrl("qrc:/Brelvo/Tables/qml/AppointmentsScreen.qml"),
+            { { "controller", QVariant::fromValue(&screen) } }, { 1366, 768 }));
+        QTRY_COMPARE(screen.blocks().size(), 1);
+        screen.pickDate(QDate(2025, 3, 9)); // Today shows on another day
+        QQuickItem* today = harness.findInWindow("todayButton");
+        QVERIFY(today);
+        QTRY_VERIFY(today->isVisible());
+        QCOMPARE(drawn(today, "contentItem"), QColor("#FF6F00"));
+        screen.pickDate(QDate(2025, 3, 7));
+        QTRY_COMPARE(screen.blocks().size(), 1);
+        screen.showDetail(1);
+        harness.settle(300);
+        harness.grabAndKeep("bookings-sheet-actions" + suffix);
+        QList<QQuickItem*> buttons;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("sheetAction"))
+                buttons << item;
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(harness.window()->contentItem());
+        const QVariantList actions = screen.sheet().value("actions").toList();
+        QCOMPARE(actions.size(), 4); // Seat, Complete, Cancel, No Show
+        QCOMPARE(buttons.size(), actions.size());
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            QCOMPARE(drawn(buttons.at(i), "background"), actions.at(i).toMap().value("color").value<QColor>());
+            QCOMPARE(drawn(buttons.at(i), "contentItem"), QColor(Qt::white));
+        }
+        screen.closeSheet();
+        harness.settle(300);
+
+        loadStatus = 500;
+        screen.refresh();
+        QTRY_COMPARE(screen.body(), QStringLiteral("error"));
+        harness.settle();
+        harness.grabAndKeep("bookings-error" + suffix);
+        QCOMPARE(drawn(harness.findInWindow("retryBookings"), "background"), QColor("#FF6F00"));
     }
 
     void screenGrabs()

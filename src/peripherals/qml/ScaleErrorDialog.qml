@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Brelvo.Shell
 import Brelvo.Peripherals
 
 // The scale's "Connection Error" dialog: opens whenever the scale reports a
@@ -20,7 +21,7 @@ Dialog {
     padding: 20
     background: Rectangle {
         radius: 12
-        color: "#FFFFFF"
+        color: TC.card
     }
 
     header: RowLayout {
@@ -38,14 +39,14 @@ Dialog {
             text: "Connection Error"
             font.pixelSize: 18
             font.weight: Font.DemiBold
-            color: "#212121"
+            color: TC.text1
         }
     }
     contentItem: Label {
         objectName: "scaleErrorMessage"
         text: dialog.controller.errorDialogMessage.trim()
         wrapMode: Text.WordWrap
-        color: "#424242"
+        color: TC.text1
         font.pixelSize: 14
     }
     footer: Item {

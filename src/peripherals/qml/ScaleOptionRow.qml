@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Brelvo.Shell
 
 // One option of the scale: a title, an explanation and a switch; tinted
 // while its option is on where the page asks for it.
@@ -15,8 +16,8 @@ Rectangle {
     Layout.fillWidth: true
     implicitHeight: texts.implicitHeight + 20
     radius: 8
-    color: row.tinted ? "#FFF3E0" : "#FAFAFA"
-    border.color: row.tinted ? "#FFB74D" : "#EEEEEE"
+    color: row.tinted ? (TC.isDark ? "#33240F" : "#FFF3E0") : (TC.isDark ? TC.chip : "#FAFAFA")
+    border.color: row.tinted ? (TC.isDark ? "#8A5A1C" : "#FFB74D") : TC.border
 
     RowLayout {
         anchors.fill: parent
@@ -30,14 +31,14 @@ Rectangle {
                 text: row.title
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
-                color: "#212121"
+                color: TC.text1
             }
             Label {
                 Layout.fillWidth: true
                 text: row.explanation
                 wrapMode: Text.WordWrap
                 font.pixelSize: 12
-                color: "#757575"
+                color: TC.text2
             }
         }
         Switch {

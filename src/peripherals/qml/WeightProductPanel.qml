@@ -3,6 +3,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Brelvo.Shell
 import Brelvo.Peripherals
 
 // The weight capture panel of a product sold by weight or volume: typed,
@@ -13,7 +15,10 @@ Rectangle {
     readonly property color accent: "#FF6F00"
 
     objectName: "weightProductPanel"
-    color: "#FFFFFF"
+    // Its own Material colours, whatever hosts it: the theme's mode, the brand accent.
+    Material.theme: TC.isDark ? Material.Dark : Material.Light
+    Material.accent: panel.accent
+    color: TC.card
     radius: 14
 
     Component.onCompleted: panel.controller.opened()
@@ -32,11 +37,11 @@ Rectangle {
                 width: 32
                 height: 32
                 radius: 16
-                color: "#F5F5F5"
+                color: TC.page
                 Label {
                     anchors.centerIn: parent
                     text: "\u2715"
-                    color: "#616161"
+                    color: TC.text2
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -52,7 +57,7 @@ Rectangle {
                     text: panel.controller.productName
                     font.pixelSize: 18
                     font.weight: Font.DemiBold
-                    color: "#212121"
+                    color: TC.text1
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -61,7 +66,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: panel.controller.flatPriceText
                     font.pixelSize: 13
-                    color: "#757575"
+                    color: TC.text2
                     elide: Text.ElideRight
                 }
             }
@@ -72,14 +77,14 @@ Rectangle {
             text: "Enter Weight"
             font.pixelSize: 15
             font.weight: Font.DemiBold
-            color: "#212121"
+            color: TC.text1
         }
         Label {
             objectName: "weightPanelHelper"
             Layout.fillWidth: true
             text: panel.controller.helperText
             font.pixelSize: 12
-            color: "#757575"
+            color: TC.text2
             wrapMode: Text.WordWrap
         }
         Label {
@@ -104,13 +109,13 @@ Rectangle {
             Label {
                 text: panel.controller.displayUnit
                 font.pixelSize: 14
-                color: "#616161"
+                color: TC.text2
             }
         }
         Label {
             text: "Quick Select Weight:"
             font.pixelSize: 13
-            color: "#424242"
+            color: TC.text1
         }
         RowLayout {
             Layout.fillWidth: true
@@ -124,7 +129,7 @@ Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: 56
                     radius: 8
-                    color: choice.modelData.selected ? panel.accent : "#FFF3E0"
+                    color: choice.modelData.selected ? panel.accent : (TC.isDark ? "#33240F" : "#FFF3E0")
                     border.color: panel.accent
                     border.width: choice.modelData.selected ? 2 : 1
                     Column {
@@ -135,13 +140,13 @@ Rectangle {
                             text: choice.modelData.label
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
-                            color: choice.modelData.selected ? "#FFFFFF" : "#E65100"
+                            color: choice.modelData.selected ? "#FFFFFF" : (TC.isDark ? "#FFB74D" : "#E65100")
                         }
                         Label {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: choice.modelData.priceText
                             font.pixelSize: 11
-                            color: choice.modelData.selected ? "#FFFFFF" : "#757575"
+                            color: choice.modelData.selected ? "#FFFFFF" : TC.text2
                         }
                     }
                     MouseArea {
@@ -157,8 +162,8 @@ Rectangle {
             Layout.fillWidth: true
             implicitHeight: scaleColumn.implicitHeight + 20
             radius: 8
-            color: "#FAFAFA"
-            border.color: "#EEEEEE"
+            color: TC.isDark ? TC.chip : "#FAFAFA"
+            border.color: TC.border
             ColumnLayout {
                 id: scaleColumn
                 anchors.fill: parent
@@ -168,7 +173,7 @@ Rectangle {
                     text: "Integrated Weighing Scale"
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
-                    color: "#212121"
+                    color: TC.text1
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -176,7 +181,7 @@ Rectangle {
                     Label {
                         text: "\u2696"
                         font.pixelSize: 18
-                        color: panel.controller.scaleConnected ? "#2E7D32" : "#9E9E9E"
+                        color: panel.controller.scaleConnected ? (TC.isDark ? "#81C784" : "#2E7D32") : "#9E9E9E"
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -185,13 +190,13 @@ Rectangle {
                             objectName: "weightPanelScaleStatus"
                             text: panel.controller.scaleConnected ? "Scale Connected" : "Scale Not Connected"
                             font.pixelSize: 13
-                            color: panel.controller.scaleConnected ? "#2E7D32" : "#757575"
+                            color: panel.controller.scaleConnected ? (TC.isDark ? "#81C784" : "#2E7D32") : TC.text2
                         }
                         Label {
                             objectName: "weightPanelScaleWeight"
                             text: panel.controller.scaleWeightText
                             font.pixelSize: 13
-                            color: "#424242"
+                            color: TC.text1
                         }
                     }
                     Button {
@@ -210,8 +215,8 @@ Rectangle {
             Layout.fillWidth: true
             implicitHeight: summary.implicitHeight + 20
             radius: 8
-            color: "#FFFFFF"
-            border.color: "#EEEEEE"
+            color: TC.card
+            border.color: TC.border
             ColumnLayout {
                 id: summary
                 anchors.fill: parent
@@ -222,11 +227,11 @@ Rectangle {
                     Label {
                         Layout.fillWidth: true
                         text: "Price per " + panel.controller.storageUnit
-                        color: "#616161"
+                        color: TC.text2
                     }
                     Label {
                         text: panel.controller.flatPriceAmount
-                        color: "#212121"
+                        color: TC.text1
                     }
                 }
                 RowLayout {
@@ -234,18 +239,18 @@ Rectangle {
                     Label {
                         Layout.fillWidth: true
                         text: "Weight"
-                        color: "#616161"
+                        color: TC.text2
                     }
                     Label {
                         objectName: "weightPanelWeight"
                         text: panel.controller.weightShown
-                        color: panel.controller.weight > 0 ? "#212121" : "#BDBDBD"
+                        color: panel.controller.weight > 0 ? TC.text1 : TC.text3
                     }
                 }
                 Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: 1
-                    color: "#EEEEEE"
+                    color: TC.divider
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -254,7 +259,7 @@ Rectangle {
                         text: "Total"
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
-                        color: "#212121"
+                        color: TC.text1
                     }
                     Label {
                         objectName: "weightPanelTotal"
@@ -288,7 +293,7 @@ Rectangle {
             }
             background: Rectangle {
                 radius: 10
-                color: addButton.enabled ? panel.accent : "#FFCC80"
+                color: addButton.enabled ? panel.accent : (TC.isDark ? "#6B4A1F" : "#FFCC80")
             }
             onClicked: panel.controller.add()
         }

@@ -3,6 +3,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Brelvo.Shell
 import Brelvo.Peripherals
 
 // "Weighing Scale Reader": the scale's port and rate, its three options,
@@ -18,12 +20,12 @@ Item {
 
     function typeColor(type: string): color {
         if (type === "success")
-            return "#2E7D32"
+            return TC.isDark ? "#81C784" : "#2E7D32"
         if (type === "error")
-            return "#D32F2F"
+            return TC.isDark ? "#E57373" : "#D32F2F"
         if (type === "debug")
-            return "#EF6C00"
-        return "#616161"
+            return TC.isDark ? "#FFB74D" : "#EF6C00"
+        return TC.text2
     }
     function typeIcon(type: string): string {
         if (type === "success")
@@ -36,10 +38,13 @@ Item {
     }
 
     objectName: "weightScaleReaderView"
+    // Its own Material colours, whatever hosts it: the theme's mode, the brand accent.
+    Material.theme: TC.isDark ? Material.Dark : Material.Light
+    Material.accent: page.accent
 
     Rectangle {
         anchors.fill: parent
-        color: "#F5F5F5"
+        color: TC.page
     }
 
     ScaleErrorDialog {
@@ -54,7 +59,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 60
-            color: "#FFFFFF"
+            color: TC.card
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 12
@@ -71,7 +76,7 @@ Item {
                     text: "Weighing Scale Reader"
                     font.pixelSize: 20
                     font.weight: Font.DemiBold
-                    color: "#212121"
+                    color: TC.text1
                 }
                 ToolButton {
                     objectName: "scaleRefresh"
@@ -114,8 +119,8 @@ Item {
                         Layout.rightMargin: 16
                         implicitHeight: settingsColumn.implicitHeight + 32
                         radius: 12
-                        color: "#FFFFFF"
-                        border.color: "#E0E0E0"
+                        color: TC.card
+                        border.color: TC.border
                         ColumnLayout {
                             id: settingsColumn
                             anchors.fill: parent
@@ -126,7 +131,7 @@ Item {
                                 font.pixelSize: 13
                                 font.weight: Font.Bold
                                 font.letterSpacing: 1
-                                color: "#757575"
+                                color: TC.text2
                             }
                             RowLayout {
                                 Layout.fillWidth: true
@@ -137,7 +142,7 @@ Item {
                                     spacing: 4
                                     Label {
                                         text: "USB Device"
-                                        color: "#424242"
+                                        color: TC.text1
                                     }
                                     ComboBox {
                                         id: deviceBox
@@ -158,7 +163,7 @@ Item {
                                     spacing: 4
                                     Label {
                                         text: "Baud Rate"
-                                        color: "#424242"
+                                        color: TC.text1
                                     }
                                     ComboBox {
                                         id: baudBox
@@ -222,7 +227,7 @@ Item {
                             }
                             background: Rectangle {
                                 radius: 10
-                                color: !connectButton.enabled ? "#BDBDBD"
+                                color: !connectButton.enabled ? (TC.isDark ? "#3A3A3A" : "#BDBDBD")
                                      : page.controller.isConnected ? "#D32F2F" : page.accent
                             }
                             onClicked: page.controller.isConnected ? page.controller.disconnectDevice() : page.controller.connectDevice()
@@ -245,7 +250,7 @@ Item {
                             }
                             background: Rectangle {
                                 radius: 10
-                                color: tareButton.enabled ? "#1565C0" : "#BDBDBD"
+                                color: tareButton.enabled ? "#1565C0" : (TC.isDark ? "#3A3A3A" : "#BDBDBD")
                             }
                             onClicked: page.controller.sendTareCommand()
                         }
@@ -257,7 +262,7 @@ Item {
             Rectangle {
                 Layout.fillHeight: true
                 implicitWidth: 1
-                color: "#E0E0E0"
+                color: TC.border
             }
 
             // Right: weight and log
@@ -271,8 +276,8 @@ Item {
                     Layout.fillWidth: true
                     implicitHeight: weightColumn.implicitHeight + 32
                     radius: 12
-                    color: "#FFFFFF"
-                    border.color: "#E0E0E0"
+                    color: TC.card
+                    border.color: TC.border
                     ColumnLayout {
                         id: weightColumn
                         anchors.fill: parent
@@ -283,7 +288,7 @@ Item {
                             font.pixelSize: 13
                             font.weight: Font.Bold
                             font.letterSpacing: 1
-                            color: "#757575"
+                            color: TC.text2
                         }
                         Label {
                             objectName: "scaleDisplayWeight"
@@ -291,21 +296,21 @@ Item {
                             text: page.controller.displayWeight
                             font.pixelSize: 48
                             font.weight: Font.Bold
-                            color: "#212121"
+                            color: TC.text1
                         }
                         Rectangle {
                             Layout.alignment: Qt.AlignHCenter
                             implicitWidth: statusText.implicitWidth + 24
                             implicitHeight: 28
                             radius: 14
-                            color: page.controller.isConnected ? "#E8F5E9" : "#FFEBEE"
+                            color: page.controller.isConnected ? (TC.isDark ? "#1B3320" : "#E8F5E9") : (TC.isDark ? "#3B1C1C" : "#FFEBEE")
                             Label {
                                 id: statusText
                                 objectName: "scaleStatusBadge"
                                 anchors.centerIn: parent
                                 text: page.controller.isConnected ? "Connected" : "Disconnected"
                                 font.weight: Font.DemiBold
-                                color: page.controller.isConnected ? "#2E7D32" : "#D32F2F"
+                                color: page.typeColor(page.controller.isConnected ? "success" : "error")
                             }
                         }
                     }
@@ -315,8 +320,8 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     radius: 12
-                    color: "#FFFFFF"
-                    border.color: "#E0E0E0"
+                    color: TC.card
+                    border.color: TC.border
                     ColumnLayout {
                         anchors.fill: parent
                         anchors.margins: 16
@@ -326,7 +331,7 @@ Item {
                             font.pixelSize: 13
                             font.weight: Font.Bold
                             font.letterSpacing: 1
-                            color: "#757575"
+                            color: TC.text2
                         }
                         ListView {
                             objectName: "scaleLogList"

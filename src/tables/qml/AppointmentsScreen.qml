@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Brelvo.Shell
 import Brelvo.Tables
 
@@ -89,7 +90,7 @@ Rectangle {
                 visible: bookingsScreen.controller.showToday
                 flat: true
                 text: "Today"
-                palette.buttonText: bookingsScreen.accent
+                Material.foreground: bookingsScreen.accent
                 onClicked: bookingsScreen.controller.today()
             }
         }
@@ -234,8 +235,8 @@ Rectangle {
                 objectName: "retryBookings"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Retry"
-                palette.button: bookingsScreen.accent
-                palette.buttonText: "white"
+                Material.background: bookingsScreen.accent
+                Material.foreground: "white"
                 onClicked: bookingsScreen.controller.refresh()
             }
         }
@@ -399,8 +400,8 @@ Rectangle {
             Button {
                 objectName: "confirmNoShow"
                 text: "No Show"
-                palette.button: "#9E9E9E"
-                palette.buttonText: "white"
+                Material.background: "#9E9E9E"
+                Material.foreground: "white"
                 onClicked: bookingsScreen.controller.confirmNoShow()
             }
             Button {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Brelvo.Shell
 import Brelvo.Tables
 
@@ -122,8 +123,9 @@ Popup {
                     required property int index
                     objectName: "sheetAction"
                     text: actionButton.modelData.label
-                    palette.button: actionButton.modelData.color
-                    palette.buttonText: "white"
+                    // The Material style the terminal runs in reads these, not the palette.
+                    Material.background: actionButton.modelData.color
+                    Material.foreground: "white"
                     onClicked: sheet.controller.runAction(actionButton.index, notes.text)
                 }
             }
