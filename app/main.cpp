@@ -3,21 +3,16 @@
 #include "AppStartup.h"
 #include "CustomerDisplayApp.h"
 #include "ServiceRegistry.h"
+#include "TerminalApplication.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
 #include <QQuickStyle>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <exception>
-
-Q_IMPORT_QML_PLUGIN(Brelvo_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPanelPlugin)
-Q_IMPORT_QML_PLUGIN(Brelvo_CartPlugin)
 
 namespace {
 // The guarded zone: an error that escapes to the event loop is logged and
@@ -65,12 +60,7 @@ int main(int argc, char* argv[])
     }
 
     BrelvoApplication app(argc, argv);
-    AppPaths::setApplicationIdentity();
-    QCoreApplication::setApplicationVersion(QStringLiteral(BRELVO_VERSION));
-    app.setProperty("buildNumber", QStringLiteral(BRELVO_BUILD_NUMBER)); // shown by Version & Updates
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setFont(QFont(QStringLiteral("Quicksand"))); // the house typeface
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    prepareTerminalApplication(app);
 
     AppStartup startup;
     app.startup = &startup;

@@ -1,5 +1,6 @@
 #include "QmlScreenHarness.h"
 
+#include "QmlMessages.h"
 #include "VisualItems.h"
 
 #include <QCoreApplication>
@@ -20,25 +21,6 @@ QmlScreenHarness*& current()
 {
     static QmlScreenHarness* h = nullptr;
     return h;
-}
-bool isQmlMessage(const QMessageLogContext& context, const QString& message)
-{
-    const QLatin1String category(context.category ? context.category : "");
-    // Some come without a file or a QML category ("QQmlComponent: Component
-    // is not ready", a binding loop of a C++ property, "QQmlContext: Cannot
-    // set property on internal context." from a view's delegates).
-    static const QLatin1String texts[] = { QLatin1String(".qml:"), QLatin1String("qrc:/"),
-        QLatin1String("TypeError"), QLatin1String("ReferenceError"), QLatin1String("Binding loop"),
-        QLatin1String("binding loop"), QLatin1String("Component is not ready"),
-        QLatin1String("QQmlContext:") };
-    if (category.startsWith(QLatin1String("qml")) || category.startsWith(QLatin1String("js"))
-        || category.startsWith(QLatin1String("qt.qml")))
-        return true;
-    for (const QLatin1String& text : texts) {
-        if (message.contains(text))
-            return true;
-    }
-    return false;
 }
 }
 

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DatabaseTestSupport.h"
 #include "LoopbackPrinter.h"
+#include "LoopbackPrinterRecord.h"
 #include "PrintTrackingService.h"
 #include "PrinterManager.h"
 #include "QtPrinterConnector.h"
@@ -142,16 +143,3 @@ inline QStringList printerIds(const QList<ThermalPrinter>& printers)
     return out;
 }
 
-inline ThermalPrinter loopbackPrinter(const QString& id, const LoopbackPrinter& device,
-    PrinterPurpose purpose = PrinterPurpose::receipt,
-    std::optional<QString> kitchen = std::nullopt)
-{
-    return ThermalPrinter { .id = id,
-        .deviceName = id + QStringLiteral(" printer"),
-        .address = QStringLiteral("127.0.0.1"),
-        .connectionType = PrinterConnectionType::network,
-        .port = QString::number(device.port()),
-        .purpose = purpose,
-        .isDefault = true,
-        .kitchenName = kitchen };
-}

@@ -1,0 +1,24 @@
+#include "TerminalHarness.h"
+
+#include <QtTest>
+
+// A cashier's sale through the whole terminal: the demo outlet, a PIN
+// login, an item tapped into the cart.
+class TestJourneySale : public QObject {
+    Q_OBJECT
+private slots:
+    void tappedItemShowsInTheCart()
+    {
+        TerminalHarness t;
+        JOURNEY(t, t.startSelling());
+        JOURNEY(t, t.click(QStringLiteral("Coffee")));
+        JOURNEY(t, t.click(QStringLiteral("Espresso")));
+        JOURNEY(t, t.waitFor([&] { return t.textsIn(QStringLiteral("cartLine_0")).contains(QStringLiteral("Espresso")); },
+                       QStringLiteral("Espresso in the cart")));
+        QVERIFY2(t.textsIn(QStringLiteral("subtotalRow")).contains(QStringLiteral("$2.50")),
+            qPrintable(t.textsIn(QStringLiteral("subtotalRow")).join(QLatin1Char('|'))));
+    }
+};
+
+QTEST_MAIN(TestJourneySale)
+#include "tst_journey_sale.moc"

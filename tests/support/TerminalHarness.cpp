@@ -1,0 +1,478 @@
+#include "TerminalHarness.h"
+
+#include "AppNavigator.h"
+#include "AppStartup.h"
+#include "DemoOutlet.h"
+#include "EscPosDecoder.h"
+#include "LoopbackPrinterRecord.h"
+#include "PrinterStorage.h"
+#include "QmlMessages.h"
+#include "ServiceRegistry.h"
+#include "SingleInstanceLock.h"
+#include "TerminalApplication.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtDebug>
+
+namespace {
+TerminalHarness*& current()
+{
+    static TerminalHarness* h = nullptr;
+    return h;
+}
+
+// Shown to a person: visible, not transparent and of some size, up to the root.
+bool shown(const QQuickItem* item)
+{
+    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    for (const QQuickItem* i = item; i; i = i->parentItem()) {
+        if (i->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
+// Its centre is inside the window and inside every clipping item around it
+// (a list's rows scrolled away are not on the screen).
+bool onScreen(const QQuickItem* item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    if (!item->window() || !QRectF(QPointF(0, 0), item->window()->size()).contains(centre))
+        return false;
+    for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (i->clip() && !i->contains(i->mapFromScene(centre)))
+            return false;
+    }
+    return true;
+}
+
+QString textOf(const QQuickItem* item)
+{
+    const QVariant text = item->property("text");
+    return text.typeId() == QMetaType::QString ? text.toString() : QString();
+}
+
+// Every shown item in the order of the visual tree (popups come after the
+// page they cover).
+void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit)
+{
+    // A container may have no size of its own; its children still show.
+    if (item->parentItem() && (!item->isVisible() || item->opacity() <= 0))
+        return;
+    visit(item);
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        walk(child, visit);
+}
+
+}
+
+TerminalHarness::TerminalHarness(QObject* parent)
+    : QObject(parent)
+    , m_backOffice(std::make_unique<FakeBackOffice>())
+    , m_broker(std::make_unique<MqttBroker>())
+    , m_receipt(std::make_unique<LoopbackPrinter>())
+    , m_kitchen(std::make_unique<LoopbackPrinter>())
+{
+    current() = this;
+    m_previousHandler = qInstallMessageHandler(&TerminalHarness::handleMessage);
+    DemoOutlet::seed(*m_backOffice);
+    if (!m_backOffice->listen())
+        fail(QStringLiteral("the fake back office cannot listen"));
+    if (!m_broker->start())
+        fail(QStringLiteral("the demo broker did not start: ") + m_broker->error());
+    if (!m_receipt->start() || !m_kitchen->start())
+        fail(QStringLiteral("the loopback printers did not start"));
+    // The environment file scripts/run writes for its demo outlet.
+    const QString envFile = QDir(m_env.root()).filePath(QStringLiteral("demo.env"));
+    QFile env(envFile);
+    const QString api = m_backOffice->apiBase();
+    const QString text = QStringLiteral(
+        "API_BASE_URL=%1\nENVIRONMENT=local\nDEBUG_MODE=true\nDEVICE_TYPE=pos\nBRANCH_ID=1\n"
+        "SETTINGS_PIN=1234\nMQTT_BROKER_HOST=127.0.0.1\nMQTT_PORT=%2\nDEMO_MODE=true\n"
+        "MAPS_API_HOST=%3\nMAPS_API_KEY=demo-maps-key\n")
+                             .arg(api)
+                             .arg(m_broker->port())
+                             .arg(m_backOffice->baseUrl());
+    if (!env.open(QIODevice::WriteOnly) || env.write(text.toUtf8()) < 0)
+        fail(QStringLiteral("cannot write ") + envFile);
+    env.close();
+    qputenv("BRELVO_ENV_FILE", envFile.toLocal8Bit());
+}
+
+TerminalHarness::~TerminalHarness()
+{
+    stop();
+    qunsetenv("BRELVO_ENV_FILE");
+    qInstallMessageHandler(m_previousHandler);
+    current() = nullptr;
+    if (!m_warnings.isEmpty() && QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("QML warnings during the journey:\n")
+                         + m_warnings.join(QLatin1Char('\n'))),
+            __FILE__, __LINE__);
+}
+
+// ------------------------------------------------------------ life
+
+bool TerminalHarness::start()
+{
+    if (m_startup)
+        return fail(QStringLiteral("the terminal is already running"));
+    if (m_starts == 0 && !m_failure.isEmpty())
+        return false; // the world around it did not come up
+    if (m_starts++ == 0) {
+        prepareTerminalApplication(*qGuiApp);
+        // Saved before the first start, as an earlier set-up would have.
+        PrinterStorage::create()->saveConnectedPrinters(
+            { loopbackPrinter(QStringLiteral("counter"), *m_receipt),
+                loopbackPrinter(QStringLiteral("kitchen"), *m_kitchen, PrinterPurpose::kot, QStringLiteral("Kitchen")) });
+    } else {
+        // The first start's lock is held for the process's life.
+        SingleInstanceLock::setLockCall([](int) { return 0; });
+    }
+    m_startup = std::make_unique<AppStartup>();
+    AppStartup* startup = m_startup.get();
+    QMetaObject::invokeMethod(startup, [startup] { startup->run(); }, Qt::QueuedConnection);
+    if (!waitFor([this] { return window() && window()->property("appStarted").toBool(); },
+            QStringLiteral("the terminal to start")))
+        return false;
+    return waitForItem(QStringLiteral("outlet:") + QLatin1String(kDemoOutlet));
+}
+
+bool TerminalHarness::pickOutlet(const QString& outletType)
+{
+    return click(QStringLiteral("outlet:") + outletType) && waitForRoute(QStringLiteral("/login"))
+        && waitForItem(QStringLiteral("employeeField"));
+}
+
+bool TerminalHarness::login(const QString& name, const QString& pin)
+{
+    // Typing a name opens the list of the staff it matches.
+    if (!typeInto(QStringLiteral("employeeField"), name.section(QLatin1Char(' '), 0, 0))
+        || !waitForItem(QStringLiteral("employeeList")) || !click(QStringLiteral("employeeRow0")))
+        return false;
+    for (const QChar digit : pin) {
+        if (!click(QStringLiteral("keypadKey") + digit))
+            return false;
+    }
+    // The last digit may sign in by itself.
+    const auto signedIn = [this] { return !route().isEmpty() && route() != QLatin1String("/login"); };
+    if (!waitFor([&] { return signedIn() || find(QStringLiteral("signInButton")); },
+            QStringLiteral("the sign-in button")))
+        return false;
+    if (!signedIn() && find(QStringLiteral("signInButton"))->isEnabled()
+        && !click(QStringLiteral("signInButton")))
+        return false;
+    return waitFor(signedIn, QStringLiteral("the login screen to be left"));
+}
+
+bool TerminalHarness::openTillIfAsked(const QString& openingBalance)
+{
+    if (!waitFor([this] { return route() != QLatin1String("/till-opening") || find(QStringLiteral("openTillButton")); },
+            QStringLiteral("the till opening form")))
+        return false;
+    if (route() != QLatin1String("/till-opening"))
+        return true;
+    return typeInto(QStringLiteral("openingBalance"), openingBalance) && click(QStringLiteral("openTillButton"))
+        && waitFor([this] { return route() != QLatin1String("/till-opening"); },
+            QStringLiteral("the till to open"));
+}
+
+bool TerminalHarness::openFromDrawer(const QString& label)
+{
+    return click(QStringLiteral("appBarDrawerButton")) && click(QStringLiteral("drawerEntry:") + label);
+}
+
+bool TerminalHarness::startSelling()
+{
+    if (!start() || !pickOutlet() || !login() || !openTillIfAsked())
+        return false;
+    if (route() != QLatin1String("/menu") && !openFromDrawer(QStringLiteral("POS")))
+        return false;
+    return openTillIfAsked() && waitForItem(QStringLiteral("menuScreen"));
+}
+
+void TerminalHarness::stop()
+{
+    if (!m_startup)
+        return;
+    // A killed terminal runs no teardown: what the screens say while the
+    // harness takes them down is not part of the journey.
+    m_stopping = true;
+    m_startup.reset(); // the window and its engine, while their services live
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ServiceRegistry::instance().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_stopping = false;
+}
+
+// ------------------------------------------------------------ finding
+
+QQuickWindow* TerminalHarness::window() const
+{
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (auto* quick = qobject_cast<QQuickWindow*>(w); quick && quick->property("appStarted").isValid())
+            return quick;
+    }
+    return nullptr;
+}
+
+QString TerminalHarness::route() const
+{
+    auto* navigator = ServiceRegistry::instance().find<AppNavigator>();
+    return navigator ? navigator->currentRoute() : QString();
+}
+
+QQuickItem* TerminalHarness::find(const QString& objectName) const
+{
+    QQuickWindow* w = window();
+    if (!w)
+        return nullptr;
+    QQuickItem* found = nullptr;
+    walk(w->contentItem(), [&](QQuickItem* item) {
+        if (item->objectName() == objectName && shown(item))
+            found = item;
+    });
+    return found;
+}
+
+QQuickItem* TerminalHarness::findText(const QString& text) const
+{
+    QQuickWindow* w = window();
+    if (!w)
+        return nullptr;
+    QQuickItem* found = nullptr;
+    walk(w->contentItem(), [&](QQuickItem* item) {
+        if (shown(item) && textOf(item) == text && onScreen(item))
+            found = item;
+    });
+    return found;
+}
+
+namespace {
+QStringList textsUnder(QQuickItem* root)
+{
+    QStringList texts;
+    if (root) {
+        walk(root, [&](QQuickItem* item) {
+            const QString text = textOf(item);
+            if (!text.isEmpty() && shown(item))
+                texts << text;
+        });
+    }
+    return texts;
+}
+}
+
+QStringList TerminalHarness::screenTexts() const
+{
+    QQuickWindow* w = window();
+    return textsUnder(w ? w->contentItem() : nullptr);
+}
+
+QStringList TerminalHarness::textsIn(const QString& objectName) const
+{
+    return textsUnder(find(objectName));
+}
+
+QStringList TerminalHarness::textsContaining(const QString& part) const
+{
+    QStringList texts = screenTexts();
+    texts.removeIf([&part](const QString& t) { return !t.contains(part); });
+    return texts;
+}
+
+// ------------------------------------------------------------ acting
+
+bool TerminalHarness::click(const QString& objectNameOrText)
+{
+    QQuickItem* item = nullptr;
+    if (!waitFor([&] { return (item = find(objectNameOrText)) || (item = findText(objectNameOrText)); },
+            QStringLiteral("\"%1\" to show").arg(objectNameOrText)))
+        return false;
+    return click(item);
+}
+
+namespace {
+// A page transition swallows clicks, as it does a person's.
+bool transitionRunning(QQuickWindow* w)
+{
+    bool busy = false;
+    if (w) {
+        walk(w->contentItem(), [&](QQuickItem* item) {
+            if (item->inherits("QQuickStackView") && item->property("busy").toBool())
+                busy = true;
+        });
+    }
+    return busy;
+}
+
+// A popup or drawer still opening moves its content under the pointer.
+bool inOpeningPopup(const QQuickItem* item)
+{
+    for (const QQuickItem* i = item; i; i = i->parentItem()) {
+        const QObject* owner = i->parent();
+        if (owner && owner->inherits("QQuickPopup") && !owner->property("opened").toBool())
+            return true;
+    }
+    return false;
+}
+}
+
+bool TerminalHarness::click(QQuickItem* item)
+{
+    QPointer<QQuickItem> target(item);
+    if (!waitFor(
+            [&] {
+                return target && target->isEnabled() && !transitionRunning(window()) && !inOpeningPopup(target);
+            },
+            QStringLiteral("the item to be enabled and the page to settle")))
+        return false;
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    const QRectF area(QPointF(0, 0), window()->size());
+    if (!area.contains(centre))
+        return fail(QStringLiteral("\"%1\" (%2) is outside the window at %3,%4")
+                        .arg(target->objectName(), textOf(target))
+                        .arg(centre.x())
+                        .arg(centre.y()));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    pace();
+    return m_warnings.isEmpty() || fail(QStringLiteral("a QML warning after the click"));
+}
+
+bool TerminalHarness::typeInto(const QString& objectName, const QString& text)
+{
+    if (!click(objectName))
+        return false;
+    type(text);
+    return m_warnings.isEmpty() || fail(QStringLiteral("a QML warning while typing"));
+}
+
+void TerminalHarness::type(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window(), c.toLatin1());
+    pace();
+}
+
+void TerminalHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(window(), key, modifiers);
+    pace();
+}
+
+void TerminalHarness::pace() const
+{
+    // For a person watching on a display; off in the tests.
+    static const int ms = qEnvironmentVariableIntValue("BRELVO_JOURNEY_SLOW");
+    QTest::qWait(ms > 0 ? ms : 0);
+}
+
+// ------------------------------------------------------------ waiting
+
+bool TerminalHarness::waitFor(const std::function<bool()>& condition, const QString& what, int ceilingMs)
+{
+    // The ceiling only ends a journey that went wrong; nothing is timed.
+    QElapsedTimer ceiling;
+    ceiling.start();
+    for (;;) {
+        if (!m_warnings.isEmpty())
+            return fail(QStringLiteral("a QML warning while waiting for ") + what);
+        if (condition())
+            return true;
+        if (ceiling.elapsed() > ceilingMs)
+            return fail(QStringLiteral("waited in vain for %1 (route \"%2\")").arg(what, route()));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(5);
+    }
+}
+
+bool TerminalHarness::waitForRoute(const QString& wanted)
+{
+    return waitFor([&] { return route() == wanted; }, QStringLiteral("the route ") + wanted);
+}
+
+bool TerminalHarness::waitForText(const QString& text)
+{
+    return waitFor([&] { return showsText(text); }, QStringLiteral("the text \"%1\"").arg(text));
+}
+
+bool TerminalHarness::waitForItem(const QString& objectName)
+{
+    return waitFor([&] { return find(objectName) != nullptr; }, QStringLiteral("\"%1\" to show").arg(objectName));
+}
+
+// ------------------------------------------------------------ the world
+
+QStringList TerminalHarness::printedLines(const LoopbackPrinter& printer)
+{
+    QStringList lines;
+    for (const QByteArray& capture : printer.captures()) {
+        for (const EscPosElement& e : EscPosDecoder::decode(capture)) {
+            if (e.kind == EscPosElement::Kind::text)
+                lines << e.text;
+        }
+    }
+    return lines;
+}
+
+QList<QJsonObject> TerminalHarness::postedOrders() const
+{
+    QList<QJsonObject> orders;
+    // Dine-in orders go to the one path, takeaway and delivery to the other.
+    for (const RecordedRequest& r : m_backOffice->requests()) {
+        if (r.method == "POST" && (r.path == QLatin1String("/pos/orders") || r.path == QLatin1String("/admin/pos")))
+            orders << r.json();
+    }
+    return orders;
+}
+
+// ------------------------------------------------------------ failures
+
+bool TerminalHarness::fail(const QString& why)
+{
+    m_failure = why;
+    // With BRELVO_SCREENSHOTS naming a folder, the screen as it was.
+    const QString dir = qEnvironmentVariable("BRELVO_SCREENSHOTS");
+    if (!dir.isEmpty() && window())
+        window()->grabWindow().save(QDir(dir).filePath(QStringLiteral("journey-failure.png")));
+    return false;
+}
+
+QString TerminalHarness::failure() const
+{
+    QString text = m_failure;
+    if (!m_warnings.isEmpty())
+        text += QStringLiteral("\nQML warnings:\n") + m_warnings.join(QLatin1Char('\n'));
+    text += QStringLiteral("\nOn screen: ") + screenTexts().join(QStringLiteral(" | "));
+    return text;
+}
+
+void TerminalHarness::record(const QString& message)
+{
+    if (!m_stopping)
+        m_warnings << message;
+}
+
+void TerminalHarness::handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    TerminalHarness* h = current();
+    if (h && type != QtDebugMsg && type != QtInfoMsg && isQmlMessage(context, message)) {
+        // With its file and line where the message carries none in its text.
+        QString where;
+        if (context.file && !message.contains(QLatin1String(".qml:")))
+            where = QStringLiteral(" (%1:%2)").arg(QString::fromUtf8(context.file)).arg(context.line);
+        h->record(message + where);
+    }
+    if (h && h->m_previousHandler)
+        h->m_previousHandler(type, context, message);
+}

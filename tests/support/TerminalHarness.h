@@ -1,0 +1,144 @@
+#pragma once
+
+#include "FakeBackOffice.h"
+#include "LoopbackPrinter.h"
+#include "MqttBroker.h"
+#include "TestEnv.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class AppStartup;
+class QQuickItem;
+class QQuickWindow;
+
+// The whole terminal for a journey test, started the way main() starts it:
+// the real start-up sequence, composition root, root QML and routes, with
+// the real stores in a fresh HOME. It runs against the demo outlet of the
+// fake back office (as scripts/run serves it), with the demo's mosquitto
+// broker and two loopback printers saved as the terminal's receipt and
+// kitchen printers.
+//
+// A journey finds items by objectName or by their text, clicks, types and
+// presses keys, and waits on conditions with a generous ceiling (never on
+// time). It reads the screen's texts, the back office's requests and the
+// printers' decoded lines. Every action and wait returns false with the
+// reason in failure(); use JOURNEY(harness, step) to fail the test there.
+//
+// Any QML warning or error (TypeError, a binding loop, "Unable to assign",
+// "Cannot instantiate bound component outside its creation context", ...)
+// fails the journey: waits stop at the first one, and the harness fails
+// the test when it goes, printing each with its file and line.
+//
+// Run one journey: ctest --test-dir build/ci -R tst_journey_sale
+// Watch it on a display (a real X display or Xvfb):
+//   QT_QPA_PLATFORM=xcb BRELVO_JOURNEY_SLOW=300 build/ci/tests/journeys/tst_journey_sale TestJourneySale
+// BRELVO_JOURNEY_SLOW=<ms> pauses that long after each action so a person
+// can follow; with BRELVO_SCREENSHOTS=<folder> a failed step leaves the
+// screen there as journey-failure.png.
+class TerminalHarness : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kCeilingMs = 60000;
+    static constexpr auto kDemoOutlet = "cafe_coffee_shop";
+    static constexpr auto kManagerName = "Maya Fernandes";
+    static constexpr auto kManagerPin = "246810";
+
+    explicit TerminalHarness(QObject* parent = nullptr);
+    ~TerminalHarness() override;
+
+    // --- the terminal's life
+    // Starts the terminal and waits until the demo outlet selector shows.
+    bool start();
+    // Picks the demo outlet on the selector and waits for the login screen.
+    bool pickOutlet(const QString& outletType = QLatin1String(kDemoOutlet));
+    // Picks the staff member on the login screen, keys in the PIN on the
+    // keypad and signs in; waits until the login screen is left.
+    bool login(const QString& name = QLatin1String(kManagerName),
+        const QString& pin = QLatin1String(kManagerPin));
+    // Opens the till with an opening balance when the till screen shows.
+    bool openTillIfAsked(const QString& openingBalance = QStringLiteral("100"));
+    // Opens the drawer from the app bar and taps its entry ("POS", "Orders", "Settings", ...).
+    bool openFromDrawer(const QString& label);
+    // start(), pickOutlet(), login(), openTillIfAsked(), then the drawer's
+    // "POS" when the login led elsewhere: ends on the selling screen.
+    bool startSelling();
+    // Ends the terminal without its close handler, as a killed process
+    // would end; the stores stay in HOME. start() runs it again.
+    void stop();
+
+    // --- finding
+    QQuickWindow* window() const;
+    QString route() const;
+    // A visible item by objectName, in the window and its popups.
+    QQuickItem* find(const QString& objectName) const;
+    // A visible item on the screen (not scrolled away) whose text (Text,
+    // Label, Button, field) is exactly the text; the topmost of several.
+    QQuickItem* findText(const QString& text) const;
+    // The texts of every visible item, in the order of the visual tree.
+    QStringList screenTexts() const;
+    bool showsText(const QString& text) const { return findText(text) != nullptr; }
+    // Screen texts containing the part.
+    QStringList textsContaining(const QString& part) const;
+    // The texts of the visible item by objectName and its descendants;
+    // empty when it does not show.
+    QStringList textsIn(const QString& objectName) const;
+
+    // --- acting (each waits up to the ceiling for its item to show)
+    // Clicks an item found by objectName, else by text.
+    bool click(const QString& objectNameOrText);
+    bool click(QQuickItem* item);
+    // Clicks the item by objectName, then types into it.
+    bool typeInto(const QString& objectName, const QString& text);
+    // Types into the item that has the keyboard focus.
+    void type(const QString& text);
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // --- waiting
+    bool waitFor(const std::function<bool()>& condition, const QString& what, int ceilingMs = kCeilingMs);
+    bool waitForRoute(const QString& route);
+    bool waitForText(const QString& text);
+    bool waitForItem(const QString& objectName);
+
+    // --- the world around the terminal
+    FakeBackOffice& backOffice() { return *m_backOffice; }
+    MqttBroker& broker() { return *m_broker; }
+    LoopbackPrinter& receiptPrinter() { return *m_receipt; }
+    LoopbackPrinter& kitchenPrinter() { return *m_kitchen; }
+    // The printed text lines of everything the printer received.
+    static QStringList printedLines(const LoopbackPrinter& printer);
+    // The order bodies posted to the back office, first to last.
+    QList<QJsonObject> postedOrders() const;
+    QString home() const { return m_env.root(); }
+
+    // What went wrong last, with every QML warning so far.
+    QString failure() const;
+    QStringList qmlWarnings() const { return m_warnings; }
+
+private:
+    bool fail(const QString& why);
+    void pace() const;
+    void record(const QString& message);
+    static void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+    TestEnv m_env;
+    std::unique_ptr<FakeBackOffice> m_backOffice;
+    std::unique_ptr<MqttBroker> m_broker;
+    std::unique_ptr<LoopbackPrinter> m_receipt;
+    std::unique_ptr<LoopbackPrinter> m_kitchen;
+    std::unique_ptr<AppStartup> m_startup;
+    QStringList m_warnings;
+    QString m_failure;
+    QtMessageHandler m_previousHandler = nullptr;
+    int m_starts = 0;
+    bool m_stopping = false;
+};
+
+// Fails the test at a journey step that did not happen, with its reason.
+#define JOURNEY(harness, step) QVERIFY2((step), qPrintable((harness).failure()))
