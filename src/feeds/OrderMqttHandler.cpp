@@ -68,6 +68,11 @@ OrderMqttHandler::OrderMqttHandler(MqttService* mqtt, OrderFeedHooks hooks,
 
 OrderMqttHandler::~OrderMqttHandler() = default;
 
+MqttService* OrderMqttHandler::mqtt() const
+{
+    return m_mqtt;
+}
+
 QCoro::Task<> OrderMqttHandler::initialize()
 {
     try {

@@ -113,7 +113,7 @@ public:
     QCoro::Task<> unsubscribeFromOrders();
     void onClose();
 
-    MqttService* mqtt() const { return m_mqtt; }
+    MqttService* mqtt() const;
     // The feed's KOTs that did not print, kept until reprinted or dismissed.
     FailedKotList* failedKots() const { return m_failedKots; }
     QVariantList incomingOrders() const { return m_incoming; }

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "LabelConsole.h"
 #include "MoneyRounding.h"
+#include "PrinterManager.h"
 #include "StoreInfoManager.h"
 #include "UnitConverter.h"
 

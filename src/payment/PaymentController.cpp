@@ -2,6 +2,7 @@
 #include "PaymentLog.h"
 
 #include "ApiService.h"
+#include "AppSnackbar.h"
 #include "BoundedWait.h"
 #include "CheckoutCart.h"
 #include "CheckoutContext.h"

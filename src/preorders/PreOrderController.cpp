@@ -7,6 +7,7 @@
 #include "DatabaseService.h"
 #include "JsonKinds.h"
 #include "LocalOrderService.h"
+#include "LocalOrderStore.h"
 #include "PendingPreOrderUpdateQueue.h"
 #include "PreOrderCache.h"
 #include "PreOrderRows.h"

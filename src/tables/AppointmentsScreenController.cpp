@@ -325,6 +325,11 @@ void AppointmentsScreenController::today()
     m_bookings.goToday();
 }
 
+QDateTime AppointmentsScreenController::selectedDate() const
+{
+    return m_bookings.selectedDate();
+}
+
 QDateTime AppointmentsScreenController::firstPickableDate() const
 {
     return Clock::instance().now().addSecs(-kPickRangeSecs).date().startOfDay();

@@ -101,7 +101,7 @@ public:
     Q_INVOKABLE void previousDay();
     Q_INVOKABLE void nextDay();
     Q_INVOKABLE void today();
-    QDateTime selectedDate() const { return m_bookings.selectedDate(); }
+    QDateTime selectedDate() const;
     QDateTime firstPickableDate() const;
     QDateTime lastPickableDate() const;
     Q_INVOKABLE bool isPickable(const QDate& date) const;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 // The summary rows under the cart's lines on the customer display, read
 // from real carts: discounts, offers, points, taxes, charges and round off.
