@@ -9,9 +9,6 @@
 #include <QRegularExpression>
 #include <QUdpSocket>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace {
 const QRegularExpression& taggedNumber()
 {
@@ -134,8 +131,7 @@ QCoro::Task<> CallerIdService::startBoxIfEnabled()
         qWarning().noquote() << QStringLiteral("[CallerId] ❌ ") + text;
         co_return;
     }
-    const int ttl = 1;
-    ::setsockopt(int(socket->socketDescriptor()), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
+    socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
     m_socket = socket;
     connect(socket, &QUdpSocket::readyRead, this, &CallerIdService::readDatagrams);
     setBox(true, QString());
