@@ -16,6 +16,11 @@ UpdaterHost* UpdaterHost::create(QQmlEngine*, QJSEngine*)
     return &instance();
 }
 
+AutoUpdateService* UpdaterHost::service() const
+{
+    return m_service;
+}
+
 void UpdaterHost::setService(AutoUpdateService* service)
 {
     if (m_service == service)

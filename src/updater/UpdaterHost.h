@@ -19,7 +19,7 @@ public:
     static UpdaterHost& instance();
     static UpdaterHost* create(QQmlEngine*, QJSEngine*);
 
-    AutoUpdateService* service() const { return m_service; }
+    AutoUpdateService* service() const;
     void setService(AutoUpdateService* service);
 
 signals:
