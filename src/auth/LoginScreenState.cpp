@@ -266,3 +266,8 @@ bool LoginScreenState::eventFilter(QObject* watched, QEvent* event)
         return handleKey(static_cast<QKeyEvent*>(event)->key());
     return QObject::eventFilter(watched, event);
 }
+
+LoginController* LoginScreenState::controller() const
+{
+    return m_controller;
+}

@@ -60,7 +60,7 @@ public:
     explicit LoginScreenState(QObject* parent = nullptr);
     ~LoginScreenState() override;
 
-    LoginController* controller() const { return m_controller; }
+    LoginController* controller() const;
     void setController(LoginController* controller);
 
     QString pin() const { return m_pin; }

@@ -23,3 +23,8 @@ void ApprovalHost::setFlow(ApprovalFlow* flow)
     m_flow = flow;
     emit flowChanged();
 }
+
+ApprovalFlow* ApprovalHost::flow() const
+{
+    return m_flow;
+}

@@ -20,7 +20,7 @@ public:
     static ApprovalHost& instance();
     static ApprovalHost* create(QQmlEngine*, QJSEngine*);
 
-    ApprovalFlow* flow() const { return m_flow; }
+    ApprovalFlow* flow() const;
     void setFlow(ApprovalFlow* flow);
 
 signals:

@@ -139,3 +139,8 @@ void CategoryBarsController::hold()
     if (m_peers)
         m_peers->holdOrder();
 }
+
+MenuViewModel* CategoryBarsController::menu() const
+{
+    return m_menu;
+}

@@ -29,7 +29,7 @@ class CategoryBarsController : public QObject {
 public:
     explicit CategoryBarsController(QObject* parent = nullptr);
 
-    MenuViewModel* menu() const { return m_menu; }
+    MenuViewModel* menu() const;
     void setMenu(MenuViewModel* menu);
     double width() const { return m_width; }
     void setWidth(double width);

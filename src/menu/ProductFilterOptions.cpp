@@ -160,3 +160,8 @@ void ProductFilterOptions::clearAll()
     for (const QString& v : m.colorFilters())
         m.toggleColorFilter(v);
 }
+
+MenuViewModel* ProductFilterOptions::menu() const
+{
+    return m_menu;
+}

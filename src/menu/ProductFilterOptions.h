@@ -36,7 +36,7 @@ public:
 
     explicit ProductFilterOptions(QObject* parent = nullptr);
 
-    MenuViewModel* menu() const { return m_menu; }
+    MenuViewModel* menu() const;
     void setMenu(MenuViewModel* menu);
     // The branch's menu filter settings; StoreInfoManager by default.
     void setEnabledCheck(EnabledCheck check);

@@ -432,3 +432,8 @@ void OrdersScreenController::openPreOrders()
     emit tabsChanged();
     m_preOrderTab->refresh();
 }
+
+OrdersController* OrdersScreenController::orders() const
+{
+    return m_orders;
+}

@@ -69,7 +69,7 @@ public:
     OrdersScreenController(OrdersController* orders, AuthController* auth, OrdersRelayTab* relayTab,
         Navigation navigation, QObject* parent = nullptr);
 
-    OrdersController* orders() const { return m_orders; }
+    OrdersController* orders() const;
     OrderStatusRoad* statusRoad() const { return m_road; }
     OrdersRelayTab* relayTab() const { return m_relay; }
     OrderCancellation* cancellation() const { return m_cancellation; }

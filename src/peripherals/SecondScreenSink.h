@@ -44,7 +44,7 @@ public:
 
     quint16 serverPort() const;
     bool displayRunning() const { return m_process != nullptr; }
-    bool displayConnected() const { return m_socket != nullptr; }
+    bool displayConnected() const { return !m_socket.isNull(); }
 
 signals:
     void displayFinished(int exitCode, QProcess::ExitStatus status);
