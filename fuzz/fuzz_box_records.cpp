@@ -52,7 +52,8 @@ void readStoredOffer(const QVariant& value)
         { QStringLiteral("12"), QStringLiteral("Croissant"), 2, 90, 2.6 } };
     try {
         (void)OfflineOfferConversion::automaticOffer(applied, lines, {});
-        (void)OfflineOfferConversion::listedOffer(*offer, 500);
+        const CartOffer listed = OfflineOfferConversion::listedOffer(*offer, 500);
+        (void)OfflineOfferConversion::appliedListedOffer(listed, applied, lines, {});
     } catch (const std::exception&) {
         // the cart keeps its offers
     }

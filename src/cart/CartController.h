@@ -129,10 +129,12 @@ public:
     void removeRewardItemFromCart(const QString& itemId, const QJsonObject& customizations);
     Q_INVOKABLE void clearRewardItems();
     void clearAllOffersBeforeReanalysis();
+    // The loaded order's offers ({"offerId", "amount", "name"}), kept with
+    // its lines: every offer analysis, which starts from a cart without
+    // offers, puts them back, until the cart is emptied or the cashier
+    // removes one.
     QList<QJsonObject> serverConfirmedOffers() const { return m_serverConfirmedOffers; }
-    // The loaded order's offers ({"offerId", "amount", "name"}), handed
-    // over once: the cart keeps none after.
-    QList<QJsonObject> takeRestoredOffers() { return std::exchange(m_serverConfirmedOffers, {}); }
+    void forgetRestoredOffer(qint64 offerId);
 
     // ---- manual discount and loyalty ----
     QString discountType() const { return m_discountType; }

@@ -37,6 +37,7 @@ void CartController::clearLinesAndReductions()
     clearOfferDiscounts();
     clearLoyaltyRedemption();
     clearOrderSideState();
+    m_serverConfirmedOffers.clear(); // the loaded order's offers go with its lines
 }
 
 void CartController::clearOrderSideState()
@@ -127,6 +128,7 @@ QCoro::Task<> CartController::clearAllData()
     clearCharges();
     clearRewardItems();
     clearOfferDiscounts();
+    m_serverConfirmedOffers.clear();
     m_originalItems.clear();
     m_kotTracking.clear();
     withPeer<CartOffers>("clearAllData", "OffersController", [](CartOffers& o) { o.clearAllOffers(); });

@@ -129,6 +129,13 @@ void CartController::clearRewardItems()
     emit cartChanged();
 }
 
+void CartController::forgetRestoredOffer(qint64 offerId)
+{
+    m_serverConfirmedOffers.removeIf([offerId](const QJsonObject& o) {
+        return o.value(QLatin1String("offerId")).toInteger() == offerId;
+    });
+}
+
 void CartController::clearAllOffersBeforeReanalysis()
 {
     try {

@@ -185,7 +185,7 @@ void CustomersController::evaluateMembershipDiscount()
     if (!m_membership || !cart)
         return;
     const Membership plan = *m_membership;
-    const double total = cart->totalAmount();
+    const double total = cart->saleAmount(); // returned lines buy nothing
     const QString percent = benefitsPercentText(plan.discountPercentage);
     if (!(plan.minOrderAmount > 0) || total >= plan.minOrderAmount) {
         if (m_membershipApplied)

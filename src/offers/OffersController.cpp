@@ -173,7 +173,38 @@ QCoro::Task<bool> OffersController::addFreeItemToCart(CartOfferFreeItem item, QS
     }
 }
 
+bool OffersController::earnsOffers(const CartItem& line)
+{
+    return !line.isRewardItem() && !line.isReturn;
+}
+
+void OffersController::setListedOffers(
+    const QList<CartOffer>& shown, const QHash<qint64, ListedOffline>& forms)
+{
+    m_listedOffline = forms;
+    setAvailableOffers(shown);
+}
+
+bool OffersController::needsCouponCode(qint64 offerId) const
+{
+    const auto it = m_listedOffline.constFind(offerId);
+    return it != m_listedOffline.cend() && it->needsCoupon;
+}
+
 QCoro::Task<> OffersController::applyOffer(CartOffer offer)
+{
+    if (const auto it = m_listedOffline.constFind(offer.id); it != m_listedOffline.cend()) {
+        if (it->needsCoupon) {
+            qInfo().noquote() << kControllerTag
+                    + QStringLiteral("Offer %1 applies only with its coupon code").arg(offer.name);
+            co_return;
+        }
+        offer = it->applied;
+    }
+    co_await applyQuietly(std::move(offer));
+}
+
+QCoro::Task<> OffersController::applyQuietly(CartOffer offer)
 {
     const bool suppressed = suppressNotifications();
     setSuppressNotifications(true);
@@ -194,6 +225,7 @@ void OffersController::removeOffer(const CartOffer& offer)
         if (CartController* cart = this->cart()) {
             for (const CartOfferFreeItem& item : offer.freeItems)
                 cart->removeRewardItem(QString::number(item.itemId), offer.name);
+            cart->forgetRestoredOffer(offer.id); // removed, it stays removed
         }
         QList<CartOffer> applied = appliedOffers();
         applied.removeIf([&offer](const CartOffer& o) { return o.id == offer.id; });
@@ -213,7 +245,7 @@ void OffersController::removeOffer(const CartOffer& offer)
 void OffersController::clearOffers()
 {
     setAppliedOffers({});
-    setAvailableOffers({});
+    setListedOffers({}, {});
     setRecommendations({});
     setBestOffer(std::nullopt);
     calculateTotalDiscount();

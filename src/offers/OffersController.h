@@ -7,6 +7,7 @@
 #include "OffersService.h"
 #include "Product.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -54,17 +55,20 @@ public:
     QCoro::Task<std::optional<QJsonObject>> fetchDeliveryFeeQuote(int addressId,
         std::optional<QString> speed, int orderTypeCode, std::optional<int> packagingWeightGrams);
 
-    // The cashier's apply: never the "Offer Applied!" notice.
+    // The cashier's apply: never the "Offer Applied!" notice. An offer the
+    // offline analysis listed goes in as the engine worked it out; one
+    // behind a coupon code only through validateCoupon.
     QCoro::Task<> applyOffer(CartOffer offer);
+    // A listed offer that only its coupon code applies.
+    bool needsCouponCode(qint64 offerId) const;
     void removeOffer(const CartOffer& offer);
     bool isOfferApplied(const CartOffer& offer) const { return isApplied(offer.id); }
     QCoro::Task<> validateCoupon(QString code);
     // {"applied_offer_ids", "total_offer_discount"}; {} with no offer applied.
     QJsonObject getOrderPayloadData() const;
 
-    // The analysis and coupon item maps of the lines that are not reward
-    // lines; throws std::invalid_argument for a product id that is no
-    // whole number.
+    // The analysis and coupon item maps of the lines that earn offers;
+    // throws std::invalid_argument for a product id that is no whole number.
     static QList<QJsonObject> prepareCartItemsForAnalysis(const QList<CartItem>& lines);
     static std::optional<qint64> variationIdOf(const CartItem& line);
     // Throws std::invalid_argument when a value has another kind.
@@ -102,8 +106,19 @@ private:
         OffersController& m_c;
     };
 
+    // What the cashier's Apply of an offer the offline analysis listed
+    // puts into the cart.
+    struct ListedOffline {
+        CartOffer applied;
+        bool needsCoupon = false;
+    };
+
+    // Sold lines earn offers; reward lines and returned lines do not.
+    static bool earnsOffers(const CartItem& line);
     CartController* cart() const;
     QCoro::Task<> loadAllProducts();
+    QCoro::Task<> applyQuietly(CartOffer offer);
+    void setListedOffers(const QList<CartOffer>& shown, const QHash<qint64, ListedOffline>& forms);
     void onCartChanged();
     void startDebounce();
     void cancelDebounce();
@@ -123,6 +138,7 @@ private:
     std::optional<CartOffer> m_bestOffer;
     QList<Recommendation> m_recommendations;
     QList<Product> m_allProducts;
+    QHash<qint64, ListedOffline> m_listedOffline; // by offer id, of the last offline analysis
     QPointer<CartController> m_watchedCart;
     Clock::TimerId m_debounce = 0;
     int m_ownCartWrites = 0;

@@ -146,7 +146,7 @@ QCoro::Task<bool> OffersController::analyzeCartOnline()
             now->clearRewardItems();
         }
         setAppliedOffers({});
-        setAvailableOffers({});
+        setListedOffers({}, {});
         auto applying = processAnalysisResponse(response->data);
         co_await std::move(applying);
         if (!self)
@@ -195,7 +195,7 @@ void OffersController::mergeServerOffers()
     CartController* cart = this->cart();
     if (!cart || cart->serverConfirmedOffers().isEmpty())
         return;
-    const QList<QJsonObject> pending = cart->takeRestoredOffers();
+    const QList<QJsonObject> pending = cart->serverConfirmedOffers();
     QList<CartOffer> applied = appliedOffers();
     for (const QJsonObject& entry : pending) {
         const qint64 id = entry.value(QLatin1String("offerId")).toInteger();
@@ -226,7 +226,7 @@ QList<QJsonObject> OffersController::prepareCartItemsForAnalysis(const QList<Car
 {
     QList<QJsonObject> items;
     for (const CartItem& line : lines) {
-        if (line.isRewardItem())
+        if (!earnsOffers(line))
             continue;
         bool whole = false;
         const qint64 itemId = line.id.trimmed().toLongLong(&whole);

@@ -59,7 +59,7 @@ QCoro::Task<> OffersController::validateCoupon(QString code)
             throw std::runtime_error("no cart");
         const QList<QJsonObject> items = prepareCartItemsForAnalysis(cart->items());
         auto asking = m_service.validateCoupon(code.trimmed(),
-            selectedCustomerId().value_or(OffersService::kWalkInCustomerId), items, cart->totalAmount());
+            selectedCustomerId().value_or(OffersService::kWalkInCustomerId), items, cart->saleAmount());
         const ApiResponse answer = co_await std::move(asking);
         if (!self)
             co_return;
@@ -68,7 +68,7 @@ QCoro::Task<> OffersController::validateCoupon(QString code)
         } else {
             if (!answer.data->isObject())
                 throw std::invalid_argument("coupon data is no object");
-            auto applying = applyOffer(offerFromCouponData(answer.data->toObject(), code));
+            auto applying = applyQuietly(offerFromCouponData(answer.data->toObject(), code));
             co_await std::move(applying);
             if (!self)
                 co_return;

@@ -26,6 +26,27 @@ qint64 offlineCategoryOf(const QHash<QString, Product>& products, const QString&
     const qint64 id = it->categoryId->trimmed().toLongLong(&ok);
     return ok ? id : 0;
 }
+
+// The cart offer that convert makes of one of the engine's offers; none,
+// logged, when it cannot be made.
+template <typename Convert>
+std::optional<CartOffer> offlineOffer(const offline::AppliedOffer& found, Convert convert)
+{
+    try {
+        const std::optional<CartOffer> offer = convert();
+        if (!offer)
+            qInfo().noquote() << kOfflineTag
+                    + QStringLiteral("Offer %1 (%2) not listed: its free lines cannot be built")
+                          .arg(found.offer.id, found.offer.name);
+        return offer;
+    } catch (const std::exception& e) {
+        // One unworkable offer costs only itself.
+        qWarning().noquote() << kOfflineTag
+                + QStringLiteral("Skipping offer %1 (%2): ").arg(found.offer.id, found.offer.name)
+                + QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
 }
 
 QCoro::Task<> OffersController::analyzeCartOffline()
@@ -38,7 +59,7 @@ QCoro::Task<> OffersController::analyzeCartOffline()
         const QHash<QString, Product> products = cart->productsMap();
         QList<offline::CartItemForOffer> lines;
         for (const CartItem& line : cart->items()) {
-            if (line.isRewardItem())
+            if (!earnsOffers(line))
                 continue;
             // The line's own quantity: a weighed line counts its weight for
             // money, and offers that count units take its whole part.
@@ -69,7 +90,7 @@ QCoro::Task<> OffersController::analyzeCartOffline()
             cart->clearRewardItems();
         }
         setAppliedOffers({});
-        setAvailableOffers({});
+        setListedOffers({}, {});
         if (found.automaticOffers.isEmpty() && found.availableOffers.instantApply.isEmpty()
             && found.availableOffers.couponRequired.isEmpty()) {
             calculateTotalDiscount();
@@ -77,8 +98,12 @@ QCoro::Task<> OffersController::analyzeCartOffline()
             co_return;
         }
         QList<CartOffer> automatic;
-        for (const offline::AppliedOffer& applied : found.automaticOffers)
-            automatic << OfflineOfferConversion::automaticOffer(applied, lines, allProducts());
+        for (const offline::AppliedOffer& applied : found.automaticOffers) {
+            if (auto offer = offlineOffer(applied, [&] {
+                    return OfflineOfferConversion::automaticOffer(applied, lines, allProducts());
+                }))
+                automatic << *offer;
+        }
         const bool suppressed = suppressNotifications();
         setSuppressNotifications(true);
         try {
@@ -96,13 +121,24 @@ QCoro::Task<> OffersController::analyzeCartOffline()
                 + QStringLiteral("Offline analysis: %1 offers applied, discount %2")
                       .arg(appliedOffers().size())
                       .arg(totalDiscount());
-        const double total = this->cart() ? this->cart()->totalAmount() : 0;
+        // Returns earn nothing: the guide is worked on the sale alone.
+        const double sale = this->cart() ? this->cart()->saleAmount() : 0;
         QList<CartOffer> listed;
-        for (const CompleteOffer& offer : found.availableOffers.instantApply)
-            listed << OfflineOfferConversion::listedOffer(offer, total);
-        for (const CompleteOffer& offer : found.availableOffers.couponRequired)
-            listed << OfflineOfferConversion::listedOffer(offer, total);
-        setAvailableOffers(listed);
+        QHash<qint64, ListedOffline> forms;
+        for (const auto* list : { &found.availableOffers.instantApply, &found.availableOffers.couponRequired }) {
+            const bool coupon = list == &found.availableOffers.couponRequired;
+            for (const offline::AppliedOffer& offer : *list) {
+                const CartOffer shown = OfflineOfferConversion::listedOffer(offer.offer, sale);
+                const auto applied = offlineOffer(offer, [&] {
+                    return OfflineOfferConversion::appliedListedOffer(shown, offer, lines, allProducts());
+                });
+                if (!applied)
+                    continue;
+                listed << shown;
+                forms.insert(shown.id, ListedOffline { *applied, coupon });
+            }
+        }
+        setListedOffers(listed, forms);
     } catch (const std::exception& e) {
         qWarning().noquote() << kOfflineTag + QStringLiteral("Offline analysis failed: ")
                 + QString::fromUtf8(e.what());

@@ -137,6 +137,10 @@ void OffersPanelController::applyOffer(qint64 offerId)
 {
     if (!m_offers)
         return;
+    if (m_offers->needsCouponCode(offerId)) {
+        emit couponCodeNeeded();
+        return;
+    }
     const auto& best = m_offers->bestOffer();
     if (best && best->id == offerId) {
         m_offers->applyOffer(*best);

@@ -39,6 +39,7 @@ public:
     // [{"type", "title", "color", "count"}]
     QVariantList appliedTypes() const;
 
+    // An offer behind a coupon code sends the cashier to the coupon entry.
     Q_INVOKABLE void applyOffer(qint64 offerId);
     Q_INVOKABLE void removeOffer(qint64 offerId);
     // Sends the trimmed code; false (the text stays) when only blanks.
@@ -46,6 +47,7 @@ public:
 
 signals:
     void changed();
+    void couponCodeNeeded();
 
 private:
     QPointer<OffersController> m_offers;

@@ -125,7 +125,7 @@ CartOffer OfflineOfferConversion::automaticOffer(const offline::AppliedOffer& ap
     return offer;
 }
 
-CartOffer OfflineOfferConversion::listedOffer(const CompleteOffer& stored, double cartTotal)
+CartOffer OfflineOfferConversion::listedOffer(const CompleteOffer& stored, double saleTotal)
 {
     CartOffer offer;
     offer.type = OfferTypeExtension::text(stored.type).toLower();
@@ -136,16 +136,38 @@ CartOffer OfflineOfferConversion::listedOffer(const CompleteOffer& stored, doubl
     offer.discountValue = conversionDiscountValue(stored);
     double estimate = 0;
     if (stored.discountPercentage && *stored.discountPercentage > 0) {
-        estimate = cartTotal * *stored.discountPercentage / 100;
+        estimate = saleTotal * *stored.discountPercentage / 100;
         if (stored.maximumDiscountAmount && *stored.maximumDiscountAmount < estimate)
             estimate = *stored.maximumDiscountAmount;
     } else {
         estimate = stored.discountAmount.value_or(0);
     }
+    if (estimate > saleTotal)
+        estimate = saleTotal;
     offer.savingsAmount = estimate;
     offer.totalBenefit = estimate;
     offer.userMessage = stored.hasCouponCode()
         ? QStringLiteral("Enter coupon: ") + *stored.couponCode
         : QStringLiteral("Tap to apply");
     return offer;
+}
+
+std::optional<CartOffer> OfflineOfferConversion::appliedListedOffer(const CartOffer& listed,
+    const offline::AppliedOffer& found, const QList<offline::CartItemForOffer>& lines,
+    const QList<Product>& allProducts)
+{
+    const CartOffer worked = automaticOffer(found, lines, allProducts);
+    if (CartOffer::isFreeItemKind(worked.type)) {
+        if (worked.freeItems.isEmpty())
+            return std::nullopt;
+        for (const CartOfferFreeItem& item : worked.freeItems) {
+            if (!findProduct(allProducts, QString::number(item.itemId)))
+                return std::nullopt;
+        }
+    }
+    CartOffer applied = listed;
+    applied.savingsAmount = worked.savingsAmount;
+    applied.totalBenefit = worked.totalBenefit;
+    applied.freeItems = worked.freeItems;
+    return applied;
 }

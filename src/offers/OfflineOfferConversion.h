@@ -7,6 +7,8 @@
 
 #include <QList>
 
+#include <optional>
+
 // How the offline engine's findings become the cart's offers.
 namespace OfflineOfferConversion {
 
@@ -17,9 +19,17 @@ namespace OfflineOfferConversion {
 CartOffer automaticOffer(const offline::AppliedOffer& applied,
     const QList<offline::CartItemForOffer>& lines, const QList<Product>& allProducts);
 
-// An offer the cashier may still apply, with a guide to its worth on a cart
-// of cartTotal.
-CartOffer listedOffer(const CompleteOffer& offer, double cartTotal);
+// An offer the cashier may still apply, as its card shows it: a guide to its
+// worth on a sale of saleTotal, never more than the sale.
+CartOffer listedOffer(const CompleteOffer& offer, double saleTotal);
+
+// What the cashier's Apply of a listed offer puts into the cart: the card's
+// texts with the engine's worth, the free-item kinds with their free lines
+// worked out as for an automatic offer. None when a free line cannot be
+// built (no free units, or a product not among allProducts): such an offer
+// is not listed. Throws as automaticOffer.
+std::optional<CartOffer> appliedListedOffer(const CartOffer& listed, const offline::AppliedOffer& found,
+    const QList<offline::CartItemForOffer>& lines, const QList<Product>& allProducts);
 
 // The product of allProducts with that id, if any.
 const Product* findProduct(const QList<Product>& allProducts, const QString& id);

@@ -269,6 +269,10 @@ private slots:
         const OrderPayloadItems changes = rig->cart->getOrderPayloadItems();
         QCOMPARE(changes.items.size(), 1);
         QCOMPARE(changes.items.first().value(QStringLiteral("quantity")).toDouble(), 1.0);
+
+        // Emptied, the cart keeps none of the order's offers for the next sale.
+        QCoro::waitFor(rig->cart->clearCart());
+        QVERIFY(rig->cart->serverConfirmedOffers().isEmpty());
     }
 
     void failedLoadsKeepTheCart_data()

@@ -119,40 +119,51 @@ private slots:
     {
         QTest::addColumn<QJsonArray>("entries");
         QTest::addColumn<QString>("cartPrice"); // empty: no line
+        QTest::addColumn<double>("returned"); // a returned line of this price; 0: none
         QTest::addColumn<QString>("notice");
         QTest::addColumn<double>("appliedPercent"); // 0: not applied
 
         const QJsonArray gold { benefitsPlan("active", "Gold", 10, 500) };
         QTest::newRow("below the minimum: locked, shortfall rounded up")
-            << gold << "463.20"
+            << gold << "463.20" << 0.0
             << "Membership Benefit Locked|Add ₹37 more to unlock Gold — 10% off" << 0.0;
-        QTest::newRow("at the minimum: applied") << gold << "500.00"
+        QTest::newRow("a shortfall of 36.2 rounded up, not to the nearest")
+            << gold << "463.80" << 0.0
+            << "Membership Benefit Locked|Add ₹37 more to unlock Gold — 10% off" << 0.0;
+        QTest::newRow("a returned line counts for nothing")
+            << gold << "463.80" << 100.0
+            << "Membership Benefit Locked|Add ₹37 more to unlock Gold — 10% off" << 0.0;
+        QTest::newRow("at the minimum: applied") << gold << "500.00" << 0.0
                                                  << "Membership Discount Applied|Gold — 10% off on this order" << 10.0;
         QTest::newRow("no minimum applies on an empty cart")
-            << QJsonArray { benefitsPlan("active", "Gold", 10, 0) } << ""
+            << QJsonArray { benefitsPlan("active", "Gold", 10, 0) } << "" << 0.0
             << "Membership Discount Applied|Gold — 10% off on this order" << 10.0;
         QTest::newRow("12.5 announced as 12, applied at 12.5")
-            << QJsonArray { benefitsPlan("active", "Gold", "12.5", "0") } << ""
+            << QJsonArray { benefitsPlan("active", "Gold", "12.5", "0") } << "" << 0.0
             << "Membership Discount Applied|Gold — 12% off on this order" << 12.5;
         QTest::newRow("inactive, nameless and 0 % skipped; first usable wins")
             << QJsonArray { benefitsPlan("expired", "Gold", 10, 0), QJsonValue("junk"),
                    benefitsPlan("active", "", 10, 0), benefitsPlan("active", "Silver", "0", 0),
                    QJsonObject { { "status", "active" }, { "plan", "Gold" } },
                    benefitsPlan("active", "Bronze", "5", "0"), benefitsPlan("active", "Gold", 10, 0) }
-            << "" << "Membership Discount Applied|Bronze — 5% off on this order" << 5.0;
+            << "" << 0.0 << "Membership Discount Applied|Bronze — 5% off on this order" << 5.0;
         QTest::newRow("no usable plan") << QJsonArray { benefitsPlan("cancelled", "Gold", 10, 0) }
-                                        << "" << "" << 0.0;
+                                        << "" << 0.0 << "" << 0.0;
     }
     void membershipPlans()
     {
         QFETCH(QJsonArray, entries);
         QFETCH(QString, cartPrice);
+        QFETCH(double, returned);
         QFETCH(QString, notice);
         QFETCH(double, appliedPercent);
         Bench b(true);
         b.rig.fake.on("GET", benefitsMembershipPath(kBenefitsMember), benefitsFlagged(entries));
         if (!cartPrice.isEmpty())
             b.cart->addToCart(benefitsProduct("1", cartPrice));
+        if (returned > 0)
+            b.cart->loadReturnItems({ QJsonObject { { "item_id", 2 }, { "item_name", "Returned" },
+                { "order_item_id", 5 }, { "selected_qty", 1 }, { "unit_price", returned } } });
         b.pick(kBenefitsMember);
         QTRY_COMPARE(b.rig.fake.requestsTo(benefitsMembershipPath(kBenefitsMember)).size(), 1);
         if (!notice.isEmpty())

@@ -1,5 +1,6 @@
 #include "OfflineOfferConversion.h"
 #include "OffersForCart.h"
+#include "OffersPanelController.h"
 #include "OffersRig.h"
 
 #include <QJsonArray>
@@ -300,10 +301,16 @@ private slots:
         QCOMPARE(restored.name, QStringLiteral("Festive"));
         QCOMPARE(cart().totalOfferDiscount(), 50.0);
         QCOMPARE(offers->totalDiscount(), 50.0);
-        QVERIFY(cart().serverConfirmedOffers().isEmpty());
-        analyze(); // merged once: never a second time
-        QVERIFY(cart().offerDiscounts().size() < 2);
-        QVERIFY(offers->appliedOffers().size() < 2);
+        analyze(); // merged once: never a second time, and never lost
+        QCOMPARE(cart().offerDiscounts().size(), 1);
+        QCOMPARE(cart().offerDiscounts().first().offerId, 50);
+        QCOMPARE(offersControllerIds(offers->appliedOffers()), QList<qint64> { 50 });
+        QCOMPARE(offers->totalDiscount(), 50.0);
+        // Removed by the cashier, it stays removed.
+        offers->removeOffer(restored);
+        analyze();
+        QVERIFY(cart().offerDiscounts().isEmpty());
+        QVERIFY(offers->appliedOffers().isEmpty());
     }
 
     void removedOfferIsAvailableAgain()
@@ -434,6 +441,151 @@ private slots:
         QCOMPARE(offers->availableOffers()[1].userMessage, QStringLiteral("Enter coupon: SAVE25"));
         analyze();
         QCOMPARE(offersControllerRewardLines(cart()), QStringList { "11 x2 Offer 21" });
+    }
+
+    // What the offline analysis and the cashier's Apply on a card put into
+    // the real cart and the order payload, on a cart of one Croissant (90)
+    // with Espresso (120) sold or returned.
+    void offlineOffersOnTheCart_data()
+    {
+        QTest::addColumn<QJsonArray>("stored");
+        QTest::addColumn<int>("espressoSold");
+        QTest::addColumn<int>("espressoReturned");
+        QTest::addColumn<qint64>("apply"); // an offer's card Apply; 0: none
+        QTest::addColumn<QString>("warning"); // a log line that must show
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<QStringList>("rewards");
+        QTest::addColumn<QJsonArray>("payloadIds");
+        QTest::addColumn<double>("payloadTotal");
+        QTest::addColumn<bool>("toCouponEntry");
+        const QJsonObject byHand { { "auto_apply", false } };
+        auto stored = [](int id, const char* type, QJsonObject extra) {
+            return offersControllerStored(id, type, extra);
+        };
+        auto with = [](QJsonObject a, const QJsonObject& b) {
+            for (auto it = b.begin(); it != b.end(); ++it)
+                a.insert(it.key(), it.value());
+            return a;
+        };
+        const QJsonArray croissantOnly { QJsonObject { { "item_type", "purchase" }, { "item_id", 12 } } };
+
+        // Returned lines earn nothing.
+        QTest::newRow("10 % on an exchange")
+            << QJsonArray { stored(1, "PERCENTAGE", { { "discount_percentage", 10 } }) } << 0 << 2 << qint64(0)
+            << QString() << 9.0 << QStringList() << QJsonArray { 1 } << 9.0 << false;
+        QTest::newRow("bogo on an exchange") << QJsonArray { stored(2, "BOGO", {}) } << 0 << 2 << qint64(0)
+                                             << QString() << 0.0 << QStringList { "12 x1 Offer 2" }
+                                             << QJsonArray { 2 } << 0.0 << false;
+        QTest::newRow("minimum 300 on an exchange selling 90")
+            << QJsonArray { stored(3, "FIXED_AMOUNT", { { "discount_amount", 50 }, { "minimum_order_amount", 300 } }) }
+            << 0 << 2 << qint64(0) << QString() << 0.0 << QStringList() << QJsonArray() << 0.0 << false;
+        // A listed offer applies the engine's worth, not its card's guide.
+        QTest::newRow("10 % on Croissant only, by hand")
+            << QJsonArray { stored(4, "PERCENTAGE",
+                   with(byHand, { { "discount_percentage", 10 }, { "offer_items", croissantOnly } })) }
+            << 2 << 0 << qint64(4) << QString() << 9.0 << QStringList() << QJsonArray { 4 } << 9.0 << false;
+        QTest::newRow("coupon offer without its code")
+            << QJsonArray { stored(5, "FIXED_AMOUNT",
+                   with(byHand, { { "discount_amount", 25 }, { "coupon_code", "SAVE25" } })) }
+            << 0 << 0 << qint64(5) << QString() << 0.0 << QStringList() << QJsonArray() << 0.0 << true;
+        // Free-item kinds listed offline come with their free lines.
+        QTest::newRow("bogo by hand") << QJsonArray { stored(6, "BOGO", byHand) } << 1 << 0 << qint64(6) << QString()
+                                      << 0.0 << QStringList { "12 x1 Offer 6", "11 x1 Offer 6" }
+                                      << QJsonArray { 6 } << 0.0 << false;
+        QTest::newRow("buy a Croissant, get an Espresso by hand")
+            << QJsonArray { stored(7, "BUY_X_GET_Y",
+                   with(byHand, { { "type_details", QJsonObject { { "buy_quantity", 1 }, { "get_quantity", 1 } } },
+                                    { "offer_items", QJsonArray { croissantOnly.first(),
+                                                         QJsonObject { { "item_type", "reward" }, { "item_id", 11 } } } } })) }
+            << 1 << 0 << qint64(7) << QString() << 0.0 << QStringList { "11 x1 Offer 7" } << QJsonArray { 7 } << 0.0
+            << false;
+        QTest::newRow("free Espresso by hand")
+            << QJsonArray { stored(8, "FREE_ITEM",
+                   with(byHand, { { "apply_to_all_items", true },
+                                    { "offer_items", QJsonArray { QJsonObject { { "item_type", "reward" },
+                                                         { "item_id", 11 }, { "quantity", 1 } } } } })) }
+            << 1 << 0 << qint64(8) << QString() << 0.0 << QStringList { "11 x1 Offer 8" } << QJsonArray { 8 } << 0.0
+            << false;
+        // Counted as buy 2 for its free lines, one Croissant gives none: not listed.
+        QTest::newRow("free lines that cannot be built are not listed")
+            << QJsonArray { stored(9, "BUY_X_GET_Y",
+                   with(byHand, { { "type_details", QJsonObject { { "get_quantity", 1 } } },
+                                    { "offer_items", croissantOnly } })) }
+            << 0 << 0 << qint64(9) << QString() << 0.0 << QStringList() << QJsonArray() << 0.0 << false;
+        // No discount takes off more than the sale.
+        QTest::newRow("1e308 %") << QJsonArray { stored(10, "PERCENTAGE", { { "discount_percentage", 1e308 } }) }
+                                 << 0 << 0 << qint64(0) << QString() << 90.0 << QStringList() << QJsonArray { 10 }
+                                 << 90.0 << false;
+        QTest::newRow("150 %") << QJsonArray { stored(11, "PERCENTAGE", { { "discount_percentage", 150 } }) } << 0
+                               << 0 << qint64(0) << QString() << 90.0 << QStringList() << QJsonArray { 11 } << 90.0
+                               << false;
+        // One offer that cannot be worked out costs only itself.
+        QTest::newRow("one bad tier beside a fixed offer")
+            << QJsonArray { stored(12, "TIERED_DISCOUNT",
+                                { { "type_details", QJsonObject { { "tiers", QJsonArray { QJsonObject {
+                                                          { "threshold", 10 }, { "discount_value", 5 } } } } } } }),
+                   stored(13, "FIXED_AMOUNT", { { "discount_amount", 5 } }) }
+            << 0 << 0 << qint64(0) << "Skipping unworkable offer 12" << 5.0 << QStringList() << QJsonArray { 13 }
+            << 5.0 << false;
+    }
+    void offlineOffersOnTheCart()
+    {
+        QFETCH(QJsonArray, stored);
+        QFETCH(int, espressoSold);
+        QFETCH(int, espressoReturned);
+        QFETCH(qint64, apply);
+        QFETCH(QString, warning);
+        QFETCH(double, discount);
+        QFETCH(QStringList, rewards);
+        QFETCH(QJsonArray, payloadIds);
+        QFETCH(double, payloadTotal);
+        QFETCH(bool, toCouponEntry);
+        QList<QJsonObject> rows;
+        for (const QJsonValue& o : stored)
+            rows << o.toObject();
+        QVERIFY(rig->storeOffers(rows));
+        cart().addToCart(OffersRig::product("12", "Croissant", "90.00"));
+        for (int i = 0; i < espressoSold; ++i)
+            cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        if (espressoReturned > 0)
+            cart().loadReturnItems({ QJsonObject { { "item_id", 11 }, { "item_name", "Espresso" },
+                { "order_item_id", 5 }, { "selected_qty", espressoReturned }, { "unit_price", 120 } } });
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+        analyze();
+        OffersPanelController panel(offers);
+        QSignalSpy toCoupon(&panel, &OffersPanelController::couponCodeNeeded);
+        if (apply != 0)
+            panel.applyOffer(apply);
+        QCOMPARE(toCoupon.size(), toCouponEntry ? 1 : 0);
+        QVERIFY(AppSnackbar::instance().title() != QLatin1String("Error"));
+        QTRY_COMPARE(offersControllerRewardLines(cart()), rewards);
+        QCOMPARE(cart().totalOfferDiscount(), discount);
+        QCOMPARE(offers->totalDiscount(), discount);
+        const QJsonObject payload = offers->getOrderPayloadData();
+        QCOMPARE(payload.value("applied_offer_ids").toArray(), payloadIds);
+        QCOMPARE(payload.value("total_offer_discount").toDouble(), payloadTotal);
+    }
+
+    // The back office hears of the sold lines only, for the analysis and a coupon.
+    void returnedLinesAreNotAnalysedOnline()
+    {
+        rig->selectCustomer(41, "Asha");
+        rig->fake.on("POST", "/cart/offers/validate-coupon",
+            FakeResponse::json({ { "status", false }, { "message", "Coupon expired" } }));
+        cart().addToCart(OffersRig::product("12", "Croissant", "90.00"));
+        cart().loadReturnItems({ QJsonObject { { "item_id", 11 }, { "item_name", "Espresso" },
+            { "order_item_id", 5 }, { "selected_qty", 2 }, { "unit_price", 120 } } });
+        analyze();
+        QCoro::waitFor(offers->validateCoupon("SAVE10"));
+        for (const char* path : { "/cart/analyze", "/cart/offers/validate-coupon" }) {
+            QCOMPARE(rig->fake.requestsTo(path).size(), 1);
+            const QJsonArray items = rig->fake.requestsTo(path).first().json().value("items").toArray();
+            QCOMPARE(items.size(), 1);
+            QCOMPARE(items.first().toObject().value("item_id").toInt(), 12);
+        }
+        QCOMPARE(rig->fake.requestsTo("/cart/offers/validate-coupon").first().json().value("subtotal").toDouble(),
+            90.0);
     }
 
     void blankCouponIsRefusedAtOnce()

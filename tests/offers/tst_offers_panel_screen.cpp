@@ -218,6 +218,27 @@ private slots:
         QTRY_VERIFY(offers->appliedOffers().isEmpty());
     }
 
+    // A listed offer behind a coupon code applies only through its code:
+    // its Apply Offer takes the cashier to the coupon field.
+    void couponOfferGoesToTheCouponField()
+    {
+        QVERIFY(rig->openStore());
+        ServiceRegistry::instance().put(new CompleteOfflineOffersService(rig->database));
+        QVERIFY(rig->storeOffers({ QJsonObject { { "id", 5 }, { "name", "Save 25" }, { "type", "FIXED_AMOUNT" },
+            { "discount_amount", 25 }, { "coupon_code", "SAVE25" }, { "status", "active" },
+            { "publish_status", "published" } } }));
+        ServiceRegistry::instance().put(new CartController)->addToCart(OffersRig::product("201", "Espresso", "120.00"));
+        QCoro::waitFor(offers->analyzeCart());
+        load();
+        QTRY_COMPARE(textsOf("offerCardName"), QStringList { "Save 25" });
+        QVERIFY(!harness->findInWindow("couponField")->hasActiveFocus());
+        click("offerCardAction");
+        QTRY_VERIFY(harness->findInWindow("couponField")->hasActiveFocus());
+        QVERIFY(offers->appliedOffers().isEmpty());
+        QCOMPARE(ServiceRegistry::instance().find<CartController>()->totalOfferDiscount(), 0.0);
+        keep("coupon_offer");
+    }
+
     // Blanks stay; a code goes trimmed and the field empties at once; while
     // loading the button waits with a spinner and Enter still sends.
     void couponEntry()

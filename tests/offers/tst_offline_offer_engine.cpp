@@ -188,7 +188,15 @@ private slots:
         QTest::newRow("category lines only") << QByteArray(R"({"type":"CATEGORY_DISCOUNT","discount_percentage":10,"offer_items":[{"item_type":"purchase","category_id":3,"item_id":3}]})") << Lines { line("1", 300, 2, 3), line("2", 200, 1, 4) } << 60.0;
         QTest::newRow("variation item's lines still eligible") << QByteArray(R"({"type":"PERCENTAGE","discount_percentage":10,"offer_items":[{"item_type":"purchase","item_id":1,"variation_id":5},{"item_type":"purchase","item_id":2}]})") << Lines { line("1", 100, 1), line("2", 50, 1), line("3", 70, 1) } << 15.0;
         QTest::newRow("fixed beyond the subtotal") << QByteArray(R"({"type":"FIXED_AMOUNT","discount_amount":500})") << Lines { line("1", 300, 1) } << 300.0;
-        QTest::newRow("minimum order amount") << QByteArray(R"({"type":"MINIMUM_ORDER","discount_amount":75})") << Lines { line("1", 30, 1) } << 75.0;
+        QTest::newRow("minimum order amount") << QByteArray(R"({"type":"MINIMUM_ORDER","discount_amount":75})") << Lines { line("1", 100, 1) } << 75.0;
+        // No discount takes off more than it is taken from.
+        QTest::newRow("minimum order beyond the cart") << QByteArray(R"({"type":"MINIMUM_ORDER","discount_amount":75})") << Lines { line("1", 30, 1) } << 30.0;
+        QTest::newRow("150 % is the whole base") << QByteArray(R"({"type":"PERCENTAGE","discount_percentage":150})") << eightHundred << 800.0;
+        QTest::newRow("1e308 % is the whole base") << QByteArray(R"({"type":"FIRST_ORDER","discount_percentage":1e308})") << eightHundred << 800.0;
+        QTest::newRow("150 % of the category lines") << QByteArray(R"({"type":"CATEGORY_DISCOUNT","discount_percentage":150,"offer_items":[{"item_type":"purchase","category_id":3,"item_id":3}]})") << Lines { line("1", 300, 2, 3), line("2", 200, 1, 4) } << 600.0;
+        QTest::newRow("combo below nothing") << QByteArray(R"({"type":"COMBO","type_details":{"combo_price":-100,"combo_items":[{"item_id":"A"},{"item_id":"B","quantity":2}]}})") << Lines { line("A", 100, 1), line("B", 80, 2) } << 260.0;
+        QTest::newRow("tier of 150 %") << QByteArray(R"({"type":"TIERED_DISCOUNT","type_details":{"tiers":[{"threshold":100,"discount_type":"percentage","discount_value":150}]}})") << Lines { line("1", 700, 1) } << 700.0;
+        QTest::newRow("fixed tier beyond the cart") << QByteArray(R"({"type":"TIERED_DISCOUNT","type_details":{"tiers":[{"threshold":0,"discount_type":"fixed","discount_value":1000}]}})") << Lines { line("1", 400, 1) } << 400.0;
         QTest::newRow("bogo 1+1 on 3 units") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":1,"get_quantity":1}})") << Lines { line("1", 100, 3) } << 300.0;
         QTest::newRow("bogo 2+1 on 5 units") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":2,"get_quantity":1}})") << Lines { line("1", 100, 5) } << 200.0;
         QTest::newRow("bogo 2+1 on 1 unit") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":2,"get_quantity":1}})") << Lines { line("1", 100, 1) } << 0.0;
@@ -235,7 +243,7 @@ private slots:
         QCOMPARE(result->automaticOffers[0].discount, discount);
     }
 
-    void unworkableOffersFail_data()
+    void unworkableOfferIsSkipped_data()
     {
         QTest::addColumn<QByteArray>("offerJson");
         QTest::newRow("tier without discount type") << QByteArray(R"({"type":"TIERED_DISCOUNT","type_details":{"tiers":[{"threshold":100,"discount_value":10}]}})");
@@ -245,14 +253,39 @@ private slots:
         QTest::newRow("buy x get y, buy 0") << QByteArray(R"({"type":"BUY_X_GET_Y","type_details":{"buy_quantity":0},"offer_items":[{"item_type":"purchase","item_id":1}]})");
     }
 
-    void unworkableOffersFail()
+    // One offer that cannot be worked out is skipped; the others still apply.
+    void unworkableOfferIsSkipped()
     {
         QFETCH(QByteArray, offerJson);
         store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 5 } }),
             merged(offer(2, "PERCENTAGE"), QJsonDocument::fromJson(offerJson).object()) });
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("Skipping unworkable offer 2 \\(Offer 2\\): type detail")));
         const auto result = analyze({ line("1", 200, 2) });
-        QVERIFY(!result);
-        QVERIFY(result.error.contains(QLatin1String("Offer 2")));
+        QVERIFY2(result, qPrintable(result.error));
+        QCOMPARE(idsOf(result->automaticOffers), QStringList { "1" });
+        QCOMPARE(result->automaticOffers[0].discount, 5.0);
+    }
+
+    void nonFiniteDiscountIsSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("offerJson");
+        QTest::addColumn<double>("price");
+        QTest::newRow("10 % of an endless line") << QByteArray(R"({"type":"PERCENTAGE","discount_percentage":10})") << 1e308;
+        QTest::newRow("bogo of an endless price") << QByteArray(R"({"type":"BOGO"})") << 1e308;
+    }
+
+    void nonFiniteDiscountIsSkipped()
+    {
+        QFETCH(QByteArray, offerJson);
+        QFETCH(double, price);
+        store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 5 } }),
+            merged(offer(2, "PERCENTAGE"), QJsonDocument::fromJson(offerJson).object()) });
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("Skipping offer 2 \\(Offer 2\\): its discount is no finite amount")));
+        const auto result = analyze({ line("1", price, 2) });
+        QVERIFY2(result, qPrintable(result.error));
+        QCOMPARE(idsOf(result->automaticOffers), QStringList { "1" });
     }
 
     void unreadableOfferIsSkipped()
@@ -320,23 +353,37 @@ private slots:
         QCOMPARE(count, listed ? 1 : 0);
     }
 
+    // A window over midnight belongs to the day it opened on.
     void timeWindowFollowsTheClock_data()
     {
-        QTest::addColumn<QTime>("at");
+        QTest::addColumn<QJsonArray>("days");
+        QTest::addColumn<QDateTime>("at");
         QTest::addColumn<bool>("listed");
-        QTest::newRow("23:30") << QTime(23, 30) << true;
-        QTest::newRow("01:59") << QTime(1, 59) << true;
-        QTest::newRow("12:00") << QTime(12, 0) << false;
+        const QJsonArray both { "Thursday", "Friday" };
+        const QJsonArray thursday { "Thursday" };
+        const QDate thu(2026, 12, 17);
+        const QDate fri = thu.addDays(1);
+        QTest::newRow("both days, 23:30") << both << QDateTime(thu, QTime(23, 30)) << true;
+        QTest::newRow("both days, Friday 01:59") << both << QDateTime(fri, QTime(1, 59)) << true;
+        QTest::newRow("both days, 12:00") << both << QDateTime(thu, QTime(12, 0)) << false;
+        QTest::newRow("Thursday, Thursday 23:30") << thursday << QDateTime(thu, QTime(23, 30)) << true;
+        QTest::newRow("Thursday, Friday 01:30") << thursday << QDateTime(fri, QTime(1, 30)) << true;
+        QTest::newRow("Thursday, Friday 02:00") << thursday << QDateTime(fri, QTime(2, 0)) << true;
+        QTest::newRow("Thursday, Friday 02:01") << thursday << QDateTime(fri, QTime(2, 1)) << false;
+        QTest::newRow("Thursday, Thursday 01:30") << thursday << QDateTime(thu, QTime(1, 30)) << false;
+        QTest::newRow("Thursday, Friday 22:30") << thursday << QDateTime(fri, QTime(22, 30)) << false;
+        QTest::newRow("by number, Friday 00:00") << QJsonArray { "4" } << QDateTime(fri, QTime(0, 0)) << true;
     }
 
     void timeWindowFollowsTheClock()
     {
-        QFETCH(QTime, at);
+        QFETCH(QJsonArray, days);
+        QFETCH(QDateTime, at);
         QFETCH(bool, listed);
         store({ offer(1, "FIXED_AMOUNT",
             { { "discount_amount", 10 }, { "valid_time_start", "22:00" }, { "valid_time_end", "02:00" },
-                { "valid_days", QJsonArray { "Thursday", "Friday" } } }) });
-        manualClock->setNow(QDateTime(QDate(2026, 12, 17), at));
+                { "valid_days", days } }) });
+        manualClock->setNow(at);
         const auto result = analyze({ line("1", 100, 1) });
         QVERIFY(result);
         QCOMPARE(result->automaticOffers.size(), listed ? 1 : 0);

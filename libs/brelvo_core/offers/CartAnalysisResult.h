@@ -7,7 +7,8 @@
 
 namespace offline {
 
-// A stored offer the engine would apply by itself, with what it is worth.
+// A stored offer that applies to the cart, with what it is worth: one the
+// engine would apply by itself, or one the cashier may apply.
 struct AppliedOffer {
     CompleteOffer offer;
     double discount = 0; // above 0, unrounded
@@ -16,8 +17,8 @@ struct AppliedOffer {
 
 // Offers the cashier may still use, each list in store order.
 struct AvailableOffers {
-    QList<CompleteOffer> instantApply; // worth something, no coupon, not automatic
-    QList<CompleteOffer> couponRequired; // worth something, behind a coupon code
+    QList<AppliedOffer> instantApply; // worth something, no coupon, not automatic
+    QList<AppliedOffer> couponRequired; // worth something, behind a coupon code
     QList<CompleteOffer> actionRequired; // no cart line qualifies yet
 };
 

@@ -147,13 +147,26 @@ QList<OfferItem> CompleteOffer::rewardItems() const
     return out;
 }
 
+QDate CompleteOffer::serviceDay(const QDateTime& t) const
+{
+    if (!validTimeStart || !validTimeEnd)
+        return t.date();
+    const auto start = minuteOfDay(*validTimeStart);
+    const auto end = minuteOfDay(*validTimeEnd);
+    const int now = t.time().hour() * 60 + t.time().minute();
+    // After midnight, inside a window that opened the evening before.
+    if (start && end && *start > *end && now <= *end)
+        return t.date().addDays(-1);
+    return t.date();
+}
+
 bool CompleteOffer::isValidForDay(const QDateTime& t) const
 {
     if (!validDays || validDays->isEmpty())
         return true;
     static const std::array<const char*, 7> names { "monday", "tuesday", "wednesday", "thursday",
         "friday", "saturday", "sunday" };
-    const int weekday = t.date().dayOfWeek(); // 1 Monday ... 7 Sunday
+    const int weekday = serviceDay(t).dayOfWeek(); // 1 Monday ... 7 Sunday
     const QString name = QLatin1String(names.at(std::size_t(weekday - 1)));
     const QString number = QString::number(weekday % 7);
     for (const QString& day : *validDays) {

@@ -49,9 +49,13 @@ struct CompleteOffer {
     QList<OfferItem> purchaseItems() const;
     QList<OfferItem> rewardItems() const;
 
-    // No days, or t's English weekday name or its number ("1" Monday ...
-    // "0" Sunday) among them, in any letter case.
+    // No days, or the English weekday name or number ("1" Monday ... "0"
+    // Sunday) of t's service day among them, in any letter case.
     bool isValidForDay(const QDateTime& t) const;
+    // t's date, or the day before in the hours after midnight of a daily
+    // window that runs over midnight: a Thursday 22:00-02:00 offer still
+    // holds at 01:30 on Friday.
+    QDate serviceDay(const QDateTime& t) const;
     // Within the daily window, both ends included, to the minute; a start
     // after the end runs over midnight. Valid without both ends; never with
     // an end that is no time of day.

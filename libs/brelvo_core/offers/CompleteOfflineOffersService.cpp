@@ -9,6 +9,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+#include <cmath>
+
 using namespace offline;
 
 namespace {
@@ -95,20 +97,29 @@ BoxResult<CartAnalysisResult> CompleteOfflineOffersService::analyzeNow(
         const QList<CartItemForOffer> eligible = OfferMatching::eligibleLines(offer, lines);
         QString why;
         const auto discount = OfferDiscountCalculator::discount(offer, eligible, lines, &why);
-        if (!discount)
-            return BoxResult<CartAnalysisResult>::failure(why);
+        // One offer that cannot be worked out costs only itself.
+        if (!discount) {
+            qWarning().noquote() << kTag + QStringLiteral("Skipping unworkable ") + why;
+            continue;
+        }
+        if (!std::isfinite(*discount)) {
+            qWarning().noquote() << kTag
+                    + QStringLiteral("Skipping offer %1 (%2): its discount is no finite amount")
+                          .arg(offer.id, offer.name);
+            continue;
+        }
         if (!(*discount > 0))
             continue;
-        if (offer.hasCouponCode()) {
-            result.availableOffers.couponRequired.append(offer);
-        } else if (offer.autoApply) {
-            QStringList affected;
-            for (const CartItemForOffer& line : eligible)
-                affected.append(line.productId);
-            candidates.append({ offer, *discount, affected });
-        } else {
-            result.availableOffers.instantApply.append(offer);
-        }
+        QStringList affected;
+        for (const CartItemForOffer& line : eligible)
+            affected.append(line.productId);
+        AppliedOffer found { offer, *discount, affected };
+        if (offer.hasCouponCode())
+            result.availableOffers.couponRequired.append(std::move(found));
+        else if (offer.autoApply)
+            candidates.append(std::move(found));
+        else
+            result.availableOffers.instantApply.append(std::move(found));
     }
     result.automaticOffers = selectBestOfferCombination(candidates);
     return result;

@@ -20,8 +20,9 @@ public:
     explicit CompleteOfflineOffersService(DatabaseService* database, QObject* parent = nullptr);
     DatabaseService* database() const { return m_database; }
 
-    // Fails when the store cannot be read or an offer's type details cannot
-    // be worked out; an offer that cannot be read is skipped.
+    // Fails when the store cannot be read. An offer that cannot be read, or
+    // whose type details or discount cannot be worked out, is skipped and
+    // logged.
     QCoro::Task<BoxResult<offline::CartAnalysisResult>> analyzeCart(
         QList<offline::CartItemForOffer> lines, offline::CustomerData customer);
 

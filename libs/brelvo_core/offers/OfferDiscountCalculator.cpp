@@ -43,15 +43,23 @@ qint64 setsOf(const CartItemForOffer& line, qint64 buy, const char* key)
     return line.wholeUnits() / buy;
 }
 
+// Never more than the amount it is taken off: a rate over 100 % or an
+// amount beyond the cart gives the whole base. NaN passes through, for the
+// engine to drop.
+double atMost(double discount, double base)
+{
+    return discount > base ? base : discount;
+}
+
 double percentageOf(const CompleteOffer& o, const QList<CartItemForOffer>& eligible, bool capped)
 {
     const double base = OfferMatching::subtotal(eligible);
     if (base == 0)
         return 0;
-    const double discount = base * (o.discountPercentage.value_or(0) / 100);
+    double discount = base * (o.discountPercentage.value_or(0) / 100);
     if (capped && o.maxDiscountAmount && discount > *o.maxDiscountAmount)
-        return *o.maxDiscountAmount;
-    return discount;
+        discount = *o.maxDiscountAmount;
+    return atMost(discount, base);
 }
 
 double bogo(const CompleteOffer& o, const QList<CartItemForOffer>& eligible)
@@ -130,7 +138,7 @@ double combo(const CompleteOffer& o, const QList<CartItemForOffer>& lines)
             return 0;
         sum += line->unitPrice * double(quantity);
     }
-    return sum - price;
+    return atMost(sum - price, sum);
 }
 
 struct Tier {
@@ -162,8 +170,9 @@ double tiered(const CompleteOffer& o, const QList<CartItemForOffer>& lines)
     const double subtotal = OfferMatching::subtotal(lines);
     for (const Tier& tier : tiers) {
         if (subtotal >= tier.threshold)
-            return tier.type == QLatin1String("percentage") ? subtotal * (tier.value / 100)
-                                                            : tier.value;
+            return atMost(tier.type == QLatin1String("percentage") ? subtotal * (tier.value / 100)
+                                                                   : tier.value,
+                subtotal);
     }
     return 0;
 }
@@ -182,9 +191,8 @@ std::optional<double> OfferDiscountCalculator::discount(const CompleteOffer& o,
         case OfferType::categoryDiscount:
             return percentageOf(o, eligible, false);
         case OfferType::fixedAmount:
-            return std::min(o.discountAmount.value_or(0), OfferMatching::subtotal(lines));
         case OfferType::minimumOrder:
-            return o.discountAmount.value_or(0);
+            return atMost(o.discountAmount.value_or(0), OfferMatching::subtotal(lines));
         case OfferType::bogo:
             return bogo(o, eligible);
         case OfferType::buyXGetY:

@@ -10,9 +10,10 @@
 
 namespace offline {
 
-// What one stored offer takes off the cart, unrounded, by its type. None,
-// with the reason in error, when the offer's type details hold a value of
-// the wrong kind or a buy quantity of 0.
+// What one stored offer takes off the cart, unrounded, by its type; a
+// discount taken off an amount is at most that amount. None, with the reason
+// in error, when the offer's type details hold a value of the wrong kind or
+// a buy quantity of 0.
 class OfferDiscountCalculator {
 public:
     OfferDiscountCalculator() = delete;

@@ -16,6 +16,13 @@ Rectangle {
     }
 
     objectName: "couponEntry"
+
+    // An offer behind a code applies only through it.
+    Connections {
+        target: entry.controller
+        function onCouponCodeNeeded() { codeField.forceActiveFocus() }
+    }
+
     implicitHeight: column.implicitHeight + 24
     radius: 12
     color: "#FFFFFF"
