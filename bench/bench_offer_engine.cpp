@@ -161,13 +161,32 @@ int main(int argc, char** argv)
             + result->availableOffers.couponRequired.size()
             + result->availableOffers.actionRequired.size());
     });
-    // The first analysis after an offer download parses every stored offer.
+    // The first analysis after an offer download: the download rewrites
+    // every row, here with one offer changed; then one where every offer
+    // changed, so each is parsed again.
     QList<double> cold;
+    QList<double> allChanged;
     for (int i = 0; i < 11; ++i) {
-        f.db.saveOffers({ rows.at(i) });
+        QVariantList download = rows;
+        QJsonObject changed = completeOffer(i + 1);
+        changed.insert("description", QStringLiteral("Changed in download %1").arg(i));
+        download[i] = QVariantMap { { "id", i + 1 }, { "name", QStringLiteral("Offer %1").arg(i + 1) },
+            { "raw_complete_json", QString::fromUtf8(QJsonDocument(changed).toJson(QJsonDocument::Compact)) } };
+        f.db.replaceOffers(download);
         cold << medianMs(1, [&] { engine.analyzeNow(lines, {}); });
+        for (int id = 1; id <= 500; ++id) {
+            QJsonObject offer = completeOffer(id);
+            offer.insert("description", QStringLiteral("Every offer changed, download %1").arg(i));
+            download[id - 1] = QVariantMap { { "id", id }, { "name", QStringLiteral("Offer %1").arg(id) },
+                { "raw_complete_json", QString::fromUtf8(QJsonDocument(offer).toJson(QJsonDocument::Compact)) } };
+        }
+        f.db.replaceOffers(download);
+        allChanged << medianMs(1, [&] { engine.analyzeNow(lines, {}); });
+        f.db.replaceOffers(rows); // the next download starts from these, read
+        engine.analyzeNow(lines, {});
     }
     std::sort(cold.begin(), cold.end());
+    std::sort(allChanged.begin(), allChanged.end());
 
     // The same cart as real cart lines, analysed by the offers controller.
     ServiceRegistry& registry = ServiceRegistry::instance();
@@ -191,8 +210,9 @@ int main(int argc, char** argv)
     registry.reset();
     const double readMs = medianMs(31, [&] { f.db.getOffersCompleteJsonObjects(); });
     QTextStream(stdout) << QStringLiteral(
-        "analyzeCart, 500 stored offers x 50 lines: %1 ms median; first after a store change "
-        "%2 ms (store read and decode alone %3 ms); %4 automatic, %5 listed\n"
+        "analyzeCart, 500 stored offers x 50 lines: %1 ms median; first after a download of one "
+        "changed offer %2 ms, of 500 changed offers %8 ms (store read and decode alone %3 ms); "
+        "%4 automatic, %5 listed\n"
         "through the offers controller into the cart: %6 ms median; %7 applied\n")
                                .arg(ms, 0, 'f', 2)
                                .arg(cold.at(cold.size() / 2), 0, 'f', 2)
@@ -200,6 +220,7 @@ int main(int argc, char** argv)
                                .arg(automatic)
                                .arg(available)
                                .arg(controllerMs, 0, 'f', 2)
-                               .arg(applied);
+                               .arg(applied)
+                               .arg(allChanged.at(allChanged.size() / 2), 0, 'f', 2);
     return 0;
 }

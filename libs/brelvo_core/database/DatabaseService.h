@@ -25,6 +25,12 @@ struct PrintRecordUpdate {
 
 // The process-wide stock version: grows by one whenever the stored item stock
 // figures change, so screens showing stock redraw.
+// One stored offer row's complete offer JSON text, under the row's key.
+struct StoredOfferText {
+    BoxKey key;
+    QString text;
+};
+
 class StockVersion : public QObject {
     Q_OBJECT
     Q_PROPERTY(int value READ value NOTIFY changed)
@@ -157,8 +163,14 @@ public:
     BoxResult<QVariantList> getOffers();
     // The decoded complete offer objects, in offer id order.
     BoxResult<QVariantList> getOffersCompleteJson();
-    // The same objects as JSON, as the offline offer engine reads them.
+    // The same objects as JSON.
     BoxResult<QList<QJsonObject>> getOffersCompleteJsonObjects();
+    // The complete offer text of each row that has one, in offer id order,
+    // as the offline offer engine reads it: it decodes only the texts that
+    // changed since its last read.
+    BoxResult<QList<StoredOfferText>> getOffersCompleteJsonTexts();
+    // The object of one such text; none, logged, when it is no JSON object.
+    static std::optional<QJsonObject> decodeOfferCompleteJson(const StoredOfferText& row);
     BoxStatus saveSpecialGroupsSnapshot(const SpecialGroupsSnapshot& snapshot);
     // Nothing unless the stored snapshot is of that branch; never fails.
     std::optional<SpecialGroupsSnapshot> getSpecialGroupsSnapshot(qint64 branchId);

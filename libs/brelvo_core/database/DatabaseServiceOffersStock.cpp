@@ -99,10 +99,25 @@ BoxResult<QVariantList> DatabaseService::getOffersCompleteJson()
 
 BoxResult<QList<QJsonObject>> DatabaseService::getOffersCompleteJsonObjects()
 {
+    const BoxResult<QList<StoredOfferText>> rows = getOffersCompleteJsonTexts();
+    if (!rows)
+        return BoxResult<QList<QJsonObject>>::failure(rows.error);
+    QList<QJsonObject> out;
+    out.reserve(rows->size());
+    for (const StoredOfferText& row : *rows) {
+        if (auto object = decodeOfferCompleteJson(row))
+            out.append(std::move(*object));
+    }
+    return out;
+}
+
+BoxResult<QList<StoredOfferText>> DatabaseService::getOffersCompleteJsonTexts()
+{
     const BoxResult<Box*> b = box(kOffers);
     if (!b)
-        return BoxResult<QList<QJsonObject>>::failure(b.error);
-    QList<QJsonObject> out;
+        return BoxResult<QList<StoredOfferText>>::failure(b.error);
+    QList<StoredOfferText> out;
+    out.reserve(qsizetype((*b)->entries().size()));
     for (const auto& [key, value] : (*b)->entries()) {
         const auto map = asMap(value);
         if (!map)
@@ -110,19 +125,22 @@ BoxResult<QList<QJsonObject>> DatabaseService::getOffersCompleteJsonObjects()
         const QVariant raw = map->value(QStringLiteral("raw_complete_json"));
         if (raw.typeId() != QMetaType::QString || raw.toString().isEmpty())
             continue;
-        QJsonParseError parse;
-        const QJsonDocument doc = QJsonDocument::fromJson(raw.toString().toUtf8(), &parse);
-        if (!doc.isObject()) {
-            const QString why = parse.error != QJsonParseError::NoError
-                ? parse.errorString()
-                : QStringLiteral("not an object");
-            warn(QStringLiteral("DatabaseService: Failed to parse raw_complete_json for offer key=")
-                + key.toString() + QStringLiteral(": ") + why);
-            continue;
-        }
-        out.append(doc.object());
+        out.append({ key, raw.toString() });
     }
     return out;
+}
+
+std::optional<QJsonObject> DatabaseService::decodeOfferCompleteJson(const StoredOfferText& row)
+{
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(row.text.toUtf8(), &parse);
+    if (doc.isObject())
+        return doc.object();
+    const QString why
+        = parse.error != QJsonParseError::NoError ? parse.errorString() : QStringLiteral("not an object");
+    warn(QStringLiteral("DatabaseService: Failed to parse raw_complete_json for offer key=")
+        + row.key.toString() + QStringLiteral(": ") + why);
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------- special groups

@@ -40,24 +40,38 @@ BoxResult<QList<CompleteOffer>> CompleteOfflineOffersService::loadCompleteOffers
     const quint64 version = (*box)->version();
     if (m_parsedVersion != 0 && version == m_parsedVersion)
         return m_parsed;
-    const BoxResult<QList<QJsonObject>> rows = m_database->getOffersCompleteJsonObjects();
+    const BoxResult<QList<StoredOfferText>> rows = m_database->getOffersCompleteJsonTexts();
     if (!rows)
         return BoxResult<QList<CompleteOffer>>::failure(rows.error);
     QList<CompleteOffer> offers;
     offers.reserve(rows->size());
-    for (QJsonObject map : *rows) {
-        const QJsonValue data = map.value(QLatin1String("data"));
+    std::map<BoxKey, ParsedRow> byKey;
+    for (const StoredOfferText& row : *rows) {
+        // A download rewrites every row, mostly as it was: an unchanged
+        // text is the offer already read from it.
+        const auto known = m_parsedByKey.find(row.key);
+        if (known != m_parsedByKey.end() && known->second.text == row.text) {
+            offers.append(known->second.offer);
+            byKey.emplace(row.key, std::move(known->second));
+            continue;
+        }
+        std::optional<QJsonObject> map = DatabaseService::decodeOfferCompleteJson(row);
+        if (!map)
+            continue;
+        const QJsonValue data = map->value(QLatin1String("data"));
         if (data.isString())
             map = QJsonDocument::fromJson(data.toString().toUtf8()).object();
         QString why;
-        if (auto offer = CompleteOffer::fromJson(map, &why)) {
+        if (auto offer = CompleteOffer::fromJson(*map, &why)) {
+            byKey.emplace(row.key, ParsedRow { row.text, *offer });
             offers.append(std::move(*offer));
         } else {
             qWarning().noquote() << kTag + QStringLiteral("Skipping unreadable offer ")
-                    + JsonRead::text(map.value(QLatin1String("id")), QStringLiteral("null"))
+                    + JsonRead::text(map->value(QLatin1String("id")), QStringLiteral("null"))
                     + QStringLiteral(": ") + why;
         }
     }
+    m_parsedByKey = std::move(byKey);
     m_parsed = offers;
     m_parsedVersion = version;
     return offers;

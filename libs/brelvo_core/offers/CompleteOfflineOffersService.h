@@ -6,14 +6,17 @@
 
 #include <QObject>
 
+#include <map>
+
 #include <QCoro/QCoroTask>
 
 class DatabaseService;
 
 // Finds without the network which stored offers apply to a cart and what
-// each is worth. The stored offers are parsed again whenever the "offers"
+// each is worth. The stored offers are read again whenever the "offers"
 // box has changed since the last analysis, so no withdrawn or replaced
-// offer is ever read.
+// offer is ever read; a row whose text is unchanged keeps the offer parsed
+// from it.
 class CompleteOfflineOffersService : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +42,13 @@ public:
 private:
     BoxResult<QList<CompleteOffer>> loadCompleteOffers();
 
+    struct ParsedRow {
+        QString text;
+        CompleteOffer offer;
+    };
+
     DatabaseService* m_database;
     quint64 m_parsedVersion = 0; // the box version m_parsed was read at; 0: none
     QList<CompleteOffer> m_parsed;
+    std::map<BoxKey, ParsedRow> m_parsedByKey; // the readable rows of m_parsed
 };
