@@ -90,7 +90,9 @@ public:
     QCoro::Task<> goToFirstPage();
     QCoro::Task<> goToLastPage();
     Q_INVOKABLE void changeItemsPerPage(int count);
-    Q_INVOKABLE QList<int> getVisiblePageNumbers() const;
+    // For the orders screen's controller; QML cannot take a QList<int> from
+    // a method once it is compiled to C++.
+    QList<int> getVisiblePageNumbers() const;
     Q_INVOKABLE int getStartIndex() const;
     Q_INVOKABLE int getEndIndex() const;
 

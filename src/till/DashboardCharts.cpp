@@ -22,6 +22,15 @@ QVariantList dashboardLabelRows(const QStringList& labels, int points, int every
     return rows;
 }
 
+QList<double> dashboardNumbers(const QVariantList& list)
+{
+    QList<double> out;
+    out.reserve(list.size());
+    for (const QVariant& v : list)
+        out << v.toDouble();
+    return out;
+}
+
 QString dashboardPoint(const QPointF& p)
 {
     return QString::number(p.x(), 'f', 2) + QLatin1Char(' ') + QString::number(p.y(), 'f', 2);
@@ -88,8 +97,9 @@ QString DashboardCharts::orderTooltip(qint64 count)
 }
 
 QVariantMap DashboardCharts::salesChart(
-    const QList<double>& values, const QStringList& labels, const QString& symbol, double cardWidth)
+    const QVariantList& series, const QStringList& labels, const QString& symbol, double cardWidth)
 {
+    const QList<double> values = dashboardNumbers(series);
     const int n = int(values.size());
     if (n == 0)
         return { { QStringLiteral("empty"), true } };
@@ -117,8 +127,12 @@ QVariantMap DashboardCharts::salesChart(
         { QStringLiteral("tips"), tips } };
 }
 
-QVariantMap DashboardCharts::orderChart(const QList<int>& counts, const QStringList& labels, double cardWidth)
+QVariantMap DashboardCharts::orderChart(const QVariantList& series, const QStringList& labels, double cardWidth)
 {
+    QList<qint64> counts;
+    counts.reserve(series.size());
+    for (const QVariant& v : series)
+        counts << v.toLongLong();
     const int n = int(counts.size());
     if (n == 0)
         return { { QStringLiteral("empty"), true } };
@@ -130,7 +144,7 @@ QVariantMap DashboardCharts::orderChart(const QList<int>& counts, const QStringL
     for (int v = 0; v <= axisTop + 1e-9; v += step)
         axis << QVariantMap { { QStringLiteral("value"), v }, { QStringLiteral("text"), QString::number(v) } };
     QStringList tips;
-    for (int c : counts)
+    for (qint64 c : counts)
         tips << orderTooltip(c);
     const bool scrolling = scrolls(n);
     return { { QStringLiteral("empty"), false }, { QStringLiteral("scrolls"), scrolling },
@@ -140,9 +154,10 @@ QVariantMap DashboardCharts::orderChart(const QList<int>& counts, const QStringL
         { QStringLiteral("tips"), tips } };
 }
 
-QString DashboardCharts::salesPath(const QList<double>& values, double min, double max, double width,
+QString DashboardCharts::salesPath(const QVariantList& series, double min, double max, double width,
     double height, bool area, double fromX, double toX)
 {
+    const QList<double> values = dashboardNumbers(series);
     const int n = int(values.size());
     if (n == 0 || width <= 0 || height <= 0 || max <= min)
         return QString();

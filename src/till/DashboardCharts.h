@@ -42,18 +42,21 @@ public:
     static QString salesTooltip(const QString& label, double value, const QString& symbol);
     static QString orderTooltip(qint64 count);
 
+    // The series arrive as QVariantList: qmlcachegen of Qt 6.4 types a
+    // QList<double> or QList<int> argument as one number, and QML compiled
+    // to C++ then fails to pass the list.
     // {empty, scrolls, width, step, min, max, axis [{value, text}],
     //  labels [{index, text}] (the shown ones), tips [text]}.
-    Q_INVOKABLE static QVariantMap salesChart(const QList<double>& values, const QStringList& labels,
+    Q_INVOKABLE static QVariantMap salesChart(const QVariantList& values, const QStringList& labels,
         const QString& symbol, double cardWidth);
     // {empty, scrolls, width, step, top, axis [{value, text}], labels, tips}.
     Q_INVOKABLE static QVariantMap orderChart(
-        const QList<int>& counts, const QStringList& labels, double cardWidth);
+        const QVariantList& counts, const QStringList& labels, double cardWidth);
     // The curve through the points (x spread over the width, y from min at
     // the bottom to max at the top) as an SVG path; with area, closed along
     // the bottom for the fill under it. Only the stretch from fromX to toX
     // (and a point either side) is drawn: a year of days is 18,000 pixels
     // wide and stroking all of it on every scroll step costs frames.
-    Q_INVOKABLE static QString salesPath(const QList<double>& values, double min, double max,
+    Q_INVOKABLE static QString salesPath(const QVariantList& values, double min, double max,
         double width, double height, bool area, double fromX = -1e9, double toX = 1e9);
 };

@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(three.value("tips").toStringList().at(1), QStringLiteral("Tue\n₹480.00"));
 
         QStringList hours;
-        QList<double> eight;
+        QVariantList eight;
         for (int h = 10; h <= 17; ++h) {
             hours << QStringLiteral("%1:00").arg(h);
             eight << h;
@@ -261,7 +261,7 @@ private slots:
             (QStringList { "10:00", "13:00", "16:00" }));
 
         QStringList day;
-        QList<double> hourly;
+        QVariantList hourly;
         for (int h = 0; h < 24; ++h) {
             day << QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
             hourly << h * 10;
@@ -274,7 +274,7 @@ private slots:
         QStringList twenty;
         for (int i = 0; i < 20; ++i)
             twenty << QStringLiteral("D%1").arg(i);
-        QCOMPARE(shown(DashboardCharts::salesChart(QList<double>(10, 5.0), twenty, "₹", 500)),
+        QCOMPARE(shown(DashboardCharts::salesChart(QVariantList(10, 5.0), twenty, "₹", 500)),
             (QStringList { "D0", "D5" }));
         QCOMPARE(DashboardCharts::salesChart({ 0, 0 }, {}, "₹", 500).value("step").toDouble(), 100.0);
         QCOMPARE(DashboardCharts::salesChart({ 0, 0 }, {}, "₹", 500).value("tips").toStringList().first(),
@@ -282,24 +282,24 @@ private slots:
         QVERIFY(DashboardCharts::salesChart({}, {}, "₹", 500).value("empty").toBool());
         QVERIFY(DashboardCharts::salesPath({ 1, 2, 3 }, 0, 100, 300, 200, true).endsWith(QLatin1Char('Z')));
         // A window draws its own stretch and a point either side of it.
-        const QString windowed = DashboardCharts::salesPath(QList<double>(101, 5.0), 0, 100, 1000, 200, false, 500, 600);
+        const QString windowed = DashboardCharts::salesPath(QVariantList(101, 5.0), 0, 100, 1000, 200, false, 500, 600);
         QVERIFY(windowed.startsWith(QStringLiteral("M 490.00 ")));
         QVERIFY(windowed.endsWith(QStringLiteral(" 610.00 190.00")));
     }
 
     void orderChart_data()
     {
-        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<QVariantList>("counts");
         QTest::addColumn<double>("top");
         QTest::addColumn<int>("step");
-        QTest::newRow("3, 7, 12") << QList<int> { 3, 7, 12 } << 14.4 << 5;
-        QTest::newRow("max 21") << QList<int> { 21 } << 25.2 << 10;
-        QTest::newRow("max 50") << QList<int> { 50 } << 60.0 << 10;
-        QTest::newRow("max 101") << QList<int> { 1, 101 } << 121.2 << 50;
+        QTest::newRow("3, 7, 12") << QVariantList { 3, 7, 12 } << 14.4 << 5;
+        QTest::newRow("max 21") << QVariantList { 21 } << 25.2 << 10;
+        QTest::newRow("max 50") << QVariantList { 50 } << 60.0 << 10;
+        QTest::newRow("max 101") << QVariantList { 1, 101 } << 121.2 << 50;
     }
     void orderChart()
     {
-        QFETCH(QList<int>, counts);
+        QFETCH(QVariantList, counts);
         QFETCH(double, top);
         QFETCH(int, step);
         const QVariantMap chart = DashboardCharts::orderChart(counts, {}, 400);
@@ -311,7 +311,7 @@ private slots:
     void orderChartLayout()
     {
         const QStringList labels { "1/3", "2/3", "3/3", "4/3", "5/3", "6/3", "7/3", "8/3", "9/3", "10/3", "11/3" };
-        const QVariantMap eleven = DashboardCharts::orderChart(QList<int>(11, 4), labels, 400);
+        const QVariantMap eleven = DashboardCharts::orderChart(QVariantList(11, 4), labels, 400);
         QVERIFY(eleven.value("scrolls").toBool());
         QCOMPARE(eleven.value("width").toDouble(), 610.0);
         QCOMPARE(eleven.value("labels").toList().size(), 11);
