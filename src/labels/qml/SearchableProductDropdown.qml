@@ -14,11 +14,11 @@ Rectangle {
     property string hint: "Select item"
     signal productChosen(string productId)
 
-    readonly property string selectedName: {
-        dropdown.controller.productCount; // reread once products load
-        search.controller;
-        return search.nameOf(dropdown.selectedProductId);
-    }
+    // Reread once products load. The reads are part of the expression: QML
+    // compiled to C++ drops a read whose value is unused, and with it the
+    // binding's dependency.
+    readonly property string selectedName: dropdown.controller && dropdown.controller.productCount >= 0
+                                           && search.controller ? search.nameOf(dropdown.selectedProductId) : ""
     readonly property alias search: search
     readonly property alias dialog: dialog
 
