@@ -11,10 +11,7 @@ private slots:
     {
         TerminalHarness t;
         JOURNEY(t, t.startSelling());
-        JOURNEY(t, t.click(QStringLiteral("Coffee")));
-        JOURNEY(t, t.click(QStringLiteral("Espresso")));
-        JOURNEY(t, t.waitFor([&] { return t.textsIn(QStringLiteral("cartLine_0")).contains(QStringLiteral("Espresso")); },
-                       QStringLiteral("Espresso in the cart")));
+        JOURNEY(t, t.tapItem(QStringLiteral("Coffee"), QStringLiteral("Espresso")));
         QVERIFY2(t.textsIn(QStringLiteral("subtotalRow")).contains(QStringLiteral("$2.50")),
             qPrintable(t.textsIn(QStringLiteral("subtotalRow")).join(QLatin1Char('|'))));
     }

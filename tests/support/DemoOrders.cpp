@@ -8,13 +8,16 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <optional>
 
 namespace {
 struct Line {
     int itemId;
-    const char* name;
+    QString name;
     double price;
-    int quantity;
+    double quantity; // a weighed line's is a fraction
 };
 
 struct DemoOrder {
@@ -26,8 +29,12 @@ struct DemoOrder {
     int source;
     int status;
     int paymentStatus; // 5 paid, 10 unpaid
-    const char* customer;
+    QString customer;
     QList<Line> lines;
+    // An order the terminal sent: its own total, tax and table.
+    std::optional<double> sentTotal;
+    std::optional<double> sentTax;
+    QString tableName;
 };
 
 const char* statusName(int status)
@@ -62,6 +69,20 @@ QHash<int, DemoOrderChange>& demoOrderChanges()
     return changes;
 }
 
+// Orders the terminal sent while the fake runs, oldest first.
+QList<DemoOrder>& receivedOrders()
+{
+    static QList<DemoOrder> orders;
+    return orders;
+}
+constexpr int kFirstReceivedId = 6001;
+// The client key each received order came with, by order id.
+QHash<int, QString>& receivedKeys()
+{
+    static QHash<int, QString> keys;
+    return keys;
+}
+
 const char* typeText(int type)
 {
     return type == 5 ? "Delivery" : type == 20 ? "Dine In" : "Takeaway";
@@ -91,6 +112,8 @@ QString money(double amount)
 
 double total(const DemoOrder& o)
 {
+    if (o.sentTotal)
+        return *o.sentTotal;
     double sum = 0;
     for (const Line& l : o.lines)
         sum += l.price * l.quantity;
@@ -109,7 +132,8 @@ QList<DemoOrder> demoOrders()
     const int sources[] = { 15, 5, 10, 20, 25, 30, 35, 40, 45, 46, 50 };
     const int types[] = { 10, 20, 5 };
     const int statuses[] = { 4, 1, 13, 7, 31 };
-    const char* customers[] = { "Walk-in", "Priya Shah", "Tom Baker", "Lena Ortiz", "Sam Okafor" };
+    const QString customers[] = { QStringLiteral("Walk-in"), QStringLiteral("Priya Shah"), QStringLiteral("Tom Baker"),
+        QStringLiteral("Lena Ortiz"), QStringLiteral("Sam Okafor") };
     QList<DemoOrder> out;
     for (int i = 0; i < 30; ++i) {
         DemoOrder o;
@@ -132,6 +156,7 @@ QList<DemoOrder> demoOrders()
     out[25].paymentStatus = 10;
     for (DemoOrder& o : out)
         DemoOrderPages::shape(o.id, o.type, o.status, o.paymentStatus);
+    out.append(receivedOrders());
     for (DemoOrder& o : out) {
         const auto it = demoOrderChanges().constFind(o.id);
         if (it == demoOrderChanges().constEnd())
@@ -148,9 +173,14 @@ QList<DemoOrder> demoOrders()
 QJsonObject customerOf(const DemoOrder& o)
 {
     return QJsonObject { { QStringLiteral("id"), 300 + o.id % 5 },
-        { QStringLiteral("name"), QLatin1String(o.customer) },
+        { QStringLiteral("name"), o.customer },
         { QStringLiteral("phone"), QStringLiteral("55501%1").arg(o.id % 100, 2, 10, QLatin1Char('0')) },
         { QStringLiteral("email"), QStringLiteral("guest%1@demo.brelvo.app").arg(o.id % 5) } };
+}
+
+QString tableOf(const DemoOrder& o)
+{
+    return o.tableName.isEmpty() ? QStringLiteral("T%1").arg(1 + o.id % 6) : o.tableName;
 }
 
 QJsonObject listRow(const DemoOrder& o)
@@ -159,7 +189,7 @@ QJsonObject listRow(const DemoOrder& o)
         { QStringLiteral("order_serial_no"), QString::number(1000000 + o.id) },
         { QStringLiteral("order_items"), int(o.lines.size()) },
         { QStringLiteral("total_currency_price"), money(total(o)) },
-        { QStringLiteral("total_tax_currency_price"), money(total(o) * 5 / 105) },
+        { QStringLiteral("total_tax_currency_price"), money(o.sentTax.value_or(total(o) * 5 / 105)) },
         { QStringLiteral("total_amount_price"), QString::number(total(o), 'f', 2) },
         { QStringLiteral("payment_method"), o.paymentStatus == 5 ? 1 : 0 },
         { QStringLiteral("payment_status"), o.paymentStatus }, { QStringLiteral("order_type"), o.type },
@@ -174,7 +204,7 @@ QJsonObject listRow(const DemoOrder& o)
     if (o.type == 20)
         row.insert(QStringLiteral("dining_table"),
             QJsonObject { { QStringLiteral("id"), 10 + o.id % 6 },
-                { QStringLiteral("name"), QStringLiteral("T%1").arg(1 + o.id % 6) } });
+                { QStringLiteral("name"), tableOf(o) } });
     if (o.type == 5) {
         row.insert(QStringLiteral("delivery_charge_currency_price"), money(2.5));
         row.insert(QStringLiteral("delivery_address"),
@@ -197,7 +227,7 @@ QJsonObject fullOrder(const DemoOrder& o)
         const Line& l = o.lines[i];
         subtotal += l.price * l.quantity;
         items.append(QJsonObject { { QStringLiteral("id"), o.id * 10 + i }, { QStringLiteral("item_id"), l.itemId },
-            { QStringLiteral("item_name"), QLatin1String(l.name) }, { QStringLiteral("quantity"), l.quantity },
+            { QStringLiteral("item_name"), l.name }, { QStringLiteral("quantity"), l.quantity },
             { QStringLiteral("kot_no"), QStringLiteral("K%1").arg(o.id) },
             { QStringLiteral("price"), money(l.price) },
             { QStringLiteral("total_currency_price"), money(l.price * l.quantity) } });
@@ -212,7 +242,7 @@ QJsonObject fullOrder(const DemoOrder& o)
     order.remove(QStringLiteral("total_amount_price"));
     order.remove(QStringLiteral("source"));
     if (o.type == 20)
-        order.insert(QStringLiteral("table_name"), QStringLiteral("T%1").arg(1 + o.id % 6));
+        order.insert(QStringLiteral("table_name"), tableOf(o));
     DemoOrderPages::dress(o.id, order, false);
     if (!o.cancellationReason.isEmpty())
         order.insert(QStringLiteral("cancellation_reason"), o.cancellationReason);
@@ -314,6 +344,61 @@ FakeResponse cancelDemoOrder(const RecordedRequest& request)
     return FakeResponse::failure(404, QStringLiteral("Order not found"));
 }
 
+QJsonArray itemsOf(const QJsonObject& body)
+{
+    const QJsonValue items = body.value(QStringLiteral("items"));
+    if (items.isString())
+        return QJsonDocument::fromJson(items.toString().toUtf8()).array();
+    return items.toArray();
+}
+
+double numberOf(const QJsonValue& value)
+{
+    return value.isString() ? value.toString().toDouble() : value.toDouble();
+}
+
+// An order the terminal placed: kept, listed and shown with the canned
+// ones from now on. A retry with the same client key gets the same order.
+FakeResponse receiveOrder(const RecordedRequest& request)
+{
+    const QJsonObject body = request.json();
+    const QString key = body.value(QStringLiteral("client_order_key")).toString();
+    const auto answer = [](const DemoOrder& o) {
+        return FakeResponse::json({ { QStringLiteral("status"), true },
+            { QStringLiteral("message"), QStringLiteral("Order placed successfully") },
+            { QStringLiteral("data"),
+                QJsonObject { { QStringLiteral("id"), o.id }, { QStringLiteral("order_id"), o.id },
+                    { QStringLiteral("order_serial_no"), QString::number(1000000 + o.id) } } } },
+            201);
+    };
+    for (const DemoOrder& o : receivedOrders()) {
+        if (!key.isEmpty() && receivedKeys().value(o.id) == key)
+            return answer(o);
+    }
+    DemoOrder o;
+    o.id = kFirstReceivedId + int(receivedOrders().size());
+    o.placed = Clock::instance().now();
+    o.type = body.value(QStringLiteral("order_type")).toInt(10);
+    o.source = body.value(QStringLiteral("source")).toInt(15);
+    const QJsonValue status = body.value(QStringLiteral("order_status"));
+    o.status = status.isDouble() ? status.toInt() : 4;
+    o.paymentStatus = body.value(QStringLiteral("payment_status")).toInt(5);
+    const QString customer = body.value(QStringLiteral("customer_name")).toString().trimmed();
+    o.customer = customer.isEmpty() ? QStringLiteral("Walk-in") : customer;
+    for (const QJsonValue& v : itemsOf(body)) {
+        const QJsonObject item = v.toObject();
+        o.lines.append(Line { item.value(QStringLiteral("item_id")).toInt(),
+            item.value(QStringLiteral("item_name")).toString(), numberOf(item.value(QStringLiteral("item_price"))),
+            numberOf(item.value(QStringLiteral("quantity"))) });
+    }
+    o.sentTotal = numberOf(body.value(QStringLiteral("total")));
+    o.sentTax = numberOf(body.value(QStringLiteral("total_tax")));
+    o.tableName = body.value(QStringLiteral("table_name")).toString();
+    receivedKeys().insert(o.id, key);
+    receivedOrders().append(o);
+    return answer(o);
+}
+
 // Print records the terminal uploaded, counted for the KOT reprints' copy numbers.
 QList<QJsonObject>& demoPrintRecords()
 {
@@ -337,6 +422,11 @@ void DemoOrders::seed(FakeBackOffice& backOffice)
 {
     demoOrderChanges().clear();
     demoPrintRecords().clear();
+    receivedOrders().clear();
+    receivedKeys().clear();
+    // Dine-in orders, and takeaway and delivery ones.
+    backOffice.on("POST", QStringLiteral("/pos/orders"), &receiveOrder);
+    backOffice.on("POST", QStringLiteral("/admin/pos"), &receiveOrder);
     backOffice.on("POST", QStringLiteral("/pos/orders/{id}/cancel"), &cancelDemoOrder);
     backOffice.on("GET", QStringLiteral("/api/print-records/count"), &countDemoPrints);
     backOffice.on("POST", QStringLiteral("/api/print-records"), [](const RecordedRequest& r) {

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 TerminalHarness*& current()
 {
@@ -200,6 +202,18 @@ bool TerminalHarness::startSelling()
     return openTillIfAsked() && waitForItem(QStringLiteral("menuScreen"));
 }
 
+bool TerminalHarness::tapItem(const QString& category, const QString& item)
+{
+    return click(category) && click(item)
+        && waitFor(
+            [&] {
+                const QStringList lines = objectNames(QStringLiteral("cartLine_"));
+                return std::any_of(lines.begin(), lines.end(),
+                    [&](const QString& line) { return textsIn(line).contains(item); });
+            },
+            item + QStringLiteral(" in the cart"));
+}
+
 void TerminalHarness::stop()
 {
     if (!m_startup)
@@ -231,26 +245,28 @@ QString TerminalHarness::route() const
     return navigator ? navigator->currentRoute() : QString();
 }
 
-QQuickItem* TerminalHarness::find(const QString& objectName) const
+QQuickItem* TerminalHarness::find(const QString& objectName, const QString& within) const
 {
     QQuickWindow* w = window();
-    if (!w)
+    QQuickItem* root = !w ? nullptr : within.isEmpty() ? w->contentItem() : find(within);
+    if (!root)
         return nullptr;
     QQuickItem* found = nullptr;
-    walk(w->contentItem(), [&](QQuickItem* item) {
+    walk(root, [&](QQuickItem* item) {
         if (item->objectName() == objectName && shown(item))
             found = item;
     });
     return found;
 }
 
-QQuickItem* TerminalHarness::findText(const QString& text) const
+QQuickItem* TerminalHarness::findText(const QString& text, const QString& within) const
 {
     QQuickWindow* w = window();
-    if (!w)
+    QQuickItem* root = !w ? nullptr : within.isEmpty() ? w->contentItem() : find(within);
+    if (!root)
         return nullptr;
     QQuickItem* found = nullptr;
-    walk(w->contentItem(), [&](QQuickItem* item) {
+    walk(root, [&](QQuickItem* item) {
         if (shown(item) && textOf(item) == text && onScreen(item))
             found = item;
     });
@@ -283,6 +299,18 @@ QStringList TerminalHarness::textsIn(const QString& objectName) const
     return textsUnder(find(objectName));
 }
 
+QStringList TerminalHarness::objectNames(const QString& prefix) const
+{
+    QStringList names;
+    if (QQuickWindow* w = window()) {
+        walk(w->contentItem(), [&](QQuickItem* item) {
+            if (item->objectName().startsWith(prefix) && shown(item))
+                names << item->objectName();
+        });
+    }
+    return names;
+}
+
 QStringList TerminalHarness::textsContaining(const QString& part) const
 {
     QStringList texts = screenTexts();
@@ -292,10 +320,13 @@ QStringList TerminalHarness::textsContaining(const QString& part) const
 
 // ------------------------------------------------------------ acting
 
-bool TerminalHarness::click(const QString& objectNameOrText)
+bool TerminalHarness::click(const QString& objectNameOrText, const QString& within)
 {
     QQuickItem* item = nullptr;
-    if (!waitFor([&] { return (item = find(objectNameOrText)) || (item = findText(objectNameOrText)); },
+    if (!waitFor(
+            [&] {
+                return (item = find(objectNameOrText, within)) || (item = findText(objectNameOrText, within));
+            },
             QStringLiteral("\"%1\" to show").arg(objectNameOrText)))
         return false;
     return click(item);

@@ -69,6 +69,9 @@ public:
     // start(), pickOutlet(), login(), openTillIfAsked(), then the drawer's
     // "POS" when the login led elsewhere: ends on the selling screen.
     bool startSelling();
+    // On the selling screen: taps the category, then the item's card, and
+    // waits until a cart line names the item.
+    bool tapItem(const QString& category, const QString& item);
     // Ends the terminal without its close handler, as a killed process
     // would end; the stores stay in HOME. start() runs it again.
     void stop();
@@ -76,23 +79,27 @@ public:
     // --- finding
     QQuickWindow* window() const;
     QString route() const;
-    // A visible item by objectName, in the window and its popups.
-    QQuickItem* find(const QString& objectName) const;
+    // A visible item by objectName, in the window and its popups; with
+    // within, only below the visible item of that objectName.
+    QQuickItem* find(const QString& objectName, const QString& within = {}) const;
     // A visible item on the screen (not scrolled away) whose text (Text,
     // Label, Button, field) is exactly the text; the topmost of several.
-    QQuickItem* findText(const QString& text) const;
+    QQuickItem* findText(const QString& text, const QString& within = {}) const;
     // The texts of every visible item, in the order of the visual tree.
     QStringList screenTexts() const;
     bool showsText(const QString& text) const { return findText(text) != nullptr; }
     // Screen texts containing the part.
     QStringList textsContaining(const QString& part) const;
+    // The objectNames of the visible items that start with the prefix
+    // ("orderRow:" gives every row of the orders list).
+    QStringList objectNames(const QString& prefix) const;
     // The texts of the visible item by objectName and its descendants;
     // empty when it does not show.
     QStringList textsIn(const QString& objectName) const;
 
     // --- acting (each waits up to the ceiling for its item to show)
-    // Clicks an item found by objectName, else by text.
-    bool click(const QString& objectNameOrText);
+    // Clicks an item found by objectName, else by text (below within when given).
+    bool click(const QString& objectNameOrText, const QString& within = {});
     bool click(QQuickItem* item);
     // Clicks the item by objectName, then types into it.
     bool typeInto(const QString& objectName, const QString& text);
