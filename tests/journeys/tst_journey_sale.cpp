@@ -3,7 +3,7 @@
 #include <QtTest>
 
 // A cashier's sale through the whole terminal: the demo outlet, a PIN
-// login, an item tapped into the cart.
+// login, an item tapped into the cart with every way to pay offered.
 class TestJourneySale : public QObject {
     Q_OBJECT
 private slots:
@@ -14,6 +14,9 @@ private slots:
         JOURNEY(t, t.tapItem(QStringLiteral("Coffee"), QStringLiteral("Espresso")));
         QVERIFY2(t.textsIn(QStringLiteral("subtotalRow")).contains(QStringLiteral("$2.50")),
             qPrintable(t.textsIn(QStringLiteral("subtotalRow")).join(QLatin1Char('|'))));
+        // The demo offers Due beside Cash, Online and Card.
+        JOURNEY(t, t.waitForText(QStringLiteral("Due")));
+        QVERIFY(t.showsText(QStringLiteral("F10")));
     }
 };
 

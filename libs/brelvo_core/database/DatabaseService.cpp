@@ -169,9 +169,10 @@ const QStringList& DatabaseService::demoResetBoxes()
         QStringLiteral("product_plucode_index"),
         QStringLiteral("offers"),
         QStringLiteral("tax_groups"),
-        QStringLiteral("offline_orders"),
+        // Offline orders and print records stay: a paid order not yet sent
+        // must still reach the back office, and the day's order numbers
+        // go on from the orders already taken.
         kSyncMetadata,
-        kPrintRecords,
         QStringLiteral("kot_item_status"),
         kAggregatorOrders,
         kDiningSections,

@@ -37,9 +37,9 @@ const ExpectedBox kExpected[] = {
     { "product_barcode_index", BoxValueType::Integer, true, true },
     { "product_plucode_index", BoxValueType::Integer, true, true },
     { "offers", BoxValueType::Map, true, true },
-    { "offline_orders", BoxValueType::Map, false, true },
+    { "offline_orders", BoxValueType::Map, false, false },
     { "sync_metadata", BoxValueType::Text, true, true },
-    { "print_records", BoxValueType::Map, false, true },
+    { "print_records", BoxValueType::Map, false, false },
     { "kot_item_status", BoxValueType::Integer, false, true },
     { "aggregator_orders", BoxValueType::Map, false, true },
     { "dining_sections", BoxValueType::Map, false, true },
@@ -74,7 +74,7 @@ const QStringList kTenantClearOrder { "product_addons", "product_variations", "p
     "special_groups" };
 const QStringList kDemoClearOrder { "categories", "products", "product_variations",
     "product_addons", "product_barcode_index", "product_plucode_index", "offers", "tax_groups",
-    "offline_orders", "sync_metadata", "print_records", "kot_item_status", "aggregator_orders",
+    "sync_metadata", "kot_item_status", "aggregator_orders",
     "dining_sections", "dining_tables", "item_stocks", "cached_employee_credentials",
     "branch_settings", "special_groups" };
 
@@ -384,7 +384,7 @@ private slots:
             if (demo ? b.demoClear : b.tenantClear)
                 expected.append(QLatin1String(b.name));
         }
-        QCOMPARE(expected.size(), demo ? 19 : 13);
+        QCOMPARE(expected.size(), demo ? 17 : 13);
         QStringList emptied;
         for (const QString& name : BoxStore::instance().openBoxNames()) {
             if (BoxStore::instance().box(name)->isEmpty())
@@ -396,8 +396,9 @@ private slots:
         QCOMPARE(emptied, sortedExpected);
         QVERIFY(!f.box(QStringLiteral("customers"))->isEmpty());
         QVERIFY(!f.box(QStringLiteral("pending_customers"))->isEmpty());
-        QCOMPARE(f.box(QStringLiteral("offline_orders"))->isEmpty(), demo);
-        QCOMPARE(f.box(QStringLiteral("print_records"))->isEmpty(), demo);
+        // Neither loses an order not yet sent, nor its print records.
+        QVERIFY(!f.box(QStringLiteral("offline_orders"))->isEmpty());
+        QVERIFY(!f.box(QStringLiteral("print_records"))->isEmpty());
         // Emptying keeps the boxes open.
         QVERIFY(DatabaseService::isOpened());
     }
