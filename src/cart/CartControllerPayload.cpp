@@ -139,7 +139,11 @@ OrderPayloadItems CartController::getOrderPayloadItems(bool includeAllItems) con
         const qint64 itemId = line.id.toLongLong(&whole);
         static const QRegularExpression notPrice(QStringLiteral("[^0-9.]"));
         bool priced = false;
-        const double itemPrice = QString(line.flatPrice).remove(notPrice).toDouble(&priced);
+        double itemPrice = QString(line.flatPrice).remove(notPrice).toDouble(&priced);
+        // A weighed line is sent by its weight: its unit price is the price
+        // per unit of weight, so that quantity × price is the line's total.
+        if (priced && kind == Kind::ScaleWeighed && *weight > 0)
+            itemPrice = line.numericPrice() / *weight;
         if (!whole || !priced) {
             const QString reason = !whole ? QStringLiteral("its id is not an integer")
                                           : QStringLiteral("its price \"%1\" is not a number").arg(line.flatPrice);

@@ -1,4 +1,5 @@
 #include "CartRig.h"
+#include "MoneyRounding.h"
 #include "OrderedJson.h"
 #include "PayloadEntries.h"
 #include "PriceByChoice.h"
@@ -175,6 +176,10 @@ private slots:
             QCOMPARE(record.value(QStringLiteral("weight_value")).toDouble(),
                 json(customizations).value("weight").toDouble() * quantity);
             QCOMPARE(record.value(QStringLiteral("weight_unit")).toString(), QStringLiteral("kg"));
+            // Priced by the kilogram: the weight sent times its price is the line's total.
+            if (loaded < 0)
+                QCOMPARE(MoneyRounding::round(sent * record.value(QStringLiteral("item_price")).toDouble()),
+                    record.value(QStringLiteral("total_price")).toDouble());
         }
     }
 
