@@ -93,7 +93,7 @@ QCoro::Task<> AboutApplicationController::loadBusinessInfo()
     emit changed();
 }
 
-QCoro::Task<> AboutApplicationController::runCheck()
+QCoro::Task<> AboutApplicationController::runCheck(bool askedFor)
 {
     m_isChecking = true;
     emit changed();
@@ -115,11 +115,14 @@ QCoro::Task<> AboutApplicationController::runCheck()
     }
     m_isChecking = false;
     emit changed();
+    // A feed that was not read names no version: that is no "up to date".
+    if (askedFor && !failure && info.latestVersion && !info.isUpdateAvailable)
+        m_updater.showUpToDate();
 }
 
 void AboutApplicationController::checkForUpdates()
 {
-    runCheck();
+    runCheck(true);
 }
 
 void AboutApplicationController::upgrade()

@@ -67,7 +67,8 @@ public:
     // On opening: the version, the business details and a check, together.
     void start();
     QCoro::Task<> loadBusinessInfo();
-    QCoro::Task<> runCheck();
+    // A check a person asked for says so when the version is the latest.
+    QCoro::Task<> runCheck(bool askedFor = false);
 
     Q_INVOKABLE void checkForUpdates();
     Q_INVOKABLE void upgrade(); // the offer's dialogs, without waiting

@@ -72,6 +72,9 @@ public:
     QCoro::Task<> downloadAndInstallUpdate(QString feed);
     QCoro::Task<> runInstaller();
 
+    // The "You're up to date!" dialog, for a check a person asked for.
+    void showUpToDate() { showDialog(QStringLiteral("upToDate")); }
+
 signals:
     void dialogChanged();
     void downloadProgress(double progress);

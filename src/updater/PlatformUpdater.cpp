@@ -65,3 +65,8 @@ QCoro::Task<UpdateInfo> PlatformUpdater::checkForUpdatesAndGetInfo()
     }
     co_return UpdateInfo {};
 }
+
+void PlatformUpdater::showUpToDate()
+{
+    m_service.showUpToDate();
+}

@@ -18,6 +18,7 @@ public:
     QCoro::Task<> checkForUpdates();
     void showUpdateDialogWithOptions(); // starts a dialog-mode check and returns
     QCoro::Task<UpdateInfo> checkForUpdatesAndGetInfo();
+    void showUpToDate();
 
 private:
     AutoUpdateService& m_service;

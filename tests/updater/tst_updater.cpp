@@ -578,6 +578,37 @@ private slots:
         QVERIFY(!about->isChecking());
     }
 
+    // The page's own check at opening stays quiet; "Check for Updates"
+    // pressed says "You're up to date!" as the start-up check does, and
+    // only when the feed named the running version as the latest.
+    void aboutCheckSaysUpToDate_data()
+    {
+        QTest::addColumn<QByteArray>("feed");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("latest") << feedOf({ feedItem("1.2.0", {}) }) << 200 << "upToDate";
+        QTest::newRow("older in the feed") << feedOf({ feedItem("1.1.0", {}) }) << 200 << "upToDate";
+        QTest::newRow("newer") << feedOf({ feedItem("1.10.0", {}) }) << 200 << "";
+        QTest::newRow("feed missing") << QByteArray() << 404 << "";
+    }
+    void aboutCheckSaysUpToDate()
+    {
+        QFETCH(QByteArray, feed);
+        QFETCH(int, status);
+        QFETCH(QString, dialog);
+        serveFeed(feed, status);
+        auto service = makeService();
+        PlatformUpdater updater(*service);
+        QList<QUrl> opened;
+        auto about = aboutPage(updater, std::nullopt, QString(), QString(), &opened);
+        about->start();
+        QTRY_VERIFY(!about->isChecking());
+        QCOMPARE(service->dialog(), QString());
+        about->checkForUpdates();
+        QTRY_VERIFY(!about->isChecking());
+        QCOMPARE(service->dialog(), dialog);
+    }
+
     // Version & Updates: the details, "Loading..." until read; the check
     // says what it found and a newer version goes on to the offer.
     void versionCheckPage_data()
