@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "EnvironmentConfig.h"
 #include "JsonRead.h"
+#include "ReplyWatch.h"
 #include "SessionToken.h"
 #include "StoreInfoManager.h"
 
@@ -14,52 +15,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
-#include <coroutine>
 #include <exception>
 #include <stdexcept>
 
 namespace {
 using ApiServiceTag::kTag;
-
-// Resumes on the reply's end or when the time-out passes, whichever comes
-// first; a reply still running after the time-out is aborted by the caller.
-struct ReplyOrTimeout {
-    QNetworkReply* reply;
-    qint64 timeoutMs;
-    bool timedOut = false;
-    bool resumed = false;
-    QMetaObject::Connection finished;
-    // The clock that holds the time-out: a timer id means nothing to another
-    // clock (a test's clock may be replaced while a request is out).
-    QPointer<Clock> clock;
-    Clock::TimerId timer = 0;
-    std::coroutine_handle<> handle;
-
-    bool await_ready() const { return reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> h)
-    {
-        handle = h;
-        finished = QObject::connect(reply, &QNetworkReply::finished, [this] { resume(false); });
-        if (timeoutMs > 0) {
-            clock = &Clock::instance();
-            timer = clock->schedule(timeoutMs, nullptr, [this] { resume(true); });
-        }
-    }
-    void resume(bool byTimeout)
-    {
-        if (resumed)
-            return;
-        resumed = true;
-        timedOut = byTimeout;
-        QObject::disconnect(finished);
-        if (timer && !byTimeout && clock)
-            clock->cancel(timer);
-        handle.resume();
-    }
-    bool await_resume() const { return !timedOut; }
-};
 
 QByteArray headerBytes(const QString& value)
 {
@@ -296,18 +257,28 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
 
     // Requests wait within a limit unless they ask for none: a back office
     // that takes the connection and never answers would otherwise hold the
-    // splash, the login list or a sync pass until a restart.
-    const qint64 limitMs = request.timeoutMs == kNoTimeLimit
+    // splash, the login list or a sync pass until a restart. A transfer
+    // waits while its answer keeps arriving.
+    TransferLimits limits;
+    limits.idleMs = request.idleTimeoutMs;
+    limits.totalMs = request.idleTimeoutMs > 0 || request.timeoutMs == kNoTimeLimit
         ? 0
         : (request.timeoutMs > 0 ? request.timeoutMs : kStandardTimeoutMs);
-    const bool finished = co_await ReplyOrTimeout { reply, limitMs };
-    if (!finished) {
+    ReplyWatch watch(reply, limits);
+    const TransferEnd end = co_await watch;
+    if (end != TransferEnd::Finished) {
         // Abort, so a hung request cannot keep one of the client's few
         // connections to the host and stall the calls behind it.
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
         reply->abort();
-        answer.error = RequestError::timeout(limitMs);
-        qWarning().noquote() << kTag + tag + QStringLiteral(" timed out after %1 ms").arg(limitMs);
+        if (end == TransferEnd::Silent) {
+            answer.error = RequestError::timeout(limits.idleMs);
+            qWarning().noquote() << kTag + tag
+                    + QStringLiteral(" stopped arriving: nothing for %1 ms").arg(limits.idleMs);
+        } else {
+            answer.error = RequestError::timeout(limits.totalMs);
+            qWarning().noquote() << kTag + tag + QStringLiteral(" timed out after %1 ms").arg(limits.totalMs);
+        }
         co_return answer;
     }
     reply->deleteLater();

@@ -82,6 +82,9 @@ struct ApiRequest {
     std::optional<QString> bearerToken; // sent instead of the session's token
     qint64 timeoutMs = 0; // 0: the standard limit, ApiService::kStandardTimeoutMs;
                           // ApiService::kNoTimeLimit: none
+    // A transfer (a report file): no total limit, but given up when nothing
+    // arrives for this long; 0: not a transfer.
+    qint64 idleTimeoutMs = 0;
     QString tag; // console tag of the operation
 };
 
@@ -113,6 +116,8 @@ public:
     // For the few calls whose answer is worth any wait (a pre-order change
     // that may already be recorded): only a transport failure ends them.
     static constexpr qint64 kNoTimeLimit = -1;
+    // A transfer (a report file) is given up when nothing arrives for this long.
+    static constexpr qint64 kTransferSilenceMs = 30000;
 
     // Set by the feature-flag read when it fell back to defaults.
     bool featureFlagsFromDefaults = false;

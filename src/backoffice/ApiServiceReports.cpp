@@ -103,7 +103,7 @@ ApiResponse bodyFirst(const HttpAnswer& answer, const QString& flag)
 
 struct Download {
     QString kind; // "PDF" or "Excel"
-    bool refuseEmpty = false; // the sales summary files
+    bool statusInMessage = false; // the sales summary files
 };
 
 ApiResponse downloaded(const HttpAnswer& answer, const Download& file)
@@ -113,11 +113,12 @@ ApiResponse downloaded(const HttpAnswer& answer, const Download& file)
     ApiResponse response;
     if (answer.status != 200) {
         response.message = QStringLiteral("Failed to download %1 file").arg(file.kind);
-        if (file.refuseEmpty)
+        if (file.statusInMessage)
             response.message += QStringLiteral(" (Status: %1)").arg(answer.status);
         return response;
     }
-    if (file.refuseEmpty && answer.body.isEmpty()) {
+    // An empty file is no export, whatever the status said.
+    if (answer.body.isEmpty()) {
         response.message = QStringLiteral("%1 file is empty").arg(file.kind);
         return response;
     }
@@ -172,6 +173,9 @@ ApiRequest download(QString path, QueryItems query, HeaderForm headers, const QS
 {
     ApiRequest r = reportRequest(std::move(path), std::move(query), headers);
     r.headerChanges.set(QStringLiteral("Accept"), accept);
+    // A large report is still arriving when a total limit would cut it off:
+    // it is given up only when it stops arriving.
+    r.idleTimeoutMs = ApiService::kTransferSilenceMs;
     return r;
 }
 }

@@ -4,6 +4,7 @@
 #include "JsonScan.h"
 #include "VariantRead.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QLocale>
 
@@ -235,6 +236,16 @@ QList<QJsonObject> objects(const QJsonObject& o, const QString& key)
         out << items[i].toObject();
     }
     return out;
+}
+
+QList<QJsonObject> readableObjects(const QJsonObject& o, const QString& key, const QString& tag)
+{
+    return readableListWith(o, key, tag, [](const QJsonObject& item) { return item; });
+}
+
+void logSkipped(const QString& tag, const QString& entry, const QString& why)
+{
+    qWarning().noquote() << tag + QStringLiteral(" Skipping unreadable entry \"%1\": %2").arg(entry, why);
 }
 
 std::optional<qint64> wholePart(double number)

@@ -60,6 +60,12 @@ std::optional<QJsonObject> object(const QJsonObject& o, const QString& key);
 std::optional<QJsonArray> list(const QJsonObject& o, const QString& key);
 // a list whose every element is an object (empty when null or absent).
 QList<QJsonObject> objects(const QJsonObject& o, const QString& key);
+// The maps of a list of records, one bad entry spoiling nothing: an element
+// that is not a map is skipped and logged under the tag; the list itself
+// must still be a list.
+QList<QJsonObject> readableObjects(const QJsonObject& o, const QString& key, const QString& tag);
+// Logs an entry of a list of records that was skipped.
+void logSkipped(const QString& tag, const QString& entry, const QString& why);
 
 // Never fail:
 std::optional<qint64> wholePart(double number); // nothing beyond what an integer holds
@@ -118,6 +124,30 @@ auto listWith(const QJsonObject& o, const QString& key, Fn&& read)
     const QList<QJsonObject> items = objects(o, key);
     for (qsizetype i = 0; i < items.size(); ++i)
         out << nested(QStringLiteral("%1[%2]").arg(key).arg(i), [&] { return read(items[i]); });
+    return out;
+}
+
+// Reads each entry of a list of records with the reader, skipping (and
+// logging) an entry that is not a map or that the reader refuses: one bad
+// row must not cost the rest.
+template <class Fn>
+auto readableListWith(const QJsonObject& o, const QString& key, const QString& tag, Fn&& read)
+    -> QList<decltype(read(QJsonObject()))>
+{
+    QList<decltype(read(QJsonObject()))> out;
+    const QJsonArray items = list(o, key).value_or(QJsonArray());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString entry = QStringLiteral("%1[%2]").arg(key).arg(i);
+        if (!items[i].isObject()) {
+            logSkipped(tag, entry, QStringLiteral("expected a map, got ") + kindName(items[i]));
+            continue;
+        }
+        try {
+            out << nested(entry, [&] { return read(items[i].toObject()); });
+        } catch (const JsonKindError& e) {
+            logSkipped(tag, entry, e.text());
+        }
+    }
     return out;
 }
 

@@ -5,7 +5,7 @@
 OrderListResponse OrderListResponse::read(const QJsonObject& answer)
 {
     OrderListResponse r;
-    r.rows = JsonKinds::objects(answer, QStringLiteral("data"));
+    r.rows = JsonKinds::readableObjects(answer, QStringLiteral("data"), QStringLiteral("[ApiService]"));
     if (const auto meta = JsonKinds::record<orderdetails::Meta>(answer, QStringLiteral("meta")))
         r.meta = *meta;
     r.counts = JsonKinds::object(answer, QStringLiteral("counts"));

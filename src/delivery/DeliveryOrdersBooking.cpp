@@ -177,6 +177,7 @@ void DeliveryOrdersController::openBookModal(const Order& order, Callback onChan
         state.customerSpeed = row.customerSpeed;
     }
     ++m_modalSerial;
+    m_feeChecks.invalidate();
     setModal(state);
     if (const auto speed = state.defaultSpeed())
         selectSpeed(*speed);
@@ -223,13 +224,16 @@ QCoro::Task<> DeliveryOrdersController::checkFeeForModal()
     if (found == m_rows.cend() || !found->branchId || !found->postcode)
         co_return;
     QPointer<DeliveryOrdersController> self(this);
+    const quint64 check = m_feeChecks.next();
     WeightConfirmState checking = m_modal;
     checking.checking = true;
     checking.error = QString();
     setModal(checking);
     auto task = m_api.checkShiprocketRate(*found->branchId, *found->postcode, m_modal.weightKg);
     const ApiOutcome<QJsonObject> answer = co_await std::move(task);
-    if (!self)
+    // The overlay was closed or opened for another order, or the fee was
+    // checked again, since: this answer's courier and freight are not its.
+    if (!self || !m_feeChecks.isCurrent(check))
         co_return;
     WeightConfirmState state = m_modal;
     state.checking = false;
@@ -321,6 +325,7 @@ void DeliveryOrdersController::closeWeightModal()
 {
     if (m_modal.booking)
         return;
+    m_feeChecks.invalidate();
     setModal(WeightConfirmState());
 }
 

@@ -72,27 +72,26 @@ QCoro::Task<> DeliveryOrdersController::fetchOrders(std::optional<int> page)
     // Loads started by tab, page and search changes overlap: only the last
     // one started may write the list, so an older page cannot come back
     // over the tab or search now shown.
-    const quint64 load = ++m_loadSerial;
+    const quint64 load = m_listLoads.next();
     setLoading(true);
     setError(QString());
     auto task = m_api.fetchDeliveryOrders(m_searchQuery, page.value_or(m_currentPage), m_activeTab);
     const ApiOutcome<OrderListResponse> answer = co_await std::move(task);
-    if (!self || load != m_loadSerial)
+    if (!self || !m_listLoads.isCurrent(load))
         co_return;
     if (answer.ok()) {
         QList<Order> rows;
-        try {
-            for (const QJsonObject& raw : answer->rows)
+        for (const QJsonObject& raw : answer->rows) {
+            try {
                 rows.append(Order::fromJson(raw));
-        } catch (const JsonKindError& e) {
-            qWarning().noquote() << "[DeliveryOrders] unreadable order row:" << e.text();
-            setError(deliveryFailureText(e.text()));
-            setLoading(false);
-            co_return;
+            } catch (const JsonKindError& e) {
+                qWarning().noquote() << "[DeliveryOrders] Skipping unreadable order row:" << e.text();
+            }
         }
         m_orders = rows;
         const int current = int(answer->meta.currentPage);
         const int last = int(answer->meta.lastPage);
+        m_shownPage = current;
         if (current != m_currentPage || last != m_lastPage) {
             m_currentPage = current;
             m_lastPage = last;
@@ -108,6 +107,11 @@ QCoro::Task<> DeliveryOrdersController::fetchOrders(std::optional<int> page)
         if (isShiprocketMode())
             fetchRatesForUnbookedRows();
     } else {
+        // The list on screen is still the page shown before: the counter goes back to it.
+        if (m_currentPage != m_shownPage) {
+            m_currentPage = m_shownPage;
+            emit pagesChanged();
+        }
         setError(deliveryFailureText(answer.message));
     }
     setLoading(false);

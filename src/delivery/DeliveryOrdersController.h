@@ -2,6 +2,7 @@
 
 #include "ApiService.h"
 #include "DeliveryBookingRecords.h"
+#include "LoadSerial.h"
 #include "Order.h"
 
 #include <QCoro/QCoroTask>
@@ -156,10 +157,12 @@ private:
     QHash<QString, int> m_tabCounts;
     QSet<qint64> m_busy;
     QString m_searchQuery;
-    quint64 m_loadSerial = 0;
+    LoadSerial m_listLoads;
+    int m_shownPage = 1; // the page of the list on screen
     QHash<qint64, DeliveryBookingRowState> m_rows;
     WeightConfirmState m_modal;
     quint64 m_modalSerial = 0;
+    LoadSerial m_feeChecks; // only the latest fee check of the open overlay lands
     Callback m_afterBooking;
     QPointer<CourierQuotesSession> m_quotes;
 };

@@ -8,6 +8,10 @@
 namespace {
 const QString kOffersTag = QStringLiteral("[OffersService] ");
 
+// The cart waits on these three: a silent back office must end them at the
+// standard limit, so the offline engine and the coupon field take over.
+constexpr qint64 kInteractiveLimitMs = ApiService::kStandardTimeoutMs;
+
 ApiRequest offersRequest(const QString& path, const QJsonObject& body, const QStringList& order,
     qint64 timeoutMs, const QString& tag)
 {
@@ -133,7 +137,7 @@ QCoro::Task<std::optional<CartAnalysisResponse>> OffersService::analyzeCart(int 
     auto sending = m_api.send(offersRequest(QStringLiteral("/cart/analyze"), body,
         { "items", "branch_id", "customer_id", "order_type", "address_id",
             "packaging_weight_grams", "delivery_speed" },
-        ApiService::kNoTimeLimit, QStringLiteral("[analyzeCart]")));
+        kInteractiveLimitMs, QStringLiteral("[analyzeCart]")));
     const HttpAnswer answer = co_await std::move(sending);
     if (answer.failed()) {
         qWarning().noquote() << kOffersTag + QStringLiteral("analyzeCart failed: ")
@@ -173,7 +177,7 @@ QCoro::Task<ApiResponse> OffersService::validateCoupon(
     if (customerId != kWalkInCustomerId)
         body.insert(QStringLiteral("customer_id"), customerId);
     auto sending = m_api.send(offersRequest(QStringLiteral("/cart/offers/validate-coupon"), body,
-        { "coupon_code", "items", "subtotal", "customer_id" }, ApiService::kNoTimeLimit,
+        { "coupon_code", "items", "subtotal", "customer_id" }, kInteractiveLimitMs,
         QStringLiteral("[validateCoupon]")));
     const HttpAnswer answer = co_await std::move(sending);
     if (answer.failed()) {
@@ -263,7 +267,7 @@ QCoro::Task<ApiResponse> OffersService::checkItemAvailability(int branchId, qint
     body.insert(QStringLiteral("customer_id"), customerId);
     auto sending = m_api.send(offersRequest(QStringLiteral("/cart/check-item"), body,
         { "item_id", "quantity", "branch_id", "variation_id", "customer_id" },
-        ApiService::kNoTimeLimit, QStringLiteral("[checkItemAvailability]")));
+        kInteractiveLimitMs, QStringLiteral("[checkItemAvailability]")));
     const HttpAnswer answer = co_await std::move(sending);
     const QString failed = QStringLiteral("Failed to check item availability: ");
     if (answer.failed())

@@ -263,7 +263,7 @@ QList<Order> OrdersController::readRows(const QList<QJsonObject>& rows, QList<QJ
 QCoro::Task<> OrdersController::loadPage(bool showLoading)
 {
     QPointer<OrdersController> self(this);
-    const quint64 load = ++m_loadSerial;
+    const quint64 load = m_listLoads.next();
     m_isFetching = true;
     if (m_isOfflineMode && !NetworkCheckMixin::isOnline()) {
         loadOfflineOrders();
@@ -502,11 +502,12 @@ void OrdersController::clearSelection()
 QCoro::Task<> OrdersController::fetchOrderDetails(qint64 orderId)
 {
     QPointer<OrdersController> self(this);
+    const quint64 load = m_detailsLoads.next();
     setLoading(true, m_isPageLoading);
     setDetailsError(QString());
     auto request = m_api.fetchOrderDetails(orderId);
     const ApiOutcome<OrderDetailsResponse> answer = co_await std::move(request);
-    if (!self)
+    if (!self || !m_detailsLoads.isCurrent(load))
         co_return;
     if (answer.ok()) {
         setLoadedOrder(answer->data);
@@ -521,6 +522,11 @@ QCoro::Task<> OrdersController::fetchOrderDetails(qint64 orderId)
 
 void OrdersController::clearSelectedOrder()
 {
+    // A details answer still out is for a page that is gone: it will be
+    // dropped, so its busy flag goes now (unless a list load holds it).
+    m_detailsLoads.invalidate();
+    if (m_isLoading && !m_isFetching)
+        setLoading(false, m_isPageLoading);
     setSelectedOrder(std::nullopt);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApiService.h"
+#include "LoadSerial.h"
 #include "Order.h"
 #include "OrderDetails.h"
 #include "OrderListQuery.h"
@@ -218,7 +219,7 @@ private:
     void setPaging(int lastPage, int total);
     void setOfflineMode(bool on);
     void emptySelection();
-    bool isCurrentLoad(quint64 load) const { return load == m_loadSerial; }
+    bool isCurrentLoad(quint64 load) const { return m_listLoads.isCurrent(load); }
 
     ApiService m_api;
     OrderSource m_selectedSource = OrderSource::all;
@@ -242,13 +243,16 @@ private:
     QDateTime m_startDate;
     QDateTime m_endDate;
     bool m_isFetching = false;
-    // Each load takes the next number; only the latest one lands.
-    quint64 m_loadSerial = 0;
+    // Only the latest list load lands.
+    LoadSerial m_listLoads;
+    // Only the latest details load lands: a late answer for an order the
+    // page has left must not show in place of the one opened since.
+    LoadSerial m_detailsLoads;
     // Courier state of the shown order.
     bool m_ratesLoading = false;
     std::optional<QJsonObject> m_rates;
     QString m_ratesError;
-    quint64 m_ratesSerial = 0; // only the latest rates request lands
+    LoadSerial m_ratesLoads; // only the latest rates request lands
     bool m_booking = false;
     qint64 m_bookingCourierId = 0;
     QString m_bookError;

@@ -19,7 +19,7 @@ QVariantList OrdersController::shiprocketActivitiesList() const
 QCoro::Task<> OrdersController::fetchShiprocketRates(qint64 orderId)
 {
     QPointer<OrdersController> self(this);
-    const quint64 serial = ++m_ratesSerial;
+    const quint64 serial = m_ratesLoads.next();
     m_rates.reset();
     m_ratesError.clear();
     m_ratesLoading = true;
@@ -27,7 +27,7 @@ QCoro::Task<> OrdersController::fetchShiprocketRates(qint64 orderId)
     auto request = m_api.getShiprocketRates(orderId);
     const ApiOutcome<QJsonObject> answer = co_await std::move(request);
     // A later request (another order, or Retry) owns the card now.
-    if (!self || serial != m_ratesSerial)
+    if (!self || !m_ratesLoads.isCurrent(serial))
         co_return;
     if (answer.ok()) {
         m_rates = answer->value(QLatin1String("data")).toObject();

@@ -211,6 +211,7 @@ QCoro::Task<> OrdersController::viewOrderDetails(Order order)
 {
     QPointer<OrdersController> self(this);
     const QString unavailable = QStringLiteral("Order details unavailable offline.");
+    const quint64 load = m_detailsLoads.next();
     setDetailsError(QString());
     setSelectedOrder(std::nullopt);
 
@@ -237,7 +238,7 @@ QCoro::Task<> OrdersController::viewOrderDetails(Order order)
     setLoading(true, m_isPageLoading);
     auto request = m_api.fetchOrderDetails(id);
     const ApiOutcome<OrderDetailsResponse> answer = co_await std::move(request);
-    if (!self)
+    if (!self || !m_detailsLoads.isCurrent(load))
         co_return;
     if (answer.ok()) {
         setLoadedOrder(answer->data);

@@ -139,7 +139,7 @@ QCoro::Task<> ItemReportController::download(const ExportKind& kind)
         co_return;
     const QString name = QLatin1String(kind.name);
     if (!answer.success || !answer.fileBytes) {
-        ReportNotices::showError(answer.message);
+        ReportNotices::showExportError(answer.message);
     } else {
         const FileDownloadResult saved
             = FileDownloader::download(*answer.fileBytes, QLatin1String(kind.extension), filePrefix());
@@ -147,7 +147,7 @@ QCoro::Task<> ItemReportController::download(const ExportKind& kind)
             ReportNotices::showSuccess(QStringLiteral("Items Report %1 exported successfully").arg(name));
         } else {
             qWarning().noquote() << QStringLiteral("Download error: ") + saved.message;
-            ReportNotices::showError(QStringLiteral("Failed to download %1 report: ").arg(name) + saved.message);
+            ReportNotices::showExportError(QStringLiteral("Failed to download %1 report: ").arg(name) + saved.message);
         }
     }
     setExporting(false);

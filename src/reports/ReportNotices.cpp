@@ -25,6 +25,11 @@ void showError(const QString& message)
         qInfo().noquote() << QStringLiteral("Network error (not showing to user): ") + message;
         return;
     }
+    showExportError(message);
+}
+
+void showExportError(const QString& message)
+{
     AppSnackbar::instance().showSolid(QStringLiteral("error"), QStringLiteral("Error"), message, kReportNoticeMs);
 }
 

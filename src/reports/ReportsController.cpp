@@ -295,7 +295,7 @@ QCoro::Task<> ReportsController::download(const ExportKind& kind)
         co_return;
     const QString name = QLatin1String(kind.name);
     if (!answer.success || !answer.fileBytes) {
-        showError(answer.message);
+        ReportNotices::showExportError(answer.message);
     } else {
         const FileDownloadResult saved
             = FileDownloader::download(*answer.fileBytes, QLatin1String(kind.extension), prefix);
@@ -303,7 +303,7 @@ QCoro::Task<> ReportsController::download(const ExportKind& kind)
             showSuccess(name + QStringLiteral(" exported: ") + saved.message);
         } else {
             qWarning().noquote() << QLatin1String(kind.logLine) + saved.message;
-            showError(QStringLiteral("Failed to download %1 report: ").arg(name) + saved.message);
+            ReportNotices::showExportError(QStringLiteral("Failed to download %1 report: ").arg(name) + saved.message);
         }
     }
     this->*kind.busy = false;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 namespace {
+const QString kListTag = QStringLiteral("[IncomingTransfers]");
 
 void transferError(const QString& message)
 {
@@ -33,7 +34,7 @@ IncomingTransfersController::IncomingTransfersController(
 
 void IncomingTransfersController::onInit()
 {
-    fetchDetached(false);
+    fetchDetached(m_pages.again());
 }
 
 void IncomingTransfersController::setLoading(bool value)
@@ -60,11 +61,11 @@ void IncomingTransfersController::setDownloading(qint64 id)
     emit downloadingDcIdChanged();
 }
 
-QCoro::Task<> IncomingTransfersController::fetchDetached(bool reset)
+QCoro::Task<> IncomingTransfersController::fetchDetached(std::optional<PageLoads::Load> load)
 {
     const UncaughtErrors uncaught = m_uncaught;
     try {
-        auto task = fetchTransfers(reset);
+        auto task = fetchPage(load);
         co_await std::move(task);
     } catch (...) {
         uncaught(StockReceivingErrors::currentText());
@@ -79,15 +80,15 @@ IncomingTransfersController::TransferPage IncomingTransfersController::readTrans
     const auto read = [](const QJsonObject& row) { return IncomingTransfer::fromJson(row); };
     if (data.isObject()) {
         const QJsonObject paged = data.toObject();
-        page.rows = JsonKinds::listWith(paged, QStringLiteral("data"), read);
+        page.rows = JsonKinds::readableListWith(paged, QStringLiteral("data"), kListTag, read);
         const QJsonValue last = paged.value(QStringLiteral("last_page"));
         if (!JsonKinds::isNull(last) && !last.isDouble())
             JsonKinds::fail(QStringLiteral("last_page"), QStringLiteral("a number"), last);
         // Held within an int: a page count beyond it must not overflow the conversion.
         page.lastPage = JsonKinds::isNull(last) ? 1 : VariantRead::clampedInt(last.toDouble());
     } else if (data.isArray()) {
-        page.rows = JsonKinds::listWith(
-            QJsonObject { { QStringLiteral("data"), data } }, QStringLiteral("data"), read);
+        page.rows = JsonKinds::readableListWith(
+            QJsonObject { { QStringLiteral("data"), data } }, QStringLiteral("data"), kListTag, read);
         page.lastPage = 1;
     }
     return page;
@@ -95,41 +96,54 @@ IncomingTransfersController::TransferPage IncomingTransfersController::readTrans
 
 QCoro::Task<> IncomingTransfersController::fetchTransfers(bool reset)
 {
+    auto task = fetchPage(reset ? m_pages.reset() : m_pages.again());
+    co_await std::move(task);
+}
+
+QCoro::Task<> IncomingTransfersController::fetchPage(std::optional<PageLoads::Load> load)
+{
     QPointer<IncomingTransfersController> self(this);
-    if (reset) {
-        m_currentPage = 1;
-        emit pagesChanged();
+    if (!load)
+        co_return;
+    if (load->reset) {
         m_transfers.clear();
         emit transfersChanged();
     }
-    const quint64 serial = ++m_listSerial;
-    const int page = m_currentPage;
+    emit pagesChanged();
     setLoading(true);
     if (!m_api) {
+        m_pages.finish(*load, false);
+        emit pagesChanged();
         setLoading(false);
         throw std::runtime_error("ApiService is not registered");
     }
-    auto task = m_api->getIncomingTransfers(page, m_selectedStatus);
+    auto task = m_api->getIncomingTransfers(load->page, m_selectedStatus);
     const QVariantMap answer = co_await std::move(task);
-    if (!self || serial != m_listSerial)
+    // A newer load owns the list and the busy flag now.
+    if (!self || !m_pages.isCurrent(*load))
         co_return;
     if (!answer.value(QStringLiteral("success")).toBool()) {
+        m_pages.finish(*load, false);
+        emit pagesChanged();
         transferError(StockReceivingFormat::messageOr(answer, QStringLiteral("Failed to load transfers")));
         setLoading(false);
         co_return;
     }
     try {
         const TransferPage read = readTransferPage(answer);
-        if (reset || page == 1)
+        m_pages.finish(*load, true);
+        if (load->page == 1)
             m_transfers = read.rows;
         else
             m_transfers += read.rows;
         if (read.lastPage)
             m_lastPage = *read.lastPage;
-        m_hasMore = m_currentPage < m_lastPage;
+        m_hasMore = m_pages.page() < m_lastPage;
         emit transfersChanged();
         emit pagesChanged();
     } catch (...) {
+        m_pages.finish(*load, false);
+        emit pagesChanged();
         setLoading(false);
         throw;
     }
@@ -142,19 +156,18 @@ void IncomingTransfersController::setStatus(const QString& status)
         m_selectedStatus = status;
         emit selectedStatusChanged();
     }
-    fetchDetached(true);
+    fetchDetached(m_pages.reset());
 }
 
 void IncomingTransfersController::refresh()
 {
-    fetchDetached(true);
+    fetchDetached(m_pages.reset());
 }
 
 void IncomingTransfersController::loadMore()
 {
-    ++m_currentPage;
-    emit pagesChanged();
-    fetchDetached(false);
+    // A "Load more" while a load is out would drop the page being loaded.
+    fetchDetached(m_pages.more());
 }
 
 QCoro::Task<bool> IncomingTransfersController::submit(
@@ -175,7 +188,7 @@ QCoro::Task<bool> IncomingTransfersController::submit(
     if (!self)
         co_return accepted;
     if (accepted)
-        fetchDetached(true);
+        fetchDetached(m_pages.reset());
     setSubmitting(false);
     co_return accepted;
 }

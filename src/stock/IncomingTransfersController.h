@@ -2,6 +2,7 @@
 
 #include "ChallanFiles.h"
 #include "IncomingTransfer.h"
+#include "LoadSerial.h"
 #include "StockIssuesController.h"
 
 #include <QObject>
@@ -68,7 +69,7 @@ public:
     int transferCount() const { return int(m_transfers.size()); }
     bool isLoading() const { return m_isLoading; }
     QString selectedStatus() const { return m_selectedStatus; }
-    int currentPage() const { return m_currentPage; }
+    int currentPage() const { return m_pages.page(); }
     int lastPage() const { return m_lastPage; }
     bool hasMore() const { return m_hasMore; }
     bool isSubmitting() const { return m_isSubmitting; }
@@ -84,7 +85,8 @@ signals:
     void downloadingDcIdChanged();
 
 private:
-    QCoro::Task<> fetchDetached(bool reset);
+    QCoro::Task<> fetchDetached(std::optional<PageLoads::Load> load);
+    QCoro::Task<> fetchPage(std::optional<PageLoads::Load> load);
     QCoro::Task<bool> submit(QCoro::Task<QVariantMap> request, QString successTitle,
         QString successText, bool tinted, QString failureText);
     void setLoading(bool value);
@@ -97,10 +99,9 @@ private:
     QList<IncomingTransfer> m_transfers;
     bool m_isLoading = false;
     QString m_selectedStatus = defaultStatus();
-    int m_currentPage = 1;
+    PageLoads m_pages;
     int m_lastPage = 1;
     bool m_hasMore = false;
     bool m_isSubmitting = false;
     qint64 m_downloadingDcId = 0;
-    quint64 m_listSerial = 0;
 };

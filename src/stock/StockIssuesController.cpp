@@ -53,7 +53,7 @@ StockIssuesController::StockIssuesController(
 
 void StockIssuesController::onInit()
 {
-    fetchDetached(false);
+    fetchDetached(m_pages.again());
 }
 
 QString StockIssuesController::_friendlyErrorMessage(const QString& message)
@@ -88,12 +88,12 @@ void StockIssuesController::setDownloading(qint64 id)
     emit downloadingDcIdChanged();
 }
 
-QCoro::Task<> StockIssuesController::fetchDetached(bool reset)
+QCoro::Task<> StockIssuesController::fetchDetached(std::optional<PageLoads::Load> load)
 {
     QPointer<StockIssuesController> self(this);
     const UncaughtErrors uncaught = m_uncaught;
     try {
-        auto task = fetchIssues(reset);
+        auto task = fetchPage(load);
         co_await std::move(task);
     } catch (...) {
         uncaught(StockReceivingErrors::currentText());
@@ -107,7 +107,7 @@ StockIssuesController::IssuePage StockIssuesController::readIssuePage(const QVar
         JsonKinds::fail(QStringLiteral("data"), QStringLiteral("a map"), data);
     const QJsonObject paged = data.toObject();
     IssuePage page;
-    page.rows = JsonKinds::listWith(paged, QStringLiteral("data"),
+    page.rows = JsonKinds::readableListWith(paged, QStringLiteral("data"), QStringLiteral("[StockIssues]"),
         [](const QJsonObject& row) { return StockIssue::fromJson(row); });
     const QJsonValue last = paged.value(QStringLiteral("last_page"));
     if (!JsonKinds::isNull(last) && !last.isDouble())
@@ -119,41 +119,53 @@ StockIssuesController::IssuePage StockIssuesController::readIssuePage(const QVar
 
 QCoro::Task<> StockIssuesController::fetchIssues(bool reset)
 {
+    auto task = fetchPage(reset ? m_pages.reset() : m_pages.again());
+    co_await std::move(task);
+}
+
+QCoro::Task<> StockIssuesController::fetchPage(std::optional<PageLoads::Load> load)
+{
     QPointer<StockIssuesController> self(this);
-    if (reset) {
-        m_currentPage = 1;
-        emit pagesChanged();
+    if (!load)
+        co_return;
+    if (load->reset) {
         m_issues.clear();
         emit issuesChanged();
     }
-    const quint64 serial = ++m_listSerial;
-    const int page = m_currentPage;
+    emit pagesChanged();
     setLoading(true);
     if (!m_api) {
+        m_pages.finish(*load, false);
+        emit pagesChanged();
         setLoading(false);
         throw std::runtime_error("ApiService is not registered");
     }
-    auto task = m_api->getStockIssues(StoreInfoManager::deviceId(), page, m_selectedStatus);
+    auto task = m_api->getStockIssues(StoreInfoManager::deviceId(), load->page, m_selectedStatus);
     const QVariantMap answer = co_await std::move(task);
-    // A newer request owns the list and the busy flag now.
-    if (!self || serial != m_listSerial)
+    // A newer load owns the list and the busy flag now.
+    if (!self || !m_pages.isCurrent(*load))
         co_return;
     if (!answer.value(QStringLiteral("success")).toBool()) {
+        m_pages.finish(*load, false);
+        emit pagesChanged();
         error(_friendlyErrorMessage(StockReceivingFormat::messageOr(answer, QStringLiteral("Failed to load stock issues"))));
         setLoading(false);
         co_return;
     }
     try {
         const IssuePage read = readIssuePage(answer);
-        if (reset || page == 1)
+        m_pages.finish(*load, true);
+        if (load->page == 1)
             m_issues = read.rows;
         else
             m_issues += read.rows;
         m_lastPage = read.lastPage;
-        m_hasMore = m_currentPage < m_lastPage;
+        m_hasMore = m_pages.page() < m_lastPage;
         emit issuesChanged();
         emit pagesChanged();
     } catch (...) {
+        m_pages.finish(*load, false);
+        emit pagesChanged();
         setLoading(false);
         throw;
     }
@@ -166,19 +178,18 @@ void StockIssuesController::setStatus(const QString& status)
         m_selectedStatus = status;
         emit selectedStatusChanged();
     }
-    fetchDetached(true);
+    fetchDetached(m_pages.reset());
 }
 
 void StockIssuesController::refresh()
 {
-    fetchDetached(true);
+    fetchDetached(m_pages.reset());
 }
 
 void StockIssuesController::loadMore()
 {
-    ++m_currentPage;
-    emit pagesChanged();
-    fetchDetached(false);
+    // A "Load more" while a load is out would drop the page being loaded.
+    fetchDetached(m_pages.more());
 }
 
 QCoro::Task<> StockIssuesController::loadDetail(qint64 id)
@@ -232,7 +243,7 @@ QCoro::Task<bool> StockIssuesController::receiveIssue(qint64 id, QVariantMap pay
     if (!self)
         co_return accepted;
     if (accepted)
-        fetchDetached(true);
+        fetchDetached(m_pages.reset());
     m_isReceiving = false;
     emit isReceivingChanged();
     co_return accepted;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChallanFiles.h"
+#include "LoadSerial.h"
 #include "StockIssue.h"
 
 #include <QObject>
@@ -79,7 +80,7 @@ public:
     int issueCount() const { return int(m_issues.size()); }
     bool isLoading() const { return m_isLoading; }
     QString selectedStatus() const { return m_selectedStatus; }
-    int currentPage() const { return m_currentPage; }
+    int currentPage() const { return m_pages.page(); }
     int lastPage() const { return m_lastPage; }
     bool hasMore() const { return m_hasMore; }
     bool isLoadingDetail() const { return m_isLoadingDetail; }
@@ -97,7 +98,8 @@ signals:
     void downloadingDcIdChanged();
 
 private:
-    QCoro::Task<> fetchDetached(bool reset);
+    QCoro::Task<> fetchDetached(std::optional<PageLoads::Load> load);
+    QCoro::Task<> fetchPage(std::optional<PageLoads::Load> load);
     void setLoading(bool value);
     void setDownloading(qint64 id);
     static void error(const QString& message);
@@ -108,14 +110,13 @@ private:
     QList<StockIssue> m_issues;
     bool m_isLoading = false;
     QString m_selectedStatus = defaultStatus();
-    int m_currentPage = 1;
+    PageLoads m_pages;
     int m_lastPage = 1;
     bool m_hasMore = false;
     std::optional<StockIssue> m_selectedIssue;
     bool m_isLoadingDetail = false;
     bool m_isReceiving = false;
     qint64 m_downloadingDcId = 0;
-    quint64 m_listSerial = 0;
 };
 
 // Where the list's unreadable answers go when nobody waits on the load.

@@ -123,6 +123,12 @@ QCoro::Task<> AutoUpdateService::checkForUpdates()
 {
     if (m_isChecking)
         co_return;
+    // A download's progress stays on screen: a check now (the daily one,
+    // or About's "Upgrade") offers nothing over it.
+    if (m_attemptRunning) {
+        qInfo().noquote() << "An update attempt is already running";
+        co_return;
+    }
     m_isChecking = true;
     try {
         co_await initialize();
@@ -204,6 +210,10 @@ QCoro::Task<UpdateInfo> AutoUpdateService::checkForUpdatesAndGetInfo()
 
 QCoro::Task<> AutoUpdateService::showOffer(QString feed, QString version)
 {
+    if (m_attemptRunning) {
+        qInfo().noquote() << "An update attempt is already running";
+        co_return;
+    }
     m_offeredVersion = version;
     m_offeredFeed = feed;
     m_releaseNotes.clear();
@@ -212,6 +222,10 @@ QCoro::Task<> AutoUpdateService::showOffer(QString feed, QString version)
     qInfo().noquote() << "✅ Release notes fetched: " + notes.left(100) + "...";
     if (m_dialog.isEmpty())
         qInfo().noquote() << "No dialog was open to close";
+    if (m_attemptRunning) {
+        qInfo().noquote() << "An update attempt is already running";
+        co_return;
+    }
     m_releaseNotes = notes;
     showDialog(QStringLiteral("offer"));
 }
@@ -249,6 +263,12 @@ void AutoUpdateService::declineOffer()
     showDialog(QString());
     qInfo().noquote() << "User declined update";
     m_isChecking = false;
+}
+
+void AutoUpdateService::cancelDownload()
+{
+    if (m_downloadCancel)
+        m_downloadCancel->cancel();
 }
 
 void AutoUpdateService::acceptOffer()
@@ -346,14 +366,30 @@ QCoro::Task<> AutoUpdateService::downloadAndInstallUpdate(QString feed)
     log.write(QStringLiteral("File object created"));
 
     bool bodyStarted = false;
+    // The item's announced length caps what is held in memory; the person
+    // may cancel while it arrives.
+    auto* cancel = new TransferCancel(this);
+    m_downloadCancel = cancel;
     const UpdateHttpAnswer answer = co_await UpdateHttp::get(*m_network, QUrl(enclosure->url), {},
-        m_sources.downloadSilenceMs, [this, &bodyStarted](qint64 received, qint64 total) {
+        m_sources.downloadSilenceMs,
+        [this, &bodyStarted](qint64 received, qint64 total) {
             bodyStarted = bodyStarted || received > 0;
             if (total > 0 && received < total) {
                 m_progress = double(received) / double(total);
                 emit downloadProgress(m_progress);
             }
-        });
+        },
+        enclosure->length, cancel);
+    m_downloadCancel = nullptr;
+    cancel->deleteLater();
+    if (answer.cancelled) {
+        log.write(QStringLiteral("Download cancelled by the user"));
+        qInfo().noquote() << "Download cancelled by the user";
+        showDialog(QString());
+        m_isChecking = false;
+        m_attemptRunning = false;
+        co_return;
+    }
     if (answer.failed()) {
         if (bodyStarted) {
             qInfo().noquote() << "Download error: " + answer.error;

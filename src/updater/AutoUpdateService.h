@@ -1,9 +1,11 @@
 #pragma once
 
 #include "InstallerLauncher.h"
+#include "ReplyWatch.h"
 #include "UpdateInfo.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -63,6 +65,7 @@ public:
     Q_INVOKABLE void acceptOffer(); // "Update Now"
     Q_INVOKABLE void postponeInstall(); // "Later" on "Install Update"
     Q_INVOKABLE void install(); // "Install"
+    Q_INVOKABLE void cancelDownload(); // "Cancel" on "Downloading Update"
 
     QString logPath() const;
     QString installerPath() const { return m_installerPath; }
@@ -101,6 +104,7 @@ private:
     QString m_failureMessage;
     QString m_offeredFeed;
     bool m_attemptRunning = false;
+    QPointer<TransferCancel> m_downloadCancel; // the running download's Cancel
     QString m_installerPath;
     QByteArray m_installerDigest; // SHA-256 of the verified installer
 };

@@ -29,6 +29,7 @@ std::optional<UpdateEnclosure> UpdateFeed::enclosureFor(const QString& feed, con
     static const QRegularExpression enclosureTag(QStringLiteral("<enclosure\\s[^>]*>"));
     static const QRegularExpression url(QStringLiteral("enclosure\\s+url=\"([^\"]+)\""));
     static const QRegularExpression signature(QStringLiteral("sparkle:edSignature=\"([^\"]+)\""));
+    static const QRegularExpression length(QStringLiteral("\\slength=\"([0-9]+)\""));
     for (auto it = item.globalMatch(feed); it.hasNext();) {
         const QString body = it.next().captured(1);
         if (!UpdateVersions::entries(body).contains(version))
@@ -39,8 +40,10 @@ std::optional<UpdateEnclosure> UpdateFeed::enclosureFor(const QString& feed, con
             return std::nullopt;
         UpdateEnclosure enclosure;
         enclosure.url = address.captured(1);
-        if (tag.hasMatch())
+        if (tag.hasMatch()) {
             enclosure.edSignature = signature.match(tag.captured(0)).captured(1);
+            enclosure.length = length.match(tag.captured(0)).captured(1).toLongLong();
+        }
         return enclosure;
     }
     return std::nullopt;

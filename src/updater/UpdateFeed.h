@@ -8,6 +8,7 @@
 struct UpdateEnclosure {
     QString url;
     QString edSignature; // base64 Ed25519 signature of the version and the file; empty when the item has none
+    qint64 length = 0; // the file's size as the item announces it; 0 when it does not
 };
 
 // What the update flow reads from the feed text, found with patterns.

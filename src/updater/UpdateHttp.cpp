@@ -1,13 +1,12 @@
 #include "UpdateHttp.h"
 
-#include "Clock.h"
+#include "ReplyWatch.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 
-#include <QCoro/QCoroSignal>
 
 QString UpdateHttp::refusal(const QUrl& url)
 {
@@ -23,7 +22,7 @@ QString UpdateHttp::refusal(const QUrl& url)
 }
 
 QCoro::Task<UpdateHttpAnswer> UpdateHttp::get(QNetworkAccessManager& network, QUrl url,
-    Headers headers, qint64 silenceMs, Progress progress)
+    Headers headers, qint64 silenceMs, Progress progress, qint64 maxBytes, TransferCancel* cancel)
 {
     UpdateHttpAnswer answer;
     answer.error = refusal(url);
@@ -37,18 +36,6 @@ QCoro::Task<UpdateHttpAnswer> UpdateHttp::get(QNetworkAccessManager& network, QU
         request.setRawHeader(name, value);
     QPointer<QNetworkReply> reply = network.get(request);
     QString refusedRedirect;
-    bool silent = false;
-    Clock::TimerId timer = 0;
-    const auto arm = [&] {
-        if (timer)
-            Clock::instance().cancel(timer);
-        timer = Clock::instance().schedule(silenceMs, reply, [&] {
-            timer = 0;
-            silent = true;
-            if (reply)
-                reply->abort();
-        });
-    };
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& next) {
         refusedRedirect = refusal(next);
         if (refusedRedirect.isEmpty())
@@ -56,28 +43,43 @@ QCoro::Task<UpdateHttpAnswer> UpdateHttp::get(QNetworkAccessManager& network, QU
         else
             reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, arm);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-        [&](qint64 received, qint64 total) {
-            arm();
-            if (progress)
-                progress(received, total);
-        });
-    arm();
-    if (!reply->isFinished())
-        co_await qCoro(reply.data(), &QNetworkReply::finished);
-    if (timer)
-        Clock::instance().cancel(timer);
+    if (progress)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
+    TransferLimits limits;
+    limits.idleMs = silenceMs;
+    limits.maxBytes = maxBytes;
+    limits.cancel = cancel;
+    ReplyWatch watch(reply.data(), limits);
+    const TransferEnd end = co_await watch;
+    if (end != TransferEnd::Finished && reply) {
+        reply->disconnect();
+        reply->abort();
+    }
 
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->readAll();
     answer.headers = reply->rawHeaderPairs();
-    if (silent)
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const bool cutOff = length.isValid() && (encoding.isEmpty() || encoding == "identity")
+        && answer.body.size() < length.toLongLong();
+    if (end == TransferEnd::Silent)
         answer.error = QStringLiteral("No answer within %1 s").arg(silenceMs / 1000);
-    else if (!refusedRedirect.isEmpty())
+    else if (end == TransferEnd::TooLarge)
+        answer.error = QStringLiteral("The download is larger than the %1 bytes announced").arg(maxBytes);
+    else if (end == TransferEnd::Cancelled) {
+        answer.cancelled = true;
+        answer.error = QStringLiteral("Cancelled");
+    } else if (!refusedRedirect.isEmpty())
         answer.error = refusedRedirect;
     else if (answer.status == 0)
         answer.error = reply->errorString();
+    else if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
+        answer.error = reply->errorString();
+    else if (cutOff)
+        answer.error = QStringLiteral("The download was cut off after %1 of %2 bytes")
+                           .arg(answer.body.size())
+                           .arg(length.toLongLong());
     if (answer.failed())
         answer.status = 0;
     reply->deleteLater();

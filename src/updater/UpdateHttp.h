@@ -11,6 +11,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class TransferCancel;
 
 // One answer of an update request; error is set on a refused address, a
 // transport failure or silence, and then status is 0.
@@ -19,6 +20,7 @@ struct UpdateHttpAnswer {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     QString error;
+    bool cancelled = false; // the person cancelled it
     bool failed() const { return !error.isEmpty(); }
 };
 
@@ -32,6 +34,9 @@ using Progress = std::function<void(qint64 received, qint64 total)>;
 // Empty when the address may be fetched, else why not.
 QString refusal(const QUrl& url);
 
+// A transfer may also carry a size cap (an answer announced or arriving
+// larger is given up) and the person's Cancel. An answer cut off before its
+// announced length is a failure.
 QCoro::Task<UpdateHttpAnswer> get(QNetworkAccessManager& network, QUrl url, Headers headers,
-    qint64 silenceMs, Progress progress = {});
+    qint64 silenceMs, Progress progress = {}, qint64 maxBytes = 0, TransferCancel* cancel = nullptr);
 }

@@ -149,8 +149,9 @@ private slots:
                           << "GET /admin/sales-report?paginate=0&order_column=id" << b << none
                           << "ok|Success|{}" << 0;
         const QString itemsFile = "?paginate=0&branch_id=0&" + kDates;
+        // An empty file is no export: refused, as the sales summary's are.
         reportOperationsRow("items PDF empty") << "itemsPdf" << file(200, "") << "GET /admin/items-report/pdf" + itemsFile
-                               << b << none << "ok|PDF file downloaded successfully|bytes:" << 0;
+                               << b << none << "fail|PDF file is empty" << 0;
         reportOperationsRow("items PDF 401") << "itemsPdf" << file(401, "no") << "GET /admin/items-report/pdf" + itemsFile
                              << b << none << "fail|Failed to download PDF file" << 0;
         reportOperationsRow("items Excel") << "itemsExcel" << file(200, "PK\x03")

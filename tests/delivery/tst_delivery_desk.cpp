@@ -499,6 +499,66 @@ private slots:
         QVERIFY(f.fake->requestsTo("/admin/shiprocket/book-delivery/pos-order/1").isEmpty());
     }
 
+    // A fee re-check for order A answers after A's overlay was closed and
+    // B's opened: B keeps its own courier and freight, and is booked with them.
+    void lateFeeCheckStaysWithItsOrder()
+    {
+        DeliveryFixture f;
+        f.fake->on("GET", kDeliveryDeskListing,
+            DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "normal"), DeliveryFixture::row(2, "D-2", "normal") }));
+        f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(DeliveryFixture::rates()));
+        f.fake->on("GET", ratesPath(2),
+            DeliveryFixture::ok(DeliveryFixture::rates(DeliveryFixture::speed(50, 5, "Air Two", 1, 40))));
+        FakeResponse late = DeliveryFixture::ok(QJsonObject { { "modes",
+            QJsonObject { { "air", DeliveryFixture::speed(99, 11, "Air of A", 1, 40) } } } });
+        late.held = true;
+        f.fake->on("POST", "/admin/shiprocket/check-rate", late);
+        f.fake->on("POST", "/admin/shiprocket/book-delivery/pos-order/2", DeliveryFixture::ok());
+        auto c = f.controller();
+        loadAndPrice(f, *c, 2);
+        c->openBookModal(c->orders().at(0));
+        auto check = c->checkFeeForModal();
+        QTRY_COMPARE(f.fake->requestsTo("/admin/shiprocket/check-rate").size(), 1);
+        c->closeWeightModal();
+        c->openBookModal(c->orders().at(1));
+        QCOMPARE(c->weightModal().courierId.value_or(0), 5);
+        f.fake->releaseHeld();
+        QCoro::waitFor(std::move(check));
+        QCOMPARE(c->weightModal().order->id.value_or(0), 2);
+        QCOMPARE(c->weightModal().courierId.value_or(0), 5);
+        QCOMPARE(c->weightModal().rate.value_or(0), 50.0);
+        QVERIFY(!c->weightModal().checking);
+        QCoro::waitFor(c->confirmBooking());
+        const auto booked = f.fake->requestsTo("/admin/shiprocket/book-delivery/pos-order/2");
+        QCOMPARE(booked.size(), 1);
+        QCOMPARE(booked.first().json().value("courier_id").toInt(), 5);
+        QCOMPARE(booked.first().json().value("freight").toDouble(), 50.0);
+    }
+
+    // A failed page load puts the page counter back on the page shown; one
+    // unreadable row costs that row only.
+    void failedPageKeepsTheCounter()
+    {
+        DeliveryFixture f;
+        QJsonArray rows { DeliveryFixture::row(1, "D-1", "normal"), QStringLiteral("junk"), 42,
+            DeliveryFixture::row(4, "D-4", "normal") };
+        f.fake->on("GET", kDeliveryDeskListing, [&](const RecordedRequest& r) {
+            if (r.query.queryItemValue("page") == "2")
+                return FakeResponse::failure(500, "Server error");
+            return DeliveryFixture::listing(rows, 1, 3);
+        });
+        f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(DeliveryFixture::rates()));
+        f.fake->on("GET", ratesPath(4), DeliveryFixture::ok(DeliveryFixture::rates()));
+        auto c = f.controller();
+        QCoro::waitFor(c->fetchOrders());
+        QCOMPARE(c->orders().size(), 2);
+        QCOMPARE(c->orders().at(1).id.value_or(0), 4);
+        c->goToPage(2);
+        QTRY_VERIFY(!c->isLoading());
+        QCOMPARE(c->currentPage(), 1);
+        QCOMPARE(c->orders().size(), 2);
+    }
+
     // ---------------------------------------------------------- booking
 
     void bookingSendsModalAndRunsCallback()

@@ -2,6 +2,7 @@
 #include "OffersForCart.h"
 #include "OffersPanelController.h"
 #include "OffersRig.h"
+#include "OffersService.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -275,6 +276,47 @@ private slots:
         QCOMPARE(analyses(), 1);
         QCOMPARE(offersControllerRewardLines(cart()), QStringList { "11 x1 Offer 21" });
         QVERIFY(!offers->isLoading());
+    }
+
+    // A silent back office: the analysis ends at the standard limit and
+    // the offline engine runs; a coupon check ends there too, so Apply
+    // comes back; the item check answers a failure.
+    void silentBackOfficeEndsAtTheStandardLimit()
+    {
+        rig->selectCustomer(41, "Asha");
+        QVERIFY(rig->storeOffers({ offersControllerStored(21, "BOGO") }));
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        rig->fake.on("POST", "/cart/analyze", silent);
+        rig->fake.on("POST", "/cart/offers/validate-coupon", silent);
+        rig->fake.on("POST", "/cart/check-item", silent);
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        auto analysis = offers->analyzeCart();
+        QTRY_COMPARE(analyses(), 1);
+        QVERIFY(offers->isLoading());
+        rig->clock.advance(ApiService::kStandardTimeoutMs - 1);
+        QVERIFY(!analysis.isReady());
+        rig->clock.advance(1);
+        QCoro::waitFor(std::move(analysis));
+        QVERIFY(!offers->isLoading());
+        QCOMPARE(offersControllerRewardLines(cart()), QStringList { "11 x1 Offer 21" });
+
+        auto coupon = offers->validateCoupon(QStringLiteral("SAVE10"));
+        QTRY_COMPARE(rig->fake.requestsTo("/cart/offers/validate-coupon").size(), 1);
+        QVERIFY(offers->isLoading());
+        rig->clock.advance(ApiService::kStandardTimeoutMs);
+        QCoro::waitFor(std::move(coupon));
+        QVERIFY(!offers->isLoading());
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Invalid Coupon"));
+
+        const ApiService api;
+        OffersService service(api);
+        auto check = service.checkItemAvailability(3, 41, 11, 1);
+        QTRY_COMPARE(rig->fake.requestsTo("/cart/check-item").size(), 1);
+        rig->clock.advance(ApiService::kStandardTimeoutMs);
+        const ApiResponse checked = QCoro::waitFor(std::move(check));
+        QVERIFY(!checked.success);
+        QVERIFY(checked.message.startsWith(QStringLiteral("Failed to check item availability: ")));
     }
 
     // The loaded order's lines start no analysis of the watcher; the one the

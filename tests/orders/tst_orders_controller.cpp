@@ -756,6 +756,61 @@ private slots:
         QVERIFY(!orders->isLoading());
     }
 
+    // Order A's details come late: the page has gone back and opened B by
+    // then, so A's answer is dropped, whichever way A was opened.
+    void lateDetailsForALeftOrderAreDropped_data()
+    {
+        QTest::addColumn<bool>("fromRow");
+        QTest::newRow("fetched by id") << false;
+        QTest::newRow("opened from its row") << true;
+    }
+    void lateDetailsForALeftOrderAreDropped()
+    {
+        QFETCH(bool, fromRow);
+        rig.fake->on("GET", "/admin/pos-order/show/{id}", [](const RecordedRequest& r) {
+            const int id = r.pathParams.value("id").toInt();
+            FakeResponse answer = FakeResponse::json(
+                { { "data", QJsonObject { { "id", id }, { "order_serial_no", QStringLiteral("S%1").arg(id) } } } });
+            answer.held = id == 1;
+            return answer;
+        });
+        const auto open = [&](qint64 id) {
+            return fromRow ? orders->viewOrderDetails(Order::fromJson(row(id, QStringLiteral("S%1").arg(id))))
+                           : orders->fetchOrderDetails(id);
+        };
+        auto a = open(1);
+        QTRY_COMPARE(rig.fake->requestsTo("/admin/pos-order/show/1").size(), 1);
+        orders->clearSelectedOrder(); // back
+        QVERIFY(!orders->isLoading());
+        run(open(2));
+        QCOMPARE(orders->selectedOrder()->orderSerialNo, QStringLiteral("S2"));
+        rig.fake->releaseHeld();
+        run(std::move(a));
+        QCOMPARE(orders->selectedOrder()->orderSerialNo, QStringLiteral("S2"));
+        QVERIFY(!orders->isLoading());
+        // Without going back in between, the newer open wins too.
+        auto late = open(1);
+        QTRY_COMPARE(rig.fake->requestsTo("/admin/pos-order/show/1").size(), 2);
+        run(open(2));
+        rig.fake->releaseHeld();
+        run(std::move(late));
+        QCOMPARE(orders->selectedOrder()->orderSerialNo, QStringLiteral("S2"));
+    }
+
+    // A null, text or number among the rows costs that row only.
+    void junkRowsAreSkipped()
+    {
+        QJsonArray data = rows(3);
+        data.insert(1, QJsonValue());
+        data.insert(2, QStringLiteral("junk"));
+        data.insert(3, 42);
+        serve(listing(data));
+        run(orders->fetchOrders());
+        QVERIFY2(orders->listMessage().isEmpty(), qPrintable(orders->listMessage()));
+        QCOMPARE(orders->filteredOrders().size(), 3);
+        QCOMPARE(orders->filteredOrders().at(2).id.value_or(0), 3);
+    }
+
     // The demo outlet's orders read as the terminal reads them.
     void demoOutletOrdersRead()
     {

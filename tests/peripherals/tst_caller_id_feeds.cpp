@@ -58,6 +58,34 @@ class TestCallerIdFeeds : public QObject {
     }
 
 private slots:
+    // 300 datagrams in a second from one box: a few are read, fewer open a
+    // dialog or ask the back office, the rest of those read are missed
+    // calls; the next second opens again.
+    void aFloodOfDatagramsIsLimited()
+    {
+        CallerIdRig rig;
+        rig.answerLookup(QJsonObject { { "name", "Caller" } });
+        auto& service = rig.make();
+        const quint16 port = callerIdFeedsFreePort();
+        QCoro::waitFor(service.saveBoxSettings(true, port));
+        QVERIFY(service.boxListening());
+        QUdpSocket box;
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray text = "NMBR=55501" + QByteArray::number(10000 + i) + "\r\n";
+            QCOMPARE(box.writeDatagram(text, QHostAddress::LocalHost, port), qint64(text.size()));
+        }
+        const int read = CallerIdService::datagramsPerSenderPerSecond;
+        QTRY_COMPARE(rig.shown->count() + int(rig.missed().size()), read);
+        QTest::qWait(100); // the rest of the datagrams are read and dropped
+        QCOMPARE(rig.shown->count(), CallerIdService::dialogsPerSecond);
+        QCOMPARE(int(rig.missed().size()), read - CallerIdService::dialogsPerSecond);
+        QTRY_COMPARE(rig.lookups(), CallerIdService::lookupsPerSecond);
+        QCOMPARE(rig.printed("[CallerId] 🚫 Dropping datagrams from"), 1);
+        rig.clock.advance(1000);
+        callerIdFeedsSend(port, "NMBR=5550199999\r\n");
+        QTRY_COMPARE(rig.shown->count(), CallerIdService::dialogsPerSecond + 1);
+    }
+
     void boxListensOnTheStoredPort()
     {
         CallerIdRig rig;

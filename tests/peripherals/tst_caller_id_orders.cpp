@@ -175,6 +175,27 @@ private slots:
         QCOMPARE(rig.f.office.requestsTo("/admin/pos").size(), holdReply.isEmpty() || !tableReady ? 0 : 1);
     }
 
+    // A second "Start order" while the "Order in progress" question is open
+    // is refused: one question, and its answer resumes one start only.
+    void oneHoldQuestionAtATime()
+    {
+        CallerIdOrdersRig rig;
+        rig.checkout.cart->addToCart(callerIdOrdersProduct(QStringLiteral("100")));
+        QSignalSpy asked(rig.service.get(), &CallerIdService::holdQuestionRequested);
+        auto first = rig.service->startOrFor(rig.nora(), QStringLiteral("+15550100123"));
+        auto second = rig.service->startOrFor(rig.nora(), QStringLiteral("+15550100123"));
+        QVERIFY(second.isReady());
+        QCOMPARE(asked.count(), 1);
+        rig.service->answerHold(false);
+        rig.finish(std::move(first));
+        QCOMPARE(rig.checkout.cart->lineCount(), 1);
+        // Once answered, the next start may ask again.
+        auto third = rig.service->startOrFor(rig.nora(), QStringLiteral("+15550100123"));
+        QCOMPARE(asked.count(), 2);
+        rig.service->answerHold(false);
+        rig.finish(std::move(third));
+    }
+
     // No customer: the add-customer form with the digits; the saved
     // customer is picked from the reloaded register.
     void unknownCallerIsAddedThenPicked()

@@ -433,14 +433,59 @@ private slots:
             (QStringList { "error", "Error", "Failed to download PDF report: Failed to download file: Could not access Downloads folder" }));
         QVERIFY(console.all().contains("Download error: "));
 
+        // An export the person started always says how it ended.
         AppSnackbar::instance().reset();
         rig.backOffice.closePort();
         run(c->downloadItemsReportExcel());
-        QVERIFY(!AppSnackbar::instance().showing());
-        QVERIFY(console.all().contains("Network error (not showing to user): "));
+        QCOMPARE(ReportsRig::notice().mid(0, 2), (QStringList { "error", "Error" }));
+        QVERIFY(ReportsRig::notice().value(2).contains("connection", Qt::CaseInsensitive));
         QVERIFY(!c->isExporting());
     }
 
+    // An export is a transfer: a file still arriving is not cut off, one
+    // that stops arriving is given up after 30 s of silence and the person
+    // told, and an empty file is no export.
+    void exportsInTransfer_data()
+    {
+        QTest::addColumn<qsizetype>("silentAfter"); // body bytes before the silence; -1: none
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("notice");
+        const QByteArray pdf = DemoItemsReport::pdf().leftJustified(4096, ' ');
+        QTest::newRow("arriving for 42 s") << qsizetype(-1) << pdf << "Items Report PDF exported successfully";
+        QTest::newRow("silent after 1 KB")
+            << qsizetype(1024) << pdf << "Connection timeout. Please check your internet connection and try again.";
+        QTest::newRow("empty") << qsizetype(-1) << QByteArray() << "PDF file is empty";
+    }
+    void exportsInTransfer()
+    {
+        QFETCH(qsizetype, silentAfter);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, notice);
+        FakeResponse file { 200, body, "application/pdf" };
+        file.chunkBytes = 512; // 8 pieces, 6 s apart
+        file.chunkEveryMs = 6000;
+        file.silentAfter = silentAfter;
+        rig.fake().on("GET", "/admin/items-report/pdf", file);
+        auto c = controller();
+        auto running = c->downloadItemsReportPdf();
+        QTRY_COMPARE(rig.fake().requestsTo("/admin/items-report/pdf").size(), 1);
+        for (int step = 0; step < 12 && c->isExporting(); ++step) {
+            QTest::qWait(20); // the piece reaches the client
+            rig.clock.advance(6000);
+        }
+        run(std::move(running));
+        QVERIFY(!c->isExporting());
+        QCOMPARE(ReportsRig::notice().value(2), notice);
+        const QDir downloads(QDir(qEnvironmentVariable("HOME")).filePath("Downloads"));
+        const QStringList saved = downloads.entryList({ "items_report_*.pdf" }, QDir::Files);
+        QCOMPARE(saved.size(), notice.contains("successfully") ? 1 : 0);
+        for (const QString& name : saved) {
+            QFile f(downloads.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), body);
+            QFile::remove(downloads.filePath(name));
+        }
+    }
     // The chart rules, pure.
     void categoryScale_data()
     {

@@ -691,15 +691,15 @@ private slots:
         QVERIFY(!c->isExportingPdf() && !c->isExportingExcel());
     }
 
-    // Export failures pass the network-word filter too.
+    // An export the person started always says how it ended, a lost
+    // connection too.
     void exportRefused()
     {
         auto c = controller();
         rig.backOffice.closePort();
-        ConsoleCapture console;
         run(c->downloadSalesSummaryPdf());
-        QVERIFY(!AppSnackbar::instance().showing());
-        QVERIFY(console.all().contains("Network error (not showing to user): "));
+        QCOMPARE(ReportsRig::notice().mid(0, 2), (QStringList { "error", "Error" }));
+        QVERIFY(ReportsRig::notice().value(2).contains("connection", Qt::CaseInsensitive));
         QVERIFY(!c->isExportingPdf());
     }
 

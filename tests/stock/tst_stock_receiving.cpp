@@ -397,6 +397,105 @@ private slots:
         QCOMPARE(sent("/pos/stock-issues").last().query.queryItemValue("status"), QStringLiteral("received"));
     }
 
+    // Both lists page alike: a second "Load more" while page 2 loads is
+    // refused, so page 2 lands before page 3 is asked; a failed "Load more"
+    // asks for the same page again; a reset while a page is out drops it.
+    void pagesUnderLateAnswers_data()
+    {
+        QTest::addColumn<bool>("transfer");
+        QTest::newRow("stock issues") << false;
+        QTest::newRow("incoming transfers") << true;
+    }
+    void pagesUnderLateAnswers()
+    {
+        QFETCH(bool, transfer);
+        const QString path = transfer ? QStringLiteral("/pos/incoming-transfers") : QStringLiteral("/pos/stock-issues");
+        bool hold = false;
+        QList<int> failPages;
+        fake->on("GET", path, [&](const RecordedRequest& r) {
+            const int page = r.query.queryItemValue("page").toInt();
+            if (failPages.removeOne(page))
+                return FakeResponse::json({ { "success", false } }, 500);
+            const QJsonObject row = transfer ? receivingTransfer(page * 10) : receivingIssue(page * 10);
+            FakeResponse answer = receivingPage({ row }, 5);
+            answer.held = hold;
+            return answer;
+        });
+        auto i = issues();
+        auto t = transfers();
+        const auto ids = [&] { return transfer ? receivingTransferIds(*t) : receivingIssueIds(*i); };
+        const auto loading = [&] { return transfer ? t->isLoading() : i->isLoading(); };
+        const auto page = [&] { return transfer ? t->currentPage() : i->currentPage(); };
+        const auto more = [&] { transfer ? t->loadMore() : i->loadMore(); };
+        const auto refresh = [&] { transfer ? t->refresh() : i->refresh(); };
+        const auto pagesAsked = [&] {
+            QList<int> pages;
+            for (const RecordedRequest& r : sent(path))
+                pages << r.query.queryItemValue("page").toInt();
+            return pages;
+        };
+        refresh();
+        QTRY_VERIFY(!loading());
+        QCOMPARE(ids(), QList<qint64> { 10 });
+
+        hold = true;
+        more();
+        QTRY_COMPARE(sent(path).size(), 2);
+        more(); // while page 2 is out
+        QCOMPARE(page(), 2);
+        fake->releaseHeld();
+        QTRY_VERIFY(!loading());
+        QCOMPARE(ids(), QList<qint64>({ 10, 20 }));
+        QCOMPARE(pagesAsked(), QList<int>({ 1, 2 }));
+
+        hold = false;
+        failPages = { 3 };
+        more();
+        QTRY_VERIFY(!loading());
+        QCOMPARE(page(), 2);
+        more();
+        QTRY_VERIFY(!loading());
+        QCOMPARE(ids(), QList<qint64>({ 10, 20, 30 }));
+        QCOMPARE(pagesAsked(), QList<int>({ 1, 2, 3, 3 }));
+
+        hold = true;
+        more(); // page 4, answered after the reset
+        QTRY_COMPARE(sent(path).size(), 5);
+        hold = false;
+        refresh();
+        QTRY_COMPARE(sent(path).size(), 6);
+        QTRY_COMPARE(ids(), QList<qint64> { 10 });
+        fake->releaseHeld();
+        QTest::qWait(200); // page 4's late answer reaches the client
+        QCOMPARE(ids(), QList<qint64> { 10 });
+        QCOMPARE(page(), 1);
+        QVERIFY(!loading());
+    }
+
+    // One unreadable row among a page's rows is skipped; the rest show.
+    void junkRowsSkipped_data()
+    {
+        QTest::addColumn<bool>("transfer");
+        QTest::newRow("stock issues") << false;
+        QTest::newRow("incoming transfers") << true;
+    }
+    void junkRowsSkipped()
+    {
+        QFETCH(bool, transfer);
+        const QJsonObject first = transfer ? receivingTransfer(1) : receivingIssue(1);
+        const QJsonObject last = transfer ? receivingTransfer(3) : receivingIssue(3);
+        fake->on("GET", transfer ? "/pos/incoming-transfers" : "/pos/stock-issues",
+            receivingPage({ first, QJsonValue(), QStringLiteral("junk"), 7, QJsonObject { { "id", "x" } }, last }));
+        auto i = issues();
+        auto t = transfers();
+        if (transfer)
+            QCoro::waitFor(t->fetchTransfers(true));
+        else
+            QCoro::waitFor(i->fetchIssues(true));
+        QCOMPARE(transfer ? receivingTransferIds(*t) : receivingIssueIds(*i), QList<qint64>({ 1, 3 }));
+        QVERIFY(uncaught.isEmpty());
+    }
+
     void transferPlainList()
     {
         fake->on("GET", "/pos/incoming-transfers",
@@ -473,22 +572,24 @@ private slots:
         QVERIFY(!AppSnackbar::instance().message().isEmpty());
     }
 
-    // Rows that cannot be read end the load; a load nobody waits on hands
-    // the error to the handler of uncaught errors.
-    void unreadableRowsReachTheUncaughtHandler()
+    // A page that cannot be read ends the load; a load nobody waits on
+    // hands the error to the handler of uncaught errors.
+    void unreadablePagesReachTheUncaughtHandler()
     {
-        fake->on("GET", "/pos/stock-issues", receivingPage({ receivingIssue(1), QJsonObject { { "id", "2" } } }));
-        fake->on("GET", "/pos/incoming-transfers", receivingPage({ QJsonObject { { "status", "pending" } } }));
+        const FakeResponse unreadable
+            = FakeResponse::json({ { "success", true }, { "data", QJsonObject { { "data", "rows" } } } });
+        fake->on("GET", "/pos/stock-issues", unreadable);
+        fake->on("GET", "/pos/incoming-transfers", unreadable);
         auto i = issues();
         auto t = transfers();
         const QString error = QCoro::waitFor(receivingErrorOf(i->fetchIssues()));
-        QVERIFY2(error.contains("data[1].id"), qPrintable(error));
+        QVERIFY2(error.contains("\"data\""), qPrintable(error));
         QVERIFY(!i->isLoading());
         QCOMPARE(i->issueCount(), 0);
         i->refresh();
         t->refresh();
         QTRY_COMPARE(uncaught.size(), 2);
-        QVERIFY2(uncaught.first().contains("data[1].id"), qPrintable(uncaught.first()));
+        QVERIFY2(uncaught.first().contains("\"data\""), qPrintable(uncaught.first()));
         QVERIFY(!i->isLoading() && !t->isLoading());
     }
 

@@ -1,5 +1,7 @@
 #include "FakeBackOffice.h"
 
+#include "Clock.h"
+
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -7,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 // ------------------------------------------------------------ RecordedRequest
@@ -338,11 +341,35 @@ void FakeBackOffice::writeResponse(QTcpSocket* socket, const FakeResponse& respo
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
         + reasons.value(response.status, "Status") + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += "Content-Length: "
+        + QByteArray::number(response.announcedLength >= 0 ? response.announcedLength : response.body.size())
+        + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
+    if (response.chunkBytes > 0) {
+        socket->write(out);
+        writeChunk(socket, response, 0);
+        return;
+    }
     out += response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body;
     socket->write(out);
     socket->flush();
     if (response.cutAfter >= 0)
         socket->disconnectFromHost();
+}
+
+void FakeBackOffice::writeChunk(QTcpSocket* socket, const FakeResponse& response, qsizetype sent)
+{
+    const qsizetype end = response.silentAfter >= 0 ? std::min(response.silentAfter, response.body.size())
+                                                    : response.body.size();
+    const qsizetype size = std::min(response.chunkBytes, end - sent);
+    socket->write(response.body.mid(sent, size));
+    socket->flush();
+    sent += size;
+    if (sent >= end)
+        return;
+    QPointer<QTcpSocket> guard(socket);
+    Clock::instance().schedule(response.chunkEveryMs, socket, [guard, response, sent] {
+        if (guard)
+            writeChunk(guard, response, sent);
+    });
 }

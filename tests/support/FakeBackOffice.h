@@ -45,6 +45,13 @@ struct FakeResponse {
     bool neverAnswer = false; // keep the connection open and silent
     bool held = false; // answered when the test calls releaseHeld()
     qsizetype cutAfter = -1; // send this many body bytes under the full length, then close
+    // A transfer in pieces, on the process Clock: the head and chunkBytes of
+    // the body at once, then chunkBytes more each chunkEveryMs; sending stops
+    // (the connection kept open and silent) after silentAfter body bytes.
+    qsizetype chunkBytes = 0;
+    qint64 chunkEveryMs = 0;
+    qsizetype silentAfter = -1;
+    qsizetype announcedLength = -1; // the Content-Length sent, when not the body's
 
     static FakeResponse json(const QJsonObject& object, int status = 200);
     static FakeResponse envelope(
@@ -94,6 +101,7 @@ private:
     bool tryParse(QTcpSocket* socket, QByteArray& buffer);
     void handle(QTcpSocket* socket, RecordedRequest request);
     static void writeResponse(QTcpSocket* socket, const FakeResponse& response);
+    static void writeChunk(QTcpSocket* socket, const FakeResponse& response, qsizetype sent);
 
     QTcpServer* m_server;
     QString m_prefix = QStringLiteral("/api");

@@ -1,10 +1,12 @@
 #include "LoopbackPrinter.h"
 
 #include <QDeadlineTimer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -20,6 +22,8 @@ LoopbackPrinter::~LoopbackPrinter()
 {
     if (m_reservedFd >= 0)
         ::close(m_reservedFd);
+    for (const int fd : m_keptOpen)
+        ::close(fd);
 }
 
 bool LoopbackPrinter::start(Mode mode)
@@ -82,6 +86,29 @@ void LoopbackPrinter::accept()
             socket->deleteLater();
             emit connectionClosed(index);
         };
+        if (m_mode == Mode::keepOpen) {
+            // Read through a descriptor of our own: Qt closes its socket
+            // when the client half-closes, and this printer does not.
+            const int fd = ::dup(int(socket->socketDescriptor()));
+            socket->abort();
+            socket->deleteLater();
+            m_keptOpen.append(fd);
+            auto* notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this, notifier, fd, index] {
+                char chunk[65536];
+                for (;;) {
+                    const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+                    if (n > 0) {
+                        m_captures[index].append(chunk, qsizetype(n));
+                        continue;
+                    }
+                    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                        notifier->setEnabled(false);
+                    return;
+                }
+            });
+            continue;
+        }
         if (m_mode == Mode::neverRead) {
             connect(socket, &QTcpSocket::disconnected, this, closed);
             socket->setReadBufferSize(1); // leaves the rest in the kernel

@@ -12,11 +12,12 @@ class QTcpSocket;
 // A raw TCP printer on 127.0.0.1 at a free port: captures every byte, one
 // capture per connection in accept order. It can also refuse (nothing
 // listens on the port), stall (connects never complete) or close each
-// connection early.
+// connection early, or read every byte and keep its end open after the job
+// as many port-9100 printers do.
 class LoopbackPrinter : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { capture, neverRead, closeEarly };
+    enum class Mode { capture, neverRead, closeEarly, keepOpen };
 
     explicit LoopbackPrinter(QObject* parent = nullptr);
     ~LoopbackPrinter() override;
@@ -56,4 +57,5 @@ private:
     int m_closed = 0;
     std::unique_ptr<QTcpSocket> m_filler;
     int m_reservedFd = -1;
+    QList<int> m_keptOpen; // keepOpen: connections read to their end, never closed
 };

@@ -145,11 +145,40 @@ private slots:
             QStringLiteral("Failed to connect: Network printer requires IP address"));
     }
 
+    // A printer that acknowledged every byte but keeps its end open printed
+    // the job: it is reported printed once closeWaitMs passes, not failed.
+    void acknowledgedJobsOnAnOpenConnectionPrint_data()
+    {
+        QTest::addColumn<LoopbackPrinter::Mode>("mode");
+        QTest::addColumn<int>("size");
+        QTest::newRow("reads 300 KB, keeps open") << LoopbackPrinter::Mode::keepOpen << 300000;
+        QTest::newRow("reads 1 byte, 20 KB held in its buffer") << LoopbackPrinter::Mode::neverRead << 20000;
+    }
+    void acknowledgedJobsOnAnOpenConnectionPrint()
+    {
+        QFETCH(LoopbackPrinter::Mode, mode);
+        QFETCH(int, size);
+        LoopbackPrinter peer;
+        QVERIFY(peer.start(mode));
+        QtPrinterConnector connector;
+        NetworkPrinterAdapter adapter(connector);
+        const QByteArray bytes = receiptBytes(size);
+        auto result = startTask(adapter.print(networkUsbAdaptersNetworkPrinter(peer.port()), bytes));
+        if (mode == LoopbackPrinter::Mode::keepOpen)
+            QTRY_COMPARE_WITH_TIMEOUT(peer.captures().value(0).size(), size, 20000);
+        // Every byte acknowledged, the printer silent: the close wait passes on the clock.
+        QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(500), result->has_value()), 20000);
+        QCOMPARE((*result)->message, QStringLiteral("Network print completed"));
+        QVERIFY((*result)->success);
+        if (mode == LoopbackPrinter::Mode::keepOpen)
+            QCOMPARE(peer.captures(), QList<QByteArray> { bytes });
+        QCOMPARE(peer.closedCount(), 0);
+    }
+
     void jobsThePrinterDidNotTakeFail_data()
     {
         QTest::addColumn<LoopbackPrinter::Mode>("mode");
         QTest::addColumn<int>("size");
-        QTest::newRow("never reads 20 KB") << LoopbackPrinter::Mode::neverRead << 20000;
         QTest::newRow("never reads 300 KB") << LoopbackPrinter::Mode::neverRead << 300000;
         QTest::newRow("never reads 8 MB") << LoopbackPrinter::Mode::neverRead << 8 * 1024 * 1024;
         QTest::newRow("closes after 1000 of 20 KB") << LoopbackPrinter::Mode::closeEarly << 20000;

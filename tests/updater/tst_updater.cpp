@@ -346,6 +346,62 @@ private slots:
         QCOMPARE(service->dialog(), QString());
     }
 
+    // The download is a transfer: a cap at the item's announced length, a
+    // cut-off answer that is a download failure (not an installer one), and
+    // a Cancel; a second check while it arrives offers nothing over it.
+    void downloadInTransfer_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("failure"); // how the dialog's text starts; empty: no dialog left
+        QTest::newRow("larger than announced") << "large"
+                                               << "Failed to download update: Exception: The download is larger "
+                                                  "than the 60 bytes announced";
+        QTest::newRow("cut off") << "cut" << "Failed to download the update: ";
+        QTest::newRow("cancelled while a byte arrives every 5 s") << "cancel" << QString();
+    }
+    void downloadInTransfer()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QString, failure);
+        FakeResponse file;
+        file.body = QByteArray(4096, 'x');
+        file.contentType = "application/octet-stream";
+        if (ending == "cut")
+            file.cutAfter = 100;
+        if (ending == "cancel") {
+            file.chunkBytes = 1;
+            file.chunkEveryMs = 5000;
+        }
+        server->on("GET", "/new.exe", file);
+        UpdaterTestKey key;
+        publicKey = key.publicKey();
+        const qint64 announced = ending == "large" ? 60 : file.body.size();
+        auto service = offer(QStringLiteral("<enclosure url=\"%1/new.exe\" sparkle:edSignature=\"%2\" length=\"%3\"/>")
+                                 .arg(server->baseUrl(), key.sign(file.body))
+                                 .arg(announced));
+        service->acceptOffer();
+        QCOMPARE(service->dialog(), QStringLiteral("download"));
+        if (ending == "cancel") {
+            for (int i = 0; i < 3; ++i) {
+                QTest::qWait(20);
+                clock->advance(5000);
+            }
+            QCoro::waitFor(service->checkForUpdates()); // the daily check, or About's "Upgrade"
+            QCOMPARE(service->dialog(), QStringLiteral("download"));
+            service->cancelDownload();
+        }
+        QTRY_VERIFY(service->dialog() != QLatin1String("download"));
+        QCOMPARE(service->dialog(), failure.isEmpty() ? QString() : QStringLiteral("failed"));
+        if (!failure.isEmpty())
+            QVERIFY2(service->failureMessage().startsWith(failure), qPrintable(service->failureMessage()));
+        QVERIFY(!QFile::exists(marker()));
+        QVERIFY(!service->isChecking());
+        // The attempt is over: "Update Now" may start another.
+        server->on("GET", "/new.exe", FakeResponse { 404, {}, "text/plain" });
+        QCoro::waitFor(service->checkForUpdates());
+        QCOMPARE(service->dialog(), QStringLiteral("offer"));
+    }
+
     // 404, 503 and a silent server end the check with a console line only.
     void failedFeedsShowNothing_data()
     {

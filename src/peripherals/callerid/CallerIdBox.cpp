@@ -171,6 +171,14 @@ void CallerIdService::readDatagrams()
                                         .arg(datagram.senderAddress().toString());
             continue;
         }
+        const QString sender = datagram.senderAddress().toString();
+        if (const RateLimit::Verdict v = m_senderRate.take(sender); v != RateLimit::Verdict::Allowed) {
+            if (v == RateLimit::Verdict::Refused)
+                qWarning().noquote() << QStringLiteral("[CallerId] 🚫 Dropping datagrams from %1: more than %2 a second")
+                                            .arg(sender)
+                                            .arg(datagramsPerSenderPerSecond);
+            continue;
+        }
         const QString text = QString::fromUtf8(datagram.data());
         if (const auto digits = parseBoxPacket(text))
             onCall(*digits);

@@ -50,9 +50,19 @@ QCoro::Task<> CallerIdService::startOrFor(std::optional<Customer> customer, QStr
                                      .arg(lines)
                                      .arg(lines == 1 ? QString() : QStringLiteral("s"))
                                      .arg(customer->name);
+        // One question at a time: a second "Start order" while it is open
+        // would share its popup, and one answer would go to both.
+        if (m_holdQuestionOpen) {
+            qInfo().noquote() << QStringLiteral("[CallerId] an \"Order in progress\" question is already open");
+            co_return;
+        }
+        m_holdQuestionOpen = true;
         emit holdQuestionRequested(question);
         const bool yes = co_await qCoro(this, &CallerIdService::holdAnswered);
-        if (!self || !yes)
+        if (!self)
+            co_return;
+        m_holdQuestionOpen = false;
+        if (!yes)
             co_return;
         if (m_peers.ensureTableSelected) {
             auto ensuring = m_peers.ensureTableSelected();

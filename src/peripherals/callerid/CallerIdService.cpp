@@ -90,6 +90,15 @@ void CallerIdService::onCall(const QString& phone, const CallOptions& options)
         it = it.value().secsTo(now) >= rememberSecs ? m_recentCalls.erase(it) : std::next(it);
 
     const std::optional<Customer> customer = findLocalCustomer(digits);
+    if (!options.isTest) {
+        if (const RateLimit::Verdict v = m_dialogRate.take(); v != RateLimit::Verdict::Allowed) {
+            if (v == RateLimit::Verdict::Refused)
+                qWarning().noquote() << QStringLiteral("[CallerId] more than %1 calls a second: the rest go to missed calls")
+                                            .arg(dialogsPerSecond);
+            addMissed(digits, customer ? std::optional<QString>(customer->name) : options.serverName);
+            return;
+        }
+    }
     auto* call = new CallerIdCall(phone, options.lineLabel, options.isTest, this);
     call->setCustomer(customer);
     call->setName(customer ? std::optional<QString>(customer->name) : options.serverName);
@@ -105,6 +114,12 @@ QCoro::Task<> CallerIdService::lookupInBackground(QPointer<CallerIdCall> call, Q
     QPointer<ApiService> api = ServiceRegistry::instance().find<ApiService>();
     if (!api || !call)
         co_return;
+    if (const RateLimit::Verdict v = m_lookupRate.take(); v != RateLimit::Verdict::Allowed) {
+        if (v == RateLimit::Verdict::Refused)
+            qWarning().noquote() << QStringLiteral("[CallerId] more than %1 look-ups a second: the rest are skipped")
+                                        .arg(lookupsPerSecond);
+        co_return;
+    }
     call->setLookingUp(true);
     try {
         const std::optional<QVariantMap> answer = co_await api->lookupCaller(call->phone());

@@ -4,6 +4,7 @@
 #include "Customer.h"
 #include "CustomerForms.h"
 #include "MissedCall.h"
+#include "RateLimit.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -83,6 +84,11 @@ public:
     static constexpr int mqttWaitChecks = 240;
     static constexpr qint64 mqttCheckMs = 500;
     static constexpr qint64 missedNoticeMs = 8000;
+    // A flood of datagrams (one sender, or many) opens a few dialogs and
+    // look-ups a second, not one each: the rest of the calls are missed calls.
+    static constexpr int datagramsPerSenderPerSecond = 5;
+    static constexpr int dialogsPerSecond = 2;
+    static constexpr int lookupsPerSecond = 2;
     static inline const QString enabledKey = QStringLiteral("caller_id_box_enabled");
     static inline const QString portKey = QStringLiteral("caller_id_box_port");
 
@@ -190,4 +196,8 @@ private:
     QString m_boxError;
     QString m_callsTopic;
     bool m_holdsCalls = false;
+    bool m_holdQuestionOpen = false; // one "Order in progress" question at a time
+    RateLimit m_senderRate { datagramsPerSenderPerSecond, 1000 };
+    RateLimit m_dialogRate { dialogsPerSecond, 1000 };
+    RateLimit m_lookupRate { lookupsPerSecond, 1000 };
 };

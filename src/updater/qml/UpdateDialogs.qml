@@ -168,7 +168,14 @@ Item {
                 Layout.alignment: Qt.AlignRight
                 spacing: 10
                 visible: layer.shown === "offer" || layer.shown === "install" || layer.shown === "upToDate"
-                    || layer.shown === "failed"
+                    || layer.shown === "failed" || layer.shown === "download"
+                Button {
+                    objectName: "updateCancelDownload"
+                    flat: true
+                    visible: layer.shown === "download"
+                    text: "Cancel"
+                    onClicked: layer.service.cancelDownload()
+                }
                 Button {
                     objectName: "updateLater"
                     flat: true
@@ -178,6 +185,7 @@ Item {
                 }
                 Button {
                     objectName: "updatePrimary"
+                    visible: layer.shown !== "download"
                     highlighted: true
                     text: ({ "offer": "Update Now", "install": "Install" })[layer.shown] || "OK"
                     onClicked: {

@@ -53,16 +53,19 @@ public:
                 &context, [outcome, ok] { outcome->set(ok); }, Qt::QueuedConnection);
         };
         Clock::TimerId limit = 0;
-        auto arm = [&](qint64 ms) {
+        auto arm = [&](qint64 ms, bool outcomeWhenDue) {
             Clock::instance().cancel(limit);
-            limit = Clock::instance().schedule(ms, &context, [&finish] { finish(false); });
+            limit = Clock::instance().schedule(
+                ms, &context, [&finish, outcomeWhenDue] { finish(outcomeWhenDue); });
         };
         qsizetype offset = 0;
         qint64 lastRemaining = -1;
         bool halfClosed = false;
         // The bytes count as taken once none wait here or in the kernel's
-        // send queue; the peer closing after our half-close shows it read
-        // them, a reset shows it did not.
+        // send queue (which holds them until the printer acknowledges them);
+        // a reset after our half-close shows it did not read them. Many
+        // printers keep their end open after a job: when closeWaitMs passes
+        // with no reset, the acknowledged job is printed.
         auto step = [&] {
             if (finished)
                 return;
@@ -101,9 +104,9 @@ public:
                         return;
                     }
                     halfClosed = true;
-                    arm(QtPrinterConnector::closeWaitMs);
+                    arm(QtPrinterConnector::closeWaitMs, true);
                 } else if (lastRemaining < 0 || remaining < lastRemaining) {
-                    arm(QtPrinterConnector::sendStallMs);
+                    arm(QtPrinterConnector::sendStallMs, false);
                 }
                 lastRemaining = remaining;
             }

@@ -9,7 +9,8 @@
 class QtPrinterConnector : public PrinterConnector {
 public:
     // A network send fails when the printer takes no byte for sendStallMs,
-    // or does not close its end within closeWaitMs of taking the last one.
+    // or resets the connection within closeWaitMs of acknowledging the last
+    // one; a printer that keeps its end open past closeWaitMs printed it.
     static constexpr qint64 sendStallMs = 5000;
     static constexpr qint64 closeWaitMs = 2000;
 
