@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include <iterator>
+
 // At most `limit` events per key in each window of `windowMs` on the
 // Clock's monotonic time: a flood from one source (or from all, under one
 // key) cannot open a dialog or start a request for every event.

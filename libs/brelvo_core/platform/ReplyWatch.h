@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
