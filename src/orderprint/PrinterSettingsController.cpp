@@ -50,6 +50,8 @@ PrinterSettingsController::PrinterSettingsController(
     if (provider)
         connect(provider, &PrinterProvider::connectedPrintersChanged, this,
             &PrinterSettingsController::printersChanged);
+    // The screen's drawer is always bound to one, never null.
+    newAddPrinterDrawer();
 }
 
 PrinterSettingsController* PrinterSettingsController::forApplication(QObject* parent)
@@ -155,6 +157,7 @@ AddPrinterController* PrinterSettingsController::newAddPrinterDrawer()
         if (drawer->notice()->shown())
             m_notice.show(drawer->notice()->success(), drawer->notice()->text());
     });
+    emit addPrinterDrawerChanged();
     return drawer;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddPrinterController.h"
 #include "ApiResponse.h"
 #include "ThermalPrinter.h"
 #include "TimedNotice.h"
@@ -13,7 +14,6 @@
 
 #include <functional>
 
-class AddPrinterController;
 class PrinterProvider;
 class SystemTray;
 
@@ -32,6 +32,8 @@ class PrinterSettingsController : public QObject {
     Q_PROPERTY(bool loadingKitchens READ loadingKitchens NOTIFY kitchensChanged)
     Q_PROPERTY(bool retail READ retail CONSTANT)
     Q_PROPERTY(TimedNotice* notice READ notice CONSTANT)
+    // The add-printer drawer's controller; a fresh one at each opening.
+    Q_PROPERTY(AddPrinterController* addPrinterDrawer READ addPrinterDrawer NOTIFY addPrinterDrawerChanged)
 public:
     using KitchenFetch = std::function<QCoro::Task<ApiResponse>()>;
     // Shows and focuses the application window; the error, if any.
@@ -71,6 +73,7 @@ public:
     bool trayOpen() const { return bool(m_trayPresses); }
     // A fresh add-printer drawer each time it opens; the previous one goes.
     Q_INVOKABLE AddPrinterController* newAddPrinterDrawer();
+    AddPrinterController* addPrinterDrawer() const { return m_drawer; }
     Q_INVOKABLE void setPrintType(const QString& id, const QString& type, bool ticked);
     Q_INVOKABLE void setKitchen(const QString& id, const QString& kitchen);
     Q_INVOKABLE void setPaperSize(const QString& id, int millimetres);
@@ -90,6 +93,7 @@ public:
 signals:
     void printersChanged();
     void kitchensChanged();
+    void addPrinterDrawerChanged();
 
 private:
     std::optional<ThermalPrinter> printer(const QString& id) const;

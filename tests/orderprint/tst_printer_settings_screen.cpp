@@ -4,6 +4,9 @@
 #include "PrintingTestSupport.h"
 #include "QmlScreenHarness.h"
 
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -150,6 +153,36 @@ private slots:
         ScreenRig s({});
         QVERIFY(s.controller->printers().isEmpty());
         show(s, QStringLiteral("printer_settings_empty.png"));
+    }
+
+    // "Add Your First Printer" opens the form, with a fresh drawer
+    // controller at each opening and the previous one gone.
+    void addFirstPrinterOpensTheForm()
+    {
+        ScreenRig s({});
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kScreen, { { "controller", QVariant::fromValue(s.controller.get()) } },
+            { 900, 1100 });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        harness.settle(100);
+        const auto tap = [&](const QString& objectName) {
+            QQuickItem* item = harness.findInWindow(objectName);
+            QVERIFY2(item && item->isVisible(), qPrintable(objectName));
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+            harness.settle(100);
+        };
+        QPointer<AddPrinterController> before = s.controller->addPrinterDrawer();
+        tap(QStringLiteral("addFirstPrinter"));
+        QObject* popup = harness.findInWindow(QStringLiteral("addPrinterPopup"));
+        QVERIFY(!popup || popup->property("opened").toBool());
+        QQuickItem* connection = harness.findInWindow(QStringLiteral("connectionType"));
+        QVERIFY(connection && connection->isVisible());
+        AddPrinterController* first = s.controller->addPrinterDrawer();
+        QVERIFY(first && first != before);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!before);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void threePrintersWithKitchens()

@@ -14,7 +14,13 @@ Rectangle {
 
     width: 500
     color: "#FFFFFF"
-    Component.onCompleted: controller.opened()
+    // The screen hands it a fresh controller at each opening.
+    onControllerChanged: {
+        ipField.text = ""
+        portField.text = "9100"
+        nameField.text = ""
+        drawer.controller.opened()
+    }
 
     Connections {
         target: drawer.controller
@@ -77,6 +83,7 @@ Rectangle {
                 Label { text: "IP Address *" }
                 TextField {
                     id: ipField
+                    objectName: "printerIp"
                     placeholderText: "192.168.1.100"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     Layout.fillWidth: true
@@ -89,6 +96,7 @@ Rectangle {
                         Label { text: "Port" }
                         TextField {
                             id: portField
+                            objectName: "printerPort"
                             text: "9100"
                             placeholderText: "9100"
                             inputMethodHints: Qt.ImhDigitsOnly
@@ -101,6 +109,7 @@ Rectangle {
                         Label { text: "Printer Name" }
                         TextField {
                             id: nameField
+                            objectName: "printerName"
                             placeholderText: "Kitchen Printer"
                             Layout.fillWidth: true
                         }
@@ -119,6 +128,7 @@ Rectangle {
                     ActionButton {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
+                        objectName: "addManualPrinter"
                         text: "Add Printer"
                         fill: "#43A047"
                         onClicked: drawer.controller.addManual(ipField.text, portField.text, nameField.text)

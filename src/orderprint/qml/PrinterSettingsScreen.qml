@@ -130,13 +130,13 @@ Item {
         width: 500
         height: screen.height
         padding: 0
-        contentItem: Loader {
-            active: addDrawer.opened
-            sourceComponent: AddPrinterDrawer {
-                controller: screen.controller.newAddPrinterDrawer()
-                height: addDrawer.height
-                onCloseRequested: addDrawer.close()
-            }
+        // A direct child, not a Loader's inline component: Qt 6.4 refuses to
+        // create that bound component there ("outside its creation context").
+        onAboutToShow: screen.controller.newAddPrinterDrawer()
+        contentItem: AddPrinterDrawer {
+            controller: screen.controller.addPrinterDrawer
+            height: addDrawer.height
+            onCloseRequested: addDrawer.close()
         }
     }
 
