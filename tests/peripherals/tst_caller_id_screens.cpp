@@ -103,6 +103,7 @@ private slots:
         QTRY_VERIFY(!callerIdScreensPopupShown(harness, "incomingCallDialog"));
 
         rig.office.on("GET", "/pos/caller-lookup", FakeResponse::json(QJsonObject { { "status", false } }, 404));
+        rig.clock.advance(1000); // calls come seconds apart, as at a real counter
         rig.call("5550100777");
         QTRY_VERIFY(!rig.service->currentCall()->lookingUp());
         harness.settle(300);
@@ -111,6 +112,7 @@ private slots:
         harness.grabAndKeep("caller-id-new-caller");
 
         // A test call replaces it: no button.
+        rig.clock.advance(1000); // calls come seconds apart, as at a real counter
         rig.call("+15550100999", { { "is_test", true }, { "line_label", "Main line (cloud phone)" } });
         harness.settle(300);
         QCOMPARE(callerIdScreensText(harness, "callHeader"), "Test call");
@@ -122,6 +124,7 @@ private slots:
         // A tap outside closes it; 45 s would have too.
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(20, 20));
         QTRY_VERIFY(!rig.service->dialogOpen());
+        rig.clock.advance(1000); // calls come seconds apart, as at a real counter
         rig.call("5550100555", { { "name", "Walk-up" } });
         QTRY_VERIFY(callerIdScreensPopupShown(harness, "incomingCallDialog"));
         rig.clock.advance(CallerIdService::dialogMs);
