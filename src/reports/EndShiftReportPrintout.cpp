@@ -119,6 +119,9 @@ void till(QVariantList& out, const QJsonObject& report, int width)
     out << split(QStringLiteral("Cash Sales"), tillText(t, "cash_sales_fmt"));
     if (!isZeroAt(t, "cash_refunds"))
         out << split(QStringLiteral("Cash Refunds"), QLatin1Char('-') + tillText(t, "cash_refunds_fmt"));
+    // The expected closing counts the cash put in, so the slip shows it.
+    if (numberAt(t, "petty_cash_in") != 0)
+        out << split(QStringLiteral("Petty Cash In"), tillText(t, "petty_cash_in_fmt"));
     if (!isZeroAt(t, "petty_cash_out"))
         out << split(QStringLiteral("Petty Cash Out"), QLatin1Char('-') + tillText(t, "petty_cash_out_fmt"));
     out << split(QStringLiteral("Expected Closing"), tillText(t, "expected_closing_fmt"), true);

@@ -109,11 +109,11 @@ QCoro::Task<> ItemReportController::fetchItemsReportEnhanced()
             m_report = std::move(report);
             emit reportChanged();
         } else {
-            ReportNotices::showError(answer.message);
+            ReportNotices::showError(answer.message, ReportNotices::Place::Top);
         }
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("Error fetching items report: ") + QString::fromUtf8(error.what());
-        ReportNotices::showError(QStringLiteral("Failed to fetch items report"));
+        ReportNotices::showError(QStringLiteral("Failed to fetch items report"), ReportNotices::Place::Top);
     }
     setLoading(false);
 }
@@ -139,15 +139,15 @@ QCoro::Task<> ItemReportController::download(const ExportKind& kind)
         co_return;
     const QString name = QLatin1String(kind.name);
     if (!answer.success || !answer.fileBytes) {
-        ReportNotices::showExportError(answer.message);
+        ReportNotices::showExportError(answer.message, ReportNotices::Place::Top);
     } else {
         const FileDownloadResult saved
             = FileDownloader::download(*answer.fileBytes, QLatin1String(kind.extension), filePrefix());
         if (saved.ok) {
-            ReportNotices::showSuccess(QStringLiteral("Items Report %1 exported successfully").arg(name));
+            ReportNotices::showSuccess(QStringLiteral("Items Report %1 exported successfully").arg(name), ReportNotices::Place::Top);
         } else {
             qWarning().noquote() << QStringLiteral("Download error: ") + saved.message;
-            ReportNotices::showExportError(QStringLiteral("Failed to download %1 report: ").arg(name) + saved.message);
+            ReportNotices::showExportError(QStringLiteral("Failed to download %1 report: ").arg(name) + saved.message, ReportNotices::Place::Top);
         }
     }
     setExporting(false);

@@ -6,6 +6,11 @@
 
 namespace {
 constexpr qint64 kReportNoticeMs = 3000;
+
+void show(const QString& kind, const QString& title, const QString& message, ReportNotices::Place place)
+{
+    AppSnackbar::instance().showSolid(kind, title, message, kReportNoticeMs, place == ReportNotices::Place::Top);
+}
 }
 
 namespace ReportNotices {
@@ -19,24 +24,23 @@ bool isNetworkError(const QString& message)
     return false;
 }
 
-void showError(const QString& message)
+void showError(const QString& message, Place place)
 {
     if (isNetworkError(message)) {
         qInfo().noquote() << QStringLiteral("Network error (not showing to user): ") + message;
         return;
     }
-    showExportError(message);
+    showExportError(message, place);
 }
 
-void showExportError(const QString& message)
+void showExportError(const QString& message, Place place)
 {
-    AppSnackbar::instance().showSolid(QStringLiteral("error"), QStringLiteral("Error"), message, kReportNoticeMs);
+    show(QStringLiteral("error"), QStringLiteral("Error"), message, place);
 }
 
-void showSuccess(const QString& message)
+void showSuccess(const QString& message, Place place)
 {
-    AppSnackbar::instance().showSolid(
-        QStringLiteral("success"), QStringLiteral("Success"), message, kReportNoticeMs);
+    show(QStringLiteral("success"), QStringLiteral("Success"), message, place);
 }
 
 }

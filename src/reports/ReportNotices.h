@@ -2,13 +2,15 @@
 
 #include <QString>
 
-// The snackbars of the sales summary and items reports: 3 s at the top,
-// errors on red under "Error", successes on green under "Success". A
-// message about the connection is only written to the console, unless it
-// ends an export the person started: they are always told how it ended.
+// The snackbars of the reports: 3 s, errors on red under "Error",
+// successes on green under "Success", at the bottom unless a report shows
+// its own at the top (the items report). A message about the connection is
+// only written to the console, unless it ends an export the person started:
+// they are always told how it ended.
 namespace ReportNotices {
+enum class Place { Bottom, Top };
 bool isNetworkError(const QString& message);
-void showError(const QString& message);
-void showExportError(const QString& message);
-void showSuccess(const QString& message);
+void showError(const QString& message, Place place = Place::Bottom);
+void showExportError(const QString& message, Place place = Place::Bottom);
+void showSuccess(const QString& message, Place place = Place::Bottom);
 }

@@ -85,11 +85,12 @@ void AppSnackbar::showTinted(const QString& kind, const QString& title, const QS
     emit noticeChanged();
 }
 
-void AppSnackbar::showSolid(
-    const QString& kind, const QString& title, const QString& message, qint64 durationMs)
+void AppSnackbar::showSolid(const QString& kind, const QString& title, const QString& message,
+    qint64 durationMs, bool top)
 {
     show(kind, message, title, durationMs);
     m_solid = true;
+    m_top = top;
     emit noticeChanged();
 }
 

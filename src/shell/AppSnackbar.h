@@ -52,9 +52,9 @@ public:
     void showTinted(const QString& kind, const QString& title, const QString& message,
         const QColor& background, qint64 durationMs);
     // A notice in the kind's full colour with white text (title optional),
-    // shown for durationMs.
-    void showSolid(
-        const QString& kind, const QString& title, const QString& message, qint64 durationMs);
+    // shown for durationMs, at the bottom of the screen or the top.
+    void showSolid(const QString& kind, const QString& title, const QString& message,
+        qint64 durationMs, bool top = false);
 
     // A notice in its own colour with white text and its own icon glyph, at
     // the top of the screen or the bottom, with an optional action button;

@@ -16,7 +16,6 @@
 #include <exception>
 
 namespace {
-const QString kDashes = QString(32, QLatin1Char('-'));
 
 QVariantMap line(const QString& text, bool centre = false, bool bold = false, bool medium = false)
 {
@@ -47,12 +46,15 @@ ProductionPlanTicket::ProductionPlanTicket(ProductionPlanController* plans, Peer
 {
 }
 
-QVariantList ProductionPlanTicket::buildKotTemplate(const ProductionPlan& plan, int copy)
+QVariantList ProductionPlanTicket::buildKotTemplate(const ProductionPlan& plan, int copy, int width)
 {
     using ProductionPlanTexts::formatDate;
     using ProductionPlanTexts::formatQty;
-    const QString tenant = present(plan.tenantName, StoreInfoManager::tenantName());
-    const QString branch = present(plan.branchName, StoreInfoManager::branchName());
+    // The kitchen reads whose ticket it is: this terminal's shop, the
+    // plan's own names only where the store configuration has none.
+    const QString tenant = present(StoreInfoManager::tenantName(), plan.tenantName.value_or(QString()));
+    const QString branch = present(StoreInfoManager::branchName(), plan.branchName.value_or(QString()));
+    const QString dashes(width, QLatin1Char('-'));
     QVariantList lines;
     if (!tenant.isEmpty())
         lines << line(tenant, true, true, true);
@@ -63,7 +65,7 @@ QVariantList ProductionPlanTicket::buildKotTemplate(const ProductionPlan& plan, 
     lines << line(QStringLiteral("Date: ") + formatDate(plan.plannedDate), true);
     if (plan.assigneeName)
         lines << line(QStringLiteral("Assigned to: ") + *plan.assigneeName, true);
-    lines << line(kDashes, true) << line(QStringLiteral("ITEMS TO PRODUCE"), false, true) << line(QString());
+    lines << line(dashes, true) << line(QStringLiteral("ITEMS TO PRODUCE"), false, true) << line(QString());
     for (const ProductionPlanItem& item : plan.items) {
         // An item without a unit keeps the blank before it.
         lines << line(item.displayName() + QStringLiteral(" x ") + formatQty(item.quantity)
@@ -73,7 +75,7 @@ QVariantList ProductionPlanTicket::buildKotTemplate(const ProductionPlan& plan, 
             lines << line(QStringLiteral("Note: ") + *item.notes);
         lines << line(QString());
     }
-    lines << line(kDashes, true);
+    lines << line(dashes, true);
     lines << line(QStringLiteral("Printed: ")
             + Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
         true);
@@ -110,8 +112,9 @@ QCoro::Task<> ProductionPlanTicket::printKot(ProductionPlan card)
         }
         // The count as the list holds it: two prints started together share it.
         const int copy = plans->plan(plan.id).value_or(plan).kotPrintCount + 1;
+        const int width = ReceiptGenerator::charsPerLineFor(printer->charsPerLine, printer->paperSize);
         const RenderedReceipt rendered = ReceiptGenerator::generateReceiptBytes(
-            buildKotTemplate(plan, copy), printer->charsPerLine, printer->paperSize);
+            buildKotTemplate(plan, copy, width), width, printer->paperSize);
         if (!rendered.ok())
             throw std::runtime_error(rendered.error.toStdString());
         PrinterManager* manager = m_peers.printerManager();

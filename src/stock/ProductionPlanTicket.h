@@ -32,9 +32,10 @@ public:
 
     ProductionPlanTicket(ProductionPlanController* plans, Peers peers);
 
-    // The printable lines of copy number copy, printed now (the Clock).
-    // Tenant and branch come from the plan, else from the store configuration.
-    static QVariantList buildKotTemplate(const ProductionPlan& plan, int copy);
+    // The printable lines of copy number copy, printed now (the Clock), with
+    // rules width characters wide. Tenant and branch come from the store
+    // configuration, else from the plan.
+    static QVariantList buildKotTemplate(const ProductionPlan& plan, int copy, int width);
 
     // Never throws; tells the user how it went.
     QCoro::Task<> printKot(ProductionPlan plan);

@@ -178,11 +178,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), QStringLiteral("/dashboard"), 20000);
         QCOMPARE(fake->requestsTo("/pos/till/open").size(), 1);
 
-        // Clock-out asks for the closing count first.
+        // Clock-out asks for the closing count first: the float and the
+        // shift's cash sales of 268.40.
         auth->clockOut();
         QTRY_VERIFY(shown(QStringLiteral("tillClosingRecord")));
         QCOMPARE(navigator->currentRoute(), QStringLiteral("/dashboard"));
-        type(QStringLiteral("closingBalanceInput"), QStringLiteral("500"));
+        type(QStringLiteral("closingBalanceInput"), QStringLiteral("768.40"));
         click(shown(QStringLiteral("tillClosingRecord")));
         QTRY_VERIFY(shown(QStringLiteral("tillClosingContinue")));
         QCOMPARE(fake->requestsTo("/pos/till/close").size(), 1);
@@ -197,7 +198,7 @@ private slots:
         // Closed at the count the drawer should hold.
         const QString text = printout.join('\n');
         QVERIFY2(!text.contains("NOT CLOSED"), qPrintable(text));
-        QVERIFY(printout.contains("L B|Actual Closing" + QString(12, ' ') + "500.00"));
+        QVERIFY(printout.contains("L B|Actual Closing" + QString(11, ' ') + "$768.40"));
         QVERIFY(printout.contains("L|Discrepancy" + QString(10, ' ') + "Exact match"));
     }
 };

@@ -17,6 +17,7 @@
 #include <QCoro/QCoroSignal>
 #include <QJsonArray>
 #include <QMap>
+#include <QRegularExpression>
 
 // An end-of-shift answer's data with every section filled.
 inline QJsonObject shiftReport()
@@ -50,6 +51,26 @@ inline QJsonObject shiftReport()
                     { "consumed_qty", 12 }, { "current_stock", 0 }, { "unit", "pcs" },
                     { "location_name", "Counter" } } } },
     };
+}
+
+// A printout read back against the lines it should have, up to the
+// report's closing feed: empty when they are the same, else the first line
+// that differs. After them only the printer's own ending may follow (blank
+// lines, feeds and the cut).
+inline QString printoutDifference(const QStringList& lines, const QStringList& expected)
+{
+    for (qsizetype i = 0; i < qMin(lines.size(), expected.size()); ++i)
+        if (lines.at(i) != expected.at(i))
+            return QStringLiteral("line %1: %2\nexpected: %3\nprinted from there:\n%4")
+                .arg(i)
+                .arg(lines.at(i), expected.at(i), lines.mid(i, 6).join(QLatin1Char('\n')));
+    if (lines.size() < expected.size())
+        return QStringLiteral("%1 lines, expected %2").arg(lines.size()).arg(expected.size());
+    static const QRegularExpression ending(QStringLiteral("^(L\\||\\[feed \\d+\\]|\\[cut\\])$"));
+    for (qsizetype i = expected.size(); i < lines.size(); ++i)
+        if (!ending.match(lines.at(i)).hasMatch())
+            return QStringLiteral("line %1 after the report: %2").arg(i).arg(lines.at(i));
+    return lines.isEmpty() || lines.last() != QLatin1String("[cut]") ? QStringLiteral("no cut") : QString();
 }
 
 inline FakeResponse shiftAnswer(const QJsonValue& data)

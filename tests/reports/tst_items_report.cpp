@@ -321,6 +321,7 @@ private slots:
             QVERIFY2(console.all().contains("Network error (not showing to user): "), qPrintable(console.all()));
         } else {
             QCOMPARE(ReportsRig::notice(), (QStringList { "error", "Error", shown }));
+            QVERIFY2(AppSnackbar::instance().atTop(), "the items report's notices show at the top");
             QCOMPARE(AppSnackbar::instance().durationMs(), 3000);
             QCOMPARE(AppSnackbar::instance().foreground(), QColor(Qt::white));
         }
@@ -413,6 +414,7 @@ private slots:
         } else {
             QCOMPARE(ReportsRig::notice(), (QStringList { "error", "Error", expected }));
         }
+        QVERIFY(AppSnackbar::instance().atTop());
     }
 
     // A file that cannot be saved, and a refused connection (only logged).

@@ -340,6 +340,72 @@ private slots:
             QVERIFY2(line.section('|', 1).size() <= width, qPrintable(line));
     }
 
+    // Every section of a full report, line by line, against figures that
+    // all differ: a figure printed on another line, or a block printed from
+    // another list, changes the slip. The till reconciles: 500 + 700.10 -
+    // 30.20 + 20 - 50 is the expected 1,139.90.
+    void wholePrintout()
+    {
+        const QJsonObject report {
+            { "counter", QJsonObject { { "device_name", "Front Counter" } } },
+            { "employee", QJsonObject { { "name", "Maya Fernandes" } } }, { "from_date", "2024-05-01" },
+            { "to_date", "2024-05-02" },
+            { "summary",
+                QJsonObject { { "total_sales", 1234.5 }, { "net_sales", 1111.25 }, { "total_orders", 47 },
+                    { "avg_order_value", 26.27 }, { "cancel_count", 3 }, { "cancel_amount", 45.6 },
+                    { "discount_amount", 12.35 }, { "due_order_count", 2 }, { "due_amount", 80.4 } } },
+            { "payment_methods",
+                QJsonArray { QJsonObject { { "method", "Cash" }, { "order_count", 24 }, { "amount", 700.1 } },
+                    QJsonObject { { "method", "Card" }, { "order_count", 19 }, { "amount", 388.75 } } } },
+            { "till_session",
+                QJsonObject { { "status", "closed" }, { "opening_balance_fmt", "500.00" },
+                    { "opening_petty_cash", 150 }, { "opening_petty_cash_fmt", "150.00" },
+                    { "cash_sales_fmt", "700.10" }, { "cash_refunds", 30.2 }, { "cash_refunds_fmt", "30.20" },
+                    { "petty_cash_in", 20 }, { "petty_cash_in_fmt", "20.00" }, { "petty_cash_out", 50 },
+                    { "petty_cash_out_fmt", "50.00" }, { "expected_closing_fmt", "1,139.90" },
+                    { "closing_balance_fmt", "1,145.00" }, { "discrepancy", 5.1 },
+                    { "discrepancy_fmt", "5.10" } } },
+            { "stock_items",
+                QJsonArray { QJsonObject { { "item_name", "Espresso Beans" }, { "opening_stock", 12 },
+                                 { "consumed_qty", 1.75 }, { "closing_stock", 10.25 }, { "current_stock", 10.25 } },
+                    QJsonObject { { "item_name", "Butter Croissant" }, { "opening_stock", 30 }, { "consumed_qty", 29 },
+                        { "closing_stock", 0 }, { "current_stock", 0 } } } },
+        };
+        const int w = 48;
+        const QString rule(w, '-');
+        const auto s = [w](const QString& left, const QString& right) { return spread(left, right, w); };
+        const QStringList expected { "[init]", "C B 2x2|Brelvo Demo", "C|12 Harbour St", "[feed 1]",
+            "C B|END OF SHIFT REPORT", "C|Front Counter", "C|Employee: Maya Fernandes", "C|2024-05-01 - 2024-05-02",
+            "C|Printed: 02/05/2024 18:45", "L|" + rule, "L B|SALES SUMMARY", "L B|" + s("Total Sales", "1,234.50"),
+            "L|" + s("Net Sales", "1,111.25"), "L|" + s("Total Orders", "47"), "L|" + s("Avg Order Value", "26.27"),
+            "L|" + s("Cancelled", "3 (45.60)"), "L|" + s("Discount", "12.35"),
+            "L B|" + s("Due (Unpaid) - 2 orders", "80.40"), "L|" + rule, "L B|PAYMENT METHODS",
+            "L B|" + EndShiftReportPrintout::tRow("Method", "Ord", "Amount", w), "L|" + rule,
+            "L|" + EndShiftReportPrintout::tRow("Cash", "24", "700.10", w),
+            "L|" + EndShiftReportPrintout::tRow("Card", "19", "388.75", w), "L|" + rule, "L B|TILL SUMMARY",
+            "L|" + s("Opening Cash", "500.00"), "L|" + s("Opening Petty Cash", "150.00"),
+            "L|" + s("Cash Sales", "700.10"), "L|" + s("Cash Refunds", "-30.20"), "L|" + s("Petty Cash In", "20.00"),
+            "L|" + s("Petty Cash Out", "-50.00"), "L B|" + s("Expected Closing", "1,139.90"),
+            "L B|" + s("Actual Closing", "1,145.00"), "L B|" + s("Discrepancy", "+5.10 (over)"), "L|" + rule,
+            "L B|STOCK MOVEMENT", "L B|" + EndShiftReportPrintout::sRow("Item", "Open", "Used", "Current", w),
+            "L|" + rule, "L|" + EndShiftReportPrintout::sRow("Espresso Beans", "12", "1.75", "10.25", w),
+            "L B|" + EndShiftReportPrintout::sRow("! Butter Croissant", "30", "29", "0", w), "L|" + rule,
+            "C|*** END OF SHIFT ***", "L|", "L|", "L|" };
+        const QStringList lines = printed(report, w, ReportLines::storeHeading("Brelvo Demo", "12 Harbour St"));
+        const QString difference = printoutDifference(lines, expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        // A petty cash in of 0, or none sent, prints no line.
+        QJsonObject noIn = report;
+        QJsonObject t = noIn.value("till_session").toObject();
+        t.insert("petty_cash_in", 0);
+        noIn.insert("till_session", t);
+        QVERIFY(!printed(noIn, w).join('\n').contains("Petty Cash In"));
+        t.remove("petty_cash_in");
+        noIn.insert("till_session", t);
+        QVERIFY(!printed(noIn, w).join('\n').contains("Petty Cash In"));
+    }
+
     void storeHeading()
     {
         const QStringList lines = printed({}, 48, ReportLines::storeHeading("Brelvo Demo", "12 Harbour St"));
@@ -627,7 +693,7 @@ private slots:
         const QVariantMap till = view.value("till").toMap();
         QCOMPARE(till.value("badge").toString(), QStringLiteral("STILL OPEN"));
         QCOMPARE(till.value("rows").toList().first().toMap().value("value").toString(),
-            QStringLiteral("₹150.00"));
+            QStringLiteral("$150.00"));
     }
 
     // Counter report: the employees of the answer's days.

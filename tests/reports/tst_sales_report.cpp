@@ -452,6 +452,7 @@ private slots:
             QVERIFY2(console.all().contains("Network error (not showing to user): "), qPrintable(console.all()));
         } else {
             QCOMPARE(ReportsRig::notice(), (QStringList { "error", "Error", shown }));
+            QVERIFY(!AppSnackbar::instance().atTop());
             QCOMPARE(AppSnackbar::instance().durationMs(), 3000);
             QCOMPARE(AppSnackbar::instance().foreground(), QColor(Qt::white));
         }
@@ -544,6 +545,45 @@ private slots:
             ReceiptGenerator::generateReceiptBytes(SalesSummaryPrintout::lines(r, today), 48, PaperSize::mm80).bytes);
         QVERIFY(second.contains("L|" + salesSpread("Total Guests", "4", 48)));
         QVERIFY(second.contains("C|01 Feb 2025"));
+    }
+
+    // Every section, line by line, against figures that all differ: a row
+    // printed from another section's list, or a figure on another line,
+    // changes the printout.
+    void wholePrintout()
+    {
+        SalesSummaryReport r;
+        r.summary = SalesSummary { 1234.5, 1100.25, 47, 26.27, 9 };
+        r.orderTypeBreakdown = { { "Dine In", 800.1, 8 }, { "Takeaway", 300.2, 5 } };
+        r.paymentBreakdown = { { "Cash", 434.5, 4 }, { "Card", 612.35, 6 } };
+        r.topItems = { ItemWiseSale { 1, "Latte", "S1", 3, 60.75, 2 }, ItemWiseSale { 2, "Scone", "S2", 2, 11.4, 1 } };
+        r.offerBreakdown.totalDiscounts = 17.85;
+        r.offerBreakdown.bySource = { { "Manual", 7.1 }, { "Swiggy", 10.75 } };
+        r.taxBreakdown = { { "CGST", 2.45 }, { "SGST", 2.65 } };
+        r.aggregatorBreakdown = { AggregatorBreakdown { "Swiggy", 11, 90.9, 18.3, 72.6 } };
+        const SalesSummaryPrintout::Heading heading { "Koramangala", "12 MG Road", "₹",
+            DateRange { at(2025, 1, 5), at(2025, 1, 31, 23, 59, 59) }, at(2025, 2, 1, 9, 5) };
+        const RenderedReceipt bytes
+            = ReceiptGenerator::generateReceiptBytes(SalesSummaryPrintout::lines(r, heading), 48, PaperSize::mm80);
+        QVERIFY(bytes.ok());
+        const auto s = [](const QString& left, const QString& right) { return salesSpread(left, right, 48); };
+        const QString rule = "C|" + QString(32, '-');
+        const QStringList expected { "[init]", "C B 2x2|Koramangala", "C|12 MG Road", "[feed 1]",
+            "C B|SALES SUMMARY REPORT", "C|05 Jan 2025 - 31 Jan 2025", "C|Printed: 01/02/2025 09:05", rule,
+            "L B|SUMMARY", "L B|" + s("Total Sales", "1,234.50"), "L|" + s("Net Sales", "1,100.25"),
+            "L|" + s("Total Orders", "47"), "L|" + s("Avg Order Value", "26.27"), "L|" + s("Total Guests", "9"), rule,
+            "L B|ORDER TYPE", "L|" + s("Dine In (8)", "800.10"), "L|" + s("Takeaway (5)", "300.20"), rule,
+            "L B|PAYMENT METHODS", "L|" + s("Cash (4)", "434.50"), "L|" + s("Card (6)", "612.35"), rule,
+            "L B|ITEM WISE SALES", "L|" + s("1. Latte", "Qty:3"), "L|" + s("Revenue", "60.75"),
+            "L|" + s("2. Scone", "Qty:2"), "L|" + s("Revenue", "11.40"), rule, "L B|DISCOUNTS & OFFERS",
+            "L B|" + s("Total Discount", "17.85"), "L|" + s("Manual", "7.10"), "L|" + s("Swiggy", "10.75"), rule,
+            "L B|TAX BREAKDOWN", "L|" + s("CGST", "2.45"), "L|" + s("SGST", "2.65"), "L B|" + s("Total Tax", "5.10"),
+            rule, "L B|AGGREGATORS", "L B|Swiggy", "L|" + s("Orders", "11"), "L|" + s("Revenue", "90.90"),
+            "L|" + s("Commission", "18.30"), "L B|" + s("Net Revenue", "72.60"), "[feed 1]", rule,
+            "C|*** END OF REPORT ***", "L|", "L|", "L|" };
+        const QStringList lines = EscPosDecoder::describe(bytes.bytes);
+        const QString difference = printoutDifference(lines, expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // The store line: the branch's name, else the tenant's.

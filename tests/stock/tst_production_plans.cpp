@@ -557,8 +557,12 @@ private slots:
         QTest::addColumn<QString>("storeBranch");
         QTest::addColumn<QStringList>("head");
         const QJsonObject names { { "name", "Camden" }, { "tenant", QJsonObject { { "name", "Brelvo Bakery" } } } };
-        QTest::newRow("tenant and branch")
+        // The ticket names the shop that prints it, whatever shop the plan names.
+        QTest::newRow("the terminal's shop")
             << planRow(5, "Morning bake", "planned", {}, { { "branch", names } }) << "Store Co" << "Store Branch"
+            << QStringList { "C B 2x2|Store Co", "C|Store Branch", "C B|*** PRODUCTION ORDER ***" };
+        QTest::newRow("the plan's names where the store has none")
+            << planRow(5, "Morning bake", "planned", {}, { { "branch", names } }) << "" << ""
             << QStringList { "C B 2x2|Brelvo Bakery", "C|Camden", "C B|*** PRODUCTION ORDER ***" };
         const QJsonObject same { { "name", "Brelvo" }, { "tenant", QJsonObject { { "name", "Brelvo" } } } };
         QTest::newRow("equal names once") << planRow(5, "Morning bake", "planned", {}, { { "branch", same } }) << ""
@@ -576,14 +580,15 @@ private slots:
         QFETCH(QStringList, head);
         saveStore(storeTenant, storeBranch);
         const RenderedReceipt bytes = ReceiptGenerator::generateReceiptBytes(
-            ProductionPlanTicket::buildKotTemplate(ProductionPlan::fromJson(plan), 1), 32, PaperSize::mm58);
+            ProductionPlanTicket::buildKotTemplate(ProductionPlan::fromJson(plan), 1, 32), 32, PaperSize::mm58);
         QVERIFY(bytes.ok());
         QStringList lines = EscPosDecoder::describe(bytes.bytes);
         lines.removeAll(QStringLiteral("[init]"));
         QCOMPARE(lines.mid(0, head.size()), head);
     }
 
-    // The ticket on the KOT printer, then the move, the count, the record and its push.
+    // The ticket on the KOT printer (80 mm: its rules 48 wide), then the
+    // move, the count, the record and its push.
     void aGoodPrint()
     {
         PrintingRig rig;
@@ -626,9 +631,9 @@ private slots:
         lines.removeAll(QStringLiteral("[init]"));
         const QString feed = QStringLiteral("[feed 1]");
         const QStringList expected { "C B 2x2|Brelvo Bakery", "C|Camden", "C B|*** PRODUCTION ORDER ***", feed,
-            "C B|Morning bake", "C|Date: 05 Mar 2026", "C|Assigned to: Asha", "C|" + QString(32, '-'),
+            "C B|Morning bake", "C|Date: 05 Mar 2026", "C|Assigned to: Asha", "C|" + QString(48, '-'),
             "L B|ITEMS TO PRODUCE", feed, "L B|Croissant dough x 12 ", feed, "L B|Butter x 2.50 kg", "L|Note: Keep cold",
-            feed, "C|" + QString(32, '-'), "C|Printed: 05/03/2026 07:45", "C B|COPY 1", feed, "L|Notes: Deliver by 6am" };
+            feed, "C|" + QString(48, '-'), "C|Printed: 05/03/2026 07:45", "C B|COPY 1", feed, "L|Notes: Deliver by 6am" };
         QCOMPARE(lines.mid(0, expected.size()), expected);
 
         // Moved on before the notice, counted at once, then by the back office.

@@ -26,8 +26,8 @@ QJsonObject demoLine(int id, const char* kind, int refId, const char* name, cons
 
 QJsonObject demoBranch()
 {
-    return { { QStringLiteral("id"), 1 }, { QStringLiteral("name"), QStringLiteral("Camden High Street") },
-        { QStringLiteral("tenant"), QJsonObject { { QStringLiteral("name"), QStringLiteral("Brelvo Bakery") } } } };
+    return { { QStringLiteral("id"), 1 }, { QStringLiteral("name"), QStringLiteral("Brelvo Demo Kitchen - Harbour St") },
+        { QStringLiteral("tenant"), QJsonObject { { QStringLiteral("name"), QStringLiteral("Brelvo Demo Kitchen") } } } };
 }
 
 QJsonArray demoPlans()

@@ -35,6 +35,8 @@ constexpr double kCashSales = 268.40;
 
 namespace DemoShiftReport {
 
+double cashSales() { return kCashSales; }
+
 QJsonValue tillCard(const QJsonValue& session)
 {
     // The demo's till keeps its figures and their texts as the report

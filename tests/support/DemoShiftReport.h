@@ -15,4 +15,7 @@ void seed(FakeBackOffice& backOffice, std::function<QJsonValue()> till);
 QJsonObject report(const QJsonValue& till);
 // The report's till card for a till session record.
 QJsonValue tillCard(const QJsonValue& session);
+// The shift's cash sales, as its "Cash" payment row shows them; the demo
+// till counts the same cash.
+double cashSales();
 }

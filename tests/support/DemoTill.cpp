@@ -1,6 +1,7 @@
 #include "DemoTill.h"
 
 #include "Clock.h"
+#include "DemoShiftReport.h"
 #include "FakeBackOffice.h"
 #include "MoneyRounding.h"
 
@@ -26,9 +27,10 @@ bool tillIsOpen(const std::optional<QJsonObject>& session)
     return session && session->value(QLatin1String("status")) == QLatin1String("open");
 }
 
+// Formatted as the back office does for the demo outlet, in its dollars.
 QString tillMoney(double value)
 {
-    return QStringLiteral("₹")
+    return QStringLiteral("$")
         + QLocale(QLocale::English, QLocale::UnitedStates).toString(MoneyRounding::round(value), 'f', 2);
 }
 
@@ -88,7 +90,9 @@ FakeResponse tillOpen(const RecordedRequest& request)
         body.value(QLatin1String("opening_balance")).toDouble());
     putTillAmount(session, QStringLiteral("opening_petty_cash"),
         body.value(QLatin1String("opening_petty_cash")).toDouble());
-    putTillAmount(session, QStringLiteral("cash_sales"), 0);
+    // The shift's cash taken so far is in the drawer: an honest count of the
+    // float, these sales and the petty cash matches the expected closing.
+    putTillAmount(session, QStringLiteral("cash_sales"), DemoShiftReport::cashSales());
     putTillAmount(session, QStringLiteral("cash_refunds"), 0);
     putTillAmount(session, QStringLiteral("petty_cash_in"), 0);
     putTillAmount(session, QStringLiteral("petty_cash_out"), 0);

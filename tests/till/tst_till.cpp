@@ -766,29 +766,45 @@ private slots:
         QCOMPARE(f.navigations.last().route, QStringLiteral("/login"));
     }
 
-    // The demo outlet: a new staff member opens, tops up and closes the till.
+    // The demo outlet: a new staff member opens, tops up and closes the
+    // till. The drawer holds the float and the shift's cash sales (the
+    // report's Cash row), so an honest count matches; texts in the outlet's
+    // dollars.
+    void demoOutletTill_data()
+    {
+        QTest::addColumn<double>("counted");
+        QTest::addColumn<double>("discrepancy");
+        QTest::addColumn<QString>("discrepancyFmt");
+        QTest::addColumn<QString>("closingFmt");
+        // 1000 + 268.40 + 50 - 20.50
+        QTest::newRow("honest count") << 1297.9 << 0.0 << "$0.00" << "$1,297.90";
+        QTest::newRow("short") << 1288.4 << -9.5 << "$9.50" << "$1,288.40";
+    }
     void demoOutletTill()
     {
+        QFETCH(double, counted);
         TillFixture f;
+        DemoTill::reset();
         DemoOutlet::seed(*f.fake);
         QCoro::waitFor(f.till->checkCurrentSession());
         QVERIFY(!f.till->currentSession());
         QVERIFY(QCoro::waitFor(f.till->openTill(1000, 200, std::nullopt)));
-        QCOMPARE(f.till->currentSession()->expectedClosingFmt, QStringLiteral("₹1,000.00"));
+        QCOMPARE(f.till->currentSession()->cashSalesFmt, QStringLiteral("$268.40"));
+        QCOMPARE(f.till->currentSession()->expectedClosingFmt, QStringLiteral("$1,268.40"));
         QVERIFY(!QCoro::waitFor(f.till->openTill(5, 0, std::nullopt))); // one at a time
         QVERIFY(QCoro::waitFor(f.till->addPettyCash("in", 50, "Customer change", std::nullopt)));
         QVERIFY(QCoro::waitFor(f.till->addPettyCash("out", 20.5, "Cleaning supplies", "mop")));
         QCoro::waitFor(f.till->checkCurrentSession());
-        QCOMPARE(f.till->currentSession()->expectedClosing, 1029.5);
+        QCOMPARE(f.till->currentSession()->expectedClosing, 1297.9);
         QCOMPARE(f.till->currentSession()->pettyCashEntries.size(), 2);
         QCOMPARE(DemoTill::session()->value("id"), QJsonValue(1));
 
         const std::optional<TillSession> closed
-            = QCoro::waitFor(f.till->closeTill(1020, 150, std::nullopt, "Coins missing"));
+            = QCoro::waitFor(f.till->closeTill(counted, 150, std::nullopt, "Coins missing"));
         QVERIFY(closed);
-        QCOMPARE(*closed->discrepancy, -9.5);
-        QCOMPARE(*closed->discrepancyFmt, QStringLiteral("₹9.50"));
-        QCOMPARE(*closed->closingBalanceFmt, QStringLiteral("₹1,020.00"));
+        QTEST(*closed->discrepancy, "discrepancy");
+        QTEST(*closed->discrepancyFmt, "discrepancyFmt");
+        QTEST(*closed->closingBalanceFmt, "closingFmt");
         QVERIFY(!f.till->currentSession());
         QCOMPARE(DemoTill::session()->value("status"), QJsonValue("closed"));
         QVERIFY(!QCoro::waitFor(f.till->addPettyCash("in", 1, "Other", std::nullopt)));
