@@ -130,6 +130,10 @@ bool AppNavigator::open(const QString& requested, const QVariant& arguments, Mod
         emit unknownRoute(requested);
         return false;
     }
+    if (m_leave && !m_leave(currentRoute(), route)) {
+        qInfo().noquote() << QStringLiteral("[Navigator] %1 stays: %2 waits").arg(currentRoute(), route);
+        return false;
+    }
     const quint64 serial = m_nextSerial;
     ServiceRegistry& registry = ServiceRegistry::instance();
     const quint64 outer = registry.scope();

@@ -4,6 +4,8 @@
 #include "DashboardController.h"
 #include "PopularItemsController.h"
 #include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
+#include "TillController.h"
 #include "TillOpeningState.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -23,6 +25,17 @@ QVariantMap tillOpeningProperties(const QVariant&)
         QObject::connect(state, &TillOpeningState::navigationRequested, navigator,
             [navigator](const QString& route) { navigator->replaceAll(route); });
     return { { QStringLiteral("controller"), QVariant::fromValue(state) } };
+}
+
+bool mayLeave(const QString& from, const QString& to)
+{
+    static const QString opening = QStringLiteral("/till-opening");
+    if (from != opening || to == opening || to == QLatin1String("/login"))
+        return true;
+    if (!StoreInfoManager::tillManagementEnabled())
+        return true;
+    const auto* till = ServiceRegistry::instance().find<TillController>();
+    return till && till->hasActiveSession();
 }
 
 QVariantMap dashboardProperties(const QVariant&)

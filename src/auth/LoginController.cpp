@@ -334,8 +334,15 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
                     _clearOfflineLoginFailures(*employeeId);
                     _cacheCredentialForOfflineLogin(*employeeId, pin, token, userMap, selected);
                 }
+                // Whether the till must be opened is a branch setting: a
+                // fresh terminal learns it only from this refresh, so the
+                // first screen waits for it (a failed refresh leaves the
+                // stored settings to decide).
+                co_await _refreshBranchInfo(answer);
+                if (!self)
+                    co_return;
                 openFirstScreen();
-                backgroundRefresh(answer);
+                backgroundRefresh();
                 _prefetchMenuAfterLogin();
             }
         } else {
@@ -356,12 +363,11 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
         setLoading(false);
 }
 
-QCoro::Task<> LoginController::backgroundRefresh(QJsonObject answer)
+QCoro::Task<> LoginController::backgroundRefresh()
 {
     const QPointer<LoginController> self(this);
     try {
-        co_await _refreshBranchInfo(answer);
-        if (self && m_api)
+        if (m_api)
             co_await m_api->getDefaultAccess();
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Background login refresh error: ")

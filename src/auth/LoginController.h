@@ -93,7 +93,7 @@ public:
     // in errorMessage.
     QCoro::Task<> login(QString email, QString pin);
 
-    // After an online login, in the background.
+    // After an online login, before its first screen opens.
     QCoro::Task<> _refreshBranchInfo(QJsonObject answer);
     // After an offline login and whenever the internet returns.
     static QCoro::Task<> backfillBranchContactDetailsIfNeeded(ApiService* api);
@@ -146,8 +146,8 @@ signals:
     void searchTextChanged();
     void isLoadingChanged();
     void errorMessageChanged();
-    // The background work after an online login (branch refresh, default
-    // access) has ended, whatever its outcome.
+    // The background work after an online login (the default-access call,
+    // after the branch refresh) has ended, whatever its outcome.
     void backgroundRefreshFinished();
     void menuPrefetchFinished();
 
@@ -160,7 +160,7 @@ private:
     void _cacheCredentialForOfflineLogin(qint64 employeeId, const QString& pin,
         const QString& token, const QJsonObject& userMap, const std::optional<UserModel>& selected);
     QCoro::Task<> _prefetchMenuAfterLogin();
-    QCoro::Task<> backgroundRefresh(QJsonObject answer);
+    QCoro::Task<> backgroundRefresh();
     void openFirstScreen();
 
     void setLoading(bool loading);

@@ -66,11 +66,29 @@ class TestEndShiftClockOut : public QObject {
         for (const QChar c : text)
             QTest::keyClick(harness->window(), c.toLatin1());
     }
-    void saveStoreInfo(bool tillManagement)
+    // none: a fresh terminal, which holds no branch POS settings yet.
+    void saveStoreInfo(std::optional<bool> tillManagement)
     {
-        StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 1 }, { "branchId", 1 },
-            { "tenantName", "Brelvo Demo Kitchen" }, { "device", QJsonObject { { "id", 1 } } },
-            { "posSettings", QJsonObject { { "till_management_enabled", tillManagement } } } });
+        QJsonObject info { { "tenantId", 1 }, { "branchId", 1 }, { "tenantName", "Brelvo Demo Kitchen" },
+            { "device", QJsonObject { { "id", 1 } } } };
+        if (tillManagement)
+            info.insert("posSettings", QJsonObject { { "till_management_enabled", *tillManagement } });
+        StoreInfoManager::saveStoreInfo(info);
+    }
+    // The demo branch's record as the login's refresh reads it, its till
+    // managed or not.
+    void branchManagesTill(bool managed)
+    {
+        fake->on("GET", "/admin/setting/branch/show/1",
+            FakeResponse::envelope(QJsonObject { { "id", 1 }, { "name", "Brelvo Demo Kitchen - Harbour St" },
+                { "pos_settings", QJsonObject { { "till_management_enabled", managed } } } }));
+    }
+    void openTill(const QString& amount)
+    {
+        QTRY_VERIFY(shown(QStringLiteral("tillOpeningForm")));
+        type(QStringLiteral("openingBalanceInput"), amount);
+        click(shown(QStringLiteral("openTillButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), QStringLiteral("/dashboard"), 20000);
     }
     // PIN login as the demo's manager; the first screen is the route given.
     void logIn(const QString& firstScreen)
@@ -149,6 +167,7 @@ private slots:
 
     void printAndClockOutEndsOnTheLoginScreen()
     {
+        branchManagesTill(false);
         logIn(QStringLiteral("/dashboard"));
         auto* auth = ServiceRegistry::instance().find<AuthController>();
         QVERIFY(auth && auth->isLoggedIn());
@@ -171,11 +190,7 @@ private slots:
         logIn(QStringLiteral("/till-opening"));
         auto* auth = ServiceRegistry::instance().find<AuthController>();
         QVERIFY(auth && auth->isLoggedIn());
-
-        QTRY_VERIFY(shown(QStringLiteral("tillOpeningForm")));
-        type(QStringLiteral("openingBalanceInput"), QStringLiteral("500"));
-        click(shown(QStringLiteral("openTillButton")));
-        QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), QStringLiteral("/dashboard"), 20000);
+        openTill(QStringLiteral("500"));
         QCOMPARE(fake->requestsTo("/pos/till/open").size(), 1);
 
         // Clock-out asks for the closing count first: the float and the
@@ -200,6 +215,32 @@ private slots:
         QVERIFY2(!text.contains("NOT CLOSED"), qPrintable(text));
         QVERIFY(printout.contains("L B|Actual Closing" + QString(11, ' ') + "$768.40"));
         QVERIFY(printout.contains("L|Discrepancy" + QString(10, ' ') + "Exact match"));
+    }
+
+    // A fresh terminal of a branch that manages its till: the first login
+    // opens the till first, and a dialog asking for the selling screen over
+    // "Open Till" (the incoming call's "Start order") waits for it.
+    void freshTerminalOpensTheTillBeforeSelling()
+    {
+        saveStoreInfo(std::nullopt);
+        logIn(QStringLiteral("/till-opening"));
+        QVERIFY(StoreInfoManager::tillManagementEnabled());
+        QTRY_VERIFY(shown(QStringLiteral("tillOpeningForm")));
+        QObject* byName = ServiceRegistry::instance().lookup(QStringLiteral("appNavigator"));
+        QVERIFY(byName);
+        for (const char* route : { "/menu", "/dashboard" }) {
+            bool opened = true;
+            QVERIFY(QMetaObject::invokeMethod(byName, "push", Q_RETURN_ARG(bool, opened),
+                Q_ARG(QString, QString::fromLatin1(route)), Q_ARG(QVariant, QVariant())));
+            QVERIFY2(!opened, route);
+            QCOMPARE(navigator->history(), QStringList { "/till-opening" });
+        }
+        QVERIFY(shown(QStringLiteral("tillOpeningForm")));
+        QVERIFY(fake->requestsTo("/pos/till/open").isEmpty());
+
+        // Once the till is open the screen gives way.
+        openTill(QStringLiteral("200"));
+        QCOMPARE(fake->requestsTo("/pos/till/open").size(), 1);
     }
 };
 

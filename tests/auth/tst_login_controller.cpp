@@ -154,6 +154,42 @@ private slots:
 
     // ---------------------------------------------------------- online login
 
+    // A fresh terminal holds no branch POS settings yet: the login's branch
+    // refresh brings them, and the first screen follows them, not the empty
+    // store. A refresh that fails leaves the stored settings to decide.
+    void firstScreenFollowsTheLoginsSettings_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<bool>("recordAnswers");
+        QTest::addColumn<bool>("recordTill");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("fresh, till on") << QJsonValue() << true << true << "/till-opening";
+        QTest::newRow("till turned off") << QJsonValue(true) << true << false << "/dashboard";
+        QTest::newRow("no record: stored on") << QJsonValue(true) << false << false << "/till-opening";
+        QTest::newRow("no record: fresh") << QJsonValue() << false << false << "/dashboard";
+    }
+    void firstScreenFollowsTheLoginsSettings()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(bool, recordAnswers);
+        QFETCH(bool, recordTill);
+        QFETCH(QString, route);
+        QJsonObject extra;
+        if (!stored.isUndefined())
+            extra.insert("posSettings", QJsonObject { { "till_management_enabled", stored } });
+        LoginFixture f(true, extra);
+        if (recordAnswers)
+            f.fake->on("GET", "/admin/setting/branch/show/3",
+                FakeResponse::envelope(QJsonObject { { "id", 3 },
+                    { "pos_settings", QJsonObject { { "till_management_enabled", recordTill } } } }));
+        f.fake->on("POST", "/auth/pin-login",
+            FakeResponse::json(LoginFixture::loginAnswer(41, "tok-1", { "dashboard" })));
+        f.runLogin(kPin);
+        QCOMPARE(f.login->errorMessage(), QString());
+        QCOMPARE(f.navigations, QStringList { route });
+        QCOMPARE(StoreInfoManager::tillManagementEnabled(), route == QLatin1String("/till-opening"));
+    }
+
     void onlineLoginOpensTheFirstScreen_data()
     {
         QTest::addColumn<bool>("till");
