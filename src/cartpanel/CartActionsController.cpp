@@ -1,6 +1,7 @@
 #include "CartActionsController.h"
 
 #include "ApiService.h"
+#include "AppConfig.h"
 #include "AppSnackbar.h"
 #include "CartButtonService.h"
 #include "CartController.h"
@@ -190,7 +191,7 @@ QVariantList CartActionsController::cards() const
         { "card", "Card", "F9", "#EF6C00" }, { "due", "Due", "F10", "#FFA000" } };
     const QList<SplitPaymentLine> split = m_payment ? m_payment->splitLines() : QList<SplitPaymentLine>();
     const bool withDue = dueAvailable() && layout() != QLatin1String("running");
-    const QString currency = m_peers.currency ? m_peers.currency() : QStringLiteral("₹");
+    const QString currency = m_peers.currency ? m_peers.currency() : AppConfig::currencySymbol();
     QVariantList out;
     for (const Card& card : all) {
         const QString key = QLatin1String(card.key);
@@ -302,7 +303,7 @@ QCoro::Task<> CartActionsController::startSplit(QStringList methods)
         co_return;
     QPointer<CartActionsController> self(this);
     auto* dialog = new SplitPaymentController(methods, total, m_payment->splitLines(), {},
-        m_peers.currency ? m_peers.currency() : QStringLiteral("₹"), this);
+        m_peers.currency ? m_peers.currency() : AppConfig::currencySymbol(), this);
     m_split.replace(dialog);
     emit dialogsChanged();
     const bool confirmed = co_await qCoro(dialog, &SplitPaymentController::finished);
@@ -414,7 +415,7 @@ QCoro::Task<bool> CartActionsController::doPaymentAndPrint(QString mode)
             }
             if (m_peers.showOrderConfirmation)
                 m_peers.showOrderConfirmation(
-                    (m_peers.currency ? m_peers.currency() : QStringLiteral("₹"))
+                    (m_peers.currency ? m_peers.currency() : AppConfig::currencySymbol())
                         + QString::number(payment->finalTotal(), 'f', 2),
                     payment->orderSerialNo());
             payflow(started, QStringLiteral("clearing cart state"));

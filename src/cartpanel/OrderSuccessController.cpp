@@ -1,5 +1,6 @@
 #include "OrderSuccessController.h"
 
+#include "AppConfig.h"
 #include "AppSnackbar.h"
 #include "VariantRead.h"
 
@@ -49,7 +50,7 @@ QString OrderSuccessController::orderNumberText() const
 
 QString OrderSuccessController::totalText() const
 {
-    return QStringLiteral("₹") + QString::number(m_peers.finalTotal ? m_peers.finalTotal() : 0, 'f', 2);
+    return AppConfig::moneyText(m_peers.finalTotal ? m_peers.finalTotal() : 0);
 }
 
 bool OrderSuccessController::eBillAllowed(const std::optional<QVariantMap>& customer)

@@ -1,6 +1,7 @@
 #include "CustomerDuesController.h"
 
 #include "ApiService.h"
+#include "AppConfig.h"
 #include "AppSnackbar.h"
 #include "Clock.h"
 #include "Customer.h"
@@ -51,6 +52,11 @@ CustomerDuesController::CustomerDuesController(ApiService* api, QObject* parent)
 }
 
 CustomerDuesController::~CustomerDuesController() = default;
+
+QString CustomerDuesController::currencySymbol()
+{
+    return AppConfig::currencySymbol();
+}
 
 void CustomerDuesController::setLoading(bool loading)
 {

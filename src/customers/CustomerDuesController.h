@@ -31,6 +31,7 @@ class CustomerDuesController : public QObject {
     Q_PROPERTY(QString totalDueText READ totalDueText NOTIFY cardsChanged)
     Q_PROPERTY(QString fromText READ fromText NOTIFY periodChanged)
     Q_PROPERTY(QString toText READ toText NOTIFY periodChanged)
+    Q_PROPERTY(QString currencySymbol READ currencySymbol CONSTANT)
 public:
     static constexpr qint64 kErrorNoticeMs = 4000;
 
@@ -83,6 +84,7 @@ public:
     QString totalDueText() const;
     QString fromText() const { return m_from.toString(QStringLiteral("dd/MM/yyyy")); }
     QString toText() const { return m_to.toString(QStringLiteral("dd/MM/yyyy")); }
+    static QString currencySymbol();
     static QDate firstPickableDate() { return QDate(2020, 1, 1); }
     static QDate lastPickableDate();
 

@@ -1,5 +1,6 @@
 #include "DeliveryBookingRecords.h"
 
+#include "AppConfig.h"
 #include "JsonKinds.h"
 #include "MoneyRounding.h"
 
@@ -56,16 +57,16 @@ QString SpeedChange::nameOf(const QString& speed)
 QString SpeedChange::message() const
 {
     QString text = QStringLiteral("The customer chose ") + nameOf(customerSpeed)
-        + QStringLiteral(" and paid ") + DeliveryMoney::rupees(paidFee)
+        + QStringLiteral(" and paid ") + AppConfig::moneyText(paidFee)
         + QStringLiteral(" for delivery. ") + nameOf(speed) + QStringLiteral(" costs the customer ")
-        + DeliveryMoney::rupees(newFee) + QLatin1Char('.');
+        + AppConfig::moneyText(newFee) + QLatin1Char('.');
     if (difference > 0.005)
-        text += QStringLiteral(" Collect ") + DeliveryMoney::rupees(difference)
+        text += QStringLiteral(" Collect ") + AppConfig::moneyText(difference)
             + QStringLiteral(" more from the customer.");
     else if (difference >= -0.005)
         text += QStringLiteral(" There is no fee difference.");
     else
-        text += QStringLiteral(" The customer paid ") + DeliveryMoney::rupees(std::abs(difference))
+        text += QStringLiteral(" The customer paid ") + AppConfig::moneyText(std::abs(difference))
             + QStringLiteral(" more than this option — refund or credit that difference.");
     return text;
 }
@@ -103,8 +104,4 @@ QString twoDecimals(double amount)
     return QString::number(MoneyRounding::round(amount), 'f', 2);
 }
 
-QString rupees(double amount)
-{
-    return QStringLiteral("₹") + twoDecimals(amount);
-}
 }

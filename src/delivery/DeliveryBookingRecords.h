@@ -90,7 +90,5 @@ struct WeightConfirmState {
 };
 
 namespace DeliveryMoney {
-// "₹" and two decimals: the aggregator controls never use the company symbol.
-QString rupees(double amount);
 QString twoDecimals(double amount);
 }

@@ -1,5 +1,6 @@
 #include "DeliveryOrderCards.h"
 
+#include "AppConfig.h"
 #include "DeliveryOrdersController.h"
 #include "OrderNumbers.h"
 
@@ -161,7 +162,7 @@ QVariantMap bookingButton(bool booked, const DeliveryBookingRowState* row)
     if (row && row->loading)
         return form(QStringLiteral("Book…"), false, true, false, book);
     if (row && row->rate)
-        return form(QStringLiteral("Book ") + DeliveryMoney::rupees(*row->rate), false, true, false, book);
+        return form(QStringLiteral("Book ") + AppConfig::moneyText(*row->rate), false, true, false, book);
     return form(QStringLiteral("Book"), false, true, false, book);
 }
 

@@ -3,6 +3,7 @@
 
 #include "DeliveryOrdersController.h"
 
+#include "AppConfig.h"
 #include "AppSnackbar.h"
 #include "DeliveryFailureText.h"
 #include "JsonKinds.h"
@@ -60,7 +61,7 @@ QVariantMap optionView(const std::optional<SpeedOption>& option)
     if (!option)
         return { { QStringLiteral("present"), false } };
     return { { QStringLiteral("present"), true },
-        { QStringLiteral("rate"), DeliveryMoney::rupees(option->rate) },
+        { QStringLiteral("rate"), AppConfig::moneyText(option->rate) },
         { QStringLiteral("label"), option->deliveryLabel() } };
 }
 }
@@ -387,7 +388,7 @@ QVariantMap DeliveryOrdersController::weightModalView() const
                 + SpeedChange::nameOf(*m.customerSpeed) + QStringLiteral(" at checkout.")
                                    : QString());
     v.insert(QStringLiteral("speedChange"), change ? change->message() : QString());
-    v.insert(QStringLiteral("fee"), m.rate ? DeliveryMoney::rupees(*m.rate) : QStringLiteral("—"));
+    v.insert(QStringLiteral("fee"), m.rate ? AppConfig::moneyText(*m.rate) : QStringLiteral("—"));
     v.insert(QStringLiteral("courierName"), m.courierName.value_or(QString()));
     v.insert(QStringLiteral("error"), m.error.value_or(QString()));
     v.insert(QStringLiteral("checking"), m.checking);

@@ -1,6 +1,7 @@
 // What the label printing screen reads and types: the printer status line,
 // the sizes and the cells' text, parsed the forgiving way the table needs.
 
+#include "AppConfig.h"
 #include "Clock.h"
 #include "LabelPreviewValues.h"
 #include "LabelPrinterStore.h"
@@ -179,6 +180,7 @@ QVariantMap LabelPrintingController::previewValues() const
     out.insert(QStringLiteral("businessName"), label.manufacturerName.value_or(QString()));
     out.insert(QStringLiteral("branchName"), label.branchName.value_or(QString()));
     out.insert(QStringLiteral("address"), labelAddress());
+    out.insert(QStringLiteral("currencySymbol"), AppConfig::currencySymbol());
     return out;
 }
 

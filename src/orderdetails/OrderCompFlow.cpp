@@ -1,10 +1,10 @@
 #include "OrderCompFlow.h"
 
 #include "ApiService.h"
+#include "AppConfig.h"
 #include "AppSnackbar.h"
 #include "CatalogueStore.h"
 #include "Clock.h"
-#include "MoneyRounding.h"
 #include "OrderCompTicket.h"
 #include "OrdersController.h"
 #include "PrinterProvider.h"
@@ -53,7 +53,7 @@ QVariantList OrderCompFlow::products() const
     QVariantList rows;
     for (const Product& p : m_shown)
         rows << QVariantMap { { QStringLiteral("id"), p.id }, { QStringLiteral("name"), p.name },
-            { QStringLiteral("price"), QStringLiteral("₹") + QString::number(MoneyRounding::round(p.basePrice), 'f', 2) },
+            { QStringLiteral("price"), AppConfig::moneyText(p.basePrice) },
             { QStringLiteral("selected"), m_selected && m_selected->id == p.id } };
     return rows;
 }

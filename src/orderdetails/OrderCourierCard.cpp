@@ -124,7 +124,7 @@ QString OrderCourierCard::standardLabel(const QJsonObject& courier)
     const QJsonValue name = courier.value(QLatin1String("courier_name"));
     QString text = courierCardBlank(name) ? QStringLiteral("Courier") : courierCardText(name);
     if (const auto rate = courierCardRate(courier))
-        text += QStringLiteral(" · ₹") + *rate;
+        text += QStringLiteral(" · ") + AppConfig::currencySymbol() + *rate;
     QStringList details;
     const QString mode = courier.value(QLatin1String("mode")).toString();
     if (mode == QLatin1String("air"))
@@ -146,7 +146,7 @@ QString OrderCourierCard::hyperlocalLabel(const QJsonObject& courier)
     const QJsonValue name = courier.value(QLatin1String("courier_name"));
     QString text = courierCardBlank(name) ? QStringLiteral("Courier") : courierCardText(name);
     if (const auto rate = courierCardRate(courier))
-        text += QStringLiteral(" · ₹") + *rate;
+        text += QStringLiteral(" · ") + AppConfig::currencySymbol() + *rate;
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "OrderOfferRows.h"
 
+#include "AppConfig.h"
 #include "OrderItemRows.h"
 #include "VariantRead.h"
 
@@ -32,7 +33,7 @@ QVariantMap offersCard(const OrderDetails& order)
     for (const orderdetails::OfferBreakdown& offer : order.offerBreakdown) {
         const qint64 free = offer.freeItemsCount.value_or(0);
         applied << QVariantMap { { QStringLiteral("name"), offer.offerName.value_or(QStringLiteral("Special Offer")) },
-            { QStringLiteral("amount"), offer.discountAmountFormatted.value_or(QStringLiteral("\u20B90.00")) },
+            { QStringLiteral("amount"), offer.discountAmountFormatted.value_or(AppConfig::moneyText(0)) },
             { QStringLiteral("freeItems"),
                 free > 0 ? QStringLiteral("%1 free items included").arg(free) : QString() } };
     }

@@ -1,6 +1,7 @@
 #include "OrderPaymentSection.h"
 
 #include "ApiService.h"
+#include "AppConfig.h"
 #include "AppSnackbar.h"
 #include "Clock.h"
 #include "OrderPaymentRows.h"
@@ -71,7 +72,7 @@ QVariantList OrderPaymentSection::changeOptions() const
 void OrderPaymentSection::rebuild()
 {
     m_order = m_orders ? m_orders->selectedOrder() : std::nullopt;
-    const QString symbol = m_peers->currencySymbol ? m_peers->currencySymbol() : QStringLiteral("₹");
+    const QString symbol = m_peers->currencySymbol ? m_peers->currencySymbol() : AppConfig::currencySymbol();
     m_card = m_order ? OrderPaymentRows::card(*m_order, symbol) : QVariantMap {};
     if (m_order)
         m_paidNumber = m_order->displayOrderNumber.value_or(m_order->orderSerialNo.value_or(QString()));
@@ -210,7 +211,7 @@ QCoro::Task<> OrderPaymentSection::splitPayment(OrderDetails order)
         co_return;
     }
     QPointer<OrderPaymentSection> self(this);
-    const QString symbol = m_peers->currencySymbol ? m_peers->currencySymbol() : QStringLiteral("₹");
+    const QString symbol = m_peers->currencySymbol ? m_peers->currencySymbol() : AppConfig::currencySymbol();
     auto picking = pickSplitPayment(*amount, OrderPaymentRows::currencySymbol(order, symbol));
     const QList<SplitPaymentLine> lines = co_await std::move(picking);
     if (!self || lines.isEmpty())

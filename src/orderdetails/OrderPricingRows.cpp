@@ -1,5 +1,6 @@
 #include "OrderPricingRows.h"
 
+#include "AppConfig.h"
 #include "MoneyRounding.h"
 #include "OrderInfoRows.h"
 #include "OrderOfferRows.h"
@@ -13,7 +14,6 @@
 
 namespace OrderPricingRows {
 namespace {
-const QString kRupee = QStringLiteral("\u20B9");
 
 QString pricingTwoDecimals(double value)
 {
@@ -54,14 +54,14 @@ QVariantMap priceRow(const QString& icon, const QString& label, const QString& a
         { QStringLiteral("discount"), discount }, { QStringLiteral("total"), total } };
 }
 
-// A charge's own amount text, else the rupee amount (its absolute value for deductions).
+// A charge's own amount text, else the amount in the outlet's currency (its absolute value for deductions).
 QString chargeAmountText(const QJsonObject& charge, bool absolute)
 {
     const QJsonValue currency = charge.value(QStringLiteral("currency_amount"));
     if (pricingPresent(currency))
         return pricingText(currency);
     const double amount = parseChargeAmount(charge.value(QStringLiteral("amount")));
-    return kRupee + pricingWholeOrTwo(absolute ? std::abs(amount) : amount);
+    return AppConfig::currencySymbol() + pricingWholeOrTwo(absolute ? std::abs(amount) : amount);
 }
 
 QString chargeLabel(const QJsonObject& charge)
@@ -190,7 +190,7 @@ QVariantList aggregatorChargeRows(const QList<QJsonObject>& charges)
             break;
         }
         if (heading.isEmpty())
-            heading = QLatin1Char('-') + kRupee
+            heading = QLatin1Char('-') + AppConfig::currencySymbol()
                 + pricingWholeOrTwo(std::abs(parseChargeAmount(platform.first().value(QStringLiteral("amount"))))
                     + std::abs(parseChargeAmount(restaurant.first().value(QStringLiteral("amount")))));
         rows << QVariantMap { { QStringLiteral("kind"), QStringLiteral("hybrid") },

@@ -94,9 +94,14 @@ void PreOrdersTab::pressCourier(const QString& key)
     });
 }
 
+QString PreOrdersTab::currencySymbol()
+{
+    return AppConfig::currencySymbol();
+}
+
 QString PreOrdersTab::money(double amount)
 {
-    return QStringLiteral("\u20B9") + PreOrderRows::moneyText(amount);
+    return AppConfig::currencySymbol() + PreOrderRows::moneyText(amount);
 }
 
 QString PreOrdersTab::rowKey(const Order& order)
@@ -173,7 +178,7 @@ void PreOrdersTab::rebuildRows()
             { QStringLiteral("even"), i % 2 == 0 },
             { QStringLiteral("canConfirm"), server && !o.preorderConfirmedAt },
             { QStringLiteral("collectLabel"),
-                collectable ? QStringLiteral("Collect Balance \u20B9") + PreOrderRows::moneyText(balance) : QString() },
+                collectable ? QStringLiteral("Collect Balance ") + money(balance) : QString() },
             { QStringLiteral("canChangeStatus"), server },
             { QStringLiteral("courier"),
                 m_courier && server && o.orderType == 5 && AppConfig::deliveryMode() == QLatin1String("shiprocket")
@@ -294,7 +299,7 @@ void PreOrdersTab::openBalanceDialog(const QString& key)
         return;
     const double balance = m_dialogOrder->balanceDue.value_or(0);
     m_balanceNumber = QStringLiteral("Order #") + OrderNumbers::orderNumberLabel(*m_dialogOrder);
-    m_balanceDueText = QStringLiteral("Balance Due: \u20B9") + PreOrderRows::moneyText(balance);
+    m_balanceDueText = QStringLiteral("Balance Due: ") + money(balance);
     m_balanceAmount = PreOrderRows::moneyText(balance);
     m_balanceError.clear();
     m_dialog = QStringLiteral("balance");

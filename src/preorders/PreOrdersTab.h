@@ -38,6 +38,7 @@ class PreOrdersTab : public OrdersPreOrderTab {
     Q_PROPERTY(QString balanceDueText READ balanceDueText NOTIFY dialogChanged)
     Q_PROPERTY(QString balanceAmount READ balanceAmount NOTIFY dialogChanged)
     Q_PROPERTY(QString balanceError READ balanceError NOTIFY dialogChanged)
+    Q_PROPERTY(QString currencySymbol READ currencySymbol CONSTANT)
     Q_PROPERTY(QVariantList paymentMethods READ paymentMethods CONSTANT)
 public:
     static constexpr qint64 kNoticeMs = 3000;
@@ -93,6 +94,7 @@ public:
     QCoro::Task<bool> collectRow(QString amountText, int paymentMethod, QString transactionNo);
 
     static QString money(double amount);
+    static QString currencySymbol();
     static QString rowKey(const Order& order);
 
 signals:

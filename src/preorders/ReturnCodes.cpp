@@ -1,7 +1,5 @@
 #include "ReturnCodes.h"
 
-#include "MoneyRounding.h"
-
 namespace ReturnCodes {
 
 const QStringList& reasonCodes()
@@ -31,9 +29,5 @@ QString refundMethodLabel(const QString& code)
     return code;
 }
 
-QString rupees(double amount)
-{
-    return QStringLiteral("₹") + QString::number(MoneyRounding::round(amount), 'f', 2);
-}
 
 }

@@ -10,6 +10,4 @@ const QStringList& reasonCodes();
 const QStringList& reasonLabels();
 // The refund method's label; an unknown code as it came.
 QString refundMethodLabel(const QString& code);
-// "₹" and two decimals, through the money rounding.
-QString rupees(double amount);
 }

@@ -1,6 +1,7 @@
 #include "ReturnController.h"
 
 #include "ApiService.h"
+#include "AppConfig.h"
 #include "AppLogger.h"
 #include "AppSnackbar.h"
 #include "CartController.h"
@@ -223,7 +224,7 @@ void ReturnController::confirmSheet()
     closeSheet();
     if (m_exchange) {
         AppSnackbar::instance().showSolid(QStringLiteral("teal"), QStringLiteral("Exchange items loaded"),
-            QStringLiteral("Exchange credit of ") + ReturnCodes::rupees(total)
+            QStringLiteral("Exchange credit of ") + AppConfig::moneyText(total)
                 + QStringLiteral(" loaded into cart. Add new items and checkout."),
             kLoadedNoticeMs);
     } else {
@@ -241,7 +242,7 @@ QString ReturnController::resultNumberText() const
 
 QString ReturnController::resultAmountText() const
 {
-    return m_lastResult && m_lastResult->refundAmount ? ReturnCodes::rupees(*m_lastResult->refundAmount) : kReturnUnknown;
+    return m_lastResult && m_lastResult->refundAmount ? AppConfig::moneyText(*m_lastResult->refundAmount) : kReturnUnknown;
 }
 
 QString ReturnController::resultRefundViaText() const

@@ -1,5 +1,6 @@
 #include "ReturnItemSheetController.h"
 
+#include "AppConfig.h"
 #include "ReturnCodes.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ double ReturnItemSheetController::total() const
 
 QString ReturnItemSheetController::creditText() const
 {
-    return QStringLiteral("Credit: ") + ReturnCodes::rupees(total());
+    return QStringLiteral("Credit: ") + AppConfig::moneyText(total());
 }
 
 QList<ReturnOrderItem> ReturnItemSheetController::selected() const
@@ -114,7 +115,7 @@ QList<ReturnOrderItem> ReturnItemSheetController::selected() const
 
 QString ReturnItemSheetController::detailText(const ReturnOrderItem& line)
 {
-    QString text = QStringLiteral("Ordered: %1  •  %2 each").arg(line.quantity).arg(ReturnCodes::rupees(line.unitPrice));
+    QString text = QStringLiteral("Ordered: %1  •  %2 each").arg(line.quantity).arg(AppConfig::moneyText(line.unitPrice));
     if (line.alreadyReturned > 0)
         text += QStringLiteral("  •  %1 prev returned").arg(line.alreadyReturned);
     return text;

@@ -28,7 +28,7 @@ QString money(double amount, const QString& currencySymbol)
 QVariantMap of(const SalesSummaryReport& report, const QString& symbol)
 {
     const SalesSummary& s = report.summary;
-    const QVariantList cards { salesViewCard("Total Sales", money(s.totalSales, symbol), QStringLiteral("₹"), "green"),
+    const QVariantList cards { salesViewCard("Total Sales", money(s.totalSales, symbol), symbol, "green"),
         salesViewCard("Net Sales", money(s.netSales, symbol), QStringLiteral("▲"), "blue"),
         salesViewCard("Total Orders", QString::number(s.totalOrders), QStringLiteral("🛒"), "orange"),
         salesViewCard("Avg Order Value", money(s.averageOrderValue, symbol), QStringLiteral("⌀"), "purple") };

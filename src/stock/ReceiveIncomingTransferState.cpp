@@ -1,6 +1,7 @@
 #include "ReceiveIncomingTransferState.h"
 
 #include "ApiService.h"
+#include "AppConfig.h"
 #include "AppSnackbar.h"
 #include "IncomingTransfersController.h"
 #include "JsonKinds.h"
@@ -190,8 +191,8 @@ QVariantList ReceiveIncomingTransferState::summaryRows() const
         out << transferSummaryRow(
             QStringLiteral("\u25A6"), QStringLiteral("Date"), StockReceivingFormat::date(t.dispatchDate, false));
     if (t.totalValue)
-        out << transferSummaryRow(QStringLiteral("\u20B9"), QStringLiteral("Value"),
-            QStringLiteral("\u20B9") + QString::number(*t.totalValue, 'f', 2));
+        out << transferSummaryRow(
+            AppConfig::currencySymbol(), QStringLiteral("Value"), AppConfig::moneyText(*t.totalValue));
     return out;
 }
 

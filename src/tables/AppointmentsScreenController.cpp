@@ -1,5 +1,6 @@
 #include "AppointmentsScreenController.h"
 
+#include "AppConfig.h"
 #include "AppointmentsController.h"
 #include "BookingFormat.h"
 #include "TC.h"
@@ -264,9 +265,10 @@ QVariantList AppointmentsScreenController::detailRows(const AppointmentModel& b)
     }
     if (!b.occasion.value_or(QString()).isEmpty())
         rows << bookingRow(QStringLiteral("\U0001F389"), QString(*b.occasion).replace(QLatin1Char('_'), QLatin1Char(' ')));
-    if (b.advancePaid > 0) // the outlet's currency sign is fixed here
-        rows << bookingRow(QStringLiteral("\u20B9"),
-            QStringLiteral("\u20B9%1 advance paid").arg(std::llround(b.advancePaid)), 0xFF43A047);
+    if (b.advancePaid > 0)
+        rows << bookingRow(AppConfig::currencySymbol(),
+            AppConfig::currencySymbol() + QStringLiteral("%1 advance paid").arg(std::llround(b.advancePaid)),
+            0xFF43A047);
     if (!b.staffNotes.value_or(QString()).isEmpty())
         rows << bookingRow(QStringLiteral("\U0001F4DD"), *b.staffNotes, 0xFF616161);
     return rows;

@@ -1,5 +1,6 @@
 #include "PettyCashForm.h"
 
+#include "AppConfig.h"
 #include "AppSnackbar.h"
 #include "ServiceRegistry.h"
 #include "TillAmount.h"
@@ -87,5 +88,5 @@ QString PettyCashForm::recordedText(const QString& type, double amount, const QS
     if (!figure.contains(QLatin1Char('.')))
         figure += QStringLiteral(".0");
     return (type == QLatin1String("in") ? QStringLiteral("In") : QStringLiteral("Out"))
-        + QStringLiteral(": ₹") + figure + QStringLiteral(" — ") + reason;
+        + QStringLiteral(": ") + AppConfig::currencySymbol() + figure + QStringLiteral(" — ") + reason;
 }

@@ -38,7 +38,7 @@ public:
     // an answer still outstanding is no longer told.
     Q_INVOKABLE void sheetClosed() { m_shown = false; }
 
-    // "Out: ₹250.0 — Cleaning supplies".
+    // "Out: ₹250.0 — Cleaning supplies", in the outlet's currency.
     static QString recordedText(const QString& type, double amount, const QString& reason);
 
 signals:

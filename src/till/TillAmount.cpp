@@ -1,6 +1,13 @@
 #include "TillAmount.h"
 
+#include "AppConfig.h"
+
 #include <QRegularExpression>
+
+QString TillAmount::prefix() const
+{
+    return AppConfig::currencySymbol() + QLatin1Char(' ');
+}
 
 QString TillAmount::keep(const QString& text)
 {

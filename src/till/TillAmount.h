@@ -25,4 +25,6 @@ public:
     static std::optional<QString> optionalText(const QString& text);
 
     Q_INVOKABLE QString filter(const QString& text) const { return keep(text); }
+    // The fields' prefix: the outlet's currency symbol and a space.
+    Q_INVOKABLE QString prefix() const;
 };

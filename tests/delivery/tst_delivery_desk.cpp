@@ -1,8 +1,11 @@
+#include "AppConfig.h"
 #include "CourierQuotesSession.h"
 #include "DeliveryFixture.h"
 #include "DeliveryOrderCards.h"
+#include "Settings.h"
 
 #include <QCoro/QCoroTask>
+#include <QScopeGuard>
 
 namespace {
 const QString kDeliveryDeskListing = QStringLiteral("/pos/orders/delivery-orders");
@@ -362,7 +365,7 @@ private slots:
         QCOMPARE(view.value("weightText").toString(), QStringLiteral("1.0")); // no row weight
         QCOMPARE(view.value("showSpeeds").toBool(), false);
         QCOMPARE(view.value("showRecheck").toBool(), false);
-        QCOMPARE(view.value("fee").toString(), QStringLiteral("₹45.50"));
+        QCOMPARE(view.value("fee").toString(), QStringLiteral("$45.50"));
         QVERIFY(!c->weightModal().speed);
         QVERIFY(!c->weightModal().customerSpeed);
         QCOMPARE(c->weightModal().courierName, QStringLiteral("Dunzo"));
@@ -673,7 +676,7 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::newRow("no row") << false << 0 << "Book" << true;
         QTest::newRow("loading") << false << 1 << "Book…" << true;
-        QTest::newRow("priced") << false << 2 << "Book ₹45.50" << true;
+        QTest::newRow("priced") << false << 2 << "Book $45.50" << true;
         QTest::newRow("unpriced") << false << 3 << "Book" << true;
         QTest::newRow("booking") << false << 4 << "Booking…" << false;
         QTest::newRow("booked") << true << 0 << "Cancel Delivery" << true;
@@ -694,6 +697,11 @@ private slots:
             row.error = QStringLiteral("x");
         row.confirming = form == 4;
         row.cancelling = form == 5;
+        // A dollar outlet books in dollars.
+        const auto restore = qScopeGuard([] { AppConfig::resetCompanySettings(); });
+        Settings dollars;
+        dollars.currencySymbol = QStringLiteral("$");
+        AppConfig::initializeSettings(dollars);
         const QVariantMap b = DeliveryOrderCards::bookingButton(booked, form == 0 ? nullptr : &row);
         QCOMPARE(b.value("label").toString(), label);
         QCOMPARE(b.value("enabled").toBool(), enabled);

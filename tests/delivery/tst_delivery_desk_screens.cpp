@@ -96,7 +96,7 @@ private slots:
         QVERIFY(!shown(h.findInWindow("partnerHeader")));
         QCOMPARE(textOf(h.findInWindow("pageText")), QStringLiteral("Page 2 of 3"));
         QQuickItem* first = h.findInWindow("card:#D-101");
-        QCOMPARE(textOf(visualItem(first, "bookButtonLabel")), QStringLiteral("Book ₹45.50"));
+        QCOMPARE(textOf(visualItem(first, "bookButtonLabel")), QStringLiteral("Book $45.50"));
         QCOMPARE(textOf(visualItem(first, "chipText")), QStringLiteral("Not Booked"));
         QQuickItem* booked = h.findInWindow("card:#D-102");
         QCOMPARE(textOf(visualItem(booked, "bookButtonLabel")), QStringLiteral("Cancel Delivery"));
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(textOf(h.findInWindow("weightField")), QStringLiteral("0.8"));
         QVERIFY(!shown(h.findInWindow("speedSection")));
         QVERIFY(!shown(h.findInWindow("recheckButton")));
-        QCOMPARE(textOf(h.findInWindow("weightFee")), QStringLiteral("₹45.50"));
+        QCOMPARE(textOf(h.findInWindow("weightFee")), QStringLiteral("$45.50"));
         typeText(h, "weightField", QStringLiteral("5x"));
         QCOMPARE(c->weightModal().weightKg, 0.85);
         savePng(h, "aggregator_overlay_hyperlocal");
@@ -161,8 +161,8 @@ private slots:
         h.settle();
         QVERIFY(!shown(h.findInWindow("customerChoice")));
         QCOMPARE(textOf(h.findInWindow("speedChangeText")),
-            QStringLiteral("The customer chose Air and paid ₹40.00 for delivery. Surface costs the customer "
-                           "₹55.00. Collect ₹15.00 more from the customer."));
+            QStringLiteral("The customer chose Air and paid $40.00 for delivery. Surface costs the customer "
+                           "$55.00. Collect $15.00 more from the customer."));
         savePng(h, "aggregator_overlay_speed_change");
         click(h, "confirmBookButton");
         h.settle();

@@ -361,12 +361,12 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("simple") << "simple"
                                 << "3x2" << false
-                                << QStringList { "MANGO PICKLE", "MRP: ₹250.00", "Pkg: 5/3/2026" };
+                                << QStringList { "MANGO PICKLE", "MRP: $250.00", "Pkg: 5/3/2026" };
         QTest::newRow("minimal") << "minimal"
-                                 << "2x1" << false << QStringList { "MANGO PICKLE", "₹250" };
+                                 << "2x1" << false << QStringList { "MANGO PICKLE", "$250" };
         QTest::newRow("retail") << "retail"
                                 << "3x2" << false
-                                << QStringList { "₹250", "123456789012", "500g",
+                                << QStringList { "$250", "123456789012", "500g",
                                        "Fresh & Authentic" };
         QTest::newRow("compliance basic")
             << "compliance_basic"
@@ -393,7 +393,8 @@ private slots:
             = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/LabelPreviewWidget.qml")),
                 { { "templateData", templateMap(templateId, templateId, fssai) },
                     { "sizeData", sizeMap(sizeId, sizeId) }, { "businessName", "Brelvo Foods" },
-                    { "branchName", "Main" }, { "address", "12 Market Road, Pune" } },
+                    { "branchName", "Main" }, { "address", "12 Market Road, Pune" },
+                    { "currencySymbol", "$" } }, // the sample prices in the outlet's currency
                 QSize(560, 1000));
         QVERIFY(root);
         harness.settle();

@@ -1,3 +1,4 @@
+#include "AppConfig.h"
 #include "AppointmentsController.h"
 #include "AppointmentsScreenController.h"
 #include "BackOfficeRig.h"
@@ -6,12 +7,14 @@
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "ScreenTheme.h"
+#include "Settings.h"
 #include "TC.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -475,21 +478,35 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("symbol"); // the outlet's; empty: none configured
         QTest::newRow("reservation") << QByteArray(
             R"({"id":1,"reservation_type":"dine_in","customer_phone":"98450","reserved_time":"19:30","end_time":"21:00",
                 "dining_table":{"id":4,"name":12},"guest_count":1,"occasion":"birthday_party","advance_paid":1250.6,
                 "staff_notes":"window"})")
                                      << QStringList { "98450", "7:30 PM – 9:00 PM", "Table 12", "1 guest",
-                                            "birthday party", "₹1251 advance paid", "window" };
+                                            "birthday party", "₹1251 advance paid", "window" }
+                                     << QString();
+        QTest::newRow("advance in a dollar outlet")
+            << QByteArray(R"({"id":1,"reservation_type":"dine_in","customer_phone":"98450","reserved_time":"19:30",
+                "end_time":"21:00","dining_table":{"id":4,"name":12},"guest_count":1,"advance_paid":40})")
+            << QStringList { "98450", "7:30 PM – 9:00 PM", "Table 12", "1 guest", "$40 advance paid" }
+            << QStringLiteral("$");
         QTest::newRow("appointment keeps no table or guests") << QByteArray(
             R"({"id":1,"guest_count":3,"dining_table":{"id":4,"name":"T4"},"stylist":{"id":2,"name":"Mira"},
                 "services":[{"id":11,"name":"Cut"},{"id":12,"name":"Wash"}],"advance_paid":0})")
-                                                              << QStringList { "", "Mira", "Cut, Wash" };
+                                                              << QStringList { "", "Mira", "Cut, Wash" } << QString();
     }
     void sheetRows()
     {
         QFETCH(QByteArray, json);
         QFETCH(QStringList, rows);
+        QFETCH(QString, symbol);
+        const auto restore = qScopeGuard([] { AppConfig::resetCompanySettings(); });
+        if (!symbol.isEmpty()) {
+            Settings outlet;
+            outlet.currencySymbol = symbol;
+            AppConfig::initializeSettings(outlet);
+        }
         QCOMPARE(bookingRowTexts(*AppointmentModel::fromJson(bookingsJson(json))), rows);
     }
 

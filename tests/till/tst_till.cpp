@@ -1,3 +1,4 @@
+#include "AppConfig.h"
 #include "DemoOutlet.h"
 #include "DemoTill.h"
 #include "JsonKinds.h"
@@ -5,6 +6,7 @@
 #include "PettyCashForm.h"
 #include "PrinterProvider.h"
 #include "PrintingRig.h"
+#include "Settings.h"
 #include "TillClockOut.h"
 #include "TillClosingForm.h"
 #include "TillFixture.h"
@@ -526,6 +528,18 @@ private slots:
         QFETCH(double, amount);
         QFETCH(QString, text);
         QCOMPARE(PettyCashForm::recordedText(type, amount, "X"), text);
+    }
+
+    // A dollar outlet's till speaks dollars: the fields' prefix and the
+    // petty cash message.
+    void tillTextsInTheOutletsCurrency()
+    {
+        const auto restore = qScopeGuard([] { AppConfig::resetCompanySettings(); });
+        Settings dollars;
+        dollars.currencySymbol = QStringLiteral("$");
+        AppConfig::initializeSettings(dollars);
+        QCOMPARE(TillAmount().prefix(), QStringLiteral("$ "));
+        QCOMPARE(PettyCashForm::recordedText("in", 12.5, "Other"), QStringLiteral("In: $12.5 — Other"));
     }
 
     void amountFilter_data()

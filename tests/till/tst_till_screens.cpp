@@ -1,8 +1,10 @@
+#include "AppConfig.h"
 #include "DashboardController.h"
 #include "PettyCashForm.h"
 #include "PopularItemsController.h"
 #include "QmlScreenHarness.h"
 #include "ScreenGrabs.h"
+#include "Settings.h"
 #include "TillClosingForm.h"
 #include "TillFixture.h"
 #include "TillOpeningState.h"
@@ -10,6 +12,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
@@ -443,6 +446,11 @@ private slots:
     void openingScreen()
     {
         TillFixture f;
+        // A dollar outlet: its amounts are typed after "$".
+        const auto restore = qScopeGuard([] { AppConfig::resetCompanySettings(); });
+        Settings dollars;
+        dollars.currencySymbol = QStringLiteral("$");
+        AppConfig::initializeSettings(dollars);
         f.fake->on("GET", "/pos/till/current", TillFixture::silence());
         TillOpeningState state;
         QmlScreenHarness h;
@@ -459,6 +467,8 @@ private slots:
         QVERIFY(!shown(h.findInWindow("tillChecking")));
         QVERIFY(shown(h.findInWindow("tillOpeningForm")));
         QCOMPARE(textOf(h, "openTillButton"), QStringLiteral("Open Till & Start Shift"));
+        QCOMPARE(textOf(h, "openingBalancePrefix"), QStringLiteral("$ "));
+        QCOMPARE(textOf(h, "openingPettyCashPrefix"), QStringLiteral("$ "));
         type(h, "openingBalanceInput", "12.345");
         QCOMPARE(textOf(h, "openingBalanceInput"), QStringLiteral("12.34"));
         type(h, "openingPettyCashInput", "-5a");

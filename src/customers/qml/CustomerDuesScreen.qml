@@ -457,7 +457,7 @@ Rectangle {
                 columnSpacing: 10
                 rowSpacing: 10
                 Repeater {
-                    model: [{ name: "Cash", glyph: "\u20B9" }, { name: "Card", glyph: "\u25AD" },
+                    model: [{ name: "Cash", glyph: screen.controller.currencySymbol }, { name: "Card", glyph: "\u25AD" },
                         { name: "UPI", glyph: "\u25A3" }, { name: "Bank Transfer", glyph: "\u2302" }]
                     delegate: Rectangle {
                         id: choice

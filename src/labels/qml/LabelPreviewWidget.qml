@@ -25,6 +25,8 @@ Rectangle {
     property string businessName: ""
     property string branchName: ""
     property string address: ""
+    // The sample prices' symbol: the outlet's.
+    property string currencySymbol: ""
 
     readonly property color accent: "#FF6F00"
     readonly property string templateId: templateData ? String(templateData.id) : ""
@@ -240,7 +242,7 @@ Rectangle {
                                     }
                                     Text {
                                         Layout.alignment: Qt.AlignHCenter
-                                        text: "\u20B9250"
+                                        text: preview.currencySymbol + "250"
                                         font.weight: Font.Black
                                         font.pixelSize: 18
                                         color: preview.accent
@@ -272,7 +274,7 @@ Rectangle {
                                     }
                                     Text {
                                         Layout.alignment: Qt.AlignHCenter
-                                        text: "\u20B9250"
+                                        text: preview.currencySymbol + "250"
                                         font.weight: Font.Black
                                         font.pixelSize: 32
                                         color: preview.accent
@@ -318,7 +320,7 @@ Rectangle {
                                     }
                                     RowLayout {
                                         Layout.fillWidth: true
-                                        Text { text: "MRP: \u20B9250.00"; font.pixelSize: 11; color: "black" }
+                                        Text { text: "MRP: " + preview.currencySymbol + "250.00"; font.pixelSize: 11; color: "black" }
                                         Item { Layout.fillWidth: true }
                                         Text { text: "Net Wt: 500g"; font.pixelSize: 11; color: "black" }
                                     }
@@ -373,7 +375,7 @@ Rectangle {
                                         }
                                         RowLayout {
                                             Layout.fillWidth: true
-                                            Text { text: "MRP: \u20B9250.00"; font.pixelSize: 11; color: "black" }
+                                            Text { text: "MRP: " + preview.currencySymbol + "250.00"; font.pixelSize: 11; color: "black" }
                                             Item { Layout.fillWidth: true }
                                             Text { text: "Net Wt: 500g"; font.pixelSize: 11; color: "black" }
                                         }
@@ -443,7 +445,7 @@ Rectangle {
                                     }
                                     Text {
                                         Layout.alignment: Qt.AlignHCenter
-                                        text: "MRP: \u20B9250.00"
+                                        text: "MRP: " + preview.currencySymbol + "250.00"
                                         font.pixelSize: face.small ? 12 : 14
                                         color: preview.accent
                                     }

@@ -341,6 +341,7 @@ Item {
                     businessName: screen.preview.businessName ?? ""
                     branchName: screen.preview.branchName ?? ""
                     address: screen.preview.address ?? ""
+                    currencySymbol: screen.preview.currencySymbol ?? ""
                 }
                 Loader {
                     id: pdfLoader

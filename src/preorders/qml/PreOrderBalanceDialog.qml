@@ -53,7 +53,7 @@ OrderDialogFrame {
         Layout.fillWidth: true
         spacing: 4
         Label {
-            text: "\u20B9 "
+            text: dialog.tab.currencySymbol + " "
             color: TC.text1
             font.pixelSize: 15
         }

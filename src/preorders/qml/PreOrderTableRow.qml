@@ -116,7 +116,7 @@ Rectangle {
                 objectName: "collectBalance"
                 visible: row.modelData.collectLabel !== ""
                 tone: "#43A047"
-                icon: "\u20B9"
+                icon: row.tab.currencySymbol
                 tip: row.modelData.collectLabel
                 onClicked: row.tab.openBalanceDialog(row.modelData.key)
             }

@@ -2,6 +2,7 @@
 
 #include "EnvironmentConfig.h"
 #include "JsonRead.h"
+#include "MoneyRounding.h"
 #include "SecureAppStorage.h"
 #include "SessionToken.h"
 #include "Settings.h"
@@ -274,6 +275,10 @@ QString AppConfig::companyCountryCode()
 QString AppConfig::currencySymbol()
 {
     return company().currencySymbol;
+}
+QString AppConfig::moneyText(double amount)
+{
+    return currencySymbol() + QString::number(MoneyRounding::round(amount), 'f', 2);
 }
 int AppConfig::phoneVerification()
 {

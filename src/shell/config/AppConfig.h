@@ -53,6 +53,9 @@ public:
     static QString companyPhone();
     static QString companyCountryCode();
     static QString currencySymbol();
+    // The currency symbol and the amount rounded to two decimals, without
+    // grouping: "$45.50".
+    static QString moneyText(double amount);
     static int phoneVerification();
     static QString otpDigitLimit();
     static QString otpExpireTime();

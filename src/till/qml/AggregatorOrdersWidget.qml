@@ -159,7 +159,7 @@ Rectangle {
         Repeater {
             model: [
                 { key: "activeOrders", label: "Active Orders", glyph: "🧾", colour: "#1E88E5" },
-                { key: "revenue", label: "Total Revenue", glyph: "₹", colour: "#43A047" },
+                { key: "revenue", label: "Total Revenue", glyph: card.controller.currencySymbol, colour: "#43A047" },
                 { key: "platforms", label: "Platforms", glyph: "▦", colour: "#8E24AA" }
             ]
             delegate: Rectangle {

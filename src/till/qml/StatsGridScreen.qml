@@ -23,7 +23,7 @@ Column {
             width: grid.quarter
             title: "Total Sales"
             value: grid.controller.totalSales
-            glyph: "₹"
+            glyph: grid.controller.currencySymbol
             tint: grid.accent
         }
         DashboardFigureCard {

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Brelvo.Shell
 import Brelvo.Till
 
-// A till money field: its label, the fixed "₹ " prefix, the hint "0.00",
+// A till money field: its label, the outlet's currency symbol before the
+// amount, the hint "0.00",
 // only digits with at most two decimals kept, an explanatory line and the
 // check's message.
 Column {
@@ -51,11 +52,12 @@ Column {
         }
         Text {
             id: prefix
+            objectName: field.objectName + "Prefix"
             x: 12
             y: input.topPadding
             height: input.height - input.topPadding - input.bottomPadding
             verticalAlignment: Text.AlignVCenter
-            text: "₹ "
+            text: TillAmount.prefix()
             color: TC.text2
             font: input.font
         }
