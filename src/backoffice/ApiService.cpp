@@ -357,6 +357,7 @@ ApiResponse ApiService::failureResponse(const RequestError& error, bool markConn
     response.success = false;
     response.message = _getUserFriendlyErrorMessage(error);
     response.isConnectivityError = markConnectivity && _isConnectivityError(error);
+    response.outcomeUnknown = error.kind == RequestError::Kind::Timeout;
     return response;
 }
 

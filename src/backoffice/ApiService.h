@@ -292,7 +292,8 @@ public:
         QString serialSearch, int page, QString tab) const;
 
     // Result maps: "success", and "message" and "data" as each operation gives them;
-    // updatePaymentStatus adds "isConnectivityError" true when no answer came.
+    // updatePaymentStatus adds "isConnectivityError" true when no answer came,
+    // and MoneyAct::kOutcomeUnknown when a 2xx could not be read.
     QCoro::Task<QVariantMap> updateOrderStatus(
         qint64 orderId, int status, QString reason = QString()) const;
     QCoro::Task<QVariantMap> updatePaymentStatus(QString amount, QList<qint64> orderIds,

@@ -8,6 +8,7 @@
 #include "DatabaseService.h"
 #include "JsonRead.h"
 #include "JsonScan.h"
+#include "MoneyAct.h"
 #include "MoneyRounding.h"
 #include "OrderCalls.h"
 #include "PrintRecord.h"
@@ -214,7 +215,11 @@ QCoro::Task<QVariantMap> ApiService::updatePaymentStatus(QString amount, QList<q
             unanswered.insert(QStringLiteral("isConnectivityError"), true);
             co_return unanswered;
         }
-        co_return resultMap(false, _getUserFriendlyErrorMessage(d.error));
+        QVariantMap unread = resultMap(false, _getUserFriendlyErrorMessage(d.error));
+        // Taken, perhaps: the same act must not be sent as new.
+        if (answer.status >= 200 && answer.status < 300)
+            unread.insert(MoneyAct::kOutcomeUnknown, true);
+        co_return unread;
     }
     const std::optional<QString> message = answerMessage(*d.object);
     if (!answer.statusIn({ 200, 201 }))
@@ -320,8 +325,11 @@ ApiResponse changeResponse(const HttpAnswer& answer, const QString& successText,
     const QString& failureText, bool needsSuccessFlag = false, bool markConnectivity = false)
 {
     const Decoded d = decode(answer);
-    if (!d.object)
-        return ApiService::failureResponse(d.error, markConnectivity);
+    if (!d.object) {
+        ApiResponse failed = ApiService::failureResponse(d.error, markConnectivity);
+        failed.outcomeUnknown = failed.outcomeUnknown || (answer.status >= 200 && answer.status < 300);
+        return failed;
+    }
     ApiResponse response;
     response.success = answer.status == 200
         && (!needsSuccessFlag || d.object->value(QStringLiteral("success")) == QJsonValue(true));

@@ -2,11 +2,13 @@
 
 #include "ApiService.h"
 #include "AppSnackbar.h"
+#include "MoneyAct.h"
 #include "OrderDetailsPage.h"
 #include "OrdersController.h"
 #include "ReceiptUtils.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 namespace {
 void billNotice(const QString& title, const QString& message, const char* colour, bool top, qint64 ms = 3000)
@@ -109,18 +111,29 @@ QCoro::Task<> OrderBillActions::processRefund(qint64 orderId)
     QPointer<OrdersController> orders(m_orders);
     m_refunding = true;
     emit busyChanged();
+    // The refund rests until the page shows the order as the refund left it.
+    const auto done = qScopeGuard([self] {
+        if (self) {
+            self->m_refunding = false;
+            emit self->busyChanged();
+        }
+    });
     auto refunding = api->processRefund(QString::number(orderId));
     const ApiResponse response = co_await std::move(refunding);
-    if (self) {
-        self->m_refunding = false;
-        emit self->busyChanged();
-    }
-    if (!response.success) {
+    const MoneyOutcome outcome = MoneyAct::outcomeOf(response);
+    if (outcome == MoneyOutcome::Refused || outcome == MoneyOutcome::Unreachable) {
         billNotice(QStringLiteral("Error"), response.message, "#FB8C00", true);
         co_return;
     }
-    billNotice(QStringLiteral("Refund Initiated"), QStringLiteral("Refund has been initiated successfully"), "#1E88E5",
-        true);
-    if (orders)
-        orders->fetchOrderDetails(orderId); // not waited for
+    if (outcome == MoneyOutcome::Done)
+        billNotice(QStringLiteral("Refund Initiated"), QStringLiteral("Refund has been initiated successfully"),
+            "#1E88E5", true);
+    else
+        billNotice(QStringLiteral("Not confirmed"),
+            QStringLiteral("The refund may have been initiated. Check the order before refunding again."), "#FB8C00",
+            true);
+    if (orders) {
+        auto reloading = orders->fetchOrderDetails(orderId);
+        co_await std::move(reloading);
+    }
 }

@@ -3,7 +3,7 @@
 #include "ApiService.h"
 #include "Clock.h"
 #include "DatabaseService.h"
-#include "OrderFailures.h"
+#include "MoneyAct.h"
 #include "OrdersController.h"
 
 #include <QCborArray>
@@ -30,7 +30,9 @@ QCoro::Task<QVariantMap> OrderPaymentRecorder::record(
         result = co_await std::move(updating);
     }
     if (!result.value(QStringLiteral("success")).toBool()) {
-        if (!OrderFailures::isNetwork(result.value(QStringLiteral("message")).toString(), std::nullopt)
+        // Only a call that got no answer is queued: a refusal, whatever words
+        // its message holds, was seen by the back office.
+        if (MoneyAct::outcomeOf(result) != MoneyOutcome::Unreachable
             || !queue(*peers, amountText, orderId, method, transactionNo, payments))
             co_return result;
         // Queued for the sync engine: the order stays open until it is sent.

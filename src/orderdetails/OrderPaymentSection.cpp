@@ -4,6 +4,7 @@
 #include "AppConfig.h"
 #include "AppSnackbar.h"
 #include "Clock.h"
+#include "MoneyAct.h"
 #include "OrderPaymentRows.h"
 #include "OrdersController.h"
 #include "ReceiptUtils.h"
@@ -11,6 +12,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>
+#include <QJsonDocument>
 #include <QScopeGuard>
 
 namespace {
@@ -36,6 +38,13 @@ void paymentRecordedNotice(const QString& message)
 {
     AppSnackbar::instance().showNotice(QStringLiteral("Success"), message, QColor(QStringLiteral("#43A047")), 3000,
         true, AppSnackbar::glyphFor(QStringLiteral("success")));
+}
+
+void paymentUnconfirmedNotice(const QString& name)
+{
+    AppSnackbar::instance().showTitled(QStringLiteral("warning"), QStringLiteral("Not confirmed"),
+        QStringLiteral("The %1 payment may have been recorded. Check the order before collecting again.").arg(name),
+        3000);
 }
 
 void paymentFailedNotice(const QString& name)
@@ -104,6 +113,28 @@ void OrderPaymentSection::reload(qint64 orderId)
         m_orders->fetchOrderDetails(orderId); // not waited for
 }
 
+QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::recordPayment(
+    PaymentAct act, QString transactionNo, QJsonArray payments)
+{
+    QPointer<OrderPaymentSection> self(this);
+    QPointer<OrdersController> orders(m_orders);
+    auto recording = m_recorder.record(act.amountText, act.orderId, act.method, transactionNo, payments);
+    const QVariantMap result = co_await std::move(recording);
+    const MoneyOutcome outcome = MoneyAct::outcomeOf(result);
+    if (self)
+        m_keys.settle(act.name(), outcome);
+    if (outcome == MoneyOutcome::Done)
+        paymentRecordedNotice(act.done);
+    else if (outcome == MoneyOutcome::Unconfirmed)
+        paymentUnconfirmedNotice(act.failName);
+    // The buttons rest until the page shows how the order now stands.
+    if (orders && (outcome == MoneyOutcome::Done || outcome == MoneyOutcome::Unconfirmed)) {
+        auto reloading = orders->fetchOrderDetails(act.orderId);
+        co_await std::move(reloading);
+    }
+    co_return PaymentEnd { outcome, result.value(QStringLiteral("message")).toString() };
+}
+
 void OrderPaymentSection::setPaying(bool paying)
 {
     if (m_paying == paying)
@@ -169,34 +200,29 @@ QCoro::Task<> OrderPaymentSection::runRoute(QString route)
     // Digits and the point only, so "₹1,250.00" is 1250; a total that does
     // not read records nothing.
     const std::optional<double> amount = OrderPaymentRows::payableTotal(order);
-    std::optional<QString> failure;
-    if (!amount) {
-        failure = QStringLiteral("The total \"%1\" is not an amount").arg(order.totalCurrencyPrice.value_or(QString()));
-    } else {
+    PaymentEnd end { MoneyOutcome::Refused,
+        QStringLiteral("The total \"%1\" is not an amount").arg(order.totalCurrencyPrice.value_or(QString())) };
+    if (amount) {
         auto paying = singlePayment(route, order.id.value_or(0), *amount);
-        failure = co_await std::move(paying);
+        end = co_await std::move(paying);
         if (!self)
             co_return;
     }
-    if (failure) {
-        qWarning().noquote() << kPaymentTag + QStringLiteral("Error handling %1 payment: ").arg(r.name) + *failure;
+    if (end.failed()) {
+        qWarning().noquote() << kPaymentTag + QStringLiteral("Error handling %1 payment: ").arg(r.name) + end.message;
         paymentFailedNotice(r.name);
     }
 }
 
-QCoro::Task<std::optional<QString>> OrderPaymentSection::singlePayment(QString route, qint64 orderId, double amount)
+QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::singlePayment(
+    QString route, qint64 orderId, double amount)
 {
     const PaymentRoute r = paymentRoute(route);
-    const QString transactionNo = r.method + QLatin1Char('_') + QString::number(Clock::instance().epochMs());
-    QPointer<OrderPaymentSection> self(this);
-    auto recording = m_recorder.record(OrderPaymentRows::amountText(amount), orderId, r.method, transactionNo);
-    const QVariantMap result = co_await std::move(recording);
-    if (!result.value(QStringLiteral("success")).toBool())
-        co_return result.value(QStringLiteral("message")).toString();
-    if (self)
-        self->reload(orderId);
-    paymentRecordedNotice(r.done);
-    co_return std::nullopt;
+    const PaymentAct act { orderId, OrderPaymentRows::amountText(amount), r.method, r.done, r.name };
+    const QString transactionNo = m_keys.keyFor(act.name(),
+        [&] { return r.method + QLatin1Char('_') + QString::number(Clock::instance().epochMs()); });
+    auto recording = recordPayment(act, transactionNo);
+    co_return co_await std::move(recording);
 }
 
 QCoro::Task<> OrderPaymentSection::splitPayment(OrderDetails order)
@@ -216,22 +242,24 @@ QCoro::Task<> OrderPaymentSection::splitPayment(OrderDetails order)
     const QList<SplitPaymentLine> lines = co_await std::move(picking);
     if (!self || lines.isEmpty())
         co_return;
-    const QString transactionNo = QStringLiteral("SPLIT_") + QString::number(Clock::instance().epochMs());
+    PaymentAct act { order.id.value_or(0), OrderPaymentRows::amountText(*amount),
+        SplitPayment::methodText(SplitPayment::dominant(lines)),
+        QStringLiteral("Split Payment Recorded Successfully"), QStringLiteral("split") };
     QJsonArray payments;
+    for (const SplitPaymentLine& line : lines)
+        payments.append(line.toJson());
+    // The lines are part of the act: another division is another payment.
+    act.lines = QString::fromUtf8(QJsonDocument(payments).toJson(QJsonDocument::Compact));
+    const QString transactionNo = m_keys.keyFor(
+        act.name(), [] { return QStringLiteral("SPLIT_") + QString::number(Clock::instance().epochMs()); });
+    payments = {};
     for (qsizetype i = 0; i < lines.size(); ++i)
         payments.append(lines[i].toJson(transactionNo + QLatin1Char('_') + QString::number(i + 1)));
-    const qint64 orderId = order.id.value_or(0);
-    auto recording = m_recorder.record(OrderPaymentRows::amountText(*amount), orderId,
-        SplitPayment::methodText(SplitPayment::dominant(lines)), transactionNo, payments);
-    const QVariantMap result = co_await std::move(recording);
-    if (!self)
+    auto recording = recordPayment(act, transactionNo, payments);
+    const PaymentEnd end = co_await std::move(recording);
+    if (!self || !end.failed())
         co_return;
-    if (result.value(QStringLiteral("success")).toBool()) {
-        reload(orderId);
-        paymentRecordedNotice(QStringLiteral("Split Payment Recorded Successfully"));
-        co_return;
-    }
-    qWarning().noquote() << kPaymentTag + failureLog + result.value(QStringLiteral("message")).toString();
+    qWarning().noquote() << kPaymentTag + failureLog + end.message;
     paymentFailedNotice(QStringLiteral("split"));
 }
 
@@ -303,12 +331,12 @@ QCoro::Task<bool> OrderPaymentSection::markPaidOnline(OrderDetails order)
     QPointer<OrderPaymentSection> self(this);
     setPaying(true);
     auto paying = singlePayment(QStringLiteral("online"), *order.id, *amount);
-    const std::optional<QString> failure = co_await std::move(paying);
+    const PaymentEnd end = co_await std::move(paying);
     if (self)
         self->setPaying(false);
-    if (failure)
-        qWarning().noquote() << kPaymentTag + QStringLiteral("Error handling online payment: ") + *failure;
-    co_return !failure;
+    if (end.outcome != MoneyOutcome::Done)
+        qWarning().noquote() << kPaymentTag + QStringLiteral("Error handling online payment: ") + end.message;
+    co_return end.outcome == MoneyOutcome::Done;
 }
 
 // ------------------------------------------------------------ Change Method

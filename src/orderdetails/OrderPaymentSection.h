@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DialogSlot.h"
+#include "MoneyAct.h"
 #include "OrderActionPeers.h"
 #include "OrderDetails.h"
 #include "OrderPaymentRecorder.h"
@@ -87,8 +88,31 @@ private:
     void setPaying(bool paying);
     QCoro::Task<> chooseFlow(QString route);
     QCoro::Task<> confirmChangeFlow(std::optional<qint64> orderId, int code);
-    // Completes with an empty text when recorded or queued, else the message.
-    QCoro::Task<std::optional<QString>> singlePayment(QString route, qint64 orderId, double amount);
+    // One payment of the order as the cashier started it; a retry of the same
+    // payment (order, amount, method, lines) is the same act.
+    struct PaymentAct {
+        qint64 orderId = 0;
+        QString amountText;
+        QString method;
+        QString done; // the notice of a recorded payment
+        QString failName; // "cash" as the notices name it
+        QString lines; // a split's division
+        QString name() const
+        {
+            return QString::number(orderId) + QLatin1Char('|') + amountText + QLatin1Char('|') + method
+                + QLatin1Char('|') + lines;
+        }
+    };
+    struct PaymentEnd {
+        MoneyOutcome outcome = MoneyOutcome::Refused;
+        QString message;
+        // Refused, or unanswered and not queued: the route's failure notice.
+        bool failed() const { return outcome == MoneyOutcome::Refused || outcome == MoneyOutcome::Unreachable; }
+    };
+    // Records the act under its key, tells its end and, when the back office
+    // may hold it, awaits the reload of the order.
+    QCoro::Task<PaymentEnd> recordPayment(PaymentAct act, QString transactionNo, QJsonArray payments = {});
+    QCoro::Task<PaymentEnd> singlePayment(QString route, qint64 orderId, double amount);
     QCoro::Task<> splitPayment(OrderDetails order);
     QCoro::Task<QList<SplitPaymentLine>> pickSplitPayment(double amount, QString currency);
     QCoro::Task<bool> markPaidOnline(OrderDetails order);
@@ -97,6 +121,7 @@ private:
     QPointer<OrdersController> m_orders;
     std::shared_ptr<const OrderActionPeers> m_peers;
     OrderPaymentRecorder m_recorder;
+    MoneyActKeys m_keys;
     std::optional<OrderDetails> m_order;
     QVariantMap m_card;
     QString m_paidNumber; // named in the notice of a payment seen online

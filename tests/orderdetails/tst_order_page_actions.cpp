@@ -21,6 +21,7 @@
 #include <QCborMap>
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
+#include <QSet>
 #include <QtTest>
 
 #include <memory>
@@ -437,6 +438,143 @@ private slots:
         if (closed)
             QCOMPARE(posts(closePath).first().json(), (QJsonObject { { "status", 13 } }));
         QCOMPARE(sectionReloads, closed ? 1 : 0);
+    }
+
+    // How each end of a payment is told: only a call that got no answer is
+    // queued, whatever a refusal's words; an answer the terminal cannot read
+    // is not confirmed, the order is looked at again and a retry of the same
+    // payment carries the same transaction number.
+    void payNowOutcomes_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<bool>("timesOut");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("queuedCount");
+        QTest::addColumn<int>("reloaded");
+        QTest::addColumn<bool>("sameKeyOnRetry");
+        FakeResponse dropped;
+        dropped.dropConnection = true;
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        FakeResponse unreadable;
+        unreadable.body = "<html>Payment stored</html>";
+        unreadable.contentType = "text/html";
+        const QString failed = QStringLiteral("Error / Failed to process cash payment. Please try again.");
+        const QString ok = QStringLiteral("Success / Cash Payment Recorded Successfully");
+        QTest::newRow("refusal naming the network")
+            << FakeResponse::failure(422, "Card network declined the payment") << false << failed << 0 << 0 << false;
+        QTest::newRow("not applied, naming a time-out")
+            << FakeResponse::json({ { "applied", false }, { "message", "Payment gateway connection timed out" } })
+            << false << failed << 0 << 0 << false;
+        QTest::newRow("server error page") << FakeResponse::failure(503, "Service Unavailable") << false << failed << 0
+                                           << 0 << false;
+        QTest::newRow("dropped connection queues") << dropped << false << ok << 1 << 1 << false;
+        QTest::newRow("time-out queues under its number") << silent << true << ok << 1 << 1 << false;
+        QTest::newRow("unreadable 200")
+            << unreadable << false
+            << "Not confirmed / The cash payment may have been recorded. Check the order before collecting again." << 0
+            << 1 << true;
+        QTest::newRow("recorded") << FakeResponse::json({ { "status", true } }) << false << ok << 0 << 1 << false;
+    }
+    void payNowOutcomes()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(bool, timesOut);
+        QFETCH(QString, shown);
+        QFETCH(int, queuedCount);
+        QFETCH(int, reloaded);
+        QFETCH(bool, sameKeyOnRetry);
+        open(actionsOrder());
+        OrderPaymentSection section(orders, peers);
+        const QString path = QStringLiteral("/frontend/customer/order/payment-update");
+        rig.fake->on("POST", path, answer);
+        // The HTTP client itself sends a post again once when its connection
+        // closed unanswered: presses are counted by their number.
+        const auto pay = [&] {
+            const int sent = int(posts(path).size());
+            section.payNow();
+            section.choose("cash");
+            clock->advance(OrderPaymentSection::dialogCloseMs);
+            if (timesOut) {
+                QTRY_COMPARE(posts(path).size(), sent + 1);
+                clock->advance(ApiService::kStandardTimeoutMs);
+            }
+            QTRY_VERIFY(!section.paying());
+        };
+        const int before = reloads();
+        pay();
+        QCOMPARE(notice(), shown);
+        QVERIFY(!posts(path).isEmpty());
+        QCOMPARE(queued.size(), queuedCount);
+        QCOMPARE(reloads() - before, reloaded);
+        if (queuedCount)
+            QCOMPARE(queued.first().value(QStringLiteral("transaction_no")).toString(),
+                posts(path).first().json().value("transaction_no").toString());
+        // The cashier tries the same payment again.
+        clock->advance(1000);
+        pay();
+        QSet<QString> numbers;
+        for (const RecordedRequest& post : posts(path))
+            numbers << post.json().value("transaction_no").toString();
+        QCOMPARE(numbers.size(), sameKeyOnRetry ? 1 : 2);
+    }
+
+    // A payment or a refund rests until the page has reloaded the order, so
+    // a second press while the reload runs sends nothing.
+    void buttonsRestUntilTheReload_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("pay now") << "pay";
+        QTest::newRow("split") << "split";
+        QTest::newRow("refund") << "refund";
+    }
+    void buttonsRestUntilTheReload()
+    {
+        QFETCH(QString, act);
+        const QJsonObject order = act == "refund" ? actionsOrder({ { "status", 16 }, { "payment_status", 5 } })
+                                                  : actionsOrder();
+        open(order);
+        OrderDetailsPage page(orders, {});
+        OrderPaymentSection section(orders, peers);
+        OrderBillActions bills(orders, peers);
+        bills.attach(&page);
+        const QString payPath = QStringLiteral("/frontend/customer/order/payment-update");
+        const QString refundPath = QStringLiteral("/pos/orders/%1/process-refund").arg(kActionsOrderId);
+        const QString path = act == "refund" ? refundPath : payPath;
+        rig.fake->on("POST", payPath, FakeResponse::json({ { "status", true } }));
+        rig.fake->on("POST", refundPath, FakeResponse::json({}));
+        FakeResponse slow = FakeResponse::json({ { "data", order } });
+        slow.held = true;
+        rig.fake->on("GET", QStringLiteral("/admin/pos-order/show/%1").arg(kActionsOrderId), slow);
+        const int before = reloads();
+        const auto press = [&] {
+            if (act == "refund") {
+                page.requestAction("Process Refund");
+                bills.answerRefund(true);
+            } else if (act == "split") {
+                section.payNow();
+                section.choose("split");
+                if (section.splitOpen()) {
+                    section.splitDialog()->edit("cash", "225.25");
+                    QVERIFY(section.splitDialog()->confirm());
+                }
+            } else {
+                section.payNow();
+                section.choose("cash");
+                clock->advance(OrderPaymentSection::dialogCloseMs);
+            }
+        };
+        const auto busy = [&] { return act == "refund" ? bills.refunding() : section.paying(); };
+        press();
+        QTRY_COMPARE(reloads() - before, 1);
+        QVERIFY(busy());
+        press();
+        clock->advance(1000);
+        QCOMPARE(posts(path).size(), 1);
+        QVERIFY(busy());
+        rig.fake->releaseHeld();
+        QTRY_VERIFY(!busy());
+        QCOMPARE(posts(path).size(), 1);
     }
 
     void splitPayment_data()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ApiResponse.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+// How a call that moves money (a payment, refund, return, balance or order)
+// ended, as the cashier must be told it.
+enum class MoneyOutcome {
+    Done, // the back office took it
+    Refused, // it answered no: nothing moved, a new try is a new act
+    Unreachable, // no answer came (the client's own flag): the act may be queued under its key
+    Unconfirmed, // it may have been taken (a time-out, an answer that could not be read):
+                 // look at the back office before any retry, which reuses the key
+};
+
+namespace MoneyAct {
+// The key of a result map that marks an outcome the terminal cannot know.
+inline const QString kOutcomeUnknown = QStringLiteral("outcomeUnknown");
+
+MoneyOutcome outcomeOf(const ApiResponse& response);
+// A result map with "success", "isConnectivityError" and kOutcomeUnknown.
+MoneyOutcome outcomeOf(const QVariantMap& result);
+} // namespace MoneyAct
+
+// The client keys of the money acts a screen has started: the retry of an
+// act that was not answered, or whose outcome is not known, reuses its key,
+// so the back office can tell a repeat; a yes or a no ends the act.
+class MoneyActKeys {
+public:
+    // The act's key: the one it was given, else a new one from make.
+    QString keyFor(const QString& act, const std::function<QString()>& make);
+    // Forgets the key once the back office said yes or no.
+    void settle(const QString& act, MoneyOutcome outcome);
+    bool isOpen(const QString& act) const { return m_keys.contains(act); }
+
+private:
+    QHash<QString, QString> m_keys;
+};
