@@ -87,6 +87,7 @@ QCoro::Task<PreOrderController::ChangeAnswer> PreOrderController::postChange(
     const HttpAnswer answer = co_await ApiService().send(std::move(request));
     ChangeAnswer out;
     out.expectedUpdatedAt = expected;
+    out.status = answer.status;
     if (answer.failed()) {
         out.how = isConnectivityFailure(answer.error) ? Answered::Offline : Answered::Failed;
         out.error = answer.error->text;

@@ -9,6 +9,7 @@
 #include "DatabaseService.h"
 #include "JsonRead.h"
 #include "LocalOrderService.h"
+#include "MoneyAct.h"
 #include "MoneyRounding.h"
 #include "PendingPreOrderUpdateQueue.h"
 #include "PreOrderDialogs.h"
@@ -112,23 +113,44 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::collectBalance(
     setSaving(true);
     setCollectProgressText(QStringLiteral("Recording the payment…"));
     showCollectProgress();
-    // A queued replay carries the same number: the back office can tell a
+    // A queued replay, and the cashier's retry of a collection whose outcome
+    // is not known, carry the same number: the back office can tell a
     // payment it already recorded.
-    const QString transactionNo = reference.isEmpty() ? newClientOrderKey() : reference;
+    const QString act = QString::number(orderId) + QLatin1Char('|') + QString::number(amount, 'f', 2)
+        + QLatin1Char('|') + QString::number(paymentMethod);
+    const QString transactionNo = reference.isEmpty() ? m_collectKeys.keyFor(act, newClientOrderKey) : reference;
     const QJsonObject body = collectionBody(amount, paymentMethod, transactionNo);
-    const ChangeAnswer answer
+    ChangeAnswer answer
         = co_await postChange(orderId, QStringLiteral("/collect-balance"), body, true, kCollectTimeoutMs);
     if (!self)
         co_return std::nullopt;
+    // A 200 is the back office's yes, whatever its body.
+    if (answer.how == Answered::Failed && answer.status == 200)
+        answer.how = Answered::Taken;
+    m_collectKeys.settle(act,
+        answer.how == Answered::Taken                 ? MoneyOutcome::Done
+            : answer.how == Answered::Failed          ? MoneyOutcome::Unconfirmed
+            : answer.how == Answered::Offline         ? MoneyOutcome::Unreachable
+                                                      : MoneyOutcome::Refused);
     std::optional<OrderDetails> result;
     QString failure;
     switch (answer.how) {
     case Answered::Taken: {
         const QJsonObject data = answer.body.value(QLatin1String("data")).toObject();
-        startFetch();
-        result = OrderDetails::fromJson(data, &failure);
+        QString unread;
+        result = OrderDetails::fromJson(data, &unread);
         if (result && PreOrderRows::settled(result->balanceDue.value_or(0)))
             printFinalBill(data, paymentMethod); // not waited for
+        if (!result) {
+            qWarning().noquote() << kCollectTag
+                    + QStringLiteral("collectBalance recorded; its order could not be read: ") + unread;
+            result = OrderDetails {};
+            result->id = orderId;
+        }
+        // The cashier sees the list as the collection left it.
+        co_await fetchPreOrders();
+        if (!self)
+            co_return result;
         break;
     }
     case Answered::Conflict:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApiService.h"
+#include "MoneyAct.h"
 #include "Order.h"
 #include "OrderDetails.h"
 
@@ -171,6 +172,7 @@ private:
         QJsonObject body; // decoded, when the body was read
         QString error; // the failure's text
         QString expectedUpdatedAt; // as sent; empty when unknown
+        int status = 0; // the answer's HTTP status; 0 when none came
     };
 
     static QVariantList rowList(const QList<Order>& rows);
@@ -223,6 +225,7 @@ private:
     QList<Order> m_upcoming;
     bool m_isLoading = false;
     bool m_isSaving = false;
+    MoneyActKeys m_collectKeys; // balance collections kept for the cashier's retry
     QString m_errorMessage;
     QString m_collectProgressText;
     bool m_collectProgressShown = false;

@@ -544,6 +544,55 @@ private slots:
         QVERIFY(!f.c().isSaving());
     }
 
+    // A 200 is a recorded collection, whatever its body: no "try again", and
+    // the list is reloaded before the cashier is told. Only an answer that
+    // says no frees the transaction number; after any other the cashier's
+    // retry carries the same one.
+    void collectOutcomes_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("sameKeyOnRetry");
+        FakeResponse page;
+        page.body = "<html>stored</html>";
+        page.contentType = "text/html";
+        FakeResponse errorPage = page;
+        errorPage.status = 502;
+        QTest::newRow("200 whose order cannot be read")
+            << FakeResponse::json({ { "data", QJsonObject { { "id", 7 }, { "order_items", "none" } } } }) << true
+            << QString() << false;
+        QTest::newRow("200 that is not JSON") << page << true << QString() << false;
+        QTest::newRow("gateway page") << errorPage << false << "Could not collect the balance. Please try again."
+                                      << true;
+        QTest::newRow("refused") << FakeResponse::json({ { "message", "Closed" } }, 422) << false << "Closed" << false;
+    }
+    void collectOutcomes()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(bool, recorded);
+        QFETCH(QString, shown);
+        QFETCH(bool, sameKeyOnRetry);
+        f.load({ preOrderRow(7, "U7", 40) });
+        f.fake().on("POST", "/admin/pre-order/7/collect-balance", answer);
+        const QString path = QStringLiteral("/admin/pre-order/7/collect-balance");
+        const auto collect = [&] {
+            if (sameKeyOnRetry)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("collectBalance error"));
+            return run(f.c().collectBalance(7, 1, QString(), 15));
+        };
+        const int lists = int(sent("/admin/pre-order").size());
+        const auto details = collect();
+        QCOMPARE(details.has_value(), recorded);
+        QCOMPARE(f.snackMessage(), shown);
+        QCOMPARE(int(sent("/admin/pre-order").size()) - lists, recorded ? 1 : 0);
+        QVERIFY(!f.c().isSaving());
+        collect();
+        QCOMPARE(sent(path).size(), 2);
+        QCOMPARE(sent(path).at(0).json().value("transaction_no") == sent(path).at(1).json().value("transaction_no"),
+            sameKeyOnRetry);
+    }
+
     // No answer within 10 s: the payment is queued under the number sent.
     void silenceQueuesTheSameTransaction()
     {
