@@ -163,6 +163,10 @@ ApiResponse returnResponse(const HttpAnswer& answer)
     const Decoded d = decode(answer);
     if (!d.object) {
         response.message = QStringLiteral("Network error: ") + d.error.text;
+        response.isConnectivityError = ApiService::_isConnectivityError(answer.error);
+        // A time-out, or a 2xx it could not read: the return may be recorded.
+        response.outcomeUnknown = (answer.failed() && answer.error->kind == RequestError::Kind::Timeout)
+            || (!answer.failed() && answer.status >= 200 && answer.status < 300);
         return response;
     }
     response.success = d.object->value(QLatin1String("status")) == QJsonValue(true);
@@ -308,6 +312,7 @@ QCoro::Task<ApiResponse> ApiService::processReturn(QVariantMap payload) const
     r.bodyKeyOrder = { QStringLiteral("order_id"), QStringLiteral("return_type"),
         QStringLiteral("return_reason"), QStringLiteral("refund_method"), QStringLiteral("notes"),
         QStringLiteral("items") };
+    r.bodyKeyOrder << QStringLiteral("client_return_key");
     r.listItemKeyOrder = { QStringLiteral("order_item_id"), QStringLiteral("quantity"),
         QStringLiteral("return_reason"), QStringLiteral("is_defective") };
     r.tag = QStringLiteral("processReturn");

@@ -5,10 +5,14 @@
 #include "AppLogger.h"
 #include "AppSnackbar.h"
 #include "CartController.h"
+#include "ClientOrderKey.h"
+#include "MoneyAct.h"
 #include "ReturnCodes.h"
 #include "ReturnItemSheetController.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -126,22 +130,45 @@ QCoro::Task<bool> ReturnController::submit(QString returnType)
     const auto orNull = [](const QString& text) {
         return text.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(text);
     };
-    const QVariantMap body { { QStringLiteral("order_id"), m_summary ? m_summary->id : qint64(0) },
+    QVariantMap body { { QStringLiteral("order_id"), m_summary ? m_summary->id : qint64(0) },
         { QStringLiteral("return_type"), returnType }, { QStringLiteral("return_reason"), orNull(m_orderReason) },
         { QStringLiteral("refund_method"),
             returnType == QLatin1String("exchange") ? QStringLiteral("store_credit") : m_refundMethod },
         { QStringLiteral("notes"), orNull(m_orderNotes) }, { QStringLiteral("items"), items } };
 
+    // The same lines of the same bill are the same return: a retry after an
+    // answer that never came, or could not be read, carries the same key.
+    const QString actName
+        = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact));
+    const QString key = m_keys.keyFor(actName, newClientOrderKey);
+    body.insert(QStringLiteral("client_return_key"), key);
+
     QPointer<ReturnController> self(this);
     m_submitting = true;
     emit submittingChanged();
+    // The submit rests until the cashier sees where the return stands.
+    const auto done = qScopeGuard([self] {
+        if (self) {
+            self->m_submitting = false;
+            emit self->submittingChanged();
+        }
+    });
     const ApiResponse answer = co_await m_api->processReturn(body);
     if (!self)
         co_return false;
-    m_submitting = false;
-    emit submittingChanged();
-
-    if (!answer.success || !answer.data || !answer.data->isObject()) {
+    const MoneyOutcome outcome = MoneyAct::outcomeOf(answer);
+    m_keys.settle(actName, outcome);
+    if (outcome == MoneyOutcome::Unconfirmed) {
+        AppSnackbar::instance().showSolid(QStringLiteral("warning"), QStringLiteral("Not confirmed"),
+            QStringLiteral("The return may have been recorded. The bill is looked up again before any retry."),
+            kErrorNoticeMs);
+        if (m_summary) {
+            const QString bill = m_summary->orderSerialNo;
+            co_await lookupOrder(bill);
+        }
+        co_return false;
+    }
+    if (outcome != MoneyOutcome::Done) {
         AppSnackbar::instance().showSolid(
             QStringLiteral("error"), QStringLiteral("Error"), answer.message, kErrorNoticeMs);
         co_return false;
@@ -149,7 +176,8 @@ QCoro::Task<bool> ReturnController::submit(QString returnType)
     // The back office recorded it: even an answer lacking members must take
     // the lines out of the cart, or the next press would refund them again.
     QString error;
-    m_lastResult = SaleReturnResult::fromJson(answer.data->toObject(), &error);
+    const QJsonObject data = answer.data && answer.data->isObject() ? answer.data->toObject() : QJsonObject();
+    m_lastResult = SaleReturnResult::fromJson(data, &error);
     if (!error.isEmpty())
         reportUnreadable(error);
     emit resultChanged();

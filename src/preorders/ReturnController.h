@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MoneyAct.h"
 #include "ReturnItemSheetController.h"
 #include "ReturnOrderSummary.h"
 #include "SaleReturnResult.h"
@@ -113,6 +114,7 @@ private:
     QString m_orderNotes;
     std::optional<SaleReturnResult> m_lastResult;
     bool m_submitting = false;
+    MoneyActKeys m_keys; // the client keys of returns sent and not yet answered
     bool m_lookupOpen = false;
     bool m_exchange = false;
     QPointer<ReturnItemSheetController> m_sheet;

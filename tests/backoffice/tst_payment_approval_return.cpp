@@ -277,6 +277,10 @@ private slots:
         FakeResponse dropped;
         dropped.dropConnection = true;
         QTest::newRow("no answer") << dropped << false << "Network error: ";
+        FakeResponse page;
+        page.body = "<html>stored</html>";
+        page.contentType = "text/html";
+        QTest::newRow("200 that cannot be read") << page << false << "Network error: ";
     }
     void returnSuccessOnlyForStatusTrue()
     {
@@ -290,7 +294,10 @@ private slots:
             QVERIFY(r.message.startsWith(message) && r.message.size() > message.size());
         else
             QCOMPARE(r.message, message);
-        QVERIFY(!r.isConnectivityError);
+        // Unanswered is the client's own flag; a 2xx it could not read may
+        // be recorded.
+        QCOMPARE(r.isConnectivityError, QTest::currentDataTag() == QLatin1String("no answer"));
+        QCOMPARE(r.outcomeUnknown, QTest::currentDataTag() == QLatin1String("200 that cannot be read"));
         QCOMPARE(fake().requests().first().json().value("return_type"), QJsonValue("return"));
     }
 

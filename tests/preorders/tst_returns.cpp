@@ -2,10 +2,13 @@
 // lookup and what it accepts, the item sheet's choices, the return lines it
 // loads, the submit body, and a recorded return never sent twice.
 
+#include "ApiService.h"
+#include "Clock.h"
 #include "ReturnCodes.h"
 #include "ReturnItemSheetController.h"
 #include "ReturnsTestRig.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -435,7 +438,12 @@ private slots:
         QVERIFY(run(returns().submit(type)));
         const QList<RecordedRequest> sent = rig.fake().requestsTo("/pos/returns");
         QCOMPARE(sent.size(), 1);
-        QTEST(sent.first().body, "body");
+        // The client key of the return comes last.
+        const QByteArray full = sent.first().body;
+        const qsizetype keyAt = full.indexOf(",\"client_return_key\":\"");
+        QVERIFY(keyAt > 0);
+        QCOMPARE(full.left(keyAt) + "}", [&] { QFETCH(QByteArray, body); return body; }());
+        QVERIFY(QRegularExpression("^\"[0-9a-z]+-[0-9a-z]+\"}$").match(QString::fromUtf8(full.mid(keyAt + 21))).hasMatch());
         // Only the return lines leave; the new goods stay for checkout.
         QCOMPARE(rig.returnLines(), 0);
         QCOMPARE(rig.ordinaryLines(), 1);
@@ -458,8 +466,6 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("refused") << QJsonObject { { "status", false }, { "message", "Return window has closed" } }
                                  << "Return window has closed";
-        QTest::newRow("recorded without data")
-            << QJsonObject { { "status", true }, { "message", "Try again" } } << "Try again";
     }
     void aRefusedSubmitKeepsTheLines()
     {
@@ -477,6 +483,78 @@ private slots:
         QCOMPARE(notice.durationMs(), 3000);
         QCOMPARE(notice.background(), QColor(0xD3, 0x2F, 0x2F));
         QCOMPARE(notice.foreground(), QColor(Qt::white));
+    }
+
+    // How each end of a return is told. "status" true is recorded, with or
+    // without data; a time-out or an answer that cannot be read is not
+    // confirmed and the bill is looked up again; only a yes or a no frees
+    // the client key, so a retry after any other end carries the same one.
+    void submitOutcomes_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<bool>("timesOut");
+        QTest::addColumn<bool>("recordedNow");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("lookups");
+        QTest::addColumn<bool>("sameKeyOnRetry");
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        FakeResponse page;
+        page.body = "<html>ok</html>";
+        page.contentType = "text/html";
+        FakeResponse dropped;
+        dropped.dropConnection = true;
+        QTest::newRow("recorded without data")
+            << FakeResponse::json({ { "status", true }, { "message", "Return recorded" } }) << false << true << QString()
+            << 0 << false;
+        QTest::newRow("refused") << FakeResponse::json({ { "status", false }, { "message", "Window closed" } }) << false
+                                 << false << "Error" << 0 << false;
+        QTest::newRow("time-out") << silent << true << false << "Not confirmed" << 1 << true;
+        QTest::newRow("unreadable 200") << page << false << false << "Not confirmed" << 1 << true;
+        QTest::newRow("dropped connection") << dropped << false << false << "Error" << 0 << true;
+    }
+    void submitOutcomes()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(bool, timesOut);
+        QFETCH(bool, recordedNow);
+        QFETCH(QString, title);
+        QFETCH(int, lookups);
+        QFETCH(bool, sameKeyOnRetry);
+        ManualClock clock;
+        Clock::setInstance(&clock); // put back by its destructor
+        QVERIFY(lookUpDemoBill());
+        rig.cart->loadReturnItems({ returnLine(9001, 1) });
+        rig.fake().on("POST", "/pos/returns", answer);
+        const QString path = QStringLiteral("/pos/returns");
+        const auto submit = [&]() -> bool {
+            const qsizetype before = rig.fake().requestsTo(path).size();
+            auto submitting = returns().submit("return");
+            if (timesOut) {
+                if (!QTest::qWaitFor([&] { return rig.fake().requestsTo(path).size() == before + 1; }, 30000))
+                    return false;
+                clock.advance(ApiService::kStandardTimeoutMs);
+            }
+            return run(std::move(submitting));
+        };
+        const qsizetype looked = rig.fake().requestsTo("/pos/returns/lookup").size();
+        QCOMPARE(submit(), recordedNow);
+        QVERIFY(!returns().isSubmitting());
+        QCOMPARE(AppSnackbar::instance().title(), title);
+        QCOMPARE(rig.returnLines(), recordedNow ? 0 : 1);
+        QCOMPARE(int(rig.fake().requestsTo("/pos/returns/lookup").size() - looked), lookups);
+        if (recordedNow) {
+            QVERIFY(!submit()); // nothing left to send
+            QCOMPARE(rig.fake().requestsTo(path).size(), 1);
+            return;
+        }
+        submit();
+        // The HTTP client itself sends a post again once when its connection
+        // closed unanswered: the first and the last are the two presses.
+        const QList<RecordedRequest> sent = rig.fake().requestsTo(path);
+        QVERIFY(sent.size() >= 2);
+        QCOMPARE(sent.first().json().value("client_return_key") == sent.last().json().value("client_return_key"),
+            sameKeyOnRetry);
     }
 
     void aSubmitOfflineSaysNetworkError()
