@@ -245,6 +245,9 @@ public:
     // Changes one line in place (kitchen status, server item id, served-by)
     // and refreshes the line list.
     void updateLine(int index, const std::function<void(CartItem&)>& change);
+    // One unit less of the line at index, as removeFromCart does it; true
+    // when that took the line out.
+    bool removeUnitAt(int index);
 
     // ---- order context ----
     bool isLoading() const { return m_isLoading; }

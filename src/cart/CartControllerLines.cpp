@@ -219,22 +219,33 @@ void CartController::removeFromCart(
             qDebug().noquote() << QStringLiteral("Item not found in cart: ") + itemId;
             return;
         }
-        if (m_items[index].quantity > 1) {
-            m_items[index].quantity -= 1;
-            refreshItems();
-        } else {
-            m_items.removeAt(index);
-            refreshItems();
-            clearItemKOTTracking(itemId);
-            if (m_items.isEmpty())
-                clearLoyaltyRedemption();
-        }
-        afterLineChange();
+        removeUnitAt(index);
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("❌ Error removing from cart: ") + QString::fromUtf8(e.what());
         showNotice(QStringLiteral("error"), QStringLiteral("Error"),
             QStringLiteral("Failed to remove item from cart. Please try again."), 3000);
     }
+}
+
+bool CartController::removeUnitAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return false;
+    bool gone = false;
+    if (m_items[index].quantity > 1) {
+        m_items[index].quantity -= 1;
+        refreshItems();
+    } else {
+        const QString itemId = m_items[index].id;
+        m_items.removeAt(index);
+        refreshItems();
+        clearItemKOTTracking(itemId);
+        if (m_items.isEmpty())
+            clearLoyaltyRedemption();
+        gone = true;
+    }
+    afterLineChange();
+    return gone;
 }
 
 void CartController::updateCartItemWeight(const CartItem& line, double newWeight)

@@ -83,6 +83,9 @@ CartItem convertOrderItem(const orderdetails::OrderItem& item)
 {
     CartItem line;
     line.id = item.itemId ? QString::number(*item.itemId) : QString();
+    // The server's line: a dish of two rounds is two lines there and here.
+    if (item.id)
+        line.orderItemId = int(*item.id);
     line.name = item.itemName.value_or(QString());
     line.coverImage = line.previewImage = line.thumbImage = item.itemImage.value_or(QString());
     line.flatPrice = item.price ? digitsOnly(*item.price) : QStringLiteral("0");

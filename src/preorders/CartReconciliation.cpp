@@ -5,6 +5,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,28 +21,21 @@ const orderdetails::OrderItem* serverLineFor(const CartItem& line, qint64 produc
     return nullptr;
 }
 
-int indexOfKey(const CartController& cart, const QString& key)
-{
-    const QList<CartItem>& items = cart.items();
-    for (int i = 0; i < items.size(); ++i) {
-        if (CartController::getItemKey(items[i]) == key)
-            return i;
-    }
-    return -1;
-}
-
-void removeUnits(CartController& cart, const CartItem& line, double units)
+// True when that took the line out.
+bool removeUnits(CartController& cart, int index, double units)
 {
     for (int n = int(std::trunc(units)); n > 0; --n)
-        cart.removeFromCart(line.id, line.customizations);
+        if (cart.removeUnitAt(index))
+            return true;
+    return false;
 }
 
 // Unit by unit until the line is gone: a weighed 0.75 goes too.
-void removeWholeLine(CartController& cart, const CartItem& line)
+void removeWholeLine(CartController& cart, int index)
 {
-    const QString key = CartController::getItemKey(line);
-    for (int guard = int(std::ceil(line.quantity)) + 1; guard > 0 && indexOfKey(cart, key) >= 0; --guard)
-        cart.removeFromCart(line.id, line.customizations);
+    for (int guard = int(std::ceil(cart.items().at(index).quantity)) + 1; guard > 0; --guard)
+        if (cart.removeUnitAt(index))
+            return;
 }
 }
 
@@ -66,8 +60,12 @@ void CartReconciliation::sync(CartController& cart, const QJsonObject& json, boo
             snapshot.insert(it.key(), it.value().toJson());
         return snapshot;
     }();
+    // From the last line back, each by its place: two lines of one product
+    // (two rounds of one dish) are each their own server line, and taking
+    // one out leaves the places of those before it as they were.
     const QList<CartItem> lines = cart.items();
-    for (const CartItem& line : lines) {
+    for (int index = int(lines.size()) - 1; index >= 0; --index) {
+        const CartItem& line = lines.at(index);
         bool numeric = false;
         const qint64 productId = line.id.toLongLong(&numeric);
         if (!numeric)
@@ -76,8 +74,10 @@ void CartReconciliation::sync(CartController& cart, const QJsonObject& json, boo
         const orderdetails::OrderItem* item = serverLineFor(line, productId, *order);
         const bool cancelled = preserveKot && item && item->kitchenStatus == kCancelledOnServer;
         if (!item || cancelled) {
-            removeWholeLine(cart, line);
-            if (preserveKot) {
+            removeWholeLine(cart, index);
+            const bool keyLeft = std::any_of(cart.items().begin(), cart.items().end(),
+                [&](const CartItem& l) { return CartController::getItemKey(l) == key; });
+            if (preserveKot && !keyLeft) {
                 QHash<QString, QJsonObject> original = cart.originalItems();
                 if (original.remove(key) > 0)
                     cart.setOriginalItems(original);
@@ -85,16 +85,16 @@ void CartReconciliation::sync(CartController& cart, const QJsonObject& json, boo
             continue;
         }
         const double serverQuantity = item->quantity.value_or(0);
+        bool gone = false;
         if (serverQuantity < line.quantity) {
-            removeUnits(cart, line, line.quantity - serverQuantity);
+            gone = removeUnits(cart, index, line.quantity - serverQuantity);
             QHash<QString, QJsonObject> original = cart.originalItems();
             if (preserveKot && original.contains(key)) {
                 original[key].insert(QStringLiteral("quantity"), serverQuantity);
                 cart.setOriginalItems(original);
             }
         }
-        const int index = indexOfKey(cart, key);
-        if (index < 0)
+        if (gone)
             continue;
         const auto kitchenStatus = item->kitchenStatus;
         const auto serverLineId = item->id;

@@ -175,6 +175,42 @@ private slots:
         }
     }
 
+    // Lines loaded from the server's order keep its line ids, so a change
+    // to one round of a dish leaves the other round as it was.
+    void aLoadedDishOfTwoRounds_data()
+    {
+        QTest::addColumn<QList<int>>("left"); // the rounds' quantities on the server; 0: gone
+        QTest::addColumn<QStringList>("after"); // "quantity#line id"
+        QTest::newRow("first round taken off") << QList<int> { 0, 2 } << QStringList { "2#502" };
+        QTest::newRow("later round taken off") << QList<int> { 1, 0 } << QStringList { "1#501" };
+        QTest::newRow("later round lowered") << QList<int> { 1, 1 } << QStringList { "1#501", "1#502" };
+    }
+    void aLoadedDishOfTwoRounds()
+    {
+        QFETCH(QList<int>, left);
+        QFETCH(QStringList, after);
+        const auto round = [](int id, int quantity) {
+            return QJsonObject { { "id", id }, { "item_id", 7 }, { "item_name", "Dish 7" }, { "quantity", quantity },
+                { "price", "100" }, { "kitchen_status", 1 }, { "kot_no", QStringLiteral("K%1").arg(id) } };
+        };
+        rig.office.fake->on("GET", "/admin/pos-order/show/812",
+            FakeResponse::json({ { "data",
+                QJsonObject { { "id", 812 }, { "status", 4 }, { "order_type", 20 },
+                    { "order_items", QJsonArray { round(501, 1), round(502, 2) } } } } }));
+        QCoro::waitFor(rig.cart->fetchOrderDetails(812));
+        CartController& cart = *rig.cart;
+        QCOMPARE(cart.lineCount(), 2);
+        QJsonArray server;
+        for (int i = 0; i < left.size(); ++i)
+            if (left.at(i) > 0)
+                server.append(round(501 + i, left.at(i)));
+        CartReconciliation::syncPreservingKot(cart, { { "id", 812 }, { "status", 4 }, { "order_items", server } });
+        QStringList lines;
+        for (const CartItem& l : cart.items())
+            lines << QString::number(l.quantity) + "#" + QString::number(l.orderItemId.value_or(0));
+        QCOMPARE(lines, after);
+    }
+
     void unreadableOrderLeavesTheCart_data()
     {
         QTest::addColumn<bool>("keepKot");
