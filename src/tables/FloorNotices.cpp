@@ -29,6 +29,21 @@ void paymentSuccess(const QString& message)
         QColor::fromRgba(0xFFC8E6C9), QColor::fromRgba(0xFF1B5E20), 2000);
 }
 
+void paymentQueued(const QString& tableName)
+{
+    AppSnackbar::instance().showColoured(QStringLiteral("Payment queued"),
+        QStringLiteral("Payment for %1 is queued and will be sent when the back office can be reached").arg(tableName),
+        QColor::fromRgba(0xFFFFE0B2), QColor::fromRgba(0xFFEF6C00), 3000);
+}
+
+void paymentUnconfirmed(const QString& tableName)
+{
+    AppSnackbar::instance().showColoured(QStringLiteral("Not confirmed"),
+        QStringLiteral("The payment for %1 may have been recorded. Check the table before collecting again.")
+            .arg(tableName),
+        QColor::fromRgba(0xFFFFE0B2), QColor::fromRgba(0xFFEF6C00), 3000);
+}
+
 void paymentError(const QString& message)
 {
     AppSnackbar::instance().showColoured(QStringLiteral("Error"), message,

@@ -14,6 +14,10 @@ void notice(const QString& title, const QString& message);
 // The payment and bill outcomes: green "Success" or red "Error", 2 s.
 void paymentSuccess(const QString& message);
 void paymentError(const QString& message);
+// Not answered: kept for the sync engine.
+void paymentQueued(const QString& tableName);
+// A time-out or an answer that could not be read.
+void paymentUnconfirmed(const QString& tableName);
 // "Guest not loaded": the seated guest could not become the cart's customer.
 void guestNotLoaded(const QString& customerName);
 

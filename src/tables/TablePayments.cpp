@@ -6,6 +6,7 @@
 #include "DatabaseService.h"
 #include "FloorNotices.h"
 #include "LocalOrderService.h"
+#include "MoneyAct.h"
 #include "MoneyRounding.h"
 #include "PrinterProvider.h"
 #include "ReceiptFields.h"
@@ -58,6 +59,19 @@ TablePayments::TablePayments(Peers peers, QObject* parent)
     : QObject(parent)
     , m_peers(std::move(peers))
 {
+}
+
+QString TablePayments::paymentAct(const CurrentOrder& order, const QString& method, const QJsonArray& payments)
+{
+    // The lines without their numbers, which the act's key gives them.
+    QJsonArray lines;
+    for (const QJsonValue& entry : payments) {
+        QJsonObject line = entry.toObject();
+        line.remove(QStringLiteral("transaction_no"));
+        lines.append(line);
+    }
+    return QString::number(order.id) + QLatin1Char('|') + amountText(order.total) + QLatin1Char('|') + method
+        + QLatin1Char('|') + QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact));
 }
 
 QString TablePayments::amountText(double amount)
@@ -115,10 +129,14 @@ QCoro::Task<> TablePayments::recordPayment(
 {
     const CurrentOrder order = *table.currentOrder;
     QPointer<TablePayments> self(this);
-    if (transactionNo.isEmpty())
-        transactionNo = method + QLatin1Char('_')
-            + QString::number(Clock::instance().now().toMSecsSinceEpoch());
     const QString amount = amountText(order.total);
+    // The cashier's retry of a payment that was not answered, or not
+    // confirmed, is the same payment under the same number.
+    const QString act = paymentAct(order, method, payments);
+    if (transactionNo.isEmpty())
+        transactionNo = m_keys.keyFor(act, [&] {
+            return method + QLatin1Char('_') + QString::number(Clock::instance().now().toMSecsSinceEpoch());
+        });
     auto* api = ServiceRegistry::instance().find<ApiService>();
     if (!api)
         throw std::runtime_error("no back-office client");
@@ -128,7 +146,10 @@ QCoro::Task<> TablePayments::recordPayment(
     const QVariantMap answer = co_await api->updatePaymentStatus(
         amount, orderIds, method, QStringLiteral("success"), transactionNo, payments);
     const QString recorded = QStringLiteral("Payment recorded for ") + table.name;
-    if (answer.value(QStringLiteral("success")).toBool()) {
+    const MoneyOutcome outcome = MoneyAct::outcomeOf(answer);
+    if (self)
+        m_keys.settle(act, outcome);
+    if (outcome == MoneyOutcome::Done) {
         if (auto* client = ServiceRegistry::instance().find<ApiService>()) {
             const QVariantMap closed = co_await client->updateOrderStatus(order.id, 13);
             if (!closed.value(QStringLiteral("success")).toBool())
@@ -140,10 +161,17 @@ QCoro::Task<> TablePayments::recordPayment(
             co_await m_peers.reload();
         co_return;
     }
+    if (outcome == MoneyOutcome::Unconfirmed) {
+        FloorNotices::paymentUnconfirmed(table.name);
+        if (self && m_peers.reload)
+            co_await m_peers.reload();
+        co_return;
+    }
     // Only a call that got no answer is queued: a refusal, whatever words
-    // its message holds, was seen by the back office.
+    // its message holds, was seen by the back office. The sync engine closes
+    // the order when the queued payment lands.
     auto* db = ServiceRegistry::instance().find<DatabaseService>();
-    if (answer.value(QStringLiteral("isConnectivityError")).toBool() && db) {
+    if (outcome == MoneyOutcome::Unreachable && db) {
         QVariantMap update { { QStringLiteral("order_ids"), QVariantList { order.id } },
             { QStringLiteral("payment_status"), QStringLiteral("success") },
             { QStringLiteral("transaction_no"), transactionNo },
@@ -158,7 +186,7 @@ QCoro::Task<> TablePayments::recordPayment(
         if (!freed.error.isEmpty())
             qWarning().noquote() << kPaymentsTag << "table" << table.id
                                  << "not freed in the cache:" << freed.error;
-        FloorNotices::paymentSuccess(recorded);
+        FloorNotices::paymentQueued(table.name);
         if (self && m_peers.reload)
             co_await m_peers.reload();
         co_return;
@@ -178,8 +206,8 @@ QCoro::Task<> TablePayments::markTablePaidSplit(TableModel table)
     const std::optional<QList<SplitPaymentLine>> lines = co_await m_peers.pickSplit(collected);
     if (!self || !lines || lines->isEmpty())
         co_return;
-    const QString transactionNo
-        = QStringLiteral("SPLIT_") + QString::number(Clock::instance().now().toMSecsSinceEpoch());
+    const QString transactionNo = m_keys.keyFor(
+        paymentAct(*table.currentOrder, splitMethodText(*lines), splitEntries(*lines, QString())), [] { return QStringLiteral("SPLIT_") + QString::number(Clock::instance().now().toMSecsSinceEpoch()); });
     co_await markTablePaid(std::move(table), splitMethodText(*lines),
         splitEntries(*lines, transactionNo), transactionNo);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MoneyAct.h"
 #include "OfflineOrder.h"
 #include "SplitPaymentLine.h"
 #include "TableModel.h"
@@ -52,11 +53,14 @@ public:
     static QVariantMap receiptDataFromOfflineOrder(const OfflineOrder& order);
 
 private:
+    // One payment of the order as the cashier asked it: its retry is the same act.
+    static QString paymentAct(const CurrentOrder& order, const QString& method, const QJsonArray& payments);
     QCoro::Task<> recordPayment(TableModel table, QString method, QJsonArray payments,
         QString transactionNo);
     QCoro::Task<std::optional<QVariantMap>> billData(const CurrentOrder& order);
 
     Peers m_peers;
     QSet<qint64> m_recording;
+    MoneyActKeys m_keys; // payments sent and not yet answered yes or no
     QSet<qint64> m_printing;
 };

@@ -860,7 +860,13 @@ private slots:
                                      << "Payment was not confirmed by the server. Please retry or contact support before closing this order." << 0;
         QTest::newRow("refusal naming the network") << "network-words" << "Error"
                                                     << "Network connection to the bank timed out" << 0;
-        QTest::newRow("no answer") << "closed" << "Success" << "Payment recorded for T4" << 1;
+        QTest::newRow("no answer") << "closed" << "Payment queued"
+                                   << "Payment for T4 is queued and will be sent when the back office can be reached" << 1;
+        QTest::newRow("time-out") << "silent" << "Payment queued"
+                                  << "Payment for T4 is queued and will be sent when the back office can be reached" << 1;
+        QTest::newRow("unreadable 200") << "page" << "Not confirmed"
+                                        << "The payment for T4 may have been recorded. Check the table before collecting again."
+                                        << 0;
     }
     void refusalsAndNoAnswer()
     {
@@ -876,11 +882,37 @@ private slots:
         else if (answer == QLatin1String("network-words"))
             fake->on("POST", "/frontend/customer/order/payment-update",
                 FakeResponse::failure(422, "Network connection to the bank timed out"));
-        else
+        else if (answer == QLatin1String("silent")) {
+            FakeResponse silent;
+            silent.neverAnswer = true;
+            fake->on("POST", "/frontend/customer/order/payment-update", silent);
+        } else if (answer == QLatin1String("page")) {
+            FakeResponse page;
+            page.body = "<html>saved</html>";
+            page.contentType = "text/html";
+            fake->on("POST", "/frontend/customer/order/payment-update", page);
+        } else
             goOffline();
-        TablePayments payments({ .pickSplit = {}, .reload = {} });
-        run(payments.markTablePaid(floorTestModel(floorTestTable(4, "T4", 1, true)), QStringLiteral("CARD")));
+        int reloads = 0;
+        TablePayments payments({ .pickSplit = {}, .reload = [&reloads]() -> QCoro::Task<> {
+            ++reloads;
+            co_return;
+        } });
+        const auto pay = [&] {
+            auto paying = payments.markTablePaid(floorTestModel(floorTestTable(4, "T4", 1, true)), QStringLiteral("CARD"));
+            if (answer == QLatin1String("silent")) {
+                QTRY_VERIFY(!fake->requestsTo("/frontend/customer/order/payment-update").isEmpty());
+                clock->advance(ApiService::kStandardTimeoutMs);
+            }
+            run(std::move(paying));
+        };
+        pay();
         QCOMPARE(AppSnackbar::instance().title(), title);
+        // Nothing closes the order until its payment is known to be in;
+        // the floor is reloaded whenever the back office may hold it.
+        if (fake)
+            QCOMPARE(fake->requestsTo("/admin/pos-order/change-status/9004").size(), 0);
+        QCOMPARE(reloads, title == QLatin1String("Error") ? 0 : 1);
         QCOMPARE(AppSnackbar::instance().message(), message);
         const QVariantList pending = db->getPendingPaymentUpdates().value;
         QCOMPARE(pending.size(), queued);
@@ -889,9 +921,17 @@ private slots:
             QCOMPARE(update.value("payment_method").toString(), QStringLiteral("CARD"));
             QCOMPARE(update.value("amount").toString(), QStringLiteral("450.0"));
             QCOMPARE(update.value("order_ids").toList(), QVariantList { 9004 });
-        } else {
+        } else if (title == QLatin1String("Error")) {
             QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFFFCDD2));
         }
+        // The cashier's retry of a payment that may be in carries its number.
+        if (answer != QLatin1String("page"))
+            return;
+        clock->advance(1000);
+        pay();
+        const QList<RecordedRequest> sent = fake->requestsTo("/frontend/customer/order/payment-update");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(1).json().value("transaction_no"), sent.at(0).json().value("transaction_no"));
     }
 
     // ------------------------------------------------------------ bill
