@@ -10,10 +10,12 @@
 #include "CheckoutContext.h"
 #include "CheckoutKeyStore.h"
 #include "ClientOrderKey.h"
+#include "Clock.h"
 #include "LocalOrderStore.h"
 #include "OfflineTokens.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <memory>
 
@@ -151,7 +153,14 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handlePayLater(bool k
         co_return Outcome::Placed;
     }
     AppSnackbar::instance().info(QStringLiteral("Order has been put on hold"));
-    Clock::instance().schedule(HoldClearDelayMs, this, [this] { clearAllData(); });
+    // The hold stays the running act until the cart is cleared: a second
+    // press meanwhile would post the same cart as another order.
+    Clock::instance().schedule(HoldClearDelayMs, this, [this, running] {
+        [](QPointer<PaymentController> controller, std::shared_ptr<void>) -> QCoro::Task<void> {
+            if (controller)
+                co_await controller->clearAllData();
+        }(this, running);
+    });
     co_return Outcome::Placed;
 }
 
@@ -174,8 +183,12 @@ QCoro::Task<PaymentController::Outcome> PaymentController::holdLocally(
     stampLocalOrderNumber(*saved, payload);
     setOrderSerialNo(saved->localOrderNumber);
     requestOrderSync();
-    if (!keepCartOpen)
-        clearAllData();
+    if (!keepCartOpen) {
+        // The cashier sees that the cart went somewhere.
+        AppSnackbar::instance().info(QStringLiteral("Order has been put on hold"));
+        auto clearing = clearAllData();
+        co_await std::move(clearing);
+    }
     co_return Outcome::Placed;
 }
 

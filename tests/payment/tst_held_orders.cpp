@@ -59,6 +59,10 @@ private slots:
         QCOMPARE(payment.orderSerialNo(), "SN-901");
         QCOMPARE(payment.orderIds(), QList<qint64> { 901 });
         QCOMPARE(f.cart.clears, 0);
+        // A second press before the cart has cleared sends nothing.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A payment is already running - hold ignored"));
+        QCOMPARE(QCoro::waitFor(payment.handlePayLater()), PaymentController::Outcome::Refused);
+        QCOMPARE(f.office.requestsTo("/admin/pos").size(), 1);
         f.clock.advance(PaymentController::HoldClearDelayMs);
         QCOMPARE(f.cart.clears, 1);
         QVERIFY(payment.orderIds().isEmpty());
@@ -89,7 +93,7 @@ private slots:
         QCOMPARE(f.cart.clears, 1);
     }
 
-    void heldOfflineIsSavedLocallyWithoutAMessage()
+    void heldOfflineIsSavedLocallyAndSaysSo()
     {
         PaymentFixture f;
         auto s = f.services();
@@ -98,7 +102,7 @@ private slots:
         QCOMPARE(QCoro::waitFor(payment.handlePayLater()), PaymentController::Outcome::Placed);
         QVERIFY(f.office.requests().isEmpty());
         QVERIFY(payment.orderSerialNo().startsWith("POS-9-"));
-        QCOMPARE(AppSnackbar::instance().message(), QString());
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Order has been put on hold"));
         QCOMPARE(f.cart.clears, 1);
     }
 
