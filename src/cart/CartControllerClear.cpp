@@ -5,8 +5,10 @@
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
+#include "StoredCartKeys.h"
 
 #include <QDebug>
+#include <QJsonObject>
 
 namespace {
 
@@ -62,9 +64,12 @@ QCoro::Task<> CartController::clearCart()
     // The stored cart goes first: emptying the lines ends the checkout
     // that sold them, and a restart in between must not bring back a sold
     // cart whose checkout has already forgotten it.
+    // One write: the cart and the keys that belong to it leave together.
     Preferences& preferences = Preferences::instance();
-    for (const char* key : { "cart_data", "cart_order_number", "cart_order_id", "cart_kot_tracking" })
-        preferences.remove(QLatin1String(key));
+    QStringList stored { QStringLiteral("cart_data"), QStringLiteral("cart_order_number"),
+        QStringLiteral("cart_order_id"), QStringLiteral("cart_kot_tracking") };
+    stored << StoredCartKeys::all();
+    preferences.update(QJsonObject(), stored);
     clearLinesAndReductions();
     // A finished order must not leave its fees or a waived service charge
     // on the next one.

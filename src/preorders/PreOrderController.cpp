@@ -12,6 +12,7 @@
 #include "PreOrderCache.h"
 #include "PreOrderRows.h"
 #include "ServiceRegistry.h"
+#include "StoredCartKeys.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -88,6 +89,8 @@ PreOrderController::PreOrderController(PreOrderServices services, QObject* paren
     : QObject(parent)
     , m_services(std::move(services))
 {
+    // The cart's pre-order key leaves in the same write as the stored cart.
+    StoredCartKeys::add(CartKeyPreference);
 }
 
 PreOrderController::~PreOrderController() = default;

@@ -169,35 +169,72 @@ QCoro::Task<PreOrderCreated> PreOrderController::storePreOrder(QJsonObject baseP
         co_return created;
     }
     PreOrderKeyStore keys(Preferences::instance());
-    const QJsonObject payload = preOrderPayload(basePayload, keys.keyForCart(cartLinesOfPreOrderBase(basePayload)));
-    const double total = JsonRead::toReal(payload.value(QLatin1String("total")));
-    const double advance = m_advanceAmount;
-    const QString notes = m_notes;
-
-    OfflineSaveQueue::Request request { compactJsonOfPreOrder(payload), QStringLiteral("pre_order"),
-        total, std::nullopt, std::nullopt };
-    auto saving = saveQueue(service)->save(std::move(request));
-    const BoxResult<OfflineOrder> saved = co_await std::move(saving);
-    if (!self)
-        co_return created;
-    if (!saved) {
-        created.error = saved.error;
-        co_return created;
+    const QString cartLines = cartLinesOfPreOrderBase(basePayload);
+    OfflineSaveQueue* queue = saveQueue(service);
+    QString key = keys.keyForCart(cartLines);
+    // A pre-order stored under the cart's key is this cart's (a create cut
+    // short, or the cart restored after a crash): it stands as it was
+    // stored, never written over with this payload. A key whose pre-order
+    // was made and is no longer here makes no other.
+    std::optional<OfflineOrder> existing;
+    if (const auto found = m_saveStore->findByClientOrderKey(key); found && found->has_value())
+        existing = **found;
+    else if (keys.isSpent())
+        key = keys.freshKeyForCart(cartLines);
+    QJsonObject payload = preOrderPayload(basePayload, key);
+    if (existing) {
+        qInfo().noquote() << kCreateTag
+                + QStringLiteral("Pre-order %1 already holds this cart's key - kept as stored")
+                      .arg(existing->localOrderNumber);
+        payload = QJsonDocument::fromJson(existing->orderPayload.toUtf8()).object();
     }
-    const QString number = saved->localOrderNumber;
-    emit storeStep(QStringLiteral("after-save"));
+    const double total = JsonRead::toReal(payload.value(QLatin1String("total")));
+    const double advance = existing ? JsonRead::toReal(payload.value(QLatin1String("advance_amount")))
+                                    : m_advanceAmount;
+    const QString notes = existing ? payload.value(QLatin1String("preorder_notes")).toString() : m_notes;
 
-    QJsonObject stamped = payload;
-    stamped.insert(QStringLiteral("local_order_number"), number);
-    if (m_saveStore) {
-        const BoxStatus updated = m_saveStore->updateOrderPayload(number, compactJsonOfPreOrder(stamped));
-        if (!updated) {
-            created.error = updated.error;
+    QString number;
+    if (existing) {
+        number = existing->localOrderNumber;
+        // A late save that landed after its create gave up has its number
+        // stamped in; nothing else of it changes.
+        if (!payload.contains(QLatin1String("local_order_number")) && m_saveStore) {
+            QJsonObject stamped = payload;
+            stamped.insert(QStringLiteral("local_order_number"), number);
+            const BoxStatus updated = m_saveStore->updateOrderPayload(number, compactJsonOfPreOrder(stamped));
+            if (!updated) {
+                created.error = updated.error;
+                co_return created;
+            }
+        }
+    } else {
+        OfflineSaveQueue::Request request { compactJsonOfPreOrder(payload), QStringLiteral("pre_order"),
+            total, std::nullopt, std::nullopt };
+        auto saving = queue->save(std::move(request));
+        const BoxResult<OfflineOrder> saved = co_await std::move(saving);
+        if (!self)
+            co_return created;
+        if (!saved) {
+            created.error = saved.error;
             co_return created;
         }
+        number = saved->localOrderNumber;
+        emit storeStep(QStringLiteral("after-save"));
+
+        QJsonObject stamped = payload;
+        stamped.insert(QStringLiteral("local_order_number"), number);
+        if (m_saveStore) {
+            const BoxStatus updated = m_saveStore->updateOrderPayload(number, compactJsonOfPreOrder(stamped));
+            if (!updated) {
+                created.error = updated.error;
+                co_return created;
+            }
+        }
     }
-    // The key stays until the cart is cleared: a crash before that must
-    // find this pre-order when the restored cart is confirmed again.
+    // The key stays with the cart until the cart is cleared (in the same
+    // write): a crash before that must find this pre-order when the
+    // restored cart is confirmed again.
+    keys.markSpent();
     emit storeStep(QStringLiteral("after-update"));
 
     QJsonObject receipt;

@@ -16,6 +16,12 @@ public:
 
     // The kept key of these cart lines, or a new one kept first.
     QString keyForCart(const QString& cartLines);
+    // A new key for these lines, kept in place of the one there.
+    QString freshKeyForCart(const QString& cartLines);
+    // The kept key has made its pre-order: it may find that one again, but
+    // never stores another.
+    void markSpent();
+    bool isSpent() const;
     void clear();
 
 private:

@@ -51,7 +51,7 @@ public:
             return { "panel-cart-cleared", "bill-print-started", "bill-bytes-sent", "after-save",
                 "post-answer-lost" };
         case Mode::PreOrder:
-            return { "after-save", "after-update", "after-queue" };
+            return { "after-save", "after-update", "after-queue", "cart-cleared" };
         case Mode::Pay:
             break;
         }
@@ -213,6 +213,13 @@ private:
         const QJsonObject body = request.json();
         const QString key = body.value("client_order_key").toString();
         const QString marker = body.value("preorder_notes").toString();
+        // A key sent again with another pre-order is refused, as the back
+        // office refuses it: the first one stands.
+        if (m_markerByKey.contains(key) && m_markerByKey.value(key) != marker) {
+            m_problems << "key " + key + " sent for " + marker + " after " + m_markerByKey.value(key);
+            return FakeResponse::json(
+                QJsonObject { { "success", false }, { "message", "The client order key is already used" } }, 409);
+        }
         if (!m_markerByKey.contains(key)) {
             m_markerByKey.insert(key, marker);
             m_keysByMarker[marker].insert(key);

@@ -7,10 +7,12 @@
 //   preorder_crash_child --office <api base URL> [--clock-offset <seconds>]
 //                        [--pause-at <step>] [--recover]
 //
-// Each cart holds one marker (its only item), which its pre-order carries
-// in its notes. A create that stored the pre-order prints "paid <marker>";
-// a collection recorded prints "collected <transaction no>". Every local
-// write prints "GAP <step>" ("after-save", "after-update", "after-queue");
+// Each cart holds one dish of a menu of three, so carts are often
+// identical; each create carries its own marker in its notes. A create that
+// stored the pre-order prints "paid <marker>" (the notes stored); a
+// collection recorded prints "collected <transaction no>". Every local
+// write prints "GAP <step>" ("after-save", "after-update", "after-queue",
+// and "cart-cleared" when the stored cart is gone);
 // with --pause-at the child waits for a line on stdin there, so the parent
 // can kill it. The terminal starts as the program starts it: the
 // composition root's rows for the cart, the staff session, checkout and
@@ -58,19 +60,21 @@ CartController* preOrderCrashCart()
     return ServiceRegistry::instance().find<CartController>();
 }
 
-QString preOrderCrashMarker()
+bool preOrderCrashCartEmpty()
 {
     auto* cart = preOrderCrashCart();
-    return cart && !cart->items().isEmpty() ? cart->items().first().name : QString();
+    return !cart || cart->items().isEmpty();
 }
 
 // The sheet's entries for the cart on screen, as the selling screen hands
 // them over, then the create; the cart leaves only with a stored pre-order.
 QCoro::Task<bool> confirmPreOrderOfCart(PreOrderController& preOrders, PaymentController& payment, QTextStream& out)
 {
-    const QString marker = preOrderCrashMarker();
-    if (marker.isEmpty())
+    if (preOrderCrashCartEmpty())
         co_return false;
+    const QString marker = QStringLiteral("N-%1-%2")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(QRandomGenerator::system()->generate64(), 0, 36);
     preOrders.resetForm();
     preOrders.setScheduledAt(Clock::instance().now().addDays(1));
     preOrders.setAdvanceAmount(20);
@@ -82,7 +86,8 @@ QCoro::Task<bool> confirmPreOrderOfCart(PreOrderController& preOrders, PaymentCo
         out << "FAILED " << created.error << created.refusal << Qt::endl;
         co_return false;
     }
-    out << "paid " << marker << Qt::endl;
+    // A cart found stored under its key keeps the notes it was stored with.
+    out << "paid " << created.receipt.value(QStringLiteral("preorder_notes")).toString() << Qt::endl;
     if (auto* cart = preOrderCrashCart())
         co_await cart->clearCart();
     co_return true;
@@ -105,13 +110,10 @@ QCoro::Task<int> makePreOrders(
 {
     QRandomGenerator* dice = QRandomGenerator::system();
     for (int i = 0;; ++i) {
-        if (preOrderCrashMarker().isEmpty()) {
-            const QString marker = QStringLiteral("R-%1-%2-%3")
-                                       .arg(QCoreApplication::applicationPid())
-                                       .arg(i)
-                                       .arg(dice->generate(), 0, 36);
+        if (preOrderCrashCartEmpty()) {
+            const QString dish = QStringLiteral("Dish-%1").arg(dice->bounded(3));
             preOrderCrashCart()->addOpenItemToCart(
-                CartItem::fromOpenItem(QStringLiteral("1"), marker, std::nullopt, std::nullopt, 100));
+                CartItem::fromOpenItem(QStringLiteral("1"), dish, std::nullopt, std::nullopt, 100));
         }
         auto confirming = confirmPreOrderOfCart(preOrders, payment, out);
         co_await std::move(confirming);
@@ -208,6 +210,10 @@ int atThePreOrderTerminal(const QString& office, const QString& pauseAt, bool re
     if (!payment || !preOrders)
         return 2;
     QObject::connect(preOrders, &PreOrderController::storeStep, gap);
+    QObject::connect(&preferences, &Preferences::changed, [&](const QString& key) {
+        if (key == QLatin1String("cart_data") && !preferences.contains(key))
+            gap(QStringLiteral("cart-cleared"));
+    });
 
     QString reason;
     if (!logIn(&reason)) {
@@ -217,7 +223,7 @@ int atThePreOrderTerminal(const QString& office, const QString& pauseAt, bool re
     int code = 0;
     if (recovering) {
         // The cart cut short is on screen again: the cashier confirms it.
-        if (!preOrderCrashMarker().isEmpty())
+        if (!preOrderCrashCartEmpty())
             QCoro::waitFor(confirmPreOrderOfCart(*preOrders, *payment, out));
         code = QCoro::waitFor(pushWhatIsLeft(*sync, *orders, *api, out));
     } else {

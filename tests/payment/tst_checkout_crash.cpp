@@ -94,9 +94,11 @@ private slots:
             qPrintable(QStringLiteral("seed %1: ").arg(seed) + result.problems.join("; ")));
     }
 
-    // Pre-orders made offline, killed after the save, the payload update and
-    // the queue write of a collection: each cart reported saved is one
-    // pre-order at the back office, under one key, and each reported
+    // Pre-orders made offline from carts that are often identical, killed
+    // after the save, the payload update, the queue write of a collection
+    // and the clearing of the stored cart: each pre-order reported saved is
+    // one pre-order at the back office, under one key never sent for
+    // another (the back office refuses that with a 409), and each reported
     // collection arrives once.
     void killedPreOrdersArePlacedOnce()
     {

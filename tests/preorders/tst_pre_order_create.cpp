@@ -3,11 +3,13 @@
 // build/screens/preorders.
 #include "ApiService.h"
 #include "AsyncWait.h"
+#include "CartController.h"
 #include "CoreWiring.h"
 #include "DemoOutlet.h"
 #include "LocalOrderStore.h"
 #include "OfflineSaveQueue.h"
 #include "PreOrderFixture.h"
+#include "Preferences.h"
 #include "NetworkChangeSource.h"
 #include "NetworkConnectivityService.h"
 #include "QmlScreenHarness.h"
@@ -339,6 +341,67 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Pre-order saved locally"));
         QVERIFY(run(f.c().createPreOrder(preOrderBasePayload())).saved);
         QCOMPARE(storedPreOrderCount(f.local), 3);
+    }
+
+    // A pre-order found under the cart's key stands as it was stored: the
+    // same cart confirmed again with other entries changes nothing of it.
+    // Once that key has made its pre-order and the pre-order is gone from
+    // this terminal, the key makes no other.
+    void aPreOrderFoundByItsKeyIsNeverWrittenOver()
+    {
+        fillForm(20, 1, "", "A's note");
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Pre-order saved locally"));
+        const PreOrderCreated first = run(f.c().createPreOrder(preOrderBasePayload()));
+        QVERIFY(first.saved);
+        const QString key = storedPreOrderPayload(f.local, first.localOrderNumber).value("client_order_key").toString();
+        fillForm(50, 2, "", "B's note");
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Pre-order saved locally"));
+        const PreOrderCreated again = run(f.c().createPreOrder(preOrderBasePayload()));
+        QVERIFY(again.saved);
+        QCOMPARE(again.localOrderNumber, first.localOrderNumber);
+        QCOMPARE(storedPreOrderCount(f.local), 1);
+        const QJsonObject stored = storedPreOrderPayload(f.local, first.localOrderNumber);
+        QCOMPARE(stored.value("preorder_notes").toString(), QStringLiteral("A's note"));
+        QCOMPARE(stored.value("advance_amount").toDouble(), 20.0);
+        QCOMPARE(again.receipt.value("preorder_notes").toString(), QStringLiteral("A's note"));
+
+        // The spent key kept for this cart names a pre-order no longer here.
+        Preferences& preferences = Preferences::instance();
+        QJsonObject kept = preferences.getObject(PreOrderController::CartKeyPreference);
+        QCOMPARE(kept.value("key").toString(), key);
+        QVERIFY(kept.value("spent").toBool());
+        kept.insert("key", "gone-1");
+        preferences.setValue(PreOrderController::CartKeyPreference, kept);
+        fillForm(50, 2, "", "B's note");
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Pre-order saved locally"));
+        const PreOrderCreated next = run(f.c().createPreOrder(preOrderBasePayload()));
+        QVERIFY(next.saved);
+        const QString nextKey = storedPreOrderPayload(f.local, next.localOrderNumber).value("client_order_key").toString();
+        QVERIFY(nextKey != key && nextKey != QLatin1String("gone-1"));
+    }
+
+    // The cart's clear takes its pre-order key in the same write as the
+    // stored cart: no restart can find the key without its cart.
+    void theCartClearTakesThePreOrderKeyInTheSameWrite()
+    {
+        fillForm();
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Pre-order saved locally"));
+        QVERIFY(run(f.c().createPreOrder(preOrderBasePayload())).saved);
+        Preferences& preferences = Preferences::instance();
+        QVERIFY(preferences.contains(PreOrderController::CartKeyPreference));
+        CartController cart;
+        QVERIFY(cart.addOpenItemToCart(CartItem::fromOpenItem("1", "Cake", std::nullopt, std::nullopt, 100)));
+        cart.saveCartToStorage();
+        QVERIFY(preferences.contains(QStringLiteral("cart_data")));
+        const int writes = preferences.writeCount();
+        QStringList seenWithCartGone;
+        QObject::connect(&preferences, &Preferences::changed, &cart, [&](const QString& key) {
+            if (key == QLatin1String("cart_data"))
+                seenWithCartGone << (preferences.contains(PreOrderController::CartKeyPreference) ? "key" : "no key");
+        });
+        run(cart.clearCart());
+        QCOMPARE(seenWithCartGone, QStringList { "no key" });
+        QCOMPARE(preferences.writeCount() - writes, 1);
     }
 
     void aHangingSaveDoesNotHoldTheNext()
