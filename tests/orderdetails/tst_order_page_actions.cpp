@@ -500,6 +500,7 @@ private slots:
                 clock->advance(ApiService::kStandardTimeoutMs);
             }
             QTRY_VERIFY(!section.paying());
+            QVERIFY(posts(path).size() > sent); // each press sends the payment
         };
         const int before = reloads();
         pay();

@@ -548,11 +548,12 @@ private slots:
             QCOMPARE(rig.fake().requestsTo(path).size(), 1);
             return;
         }
+        const qsizetype firstPress = rig.fake().requestsTo(path).size();
         submit();
         // The HTTP client itself sends a post again once when its connection
         // closed unanswered: the first and the last are the two presses.
         const QList<RecordedRequest> sent = rig.fake().requestsTo(path);
-        QVERIFY(sent.size() >= 2);
+        QVERIFY(sent.size() > firstPress); // the retry was sent
         QCOMPARE(sent.first().json().value("client_return_key") == sent.last().json().value("client_return_key"),
             sameKeyOnRetry);
     }
