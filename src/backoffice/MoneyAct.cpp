@@ -1,5 +1,8 @@
 #include "MoneyAct.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 MoneyOutcome MoneyAct::outcomeOf(const ApiResponse& response)
 {
     if (response.success)
@@ -16,6 +19,19 @@ MoneyOutcome MoneyAct::outcomeOf(const QVariantMap& result)
     response.outcomeUnknown = result.value(kOutcomeUnknown).toBool();
     response.isConnectivityError = result.value(QStringLiteral("isConnectivityError")).toBool();
     return outcomeOf(response);
+}
+
+QString MoneyAct::paymentAct(
+    qint64 orderId, const QString& amountText, const QString& method, const QJsonArray& lines)
+{
+    QJsonArray bare;
+    for (const QJsonValue& entry : lines) {
+        QJsonObject line = entry.toObject();
+        line.remove(QStringLiteral("transaction_no"));
+        bare.append(line);
+    }
+    return QString::number(orderId) + QLatin1Char('|') + amountText + QLatin1Char('|') + method
+        + QLatin1Char('|') + QString::fromUtf8(QJsonDocument(bare).toJson(QJsonDocument::Compact));
 }
 
 QString MoneyActKeys::keyFor(const QString& act, const std::function<QString()>& make)

@@ -3,6 +3,7 @@
 #include "ApiResponse.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QString>
 #include <QVariantMap>
 
@@ -25,6 +26,11 @@ inline const QString kOutcomeUnknown = QStringLiteral("outcomeUnknown");
 MoneyOutcome outcomeOf(const ApiResponse& response);
 // A result map with "success", "isConnectivityError" and kOutcomeUnknown.
 MoneyOutcome outcomeOf(const QVariantMap& result);
+// The act of one payment as the cashier asked it: its retry (the same order,
+// amount, method and division into lines) is the same act. The lines' own
+// transaction numbers, which the act's key gives them, are left out.
+QString paymentAct(
+    qint64 orderId, const QString& amountText, const QString& method, const QJsonArray& lines = {});
 } // namespace MoneyAct
 
 // The client keys of the money acts a screen has started: the retry of an

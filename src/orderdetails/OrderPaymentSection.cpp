@@ -12,7 +12,6 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>
-#include <QJsonDocument>
 #include <QScopeGuard>
 
 namespace {
@@ -245,14 +244,12 @@ QCoro::Task<> OrderPaymentSection::splitPayment(OrderDetails order)
     PaymentAct act { order.id.value_or(0), OrderPaymentRows::amountText(*amount),
         SplitPayment::methodText(SplitPayment::dominant(lines)),
         QStringLiteral("Split Payment Recorded Successfully"), QStringLiteral("split") };
-    QJsonArray payments;
-    for (const SplitPaymentLine& line : lines)
-        payments.append(line.toJson());
     // The lines are part of the act: another division is another payment.
-    act.lines = QString::fromUtf8(QJsonDocument(payments).toJson(QJsonDocument::Compact));
+    for (const SplitPaymentLine& line : lines)
+        act.lines.append(line.toJson());
     const QString transactionNo = m_keys.keyFor(
         act.name(), [] { return QStringLiteral("SPLIT_") + QString::number(Clock::instance().epochMs()); });
-    payments = {};
+    QJsonArray payments;
     for (qsizetype i = 0; i < lines.size(); ++i)
         payments.append(lines[i].toJson(transactionNo + QLatin1Char('_') + QString::number(i + 1)));
     auto recording = recordPayment(act, transactionNo, payments);

@@ -8,6 +8,7 @@
 #include "PaymentLinkController.h"
 #include "SplitPaymentController.h"
 
+#include <QJsonArray>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -96,12 +97,8 @@ private:
         QString method;
         QString done; // the notice of a recorded payment
         QString failName; // "cash" as the notices name it
-        QString lines; // a split's division
-        QString name() const
-        {
-            return QString::number(orderId) + QLatin1Char('|') + amountText + QLatin1Char('|') + method
-                + QLatin1Char('|') + lines;
-        }
+        QJsonArray lines; // a split's division
+        QString name() const { return MoneyAct::paymentAct(orderId, amountText, method, lines); }
     };
     struct PaymentEnd {
         MoneyOutcome outcome = MoneyOutcome::Refused;

@@ -116,8 +116,8 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::collectBalance(
     // A queued replay, and the cashier's retry of a collection whose outcome
     // is not known, carry the same number: the back office can tell a
     // payment it already recorded.
-    const QString act = QString::number(orderId) + QLatin1Char('|') + QString::number(amount, 'f', 2)
-        + QLatin1Char('|') + QString::number(paymentMethod);
+    const QString act = MoneyAct::paymentAct(
+        orderId, QString::number(amount, 'f', 2), QString::number(paymentMethod));
     const QString transactionNo = reference.isEmpty() ? m_collectKeys.keyFor(act, newClientOrderKey) : reference;
     const QJsonObject body = collectionBody(amount, paymentMethod, transactionNo);
     ChangeAnswer answer

@@ -61,19 +61,6 @@ TablePayments::TablePayments(Peers peers, QObject* parent)
 {
 }
 
-QString TablePayments::paymentAct(const CurrentOrder& order, const QString& method, const QJsonArray& payments)
-{
-    // The lines without their numbers, which the act's key gives them.
-    QJsonArray lines;
-    for (const QJsonValue& entry : payments) {
-        QJsonObject line = entry.toObject();
-        line.remove(QStringLiteral("transaction_no"));
-        lines.append(line);
-    }
-    return QString::number(order.id) + QLatin1Char('|') + amountText(order.total) + QLatin1Char('|') + method
-        + QLatin1Char('|') + QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact));
-}
-
 QString TablePayments::amountText(double amount)
 {
     if (VariantRead::exactInteger(amount))
@@ -132,7 +119,7 @@ QCoro::Task<> TablePayments::recordPayment(
     const QString amount = amountText(order.total);
     // The cashier's retry of a payment that was not answered, or not
     // confirmed, is the same payment under the same number.
-    const QString act = paymentAct(order, method, payments);
+    const QString act = MoneyAct::paymentAct(order.id, amount, method, payments);
     if (transactionNo.isEmpty())
         transactionNo = m_keys.keyFor(act, [&] {
             return method + QLatin1Char('_') + QString::number(Clock::instance().now().toMSecsSinceEpoch());
@@ -206,10 +193,15 @@ QCoro::Task<> TablePayments::markTablePaidSplit(TableModel table)
     const std::optional<QList<SplitPaymentLine>> lines = co_await m_peers.pickSplit(collected);
     if (!self || !lines || lines->isEmpty())
         co_return;
-    const QString transactionNo = m_keys.keyFor(
-        paymentAct(*table.currentOrder, splitMethodText(*lines), splitEntries(*lines, QString())), [] { return QStringLiteral("SPLIT_") + QString::number(Clock::instance().now().toMSecsSinceEpoch()); });
-    co_await markTablePaid(std::move(table), splitMethodText(*lines),
-        splitEntries(*lines, transactionNo), transactionNo);
+    const QString method = splitMethodText(*lines);
+    const QString act = MoneyAct::paymentAct(table.currentOrder->id,
+        amountText(table.currentOrder->total), method, splitEntries(*lines, QString()));
+    const QString transactionNo = m_keys.keyFor(act, [] {
+        return QStringLiteral("SPLIT_")
+            + QString::number(Clock::instance().now().toMSecsSinceEpoch());
+    });
+    co_await markTablePaid(
+        std::move(table), method, splitEntries(*lines, transactionNo), transactionNo);
 }
 
 QCoro::Task<std::optional<QVariantMap>> TablePayments::billData(const CurrentOrder& order)

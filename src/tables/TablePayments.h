@@ -53,8 +53,6 @@ public:
     static QVariantMap receiptDataFromOfflineOrder(const OfflineOrder& order);
 
 private:
-    // One payment of the order as the cashier asked it: its retry is the same act.
-    static QString paymentAct(const CurrentOrder& order, const QString& method, const QJsonArray& payments);
     QCoro::Task<> recordPayment(TableModel table, QString method, QJsonArray payments,
         QString transactionNo);
     QCoro::Task<std::optional<QVariantMap>> billData(const CurrentOrder& order);
