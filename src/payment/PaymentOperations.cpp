@@ -11,6 +11,7 @@
 #include "CheckoutKeyStore.h"
 #include "Clock.h"
 #include "LocalOrderStore.h"
+#include "MoneyAct.h"
 #include "OrderPayloadBuilder.h"
 #include "SplitPayment.h"
 #include "DatabaseService.h"
@@ -41,18 +42,6 @@ QString transactionNumber(bool cash)
     return (cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"))
         + QString::number(Clock::instance().epochMs());
 }
-
-bool isNetworkFailure(const QString& message)
-{
-    const QString text = message.toLower();
-    for (const char* word :
-        { "socketexception", "connection", "host lookup", "network", "timeout", "timed out" }) {
-        if (text.contains(QLatin1String(word)))
-            return true;
-    }
-    return false;
-}
-
 }
 
 QString PaymentController::friendlyApiError(const QString& error)
@@ -537,8 +526,10 @@ QCoro::Task<QVariantMap> PaymentController::recordExistingOrderPayment(
         co_await std::move(closing);
         co_return answer;
     }
-    const QString message = answer.value(QStringLiteral("message")).toString();
-    if (!self || !isNetworkFailure(message) || !m_services.queuePaymentUpdate)
+    // Only a call that got no answer is queued: a refusal, whatever words
+    // its message holds, was seen by the back office.
+    if (!self || MoneyAct::outcomeOf(answer) != MoneyOutcome::Unreachable
+        || !m_services.queuePaymentUpdate)
         co_return answer;
     // Keys in the order the queue keeps them; the replay sends this
     // attempt's transaction number, so a lost answer is recorded once.
