@@ -548,15 +548,31 @@ private slots:
         QVERIFY(!payment.paymentRunning());
     }
 
+    // A refusal was seen by the back office, whatever words it holds: it is
+    // never queued as a payment that got no answer.
+    void aRefusedBoundPaymentShowsTheBackOfficeMessage_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("refused") << "Order is cancelled";
+        QTest::newRow("refusal naming the network") << "Network connection to the bank timed out";
+    }
     void aRefusedBoundPaymentShowsTheBackOfficeMessage()
     {
+        QFETCH(QString, refusal);
         PaymentFixture f;
         f.office.on("POST", "/frontend/customer/order/payment-update",
-            FakeResponse::json(QJsonObject { { "message", "Order is cancelled" } }, 422));
+            FakeResponse::json(QJsonObject { { "message", refusal } }, 422));
         f.context.table.orderId = "812";
-        auto& payment = f.makeController();
+        int queued = 0;
+        auto s = f.services();
+        s.queuePaymentUpdate = [&](const QCborMap&) {
+            ++queued;
+            return true;
+        };
+        auto& payment = f.makeController(s);
         QCOMPARE(QCoro::waitFor(payment.handleCashPayment()), PaymentController::Outcome::Failed);
-        QCOMPARE(AppSnackbar::instance().message(), "Order is cancelled");
+        QCOMPARE(AppSnackbar::instance().message(), refusal);
+        QCOMPARE(queued, 0);
         QCOMPARE(f.cart.clears, 0);
     }
 
