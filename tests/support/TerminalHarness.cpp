@@ -245,32 +245,37 @@ QString TerminalHarness::route() const
     return navigator ? navigator->currentRoute() : QString();
 }
 
-QQuickItem* TerminalHarness::find(const QString& objectName, const QString& within) const
+QQuickItem* TerminalHarness::searchRoot(const QString& within) const
 {
     QQuickWindow* w = window();
-    QQuickItem* root = !w ? nullptr : within.isEmpty() ? w->contentItem() : find(within);
-    if (!root)
-        return nullptr;
+    return !w ? nullptr : within.isEmpty() ? w->contentItem() : find(within);
+}
+
+namespace {
+// The last match in the order of the visual tree: the topmost of several.
+QQuickItem* lastMatch(QQuickItem* root, const std::function<bool(QQuickItem*)>& matches)
+{
     QQuickItem* found = nullptr;
-    walk(root, [&](QQuickItem* item) {
-        if (item->objectName() == objectName && shown(item))
-            found = item;
-    });
+    if (root) {
+        walk(root, [&](QQuickItem* item) {
+            if (matches(item))
+                found = item;
+        });
+    }
     return found;
+}
+}
+
+QQuickItem* TerminalHarness::find(const QString& objectName, const QString& within) const
+{
+    return lastMatch(searchRoot(within),
+        [&](QQuickItem* item) { return item->objectName() == objectName && shown(item); });
 }
 
 QQuickItem* TerminalHarness::findText(const QString& text, const QString& within) const
 {
-    QQuickWindow* w = window();
-    QQuickItem* root = !w ? nullptr : within.isEmpty() ? w->contentItem() : find(within);
-    if (!root)
-        return nullptr;
-    QQuickItem* found = nullptr;
-    walk(root, [&](QQuickItem* item) {
-        if (shown(item) && textOf(item) == text && onScreen(item))
-            found = item;
-    });
-    return found;
+    return lastMatch(searchRoot(within),
+        [&](QQuickItem* item) { return shown(item) && textOf(item) == text && onScreen(item); });
 }
 
 namespace {
@@ -290,8 +295,7 @@ QStringList textsUnder(QQuickItem* root)
 
 QStringList TerminalHarness::screenTexts() const
 {
-    QQuickWindow* w = window();
-    return textsUnder(w ? w->contentItem() : nullptr);
+    return textsUnder(searchRoot({}));
 }
 
 QStringList TerminalHarness::textsIn(const QString& objectName) const

@@ -129,6 +129,8 @@ public:
     QStringList qmlWarnings() const { return m_warnings; }
 
 private:
+    // The window's content, or the visible item of that objectName.
+    QQuickItem* searchRoot(const QString& within) const;
     bool fail(const QString& why);
     void pace() const;
     void record(const QString& message);
