@@ -130,7 +130,8 @@ bool AppNavigator::open(const QString& requested, const QVariant& arguments, Mod
         emit unknownRoute(requested);
         return false;
     }
-    if (m_leave && !m_leave(currentRoute(), route)) {
+    if (const RoutePage* here = AppRoutes::find(currentRoute());
+        here && here->screen.givesWayTo && !here->screen.givesWayTo(route)) {
         qInfo().noquote() << QStringLiteral("[Navigator] %1 stays: %2 waits").arg(currentRoute(), route);
         return false;
     }

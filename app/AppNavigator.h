@@ -41,12 +41,6 @@ public:
     {
         m_access = std::move(check);
     }
-    // Asked before a route opens over or in place of the current one; false
-    // keeps the current screen. Unset: allowed.
-    void setLeaveCheck(std::function<bool(const QString& from, const QString& to)> check)
-    {
-        m_leave = std::move(check);
-    }
     // Follows the staff session's and the Settings PIN's navigation requests.
     void follow(AuthController* auth);
     void follow(PinEntryController* pin);
@@ -88,7 +82,6 @@ private:
     bool refusesBackFrom(int depth) const;
 
     std::function<bool(const QString&)> m_access;
-    std::function<bool(const QString&, const QString&)> m_leave;
     QStringList m_history;
     QList<quint64> m_serials;
     QList<bool> m_holdsBack; // per entry: going back is refused

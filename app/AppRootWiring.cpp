@@ -27,7 +27,6 @@
 #include "SyncService.h"
 #include "TablesRoutes.h"
 #include "TillClockOut.h"
-#include "TillRoutes.h"
 #include "UpdaterHost.h"
 
 #include <QGuiApplication>
@@ -171,7 +170,6 @@ AppNavigator* AppRootWiring::registerNavigator()
         auto* auth = registry().find<AuthController>();
         return !auth || auth->mayOpenRoute(route);
     });
-    navigator->setLeaveCheck(&TillRoutes::mayLeave);
     if (auto* auth = registry().find<AuthController>()) {
         navigator->follow(auth);
         AuthSessionServices services;

@@ -158,13 +158,21 @@ RouteScreen endShiftReport()
     s.refusesBack = &AppRoutes::clockOutModeOf;
     return s;
 }
+
+RouteScreen tillOpening()
+{
+    RouteScreen s = AppRoutes::screen(QStringLiteral("qrc:/Brelvo/Till/qml/TillOpeningScreen.qml"),
+        &TillRoutes::tillOpeningProperties);
+    s.givesWayTo = &TillRoutes::openingGivesWayTo;
+    return s;
+}
 }
 
 namespace AppRoutes {
 
 RouteScreen screen(const QString& url, std::function<QVariantMap(const QVariant&)> properties)
 {
-    return RouteScreen { url, std::move(properties), {} };
+    return RouteScreen { url, std::move(properties), {}, {} };
 }
 
 QString placeholderUrl()
@@ -180,7 +188,7 @@ RouteScreen placeholder(const QString& screenName)
                 { QStringLiteral("navigator"),
                     QVariant::fromValue(ServiceRegistry::instance().find<AppNavigator>()) } };
         },
-        {} };
+        {}, {} };
 }
 
 bool clockOutModeOf(const QVariant& arguments)
@@ -239,9 +247,7 @@ const QList<RoutePage>& pages()
             slide("/counter-sales-report", screen("qrc:/Brelvo/Reports/qml/CounterSalesReportScreen.qml", &ReportsRoutes::counterSalesReportProperties)),
             slide("/location-stock-report", screen("qrc:/Brelvo/Reports/qml/LocationStockReportScreen.qml", &ReportsRoutes::locationStockReportProperties)),
             slide("/end-shift-report", endShiftReport()),
-            RoutePage { "/till-opening",
-                screen("qrc:/Brelvo/Till/qml/TillOpeningScreen.qml", &TillRoutes::tillOpeningProperties),
-                RouteTransition::Fade, 200 },
+            RoutePage { "/till-opening", tillOpening(), RouteTransition::Fade, 200 },
             slide("/appointments", screen("qrc:/Brelvo/Tables/qml/AppointmentsScreen.qml", &TablesRoutes::appointmentsProperties)),
             slide("/customer-detail", screen("qrc:/Brelvo/Customers/qml/CustomerDetailScreen.qml", &CustomersRoutes::detailProperties)),
             slide("/customer-dues", screen("qrc:/Brelvo/Customers/qml/CustomerDuesScreen.qml", &CustomersRoutes::duesProperties)),

@@ -18,6 +18,9 @@ struct RouteScreen {
     std::function<QVariantMap(const QVariant& arguments)> properties;
     // True for the arguments whose screen may not be left by going back.
     std::function<bool(const QVariant& arguments)> refusesBack;
+    // Asked before another route opens over or in place of this screen;
+    // false keeps it. Unset: it gives way to any.
+    std::function<bool(const QString& route)> givesWayTo;
 };
 
 // One entry of the route table.

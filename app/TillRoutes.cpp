@@ -27,10 +27,9 @@ QVariantMap tillOpeningProperties(const QVariant&)
     return { { QStringLiteral("controller"), QVariant::fromValue(state) } };
 }
 
-bool mayLeave(const QString& from, const QString& to)
+bool openingGivesWayTo(const QString& route)
 {
-    static const QString opening = QStringLiteral("/till-opening");
-    if (from != opening || to == opening || to == QLatin1String("/login"))
+    if (route == QLatin1String("/till-opening") || route == QLatin1String("/login"))
         return true;
     if (!StoreInfoManager::tillManagementEnabled())
         return true;

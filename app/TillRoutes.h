@@ -10,8 +10,8 @@ QVariantMap tillOpeningProperties(const QVariant& arguments);
 // {"controller", "popularController"}: the dashboard's, and the popular
 // items panel's that "/items" shows too.
 QVariantMap dashboardProperties(const QVariant& arguments);
-// The navigator's leave check: the till opening screen gives way only to
-// the login, or to another screen once the till is open (or no longer
-// managed), whatever dialog asks over it.
-bool mayLeave(const QString& from, const QString& to);
+// The till opening screen gives way only to the login, or to another
+// screen once the till is open (or no longer managed), whatever dialog
+// asks over it.
+bool openingGivesWayTo(const QString& route);
 }
