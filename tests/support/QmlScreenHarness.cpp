@@ -75,7 +75,7 @@ void QmlScreenHarness::handleMessage(
     QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     QmlScreenHarness* h = current();
-    if (h && type != QtDebugMsg && type != QtInfoMsg && isQmlMessage(context, message))
+    if (h && isQmlWarning(type, context, message))
         h->record(message);
     if (h && h->m_previousHandler)
         h->m_previousHandler(type, context, message);

@@ -501,7 +501,7 @@ void TerminalHarness::record(const QString& message)
 void TerminalHarness::handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     TerminalHarness* h = current();
-    if (h && type != QtDebugMsg && type != QtInfoMsg && isQmlMessage(context, message)) {
+    if (h && isQmlWarning(type, context, message)) {
         // With its file and line where the message carries none in its text.
         QString where;
         if (context.file && !message.contains(QLatin1String(".qml:")))
