@@ -1,7 +1,6 @@
 #include "CourierQuotesSession.h"
 
 #include "AppConfig.h"
-#include "DeliveryBookingRecords.h"
 #include "DeliveryFailureText.h"
 #include "DeliveryOrdersController.h"
 
@@ -86,7 +85,6 @@ QCoro::Task<> CourierQuotesSession::pollOnce()
 
 QVariantList CourierQuotesSession::quotes() const
 {
-    const QString symbol = AppConfig::currencySymbol();
     QVariantList out;
     for (const QJsonObject& q : m_quotes) {
         const std::optional<qint64> id = JsonRead::integer(q.value(QLatin1String("id")));
@@ -99,7 +97,7 @@ QVariantList CourierQuotesSession::quotes() const
             { QStringLiteral("pickup"), pickup.isEmpty() ? QString() : QStringLiteral("Pickup ") + pickup },
             { QStringLiteral("dropoff"),
                 dropoff.isEmpty() ? QString() : QStringLiteral("Delivery ") + dropoff },
-            { QStringLiteral("fee"), fee ? symbol + DeliveryMoney::twoDecimals(*fee) : QStringLiteral("—") },
+            { QStringLiteral("fee"), fee ? AppConfig::moneyText(*fee) : QStringLiteral("—") },
             { QStringLiteral("accepted"), q.value(QLatin1String("accepted")) == QJsonValue(true) },
             { QStringLiteral("booking"), id.has_value() && m_acceptingId == id } });
     }

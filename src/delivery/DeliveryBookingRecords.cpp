@@ -97,11 +97,3 @@ std::optional<QString> WeightConfirmState::defaultSpeed() const
         return QStringLiteral("air");
     return std::nullopt;
 }
-
-namespace DeliveryMoney {
-QString twoDecimals(double amount)
-{
-    return QString::number(MoneyRounding::round(amount), 'f', 2);
-}
-
-}

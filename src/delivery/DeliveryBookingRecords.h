@@ -88,7 +88,3 @@ struct WeightConfirmState {
     // else surface, else air; none without options.
     std::optional<QString> defaultSpeed() const;
 };
-
-namespace DeliveryMoney {
-QString twoDecimals(double amount);
-}

@@ -40,11 +40,6 @@ QVariantMap action(const QString& label, const QString& code, bool enabled, bool
         { QStringLiteral("enabled"), enabled }, { QStringLiteral("danger"), danger } };
 }
 
-QString feeText(const QString& symbol, double fee)
-{
-    return symbol + DeliveryMoney::twoDecimals(fee);
-}
-
 QString driverText(const std::optional<QString>& name, const std::optional<QString>& phone)
 {
     QString text = QStringLiteral("Driver: ") + name.value_or(QString());
@@ -82,7 +77,7 @@ QVariantList infoRows(const Order& order, const DeliveryCardContext& context)
         if (!blank(d.courier))
             courier << *d.courier;
         if (d.fee)
-            courier << feeText(context.currencySymbol, *d.fee);
+            courier << AppConfig::moneyText(*d.fee);
         if (!courier.isEmpty())
             rows << infoRow(QStringLiteral("courier"), courier.join(QStringLiteral(" · ")));
         if (!blank(d.reference))
@@ -95,7 +90,7 @@ QVariantList infoRows(const Order& order, const DeliveryCardContext& context)
         if (!blank(order.courierCarrier)) {
             QString text = *order.courierCarrier;
             if (order.courierFee)
-                text += QStringLiteral(" · ") + feeText(context.currencySymbol, *order.courierFee);
+                text += QStringLiteral(" · ") + AppConfig::moneyText(*order.courierFee);
             rows << infoRow(QStringLiteral("courier"), text);
         }
         if (!blank(order.courierDriverName))

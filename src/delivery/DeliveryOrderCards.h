@@ -14,7 +14,6 @@ struct DeliveryCardContext {
     bool shiprocketMode = true;
     bool courierBooking = false;
     std::optional<QString> courierProvider;
-    QString currencySymbol;
     const DeliveryBookingRowState* row = nullptr; // the order's aggregator row, if any
     bool busy = false; // a partner call for the order runs
 };

@@ -169,7 +169,6 @@ QVariantList DeliveryOrdersController::cards() const
     context.shiprocketMode = isShiprocketMode();
     context.courierBooking = AppConfig::courierBooking();
     context.courierProvider = AppConfig::courierProvider();
-    context.currencySymbol = AppConfig::currencySymbol();
     QVariantList out;
     out.reserve(m_orders.size());
     for (const Order& order : m_orders) {

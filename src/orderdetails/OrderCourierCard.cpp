@@ -220,7 +220,8 @@ void OrderCourierCard::rebuild()
         if (!carrier.isEmpty())
             rows << courierCardRow(QStringLiteral("Carrier"), carrier);
         if (const auto freight = courierCardNumber(s.value(QLatin1String("freight"))))
-            rows << courierCardRow(QStringLiteral("Delivery Cost"), DeliveryMoney::twoDecimals(*freight));
+            rows << courierCardRow(QStringLiteral("Delivery Cost"),
+                QString::number(MoneyRounding::round(*freight), 'f', 2));
         const QString bookedAt = courierCardText(s.value(QLatin1String("booked_at")));
         if (!bookedAt.isEmpty())
             rows << courierCardRow(QStringLiteral("Booked At"), bookedAt);
