@@ -22,12 +22,13 @@ QVariantList dashboardLabelRows(const QStringList& labels, int points, int every
     return rows;
 }
 
-QList<double> dashboardNumbers(const QVariantList& list)
+template <typename T>
+QList<T> dashboardNumbers(const QVariantList& list)
 {
-    QList<double> out;
+    QList<T> out;
     out.reserve(list.size());
     for (const QVariant& v : list)
-        out << v.toDouble();
+        out << v.value<T>();
     return out;
 }
 
@@ -99,7 +100,7 @@ QString DashboardCharts::orderTooltip(qint64 count)
 QVariantMap DashboardCharts::salesChart(
     const QVariantList& series, const QStringList& labels, const QString& symbol, double cardWidth)
 {
-    const QList<double> values = dashboardNumbers(series);
+    const QList<double> values = dashboardNumbers<double>(series);
     const int n = int(values.size());
     if (n == 0)
         return { { QStringLiteral("empty"), true } };
@@ -129,10 +130,7 @@ QVariantMap DashboardCharts::salesChart(
 
 QVariantMap DashboardCharts::orderChart(const QVariantList& series, const QStringList& labels, double cardWidth)
 {
-    QList<qint64> counts;
-    counts.reserve(series.size());
-    for (const QVariant& v : series)
-        counts << v.toLongLong();
+    const QList<qint64> counts = dashboardNumbers<qint64>(series);
     const int n = int(counts.size());
     if (n == 0)
         return { { QStringLiteral("empty"), true } };
@@ -157,7 +155,7 @@ QVariantMap DashboardCharts::orderChart(const QVariantList& series, const QStrin
 QString DashboardCharts::salesPath(const QVariantList& series, double min, double max, double width,
     double height, bool area, double fromX, double toX)
 {
-    const QList<double> values = dashboardNumbers(series);
+    const QList<double> values = dashboardNumbers<double>(series);
     const int n = int(values.size());
     if (n == 0 || width <= 0 || height <= 0 || max <= min)
         return QString();
