@@ -1,3 +1,4 @@
+#include "ApiHttpOverrides.h"
 #include "ApiService.h"
 #include "AppSnackbar.h"
 #include "ChallanFiles.h"
@@ -15,6 +16,7 @@
 #include "StoreInfoManager.h"
 
 #include <QJsonArray>
+#include <QNetworkAccessManager>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -465,8 +467,9 @@ private slots:
         refresh();
         QTRY_COMPARE(sent(path).size(), 6);
         QTRY_COMPARE(ids(), QList<qint64> { 10 });
+        QSignalSpy answered(ApiHttpOverrides::client(), &QNetworkAccessManager::finished);
         fake->releaseHeld();
-        QTest::qWait(200); // page 4's late answer reaches the client
+        QTRY_COMPARE(answered.size(), 1); // page 4's late answer has come
         QCOMPARE(ids(), QList<qint64> { 10 });
         QCOMPARE(page(), 1);
         QVERIFY(!loading());
