@@ -4,6 +4,7 @@
 #include "CounterSalesView.h"
 #include "DemoOutlet.h"
 #include "EndShiftReportPrintout.h"
+#include "EndShiftReportView.h"
 #include "EscPosDecoder.h"
 #include "LocationStockPrintout.h"
 #include "LocationStockReportController.h"
@@ -404,6 +405,33 @@ private slots:
         t.remove("petty_cash_in");
         noIn.insert("till_session", t);
         QVERIFY(!printed(noIn, w).join('\n').contains("Petty Cash In"));
+    }
+
+    // The screen's till rows: the petty cash put in stands between the
+    // refunds and the cash taken out, and only when some was put in.
+    void tillRowsOnScreen_data()
+    {
+        QTest::addColumn<QJsonObject>("report");
+        QTest::addColumn<QStringList>("rows");
+        const QJsonObject moved { { "cash_refunds", 30.2 }, { "cash_refunds_fmt", "30.20" }, { "petty_cash_in", 20 },
+            { "petty_cash_in_fmt", "20.00" }, { "petty_cash_out", 50 }, { "petty_cash_out_fmt", "50.00" } };
+        QJsonObject noneIn = moved;
+        noneIn.insert("petty_cash_in", 0);
+        const QStringList all { "Opening Cash 500.00", "Cash Sales 700.00", "Cash Refunds 30.20", "Petty Cash In 20.00",
+            "Petty Cash Out 50.00", "Expected Closing 1,200.00" };
+        QStringList withoutIn = all;
+        withoutIn.removeAt(3);
+        QTest::newRow("in and out") << till(moved) << all;
+        QTest::newRow("none put in") << till(noneIn) << withoutIn;
+        QTest::newRow("none sent") << till(moved, { "petty_cash_in" }) << withoutIn;
+    }
+    void tillRowsOnScreen()
+    {
+        QFETCH(QJsonObject, report);
+        QStringList rows;
+        for (const QVariant& row : EndShiftReportView::till(report.value("till_session").toObject()).value("rows").toList())
+            rows << row.toMap().value("label").toString() + ' ' + row.toMap().value("value").toString();
+        QTEST(rows, "rows");
     }
 
     void storeHeading()
