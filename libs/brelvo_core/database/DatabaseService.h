@@ -23,14 +23,14 @@ struct PrintRecordUpdate {
     std::optional<QDateTime> syncedAt;
 };
 
-// The process-wide stock version: grows by one whenever the stored item stock
-// figures change, so screens showing stock redraw.
 // One stored offer row's complete offer JSON text, under the row's key.
 struct StoredOfferText {
     BoxKey key;
     QString text;
 };
 
+// The process-wide stock version: grows by one whenever the stored item stock
+// figures change, so screens showing stock redraw.
 class StockVersion : public QObject {
     Q_OBJECT
     Q_PROPERTY(int value READ value NOTIFY changed)
