@@ -8,6 +8,7 @@
 #include "ApiService.h"
 #include "CartController.h"
 #include "CompleteOfflineOffersService.h"
+#include "DatabaseService.h"
 #include "DatabaseTestSupport.h"
 #include "MedianMs.h"
 #include "OffersController.h"
@@ -208,7 +209,11 @@ int main(int argc, char** argv)
     const double controllerMs = medianMs(31, [&] { QCoro::waitFor(offers.analyzeCart()); });
     const int applied = int(offers.appliedOffers().size());
     registry.reset();
-    const double readMs = medianMs(31, [&] { f.db.getOffersCompleteJsonObjects(); });
+    // What the engine reads when every stored offer changed.
+    const double readMs = medianMs(31, [&] {
+        for (const StoredOfferText& row : *f.db.getOffersCompleteJsonTexts())
+            (void)DatabaseService::decodeOfferCompleteJson(row);
+    });
     QTextStream(stdout) << QStringLiteral(
         "analyzeCart, 500 stored offers x 50 lines: %1 ms median; first after a download of one "
         "changed offer %2 ms, of 500 changed offers %8 ms (store read and decode alone %3 ms); "

@@ -163,8 +163,6 @@ public:
     BoxResult<QVariantList> getOffers();
     // The decoded complete offer objects, in offer id order.
     BoxResult<QVariantList> getOffersCompleteJson();
-    // The same objects as JSON.
-    BoxResult<QList<QJsonObject>> getOffersCompleteJsonObjects();
     // The complete offer text of each row that has one, in offer id order,
     // as the offline offer engine reads it: it decodes only the texts that
     // changed since its last read.

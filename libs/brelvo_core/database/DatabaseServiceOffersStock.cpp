@@ -87,26 +87,14 @@ BoxResult<QVariantList> DatabaseService::getOffers()
 
 BoxResult<QVariantList> DatabaseService::getOffersCompleteJson()
 {
-    const BoxResult<QList<QJsonObject>> objects = getOffersCompleteJsonObjects();
-    if (!objects)
-        return BoxResult<QVariantList>::failure(objects.error);
-    QVariantList out;
-    out.reserve(objects->size());
-    for (const QJsonObject& object : *objects)
-        out.append(object.toVariantMap());
-    return out;
-}
-
-BoxResult<QList<QJsonObject>> DatabaseService::getOffersCompleteJsonObjects()
-{
     const BoxResult<QList<StoredOfferText>> rows = getOffersCompleteJsonTexts();
     if (!rows)
-        return BoxResult<QList<QJsonObject>>::failure(rows.error);
-    QList<QJsonObject> out;
+        return BoxResult<QVariantList>::failure(rows.error);
+    QVariantList out;
     out.reserve(rows->size());
     for (const StoredOfferText& row : *rows) {
-        if (auto object = decodeOfferCompleteJson(row))
-            out.append(std::move(*object));
+        if (const auto object = decodeOfferCompleteJson(row))
+            out.append(object->toVariantMap());
     }
     return out;
 }
