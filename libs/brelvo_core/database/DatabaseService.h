@@ -6,6 +6,7 @@
 
 #include <QCborMap>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QVariantList>
