@@ -68,7 +68,6 @@ public:
         return true;
     }
     int page() const { return m_page; }
-    bool busy() const { return m_busy; }
 
 private:
     LoadSerial m_serial;
