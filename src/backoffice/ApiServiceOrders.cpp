@@ -217,7 +217,7 @@ QCoro::Task<QVariantMap> ApiService::updatePaymentStatus(QString amount, QList<q
         }
         QVariantMap unread = resultMap(false, _getUserFriendlyErrorMessage(d.error));
         // Taken, perhaps: the same act must not be sent as new.
-        if (answer.status >= 200 && answer.status < 300)
+        if (d.outcomeUnknown)
             unread.insert(MoneyAct::kOutcomeUnknown, true);
         co_return unread;
     }
@@ -327,7 +327,7 @@ ApiResponse changeResponse(const HttpAnswer& answer, const QString& successText,
     const Decoded d = decode(answer);
     if (!d.object) {
         ApiResponse failed = ApiService::failureResponse(d.error, markConnectivity);
-        failed.outcomeUnknown = failed.outcomeUnknown || (answer.status >= 200 && answer.status < 300);
+        failed.outcomeUnknown = d.outcomeUnknown;
         return failed;
     }
     ApiResponse response;

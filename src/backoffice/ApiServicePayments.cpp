@@ -164,9 +164,8 @@ ApiResponse returnResponse(const HttpAnswer& answer)
     if (!d.object) {
         response.message = QStringLiteral("Network error: ") + d.error.text;
         response.isConnectivityError = ApiService::_isConnectivityError(answer.error);
-        // A time-out, or a 2xx it could not read: the return may be recorded.
-        response.outcomeUnknown = (answer.failed() && answer.error->kind == RequestError::Kind::Timeout)
-            || (!answer.failed() && answer.status >= 200 && answer.status < 300);
+        // The return may be recorded.
+        response.outcomeUnknown = d.outcomeUnknown;
         return response;
     }
     response.success = d.object->value(QLatin1String("status")) == QJsonValue(true);

@@ -45,14 +45,20 @@ inline QString compact(const QJsonObject& object)
 struct Decoded {
     std::optional<QJsonObject> object;
     RequestError error;
+    // No object, yet the back office may have taken the request: it timed
+    // out, or a 2xx came that could not be read.
+    bool outcomeUnknown = false;
 };
 inline Decoded decode(const HttpAnswer& answer)
 {
     Decoded d;
-    if (answer.failed())
+    if (answer.failed()) {
         d.error = *answer.error;
-    else
+        d.outcomeUnknown = d.error.kind == RequestError::Kind::Timeout;
+    } else {
         d.object = answer.jsonObject(&d.error);
+        d.outcomeUnknown = !d.object && answer.status >= 200 && answer.status < 300;
+    }
     return d;
 }
 
