@@ -18,6 +18,11 @@ FailedKotList::FailedKotList(QObject* parent)
 
 FailedKotList::~FailedKotList() = default;
 
+QString FailedKotList::reasonOf(const PrintJobResult& result)
+{
+    return result.message.isEmpty() ? QStringLiteral("not printed") : result.message;
+}
+
 void FailedKotList::add(const QString& orderNo, const QString& kitchen, const QString& reason, const QVariantMap& ticket)
 {
     Entry entry;
@@ -72,7 +77,7 @@ QCoro::Task<bool> FailedKotList::reprintTask(int id)
         const QList<PrintJobResult> results = co_await std::move(printing);
         for (const PrintJobResult& result : results)
             if (!result.success && failure.isEmpty())
-                failure = result.message.isEmpty() ? QStringLiteral("not printed") : result.message;
+                failure = reasonOf(result);
         if (results.isEmpty())
             failure = QStringLiteral("not printed");
     } catch (const std::exception& e) {

@@ -31,6 +31,9 @@ public:
 
     void setPrinter(Printer printer) { m_printer = std::move(printer); }
 
+    // Why a print job failed, as the notice and the list say it.
+    static QString reasonOf(const PrintJobResult& result);
+
     // ticket: the KOT map as it went to the printer; empty when none was
     // built (then it can only be dismissed).
     void add(const QString& orderNo, const QString& kitchen, const QString& reason, const QVariantMap& ticket);

@@ -22,11 +22,6 @@ bool kotFeedPrintingOn()
 {
     return Preferences::instance().getBool(PrinterProvider::keyKotEnabled, true);
 }
-
-QString kotFailureReason(const PrintJobResult& result)
-{
-    return result.message.isEmpty() ? QStringLiteral("not printed") : result.message;
-}
 }
 
 std::optional<QVariantMap> OrderMqttHandler::loadReceiptTemplateConfig()
@@ -125,7 +120,8 @@ QCoro::Task<> OrderMqttHandler::handleNewKot(QJsonObject message)
         QList<KotFailure> failures;
         for (const PrintJobResult& result : results)
             if (!result.success)
-                failures << KotFailure { result.kitchenName.value_or(kitchen), kotFailureReason(result), data };
+                failures << KotFailure { result.kitchenName.value_or(kitchen),
+                    FailedKotList::reasonOf(result), data };
         qInfo().noquote() << kKotTag
                 + QStringLiteral("new_kot done: %1 printed, %2 failed").arg(results.size() - failures.size()).arg(failures.size());
         reportKotFailures(orderNo, failures);
@@ -184,7 +180,8 @@ QCoro::Task<> OrderMqttHandler::autoPrintKot(QJsonObject message, KotOrderCodes 
                 if (result.success)
                     ++printed;
                 else
-                    failures << KotFailure { result.kitchenName.value_or(kitchen), kotFailureReason(result), data };
+                    failures << KotFailure { result.kitchenName.value_or(kitchen),
+                        FailedKotList::reasonOf(result), data };
             }
         } catch (const std::exception& e) {
             if (!self)
