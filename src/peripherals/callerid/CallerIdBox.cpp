@@ -161,10 +161,12 @@ QCoro::Task<> CallerIdService::saveBoxSettings(bool enabled, int port)
 
 void CallerIdService::readDatagrams()
 {
+    // Once a batch, not once a datagram: a flood would list the interfaces
+    // for every datagram before any limit drops it.
+    const QList<QNetworkAddressEntry> networks
+        = m_peers.localNetworks ? m_peers.localNetworks() : systemNetworks();
     while (m_socket && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        const QList<QNetworkAddressEntry> networks
-            = m_peers.localNetworks ? m_peers.localNetworks() : systemNetworks();
         // A box sits on the shop network; anyone further away is not one.
         if (!isLocalSender(datagram.senderAddress(), networks)) {
             qWarning().noquote() << QStringLiteral("[CallerId] 🚫 Dropped a datagram from %1: not on this computer's network")
