@@ -125,10 +125,8 @@ QCoro::Task<> AutoUpdateService::checkForUpdates()
         co_return;
     // A download's progress stays on screen: a check now (the daily one,
     // or About's "Upgrade") offers nothing over it.
-    if (m_attemptRunning) {
-        qInfo().noquote() << "An update attempt is already running";
+    if (attemptAlreadyRunning())
         co_return;
-    }
     m_isChecking = true;
     try {
         co_await initialize();
@@ -210,10 +208,8 @@ QCoro::Task<UpdateInfo> AutoUpdateService::checkForUpdatesAndGetInfo()
 
 QCoro::Task<> AutoUpdateService::showOffer(QString feed, QString version)
 {
-    if (m_attemptRunning) {
-        qInfo().noquote() << "An update attempt is already running";
+    if (attemptAlreadyRunning())
         co_return;
-    }
     m_offeredVersion = version;
     m_offeredFeed = feed;
     m_releaseNotes.clear();
@@ -222,10 +218,8 @@ QCoro::Task<> AutoUpdateService::showOffer(QString feed, QString version)
     qInfo().noquote() << "✅ Release notes fetched: " + notes.left(100) + "...";
     if (m_dialog.isEmpty())
         qInfo().noquote() << "No dialog was open to close";
-    if (m_attemptRunning) {
-        qInfo().noquote() << "An update attempt is already running";
+    if (attemptAlreadyRunning())
         co_return;
-    }
     m_releaseNotes = notes;
     showDialog(QStringLiteral("offer"));
 }
@@ -289,6 +283,13 @@ QString AutoUpdateService::installFailureMessage() const
         + logPath();
 }
 
+bool AutoUpdateService::attemptAlreadyRunning() const
+{
+    if (m_attemptRunning)
+        qInfo().noquote() << "An update attempt is already running";
+    return m_attemptRunning;
+}
+
 void AutoUpdateService::fail(const QString& message, bool clearChecking)
 {
     if (!m_dialog.isEmpty())
@@ -320,10 +321,8 @@ QString AutoUpdateService::freshAttemptFolder()
 
 QCoro::Task<> AutoUpdateService::downloadAndInstallUpdate(QString feed)
 {
-    if (m_attemptRunning) {
-        qInfo().noquote() << "An update attempt is already running";
+    if (attemptAlreadyRunning())
         co_return;
-    }
     m_attemptRunning = true;
     const UpdateLog log(logPath());
     const QString rule(40, QLatin1Char('='));

@@ -89,6 +89,7 @@ private:
     QCoro::Task<QString> fetchReleaseNotes(std::optional<QString> url);
     void showDialog(const QString& dialog);
     void fail(const QString& message, bool clearChecking);
+    bool attemptAlreadyRunning() const; // true, with a log line, while one runs
     QString installFailureMessage() const;
     QString launchRefusal() const; // empty when the file is still the verified one
     QString freshAttemptFolder();
