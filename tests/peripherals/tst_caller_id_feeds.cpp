@@ -26,6 +26,14 @@ void callerIdFeedsSend(quint16 port, const QByteArray& text)
     QCOMPARE(box.writeDatagram(text, QHostAddress::LocalHost, port), qint64(text.size()));
 }
 
+// The box's socket is read to its end: every datagram sent to it so far
+// has been handled (a loopback datagram is queued once it is sent).
+bool callerIdFeedsReadOut(const CallerIdService& service)
+{
+    const auto* listener = service.findChild<QUdpSocket*>();
+    return listener && !listener->hasPendingDatagrams();
+}
+
 // Runs a task to its end, moving the clock while it waits.
 template <class Task> void callerIdFeedsFinish(ManualClock& clock, Task&& task, qint64 stepMs = 500)
 {
@@ -76,7 +84,7 @@ private slots:
         }
         const int read = CallerIdService::datagramsPerSenderPerSecond;
         QTRY_COMPARE(rig.shown->count() + int(rig.missed().size()), read);
-        QTest::qWait(100); // the rest of the datagrams are read and dropped
+        QTRY_VERIFY(callerIdFeedsReadOut(service)); // the rest are read and dropped
         QCOMPARE(rig.shown->count(), CallerIdService::dialogsPerSecond);
         QCOMPARE(int(rig.missed().size()), read - CallerIdService::dialogsPerSecond);
         QTRY_COMPARE(rig.lookups(), CallerIdService::lookupsPerSecond);
@@ -108,7 +116,7 @@ private slots:
         rig.call("+1 555 010 0123");
         QCOMPARE(rig.shown->count(), 2);
         callerIdFeedsSend(port, "NMBR=5550100123");
-        QTest::qWait(200);
+        QTRY_VERIFY(callerIdFeedsReadOut(service));
         QCOMPARE(rig.shown->count(), 2);
         QCoro::waitFor(service.saveBoxSettings(false, port));
         QVERIFY(!service.boxListening());
