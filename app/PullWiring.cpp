@@ -4,6 +4,7 @@
 #include "AsyncWait.h"
 #include "BranchInfoManager.h"
 #include "Category.h"
+#include "CategoryTax.h"
 #include "DiningSectionResponse.h"
 #include "DatabaseService.h"
 #include "MenuStore.h"
@@ -45,17 +46,9 @@ QVariantList variantsOf(const QJsonArray& array)
 StoredProduct PullWiring::storedProductOf(
     const Product& product, const QHash<QString, Category>& categories)
 {
-    StoredProduct row = MenuStore::storedRowFromProduct(product);
+    StoredProduct row = MenuStore::storedRowFromProduct(CategoryTax::applied(product, categories));
     // The placeholder of an open item is sold whatever its status.
     row.isAvailable = row.isAvailable || product.isOpenItemPlaceholder;
-    const auto category = categories.constFind(product.categoryId.value_or(QString()));
-    const bool hasCategory = category != categories.cend();
-    if (!product.taxType) {
-        row.taxType = hasCategory && category->taxType ? *category->taxType
-                                                       : QStringLiteral("inclusive");
-    }
-    if (!product.taxGroup && hasCategory && category->taxGroup)
-        row.taxGroup = category->taxGroup->toVariantMap();
     return row;
 }
 
@@ -94,9 +87,7 @@ QCoro::Task<QList<StoredProduct>> PullWiring::fetchProductsFromApi()
         fail(categories.message, categories.httpStatus);
     if (!service)
         fail(gone);
-    QHash<QString, Category> byId; // a later category of one id wins
-    for (const Category& c : *categories)
-        byId.insert(c.id, c);
+    const QHash<QString, Category> byId = CategoryTax::byId(*categories);
     QList<StoredProduct> rows;
     rows.reserve(products->size());
     int taxed = 0;

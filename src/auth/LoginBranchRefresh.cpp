@@ -74,6 +74,14 @@ std::optional<QJsonObject> answerOrderTypes(const QJsonObject& answer)
 
 void setContact(QJsonObject& info, const BranchModel& branch)
 {
+    // A terminal set up without its names (the demo's is) takes them from
+    // its branch: the bill and the KOT are headed with them.
+    const auto fillName = [&info](const char* key, const QString& name) {
+        if (info.value(QLatin1String(key)).toString().isEmpty() && !name.isEmpty())
+            info.insert(QLatin1String(key), name);
+    };
+    fillName("branchName", branch.name);
+    fillName("tenantName", branch.tenant ? branch.tenant->name : QString());
     info.insert(QStringLiteral("branchEmail"), textOrNull(branch.email));
     info.insert(QStringLiteral("branchPhone"), textOrNull(branch.phone));
     info.insert(QStringLiteral("branchAddress"), textOrNull(branch.address));

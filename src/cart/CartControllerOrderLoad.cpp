@@ -578,6 +578,13 @@ QCoro::Task<> CartController::setTableInfo()
         emit cartChanged();
         co_return;
     }
+    // Only an order no longer bound leaves: a sale being rung up stays when
+    // the screen comes back (the drawer builds it anew).
+    if (m_lastLoadedOrderId.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("No order bound to the table; the cart keeps its %1 lines")
+                                  .arg(m_items.size());
+        co_return;
+    }
     qDebug().noquote() << QStringLiteral("No order bound to the table; the cart starts empty");
     m_lastLoadedOrderId.clear();
     m_suppressAutoSave = true;

@@ -51,8 +51,10 @@ bool ComboSelectionController::allGroupsValid() const
 
 QString ComboSelectionController::buttonText() const
 {
-    return allGroupsValid() ? QStringLiteral("Add to Cart  ·  ") + m_product.currencyPrice
-                            : QStringLiteral("Complete Your Selection");
+    if (!allGroupsValid())
+        return QStringLiteral("Complete Your Selection");
+    return QStringLiteral("Add to Cart  ·  ") + AppConfig::currencySymbol()
+        + QString::number(m_product.comboPrice(result()), 'f', 2);
 }
 
 QString ComboSelectionController::hint(int index) const

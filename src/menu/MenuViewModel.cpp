@@ -8,6 +8,7 @@
 #include "AppStateController.h"
 #include "CatalogueMenuStore.h"
 #include "CatalogueStore.h"
+#include "CategoryTax.h"
 #include "DatabaseService.h"
 #include "MenuCartState.h"
 #include "MenuCategorySettings.h"
@@ -441,13 +442,14 @@ QCoro::Task<> MenuViewModel::fetchProducts()
     setLoadingFlag(m_isProductsLoading, false);
 }
 
-QCoro::Task<> MenuViewModel::_saveProductsToStore(QList<Product> products)
+QCoro::Task<> MenuViewModel::_saveProductsToStore(
+    QList<Product> products, const QList<Category>& categories)
 {
     MenuLocalStore* store = localStore();
     if (!store)
         co_return;
     const qsizetype count = products.size();
-    auto save = store->saveProducts(std::move(products));
+    auto save = store->saveProducts(CategoryTax::applied(std::move(products), categories));
     const BoxStatus saved = co_await std::move(save);
     if (!saved)
         warn(QStringLiteral("[MenuViewModel] Saving products failed: ") + saved.error);
@@ -469,7 +471,13 @@ QCoro::Task<> MenuViewModel::_backgroundSyncProducts()
     }
     if (fetched->isEmpty())
         co_return;
-    auto save = _saveProductsToStore(*fetched);
+    // The items' tax may come only from their categories: the fresh ones, as
+    // the shown ones may be the cached copies, which keep no tax.
+    auto fetchCategories = api().fetchCategories();
+    const auto fetchedCategories = co_await std::move(fetchCategories);
+    if (!self)
+        co_return;
+    auto save = _saveProductsToStore(*fetched, fetchedCategories ? *fetchedCategories : categories());
     co_await std::move(save);
     if (!self)
         co_return;

@@ -224,7 +224,8 @@ private:
     // Loading helpers.
     QCoro::Task<> _retryFetchCategoriesOnce();
     QCoro::Task<> _backgroundSyncProducts();
-    QCoro::Task<> _saveProductsToStore(QList<Product> products);
+    // Saved taxed as their categories say where they name no tax themselves.
+    QCoro::Task<> _saveProductsToStore(QList<Product> products, const QList<Category>& categories);
     QCoro::Task<> saveCategoriesDetached(QList<Category> categories, QString failureText);
     void publishAndSelectFirst(const QList<Category>& list);
     void reloadWholeMenu();

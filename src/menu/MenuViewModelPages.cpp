@@ -4,6 +4,7 @@
 #include "MenuViewModel.h"
 
 #include "ApiService.h"
+#include "CategoryTax.h"
 #include "MenuCategorySettings.h"
 #include "MenuLocalStore.h"
 #include "MenuOrderType.h"
@@ -480,7 +481,7 @@ QCoro::Task<MenuViewModel::ProductList> MenuViewModel::loadAllProducts()
         co_return {};
     }
     ProductList out;
-    for (const Product& p : *fetched) {
+    for (const Product& p : CategoryTax::applied(*fetched, categories())) {
         if (!p.isOpenItemPlaceholder && p.status == QLatin1String("5") && p.isAvailable)
             out.append(std::make_shared<const Product>(p));
     }

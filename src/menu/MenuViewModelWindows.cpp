@@ -225,7 +225,7 @@ QCoro::Task<> MenuViewModel::_backgroundRefreshMenu()
     }
     if (failure.isEmpty()) {
         if (!(*productsAnswer)->isEmpty()) {
-            auto save = _saveProductsToStore(**productsAnswer);
+            auto save = _saveProductsToStore(**productsAnswer, *categoriesAnswer);
             co_await std::move(save);
             if (!self)
                 co_return;

@@ -1,6 +1,7 @@
 #include "Product.h"
 
 #include "JsonRead.h"
+#include "MoneyRounding.h"
 #include "VariantRead.h"
 
 #include <QDebug>
@@ -499,6 +500,19 @@ double Product::price() const
     bool ok = false;
     const double d = flatPrice.trimmed().toDouble(&ok);
     return ok ? d : 0.0;
+}
+
+double Product::comboPrice(const QJsonArray& groups) const
+{
+    double total = price();
+    for (const QJsonValue& group : groups) {
+        for (const QJsonValue& pick : group.toObject().value(QLatin1String("selections")).toArray()) {
+            const double extra = realOrNone(pick.toObject().value(QLatin1String("extra_price"))).value_or(0);
+            if (extra > 0)
+                total += extra;
+        }
+    }
+    return MoneyRounding::round(total);
 }
 
 QStringList Product::availableSizes() const

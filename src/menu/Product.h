@@ -119,6 +119,10 @@ struct Product {
     static std::optional<int> parseCalories(const QJsonValue& value);
 
     double price() const;
+    // A combo's unit price with the picked options ({"selections": [...]}
+    // per group, each with its "extra_price"): every up-charge above 0 is
+    // added once to the price.
+    double comboPrice(const QJsonArray& groups) const;
     bool isVegetarian() const { return itemType == QLatin1String("5"); }
     QStringList availableSizes() const;
     bool isCustomizable() const;

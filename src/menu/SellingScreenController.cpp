@@ -338,9 +338,10 @@ void SellingScreenController::addCombo(const QVariantList& selections)
 {
     if (!m_dialogProduct || !m_services)
         return;
-    m_services->addWithCustomizations(*m_dialogProduct,
-        { { QStringLiteral("combo_groups"), QJsonArray::fromVariantList(selections) } },
-        m_dialogProduct->flatPrice);
+    const QJsonArray groups = QJsonArray::fromVariantList(selections);
+    // The line's price carries the picked options' up-charges.
+    m_services->addWithCustomizations(*m_dialogProduct, { { QStringLiteral("combo_groups"), groups } },
+        QString::number(m_dialogProduct->comboPrice(groups), 'f', 2));
 }
 
 void SellingScreenController::addBundle()

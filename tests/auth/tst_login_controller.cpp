@@ -732,6 +732,35 @@ private slots:
         QVERIFY(Preferences::instance().getString("store_info").contains("0207"));
     }
 
+    // A configuration set up without its names (the demo's) takes them from
+    // the branch record; names it has stay.
+    void branchNamesFillTheMissingOnes_data()
+    {
+        QTest::addColumn<QJsonValue>("storedBranch");
+        QTest::addColumn<QJsonValue>("storedTenant");
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("tenant");
+        QTest::newRow("missing") << QJsonValue("") << QJsonValue(QJsonValue::Undefined)
+                                 << "Harbour St" << "Demo Kitchen";
+        QTest::newRow("kept") << QJsonValue("Quay") << QJsonValue("Quay Foods") << "Quay" << "Quay Foods";
+    }
+    void branchNamesFillTheMissingOnes()
+    {
+        QFETCH(QJsonValue, storedBranch);
+        QFETCH(QJsonValue, storedTenant);
+        QJsonObject stored { { "branchName", storedBranch } };
+        if (!storedTenant.isUndefined())
+            stored.insert("tenantName", storedTenant);
+        LoginFixture f(true, stored);
+        f.fake->on("GET", "/admin/setting/branch/show/3",
+            FakeResponse::envelope(QJsonObject { { "id", 3 }, { "name", "Harbour St" },
+                { "tenant", QJsonObject { { "id", 3 }, { "name", "Demo Kitchen" } } } }));
+        QCoro::waitFor(f.login->_refreshBranchInfo(LoginFixture::loginAnswer(41)));
+        QTEST(StoreInfoManager::tenantName(), "tenant");
+        QTEST(StoreInfoManager::storeInfo().value("branchName").toString(), "branch");
+        QTEST(BranchInfoManager::branchName(), "branch");
+    }
+
     // The branch answer may carry secrets: the console shows its size only.
     void branchRecordBodyIsNeverLogged()
     {

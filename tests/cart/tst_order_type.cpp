@@ -275,6 +275,33 @@ private slots:
         QVERIFY(rig->cart->serverConfirmedOffers().isEmpty());
     }
 
+    // With no order bound the sale being rung up stays, as the selling
+    // screen asks each time it is built again; an order no longer bound goes.
+    void unboundTableKeepsTheSale()
+    {
+        auto fake = std::make_unique<FakeBackOffice>();
+        QVERIFY(fake->listen());
+        fake->on("GET", "/admin/pos-order/show/1234", FakeResponse::json(orderTypeJson(orderTypeFixtureText("order_1234.json"))));
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
+        Clock::setInstance(nullptr);
+        FakeTable* table = rig->table();
+        rig->cart->addToCart(CartRig::product("1", "Tea"));
+        rig->cart->addToCart(CartRig::product("2", "Scone"));
+        QCoro::waitFor(rig->cart->setTableInfo());
+        QCOMPARE(rig->cart->items().size(), 2);
+
+        table->id = "1234";
+        table->number = "A-77";
+        QCoro::waitFor(rig->cart->setTableInfo());
+        QCOMPARE(rig->cart->items().size(), 4);
+        table->id.clear();
+        table->number.clear();
+        QCoro::waitFor(rig->cart->setTableInfo());
+        QVERIFY(rig->cart->items().isEmpty());
+        QVERIFY(rig->cart->originalItems().isEmpty());
+        QVERIFY(rig->cart->lastLoadedOrderId().isEmpty());
+    }
+
     void failedLoadsKeepTheCart_data()
     {
         QTest::addColumn<int>("status");

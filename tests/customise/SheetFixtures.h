@@ -53,6 +53,7 @@ inline Product mealForTwo()
     Product combo;
     combo.id = "30";
     combo.name = "Meal for two";
+    combo.flatPrice = "499";
     combo.currencyPrice = "₹499.00";
     combo.isCombo = true;
     const auto opt = [](int id, const QString& name, const QJsonValue& extra = QJsonValue(QJsonValue::Undefined)) {

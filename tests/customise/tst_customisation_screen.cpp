@@ -224,7 +224,7 @@ private slots:
         harness.settle();
         QCOMPARE(textOf(harness, "hint_Drinks"), QStringLiteral("Select 1–3  ·  3 selected"));
         QCOMPARE(harness.findInWindow("combo_Lime")->opacity(), 0.45);
-        QCOMPARE(textOf(harness, "comboConfirm"), QStringLiteral("Add to Cart  ·  ₹499.00"));
+        QCOMPARE(textOf(harness, "comboConfirm"), QStringLiteral("Add to Cart  ·  ₹549.00")); // Pulao and Lassi
         savePng(harness, "combo_sheet");
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }

@@ -240,7 +240,8 @@ private slots:
         QVERIFY(!drinks.at(0).toMap().value("dimmed").toBool());
         QCOMPARE(drinks.at(2).toMap().value("surcharge").toString(), QStringLiteral("+₹20.00"));
         QVERIFY(sheet.allGroupsValid()); // minimum 0 needs nothing
-        QCOMPARE(sheet.buttonText(), QStringLiteral("Add to Cart  ·  ₹499.00"));
+        // Pulao's 30 and Lassi's 20 on top of the combo's 499, each once.
+        QCOMPARE(sheet.buttonText(), QStringLiteral("Add to Cart  ·  ₹549.00"));
         QSignalSpy confirmed(&sheet, &ComboSelectionController::confirmed);
         sheet.confirm();
         QCOMPARE(confirmed.size(), 1);

@@ -341,9 +341,12 @@ private slots:
             QCOMPARE(std::get<1>(services->customised.first()).value("combo_components").toArray(), components);
         }
         if (shape == 2) {
-            screen->addCombo({ QVariantMap { { "group_id", 1 } } });
-            QCOMPARE(std::get<1>(services->customised.first()).value("combo_groups").toArray().size(), 1);
-            QCOMPARE(std::get<2>(services->customised.first()), QStringLiteral("100.00"));
+            // The picks' up-charges are in the line's price; none below 0 takes any off.
+            const auto pick = [](const QVariant& extra) { return QVariantMap { { "extra_price", extra } }; };
+            screen->addCombo({ QVariantMap { { "group_id", 1 }, { "selections", QVariantList { pick(12.5), pick(0) } } },
+                QVariantMap { { "group_id", 2 }, { "selections", QVariantList { pick("7.25"), pick(-3) } } } });
+            QCOMPARE(std::get<1>(services->customised.first()).value("combo_groups").toArray().size(), 2);
+            QCOMPARE(std::get<2>(services->customised.first()), QStringLiteral("119.75"));
         }
     }
 

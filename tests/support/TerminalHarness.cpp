@@ -360,16 +360,70 @@ bool inOpeningPopup(const QQuickItem* item)
     }
     return false;
 }
+
+// A popup or drawer still opening or closing: a closing one keeps its
+// modal shade over the page.
+bool popupMoving(QQuickWindow* w)
+{
+    bool moving = false;
+    if (w) {
+        walk(w->contentItem()->parentItem() ? w->contentItem()->parentItem() : w->contentItem(), [&](QQuickItem* item) {
+            const QObject* owner = item->parent();
+            if (owner && owner->inherits("QQuickPopup") && owner->property("visible").toBool()
+                && !owner->property("opened").toBool())
+                moving = true;
+        });
+    }
+    return moving;
+}
+
+// Scrolls the lists around the item until it shows whole, as a person
+// would before tapping it.
+void scrollIntoView(QQuickItem* item)
+{
+    for (QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (!i->inherits("QQuickFlickable"))
+            continue;
+        auto* content = i->property("contentItem").value<QQuickItem*>();
+        if (!content)
+            continue;
+        const QRectF at = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        const double view = i->height();
+        const double top = i->property("contentY").toDouble();
+        if (at.top() >= top && at.bottom() <= top + view)
+            continue;
+        const double origin = i->property("originY").toDouble();
+        const double furthest = std::max(origin, origin + i->property("contentHeight").toDouble() - view);
+        i->setProperty("contentY", std::clamp(at.center().y() - view / 2, origin, furthest));
+    }
+    QCoreApplication::processEvents();
+}
+}
+
+bool TerminalHarness::underNotice(QQuickItem* item) const
+{
+    // A notice drawn over the item takes the tap (and goes); a person waits
+    // for it to pass.
+    QQuickItem* notice = find(QStringLiteral("notice"));
+    if (!notice || notice == item)
+        return false;
+    const QRectF over = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+    return over.contains(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
 }
 
 bool TerminalHarness::click(QQuickItem* item)
 {
     QPointer<QQuickItem> target(item);
-    if (!waitFor(
-            [&] {
-                return target && target->isEnabled() && !transitionRunning(window()) && !inOpeningPopup(target);
-            },
-            QStringLiteral("the item to be enabled and the page to settle")))
+    const auto settled = [&] {
+        return target && target->isEnabled() && !transitionRunning(window()) && !inOpeningPopup(target)
+            && !popupMoving(window()) && !underNotice(target);
+    };
+    const QString settling = QStringLiteral("the item to be enabled and the page to settle");
+    if (!waitFor(settled, settling))
+        return false;
+    scrollIntoView(target);
+    // Scrolling ran events: settled again, and then tapped at once.
+    if (!waitFor(settled, settling))
         return false;
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     const QRectF area(QPointF(0, 0), window()->size());

@@ -132,6 +132,7 @@ private:
     // The window's content, or the visible item of that objectName.
     QQuickItem* searchRoot(const QString& within) const;
     bool fail(const QString& why);
+    bool underNotice(QQuickItem* item) const;
     void pace() const;
     void record(const QString& message);
     static void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
