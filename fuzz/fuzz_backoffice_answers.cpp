@@ -177,8 +177,10 @@ void categoryList(const HttpAnswer& answer)
         return;
     ApiOutcome<QList<Category>> failure;
     const auto rows = PagedPull::dataRows(*d.object, failure);
-    if (rows && ApiService::_readCategoryRows(*rows))
-        subCategories().updateFromCategoriesJson(*rows);
+    if (!rows)
+        return;
+    (void)ApiService::_readCategoryRows(*rows);
+    subCategories().updateFromCategoriesJson(*rows);
 }
 
 void offerList(const HttpAnswer& answer)
@@ -249,12 +251,9 @@ void employees(const HttpAnswer& answer)
     const ApiResponse response = ApiService::_employeesResponse(answer);
     if (!response.success)
         return;
-    try {
-        for (const QJsonValue& entry : response.data.value_or(QJsonValue()).toArray())
-            (void)LoginController::parseEmployee(entry).toVariantMap();
-    } catch (const std::exception&) {
-        // the list stays as it was
-    }
+    for (const UserModel& user :
+        LoginController::readEmployees(response.data.value_or(QJsonValue()).toArray()))
+        (void)user.toVariantMap();
     // The roster as the store keeps it for the offline list: what is on
     // disk need not be what this answer let through.
     try {

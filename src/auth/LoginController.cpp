@@ -42,6 +42,25 @@ UserModel LoginController::parseEmployee(const QJsonValue& value)
     return *user;
 }
 
+QList<UserModel> LoginController::readEmployees(const QJsonArray& roster, const QSet<qint64>& leftOut)
+{
+    const QList<std::optional<UserModel>> read = JsonKinds::readableEntries(roster,
+        QStringLiteral("data"), kLoginTag.trimmed(),
+        [&](const QJsonObject& entry) -> std::optional<UserModel> {
+            const QJsonValue id = entry.value(QLatin1String("id"));
+            const std::optional<qint64> whole
+                = id.isDouble() ? JsonKinds::wholePart(id.toDouble()) : std::nullopt;
+            if (whole && leftOut.contains(*whole))
+                return std::nullopt;
+            return parseEmployee(entry);
+        });
+    QList<UserModel> users;
+    for (const std::optional<UserModel>& user : read)
+        if (user)
+            users.append(*user);
+    return users;
+}
+
 namespace {
 QString phoneOf(const QJsonObject& userMap)
 {
@@ -137,11 +156,9 @@ QCoro::Task<> LoginController::fetchUsers()
         if (response.success) {
             const QJsonArray list = response.data.value_or(QJsonValue()).toArray();
             QList<UserModel> active;
-            for (const QJsonValue& entry : list) {
-                const UserModel user = parseEmployee(entry);
+            for (const UserModel& user : readEmployees(list))
                 if (user.status == 5)
                     active.append(user);
-            }
             m_employees = active;
             qInfo().noquote() << kLoginTag
                     + QStringLiteral("Fetched %1 active employees").arg(active.size());
@@ -185,15 +202,7 @@ QList<UserModel> LoginController::offlineEmployees(
         list.append(parseEmployee(map));
         withCredential.insert(c.employeeId);
     }
-    for (const QVariant& entry : roster) {
-        const QJsonObject map = QJsonObject::fromVariantMap(entry.toMap());
-        const QJsonValue id = map.value(QLatin1String("id"));
-        const std::optional<qint64> whole
-            = id.isDouble() ? JsonKinds::wholePart(id.toDouble()) : std::nullopt;
-        if (whole && withCredential.contains(*whole))
-            continue;
-        list.append(parseEmployee(map));
-    }
+    list += readEmployees(QJsonArray::fromVariantList(roster), withCredential);
     if (withCredentialCount)
         *withCredentialCount = withCredential.size();
     return list;

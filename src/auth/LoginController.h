@@ -3,10 +3,12 @@
 #include "CachedEmployeeCredential.h"
 #include "UserModel.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -108,8 +110,11 @@ public:
     // One entry of the roster answer; throws std::exception when it is not
     // an employee.
     static UserModel parseEmployee(const QJsonValue& value);
-    // The offline list: an employee with a cached credential, then each
-    // stored roster entry without one; throws like parseEmployee.
+    // The employees of a roster list, but those whose id is left out; an
+    // entry that is not an employee is skipped and logged.
+    static QList<UserModel> readEmployees(const QJsonArray& roster, const QSet<qint64>& leftOut = {});
+    // The offline list: an employee with a cached credential (throws like
+    // parseEmployee), then each readable stored roster entry without one.
     static QList<UserModel> offlineEmployees(const QList<CachedEmployeeCredential>& credentials,
         const QVariantList& roster, qsizetype* withCredentialCount = nullptr);
     // Whether a login answer's user data is the employee's own, and the

@@ -195,8 +195,8 @@ public:
     // process-wide one when none is given) before the categories come back.
     QCoro::Task<ApiOutcome<QList<Category>>> fetchCategories(
         SubCategoryCache* cache = nullptr) const;
-    // The categories of the answer's rows; the first unreadable row fails them all.
-    static ApiOutcome<QList<Category>> _readCategoryRows(const QJsonArray& rows);
+    // The categories of the answer's rows; an unreadable row is skipped and logged.
+    static QList<Category> _readCategoryRows(const QJsonArray& rows);
     // The outlet's timed menus; nothing on every failure.
     QCoro::Task<std::optional<QList<OutletMenuWindow>>> fetchEligibleOutletMenus() const;
     // The timed menus answer as fetchEligibleOutletMenus() gives it back.
@@ -391,8 +391,8 @@ public:
     QCoro::Task<ApiOutcome<QList<AppointmentModel>>> fetchAppointments(
         QString dateFrom, QString dateTo) const;
     QCoro::Task<ApiOutcome<QList<AppointmentModel>>> searchAppointments(QString searchText) const;
-    // A bookings answer as both give it back: the rows of "data", or
-    // "HTTP <status>" and the error.
+    // A bookings answer as both give it back: the readable rows of "data"
+    // (another row is skipped and logged), or "HTTP <status>" and the error.
     static ApiOutcome<QList<AppointmentModel>> _bookingsResponse(
         const HttpAnswer& answer, const QString& name);
     QCoro::Task<bool> updateAppointmentStatus(

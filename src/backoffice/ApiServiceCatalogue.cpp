@@ -7,6 +7,7 @@
 
 #include "Category.h"
 #include "ItemModel.h"
+#include "JsonKinds.h"
 #include "JsonRead.h"
 #include "OrderCalls.h"
 #include "OutletMenuWindow.h"
@@ -374,19 +375,13 @@ QCoro::Task<ApiOutcome<QJsonArray>> ApiService::getInventoryStock() const
     co_return Outcome::success(rows);
 }
 
-ApiOutcome<QList<Category>> ApiService::_readCategoryRows(const QJsonArray& rows)
+QList<Category> ApiService::_readCategoryRows(const QJsonArray& rows)
 {
-    using Outcome = ApiOutcome<QList<Category>>;
-    QList<Category> categories;
-    for (const QJsonValue& row : rows) {
-        QString error;
-        const auto category = Category::fromJson(row.toObject(), &error);
-        if (!row.isObject() || !category)
-            return Outcome::failure(
-                row.isObject() ? error : QStringLiteral("a category row is not a map"), 200);
-        categories.append(*category);
-    }
-    return Outcome::success(std::move(categories));
+    return JsonKinds::readableEntries(rows, QStringLiteral("data"),
+        kTag + QStringLiteral("[fetchCategories]"), [](const QJsonObject& row) {
+            QString error;
+            return JsonKinds::refusedUnless(Category::fromJson(row, &error), error);
+        });
 }
 
 QCoro::Task<ApiOutcome<QList<Category>>> ApiService::fetchCategories(SubCategoryCache* cache) const
@@ -413,10 +408,7 @@ QCoro::Task<ApiOutcome<QList<Category>>> ApiService::fetchCategories(SubCategory
     if (!decoded)
         co_return failure;
     const QJsonArray& rows = decoded->second;
-    Outcome read = _readCategoryRows(rows);
-    if (!read)
-        co_return read;
-    QList<Category> categories = std::move(*read.value);
+    QList<Category> categories = _readCategoryRows(rows);
     QStringList names;
     for (const Category& category : categories)
         names << category.name;

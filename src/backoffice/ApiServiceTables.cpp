@@ -3,6 +3,8 @@
 #include "ApiService.h"
 #include "ApiServiceTag.h"
 
+#include "AppointmentModel.h"
+#include "JsonKinds.h"
 #include "OrderCalls.h"
 #include "StoreInfoManager.h"
 
@@ -167,17 +169,11 @@ ApiOutcome<QList<AppointmentModel>> ApiService::_bookingsResponse(
                 QStringLiteral("data"), QStringLiteral("a list"), JsonKinds::kindName(data))
                         .text();
         else
-            for (const QJsonValue& row : data.toArray()) {
-                if (!row.isObject()) {
-                    error = QStringLiteral("a booking row is not a map");
-                    break;
-                }
-                const std::optional<AppointmentModel> booking
-                    = AppointmentModel::fromJson(row.toObject(), &error);
-                if (!booking)
-                    break;
-                rows << *booking;
-            }
+            rows = JsonKinds::readableEntries(data.toArray(), QStringLiteral("data"),
+                kTag + QLatin1Char('[') + name + QLatin1Char(']'), [](const QJsonObject& row) {
+                    QString why;
+                    return JsonKinds::refusedUnless(AppointmentModel::fromJson(row, &why), why);
+                });
         outcome = error.isEmpty() ? Outcome::success(rows) : Outcome::failure(error, 200);
     }
     if (!outcome)

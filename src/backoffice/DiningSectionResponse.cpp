@@ -1,5 +1,6 @@
 #include "DiningSectionResponse.h"
 
+#include "ApiServiceTag.h"
 #include "Clock.h"
 #include "JsonKinds.h"
 
@@ -50,7 +51,8 @@ std::optional<DiningSectionResponse> DiningSectionResponse::fromJson(
     return JsonKinds::attempt<DiningSectionResponse>(
         [&] {
             DiningSectionResponse r;
-            r.data = JsonKinds::listWith(answer, QStringLiteral("data"), readSection);
+            r.data = JsonKinds::readableListWith(answer, QStringLiteral("data"),
+                ApiServiceTag::kTag + QStringLiteral("[getDiningSections]"), readSection);
             r.links = JsonKinds::object(answer, QStringLiteral("links")).value_or(QJsonObject());
             r.meta = JsonKinds::object(answer, QStringLiteral("meta")).value_or(QJsonObject());
             return r;

@@ -24,7 +24,8 @@ struct DiningSection {
     QJsonObject toJson() const;
 };
 
-// The answer of the dining-sections read: the rows and the paging blocks.
+// The answer of the dining-sections read: the rows (one that cannot be read
+// is skipped and logged) and the paging blocks.
 struct DiningSectionResponse {
     QList<DiningSection> data;
     QJsonObject links;

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 // A back-office answer value of the wrong kind. The read of the whole record
 // stops here; the text names the key (with its path inside nested records).
@@ -128,14 +129,14 @@ auto listWith(const QJsonObject& o, const QString& key, Fn&& read)
 }
 
 // Reads each entry of a list of records with the reader, skipping (and
-// logging) an entry that is not a map or that the reader refuses: one bad
-// row must not cost the rest.
+// logging under the tag) an entry that is not a map or that the reader
+// refuses with a kind error or an error of its own: one bad row must not
+// cost the rest. The key names the entries in the log ("data[1]").
 template <class Fn>
-auto readableListWith(const QJsonObject& o, const QString& key, const QString& tag, Fn&& read)
+auto readableEntries(const QJsonArray& items, const QString& key, const QString& tag, Fn&& read)
     -> QList<decltype(read(QJsonObject()))>
 {
     QList<decltype(read(QJsonObject()))> out;
-    const QJsonArray items = list(o, key).value_or(QJsonArray());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString entry = QStringLiteral("%1[%2]").arg(key).arg(i);
         if (!items[i].isObject()) {
@@ -146,9 +147,29 @@ auto readableListWith(const QJsonObject& o, const QString& key, const QString& t
             out << nested(entry, [&] { return read(items[i].toObject()); });
         } catch (const JsonKindError& e) {
             logSkipped(tag, entry, e.text());
+        } catch (const std::runtime_error& e) {
+            logSkipped(tag, entry, QString::fromUtf8(e.what()));
         }
     }
     return out;
+}
+
+// The same over the list under the key (none when null or absent; a value
+// that is not a list fails the read).
+template <class Fn>
+auto readableListWith(const QJsonObject& o, const QString& key, const QString& tag, Fn&& read)
+    -> QList<decltype(read(QJsonObject()))>
+{
+    return readableEntries(list(o, key).value_or(QJsonArray()), key, tag, std::forward<Fn>(read));
+}
+
+// The record of a reader that answers nothing with its reason, or the
+// reason as an error, for the readers above.
+template <class T> T refusedUnless(std::optional<T> read, const QString& why)
+{
+    if (!read)
+        throw std::runtime_error(why.toStdString());
+    return std::move(*read);
 }
 
 // Reads each object of a list with the reader R::read.

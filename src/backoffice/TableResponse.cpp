@@ -1,5 +1,6 @@
 #include "TableResponse.h"
 
+#include "ApiServiceTag.h"
 #include "JsonKinds.h"
 
 std::optional<TableResponse> TableResponse::fromJson(const QJsonObject& answer, QString* error)
@@ -9,7 +10,8 @@ std::optional<TableResponse> TableResponse::fromJson(const QJsonObject& answer, 
             const QJsonValue data = answer.value(QLatin1String("data"));
             if (!data.isArray())
                 JsonKinds::fail(QStringLiteral("data"), QStringLiteral("a list"), data);
-            return TableResponse { JsonKinds::listWith(answer, QStringLiteral("data"), &TableModel::read) };
+            return TableResponse { JsonKinds::readableListWith(answer, QStringLiteral("data"),
+                ApiServiceTag::kTag + QStringLiteral("[getTableList]"), &TableModel::read) };
         },
         error);
 }

@@ -8,7 +8,8 @@
 
 #include <optional>
 
-// The answer of the tables-by-section read: "data" must be a list of tables.
+// The answer of the tables-by-section read: "data" must be a list; a table
+// in it that cannot be read is skipped and logged.
 struct TableResponse {
     QList<TableModel> data;
 

@@ -14,17 +14,11 @@
 #include <QDebug>
 
 #include <algorithm>
-#include <stdexcept>
+#include <exception>
+#include <optional>
 
 namespace {
 const QString kTag = QStringLiteral("[CustomersController] ");
-
-// A load that cannot go on; its text goes to the log, the user sees
-// "Error loading customers".
-class LoadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 }
 
 CustomersController::CustomersController(ApiService* api, QObject* parent)
@@ -109,17 +103,18 @@ std::optional<QList<CustomersController::ListedCustomer>> CustomersController::r
         list = list.toObject().value(QLatin1String("customers"));
     if (!list.isArray())
         return std::nullopt;
+    // Walk-ins are left out before they are read.
+    const QList<std::optional<ListedCustomer>> read = JsonKinds::readableEntries(list.toArray(),
+        QStringLiteral("data"), kTag.trimmed(),
+        [](const QJsonObject& object) -> std::optional<ListedCustomer> {
+            if (WalkInFilter::isWalkInRecord(object))
+                return std::nullopt;
+            return ListedCustomer { Customer::read(object), object };
+        });
     QList<ListedCustomer> rows;
-    const QJsonArray elements = list.toArray();
-    rows.reserve(elements.size());
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (!elements[i].isObject())
-            throw LoadError(QStringLiteral("customer %1 is not an object").arg(i).toStdString());
-        const QJsonObject object = elements[i].toObject();
-        if (WalkInFilter::isWalkInRecord(object))
-            continue;
-        rows.append({ Customer::read(object), object });
-    }
+    for (const std::optional<ListedCustomer>& row : read)
+        if (row)
+            rows.append(*row);
     // By character code, capitals first, as the back office sorts.
     std::stable_sort(
         rows.begin(), rows.end(), [](const ListedCustomer& a, const ListedCustomer& b) {

@@ -95,7 +95,7 @@ public:
     };
     // The customers of the list answer's data (its "customers", or the data
     // itself), walk-ins left out, sorted by name; nothing when that is not a
-    // list. Throws std::exception on a row that is not a customer.
+    // list. A row that is not a customer is skipped and logged.
     static std::optional<QList<ListedCustomer>> readCustomerList(const QJsonValue& data);
     // The default customer once known, else the fallback.
     Customer walkInCustomer() const { return m_default.value_or(walkInFallbackCustomer()); }

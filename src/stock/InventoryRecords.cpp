@@ -1,5 +1,6 @@
 #include "InventoryRecords.h"
 
+#include "JsonKinds.h"
 #include "VariantRead.h"
 
 #include <QJsonArray>
@@ -290,7 +291,7 @@ InventoryResponse InventoryResponse::fromJson(const QJsonObject& json)
     r.integer("to");
     r.integer("total");
     InventoryResponse page;
-    for (const QJsonObject& item : r.objects("data"))
-        page.data << InventoryItem::fromJson(item);
+    page.data = JsonKinds::readableEntries(r.list("data"), QStringLiteral("data"),
+        QStringLiteral("[fetchInventoryItems]"), &InventoryItem::fromJson);
     return page;
 }

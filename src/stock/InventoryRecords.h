@@ -8,9 +8,10 @@
 #include <stdexcept>
 
 // The back office's inventory page, read strictly: a key holding another
-// type than its own makes the whole page unreadable (InventoryReadError).
-// Absent and null keys take their defaults. Only what the low-stock alerts
-// use is held.
+// type than its own makes its record unreadable (InventoryReadError). An
+// unreadable item is skipped and logged; an unreadable key of the page
+// itself fails the page. Absent and null keys take their defaults. Only
+// what the low-stock alerts use is held.
 
 class InventoryReadError : public std::runtime_error {
 public:

@@ -296,11 +296,16 @@ private slots:
         QCOMPARE(f.login->searchText(), QStringLiteral("Cleo Dunn (POS Operator)"));
         QCOMPARE(f.login->filteredCount(), 2);
 
-        // a text id fails the load: the list keeps what it had
-        f.serveRoster({ QJsonObject { { "id", "7" }, { "name", "X" } } });
+        // an entry with a text id is left out (and logged); the rest is the
+        // list, and the roster is cached as it came
+        f.serveRoster({ QJsonObject { { "id", "7" }, { "name", "X" } }, LoginFixture::employee(1, "Asha Rao") });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error parsing employee: employee \"id\""));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^\\[LoginController\\] Skipping unreadable entry \"data\\[0\\]\""));
         f.loadUsers();
-        QCOMPARE(f.login->allUsers().size(), 2);
-        QCOMPARE(f.db->getCachedEmployees().value.size(), 3);
+        QCOMPARE(f.login->allUsers().size(), 1);
+        QCOMPARE(f.login->allUsers().first().id, 1);
+        QCOMPARE(f.db->getCachedEmployees().value.size(), 2);
     }
 
     void employeeQuery_data()
@@ -411,7 +416,8 @@ private slots:
     }
 
     // The offline list skips a stored roster entry that has a credential; an
-    // entry whose id no integer holds has none and is no employee.
+    // entry whose id no integer holds has none and is no employee: it is
+    // left out, the others stay.
     void offlineListOfStoredRoster_data()
     {
         QTest::addColumn<QByteArray>("roster");
@@ -419,7 +425,7 @@ private slots:
         QTest::newRow("credential first, not twice")
             << QByteArray(R"([{"id":1,"name":"Zed"},{"id":3.0,"name":"Cleo"}])") << "3,1";
         QTest::newRow("id beyond an integer")
-            << QByteArray(R"([{"id":1e300,"name":"Zed"}])") << "throws";
+            << QByteArray(R"([{"id":1e300,"name":"Zed"},{"id":2,"name":"Ana"}])") << "3,2";
     }
     void offlineListOfStoredRoster()
     {

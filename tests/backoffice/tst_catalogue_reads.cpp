@@ -78,9 +78,6 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("500") << FakeResponse::failure(500, "down") << "Failed to load categories"
                              << 500;
-        QTest::newRow("name not text") << FakeResponse::json(
-            { { "data", QJsonArray { QJsonObject { { "id", 1 }, { "name", 5 } } } } })
-                                       << "" << 200;
     }
     void categoryFailures()
     {
@@ -97,6 +94,24 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(categories.message, message);
         QCOMPARE(cache.version(), 0); // nothing cached from a failed pull
+    }
+
+    // A category it cannot read is left out (and logged); the pull stands
+    // with the others.
+    void unreadableCategoryIsLeftOut()
+    {
+        QTemporaryDir dir;
+        Preferences prefs(dir.filePath(QStringLiteral("prefs.json")));
+        SubCategoryCache cache(&prefs);
+        fake().on("GET", "/admin/pos-category",
+            FakeResponse::json({ { "data",
+                QJsonArray { QJsonObject { { "id", 1 }, { "name", 5 } }, QJsonObject { { "id", 2 }, { "name", "Mains" } } } } }));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(R"(^\[ApiService\] \[fetchCategories\] Skipping unreadable entry "data\[0\]")"));
+        const auto categories = run(api.fetchCategories(&cache));
+        QVERIFY2(categories, qPrintable(categories.message));
+        QCOMPARE(categories->size(), 1);
+        QCOMPARE(categories->first().name, QStringLiteral("Mains"));
     }
 
     // ------------------------------------------------------------ menu windows

@@ -41,13 +41,6 @@ QTestData& floorAndTillRow(const char* name)
 {
     return QTest::newRow(name);
 }
-
-QString bookingError(const QJsonObject& booking)
-{
-    QString error;
-    AppointmentModel::fromJson(booking, &error);
-    return error;
-}
 }
 
 // Dining tables, bookings and the till against the fake back office.
@@ -84,8 +77,9 @@ private slots:
                           << "fail|Failed to load tables: 500|null";
         floorAndTillRow("tables data not a list") << "tables" << floorAndTillAnswer(200, R"({"data":{}})") << tables << b
                                       << none << "fail|" + kUnreadable + "|null";
-        floorAndTillRow("table without id") << "tables" << floorAndTillAnswer(200, R"({"data":[{"name":"T1"}]})") << tables
-                                << b << none << "fail|" + kUnreadable + "|null";
+        // A row it cannot read is left out (and logged); the list stands.
+        floorAndTillRow("table without id") << "tables" << floorAndTillAnswer(200, R"({"data":[{"name":"T1"},{"id":8}]})")
+                                << tables << b << none << "ok|Successfully fetched tables|tables[8]";
         floorAndTillRow("tables HTML") << "tables" << html(200) << tables << b << none
                            << "fail|" + kUnreadable + "|null";
         floorAndTillRow("sections") << "sections"
@@ -97,7 +91,7 @@ private slots:
         floorAndTillRow("sections 404") << "sections" << floorAndTillAnswer(404, "{}") << sections << b << none
                             << "fail|Failed to load dining sections: 404|null";
         floorAndTillRow("section id as text") << "sections" << floorAndTillAnswer(200, R"({"data":[{"id":"1"}]})")
-                                  << sections << b << none << "fail|" + kUnreadable + "|null";
+                                  << sections << b << none << "ok|Successfully fetched dining sections|sections[]";
         const QString merge = "POST /waiter/tables/merge";
         const QByteArray mergeBody = R"({"primary_table_id":1,"secondary_table_ids":[2,3]})";
         floorAndTillRow("merge") << "merge" << floorAndTillAnswer(200, R"({"data":{"merge_group_id":9}})") << merge << b
@@ -126,9 +120,9 @@ private slots:
                                 << "fail|HTTP 500";
         floorAndTillRow("appointments 201") << "appointments" << floorAndTillAnswer(201, R"({"data":[]})") << dates << b
                                 << none << "fail|HTTP 201";
-        floorAndTillRow("appointment id as text") << "appointments" << floorAndTillAnswer(200, R"({"data":[{"id":"4"}]})")
-                                      << dates << b << none
-                                      << "fail|" + bookingError({ { "id", "4" } });
+        floorAndTillRow("appointment id as text")
+            << "appointments" << floorAndTillAnswer(200, R"({"data":[{"id":"4"},{"id":5}]})") << dates << b << none
+            << "ok|5:confirmed:";
         floorAndTillRow("search") << "search" << floorAndTillAnswer(200, R"({"data":[{"id":6}]})")
                       << "GET /admin/appointments/search?q=Asha+K" << b << none // a space goes as "+"
                       << "ok|6:confirmed:";

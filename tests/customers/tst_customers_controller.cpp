@@ -142,32 +142,25 @@ private slots:
         QCOMPARE(register_.customers().at(1).phone, std::optional<QString>("987650003"));
     }
 
-    // A failed load says why; only a broken record empties the list.
+    // A failed load says why and keeps the list.
     void failedLoads_data()
     {
         QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("403") << FakeResponse::failure(403, "Forbidden") << "Failed to load customers" << true;
+        QTest::newRow("403") << FakeResponse::failure(403, "Forbidden") << "Failed to load customers";
         QTest::newRow("no data") << FakeResponse::json({ { "message", "ok" } })
-                                 << "Failed to load customers" << true;
-        QTest::newRow("dropped connection") << dropped() << "Failed to load customers" << true;
+                                 << "Failed to load customers";
+        QTest::newRow("dropped connection") << dropped() << "Failed to load customers";
         QTest::newRow("object without customers")
             << FakeResponse::json({ { "data", QJsonObject { { "rows", QJsonArray {} } } } })
-            << "Invalid data format from API" << true;
+            << "Invalid data format from API";
         QTest::newRow("data a text") << FakeResponse::json({ { "data", "none" } })
-                                     << "Invalid data format from API" << true;
-        QTest::newRow("id as text")
-            << FakeResponse::json({ { "data", QJsonArray { QJsonObject { { "id", "7" } } } } })
-            << "Error loading customers" << false;
-        QTest::newRow("element not an object")
-            << FakeResponse::json({ { "data", QJsonArray { 7 } } }) << "Error loading customers" << false;
+                                     << "Invalid data format from API";
     }
     void failedLoads()
     {
         QFETCH(FakeResponse, answer);
         QFETCH(QString, error);
-        QFETCH(bool, kept);
         CustomersRig rig;
         QVERIFY(rig.openStore());
         rig.answerCustomers(QJsonArray { CustomersRig::customer(3, "Zoe") });
@@ -177,9 +170,25 @@ private slots:
         rig.fake.on("GET", kPath, answer);
         QCoro::waitFor(register_.fetchCustomers());
         QCOMPARE(register_.errorMessage(), error);
-        QCOMPARE(register_.customerCount(), kept ? 1 : 0);
+        QCOMPARE(register_.customerCount(), 1);
         QVERIFY(!register_.isLoading());
         QCOMPARE(rig.cachedRows().size(), 1); // a failed load never writes the cache
+    }
+
+    // Rows it cannot read cost nothing: the others are listed and cached.
+    void junkRowsAreLeftOut()
+    {
+        CustomersRig rig;
+        QVERIFY(rig.openStore());
+        rig.answerCustomers(QJsonArray { CustomersRig::customer(3, "Zoe"), 7, QJsonObject { { "id", "7" } },
+            CustomersRig::customer(4, "Arun") });
+        CustomersController register_(&rig.api);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(R"(^\[CustomersController\] Skipping unreadable entry "data\[1\]")"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(R"(^\[CustomersController\] Skipping unreadable entry "data\[2\]")"));
+        QCoro::waitFor(register_.fetchCustomers());
+        QCOMPARE(register_.errorMessage(), QString());
+        QCOMPARE(CustomersRig::names(register_.customers()), (QStringList { "4:Arun", "3:Zoe" }));
+        QCOMPARE(rig.cachedRows().size(), 2);
     }
 
     void offlineWithNothingStoredKeepsTheList()

@@ -238,44 +238,63 @@ private slots:
         load();
     }
 
-    // A key of another type spoils the whole page; the earlier items stay.
+    // A key of another type spoils its item, which is skipped and logged,
+    // and the rest of the page loads; on the page itself it spoils the page,
+    // and the earlier items stay.
     void unreadablePage_data()
     {
+        QTest::addColumn<bool>("onPage");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<QString>("error");
         QTest::newRow("minimum as a number")
-            << "min_stock_level" << QJsonValue(5) << "type 'int' is not a subtype of type 'String'";
+            << false << "min_stock_level" << QJsonValue(5) << "type 'int' is not a subtype of type 'String'";
         QTest::newRow("a stock row that is no object")
-            << "inventory" << QJsonValue(QJsonArray { "2" }) << "type 'String' is not a subtype of type 'Map'";
+            << false << "inventory" << QJsonValue(QJsonArray { "2" }) << "type 'String' is not a subtype of type 'Map'";
         QTest::newRow("category as text")
-            << "category" << QJsonValue("Dairy") << "type 'String' is not a subtype of type 'Map'";
-        QTest::newRow("id as text") << "id" << QJsonValue("7") << "type 'String' is not a subtype of type 'int'";
+            << false << "category" << QJsonValue("Dairy") << "type 'String' is not a subtype of type 'Map'";
+        QTest::newRow("id as text") << false << "id" << QJsonValue("7") << "type 'String' is not a subtype of type 'int'";
         QTest::newRow("id beyond 64 bits")
-            << "id" << QJsonValue(1e300) << "type 'double' is not a subtype of type 'int'";
+            << false << "id" << QJsonValue(1e300) << "type 'double' is not a subtype of type 'int'";
+        QTest::newRow("page number as text")
+            << true << "current_page" << QJsonValue("2") << "type 'String' is not a subtype of type 'int'";
     }
     void unreadablePage()
     {
+        QFETCH(bool, onPage);
         QFETCH(QString, key);
         QFETCH(QJsonValue, value);
         QFETCH(QString, error);
         serve({ lowLine(1), stockedLine(2) });
         load();
         QCOMPARE(idsOf(controller->inventoryItems()), QList<qint64>({ 1, 2 }));
-        QJsonObject page = stockPageOf({ stockedLine(3) });
-        QJsonArray items = page.value("data").toArray();
-        QJsonObject item = items.first().toObject();
-        item.insert(key, value);
-        items.replace(0, item);
-        page.insert("data", items);
+        QJsonObject page = stockPageOf({ stockedLine(3), lowLine(4) });
+        if (onPage) {
+            page.insert(key, value);
+        } else {
+            QJsonArray items = page.value("data").toArray();
+            QJsonObject item = items.first().toObject();
+            item.insert(key, value);
+            items.replace(0, item);
+            page.insert("data", items);
+            QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression(QStringLiteral("^\\[fetchInventoryItems\\] Skipping unreadable entry \"data\\[0\\]\": ")
+                    + QRegularExpression::escape(error)));
+        }
         fake->on("GET", QStringLiteral("/inventory/items"), FakeResponse::json(page));
         load();
+        QVERIFY(!controller->isLoading());
+        if (!onPage) {
+            QVERIFY2(!controller->hasError(), qPrintable(controller->errorMessage()));
+            QCOMPARE(idsOf(controller->inventoryItems()), QList<qint64>({ 4 }));
+            QCOMPARE(idsOf(controller->lowStockItems()), QList<qint64>({ 4 }));
+            return;
+        }
         QVERIFY(controller->hasError());
         QVERIFY2(controller->errorMessage().startsWith(QStringLiteral("Error loading inventory: ") + error),
             qPrintable(controller->errorMessage()));
         QCOMPARE(idsOf(controller->inventoryItems()), QList<qint64>({ 1, 2 }));
         QCOMPARE(idsOf(controller->lowStockItems()), QList<qint64>({ 1 }));
-        QVERIFY(!controller->isLoading());
     }
 
     // The back office's failures: its message, the lists kept, no retry.

@@ -182,13 +182,16 @@ private slots:
         QCOMPARE(counts.value("seated").toInt(), 1);
         QCOMPARE(counts.value("no_show").toInt(), 0);
 
-        // One unreadable booking fails the whole answer; what was shown stays.
+        // One unreadable booking is left out (and logged); the others show.
         rig.fake->on("GET", "/admin/appointments",
             bookingsAnswer({ bookingRow(4, "2025-03-07"),
                 QJsonObject { { "id", 5 }, { "confirmation_code", 77 } } }));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(R"(^\[ApiService\] \[fetchAppointments\] Skipping unreadable entry "data\[1\]")"));
         run(bookings.fetchAppointments());
-        QCOMPARE(bookings.error(), QStringLiteral("Could not load appointments. Tap to retry."));
-        QCOMPARE(bookings.appointments().size(), 3);
+        QCOMPARE(bookings.error(), QString());
+        QCOMPARE(bookings.appointments().size(), 1);
+        QCOMPARE(bookings.appointments().first().id, 4);
         QVERIFY(!bookings.isLoading());
     }
 
