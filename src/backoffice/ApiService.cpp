@@ -264,6 +264,7 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
     limits.totalMs = request.idleTimeoutMs > 0 || request.timeoutMs == kNoTimeLimit
         ? 0
         : (request.timeoutMs > 0 ? request.timeoutMs : kStandardTimeoutMs);
+    limits.cancel = request.cancel;
     ReplyWatch watch(reply, limits);
     const TransferEnd end = co_await watch;
     if (end != TransferEnd::Finished) {
@@ -271,7 +272,10 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
         // connections to the host and stall the calls behind it.
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
         reply->abort();
-        if (end == TransferEnd::Silent) {
+        if (end == TransferEnd::Cancelled) {
+            answer.error = RequestError::other(QStringLiteral("Cancelled"));
+            qInfo().noquote() << kTag + tag + QStringLiteral(" cancelled");
+        } else if (end == TransferEnd::Silent) {
             answer.error = RequestError::timeout(limits.idleMs);
             qWarning().noquote() << kTag + tag
                     + QStringLiteral(" stopped arriving: nothing for %1 ms").arg(limits.idleMs);

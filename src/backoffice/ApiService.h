@@ -25,6 +25,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -51,6 +52,7 @@ struct OutletMenuWindow;
 struct PrintRecord;
 struct Product;
 class SubCategoryCache;
+class TransferCancel;
 
 using QueryItems = QList<QPair<QString, QString>>;
 
@@ -85,6 +87,7 @@ struct ApiRequest {
     // A transfer (a report file): no total limit, but given up when nothing
     // arrives for this long; 0: not a transfer.
     qint64 idleTimeoutMs = 0;
+    QPointer<TransferCancel> cancel; // a transfer's Cancel; none when null
     QString tag; // console tag of the operation
 };
 
@@ -423,14 +426,16 @@ public:
         std::optional<QString> orderNumber, std::optional<QString> paymentMethod,
         std::optional<QString> paymentStatus, std::optional<QString> orderStatus,
         std::optional<QDateTime> toDate) const;
-    QCoro::Task<ApiResponse> exportItemsReportToPdf(
-        QDateTime fromDate, std::optional<QString> itemName, QDateTime toDate) const;
-    QCoro::Task<ApiResponse> exportItemsReportToExcel(
-        QDateTime fromDate, std::optional<QString> itemName, QDateTime toDate) const;
-    QCoro::Task<ApiResponse> exportSalesSummaryReportToPdf(
-        std::optional<QDateTime> fromDate, std::optional<QDateTime> toDate) const;
-    QCoro::Task<ApiResponse> exportSalesSummaryReportToExcel(
-        std::optional<QDateTime> fromDate, std::optional<QDateTime> toDate) const;
+    // The export files: transfers, which the person's Cancel (when given)
+    // ends with "Cancelled".
+    QCoro::Task<ApiResponse> exportItemsReportToPdf(QDateTime fromDate, std::optional<QString> itemName,
+        QDateTime toDate, TransferCancel* cancel = nullptr) const;
+    QCoro::Task<ApiResponse> exportItemsReportToExcel(QDateTime fromDate, std::optional<QString> itemName,
+        QDateTime toDate, TransferCancel* cancel = nullptr) const;
+    QCoro::Task<ApiResponse> exportSalesSummaryReportToPdf(std::optional<QDateTime> fromDate,
+        std::optional<QDateTime> toDate, TransferCancel* cancel = nullptr) const;
+    QCoro::Task<ApiResponse> exportSalesSummaryReportToExcel(std::optional<QDateTime> fromDate,
+        std::optional<QDateTime> toDate, TransferCancel* cancel = nullptr) const;
 
     // --- dashboard (a range only with both ends) ---
     using DateRange = std::pair<std::optional<QDateTime>, std::optional<QDateTime>>;

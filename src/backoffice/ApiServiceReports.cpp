@@ -5,6 +5,7 @@
 #include "ApiServiceTag.h"
 
 #include "OrderCalls.h"
+#include "ReplyWatch.h"
 #include "RequestDates.h"
 #include "StoreInfoManager.h"
 
@@ -169,9 +170,11 @@ void logDownload(const QString& name, const HttpAnswer& answer)
         qInfo().noquote() << kTag + name + QStringLiteral(" failed: ") + bodyText(answer);
 }
 
-ApiRequest download(QString path, QueryItems query, HeaderForm headers, const QString& accept)
+ApiRequest download(
+    QString path, QueryItems query, HeaderForm headers, const QString& accept, TransferCancel* cancel)
 {
     ApiRequest r = reportRequest(std::move(path), std::move(query), headers);
+    r.cancel = cancel;
     r.headerChanges.set(QStringLiteral("Accept"), accept);
     // A large report is still arriving when a total limit would cut it off:
     // it is given up only when it stops arriving.
@@ -298,29 +301,29 @@ QCoro::Task<ApiResponse> ApiService::fetchSalesReport(std::optional<QDateTime> f
     co_return response;
 }
 
-QCoro::Task<ApiResponse> ApiService::exportItemsReportToPdf(
-    QDateTime fromDate, std::optional<QString> itemName, QDateTime toDate) const
+QCoro::Task<ApiResponse> ApiService::exportItemsReportToPdf(QDateTime fromDate,
+    std::optional<QString> itemName, QDateTime toDate, TransferCancel* cancel) const
 {
     ApiRequest r = download(QStringLiteral("/admin/items-report/pdf"),
-        itemsReportQuery(fromDate, itemName, toDate), HeaderForm::Authorised, kPdf);
+        itemsReportQuery(fromDate, itemName, toDate), HeaderForm::Authorised, kPdf, cancel);
     const HttpAnswer answer = co_await send(std::move(r));
     co_return downloaded(answer, { QStringLiteral("PDF") });
 }
 
-QCoro::Task<ApiResponse> ApiService::exportItemsReportToExcel(
-    QDateTime fromDate, std::optional<QString> itemName, QDateTime toDate) const
+QCoro::Task<ApiResponse> ApiService::exportItemsReportToExcel(QDateTime fromDate,
+    std::optional<QString> itemName, QDateTime toDate, TransferCancel* cancel) const
 {
     ApiRequest r = download(QStringLiteral("/admin/items-report/export"),
-        itemsReportQuery(fromDate, itemName, toDate), HeaderForm::Authorised, kExcel);
+        itemsReportQuery(fromDate, itemName, toDate), HeaderForm::Authorised, kExcel, cancel);
     const HttpAnswer answer = co_await send(std::move(r));
     co_return downloaded(answer, { QStringLiteral("Excel") });
 }
 
-QCoro::Task<ApiResponse> ApiService::exportSalesSummaryReportToPdf(
-    std::optional<QDateTime> fromDate, std::optional<QDateTime> toDate) const
+QCoro::Task<ApiResponse> ApiService::exportSalesSummaryReportToPdf(std::optional<QDateTime> fromDate,
+    std::optional<QDateTime> toDate, TransferCancel* cancel) const
 {
     ApiRequest r = download(QStringLiteral("/admin/sales-summary-report/pdf"),
-        salesSummaryQuery(fromDate, toDate), HeaderForm::Report, kPdf);
+        salesSummaryQuery(fromDate, toDate), HeaderForm::Report, kPdf, cancel);
     const ApiRequest sent = r;
     const HttpAnswer answer = co_await send(std::move(r));
     logExchange(QStringLiteral("Sales summary PDF"), sent, answer, false);
@@ -328,11 +331,11 @@ QCoro::Task<ApiResponse> ApiService::exportSalesSummaryReportToPdf(
     co_return downloaded(answer, { QStringLiteral("PDF"), true });
 }
 
-QCoro::Task<ApiResponse> ApiService::exportSalesSummaryReportToExcel(
-    std::optional<QDateTime> fromDate, std::optional<QDateTime> toDate) const
+QCoro::Task<ApiResponse> ApiService::exportSalesSummaryReportToExcel(std::optional<QDateTime> fromDate,
+    std::optional<QDateTime> toDate, TransferCancel* cancel) const
 {
     ApiRequest r = download(QStringLiteral("/admin/sales-summary-report/export"),
-        salesSummaryQuery(fromDate, toDate), HeaderForm::Report, kExcel);
+        salesSummaryQuery(fromDate, toDate), HeaderForm::Report, kExcel, cancel);
     const ApiRequest sent = r;
     const HttpAnswer answer = co_await send(std::move(r));
     logExchange(QStringLiteral("Sales summary Excel"), sent, answer, false);

@@ -3,6 +3,7 @@
 #include "ApiService.h"
 #include "FileDownloader.h"
 #include "ItemsReportView.h"
+#include "ReplyWatch.h"
 #include "ReportNotices.h"
 #include "RequestDates.h"
 
@@ -11,7 +12,8 @@
 #include <stdexcept>
 
 struct ItemReportController::ExportKind {
-    QCoro::Task<ApiResponse> (ApiService::*call)(QDateTime, std::optional<QString>, QDateTime) const;
+    QCoro::Task<ApiResponse> (ApiService::*call)(
+        QDateTime, std::optional<QString>, QDateTime, TransferCancel*) const;
     const char* extension;
     const char* name; // "PDF" or "Excel"
 };
@@ -131,14 +133,20 @@ QCoro::Task<> ItemReportController::download(const ExportKind& kind)
     setExporting(true);
     const DateRange range = m_range.value_or(DateRange::currentMonth());
     ApiResponse answer { false, QStringLiteral("No back-office client"), {} };
+    auto* cancel = new TransferCancel(this);
+    m_exportCancel = cancel;
     if (m_api) {
-        auto call = (m_api->*kind.call)(range.start, searchSent(), range.end);
+        auto call = (m_api->*kind.call)(range.start, searchSent(), range.end, cancel);
         answer = co_await std::move(call);
     }
     if (!self)
         co_return;
+    const bool cancelled = cancel->cancelled();
+    cancel->deleteLater();
     const QString name = QLatin1String(kind.name);
-    if (!answer.success || !answer.fileBytes) {
+    if (!answer.success && cancelled) {
+        ReportNotices::showCancelled(name + QStringLiteral(" export cancelled"), ReportNotices::Place::Top);
+    } else if (!answer.success || !answer.fileBytes) {
         ReportNotices::showExportError(answer.message, ReportNotices::Place::Top);
     } else {
         const FileDownloadResult saved
@@ -151,6 +159,12 @@ QCoro::Task<> ItemReportController::download(const ExportKind& kind)
         }
     }
     setExporting(false);
+}
+
+void ItemReportController::cancelExport()
+{
+    if (m_exportCancel)
+        m_exportCancel->cancel();
 }
 
 QCoro::Task<> ItemReportController::downloadItemsReportPdf()

@@ -15,6 +15,7 @@
 
 class ApiService;
 struct ApiResponse;
+class TransferCancel;
 
 // The items report of a range and an optional name search: loads it, and
 // saves the back office's PDF and Excel files into Downloads. Scoped to its
@@ -54,6 +55,8 @@ public:
     Q_INVOKABLE void selectDateRange(const QDateTime& start, const QDateTime& end);
     Q_INVOKABLE void exportPdf() { downloadItemsReportPdf(); }
     Q_INVOKABLE void exportExcel() { downloadItemsReportExcel(); }
+    // The person's Cancel: ends the running export; nothing is saved.
+    Q_INVOKABLE void cancelExport();
 
     const std::optional<ItemsReportData>& itemsReport() const { return m_report; }
     bool hasReport() const { return m_report.has_value(); }
@@ -105,4 +108,5 @@ private:
     quint64 m_fetchSerial = 0;
     bool m_isLoading = false;
     bool m_isExporting = false;
+    QPointer<TransferCancel> m_exportCancel;
 };

@@ -43,4 +43,9 @@ void showSuccess(const QString& message, Place place)
     show(QStringLiteral("success"), QStringLiteral("Success"), message, place);
 }
 
+void showCancelled(const QString& message, Place place)
+{
+    show(QStringLiteral("info"), QStringLiteral("Cancelled"), message, place);
+}
+
 }

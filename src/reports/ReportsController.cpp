@@ -4,6 +4,7 @@
 #include "AppConfig.h"
 #include "Clock.h"
 #include "FileDownloader.h"
+#include "ReplyWatch.h"
 #include "ReportNotices.h"
 #include "RequestDates.h"
 #include "SalesSummaryPrintout.h"
@@ -36,7 +37,9 @@ std::optional<int> salesStatusOf(const QVariant& id)
 struct ReportsController::ExportKind {
     bool ReportsController::*busy;
     void (ReportsController::*changed)();
-    QCoro::Task<ApiResponse> (ApiService::*call)(std::optional<QDateTime>, std::optional<QDateTime>) const;
+    QPointer<TransferCancel> ReportsController::*cancel;
+    QCoro::Task<ApiResponse> (ApiService::*call)(
+        std::optional<QDateTime>, std::optional<QDateTime>, TransferCancel*) const;
     const char* extension;
     const char* name; // "PDF" or "Excel"
     const char* logLine;
@@ -285,16 +288,22 @@ QCoro::Task<> ReportsController::download(const ExportKind& kind)
     emit(this->*kind.changed)();
     const QString prefix = salesSummaryFilePrefix();
     ApiResponse answer { false, QStringLiteral("No back-office client"), {} };
+    auto* cancel = new TransferCancel(this);
+    this->*kind.cancel = cancel;
     if (m_api) {
         const std::optional<QDateTime> from = m_range ? std::optional(m_range->start) : std::nullopt;
         const std::optional<QDateTime> to = m_range ? std::optional(m_range->end) : std::nullopt;
-        auto call = (m_api->*kind.call)(from, to);
+        auto call = (m_api->*kind.call)(from, to, cancel);
         answer = co_await std::move(call);
     }
     if (!self)
         co_return;
+    const bool cancelled = cancel->cancelled();
+    cancel->deleteLater();
     const QString name = QLatin1String(kind.name);
-    if (!answer.success || !answer.fileBytes) {
+    if (!answer.success && cancelled) {
+        ReportNotices::showCancelled(name + QStringLiteral(" export cancelled"));
+    } else if (!answer.success || !answer.fileBytes) {
         ReportNotices::showExportError(answer.message);
     } else {
         const FileDownloadResult saved
@@ -310,10 +319,18 @@ QCoro::Task<> ReportsController::download(const ExportKind& kind)
     emit(this->*kind.changed)();
 }
 
+void ReportsController::cancelExports()
+{
+    for (const QPointer<TransferCancel>& cancel : { m_pdfCancel, m_excelCancel })
+        if (cancel)
+            cancel->cancel();
+}
+
 QCoro::Task<> ReportsController::downloadSalesSummaryPdf()
 {
     static const ExportKind pdf { &ReportsController::m_isExportingPdf, &ReportsController::isExportingPdfChanged,
-        &ApiService::exportSalesSummaryReportToPdf, "pdf", "PDF", "❌ Download error: " };
+        &ReportsController::m_pdfCancel, &ApiService::exportSalesSummaryReportToPdf, "pdf", "PDF",
+        "❌ Download error: " };
     auto running = download(pdf);
     co_await std::move(running);
 }
@@ -321,7 +338,8 @@ QCoro::Task<> ReportsController::downloadSalesSummaryPdf()
 QCoro::Task<> ReportsController::downloadSalesSummaryExcel()
 {
     static const ExportKind excel { &ReportsController::m_isExportingExcel,
-        &ReportsController::isExportingExcelChanged, &ApiService::exportSalesSummaryReportToExcel, "xlsx",
+        &ReportsController::isExportingExcelChanged, &ReportsController::m_excelCancel,
+        &ApiService::exportSalesSummaryReportToExcel, "xlsx",
         "Excel", "Download error: " };
     auto running = download(excel);
     co_await std::move(running);

@@ -18,6 +18,7 @@
 class ApiService;
 struct ApiResponse;
 class PrinterManager;
+class TransferCancel;
 
 // The sales summary report of a range: loads the summary and the order
 // list, saves the back office's PDF and Excel files into Downloads and
@@ -70,6 +71,8 @@ public:
     Q_INVOKABLE void selectDateRange(const QDateTime& start, const QDateTime& end);
     Q_INVOKABLE void exportPdf() { downloadSalesSummaryPdf(); }
     Q_INVOKABLE void exportExcel() { downloadSalesSummaryExcel(); }
+    // The person's Cancel: ends the running exports; nothing is saved.
+    Q_INVOKABLE void cancelExports();
     Q_INVOKABLE void print() { printSalesReport(); }
 
     const std::optional<SalesSummaryReport>& salesSummaryReport() const { return m_report; }
@@ -159,5 +162,7 @@ private:
     bool m_isLoading = false;
     bool m_isExportingPdf = false;
     bool m_isExportingExcel = false;
+    QPointer<TransferCancel> m_pdfCancel;
+    QPointer<TransferCancel> m_excelCancel;
     bool m_isPrinting = false;
 };

@@ -446,22 +446,25 @@ private slots:
 
     // An export is a transfer: a file still arriving is not cut off, one
     // that stops arriving is given up after 30 s of silence and the person
-    // told, and an empty file is no export.
+    // told, an empty file is no export, and the person's Cancel ends it.
     void exportsInTransfer_data()
     {
         QTest::addColumn<qsizetype>("silentAfter"); // body bytes before the silence; -1: none
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("cancelAtStep"); // -1: never
         QTest::addColumn<QString>("notice");
         const QByteArray pdf = DemoItemsReport::pdf().leftJustified(4096, ' ');
-        QTest::newRow("arriving for 42 s") << qsizetype(-1) << pdf << "Items Report PDF exported successfully";
-        QTest::newRow("silent after 1 KB")
-            << qsizetype(1024) << pdf << "Connection timeout. Please check your internet connection and try again.";
-        QTest::newRow("empty") << qsizetype(-1) << QByteArray() << "PDF file is empty";
+        QTest::newRow("arriving for 42 s") << qsizetype(-1) << pdf << -1 << "Items Report PDF exported successfully";
+        QTest::newRow("silent after 1 KB") << qsizetype(1024) << pdf << -1
+                                           << "Connection timeout. Please check your internet connection and try again.";
+        QTest::newRow("empty") << qsizetype(-1) << QByteArray() << -1 << "PDF file is empty";
+        QTest::newRow("cancelled while arriving") << qsizetype(-1) << pdf << 2 << "PDF export cancelled";
     }
     void exportsInTransfer()
     {
         QFETCH(qsizetype, silentAfter);
         QFETCH(QByteArray, body);
+        QFETCH(int, cancelAtStep);
         QFETCH(QString, notice);
         FakeResponse file { 200, body, "application/pdf" };
         file.chunkBytes = 512; // 8 pieces, 6 s apart
@@ -473,11 +476,14 @@ private slots:
         QTRY_COMPARE(rig.fake().requestsTo("/admin/items-report/pdf").size(), 1);
         for (int step = 0; step < 12 && c->isExporting(); ++step) {
             QTest::qWait(20); // the piece reaches the client
+            if (step == cancelAtStep)
+                c->cancelExport();
             rig.clock.advance(6000);
         }
         run(std::move(running));
         QVERIFY(!c->isExporting());
         QCOMPARE(ReportsRig::notice().value(2), notice);
+        QCOMPARE(ReportsRig::notice().value(1) == "Cancelled", cancelAtStep >= 0);
         const QDir downloads(QDir(qEnvironmentVariable("HOME")).filePath("Downloads"));
         const QStringList saved = downloads.entryList({ "items_report_*.pdf" }, QDir::Files);
         QCOMPARE(saved.size(), notice.contains("successfully") ? 1 : 0);

@@ -5,8 +5,9 @@
 #include "DemoSalesReport.h"
 #include "LocationStockReportController.h"
 #include "QmlScreenHarness.h"
-#include "ScreenGrabs.h"
 #include "ReportsTestRig.h"
+#include "ScreenGrabs.h"
+#include "ScreenTheme.h"
 #include "VisualItems.h"
 
 #include <QQuickItem>
@@ -800,6 +801,62 @@ private slots:
         QVERIFY(!visualItem(root, "excelButton")->property("busy").toBool());
         QFile::remove(QDir(qEnvironmentVariable("HOME")).filePath(
             "Downloads/items_report_2026-12-01_to_2026-12-31_2026-12-15_23-10-05.pdf"));
+    }
+
+    // While an export runs a Cancel comes first in the header (the other
+    // buttons stay put); a tap ends the export, says so, and it goes.
+    void exportCancel_data()
+    {
+        QTest::addColumn<bool>("items");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        for (const bool items : { false, true })
+            for (const bool dark : { false, true })
+                for (const QSize size : { QSize(1366, 768), QSize(1920, 1080) })
+                    QTest::addRow("%s %s %dx%d", items ? "items" : "sales", dark ? "dark" : "light",
+                        size.width(), size.height())
+                        << items << dark << size;
+    }
+    void exportCancel()
+    {
+        QFETCH(bool, items);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        ScreenTheme theme(dark);
+        rig.clock.setNow(kItemScreenNow);
+        DemoOutlet::seed(rig.fake());
+        DemoSalesReport::seed(rig.fake());
+        const QString path = items ? "/admin/items-report/pdf" : "/admin/sales-summary-report/pdf";
+        FakeResponse held { 200, QByteArray("%PDF-1.4"), "application/pdf" };
+        held.held = true;
+        rig.fake().on("GET", path, held);
+        ItemReportController itemsController(rig.api.get());
+        ReportsController salesController(rig.api.get(), nullptr);
+        QmlScreenHarness harness;
+        QQuickItem* root = items ? openItems(harness, &itemsController, size) : openSales(harness, &salesController, size);
+        QVERIFY(root);
+        QQuickItem* cancel = visualItem(root, "cancelExportButton");
+        QVERIFY(cancel && !shownOnScreen(cancel));
+        QQuickItem* pdf = visualItem(root, "pdfButton");
+        const QPointF pdfAt = pdf->mapToScene(QPointF());
+        clickOn(harness, pdf);
+        QTRY_COMPARE(rig.fake().requestsTo(path).size(), 1);
+        harness.settle();
+        QVERIFY(shownOnScreen(cancel));
+        QCOMPARE(pdf->mapToScene(QPointF()), pdfAt);
+        savePng(harness,
+            QStringLiteral("%1_export_cancel_%2_%3").arg(items ? "items" : "sales", dark ? "dark" : "light").arg(size.width()));
+        clickOn(harness, cancel);
+        QTRY_VERIFY(items ? !itemsController.isExporting() : !salesController.isExportingPdf());
+        harness.settle();
+        QVERIFY(!shownOnScreen(cancel));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Cancelled"));
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("PDF export cancelled"));
+        savePng(harness,
+            QStringLiteral("%1_export_cancelled_%2_%3").arg(items ? "items" : "sales", dark ? "dark" : "light").arg(size.width()));
+        rig.fake().releaseHeld();
+        const QDir downloads(QDir(qEnvironmentVariable("HOME")).filePath("Downloads"));
+        QCOMPARE(downloads.entryList({ "*.pdf" }, QDir::Files), QStringList());
     }
 
     // The counter report: loading, then empty after a failure with no

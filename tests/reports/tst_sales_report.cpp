@@ -731,6 +731,37 @@ private slots:
         QVERIFY(!c->isExportingPdf() && !c->isExportingExcel());
     }
 
+    // Cancel ends every export that runs, saves nothing and says so; the
+    // next export runs as usual.
+    void cancelEndsTheRunningExports()
+    {
+        DemoSalesReport::seed(rig.fake());
+        FakeResponse held { 200, QByteArray("%PDF-1.4"), "application/pdf" };
+        held.held = true;
+        rig.fake().on("GET", "/admin/sales-summary-report/pdf", held);
+        rig.fake().on("GET", "/admin/sales-summary-report/export", held);
+        auto c = controller();
+        c->cancelExports(); // none running: nothing happens
+        auto pdf = c->downloadSalesSummaryPdf();
+        auto excel = c->downloadSalesSummaryExcel();
+        QTRY_VERIFY(rig.fake().requestsTo("/admin/sales-summary-report/pdf").size() == 1
+            && rig.fake().requestsTo("/admin/sales-summary-report/export").size() == 1);
+        c->cancelExports();
+        QCoro::waitFor(std::move(pdf));
+        QCoro::waitFor(std::move(excel));
+        QVERIFY(!c->isExportingPdf() && !c->isExportingExcel());
+        QCOMPARE(ReportsRig::notice().mid(0, 2), (QStringList { "info", "Cancelled" }));
+        QVERIFY(ReportsRig::notice().value(2).endsWith(" export cancelled"));
+        const QDir downloads(QDir(qEnvironmentVariable("HOME")).filePath("Downloads"));
+        QCOMPARE(downloads.entryList({ "sales_summary*" }, QDir::Files), QStringList());
+        rig.fake().releaseHeld();
+        rig.fake().on("GET", "/admin/sales-summary-report/pdf", FakeResponse { 200, QByteArray("%PDF-1.4"), "application/pdf" });
+        run(c->downloadSalesSummaryPdf());
+        QVERIFY(ReportsRig::notice().value(2).startsWith("PDF exported: Saved to: "));
+        for (const QString& name : downloads.entryList({ "sales_summary*" }, QDir::Files))
+            QFile::remove(downloads.filePath(name));
+    }
+
     // An export the person started always says how it ended, a lost
     // connection too.
     void exportRefused()

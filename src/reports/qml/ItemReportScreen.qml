@@ -5,7 +5,8 @@ import Brelvo.Reports
 
 // The items report of the chosen range: four figure cards, the category
 // and veg/non-veg charts, the best sellers and every item; Filter, Excel
-// and PDF in the header, the name search and range under it. The item rows
+// and PDF in the header (and Cancel while an export runs), the name search
+// and range under it. The item rows
 // are built as they scroll into view.
 Rectangle {
     id: screen
@@ -58,6 +59,16 @@ Rectangle {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
+            // First in the row, so the others stay where they are when it
+            // comes and goes.
+            ReportActionButton {
+                objectName: "cancelExportButton"
+                visible: screen.controller.isExporting
+                label: "Cancel"
+                glyph: "✕"
+                accent: TC.text1
+                onClicked: screen.controller.cancelExport()
+            }
             ReportActionButton {
                 objectName: "filterButton"
                 label: "Filter"

@@ -5,7 +5,8 @@ import Brelvo.Reports
 
 // The sales summary of the chosen range: figure cards, the two charts, the
 // best sellers, the delivery platforms, discounts and taxes; Print, Excel
-// and PDF in the header, the order filters under it.
+// and PDF in the header (and Cancel while an export runs), the order
+// filters under it.
 Rectangle {
     id: screen
     required property ReportsController controller
@@ -53,6 +54,16 @@ Rectangle {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
+            // First in the row, so the others stay where they are when it
+            // comes and goes.
+            ReportActionButton {
+                objectName: "cancelExportButton"
+                visible: screen.controller.isExportingPdf || screen.controller.isExportingExcel
+                label: "Cancel"
+                glyph: "✕"
+                accent: TC.text1
+                onClicked: screen.controller.cancelExports()
+            }
             ReportActionButton {
                 objectName: "filterButton"
                 label: "Filter"
