@@ -357,6 +357,28 @@ double numberOf(const QJsonValue& value)
     return value.isString() ? value.toString().toDouble() : value.toDouble();
 }
 
+// What an order body the terminal sent says of its order.
+void takeOrderBody(DemoOrder& o, const QJsonObject& body)
+{
+    o.type = body.value(QStringLiteral("order_type")).toInt(10);
+    o.source = body.value(QStringLiteral("source")).toInt(15);
+    const QJsonValue status = body.value(QStringLiteral("order_status"));
+    o.status = status.isDouble() ? status.toInt() : 4;
+    o.paymentStatus = body.value(QStringLiteral("payment_status")).toInt(5);
+    const QString customer = body.value(QStringLiteral("customer_name")).toString().trimmed();
+    o.customer = customer.isEmpty() ? QStringLiteral("Walk-in") : customer;
+    o.lines.clear();
+    for (const QJsonValue& v : itemsOf(body)) {
+        const QJsonObject item = v.toObject();
+        o.lines.append(Line { item.value(QStringLiteral("item_id")).toInt(),
+            item.value(QStringLiteral("item_name")).toString(), numberOf(item.value(QStringLiteral("item_price"))),
+            numberOf(item.value(QStringLiteral("quantity"))) });
+    }
+    o.sentTotal = numberOf(body.value(QStringLiteral("total")));
+    o.sentTax = numberOf(body.value(QStringLiteral("total_tax")));
+    o.tableName = body.value(QStringLiteral("table_name")).toString();
+}
+
 // An order the terminal placed: kept, listed and shown with the canned
 // ones from now on. A retry with the same client key gets the same order.
 FakeResponse receiveOrder(const RecordedRequest& request)
@@ -378,25 +400,30 @@ FakeResponse receiveOrder(const RecordedRequest& request)
     DemoOrder o;
     o.id = kFirstReceivedId + int(receivedOrders().size());
     o.placed = Clock::instance().now();
-    o.type = body.value(QStringLiteral("order_type")).toInt(10);
-    o.source = body.value(QStringLiteral("source")).toInt(15);
-    const QJsonValue status = body.value(QStringLiteral("order_status"));
-    o.status = status.isDouble() ? status.toInt() : 4;
-    o.paymentStatus = body.value(QStringLiteral("payment_status")).toInt(5);
-    const QString customer = body.value(QStringLiteral("customer_name")).toString().trimmed();
-    o.customer = customer.isEmpty() ? QStringLiteral("Walk-in") : customer;
-    for (const QJsonValue& v : itemsOf(body)) {
-        const QJsonObject item = v.toObject();
-        o.lines.append(Line { item.value(QStringLiteral("item_id")).toInt(),
-            item.value(QStringLiteral("item_name")).toString(), numberOf(item.value(QStringLiteral("item_price"))),
-            numberOf(item.value(QStringLiteral("quantity"))) });
-    }
-    o.sentTotal = numberOf(body.value(QStringLiteral("total")));
-    o.sentTax = numberOf(body.value(QStringLiteral("total_tax")));
-    o.tableName = body.value(QStringLiteral("table_name")).toString();
+    takeOrderBody(o, body);
     receivedKeys().insert(o.id, key);
     receivedOrders().append(o);
     return answer(o);
+}
+
+// A held order the terminal sends again, paid or with other lines: the
+// same order from now on.
+FakeResponse updateDraft(const RecordedRequest& request)
+{
+    const int id = request.pathParams.value(QStringLiteral("id")).toInt();
+    for (DemoOrder& o : receivedOrders()) {
+        if (o.id != id)
+            continue;
+        if (o.status != 34)
+            return FakeResponse::failure(422, QStringLiteral("The order is no draft"));
+        takeOrderBody(o, request.json());
+        return FakeResponse::json({ { QStringLiteral("status"), true },
+            { QStringLiteral("message"), QStringLiteral("Draft order updated") },
+            { QStringLiteral("data"),
+                QJsonObject { { QStringLiteral("id"), o.id },
+                    { QStringLiteral("order_serial_no"), QString::number(1000000 + o.id) } } } });
+    }
+    return FakeResponse::failure(404, QStringLiteral("Order not found"));
 }
 
 // Print records the terminal uploaded, counted for the KOT reprints' copy numbers.
@@ -428,6 +455,7 @@ void DemoOrders::seed(FakeBackOffice& backOffice)
     backOffice.on("POST", QStringLiteral("/pos/orders"), &receiveOrder);
     backOffice.on("POST", QStringLiteral("/admin/pos"), &receiveOrder);
     backOffice.on("POST", QStringLiteral("/pos/orders/{id}/cancel"), &cancelDemoOrder);
+    backOffice.on("PUT", QStringLiteral("/pos/orders/{id}/update-draft"), &updateDraft);
     backOffice.on("GET", QStringLiteral("/api/print-records/count"), &countDemoPrints);
     backOffice.on("POST", QStringLiteral("/api/print-records"), [](const RecordedRequest& r) {
         demoPrintRecords().append(r.json());
