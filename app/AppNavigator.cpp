@@ -190,10 +190,11 @@ void AppNavigator::pageClosed(quint64 serial)
 {
     // After the page's items are gone: their bindings still read the
     // controllers while they are torn down.
-    QTimer::singleShot(0, this, [serial] {
+    QTimer::singleShot(0, this, [this, serial] {
         const int removed = ServiceRegistry::instance().removeScope(serial);
         if (removed > 0)
             qInfo().noquote()
                 << QStringLiteral("[Navigator] Route closed: %1 controller(s) deleted").arg(removed);
+        emit pageGone();
     });
 }

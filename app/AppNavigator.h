@@ -74,6 +74,8 @@ signals:
     void historyChanged();
     // A route name that is not in the table.
     void unknownRoute(const QString& route);
+    // A closed page's items and the controllers it registered are gone.
+    void pageGone();
 
 private:
     bool open(const QString& route, const QVariant& arguments, Mode mode);

@@ -1,5 +1,6 @@
 #include "AppStartup.h"
 
+#include "AllocatorTuning.h"
 #include "ApiBaseUrlCheck.h"
 #include "ApiHttpOverrides.h"
 #include "AppLogger.h"
@@ -511,6 +512,20 @@ void AppStartup::startAppRoot()
     AppRootController* root = AppRootWiring::install(m_window, *m_hooks);
     m_window->setProperty("appStarted", true);
     auto* navigator = ServiceRegistry::instance().find<AppNavigator>();
+    // A screen left gives its memory back: its JavaScript objects, its
+    // compiled types (made again from the compiled cache when it reopens)
+    // and the heap pages it freed. Once for pages that close together.
+    connect(navigator, &AppNavigator::pageGone, this, [this] {
+        if (m_releaseQueued)
+            return;
+        m_releaseQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_releaseQueued = false;
+            m_engine->collectGarbage();
+            m_engine->trimComponentCache();
+            AllocatorTuning::giveBackFreedMemory();
+        });
+    });
     // Test hook: with BRELVO_TEST_GRAB_DIR each route is saved as
     // "route<name>.png" once its transition has settled.
     if (qEnvironmentVariableIsSet("BRELVO_TEST_GRAB_DIR"))

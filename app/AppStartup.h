@@ -61,6 +61,7 @@ private:
     BootMilestones m_boot;
     LogUploadGate m_gate;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    bool m_releaseQueued = false;
     BootScreenController* m_bootScreen = nullptr;
     QPointer<QQuickWindow> m_window;
     bool m_closing = false;

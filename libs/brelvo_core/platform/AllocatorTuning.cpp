@@ -14,3 +14,10 @@ void AllocatorTuning::keepFramesSteady()
     mallopt(M_MXFAST, 0);
 #endif
 }
+
+void AllocatorTuning::giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
