@@ -36,6 +36,9 @@ std::optional<qint64> MenuViewModel::categoryFilterOf(const QString& key)
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
+// The page cache is bounded by the stored catalogue: each product at most
+// twice, under "all" and under its category, and it is emptied here at
+// every menu reload.
 void MenuViewModel::clearPageCache()
 {
     m_pageCache.clear();

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 // Every live QObject of the process, told by Qt's object hooks (as debuggers
