@@ -13,7 +13,7 @@ Item {
     required property AppNavigator navigator
     readonly property var mainRoutes: ["/menu", "/people-screen", "/orders", "/tables-list",
         "/production-plans", "/dashboard", "/items-list", "/reports", "/item-reports",
-        "/counter-sales-report", "/appointments", "/delivery-orders", "/stock-issues"]
+        "/counter-sales-report", "/location-stock-report", "/appointments", "/delivery-orders", "/stock-issues"]
     // The end-of-shift report has the app bar when browsed, not at clock-out.
     readonly property bool mainScreen: mainRoutes.indexOf(route) >= 0
         || (route === "/end-shift-report" && screenProperties.clockOutMode !== true)

@@ -419,15 +419,17 @@ private slots:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("screenName");
+        QTest::addColumn<bool>("appBar");
         QTest::newRow("counter") << "/counter-sales-report"
-                                 << "counterSalesReportScreen";
+                                 << "counterSalesReportScreen" << true;
         QTest::newRow("stock") << "/location-stock-report"
-                               << "locationStockReportScreen";
+                               << "locationStockReportScreen" << true;
     }
     void counterAndStockReportsOpen()
     {
         QFETCH(QString, route);
         QFETCH(QString, screenName);
+        QFETCH(bool, appBar);
         FakeBackOffice fake;
         QVERIFY(fake.listen());
         DemoOutlet::seed(fake);
@@ -441,6 +443,11 @@ private slots:
         QVERIFY(navigator->push(route));
         QTRY_COMPARE(screens().size(), 2);
         QCOMPARE(screens().last()->objectName(), screenName);
+        // Reached from the drawer: the app bar is its way back.
+        QCOMPARE(screens().last()->parentItem()->parentItem()->findChild<QQuickItem*>(QStringLiteral("routeChrome"))
+                     ->property("active")
+                     .toBool(),
+            appBar);
         const RoutePage* page = AppRoutes::find(route);
         QCOMPARE(AppRoutes::transitionName(*page), QStringLiteral("slide"));
         QCOMPARE(AppRoutes::durationOf(*page), 250);

@@ -133,9 +133,10 @@ bool TerminalHarness::start()
     if (m_starts++ == 0) {
         prepareTerminalApplication(*qGuiApp);
         // Saved before the first start, as an earlier set-up would have.
-        PrinterStorage::create()->saveConnectedPrinters(
-            { loopbackPrinter(QStringLiteral("counter"), *m_receipt),
-                loopbackPrinter(QStringLiteral("kitchen"), *m_kitchen, PrinterPurpose::kot, QStringLiteral("Kitchen")) });
+        if (m_savePrinters)
+            PrinterStorage::create()->saveConnectedPrinters(
+                { loopbackPrinter(QStringLiteral("counter"), *m_receipt),
+                    loopbackPrinter(QStringLiteral("kitchen"), *m_kitchen, PrinterPurpose::kot, QStringLiteral("Kitchen")) });
     } else {
         // The first start's lock is held for the process's life.
         SingleInstanceLock::setLockCall([](int) { return 0; });
@@ -362,19 +363,16 @@ bool inOpeningPopup(const QQuickItem* item)
 }
 
 // A popup or drawer still opening or closing: a closing one keeps its
-// modal shade over the page.
+// modal shade over the page. Popups are found among the window's objects,
+// since one whose content is not shown has no item in the tree to walk.
 bool popupMoving(QQuickWindow* w)
 {
-    bool moving = false;
-    if (w) {
-        walk(w->contentItem()->parentItem() ? w->contentItem()->parentItem() : w->contentItem(), [&](QQuickItem* item) {
-            const QObject* owner = item->parent();
-            if (owner && owner->inherits("QQuickPopup") && owner->property("visible").toBool()
-                && !owner->property("opened").toBool())
-                moving = true;
-        });
-    }
-    return moving;
+    if (!w)
+        return false;
+    const QList<QObject*> objects = w->findChildren<QObject*>();
+    return std::any_of(objects.begin(), objects.end(), [](const QObject* o) {
+        return o->inherits("QQuickPopup") && o->property("visible").toBool() != o->property("opened").toBool();
+    });
 }
 
 // Scrolls the lists around the item until it shows whole, as a person

@@ -56,6 +56,8 @@ public:
     // --- the terminal's life
     // Starts the terminal and waits until the demo outlet selector shows.
     bool start();
+    // Before start(): a new site, with no printer saved.
+    void withoutSavedPrinters() { m_savePrinters = false; }
     // Picks the demo outlet on the selector and waits for the login screen.
     bool pickOutlet(const QString& outletType = QLatin1String(kDemoOutlet));
     // Picks the staff member on the login screen, keys in the PIN on the
@@ -98,7 +100,8 @@ public:
     QStringList textsIn(const QString& objectName) const;
 
     // --- acting (each waits up to the ceiling for its item to show)
-    // Clicks an item found by objectName, else by text (below within when given).
+    // Clicks an item found by objectName, else by text (below within when
+    // given); a list holding it below its fold is scrolled to it first.
     bool click(const QString& objectNameOrText, const QString& within = {});
     bool click(QQuickItem* item);
     // Clicks the item by objectName, then types into it.
@@ -146,6 +149,7 @@ private:
     QStringList m_warnings;
     QString m_failure;
     QtMessageHandler m_previousHandler = nullptr;
+    bool m_savePrinters = true;
     int m_starts = 0;
     bool m_stopping = false;
 };
