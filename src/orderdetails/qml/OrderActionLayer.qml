@@ -10,11 +10,15 @@ Item {
     property OrderReprints reprints: null
     property OrderCancellation cancellation: null
 
-    Loader {
-        anchors.fill: parent
-        active: actionLayer.cancellation !== null && actionLayer.cancellation.reasonOpen
-        sourceComponent: CancelReasonDialog {
-            cancellation: actionLayer.cancellation
+    // A delegate while the cancellation is wired, not a Loader's inline
+    // component: Qt 6.4 refuses to create that one in the running terminal
+    // ("outside its creation context").
+    Repeater {
+        model: actionLayer.cancellation !== null ? [actionLayer.cancellation] : []
+        delegate: CancelReasonDialog {
+            required property OrderCancellation modelData
+            cancellation: modelData
+            visible: modelData.reasonOpen
         }
     }
     OrderBusyOverlay {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "TerminalHarness.h"
+
+// A KOT for one Espresso from the selling screen, then the drawer's Orders
+// and that order's details page.
+inline bool openSentOrder(TerminalHarness& t)
+{
+    const QString row = QStringLiteral("orderRow:#1006001");
+    return t.startSelling() && t.tapItem(QStringLiteral("Coffee"), QStringLiteral("Espresso"))
+        && t.click(QStringLiteral("KOT"))
+        && t.waitFor([&] { return !t.postedOrders().isEmpty(); }, QStringLiteral("the order to be sent"))
+        && t.openFromDrawer(QStringLiteral("Orders")) && t.waitForRoute(QStringLiteral("/orders"))
+        && t.click(QStringLiteral("viewDetails"), row) && t.waitForRoute(QStringLiteral("/order-details"))
+        && t.waitForItem(QStringLiteral("infoRow:Branch"));
+}
