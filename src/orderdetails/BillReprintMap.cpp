@@ -396,6 +396,11 @@ QVariantMap build(const OrderDetails& order, const Extras& extras)
             { QStringLiteral("tax_amount"), t.taxAmount.toVariant() },
             { QStringLiteral("tax_amount_formatted"), billOptional(t.taxAmountFormatted) },
             { QStringLiteral("tax_type"), billNumber(t.taxType) } };
+    // Without a breakdown the page shows the order's total tax; so does the bill.
+    if (taxes.isEmpty() && cleanCurrencyValue(order.totalTaxCurrencyPrice).toDouble() > 0)
+        taxes << QVariantMap { { QStringLiteral("tax_name"), taxName },
+            { QStringLiteral("tax_amount"), cleanCurrencyValue(order.totalTaxCurrencyPrice) },
+            { QStringLiteral("tax_amount_formatted"), billOptional(order.totalTaxCurrencyPrice) } };
     m.insert(QStringLiteral("tax_breakdown"), taxes);
     m.insert(QStringLiteral("delivery_fee"), cleanCurrencyValue(order.deliveryChargeCurrencyPrice));
     m.insert(QStringLiteral("delivery_fee_show"), orderType == QLatin1String("Delivery") ? QStringLiteral("yes") : QString());

@@ -915,6 +915,11 @@ private slots:
         QTest::newRow("first printer generic") << QByteArray("{}") << "Cashier" << "cashier_name" << "Ravi Kumar";
         QTest::newRow("first printer named") << QByteArray("{}") << "Maya" << "cashier_name" << "Maya";
         QTest::newRow("neither") << QByteArray(R"({"creator":null})") << "" << "cashier_name" << "Staff";
+        const QByteArray totalTaxOnly = R"({"tax_breakdown":null,"total_tax_currency_price":"₹ 62.50"})";
+        QTest::newRow("total tax without breakdown") << totalTaxOnly << "" << "tax_breakdown.0.tax_amount_formatted"
+                                                     << "₹ 62.50";
+        QTest::newRow("no tax, no row") << QByteArray(R"({"tax_breakdown":null,"total_tax_currency_price":"₹ 0.00"})")
+                                        << "" << "tax_breakdown.0.tax_name" << "";
     }
     void billMap()
     {

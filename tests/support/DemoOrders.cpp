@@ -6,6 +6,7 @@
 #include "DemoOrderPayments.h"
 #include "FakeBackOffice.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +36,8 @@ struct DemoOrder {
     std::optional<double> sentTotal;
     std::optional<double> sentTax;
     QString tableName;
+    // Who took it: the staff member signed in when it came.
+    QJsonObject creator;
 };
 
 const char* statusName(int status)
@@ -76,6 +79,18 @@ QList<DemoOrder>& receivedOrders()
     return orders;
 }
 constexpr int kFirstReceivedId = 6001;
+// The staff member the back office's session belongs to: the demo manager
+// until a PIN login names another.
+QJsonObject& signedInStaff()
+{
+    static QJsonObject staff;
+    return staff;
+}
+QJsonObject demoManager()
+{
+    return QJsonObject { { QStringLiteral("id"), 101 }, { QStringLiteral("name"), QStringLiteral("Maya Fernandes") },
+        { QStringLiteral("phone"), QStringLiteral("5550101") } };
+}
 // The client key each received order came with, by order id.
 QHash<int, QString>& receivedKeys()
 {
@@ -235,6 +250,14 @@ QJsonObject fullOrder(const DemoOrder& o)
     order.insert(QStringLiteral("order_items"), items);
     order.insert(QStringLiteral("subtotal_currency_price"), money(subtotal));
     order.insert(QStringLiteral("user"), customerOf(o));
+    // When, where and by whom, as the back office keeps every order.
+    order.insert(QStringLiteral("order_date"), o.placed.date().toString(Qt::ISODate));
+    order.insert(QStringLiteral("order_time"), o.placed.time().toString(QStringLiteral("HH:mm:ss")));
+    order.insert(QStringLiteral("branch"),
+        QJsonObject { { QStringLiteral("id"), 1 }, { QStringLiteral("name"), QStringLiteral("Brelvo Demo Kitchen - Harbour St") },
+            { QStringLiteral("address"), QStringLiteral("12 Harbour Street") },
+            { QStringLiteral("phone"), QStringLiteral("5550100") } });
+    order.insert(QStringLiteral("creator"), o.creator.isEmpty() ? demoManager() : o.creator);
     order.remove(QStringLiteral("customer"));
     order.remove(QStringLiteral("delivery"));
     order.remove(QStringLiteral("delivery_address"));
@@ -401,6 +424,7 @@ FakeResponse receiveOrder(const RecordedRequest& request)
     o.id = kFirstReceivedId + int(receivedOrders().size());
     o.placed = Clock::instance().now();
     takeOrderBody(o, body);
+    o.creator = signedInStaff();
     receivedKeys().insert(o.id, key);
     receivedOrders().append(o);
     return answer(o);
@@ -445,8 +469,16 @@ FakeResponse countDemoPrints(const RecordedRequest& request)
 }
 } // namespace
 
+void DemoOrders::signedIn(const QJsonObject& staff)
+{
+    signedInStaff() = QJsonObject { { QStringLiteral("id"), staff.value(QStringLiteral("id")) },
+        { QStringLiteral("name"), staff.value(QStringLiteral("name")) },
+        { QStringLiteral("phone"), staff.value(QStringLiteral("phone")) } };
+}
+
 void DemoOrders::seed(FakeBackOffice& backOffice)
 {
+    signedInStaff() = QJsonObject();
     demoOrderChanges().clear();
     demoPrintRecords().clear();
     receivedOrders().clear();

@@ -83,6 +83,7 @@ FakeResponse pinLogin(const RecordedRequest& request)
                         QStringLiteral("Invalid PIN. Please try again.") } } } },
             400);
     }
+    DemoOrders::signedIn(manager ? demoEmployee() : demoCashier());
     QJsonArray permissions;
     QStringList names { "dashboard", "sales-report", "items-report", "counter-sales-report",
         "inventory/incoming-transfers" };
