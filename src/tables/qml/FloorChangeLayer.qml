@@ -8,16 +8,18 @@ import Brelvo.Tables
 // table's options sheet, the drop sheet and the loading spinner. Closing
 // one without a choice answers "".
 Item {
-    id: layer
+    // Not "layer": inside the sheet's delegates that name is every item's
+    // own layer property.
+    id: floorLayer
     required property FloorChanges changes
-    readonly property var dialog: layer.changes.dialog
-    readonly property string kind: layer.dialog.kind || ""
+    readonly property var dialog: floorLayer.changes.dialog
+    readonly property string kind: floorLayer.dialog.kind || ""
 
     function sync() {
         const shown = [confirmDialog, sheet, loading]
         for (let i = 0; i < shown.length; ++i) {
             const popup = shown[i]
-            const wanted = popup.kinds.indexOf(layer.kind) >= 0
+            const wanted = popup.kinds.indexOf(floorLayer.kind) >= 0
             if (wanted && !popup.opened)
                 popup.open()
             else if (!wanted && popup.opened)
@@ -25,10 +27,10 @@ Item {
         }
     }
 
-    Component.onCompleted: layer.sync()
+    Component.onCompleted: floorLayer.sync()
     Connections {
-        target: layer.changes
-        function onDialogChanged() { layer.sync() }
+        target: floorLayer.changes
+        function onDialogChanged() { floorLayer.sync() }
     }
 
     Dialog {
@@ -39,11 +41,11 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent ? parent.width - 40 : 420, 420)
         modal: true
-        title: layer.kind === "confirm" ? layer.dialog.title : ""
-        onClosed: if (layer.kind === "confirm") layer.changes.answer("")
+        title: floorLayer.kind === "confirm" ? floorLayer.dialog.title : ""
+        onClosed: if (floorLayer.kind === "confirm") floorLayer.changes.answer("")
         contentItem: Label {
             objectName: "floorConfirmText"
-            text: layer.kind === "confirm" ? layer.dialog.text : ""
+            text: floorLayer.kind === "confirm" ? floorLayer.dialog.text : ""
             wrapMode: Text.WordWrap
             color: TC.text1
             font.pixelSize: 15
@@ -55,10 +57,10 @@ Item {
             Button {
                 id: yesButton
                 objectName: "floorConfirmYes"
-                text: layer.kind === "confirm" ? layer.dialog.confirmLabel : ""
+                text: floorLayer.kind === "confirm" ? floorLayer.dialog.confirmLabel : ""
                 background: Rectangle {
                     radius: 8
-                    color: layer.kind === "confirm" ? layer.dialog.color : "#FF6F00"
+                    color: floorLayer.kind === "confirm" ? floorLayer.dialog.color : "#FF6F00"
                 }
                 contentItem: Label {
                     text: yesButton.text
@@ -66,13 +68,13 @@ Item {
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter
                 }
-                onClicked: layer.changes.answer("yes")
+                onClicked: floorLayer.changes.answer("yes")
             }
             Button {
                 objectName: "floorConfirmCancel"
                 flat: true
                 text: "Cancel"
-                onClicked: layer.changes.answer("")
+                onClicked: floorLayer.changes.answer("")
             }
         }
     }
@@ -81,8 +83,8 @@ Item {
     Popup {
         id: sheet
         readonly property var kinds: ["options", "drop"]
-        readonly property var entries: (layer.kind === "options" || layer.kind === "drop")
-            ? (layer.dialog.entries || []) : []
+        readonly property var entries: (floorLayer.kind === "options" || floorLayer.kind === "drop")
+            ? (floorLayer.dialog.entries || []) : []
         objectName: "floorSheet"
         parent: Overlay.overlay
         x: (parent ? parent.width - width : 0) / 2
@@ -91,7 +93,7 @@ Item {
         height: sheetColumn.implicitHeight + 40
         modal: true
         padding: 20
-        onClosed: if (layer.kind === "options" || layer.kind === "drop") layer.changes.answer("")
+        onClosed: if (floorLayer.kind === "options" || floorLayer.kind === "drop") floorLayer.changes.answer("")
         background: Rectangle {
             radius: 20
             color: TC.card
@@ -117,7 +119,7 @@ Item {
             Row {
                 spacing: 10
                 Label {
-                    visible: layer.kind === "options"
+                    visible: floorLayer.kind === "options"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "\u25A6"
                     color: "#FF6F00"
@@ -126,20 +128,20 @@ Item {
                 Label {
                     objectName: "floorSheetTitle"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: layer.dialog.title || ""
+                    text: floorLayer.dialog.title || ""
                     color: TC.text1
                     font.pixelSize: 18
                     font.bold: true
                 }
                 Rectangle {
                     objectName: "mergedChip"
-                    readonly property string tone: layer.kind === "options" ? (layer.dialog.mergedColor || "") : ""
+                    readonly property string tone: floorLayer.kind === "options" ? (floorLayer.dialog.mergedColor || "") : ""
                     visible: tone !== ""
                     anchors.verticalCenter: parent.verticalCenter
                     width: mergedText.implicitWidth + 16
                     height: 22
                     radius: 11
-                    color: layer.kind === "options" ? (layer.dialog.mergedFill || "transparent") : "transparent"
+                    color: floorLayer.kind === "options" ? (floorLayer.dialog.mergedFill || "transparent") : "transparent"
                     Label {
                         id: mergedText
                         anchors.centerIn: parent
@@ -151,18 +153,18 @@ Item {
                 }
             }
             Rectangle {
-                visible: layer.kind === "options"
+                visible: floorLayer.kind === "options"
                 width: parent.width
                 height: 1
                 color: TC.border
             }
             Label {
                 objectName: "floorSheetEmpty"
-                visible: layer.kind === "options" && sheet.entries.length === 0
+                visible: floorLayer.kind === "options" && sheet.entries.length === 0
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: layer.dialog.emptyText || ""
+                text: floorLayer.dialog.emptyText || ""
                 color: TC.text2
                 font.pixelSize: 14
             }
@@ -171,7 +173,7 @@ Item {
                 delegate: Rectangle {
                     id: entry
                     required property var modelData
-                    readonly property bool tile: layer.kind === "drop"
+                    readonly property bool tile: floorLayer.kind === "drop"
                     objectName: "sheetEntry_" + entry.modelData.key
                     width: parent.width
                     height: 62
@@ -228,7 +230,7 @@ Item {
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: layer.changes.answer(entry.modelData.key)
+                        onClicked: floorLayer.changes.answer(entry.modelData.key)
                     }
                 }
             }
