@@ -5,6 +5,7 @@
 #include "ServiceRegistry.h"
 
 #include <QDebug>
+#include <QJSValue>
 #include <QTimer>
 
 std::optional<QString> DashboardPermissionMiddleware::redirect(const QString&)
@@ -108,8 +109,13 @@ bool AppNavigator::popTo(const QString& route)
     return true;
 }
 
-bool AppNavigator::open(const QString& requested, const QVariant& arguments, Mode mode)
+bool AppNavigator::open(const QString& requested, const QVariant& passed, Mode mode)
 {
+    // A screen's JavaScript object ({ customerId: id }) comes as a QJSValue;
+    // the routes read maps and lists.
+    const QVariant arguments = passed.metaType() == QMetaType::fromType<QJSValue>()
+        ? passed.value<QJSValue>().toVariant()
+        : passed;
     QString route = requested;
     const RoutePage* page = AppRoutes::find(route);
     if (page && page->dashboardGuard) {
