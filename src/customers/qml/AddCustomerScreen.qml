@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Brelvo.Customers
 
 // The create or edit customer panel over its own form controller, which
@@ -20,6 +21,9 @@ Item {
     signal closeRequested()
 
     objectName: "addCustomerScreen"
+    // The form is drawn white in either theme: its fields, boxes and
+    // typed text take the light colours, else they are white on white.
+    Material.theme: Material.Light
     implicitWidth: 420
     implicitHeight: 800
 
@@ -44,6 +48,7 @@ Item {
     }
 
     Rectangle {
+        objectName: "addCustomerBackground"
         anchors.fill: parent
         color: "#FFFFFF"
     }
