@@ -154,6 +154,28 @@ void QmlScreenHarness::settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+bool QmlScreenHarness::waitUntilAtRest()
+{
+    return QTest::qWaitFor([this] { return !transitionRunning(m_window.get()); },
+        kCeilingMs);
+}
+
+bool QmlScreenHarness::tap(const QString& objectName)
+{
+    QQuickItem* item = nullptr;
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            item = findInWindow(objectName);
+            return item && item->isVisible() && !transitionRunning(m_window.get());
+        },
+        kCeilingMs);
+    if (!ready)
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
 QImage QmlScreenHarness::grab()
 {
     return m_window ? m_window->grabWindow() : QImage();

@@ -45,8 +45,18 @@ public:
     // Any item of the window by objectName, walking the visual tree, so
     // popups and repeater delegates are found too.
     QQuickItem* findInWindow(const QString& objectName) const;
+    // The longest wait on the screen: it only ends a test that went wrong.
+    static constexpr int kCeilingMs = 20000;
+
     // Lets bindings, animations and timers run for a moment.
     void settle(int ms = 50);
+    // Waits until no popup is opening or closing and no page is sliding
+    // in; false when the screen still moves at the ceiling.
+    bool waitUntilAtRest();
+    // Clicks the centre of the item by objectName once it shows and the
+    // screen is at rest (a disabled item is tapped too: the test may mean
+    // it); false when that did not come.
+    bool tap(const QString& objectName);
     QImage grab();
     // A grab that, with BRELVO_SCREENSHOTS naming a folder, is also kept
     // there as name + ".png".

@@ -10,6 +10,7 @@
 #include "ServiceRegistry.h"
 #include "SingleInstanceLock.h"
 #include "TerminalApplication.h"
+#include "VisualItems.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -338,43 +339,6 @@ bool TerminalHarness::click(const QString& objectNameOrText, const QString& with
 }
 
 namespace {
-// A page transition swallows clicks, as it does a person's.
-bool transitionRunning(QQuickWindow* w)
-{
-    bool busy = false;
-    if (w) {
-        walk(w->contentItem(), [&](QQuickItem* item) {
-            if (item->inherits("QQuickStackView") && item->property("busy").toBool())
-                busy = true;
-        });
-    }
-    return busy;
-}
-
-// A popup or drawer still opening moves its content under the pointer.
-bool inOpeningPopup(const QQuickItem* item)
-{
-    for (const QQuickItem* i = item; i; i = i->parentItem()) {
-        const QObject* owner = i->parent();
-        if (owner && owner->inherits("QQuickPopup") && !owner->property("opened").toBool())
-            return true;
-    }
-    return false;
-}
-
-// A popup or drawer still opening or closing: a closing one keeps its
-// modal shade over the page. Popups are found among the window's objects,
-// since one whose content is not shown has no item in the tree to walk.
-bool popupMoving(QQuickWindow* w)
-{
-    if (!w)
-        return false;
-    const QList<QObject*> objects = w->findChildren<QObject*>();
-    return std::any_of(objects.begin(), objects.end(), [](const QObject* o) {
-        return o->inherits("QQuickPopup") && o->property("visible").toBool() != o->property("opened").toBool();
-    });
-}
-
 // Scrolls the lists around the item until it shows whole, as a person
 // would before tapping it.
 void scrollIntoView(QQuickItem* item)
@@ -413,8 +377,9 @@ bool TerminalHarness::click(QQuickItem* item)
 {
     QPointer<QQuickItem> target(item);
     const auto settled = [&] {
-        return target && target->isEnabled() && !transitionRunning(window()) && !inOpeningPopup(target)
-            && !popupMoving(window()) && !underNotice(target);
+        // A page transition swallows a tap, as it does a person's; a popup
+        // opening or closing moves its content or keeps its modal shade.
+        return target && target->isEnabled() && !transitionRunning(window()) && !underNotice(target);
     };
     const QString settling = QStringLiteral("the item to be enabled and the page to settle");
     if (!waitFor(settled, settling))
