@@ -35,10 +35,7 @@ void keepPrintScreenPng(QmlScreenHarness& harness, const QString& name)
 // A tap on the middle of an item, as a finger would.
 void tapPrintScreenItem(QmlScreenHarness& harness, const QString& objectName)
 {
-    QQuickItem* item = harness.findInWindow(objectName);
-    QVERIFY2(item && item->isVisible(), qPrintable(objectName));
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+    QVERIFY2(harness.tap(objectName), qPrintable(objectName));
 }
 
 // Closed popups leave the window's tree: gone counts as hidden.
@@ -511,7 +508,7 @@ private slots:
         const auto open = [&] {
             tapPrintScreenItem(harness, QStringLiteral("editStoreDetails"));
             QVERIFY(QTest::qWaitFor([&] { return shownOnPrintScreen(harness, "storeDetailsSave"); }, 20000));
-            harness.settle(300);
+            QVERIFY(harness.waitUntilAtRest());
         };
         const auto closed = [&] { return !harness.findInWindow("storeDetailsSave"); };
         const auto boxes = [&] {
@@ -575,6 +572,39 @@ private slots:
         QCOMPARE(boxes(), (QStringList { "Brelvo Bakery", "Main", "12 Market Road" }));
         tapPrintScreenItem(harness, QStringLiteral("storeDetailsCancel"));
         QTRY_VERIFY_WITH_TIMEOUT(closed(), 20000);
+        StoreInfoManager::saveStoreInfo(QJsonObject {});
+        StoreInfoManager::reset();
+        SecureAppStorage::resetForTests();
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // Reopened while the closed dialog still waits for its release (as the
+    // closing handler runs), the new dialog stays open.
+    void storeDetailsReopenedAtOnceStays()
+    {
+        savePrintScreenStore();
+        auto* c = rig.open();
+        QmlScreenHarness harness;
+        QQuickItem* root = loadScreen(harness, c);
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        harness.settle();
+        tapPrintScreenItem(harness, QStringLiteral("editStoreDetails"));
+        QVERIFY(QTest::qWaitFor([&] { return shownOnPrintScreen(harness, "storeDetailsSave"); }, 20000));
+        QVERIFY(harness.waitUntilAtRest());
+        auto* loader = root->findChild<QObject*>(QStringLiteral("storeDetailsLoader"));
+        QVERIFY(loader);
+        QPointer<QObject> closing = loader->property("item").value<QObject*>();
+        QVERIFY(closing);
+        const QMetaObject* dialogType = closing->metaObject();
+        const QMetaObject* screenType = root->metaObject();
+        QVERIFY(QObject::connect(closing, dialogType->method(dialogType->indexOfSignal("closed()")), root,
+            screenType->method(screenType->indexOfMethod("openStoreDetails()"))));
+        tapPrintScreenItem(harness, QStringLiteral("storeDetailsCancel"));
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 20000);
+        harness.settle();
+        QVERIFY(loader->property("item").value<QObject*>());
+        QVERIFY(shownOnPrintScreen(harness, "storeDetailsSave"));
+        QCOMPARE(printScreenText(harness, "storeDetailsBusiness"), "Brelvo Foods");
         StoreInfoManager::saveStoreInfo(QJsonObject {});
         StoreInfoManager::reset();
         SecureAppStorage::resetForTests();

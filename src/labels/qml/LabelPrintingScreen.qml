@@ -36,8 +36,11 @@ Item {
                 screen.expiryDays.last);
     }
 
-    // The store details dialog lives only while it is open.
+    // The store details dialog lives only while it is open. Reopened before
+    // the closed one's release has run, that pending release would take the
+    // new dialog with it: setSource() drops the old one itself.
     function openStoreDetails() {
+        releaseLater.stop();
         storeDetails.setSource(Qt.resolvedUrl("StoreDetailsDialog.qml"),
             { controller: screen.controller, accent: screen.accent });
     }
