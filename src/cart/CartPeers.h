@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrderStates.h"
 #include "Product.h"
 
 #include <QHash>
@@ -73,7 +74,7 @@ public:
     virtual QString seatScreen() const { return {}; }
     virtual QString seatLabel() const { return {}; }
     bool hasSeat() const { return !seatLabel().isEmpty(); }
-    bool isPaid() const { return paymentStatus() == 5; }
+    bool isPaid() const { return paymentStatus() == PaymentStatus::Paid; }
     bool isDelivered() const
     {
         const QString status = orderStatus().toLower();

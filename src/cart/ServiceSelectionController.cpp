@@ -5,6 +5,7 @@
 #include "CartPeers.h"
 #include "Clock.h"
 #include "DeviceController.h"
+#include "OrderStates.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
@@ -173,7 +174,7 @@ void ServiceSelectionController::selectService(
         auto* table = registry().find<CartTableBinding>();
         const QString orderId = table ? table->orderId() : QString();
         const bool active = table && !orderId.isEmpty() && orderId != QLatin1String("0")
-            && table->paymentStatus() != 5 && !table->isDelivered();
+            && table->paymentStatus() != PaymentStatus::Paid && !table->isDelivered();
         qDebug().noquote() << QStringLiteral("[ServiceSelection] dine-in, bound order \"%1\", active %2")
                                   .arg(orderId)
                                   .arg(active);

@@ -10,6 +10,7 @@
 #include "DatabaseService.h"
 #include "ManagerApproval.h"
 #include "OpenItemController.h"
+#include "OrderStates.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
 #include "WeightEditController.h"
@@ -153,7 +154,7 @@ bool CartLineActions::itemRequiresApproval(const OrderDetails& details, const Ca
 {
     if (m_peers.canCancelOrders && m_peers.canCancelOrders())
         return false;
-    if (details.paymentStatus == 5)
+    if (details.paymentStatus == PaymentStatus::Paid)
         return true;
     const orderdetails::OrderItem* item = matchOf(details, line);
     return item && !item->kotNo.value_or(QString()).isEmpty() && item->kitchenStatus.value_or(0) > 0;

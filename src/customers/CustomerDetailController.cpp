@@ -8,6 +8,7 @@
 #include "DuesPrinting.h"
 #include "MoneyRounding.h"
 #include "OrderNumbers.h"
+#include "OrderStates.h"
 #include "PrinterProvider.h"
 #include "PrinterService.h"
 #include "ServiceRegistry.h"
@@ -417,7 +418,7 @@ QVariantList CustomerDetailController::orderRows() const
             { QStringLiteral("type"), order.orderTypeText.value_or(QStringLiteral("—")) },
             { QStringLiteral("items"), QString::number(order.orderItems.value_or(0)) },
             { QStringLiteral("amount"), order.totalCurrencyPrice.value_or(QStringLiteral("—")) },
-            { QStringLiteral("paid"), order.paymentStatus == 5 } });
+            { QStringLiteral("paid"), order.paymentStatus == PaymentStatus::Paid } });
     }
     return rows;
 }

@@ -1,6 +1,7 @@
 #include "CloudKitchenOrders.h"
 
 #include "IncomingOrders.h"
+#include "OrderStates.h"
 #include "OutletRelayController.h"
 #include "ServiceRegistry.h"
 
@@ -26,7 +27,7 @@ QString cloudKitchenBrand(const RelayOrder& order)
 
 bool cloudKitchenWaits(const RelayOrder& order)
 {
-    return order.requiresManualAccept && order.status == 1;
+    return order.requiresManualAccept && order.status == OrderStatus::Pending;
 }
 
 QString cloudKitchenPlural(qint64 n, const QString& word)
@@ -63,14 +64,15 @@ QVariantMap CloudKitchenOrders::tabCard(const RelayOrder& order, bool busy)
 {
     const QString action = busy ? QStringLiteral("busy")
         : cloudKitchenWaits(order) ? QStringLiteral("decide")
-        : (order.status != 1 && order.status != 16 && order.status != 19 && order.status != 22) ? QStringLiteral("print")
+        : (order.status != OrderStatus::Pending && order.status != OrderStatus::Canceled
+              && order.status != OrderStatus::Rejected && order.status != OrderStatus::Returned) ? QStringLiteral("print")
                                                                                                  : QStringLiteral("none");
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     return {
         { QStringLiteral("id"), order.id },
         { QStringLiteral("brand"), cloudKitchenBrand(order) },
         { QStringLiteral("status"), order.status },
-        { QStringLiteral("pickUp"), order.orderType == 10 },
+        { QStringLiteral("pickUp"), order.orderType == OrderTypeCode::Takeaway },
         { QStringLiteral("serial"), QStringLiteral("#") + order.orderSerialNo },
         { QStringLiteral("source"), order.sourceText },
         { QStringLiteral("orderType"), order.orderType.value_or(0) },
@@ -104,7 +106,7 @@ QVariantMap CloudKitchenOrders::panelCard(const RelayOrder& order)
         { QStringLiteral("itemsText"), order.itemsCount ? cloudKitchenPlural(*order.itemsCount, QStringLiteral("item")) : QString() },
         { QStringLiteral("total"), order.totalDisplay() },
         { QStringLiteral("waitsForAccept"), cloudKitchenWaits(order) },
-        { QStringLiteral("note"), order.status == 4 ? QStringLiteral("New order — already accepted") : QStringLiteral("New order") },
+        { QStringLiteral("note"), order.status == OrderStatus::Accept ? QStringLiteral("New order — already accepted") : QStringLiteral("New order") },
     };
 }
 

@@ -6,6 +6,7 @@
 #include "EnvironmentConfig.h"
 #include "FeedSettings.h"
 #include "MqttService.h"
+#include "OrderStates.h"
 #include "OutletRelayStore.h"
 #include "PrinterProvider.h"
 #include "RelayFeedMessage.h"
@@ -22,13 +23,9 @@
 #include <algorithm>
 
 namespace {
-constexpr qint64 kRelayPending = 1;
-constexpr qint64 kRelayAccepted = 4;
-constexpr qint64 kRelayRejected = 19;
-
 bool relayEndedStatus(qint64 status)
 {
-    return status == 16 || status == 19 || status == 22;
+    return status == OrderStatus::Canceled || status == OrderStatus::Rejected || status == OrderStatus::Returned;
 }
 
 MqttService* relayMqtt()
@@ -55,7 +52,7 @@ OutletRelayController::~OutletRelayController()
 
 bool OutletRelayController::waitsForAccept(const RelayOrder& order)
 {
-    return order.requiresManualAccept && order.status == kRelayPending;
+    return order.requiresManualAccept && order.status == OrderStatus::Pending;
 }
 
 bool OutletRelayController::needsAttention(const RelayOrder& order, const QSet<qint64>& newIds)
@@ -391,7 +388,7 @@ QCoro::Task<std::optional<QString>> OutletRelayController::act(
         emit busyChanged();
         co_return message;
     }
-    _updateStatus(orderId, accept ? kRelayAccepted : kRelayRejected);
+    _updateStatus(orderId, wire(accept ? OrderStatus::Accept : OrderStatus::Rejected));
     co_await reconcile();
     if (!self)
         co_return std::nullopt;

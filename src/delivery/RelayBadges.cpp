@@ -1,5 +1,7 @@
 #include "RelayBadges.h"
 
+#include "OrderStates.h"
+
 #include <QHash>
 
 QColor sourceBrandColor(const QString& source)
@@ -90,10 +92,11 @@ QString RelayBadges::shipmentText(const QString& courierName, const QString& awb
 
 QString RelayBadges::orderTypeText(int orderType) const
 {
-    return orderType == 5 ? QStringLiteral("Delivery") : orderType == 10 ? QStringLiteral("Pick-up") : QString();
+    return orderType == OrderTypeCode::Delivery ? QStringLiteral("Delivery")
+        : orderType == OrderTypeCode::Takeaway                  ? QStringLiteral("Pick-up") : QString();
 }
 
 QColor RelayBadges::orderTypeColor(int orderType) const
 {
-    return orderType == 10 ? QColor(0x2E, 0x7D, 0x32) : QColor(0x15, 0x65, 0xC0);
+    return orderType == OrderTypeCode::Takeaway ? QColor(0x2E, 0x7D, 0x32) : QColor(0x15, 0x65, 0xC0);
 }

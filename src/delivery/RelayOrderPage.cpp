@@ -1,5 +1,6 @@
 #include "RelayOrderPage.h"
 
+#include "OrderStates.h"
 #include "RelayRead.h"
 
 #include <QRegularExpression>
@@ -249,7 +250,7 @@ QVariantMap build(const RelayOrderDetail& d)
     page.insert(QStringLiteral("items"), items);
     page.insert(QStringLiteral("totals"), totalRows(d));
     page.insert(QStringLiteral("total"), d.totalDisplay());
-    page.insert(QStringLiteral("awaitsDecision"), d.requiresManualAccept() && d.status() == 1);
+    page.insert(QStringLiteral("awaitsDecision"), d.requiresManualAccept() && d.status() == OrderStatus::Pending);
     return page;
 }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrderStates.h"
+
 #include <QObject>
 #include <QString>
 
@@ -22,5 +24,5 @@ class TakeawayOrderType : public MenuOrderType {
     Q_OBJECT
 public:
     using MenuOrderType::MenuOrderType;
-    int orderTypeValue() const override { return 10; }
+    int orderTypeValue() const override { return wire(OrderTypeCode::Takeaway); }
 };

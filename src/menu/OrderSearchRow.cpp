@@ -1,6 +1,7 @@
 #include "OrderSearchRow.h"
 
 #include "JsonRead.h"
+#include "OrderStates.h"
 #include "OrderStatusNames.h"
 
 namespace {
@@ -22,7 +23,8 @@ bool OrderSearchRow::isDraft(const QJsonObject& order)
 bool OrderSearchRow::isOpen(const QJsonObject& order)
 {
     const int status = intOf(order, "status");
-    return !isDraft(order) && (status == 1 || status == 4) && intOf(order, "payment_status") == 10;
+    return !isDraft(order) && (status == OrderStatus::Pending || status == OrderStatus::Accept)
+        && intOf(order, "payment_status") == PaymentStatus::Unpaid;
 }
 
 bool OrderSearchRow::isOpenable(const QJsonObject& order)

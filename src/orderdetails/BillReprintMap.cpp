@@ -3,6 +3,7 @@
 #include "OrderInfoRows.h"
 #include "OrderItemRows.h"
 #include "OrderNumbers.h"
+#include "OrderStates.h"
 #include "ReceiptDataHelper.h"
 #include "ReceiptUtils.h"
 #include "ReprintReceiptBuilder.h"
@@ -309,7 +310,7 @@ QString paymentStatusText(const std::optional<qint64>& status)
 
 bool isDelivery(const OrderDetails& order)
 {
-    return order.orderType == 5 || billText(order.orderTypeText).toLower().contains(QLatin1String("delivery"));
+    return order.orderType == OrderTypeCode::Delivery || billText(order.orderTypeText).toLower().contains(QLatin1String("delivery"));
 }
 
 QVariantMap build(const OrderDetails& order, const Extras& extras)
@@ -350,7 +351,7 @@ QVariantMap build(const OrderDetails& order, const Extras& extras)
     m.insert(QStringLiteral("token_number"), billText(order.token));
     m.insert(QStringLiteral("order_source"), billText(order.sourceText));
     m.insert(QStringLiteral("order_type"), orderType);
-    m.insert(QStringLiteral("table_name"), order.orderType == 20 ? billText(order.tableName) : QString());
+    m.insert(QStringLiteral("table_name"), order.orderType == OrderTypeCode::DineIn ? billText(order.tableName) : QString());
     m.insert(QStringLiteral("order_time"), OrderInfoRows::formatOrderDateTime(order.orderDate, order.orderTime));
     m.insert(QStringLiteral("aggregator_charges"), billObjects(order.aggregatorCharges));
     QString customerName;

@@ -2,6 +2,7 @@
 
 #include "OrderDataStandardizer.h"
 #include "OrderInfoRows.h"
+#include "OrderStates.h"
 #include "ReceiptUtils.h"
 #include "StoreInfoManager.h"
 
@@ -102,7 +103,7 @@ QVariantMap build(const OrderDetails& order, const Context& context)
         { QStringLiteral("branch_phone"), kotNonEmpty(branch ? branch->phone : std::nullopt, StoreInfoManager::branchPhone()) },
         { QStringLiteral("kot_number"), kotNumber(order) }, { QStringLiteral("order_number"), kotValue(order.orderSerialNo) },
         { QStringLiteral("token_number"), kotValue(order.token) },
-        { QStringLiteral("table_name"), order.orderType == 20 ? kotText(order.tableName) : QString() },
+        { QStringLiteral("table_name"), order.orderType == OrderTypeCode::DineIn ? kotText(order.tableName) : QString() },
         { QStringLiteral("order_type"), ReceiptUtils::formatOrderType(kotValue(order.orderType)) },
         { QStringLiteral("order_time"), kotOrderTime(order) }, { QStringLiteral("customer_name"), customerName },
         { QStringLiteral("cooking_instruction"), kotText(order.cookingInstruction) },

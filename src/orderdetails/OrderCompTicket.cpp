@@ -1,11 +1,13 @@
 #include "OrderCompTicket.h"
 
+#include "OrderStates.h"
+
 namespace OrderCompTicket {
 
 bool offersComp(const OrderDetails& order, const orderdetails::OrderItem& line)
 {
     const qint64 kitchen = line.kitchenStatus.value_or(0);
-    return order.paymentStatus == 10 && order.status != 34 && kitchen != 5 && kitchen != 6 && !line.isComp;
+    return order.paymentStatus == PaymentStatus::Unpaid && order.status != OrderStatus::Draft && kitchen != 5 && kitchen != 6 && !line.isComp;
 }
 
 QVariantMap printMap(const OrderDetails& answered, const orderdetails::OrderItem& replaced,

@@ -1,6 +1,7 @@
 #include "OrderInfoRows.h"
 
 #include "OrderNumbers.h"
+#include "OrderStates.h"
 #include "OrderStatusNames.h"
 #include "ReceiptUtils.h"
 
@@ -92,7 +93,7 @@ QString orderTypeLabel(const OrderDetails& order)
 bool isDeliveryOrder(const OrderDetails& order)
 {
     return (order.orderTypeText && order.orderTypeText->toLower().contains(QLatin1String("delivery")))
-        || order.orderType == 5;
+        || order.orderType == OrderTypeCode::Delivery;
 }
 
 QVariantList infoRows(const OrderDetails& order)

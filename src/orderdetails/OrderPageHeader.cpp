@@ -1,5 +1,7 @@
 #include "OrderPageHeader.h"
 
+#include "OrderStates.h"
+
 #include <QDebug>
 
 #include <type_traits>
@@ -9,7 +11,7 @@ namespace OrderPageHeader {
 QStringList headerButtons(const OrderDetails* order)
 {
     QStringList buttons;
-    const bool draft = order && order->status == 34;
+    const bool draft = order && order->status == OrderStatus::Draft;
     if (draft)
         buttons << QStringLiteral("Continue Order");
     else
@@ -20,9 +22,9 @@ QStringList headerButtons(const OrderDetails* order)
         buttons << QStringLiteral("Print Log");
     if (order->statusName && order->statusName->toLower() == QLatin1String("delivered"))
         buttons << QStringLiteral("e-Bill");
-    if (order->status != 16)
+    if (order->status != OrderStatus::Canceled)
         buttons << QStringLiteral("Cancel Order");
-    if (order->status == 16 && order->paymentStatus == 5)
+    if (order->status == OrderStatus::Canceled && order->paymentStatus == PaymentStatus::Paid)
         buttons << QStringLiteral("Process Refund");
     return buttons;
 }

@@ -1,6 +1,7 @@
 #include "OrderPaymentRows.h"
 
 #include "JsonRead.h"
+#include "OrderStates.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -100,7 +101,7 @@ QVariantMap card(const OrderDetails& order, const QString& companySymbol)
     }
     if (order.posPaymentMethod && !order.transaction)
         rows << paymentRow(QStringLiteral("Payment Method"),
-            order.paymentStatus == 10 ? QStringLiteral("Due") : methodLabel(order.posPaymentMethod));
+            order.paymentStatus == PaymentStatus::Unpaid ? QStringLiteral("Due") : methodLabel(order.posPaymentMethod));
     platformRows(order, rows);
     if (order.paymentLines.size() >= 2) {
         for (const QJsonObject& line : order.paymentLines)

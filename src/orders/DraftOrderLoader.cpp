@@ -5,6 +5,7 @@
 #include "CartPeers.h"
 #include "Clock.h"
 #include "OrderNumbers.h"
+#include "OrderStates.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
@@ -57,7 +58,7 @@ DraftOrderInput DraftOrderInput::fromRow(const Order& row)
     in.paymentStatus = int(row.paymentStatus.value_or(0));
     in.status = int(row.status.value_or(0));
     in.statusName = row.statusName.value_or(QString());
-    if (row.orderType == 20) {
+    if (row.orderType == OrderTypeCode::DineIn) {
         const auto& table = row.diningTable;
         in.tableNumber = table && table->id ? QString::number(*table->id) : QString();
         in.tableValue = table ? table->name.value_or(QString()) : QString();
@@ -76,7 +77,7 @@ DraftOrderInput DraftOrderInput::fromDetails(const OrderDetails& order)
     in.paymentStatus = int(order.paymentStatus.value_or(0));
     in.status = int(order.status.value_or(0));
     in.statusName = order.statusName.value_or(QString());
-    if (order.orderType == 20) {
+    if (order.orderType == OrderTypeCode::DineIn) {
         in.tableValue = order.tableName.value_or(QString());
         in.isOccupied = order.tableName ? QStringLiteral("true") : QStringLiteral("false");
     }

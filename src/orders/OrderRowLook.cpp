@@ -1,6 +1,7 @@
 #include "OrderRowLook.h"
 
 #include "OrderNumbers.h"
+#include "OrderStates.h"
 #include "OrderStatusTransitions.h"
 
 #include <QLocale>
@@ -172,16 +173,16 @@ bool isOpenDineIn(const Order& order)
 {
     static const QList<qint64> known { 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40 };
     bool active = false;
-    if (order.status && (*order.status == 1 || *order.status == 4 || *order.status == 7)) {
+    if (order.status == OrderStatus::Pending || order.status == OrderStatus::Accept || order.status == OrderStatus::Processing) {
         active = true;
     } else if (!order.status || !known.contains(*order.status)) {
         const QString name = order.statusName.value_or(QString()).toLower();
         active = name == QLatin1String("accept") || name == QLatin1String("pending")
             || name == QLatin1String("processing");
     }
-    const bool dineIn = order.orderType == 20
+    const bool dineIn = order.orderType == OrderTypeCode::DineIn
         || order.orderTypeText.value_or(QString()).toLower().contains(QLatin1String("dine"));
-    return active && dineIn && order.paymentStatus != 5;
+    return active && dineIn && order.paymentStatus != PaymentStatus::Paid;
 }
 
 QString itemCountText(int count)
@@ -221,16 +222,16 @@ QVariantMap rowMap(const Order& o, const RowContext& c)
     }
     m.insert(QStringLiteral("even"), c.even);
     // A draft's cart button and the cancel control come with their own flows.
-    m.insert(QStringLiteral("goToCart"), status != 34 && isOpenDineIn(o));
-    m.insert(QStringLiteral("cancellable"), status != 16 && !OrderStatusTransitions::isTerminalStatus(status));
-    m.insert(QStringLiteral("continueDraft"), status == 34);
+    m.insert(QStringLiteral("goToCart"), status != OrderStatus::Draft && isOpenDineIn(o));
+    m.insert(QStringLiteral("cancellable"), status != OrderStatus::Canceled && !OrderStatusTransitions::isTerminalStatus(status));
+    m.insert(QStringLiteral("continueDraft"), status == OrderStatus::Draft);
     QList<OrderStatusTransitions::Option> next;
-    if (!OrderStatusTransitions::isTerminalStatus(status) && status != 34)
+    if (!OrderStatusTransitions::isTerminalStatus(status) && status != OrderStatus::Draft)
         next = OrderStatusTransitions::getNextStatuses(status, o.orderType, c.deliveryMode);
     // Cancelling is the act the cancel control guards with "cancel-order";
     // the menu must not be a way around it.
     if (!c.mayCancel)
-        next.removeIf([](const OrderStatusTransitions::Option& option) { return option.value == 16; });
+        next.removeIf([](const OrderStatusTransitions::Option& option) { return option.value == OrderStatus::Canceled; });
     QVariantList options;
     for (const auto& option : next)
         options.append(QVariantMap { { QStringLiteral("value"), option.value },

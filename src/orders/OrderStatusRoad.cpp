@@ -1,6 +1,7 @@
 #include "OrderStatusRoad.h"
 
 #include "AppSnackbar.h"
+#include "OrderStates.h"
 #include "OrderStatusTransitions.h"
 #include "OrdersController.h"
 
@@ -40,9 +41,9 @@ void OrderStatusRoad::start(const Order& row, int newStatus)
 {
     m_pending = Pending { row, newStatus, QString() };
     setErrors(QString(), QString());
-    if (newStatus == 10)
+    if (newStatus == OrderStatus::OutForDelivery)
         openDialog(QStringLiteral("dispatch"));
-    else if (newStatus == 16 || newStatus == 19)
+    else if (newStatus == OrderStatus::Canceled || newStatus == OrderStatus::Rejected)
         openDialog(QStringLiteral("reason"));
     else if (OrderStatusTransitions::isTerminalStatus(newStatus))
         openDialog(QStringLiteral("confirm"));

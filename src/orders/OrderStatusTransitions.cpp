@@ -1,6 +1,7 @@
 #include "OrderStatusTransitions.h"
 
 #include "AppConfig.h"
+#include "OrderStates.h"
 
 #include <QVariantMap>
 
@@ -8,62 +9,64 @@ namespace OrderStatusTransitions {
 
 QString labelFor(int status)
 {
-    switch (status) {
-    case 1: return QStringLiteral("Pending");
-    case 4: return QStringLiteral("Accept");
-    case 7: return QStringLiteral("Processing");
-    case 10: return QStringLiteral("Out for Delivery");
-    case 13: return QStringLiteral("Delivered");
-    case 16: return QStringLiteral("Canceled");
-    case 19: return QStringLiteral("Rejected");
-    case 22: return QStringLiteral("Returned");
-    case 25: return QStringLiteral("Prepared");
-    case 28: return QStringLiteral("Out of Stock");
-    case 31: return QStringLiteral("Ready");
-    case 37: return QStringLiteral("Rider Assigned");
-    case 40: return QStringLiteral("Pre-Order");
+    switch (OrderStatus(status)) {
+    case OrderStatus::Pending: return QStringLiteral("Pending");
+    case OrderStatus::Accept: return QStringLiteral("Accept");
+    case OrderStatus::Processing: return QStringLiteral("Processing");
+    case OrderStatus::OutForDelivery: return QStringLiteral("Out for Delivery");
+    case OrderStatus::Delivered: return QStringLiteral("Delivered");
+    case OrderStatus::Canceled: return QStringLiteral("Canceled");
+    case OrderStatus::Rejected: return QStringLiteral("Rejected");
+    case OrderStatus::Returned: return QStringLiteral("Returned");
+    case OrderStatus::Prepared: return QStringLiteral("Prepared");
+    case OrderStatus::OutOfStock: return QStringLiteral("Out of Stock");
+    case OrderStatus::Ready: return QStringLiteral("Ready");
+    case OrderStatus::RiderAssigned: return QStringLiteral("Rider Assigned");
+    case OrderStatus::PreOrder: return QStringLiteral("Pre-Order");
     default: return QStringLiteral("Unknown");
     }
 }
 
 bool isTerminalStatus(int status)
 {
-    return status == 13 || status == 16 || status == 19 || status == 22 || status == 28;
+    return status == OrderStatus::Delivered || status == OrderStatus::Canceled || status == OrderStatus::Rejected
+        || status == OrderStatus::Returned || status == OrderStatus::OutOfStock;
 }
 
 QList<Option> getNextStatuses(int status, std::optional<qint64> orderType, const QString& deliveryMode)
 {
-    const bool delivery = orderType == 5;
+    const bool delivery = orderType == OrderTypeCode::Delivery;
     const bool selfManaged = deliveryMode == QLatin1String("self_managed");
-    QList<int> codes;
-    switch (status) {
-    case 1: codes = { 4, 19, 16, 28 }; break;
-    case 4:
+    using enum OrderStatus;
+    QList<OrderStatus> codes;
+    switch (OrderStatus(status)) {
+    case Pending: codes = { Accept, Rejected, Canceled, OutOfStock }; break;
+    case Accept:
         if (!delivery)
-            codes = { 7, 25, 16, 28 };
+            codes = { Processing, Prepared, Canceled, OutOfStock };
         else if (selfManaged)
-            codes = { 7, 37, 10, 16, 28 };
+            codes = { Processing, RiderAssigned, OutForDelivery, Canceled, OutOfStock };
         else
-            codes = { 7, 10, 16, 28 };
+            codes = { Processing, OutForDelivery, Canceled, OutOfStock };
         break;
-    case 7:
+    case Processing:
         if (!delivery)
-            codes = { 25, 31, 16, 28 };
+            codes = { Prepared, Ready, Canceled, OutOfStock };
         else if (selfManaged)
-            codes = { 37, 10, 16, 28 };
+            codes = { RiderAssigned, OutForDelivery, Canceled, OutOfStock };
         else
-            codes = { 10, 16, 28 };
+            codes = { OutForDelivery, Canceled, OutOfStock };
         break;
-    case 10: codes = { 13, 22, 16 }; break;
-    case 25: codes = { 10, 31, 16, 28 }; break;
-    case 31: codes = { 10, 13, 16, 22 }; break;
-    case 37: codes = { 10, 16 }; break;
-    case 40: codes = { 1, 4, 16 }; break;
+    case OutForDelivery: codes = { Delivered, Returned, Canceled }; break;
+    case Prepared: codes = { OutForDelivery, Ready, Canceled, OutOfStock }; break;
+    case Ready: codes = { OutForDelivery, Delivered, Canceled, Returned }; break;
+    case RiderAssigned: codes = { OutForDelivery, Canceled }; break;
+    case PreOrder: codes = { Pending, Accept, Canceled }; break;
     default: break;
     }
     QList<Option> out;
-    for (int code : codes)
-        out.append({ code, labelFor(code) });
+    for (OrderStatus code : codes)
+        out.append({ wire(code), labelFor(wire(code)) });
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "OrderType.h"
 
+#include "OrderStates.h"
+
 #include <array>
 
 namespace {
@@ -10,10 +12,10 @@ struct Entry {
     const char* name;
 };
 constexpr std::array<Entry, 4> kTypes { {
-    { OrderType::delivery, 5, "DELIVERY", "delivery" },
-    { OrderType::takeaway, 10, "TAKEAWAY", "takeaway" },
-    { OrderType::pos, 15, "POS", "pos" },
-    { OrderType::diningTable, 20, "DINEIN", "diningTable" },
+    { OrderType::delivery, wire(OrderTypeCode::Delivery), "DELIVERY", "delivery" },
+    { OrderType::takeaway, wire(OrderTypeCode::Takeaway), "TAKEAWAY", "takeaway" },
+    { OrderType::pos, wire(OrderTypeCode::Pos), "POS", "pos" },
+    { OrderType::diningTable, wire(OrderTypeCode::DineIn), "DINEIN", "diningTable" },
 } };
 
 const Entry& entry(OrderType::Value value)

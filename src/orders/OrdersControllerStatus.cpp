@@ -1,5 +1,6 @@
 #include "DatabaseService.h"
 #include "JsonKinds.h"
+#include "OrderStates.h"
 #include "OrderStatusTransitions.h"
 #include "OrdersController.h"
 #include "ServiceRegistry.h"
@@ -60,7 +61,7 @@ QCoro::Task<OrdersController::StatusChange> OrdersController::updateOrderStatus(
 
 void OrdersController::applyLocalStockAdjustmentForStatus(int newStatus, const QVariant& data)
 {
-    if (newStatus != 16 && newStatus != 19 && newStatus != 22)
+    if (newStatus != OrderStatus::Canceled && newStatus != OrderStatus::Rejected && newStatus != OrderStatus::Returned)
         return;
     if (data.typeId() != QMetaType::QVariantMap)
         return;

@@ -3,6 +3,7 @@
 // customer row with the amount, in the same write, and a due cut short by a
 // restart is finished from its journal before the cart is recovered.
 #include "PaymentController.h"
+#include "OrderStates.h"
 #include "PaymentLog.h"
 
 #include "ApiService.h"
@@ -164,7 +165,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleDueBill(DueRout
     QPointer<PaymentController> self(this);
     const TableBinding table = m_services.context->tableBinding();
     try {
-        if (table.hasServerOrder() && table.paymentStatus == 5) {
+        if (table.hasServerOrder() && table.paymentStatus == PaymentStatus::Paid) {
             AppSnackbar::instance().warning(QStringLiteral("This order has already been paid."));
             co_return Outcome::Refused;
         }
@@ -172,7 +173,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleDueBill(DueRout
             co_return Outcome::Refused;
         clearOrderIds();
         setSelectedPaymentMethod(QStringLiteral("due"));
-        if (table.hasServerOrder() && table.statusCode != 34) {
+        if (table.hasServerOrder() && table.statusCode != OrderStatus::Draft) {
             bool numeric = false;
             const qint64 orderId = table.orderId.trimmed().toLongLong(&numeric);
             if (!numeric)
@@ -300,7 +301,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleMarkAsPaid(QStr
     try {
         if (!table.hasServerOrder())
             throw std::runtime_error("No order loaded");
-        if (table.paymentStatus == 5) {
+        if (table.paymentStatus == PaymentStatus::Paid) {
             AppSnackbar::instance().warning(QStringLiteral("This order has already been paid."));
             co_return Outcome::Refused;
         }

@@ -1,5 +1,6 @@
 // Online payments of PaymentController and the gateway collection around them.
 #include "PaymentController.h"
+#include "OrderStates.h"
 #include "PaymentLog.h"
 
 #include "ApiService.h"
@@ -60,7 +61,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleOnlinePayment()
         clearOrderIds();
         setSelectedPaymentMethod(QStringLiteral("online"));
         const bool offline = m_services.isOffline && m_services.isOffline();
-        const bool boundDraft = table.hasServerOrder() && table.statusCode == 34;
+        const bool boundDraft = table.hasServerOrder() && table.statusCode == OrderStatus::Draft;
         if (!offline && boundDraft) {
             if (!m_services.api)
                 throw std::runtime_error("The back-office client is not available");

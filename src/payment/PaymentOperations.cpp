@@ -2,6 +2,7 @@
 // local save, payments on orders the back office holds (queued when the
 // network fails), the split, the cash drawer and the staff's error text.
 #include "PaymentController.h"
+#include "OrderStates.h"
 #include "PaymentLog.h"
 
 #include "ApiService.h"
@@ -219,13 +220,13 @@ QCoro::Task<PaymentController::Outcome> PaymentController::pay(bool cash)
     const TableBinding table = m_services.context->tableBinding();
     QString failure;
     try {
-        if (table.hasServerOrder() && table.paymentStatus == 5) {
+        if (table.hasServerOrder() && table.paymentStatus == PaymentStatus::Paid) {
             AppSnackbar::instance().warning(QStringLiteral("This order has already been paid."));
             co_return Outcome::Refused;
         }
         if (!cartHasLines(EmptyCartPaymentWarning))
             co_return Outcome::Refused;
-        if (table.hasServerOrder() && table.statusCode != 34) {
+        if (table.hasServerOrder() && table.statusCode != OrderStatus::Draft) {
             bool ok = false;
             const qint64 orderId = table.orderId.trimmed().toLongLong(&ok);
             if (!ok)

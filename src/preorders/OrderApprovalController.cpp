@@ -4,6 +4,7 @@
 #include "AppSnackbar.h"
 #include "AuthController.h"
 #include "DeviceController.h"
+#include "OrderStates.h"
 #include "ServiceRegistry.h"
 #include "VariantRead.h"
 
@@ -104,9 +105,9 @@ bool OrderApprovalController::requiresApproval(const OrderDetails& order) const
         if (item.kotNo && !item.kotNo->isEmpty() && item.kitchenStatus.value_or(0) > 0)
             return true;
     }
-    if (order.paymentStatus == 5)
+    if (order.paymentStatus == PaymentStatus::Paid)
         return true;
-    if (!order.status || *order.status <= 1 || *order.status == 34)
+    if (!order.status || *order.status <= wire(OrderStatus::Pending) || *order.status == OrderStatus::Draft)
         return false;
     return true;
 }

@@ -5,6 +5,7 @@
 #include "CartReconciliation.h"
 #include "Clock.h"
 #include "OrderApprovalController.h"
+#include "OrderStates.h"
 #include "ServiceRegistry.h"
 
 #include <QPointer>
@@ -193,7 +194,7 @@ void OtpVerificationDialog::reconcile(const QJsonObject& answer)
     }
     // A cancelled or rejected order: the caller clears the cart itself.
     const int status = answer.value(QStringLiteral("order_status")).toInt();
-    if (status == 16 || status == 19)
+    if (status == OrderStatus::Canceled || status == OrderStatus::Rejected)
         return;
     CartReconciliation::syncWithOrder(*cart, order.toObject());
 }

@@ -1,22 +1,24 @@
 #include "OrderStatusNames.h"
 
+#include "OrderStates.h"
+
 QString OrderStatusNames::label(qint64 code)
 {
-    switch (code) {
-    case 1: return QStringLiteral("Pending");
-    case 4: return QStringLiteral("Accept");
-    case 7: return QStringLiteral("Processing");
-    case 10: return QStringLiteral("Out For Delivery");
-    case 13: return QStringLiteral("Delivered");
-    case 16: return QStringLiteral("Canceled");
-    case 19: return QStringLiteral("Rejected");
-    case 22: return QStringLiteral("Returned");
-    case 25: return QStringLiteral("Prepared");
-    case 28: return QStringLiteral("Out of Stock");
-    case 31: return QStringLiteral("Ready");
-    case 34: return QStringLiteral("Draft");
-    case 37: return QStringLiteral("Rider Assigned");
-    case 40: return QStringLiteral("Pre-Order");
+    switch (OrderStatus(code)) {
+    case OrderStatus::Pending: return QStringLiteral("Pending");
+    case OrderStatus::Accept: return QStringLiteral("Accept");
+    case OrderStatus::Processing: return QStringLiteral("Processing");
+    case OrderStatus::OutForDelivery: return QStringLiteral("Out For Delivery");
+    case OrderStatus::Delivered: return QStringLiteral("Delivered");
+    case OrderStatus::Canceled: return QStringLiteral("Canceled");
+    case OrderStatus::Rejected: return QStringLiteral("Rejected");
+    case OrderStatus::Returned: return QStringLiteral("Returned");
+    case OrderStatus::Prepared: return QStringLiteral("Prepared");
+    case OrderStatus::OutOfStock: return QStringLiteral("Out of Stock");
+    case OrderStatus::Ready: return QStringLiteral("Ready");
+    case OrderStatus::Draft: return QStringLiteral("Draft");
+    case OrderStatus::RiderAssigned: return QStringLiteral("Rider Assigned");
+    case OrderStatus::PreOrder: return QStringLiteral("Pre-Order");
     default: return {};
     }
 }

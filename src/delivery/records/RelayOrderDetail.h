@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrderStates.h"
 #include "PairedOutlet.h"
 
 #include <QDateTime>
@@ -43,7 +44,7 @@ public:
     QString branchName() const;
     qint64 branchId() const;
     std::optional<qint64> orderType() const;
-    bool isDelivery() const { return orderType() == 5; }
+    bool isDelivery() const { return orderType() == OrderTypeCode::Delivery; }
     bool canBookDelivery() const;
     bool requiresManualAccept() const;
     std::optional<ShipmentInfo> shipment() const;
