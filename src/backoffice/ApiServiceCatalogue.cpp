@@ -409,17 +409,12 @@ QCoro::Task<ApiOutcome<QList<Category>>> ApiService::fetchCategories(SubCategory
         co_return failure;
     const QJsonArray& rows = decoded->second;
     QList<Category> categories = _readCategoryRows(rows);
-    QStringList names;
-    for (const Category& category : categories)
-        names << category.name;
     // A cache the caller gave may have gone while the answer was awaited.
     if (!cache)
         SubCategoryCache::instance().updateFromCategoriesJson(rows);
     else if (given)
         given->updateFromCategoriesJson(rows);
-    qInfo().noquote() << kTag
-            + QStringLiteral("[fetchCategories] %1 categories: ").arg(categories.size())
-            + names.join(QStringLiteral(", "));
+    qInfo().noquote() << kTag + QStringLiteral("[fetchCategories] %1 categories").arg(categories.size());
     co_return Outcome::success(std::move(categories));
 }
 

@@ -1037,27 +1037,16 @@ BoxStatus CatalogueStore::saveCategories(const QList<StoredCategory>& categories
     const auto box = m_db->box(kCategories);
     if (!box)
         return box.status();
-    QStringList described;
     Box::EntryList entries;
     for (const StoredCategory& c : categories) {
-        described.append(
-            QStringLiteral("%1:%2:isActive=%3")
-                .arg(c.id)
-                .arg(c.name, c.isActive ? QStringLiteral("true") : QStringLiteral("false")));
         if (c.id != 0)
             entries.append({ c.id, c.toDatabase() });
     }
-    qInfo().noquote() << QStringLiteral(
-        "📂 [DatabaseService] saveCategories() CALLED with %1 incoming: [%2]")
-                             .arg(categories.size())
-                             .arg(described.join(QStringLiteral(", ")));
+    // Counts only: the whole list on the console at every pull says nothing new.
     const BoxStatus status = (*box)->replaceAll(entries);
-    QStringList keys;
-    for (const BoxKey& k : (*box)->keys())
-        keys.append(k.toString());
-    qInfo().noquote() << QStringLiteral("📂 [DatabaseService] categories box holds %1: [%2]")
-                             .arg((*box)->size())
-                             .arg(keys.join(QStringLiteral(", ")));
+    qInfo().noquote() << QStringLiteral("📂 [DatabaseService] saveCategories() CALLED with %1 incoming; the box holds %2")
+                             .arg(categories.size())
+                             .arg((*box)->size());
     emit categoriesReplaced();
     return status;
 }
