@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "LocalOrderService.h"
 #include "OrderDetails.h"
+#include "OrderStates.h"
 #include "OrderedJson.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
@@ -54,11 +55,11 @@ std::optional<double> CartController::parseCurrency(const std::optional<QString>
 
 QString CartController::mapOrderTypeToServiceType(std::optional<qint64> code)
 {
-    if (code == 5)
+    if (code == OrderTypeCode::Delivery)
         return QStringLiteral("DELIVERY");
-    if (code == 20)
+    if (code == OrderTypeCode::DineIn)
         return QStringLiteral("DINEIN");
-    if (code != 15)
+    if (code != OrderTypeCode::Pos)
         qDebug().noquote() << QStringLiteral("Order type %1 loads as TAKEAWAY")
                                   .arg(code ? QString::number(*code) : QStringLiteral("none"));
     return QStringLiteral("TAKEAWAY");
@@ -254,7 +255,7 @@ QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
 
         auto* table = registry().find<CartTableBinding>();
         Preferences& preferences = Preferences::instance();
-        if (order.status == 16 || order.status == 19) {
+        if (order.status == OrderStatus::Canceled || order.status == OrderStatus::Rejected) {
             qDebug().noquote() << QStringLiteral("Order %1 was cancelled or rejected").arg(orderId);
             m_items.clear();
             m_originalItems.clear();
@@ -349,7 +350,7 @@ QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
                     { QStringLiteral("name"), offer.offerName.value_or(QStringLiteral("Offer")) } });
         }
         m_kotTracking.clear();
-        if (order.status != 34) {
+        if (order.status != OrderStatus::Draft) {
             for (const auto& item : order.orderItems) {
                 const QString kot = item.kotNo.value_or(QString());
                 if (kot.isEmpty() || !item.itemId || item.kitchenStatus.value_or(0) <= 0)

@@ -9,6 +9,7 @@
 #include "CartPrintFlow.h"
 #include "Clock.h"
 #include "KotPrintMap.h"
+#include "OrderStates.h"
 #include "ReceiptUtils.h"
 #include "PrintModes.h"
 #include "SplitPayment.h"
@@ -132,15 +133,16 @@ QString CartActionsController::layout() const
         return QStringLiteral("complete");
     if (!config.checkout)
         return QStringLiteral("top");
-    if (order.hasServerOrder() && order.paymentStatus != 5 && order.statusCode != 0
-        && order.statusCode != 34 && !anyNewLine())
+    if (order.hasServerOrder() && order.paymentStatus != PaymentStatus::Paid
+        && order.statusCode != 0 && order.statusCode != OrderStatus::Draft && !anyNewLine())
         return QStringLiteral("running");
     return QStringLiteral("checkout");
 }
 
 CartButtonConfig CartActionsController::buttonConfig(const LoadedOrderState& order) const
 {
-    return CartButtonService::getButtonConfig(order.delivered, order.paymentStatus == 5,
+    return CartButtonService::getButtonConfig(order.delivered,
+        order.paymentStatus == PaymentStatus::Paid,
         order.statusCode >= 1 ? std::optional<int>(order.statusCode) : std::nullopt, service());
 }
 

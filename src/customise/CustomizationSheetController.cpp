@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "JsonRead.h"
 #include "MoneyRounding.h"
+#include "OrderStates.h"
 #include "PriceByChoice.h"
 #include "VariantRead.h"
 
@@ -352,10 +353,11 @@ double CustomizationSheetController::variationEffectivePrice(const QJsonObject& 
                 return priceValue(v);
         }
     }
-    const int type = m_pricing.orderType.value_or(10);
-    const QString key = type == 5 ? QStringLiteral("delivery")
-        : (type == 15 || type == 20) ? QStringLiteral("dine_in")
-                                     : QStringLiteral("takeaway");
+    const int type = m_pricing.orderType.value_or(wire(OrderTypeCode::Takeaway));
+    const QString key = type == OrderTypeCode::Delivery ? QStringLiteral("delivery")
+        : (type == OrderTypeCode::Pos || type == OrderTypeCode::DineIn)
+        ? QStringLiteral("dine_in")
+        : QStringLiteral("takeaway");
     if (present(prices.value(key)))
         return priceValue(prices.value(key));
     return fallback;

@@ -7,6 +7,7 @@
 #include "AppSnackbar.h"
 #include "DeliveryFailureText.h"
 #include "JsonKinds.h"
+#include "OrderStates.h"
 
 #include <QLocale>
 
@@ -97,7 +98,7 @@ QCoro::Task<> DeliveryOrdersController::fetchRatesForOrders(QList<Order> list, b
     for (const Order& order : list) {
         if (!self)
             co_return;
-        if (!order.id || order.orderType != 5 || isBooked(order))
+        if (!order.id || order.orderType != OrderTypeCode::Delivery || isBooked(order))
             continue;
         if (onlyMissing) {
             const auto row = m_rows.constFind(*order.id);

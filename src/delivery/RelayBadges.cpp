@@ -27,20 +27,20 @@ QColor sourceBrandColor(const QString& source)
 QString RelayBadges::statusText(int status, bool pickUp) const
 {
     switch (status) {
-    case 1:
+    case wire(OrderStatus::Pending):
         return QStringLiteral("Pending");
-    case 4:
+    case wire(OrderStatus::Accept):
         return QStringLiteral("Accepted");
-    case 7:
+    case wire(OrderStatus::Processing):
         return QStringLiteral("Preparing");
-    case 10:
+    case wire(OrderStatus::OutForDelivery):
         return pickUp ? QStringLiteral("Picked up") : QStringLiteral("Out for Delivery");
-    case 13:
+    case wire(OrderStatus::Delivered):
         return QStringLiteral("Delivered");
-    case 25:
-    case 31:
+    case wire(OrderStatus::Prepared):
+    case wire(OrderStatus::Ready):
         return QStringLiteral("Ready");
-    case 37:
+    case wire(OrderStatus::RiderAssigned):
         return QStringLiteral("Rider assigned");
     default:
         return {};
@@ -50,20 +50,20 @@ QString RelayBadges::statusText(int status, bool pickUp) const
 QColor RelayBadges::statusColor(int status) const
 {
     switch (status) {
-    case 1:
+    case wire(OrderStatus::Pending):
         return QColor(0xF9, 0xA8, 0x25);
-    case 4:
+    case wire(OrderStatus::Accept):
         return QColor(0x54, 0x6E, 0x7A);
-    case 7:
+    case wire(OrderStatus::Processing):
         return QColor(0xEF, 0x6C, 0x00);
-    case 10:
+    case wire(OrderStatus::OutForDelivery):
         return QColor(0x2E, 0x7D, 0x32);
-    case 13:
+    case wire(OrderStatus::Delivered):
         return QColor(0x1B, 0x5E, 0x20);
-    case 25:
-    case 31:
+    case wire(OrderStatus::Prepared):
+    case wire(OrderStatus::Ready):
         return QColor(0x00, 0x89, 0x7B);
-    case 37:
+    case wire(OrderStatus::RiderAssigned):
         return QColor(0x5C, 0x6B, 0xC0);
     default:
         return QColor(Qt::transparent);

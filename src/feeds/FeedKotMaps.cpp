@@ -1,6 +1,7 @@
 #include "FeedKotMaps.h"
 
 #include "OrderDataStandardizer.h"
+#include "OrderStates.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -246,13 +247,13 @@ QVariantMap FeedKotMaps::kitchenKot(const QVariantList& items, const QString& ki
     QString typeName = QStringLiteral("Dine In");
     bool dineIn = false;
     if (codes == KotOrderCodes::BackOffice) {
-        if (type == 5)
+        if (type == OrderTypeCode::Delivery)
             typeName = QStringLiteral("Delivery");
-        else if (type == 10)
+        else if (type == OrderTypeCode::Takeaway)
             typeName = QStringLiteral("Take Away");
-        else if (type == 15)
+        else if (type == OrderTypeCode::Pos)
             typeName = QStringLiteral("POS");
-        dineIn = type == 20;
+        dineIn = type == OrderTypeCode::DineIn;
     } else {
         // The feed's own codes; anything else prints as dine-in, as on the direct ticket.
         if (type == 2)

@@ -10,6 +10,7 @@
 #include "FeedSettings.h"
 #include "MqttService.h"
 #include "OrderChangeSlip.h"
+#include "OrderStates.h"
 #include "PrintResults.h"
 #include "StoreInfoManager.h"
 
@@ -284,7 +285,8 @@ void OrderMqttHandler::handleOrderUpdate(const QJsonObject& message)
         const std::optional<int>& status = update.status;
         const QString& serial = update.serial;
 
-        if (updateType == QLatin1String("aggregator_status_change") && (status == 16 || status == 19)) {
+        if (updateType == QLatin1String("aggregator_status_change")
+            && (status == OrderStatus::Canceled || status == OrderStatus::Rejected)) {
             AppSnackbar::instance().showNotice(QStringLiteral("Order Cancelled by Aggregator"),
                 QStringLiteral("Order #") + serial + QStringLiteral(" has been cancelled by the delivery platform."),
                 QColor::fromRgba(0xFFD32F2F), cancelNoticeMs, true, QStringLiteral("\u2298"));

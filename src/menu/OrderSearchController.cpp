@@ -7,6 +7,7 @@
 #include "MenuTableBinding.h"
 #include "OrderListResponse.h"
 #include "OrderSearchRow.h"
+#include "OrderStates.h"
 #include "ServiceRegistry.h"
 
 #include <QDebug>
@@ -204,7 +205,7 @@ QCoro::Task<QString> OrderSearchController::loadOrderToCart(QJsonObject order)
     const QString id = JsonRead::text(order.value(QLatin1String("id")));
     const int type = JsonRead::toInt(order.value(QLatin1String("order_type")));
     const QJsonObject table = order.value(QLatin1String("dining_table")).toObject();
-    const bool dineIn = type == 20;
+    const bool dineIn = type == OrderTypeCode::DineIn;
     const bool hasTable = dineIn && !table.isEmpty();
     peers->selectService(dineIn ? QStringLiteral("DINEIN") : QStringLiteral("TAKEAWAY"));
     if (binding) {

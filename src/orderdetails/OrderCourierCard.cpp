@@ -4,6 +4,7 @@
 #include "AppSnackbar.h"
 #include "DeliveryBookingRecords.h"
 #include "MoneyRounding.h"
+#include "OrderStates.h"
 #include "OrdersController.h"
 
 #include <QClipboard>
@@ -99,7 +100,8 @@ OrderCourierCard::OrderCourierCard(OrdersController* orders, QObject* parent)
 
 bool OrderCourierCard::labelShown() const
 {
-    return m_orders && m_orders->selectedOrder() && m_orders->selectedOrder()->orderType == 5;
+    return m_orders && m_orders->selectedOrder()
+        && m_orders->selectedOrder()->orderType == OrderTypeCode::Delivery;
 }
 
 bool OrderCourierCard::shipmentShown() const

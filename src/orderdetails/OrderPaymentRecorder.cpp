@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DatabaseService.h"
 #include "MoneyAct.h"
+#include "OrderStates.h"
 #include "OrdersController.h"
 
 #include <QCborArray>
@@ -20,7 +21,8 @@ QCoro::Task<QVariantMap> OrderPaymentRecorder::record(
     QString amountText, qint64 orderId, QString method, QString transactionNo, QJsonArray payments)
 {
     const std::shared_ptr<const OrderActionPeers> peers = m_peers;
-    const bool dineIn = m_orders && m_orders->selectedOrder() && m_orders->selectedOrder()->orderType == 20;
+    const bool dineIn = m_orders && m_orders->selectedOrder()
+        && m_orders->selectedOrder()->orderType == OrderTypeCode::DineIn;
     ApiService* api = peers->api ? peers->api() : nullptr;
     QVariantMap result { { QStringLiteral("success"), false },
         { QStringLiteral("message"), QStringLiteral("The back-office client is not available") } };

@@ -101,10 +101,10 @@ const QStringList& DraftOrderLoader::savedCartKeys()
 QString DraftOrderLoader::serviceFor(std::optional<qint64> orderType)
 {
     switch (orderType.value_or(-1)) {
-    case 20: return QStringLiteral("DINEIN");
-    case 10: return QStringLiteral("TAKEAWAY");
-    case 5: return QStringLiteral("DELIVERY");
-    case 15: return QStringLiteral("TAKEAWAY");
+    case wire(OrderTypeCode::DineIn): return QStringLiteral("DINEIN");
+    case wire(OrderTypeCode::Takeaway): return QStringLiteral("TAKEAWAY");
+    case wire(OrderTypeCode::Delivery): return QStringLiteral("DELIVERY");
+    case wire(OrderTypeCode::Pos): return QStringLiteral("TAKEAWAY");
     default: break;
     }
     qWarning().noquote() << QStringLiteral("UNKNOWN order type: ")

@@ -6,6 +6,7 @@
 #include "JsonKinds.h"
 #include "NetworkCheckMixin.h"
 #include "OrderFailures.h"
+#include "OrderStates.h"
 #include "ServiceRegistry.h"
 
 #include <QDebug>
@@ -512,7 +513,7 @@ QCoro::Task<> OrdersController::fetchOrderDetails(qint64 orderId)
     if (answer.ok()) {
         setLoadedOrder(answer->data);
         if (AppConfig::deliveryMode() == QLatin1String("shiprocket") && answer->data
-            && answer->data->orderType == 5 && !answer->data->shiprocket)
+            && answer->data->orderType == OrderTypeCode::Delivery && !answer->data->shiprocket)
             fetchShiprocketRates(orderId);
     } else {
         setDetailsError(QStringLiteral("Failed to load order details: ") + answer.message);

@@ -8,6 +8,7 @@
 #include "OfflineOrderRows.h"
 #include "OrderFailures.h"
 #include "OrderNumbers.h"
+#include "OrderStates.h"
 #include "ServiceRegistry.h"
 
 #include <QDebug>
@@ -242,7 +243,8 @@ QCoro::Task<> OrdersController::viewOrderDetails(Order order)
         co_return;
     if (answer.ok()) {
         setLoadedOrder(answer->data);
-        if (answer->data && answer->data->orderType == 5 && !answer->data->shiprocket)
+        if (answer->data && answer->data->orderType == OrderTypeCode::Delivery
+            && !answer->data->shiprocket)
             fetchShiprocketRates(id);
         setLoading(false, m_isPageLoading);
         co_return;

@@ -8,6 +8,7 @@
 #include "OrderCancellation.h"
 #include "OrderRowLook.h"
 #include "OrderSource.h"
+#include "OrderStates.h"
 #include "OrderStatusRoad.h"
 #include "OrdersController.h"
 #include "OrdersRelayTab.h"
@@ -396,7 +397,7 @@ void OrdersScreenController::goToCart(const QVariant& orderId)
 void OrdersScreenController::continueDraft(const QVariant& orderId)
 {
     const Order* row = rowById(orderId);
-    if (!row || row->status != 34)
+    if (!row || row->status != OrderStatus::Draft)
         return;
     m_draftLoader->loadFromList(*row); // reports through its notices
 }

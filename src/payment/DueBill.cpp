@@ -101,7 +101,8 @@ QCoro::Task<bool> KitchenOps::syncBoundOrderItems(PaymentController& c, qint64 o
     const TableBinding table = c.m_services.context->tableBinding();
     const bool hasNewLines = newLinesOfBoundOrder(c);
     const bool dineInDiscount = c.m_services.context->selectedService() == QLatin1String("DINEIN")
-        && table.statusCode == 4 && c.m_services.cart->figures().discountAmount > 0;
+        && table.statusCode == OrderStatus::Accept
+        && c.m_services.cart->figures().discountAmount > 0;
     if ((!hasNewLines && !dineInDiscount))
         co_return true;
     QPointer<PaymentController> self(&c);

@@ -1,6 +1,7 @@
 // Held orders of PaymentController: the cart parked as a draft (status 34),
 // online within 5 s or in the local order store, or a bound draft updated.
 #include "PaymentController.h"
+#include "OrderStates.h"
 #include "PaymentLog.h"
 
 #include "ApiService.h"
@@ -75,7 +76,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handlePayLater(bool k
     if (!running)
         co_return Outcome::Refused;
     const TableBinding table = m_services.context->tableBinding();
-    if (table.hasServerOrder() && table.paymentStatus == 5) {
+    if (table.hasServerOrder() && table.paymentStatus == PaymentStatus::Paid) {
         AppSnackbar::instance().warning(QStringLiteral("This order has already been paid."));
         co_return Outcome::Refused;
     }

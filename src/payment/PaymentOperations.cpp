@@ -434,7 +434,8 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
     QPointer<PaymentController> self(this);
     // New lines go to the order before it is paid, on any service: a paid
     // cart must never lose lines the back office has not seen.
-    const bool dineInOpen = isDineInOrder() && m_services.context->tableBinding().statusCode == 4;
+    const bool dineInOpen
+        = isDineInOrder() && m_services.context->tableBinding().statusCode == OrderStatus::Accept;
     if (m_services.cart
         && (m_services.cart->hasLinesBeyondOriginal()
             || (dineInOpen && m_services.cart->figures().discountAmount > 0))) {

@@ -5,6 +5,7 @@
 #include "AuthController.h"
 #include "OrderNumbers.h"
 #include "OrderRowLook.h"
+#include "OrderStates.h"
 #include "OrdersController.h"
 #include "PreOrderController.h"
 #include "PreOrderRows.h"
@@ -23,14 +24,21 @@ struct PreOrdersTabStatus {
 };
 // The same seven whatever the current status: pre-orders do not follow the
 // order status transitions.
-constexpr PreOrdersTabStatus kPreOrdersTabStatuses[] = { { 40, "Pre-Order" }, { 1, "Pending" }, { 4, "Accept" },
-    { 7, "Processing" }, { 31, "Ready" }, { 13, "Delivered" }, { 16, "Canceled" } };
+constexpr PreOrdersTabStatus kPreOrdersTabStatuses[] = {
+    { wire(OrderStatus::PreOrder), "Pre-Order" },
+    { wire(OrderStatus::Pending), "Pending" },
+    { wire(OrderStatus::Accept), "Accept" },
+    { wire(OrderStatus::Processing), "Processing" },
+    { wire(OrderStatus::Ready), "Ready" },
+    { wire(OrderStatus::Delivered), "Delivered" },
+    { wire(OrderStatus::Canceled), "Canceled" },
+};
 
 QVariantMap preOrdersTabBadge(std::optional<qint64> paymentStatus)
 {
-    if (paymentStatus == 5)
+    if (paymentStatus == PaymentStatus::Paid)
         return { { QStringLiteral("text"), QStringLiteral("Paid") }, { QStringLiteral("color"), QStringLiteral("#43A047") } };
-    if (paymentStatus == 20)
+    if (paymentStatus == PaymentStatus::Partial)
         return { { QStringLiteral("text"), QStringLiteral("Partial") }, { QStringLiteral("color"), QStringLiteral("#FB8C00") } };
     return { { QStringLiteral("text"), QStringLiteral("Unpaid") }, { QStringLiteral("color"), QStringLiteral("#E53935") } };
 }
@@ -181,7 +189,8 @@ void PreOrdersTab::rebuildRows()
                 collectable ? QStringLiteral("Collect Balance ") + money(balance) : QString() },
             { QStringLiteral("canChangeStatus"), server },
             { QStringLiteral("courier"),
-                m_courier && server && o.orderType == 5 && AppConfig::deliveryMode() == QLatin1String("shiprocket")
+                m_courier && server && o.orderType == OrderTypeCode::Delivery
+                        && AppConfig::deliveryMode() == QLatin1String("shiprocket")
                     ? m_courier->bookingControl(o)
                     : QVariantMap() } });
     }
@@ -239,13 +248,13 @@ void PreOrdersTab::openStatusDialog(const QString& key)
     m_dialogOrder = rowByKey(key);
     if (!m_dialogOrder)
         return;
-    const int current = int(m_dialogOrder->status.value_or(40));
+    const int current = int(m_dialogOrder->status.value_or(wire(OrderStatus::PreOrder)));
     const bool cancelAllowed = mayCancel();
     m_statusOptions.clear();
     for (const auto& option : kPreOrdersTabStatuses) {
         const bool isCurrent = option.value == current;
         // Cancelling needs "cancel-order" here as in the status menu.
-        const bool allowed = !isCurrent && (option.value != 16 || cancelAllowed);
+        const bool allowed = !isCurrent && (option.value != OrderStatus::Canceled || cancelAllowed);
         m_statusOptions.append(QVariantMap { { QStringLiteral("value"), option.value },
             { QStringLiteral("label"), QString::fromLatin1(option.label) }, { QStringLiteral("current"), isCurrent },
             { QStringLiteral("enabled"), allowed } });

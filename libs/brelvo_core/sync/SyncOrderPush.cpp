@@ -5,6 +5,7 @@
 #include "DatabaseService.h"
 #include "OfflineOrder.h"
 #include "OfflineOrderStore.h"
+#include "OrderStates.h"
 #include "PrintedToken.h"
 #include "SyncConsole.h"
 #include "VariantRead.h"
@@ -46,9 +47,9 @@ QString orderKeyOf(const OfflineOrder& order, QJsonObject payload)
 bool isPaid(const QVariant& status)
 {
     if (status.typeId() == QMetaType::QString)
-        return status.toString() == QLatin1String("5");
+        return status.toString() == QString::number(wire(PaymentStatus::Paid));
     return VariantRead::present(status) && status.typeId() != QMetaType::Bool
-        && status.toDouble() == 5.0;
+        && status.toDouble() == wire(PaymentStatus::Paid);
 }
 
 // The transaction a paid order's payload asks to record; nothing when unpaid.
