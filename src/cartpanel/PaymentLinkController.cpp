@@ -27,7 +27,7 @@ bool isPaidAnswer(const ApiResponse& answer)
         && status.toObject().value(QStringLiteral("is_paid")).toBool() == true;
 }
 
-QString textOf(const QJsonValue& value)
+QString answerText(const QJsonValue& value)
 {
     if (value.isString())
         return value.toString();
@@ -217,7 +217,7 @@ QCoro::Task<QString> PaymentLinkController::loadLink()
         co_return {};
     if (!answer.success)
         co_return answer.message;
-    m_shortUrl = textOf(answerObject(answer).value(QStringLiteral("link")).toObject().value(QStringLiteral("short_url")));
+    m_shortUrl = answerText(answerObject(answer).value(QStringLiteral("link")).toObject().value(QStringLiteral("short_url")));
     if (m_display.showPayment)
         m_display.showPayment(m_setup.amountText, hint(), m_setup.orderNumber, m_shortUrl, QString(), m_gateway);
     co_return {};
@@ -235,9 +235,9 @@ QCoro::Task<QString> PaymentLinkController::loadUpiQr()
     if (!answer.success)
         co_return answer.message;
     const QJsonObject qr = answerObject(answer).value(QStringLiteral("qr_code")).toObject();
-    m_qrImageUrl = textOf(qr.value(QStringLiteral("image_url")));
-    m_qrData = textOf(qr.value(QStringLiteral("qr_data")));
-    m_qrId = textOf(qr.value(QStringLiteral("id")));
+    m_qrImageUrl = answerText(qr.value(QStringLiteral("image_url")));
+    m_qrData = answerText(qr.value(QStringLiteral("qr_data")));
+    m_qrId = answerText(qr.value(QStringLiteral("id")));
     if (m_display.showPayment)
         m_display.showPayment(m_setup.amountText, hint(), m_setup.orderNumber, m_qrData, m_qrImageUrl, m_gateway);
     co_return {};
