@@ -2,6 +2,7 @@
 
 #include "CupsLabelPrintService.h"
 #include "LabelPdfBuilder.h"
+#include "LabelPrintingText.h"
 #include "Preferences.h"
 
 #include <QDebug>
@@ -13,11 +14,6 @@
 namespace {
 
 labelprint::LabelPrintService* installedService = nullptr;
-
-QString whatOf(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
