@@ -1,12 +1,9 @@
 #include "CatalogueStore.h"
 
-#include "Clock.h"
 #include "DatabaseService.h"
 #include "VariantRead.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -20,136 +17,6 @@ const QString kAddons = QStringLiteral("product_addons");
 const QString kBarcodeIndex = QStringLiteral("product_barcode_index");
 const QString kPluIndex = QStringLiteral("product_plucode_index");
 const QString kCategories = QStringLiteral("categories");
-
-struct BadRow {
-    QString key;
-};
-
-bool present(const QVariant& v)
-{
-    return VariantRead::present(v);
-}
-
-using VariantRead::isText;
-
-qint64 reqInt(const QVariantMap& row, const char* key)
-{
-    const QVariant v = row.value(QLatin1String(key));
-    if (!VariantRead::isInteger(v))
-        throw BadRow { QLatin1String(key) };
-    return v.toLongLong();
-}
-
-std::optional<qint64> optInt(const QVariantMap& row, const char* key)
-{
-    const QVariant v = row.value(QLatin1String(key));
-    if (!present(v))
-        return std::nullopt;
-    if (!VariantRead::isInteger(v))
-        throw BadRow { QLatin1String(key) };
-    return v.toLongLong();
-}
-
-std::optional<QString> optText(const QVariantMap& row, const char* key)
-{
-    const QVariant v = row.value(QLatin1String(key));
-    if (!present(v))
-        return std::nullopt;
-    if (!isText(v))
-        throw BadRow { QLatin1String(key) };
-    return v.toString();
-}
-
-std::optional<double> optReal(const QVariantMap& row, const char* key)
-{
-    const QVariant v = row.value(QLatin1String(key));
-    if (!present(v))
-        return std::nullopt;
-    if (!VariantRead::isNumber(v))
-        throw BadRow { QLatin1String(key) };
-    return v.toDouble();
-}
-
-bool flagOne(const QVariantMap& row, const char* key)
-{
-    return optInt(row, key).value_or(0) == 1;
-}
-
-std::optional<bool> optFlag(const QVariantMap& row, const char* key)
-{
-    const auto n = optInt(row, key);
-    return n ? std::optional<bool>(*n == 1) : std::nullopt;
-}
-
-std::optional<QVariantMap> optMap(const QVariantMap& row, const char* key)
-{
-    const QVariant v = row.value(QLatin1String(key));
-    if (!present(v))
-        return std::nullopt;
-    if (v.typeId() != QMetaType::QVariantMap)
-        throw BadRow { QLatin1String(key) };
-    return DatabaseService::deepConvertToStringKeyedMap(v.toMap());
-}
-
-std::optional<QDateTime> optTime(const QVariantMap& row, const char* key)
-{
-    const QVariant v = row.value(QLatin1String(key));
-    if (!present(v))
-        return std::nullopt;
-    if (!isText(v))
-        throw BadRow { QLatin1String(key) };
-    // Turning text into a local time asks the system for its time zone each
-    // time, and the same rows are read page after page, so the texts met
-    // lately are remembered (a bounded number: the whole lot is dropped when full).
-    constexpr qsizetype kRemembered = 4096;
-    thread_local QHash<QString, QDateTime> memo;
-    const QString text = v.toString();
-    if (const auto hit = memo.constFind(text); hit != memo.cend())
-        return *hit;
-    const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!t.isValid())
-        throw BadRow { QLatin1String(key) };
-    if (memo.size() >= kRemembered)
-        memo.clear();
-    memo.insert(text, t);
-    return t;
-}
-
-// A map held as a map or as JSON text of an object; none otherwise.
-std::optional<QVariantMap> jsonMap(const QVariant& v, QString* error)
-{
-    if (v.typeId() == QMetaType::QVariantMap)
-        return DatabaseService::deepConvertToStringKeyedMap(v.toMap());
-    if (!isText(v))
-        return std::nullopt;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8(), &parseError);
-    if (!doc.isObject()) {
-        if (error)
-            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                  : QStringLiteral("not an object");
-        return std::nullopt;
-    }
-    return doc.object().toVariantMap();
-}
-
-QVariant orNull(const auto& v)
-{
-    return v ? QVariant::fromValue(*v) : QVariant();
-}
-
-QVariant flagOrNull(const std::optional<bool>& v)
-{
-    return v ? QVariant(*v ? 1 : 0) : QVariant();
-}
-
-QVariant jsonTextOrNull(const std::optional<QVariantMap>& map)
-{
-    if (!map)
-        return {};
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject::fromVariantMap(*map)).toJson(QJsonDocument::Compact));
-}
 
 QString prefixOf(qint64 id)
 {
@@ -174,38 +41,6 @@ bool trueOrOne(const QVariant& v)
     return VariantRead::isNumber(v) && v.toDouble() == 1.0;
 }
 
-QString reqText(const QVariantMap& row, const char* key)
-{
-    const QVariant v = row.value(QLatin1String(key));
-    if (!isText(v))
-        throw BadRow { QLatin1String(key) };
-    return v.toString();
-}
-
-double reqReal(const QVariantMap& row, const char* key)
-{
-    const QVariant v = row.value(QLatin1String(key));
-    if (!VariantRead::isNumber(v))
-        throw BadRow { QLatin1String(key) };
-    return v.toDouble();
-}
-
-QString badRowText(const BadRow& bad)
-{
-    return QStringLiteral("bad value under \"%1\"").arg(bad.key);
-}
-
-// Child rows may come in their JSON form; the row form keeps flags as 1/0.
-QVariantMap childRow(const QVariant& value)
-{
-    QVariantMap row = value.toMap();
-    for (auto it = row.begin(); it != row.end(); ++it) {
-        if (it->typeId() == QMetaType::Bool)
-            *it = it->toBool() ? 1 : 0;
-    }
-    return row;
-}
-
 // The children of the products in ids, by owner id text, each product's in
 // key order; unreadable rows are skipped with a warning. The rows of one
 // product are one run of the sorted keys, so only those runs are visited.
@@ -217,7 +52,7 @@ void gatherChildren(
         const QString prefix = owner + QLatin1Char('_');
         for (auto it = entries.lower_bound(BoxKey(prefix));
              it != entries.end() && it->first.text().startsWith(prefix); ++it) {
-            if (!present(it->second))
+            if (!VariantRead::present(it->second))
                 continue;
             const QVariantMap row = it->second.toMap();
             if (addons && !CatalogueStore::rowAvailable(row))
@@ -289,360 +124,12 @@ void appendChildren(Box::EntryList& into, qint64 productId, const std::optional<
     if (!rows)
         return;
     for (const QVariant& r : *rows) {
-        const QVariantMap row = childRow(r);
+        const QVariantMap row = StoredProduct::childRow(r);
         into.append({ prefixOf(productId) + row.value(QStringLiteral("id")).toString(), row });
     }
 }
 
-QVariant jsonOrNull(const std::optional<QVariantMap>& map)
-{
-    return map ? QVariant(*map) : QVariant();
-}
-
-QVariant dataOrNull(const std::optional<QVariantMap>& map)
-{
-    return map && map->contains(QStringLiteral("data")) ? map->value(QStringLiteral("data"))
-                                                        : QVariant();
-}
-
-QVariant boolOrNull(const std::optional<bool>& v)
-{
-    return v ? QVariant(*v) : QVariant();
-}
-
-QVariant childrenJson(const std::optional<QVariantList>& rows, bool addons)
-{
-    if (!rows)
-        return {};
-    QVariantList out;
-    for (const QVariant& r : *rows) {
-        const QVariantMap row = childRow(r);
-        const auto json
-            = addons ? StoredProduct::readAddon(row) : StoredProduct::readVariation(row);
-        out.append(json ? QVariant(*json) : r);
-    }
-    return out;
-}
-
 } // namespace
-
-const QStringList& StoredProduct::rowKeys()
-{
-    static const QStringList keys = [] {
-        QStringList k;
-        for (const char* key :
-            { "id", "category_id", "name", "description", "base_price", "image_url", "is_available",
-                "is_veg", "is_weight_based", "unit_type", "default_weight", "weight_unit",
-                "sort_order", "is_open_item_placeholder", "kitchen_id", "kitchen_name", "barcode",
-                "hsn_sac_code", "short_code", "plu_code", "sku", "last_synced_at", "created_at",
-                "item_nature", "gender_compatibility", "age_group", "brand", "color",
-                "track_inventory", "available_stock", "is_low_stock", "service_duration",
-                "item_sub_category_id", "caution", "order_types", "extras_json",
-                "modifier_groups_json", "item_attributes_json", "variations_json", "addons_json",
-                "tax_type", "tax_group_json", "online_price", "section_prices_json",
-                "outlet_prices_json", "is_combo", "combo_groups_json", "combo_components_json" })
-            k.append(QLatin1String(key));
-        return k;
-    }();
-    return keys;
-}
-
-const QStringList& StoredProduct::jsonKeys()
-{
-    static const QStringList keys = [] {
-        QStringList k;
-        for (const char* key :
-            { "id", "category_id", "name", "description", "base_price", "image_url", "is_available",
-                "is_veg", "is_weight_based", "unit_type", "default_weight", "weight_unit",
-                "sort_order", "is_open_item_placeholder", "kitchen_id", "kitchen_name", "barcode",
-                "hsn_sac_code", "short_code", "plu_code", "sku", "variations", "addons", "tax_type",
-                "tax_group", "online_price", "item_nature", "gender_compatibility", "age_group",
-                "brand", "color", "track_inventory", "available_stock", "is_low_stock",
-                "service_duration", "item_sub_category_id", "caution", "order_types",
-                "section_prices", "outlet_prices", "is_combo", "combo_groups", "combo_components" })
-            k.append(QLatin1String(key));
-        return k;
-    }();
-    return keys;
-}
-
-QVariantMap StoredProduct::toJson() const
-{
-    QVariantList types;
-    if (orderTypes) {
-        for (int t : *orderTypes)
-            types.append(t);
-    }
-    return {
-        { QStringLiteral("id"), id },
-        { QStringLiteral("category_id"), categoryId },
-        { QStringLiteral("name"), name },
-        { QStringLiteral("description"), orNull(description) },
-        { QStringLiteral("base_price"), basePrice },
-        { QStringLiteral("image_url"), orNull(imageUrl) },
-        { QStringLiteral("is_available"), isAvailable },
-        { QStringLiteral("is_veg"), isVeg },
-        { QStringLiteral("is_weight_based"), isWeightBased },
-        { QStringLiteral("unit_type"), unitType },
-        { QStringLiteral("default_weight"), orNull(defaultWeight) },
-        { QStringLiteral("weight_unit"), orNull(weightUnit) },
-        { QStringLiteral("sort_order"), sortOrder },
-        { QStringLiteral("is_open_item_placeholder"), isOpenItemPlaceholder },
-        { QStringLiteral("kitchen_id"), orNull(kitchenId) },
-        { QStringLiteral("kitchen_name"), orNull(kitchenName) },
-        { QStringLiteral("barcode"), orNull(barcode) },
-        { QStringLiteral("hsn_sac_code"), orNull(hsnSacCode) },
-        { QStringLiteral("short_code"), orNull(shortCode) },
-        { QStringLiteral("plu_code"), orNull(pluCode) },
-        { QStringLiteral("sku"), orNull(sku) },
-        { QStringLiteral("variations"), childrenJson(variations, false) },
-        { QStringLiteral("addons"), childrenJson(addons, true) },
-        { QStringLiteral("tax_type"), orNull(taxType) },
-        { QStringLiteral("tax_group"), jsonOrNull(taxGroup) },
-        { QStringLiteral("online_price"), orNull(onlinePrice) },
-        { QStringLiteral("item_nature"), orNull(itemNature) },
-        { QStringLiteral("gender_compatibility"), orNull(genderCompatibility) },
-        { QStringLiteral("age_group"), orNull(ageGroup) },
-        { QStringLiteral("brand"), orNull(brand) },
-        { QStringLiteral("color"), orNull(color) },
-        { QStringLiteral("track_inventory"), boolOrNull(trackInventory) },
-        { QStringLiteral("available_stock"), orNull(availableStock) },
-        { QStringLiteral("is_low_stock"), boolOrNull(isLowStock) },
-        { QStringLiteral("service_duration"), orNull(serviceDuration) },
-        { QStringLiteral("item_sub_category_id"), orNull(itemSubCategoryId) },
-        { QStringLiteral("caution"), orNull(caution) },
-        { QStringLiteral("order_types"), orderTypes ? QVariant(types) : QVariant() },
-        { QStringLiteral("section_prices"), jsonOrNull(sectionPrices) },
-        { QStringLiteral("outlet_prices"), jsonOrNull(outletPrices) },
-        { QStringLiteral("is_combo"), isCombo },
-        { QStringLiteral("combo_groups"), dataOrNull(comboGroupsJson) },
-        { QStringLiteral("combo_components"), dataOrNull(comboComponentsJson) },
-    };
-}
-
-std::optional<QVariantMap> StoredProduct::readVariation(const QVariantMap& row, QString* error)
-{
-    try {
-        return QVariantMap {
-            { QStringLiteral("id"), reqInt(row, "id") },
-            { QStringLiteral("product_id"), reqInt(row, "product_id") },
-            { QStringLiteral("name"), reqText(row, "name") },
-            { QStringLiteral("price_modifier"), optReal(row, "price_modifier").value_or(0.0) },
-            { QStringLiteral("is_default"), reqInt(row, "is_default") == 1 },
-        };
-    } catch (const BadRow& bad) {
-        if (error)
-            *error = badRowText(bad);
-        return std::nullopt;
-    }
-}
-
-std::optional<QVariantMap> StoredProduct::readAddon(const QVariantMap& row, QString* error)
-{
-    try {
-        return QVariantMap {
-            { QStringLiteral("id"), reqInt(row, "id") },
-            { QStringLiteral("product_id"), reqInt(row, "product_id") },
-            { QStringLiteral("name"), reqText(row, "name") },
-            { QStringLiteral("price"), reqReal(row, "price") },
-            { QStringLiteral("is_available"), reqInt(row, "is_available") == 1 },
-        };
-    } catch (const BadRow& bad) {
-        if (error)
-            *error = badRowText(bad);
-        return std::nullopt;
-    }
-}
-
-QVariantMap StoredProduct::toDatabase() const
-{
-    QVariantList types;
-    if (orderTypes) {
-        for (int t : *orderTypes)
-            types.append(t);
-    }
-    const QString now = DatabaseService::isoLocal(Clock::instance().now());
-    return {
-        { QStringLiteral("id"), id },
-        { QStringLiteral("category_id"), categoryId },
-        { QStringLiteral("name"), name },
-        { QStringLiteral("description"), orNull(description) },
-        { QStringLiteral("base_price"), basePrice },
-        { QStringLiteral("image_url"), orNull(imageUrl) },
-        { QStringLiteral("is_available"), isAvailable ? 1 : 0 },
-        { QStringLiteral("is_veg"), isVeg ? 1 : 0 },
-        { QStringLiteral("is_weight_based"), isWeightBased ? 1 : 0 },
-        { QStringLiteral("unit_type"), unitType },
-        { QStringLiteral("default_weight"), orNull(defaultWeight) },
-        { QStringLiteral("weight_unit"), orNull(weightUnit) },
-        { QStringLiteral("sort_order"), sortOrder },
-        { QStringLiteral("is_open_item_placeholder"), isOpenItemPlaceholder ? 1 : 0 },
-        { QStringLiteral("kitchen_id"), orNull(kitchenId) },
-        { QStringLiteral("kitchen_name"), orNull(kitchenName) },
-        { QStringLiteral("barcode"), orNull(barcode) },
-        { QStringLiteral("hsn_sac_code"), orNull(hsnSacCode) },
-        { QStringLiteral("short_code"), orNull(shortCode) },
-        { QStringLiteral("plu_code"), orNull(pluCode) },
-        { QStringLiteral("sku"), orNull(sku) },
-        { QStringLiteral("last_synced_at"), now },
-        { QStringLiteral("created_at"), DatabaseService::isoLocal(createdAt) },
-        { QStringLiteral("item_nature"), orNull(itemNature) },
-        { QStringLiteral("gender_compatibility"), orNull(genderCompatibility) },
-        { QStringLiteral("age_group"), orNull(ageGroup) },
-        { QStringLiteral("brand"), orNull(brand) },
-        { QStringLiteral("color"), orNull(color) },
-        { QStringLiteral("track_inventory"), flagOrNull(trackInventory) },
-        { QStringLiteral("available_stock"), orNull(availableStock) },
-        { QStringLiteral("is_low_stock"), flagOrNull(isLowStock) },
-        { QStringLiteral("service_duration"), orNull(serviceDuration) },
-        { QStringLiteral("item_sub_category_id"), orNull(itemSubCategoryId) },
-        { QStringLiteral("caution"), orNull(caution) },
-        { QStringLiteral("order_types"), orderTypes ? QVariant(types) : QVariant() },
-        { QStringLiteral("extras_json"), orNull(extrasJson) },
-        { QStringLiteral("modifier_groups_json"), orNull(modifierGroupsJson) },
-        { QStringLiteral("item_attributes_json"), orNull(itemAttributesJson) },
-        { QStringLiteral("variations_json"), orNull(variationsJson) },
-        { QStringLiteral("addons_json"), orNull(addonsJson) },
-        { QStringLiteral("tax_type"), orNull(taxType) },
-        { QStringLiteral("tax_group_json"), jsonTextOrNull(taxGroup) },
-        { QStringLiteral("online_price"), orNull(onlinePrice) },
-        { QStringLiteral("section_prices_json"), jsonTextOrNull(sectionPrices) },
-        { QStringLiteral("outlet_prices_json"), jsonTextOrNull(outletPrices) },
-        { QStringLiteral("is_combo"), isCombo ? 1 : 0 },
-        { QStringLiteral("combo_groups_json"), orNull(comboGroupsJson) },
-        { QStringLiteral("combo_components_json"), orNull(comboComponentsJson) },
-    };
-}
-
-std::optional<StoredProduct> StoredProduct::fromDatabase(const QVariantMap& row, QString* error)
-{
-    try {
-        StoredProduct p;
-        p.id = reqInt(row, "id");
-        p.categoryId = reqInt(row, "category_id");
-        const QVariant name = row.value(QStringLiteral("name"));
-        if (!isText(name))
-            throw BadRow { QStringLiteral("name") };
-        p.name = name.toString();
-        p.description = optText(row, "description");
-        const QVariant base = row.value(QStringLiteral("base_price"));
-        if (!VariantRead::isNumber(base))
-            throw BadRow { QStringLiteral("base_price") };
-        p.basePrice = base.toDouble();
-        p.imageUrl = optText(row, "image_url");
-        p.isAvailable = flagOne(row, "is_available");
-        p.isVeg = flagOne(row, "is_veg");
-        p.isWeightBased = flagOne(row, "is_weight_based");
-        p.unitType = int(optInt(row, "unit_type").value_or(1));
-        p.defaultWeight = optReal(row, "default_weight");
-        p.weightUnit = optText(row, "weight_unit");
-        p.sortOrder = int(optInt(row, "sort_order").value_or(0));
-        p.lastSyncedAt = optTime(row, "last_synced_at");
-        p.createdAt = optTime(row, "created_at").value_or(Clock::instance().now());
-        p.isOpenItemPlaceholder = flagOne(row, "is_open_item_placeholder");
-        p.extrasJson = optMap(row, "extras_json");
-        p.modifierGroupsJson = optMap(row, "modifier_groups_json");
-        p.itemAttributesJson = optMap(row, "item_attributes_json");
-        p.variationsJson = optMap(row, "variations_json");
-        p.addonsJson = optMap(row, "addons_json");
-        p.kitchenId = optInt(row, "kitchen_id");
-        p.kitchenName = optText(row, "kitchen_name");
-        p.barcode = optText(row, "barcode");
-        p.hsnSacCode = optText(row, "hsn_sac_code");
-        p.shortCode = optText(row, "short_code");
-        p.pluCode = optText(row, "plu_code");
-        p.sku = optText(row, "sku");
-        p.taxType = optText(row, "tax_type");
-        QString taxError;
-        p.taxGroup = jsonMap(row.value(QStringLiteral("tax_group_json")), &taxError);
-        if (!taxError.isEmpty())
-            qWarning().noquote() << QStringLiteral("⚠️ Error parsing tax_group_json for %1: %2")
-                                        .arg(p.name, taxError);
-        if (!p.taxGroup && row.contains(QStringLiteral("tax_group"))) {
-            taxError.clear();
-            p.taxGroup = jsonMap(row.value(QStringLiteral("tax_group")), &taxError);
-            if (!taxError.isEmpty())
-                qWarning().noquote() << QStringLiteral("⚠️ Error parsing tax_group for %1: %2")
-                                            .arg(p.name, taxError);
-        }
-        p.onlinePrice = optReal(row, "online_price");
-        const auto asInt = [](const std::optional<qint64>& v) {
-            return v ? std::optional<int>(int(*v)) : std::nullopt;
-        };
-        p.itemNature = asInt(optInt(row, "item_nature"));
-        p.genderCompatibility = optText(row, "gender_compatibility");
-        p.ageGroup = optText(row, "age_group");
-        p.brand = optText(row, "brand");
-        p.color = optText(row, "color");
-        p.trackInventory = optFlag(row, "track_inventory");
-        p.availableStock = asInt(optInt(row, "available_stock"));
-        p.isLowStock = optFlag(row, "is_low_stock");
-        p.serviceDuration = asInt(optInt(row, "service_duration"));
-        p.itemSubCategoryId = asInt(optInt(row, "item_sub_category_id"));
-        p.caution = optText(row, "caution");
-        const QVariant types = row.value(QStringLiteral("order_types"));
-        if (types.typeId() == QMetaType::QVariantList) {
-            QList<int> codes;
-            for (const QVariant& t : types.toList())
-                codes.append(VariantRead::isInteger(t) ? t.toInt() : t.toString().toInt());
-            p.orderTypes = codes;
-        }
-        p.sectionPrices = jsonMap(row.value(QStringLiteral("section_prices_json")), nullptr);
-        p.outletPrices = jsonMap(row.value(QStringLiteral("outlet_prices_json")), nullptr);
-        p.isCombo = flagOne(row, "is_combo");
-        p.comboGroupsJson = optMap(row, "combo_groups_json");
-        p.comboComponentsJson = optMap(row, "combo_components_json");
-        return p;
-    } catch (const BadRow& bad) {
-        if (error)
-            *error = QStringLiteral("bad value under \"%1\"").arg(bad.key);
-        return std::nullopt;
-    }
-}
-
-QVariantMap StoredCategory::toDatabase() const
-{
-    return {
-        { QStringLiteral("id"), id },
-        { QStringLiteral("name"), name },
-        { QStringLiteral("description"), orNull(description) },
-        { QStringLiteral("image_url"), orNull(imageUrl) },
-        { QStringLiteral("sort_order"), sortOrder },
-        { QStringLiteral("is_active"), isActive ? 1 : 0 },
-        { QStringLiteral("kitchen_id"), orNull(kitchenId) },
-        { QStringLiteral("kitchen_name"), orNull(kitchenName) },
-        { QStringLiteral("last_synced_at"), DatabaseService::isoLocal(Clock::instance().now()) },
-        { QStringLiteral("created_at"), DatabaseService::isoLocal(createdAt) },
-    };
-}
-
-std::optional<StoredCategory> StoredCategory::fromDatabase(const QVariantMap& row, QString* error)
-{
-    try {
-        StoredCategory c;
-        c.id = reqInt(row, "id");
-        const QVariant name = row.value(QStringLiteral("name"));
-        if (!isText(name))
-            throw BadRow { QStringLiteral("name") };
-        c.name = name.toString();
-        c.description = optText(row, "description");
-        c.imageUrl = optText(row, "image_url");
-        c.sortOrder = int(optInt(row, "sort_order").value_or(0));
-        c.isActive = reqInt(row, "is_active") == 1;
-        c.kitchenId = optInt(row, "kitchen_id");
-        c.kitchenName = optText(row, "kitchen_name");
-        optTime(row, "last_synced_at");
-        const auto created = optTime(row, "created_at");
-        if (!created)
-            throw BadRow { QStringLiteral("created_at") };
-        c.createdAt = *created;
-        return c;
-    } catch (const BadRow& bad) {
-        if (error)
-            *error = QStringLiteral("bad value under \"%1\"").arg(bad.key);
-        return std::nullopt;
-    }
-}
 
 CatalogueStore::CatalogueStore(DatabaseService* db, QObject* parent)
     : QObject(parent)
@@ -691,7 +178,7 @@ BoxResult<QList<StoredProduct>> CatalogueStore::getProducts(
 
     for (qsizetype i = start; i < end; ++i) {
         const QVariant stored = (*products)->get(kept[i]->key);
-        if (!present(stored))
+        if (!VariantRead::present(stored))
             continue;
         const QVariantMap row = stored.toMap();
         QString error;
@@ -935,7 +422,7 @@ BoxResult<std::optional<StoredProduct>> CatalogueStore::getProductById(qint64 id
     if (!products)
         return Result::failure(products.error);
     const QVariant stored = (*products)->get(id);
-    if (!present(stored))
+    if (!VariantRead::present(stored))
         return Result(std::nullopt);
     QString error;
     auto product = StoredProduct::fromDatabase(
@@ -988,7 +475,7 @@ BoxResult<std::optional<StoredProduct>> CatalogueStore::getOpenItemPlaceholder()
     if (!products)
         return Result::failure(products.error);
     for (const auto& [key, value] : (*products)->entries()) {
-        if (!present(value))
+        if (!VariantRead::present(value))
             continue;
         const QVariantMap row = DatabaseService::deepConvertToStringKeyedMap(value.toMap());
         if (!trueOrOne(row.value(QStringLiteral("is_open_item_placeholder"))))
@@ -1011,7 +498,7 @@ BoxResult<QList<StoredCategory>> CatalogueStore::getCategories()
         return BoxResult<QList<StoredCategory>>::failure(box.error);
     QList<StoredCategory> out;
     for (const auto& [key, value] : (*box)->entries()) {
-        if (!present(value))
+        if (!VariantRead::present(value))
             continue;
         const QVariantMap row = DatabaseService::deepConvertToStringKeyedMap(value.toMap());
         QString error;
