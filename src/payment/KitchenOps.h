@@ -40,6 +40,11 @@ public:
     // Marks every KOT of the groups not yet printed as tried once more.
     static void markTried(Journal& j, const QVariantList& groups);
     static QList<KitchenCartLine> lines(const PaymentController& c);
+    // A value's text as a variant gives it; empty for null and absent.
+    static QString text(const QJsonValue& value)
+    {
+        return value.isUndefined() || value.isNull() ? QString() : value.toVariant().toString();
+    }
     // The print records of the KOTs printed are handed back in records, for
     // the firing's one write after printing.
     static QCoro::Task<QSet<QString>> printKitchenGroups(PaymentController& c,

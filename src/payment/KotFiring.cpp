@@ -14,7 +14,6 @@
 #include "AppSnackbar.h"
 #include "CheckoutContext.h"
 #include "ClientOrderKey.h"
-#include "Clock.h"
 #include "KitchenOps.h"
 #include "KotSelection.h"
 #include "KotService.h"
@@ -24,10 +23,8 @@
 #include "OfflineTokens.h"
 #include "OrderClock.h"
 #include "OrderDataStandardizer.h"
-#include "PrintModes.h"
 #include "PrintTrackingService.h"
 #include "Preferences.h"
-#include "ReceiptUtils.h"
 #include "StoreInfoManager.h"
 
 #include <QDebug>
@@ -40,12 +37,6 @@
 #include <memory>
 
 namespace {
-// The preferences key an older version kept the journal under, and the box
-// (in the offline orders' file) it lives in now.
-const QString JournalKey = QStringLiteral("kot_firing_journal");
-const QString JournalBox = QStringLiteral("kot_firing_journal");
-const QString JournalEntry = QStringLiteral("current");
-
 using PaymentLog::log;
 using PaymentLog::warn;
 
@@ -77,109 +68,6 @@ QString placementDetail(const QString& error)
     }
     return error;
 }
-
-QString textOrEmpty(const QJsonValue& value)
-{
-    return value.isUndefined() || value.isNull() ? QString() : value.toVariant().toString();
-}
-
-// "07/03/2025 09:05".
-QString kotTime(const QDateTime& now)
-{
-    return now.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-}
-}
-
-Box* KitchenOps::journalBox(Preferences* prefs)
-{
-    const BoxResult<Box*> opened = BoxStore::instance().openBox(JournalBox);
-    if (!opened) {
-        warn(QStringLiteral("Could not open the KOT firing journal: ") + opened.error);
-        return nullptr;
-    }
-    Box* box = *opened;
-    // A journal an older version left in the preferences is moved in once;
-    // it leaves the preferences only after it is stored here.
-    if (prefs && prefs->contains(JournalKey)) {
-        const QJsonObject old = prefs->getObject(JournalKey);
-        const BoxStatus moved = old.isEmpty() ? box->remove(JournalEntry)
-                                              : box->put(JournalEntry, old.toVariantMap());
-        if (!moved) {
-            warn(QStringLiteral("Could not move the KOT firing journal: ") + moved.error);
-            return nullptr;
-        }
-        prefs->remove(JournalKey);
-    }
-    return box;
-}
-
-KitchenOps::Journal KitchenOps::load(Preferences* prefs, const QString& fingerprint)
-{
-    Journal j;
-    j.fingerprint = fingerprint;
-    Box* box = journalBox(prefs);
-    if (!box)
-        return j;
-    const QJsonObject o = QJsonObject::fromVariantMap(box->get(JournalEntry).toMap());
-    if (o.value(QStringLiteral("fingerprint")).toString() != fingerprint)
-        return j;
-    j.key = o.value(QStringLiteral("key")).toString();
-    j.orderNumber = o.value(QStringLiteral("order_number")).toString();
-    if (o.value(QStringLiteral("server_id")).isDouble())
-        j.serverId = o.value(QStringLiteral("server_id")).toInteger();
-    j.savedLocally = o.value(QStringLiteral("saved_locally")).toBool();
-    j.assignment = o.value(QStringLiteral("assignment")).toObject();
-    j.attempts = o.value(QStringLiteral("attempts")).toObject();
-    j.done = o.value(QStringLiteral("done")).toArray();
-    return j;
-}
-
-// Inside an open box transaction the write joins its commit.
-BoxStatus KitchenOps::store(Preferences* prefs, const Journal& j)
-{
-    Box* box = journalBox(prefs);
-    if (!box)
-        return BoxStatus::failure(QStringLiteral("The KOT firing journal is not available"));
-    QJsonObject o { { QStringLiteral("fingerprint"), j.fingerprint },
-        { QStringLiteral("key"), j.key }, { QStringLiteral("order_number"), j.orderNumber },
-        { QStringLiteral("saved_locally"), j.savedLocally },
-        { QStringLiteral("assignment"), j.assignment }, { QStringLiteral("attempts"), j.attempts },
-        { QStringLiteral("done"), j.done } };
-    if (j.serverId)
-        o.insert(QStringLiteral("server_id"), *j.serverId);
-    const BoxStatus stored = box->put(JournalEntry, o.toVariantMap());
-    if (!stored)
-        warn(QStringLiteral("Could not write the KOT firing journal: ") + stored.error);
-    return stored;
-}
-
-void KitchenOps::drop(Preferences* prefs)
-{
-    Box* box = journalBox(prefs);
-    if (box && box->contains(JournalEntry)) {
-        if (const BoxStatus dropped = box->remove(JournalEntry); !dropped)
-            warn(QStringLiteral("Could not drop the KOT firing journal: ") + dropped.error);
-    }
-}
-
-bool KitchenOps::pending(Preferences* prefs)
-{
-    Box* box = journalBox(prefs);
-    return box && !box->get(JournalEntry).toMap().isEmpty();
-}
-
-void KitchenOps::markTried(Journal& j, const QVariantList& groups)
-{
-    QHash<QString, int> before;
-    for (const QVariant& value : groups) {
-        const QString kotNumber = value.toMap().value(QStringLiteral("kot_number")).toString();
-        if (j.done.contains(kotNumber))
-            continue;
-        const int tried = j.attempts.value(kotNumber).toInt();
-        before.insert(kotNumber, tried);
-        j.attempts.insert(kotNumber, tried + 1);
-    }
-    j.triedBefore = before;
 }
 
 QList<KitchenCartLine> KitchenOps::lines(const PaymentController& c)
@@ -485,7 +373,7 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
                 existing = token;
         }
         orderData = localResponse(existing);
-        const QString token = textOrEmpty(orderData.value(QStringLiteral("token")));
+        const QString token = KitchenOps::text(orderData.value(QStringLiteral("token")));
         if (saved && !existing && !token.isEmpty() && local)
             local->saveTokenNumber(orderNumber, token);
         m_tokens->syncFromOrderData({ { QStringLiteral("token"), token },
@@ -512,8 +400,8 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
                 map.insert(QString::number(it.key()), it.value());
             orderData.insert(QStringLiteral("item_kot_mapping"), map);
             QJsonObject tokenData { { QStringLiteral("token"),
-                textOrEmpty(orderData.value(QStringLiteral("token"))) } };
-            const QString serial = textOrEmpty(orderData.value(QStringLiteral("order_serial_no")));
+                KitchenOps::text(orderData.value(QStringLiteral("token"))) } };
+            const QString serial = KitchenOps::text(orderData.value(QStringLiteral("order_serial_no")));
             tokenData.insert(
                 QStringLiteral("order_serial_no"), serial.isEmpty() ? orderNumber : serial);
             m_tokens->syncFromOrderData(tokenData);
@@ -622,172 +510,6 @@ QCoro::Task<bool> PaymentController::fireKotOnce()
     co_return true;
 }
 
-QCoro::Task<QSet<QString>> KitchenOps::printKitchenGroups(PaymentController& c,
-    QJsonObject orderData, QJsonObject payload, QString orderNumber, std::optional<qint64> serverId,
-    QVariantList groups, Journal& journal, QList<PrintRecordRequest>* records)
-{
-    QPointer<PaymentController> self(&c);
-    QSet<QString> printed;
-    const bool kotOn = c.m_kitchen.kotPrintEnabled ? c.m_kitchen.kotPrintEnabled() : true;
-    if (!StoreInfoManager::isFnB() || !kotOn) {
-        for (const QVariant& group : std::as_const(groups))
-            printed.insert(group.toMap().value(QStringLiteral("kot_number")).toString());
-        co_return printed;
-    }
-    Preferences* prefs = c.m_services.preferences;
-    const bool tracking = c.m_kitchen.printTrackingEnabled
-        ? c.m_kitchen.printTrackingEnabled()
-        : PrintTrackingHelper::isPrintTrackingEnabled();
-    const QString printedBy = c.m_kitchen.userName && !c.m_kitchen.userName().isEmpty()
-        ? c.m_kitchen.userName()
-        : QStringLiteral("POS User");
-    auto record
-        = [&](const QString& kotNumber, const QString& kitchen, int count, const QString& status,
-              const QString& printer, const QString& error, bool later = false) {
-              if (!c.m_kitchen.tracking)
-                  return;
-              PrintRecordRequest request;
-              request.branchId = StoreInfoManager::branchId();
-              request.deviceId = QString::number(StoreInfoManager::deviceId());
-              request.orderNumber = orderNumber;
-              request.printStatus = status;
-              request.printType = QStringLiteral("kot");
-              request.printedBy = printedBy;
-              request.printerName = printer.isEmpty() ? QStringLiteral("Unknown") : printer;
-              request.printerPurpose = QStringLiteral("kot");
-              request.serverOrderId = serverId;
-              if (!kotNumber.isEmpty())
-                  request.kotNumber = kotNumber;
-              if (!kitchen.isEmpty() || count > 0)
-                  request.metadata = QVariantMap { { QStringLiteral("kitchen_name"), kitchen },
-                      { QStringLiteral("items_count"), count } };
-              if (!error.isEmpty())
-                  request.printError = error;
-              if (later && records) {
-                  records->append(request);
-                  return;
-              }
-              const auto stored = c.m_kitchen.tracking->recordPrint(request);
-              if (!stored)
-                  warn(QStringLiteral("Could not record the KOT print: ") + stored.error);
-          };
-
-    const QJsonObject branch = orderData.value(QStringLiteral("branch")).toObject();
-    const QJsonObject restaurant = branch.value(QStringLiteral("restaurant")).toObject();
-    const QString branchName = !branch.value(QStringLiteral("name")).toString().isEmpty()
-        ? branch.value(QStringLiteral("name")).toString()
-        : StoreInfoManager::branchName();
-    QString tenantName = restaurant.value(QStringLiteral("name")).toString();
-    if (tenantName.isEmpty())
-        tenantName = !StoreInfoManager::tenantName().isEmpty() ? StoreInfoManager::tenantName()
-                                                               : StoreInfoManager::branchName();
-    QString token = textOrEmpty(orderData.value(QStringLiteral("token_number")));
-    if (token.isEmpty())
-        token = textOrEmpty(orderData.value(QStringLiteral("token")));
-    if (token.isEmpty())
-        token = orderNumber;
-    const QJsonValue orderType = orderData.contains(QStringLiteral("order_type"))
-        ? orderData.value(QStringLiteral("order_type"))
-        : payload.value(QStringLiteral("order_type"));
-    QString tableName = textOrEmpty(orderData.value(QStringLiteral("table_name")));
-    if (tableName.isEmpty())
-        tableName = textOrEmpty(payload.value(QStringLiteral("table_name")));
-    if (tableName.isEmpty())
-        tableName = textOrEmpty(payload.value(QStringLiteral("table_number")));
-
-    // Every KOT about to print is marked tried in one journal write (unless
-    // its numbers' commit carried the marks): one cut short by a restart
-    // goes out again as a copy.
-    if (!journal.triedBefore) {
-        markTried(journal, groups);
-        if (!journal.triedBefore->isEmpty())
-            store(prefs, journal);
-    }
-    const QHash<QString, int> triedBefore = *journal.triedBefore;
-    try {
-        for (const QVariant& value : std::as_const(groups)) {
-            const QVariantMap group = value.toMap();
-            const QString kotNumber = group.value(QStringLiteral("kot_number")).toString();
-            const QString kitchen = group.value(QStringLiteral("kitchen_name")).toString();
-            const QVariantList groupItems = group.value(QStringLiteral("items")).toList();
-            if (journal.done.contains(kotNumber)) {
-                printed.insert(kotNumber);
-                continue;
-            }
-            int count = 0;
-            if (c.m_services.api) {
-                auto counting = c.m_services.api->getKotPrintCount(kotNumber, orderNumber);
-                count = co_await std::move(counting);
-                if (!self)
-                    co_return printed;
-            }
-            // A print tried before a restart may have reached the kitchen:
-            // it goes out again as a copy.
-            const int copy = std::max(1 + count, 1 + triedBefore.value(kotNumber));
-
-            const QDateTime now = Clock::instance().now();
-            QVariantMap data {
-                { QStringLiteral("kot_number"), kotNumber },
-                { QStringLiteral("order_number"), orderNumber },
-                { QStringLiteral("order_serial_no"), orderNumber },
-                { QStringLiteral("token_number"), token },
-                { QStringLiteral("branch_name"), branchName },
-                { QStringLiteral("tenant_name"), tenantName },
-                { QStringLiteral("order_type"),
-                    ReceiptUtils::formatOrderType(orderType.toVariant()) },
-                { QStringLiteral("order_datetime"), now.toString(Qt::ISODate) },
-                { QStringLiteral("order_date"), now.date().toString(QStringLiteral("yyyy-MM-dd")) },
-                { QStringLiteral("order_time"), kotTime(now) },
-                { QStringLiteral("table_name"), tableName },
-                { QStringLiteral("customer_name"),
-                    textOrEmpty(payload.value(QStringLiteral("customer_name"))) },
-                { QStringLiteral("order_items"), groupItems },
-                { QStringLiteral("kitchen_name"), kitchen },
-                { QStringLiteral("cooking_instruction"),
-                    textOrEmpty(payload.value(QStringLiteral("cooking_instruction"))) },
-                { QStringLiteral("order_note"),
-                    textOrEmpty(payload.value(QStringLiteral("customer_note"))) },
-            };
-            QList<KitchenPrintResult> results;
-            if (c.m_kitchen.printKots) {
-                auto printing = c.m_kitchen.printKots(data, copy);
-                results = co_await std::move(printing);
-                if (!self)
-                    co_return printed;
-            } else {
-                KitchenPrintResult none;
-                none.kitchenName = kitchen;
-                none.noPrinterConfigured = true;
-                results << none;
-            }
-            bool anyPrinted = false;
-            for (const KitchenPrintResult& result : std::as_const(results)) {
-                if (result.success) {
-                    anyPrinted = true;
-                    if (tracking)
-                        record(kotNumber, kitchen, int(groupItems.size()),
-                            QStringLiteral("success"), result.printerName, QString(), true);
-                } else if (result.noPrinterConfigured && !result.suggestedAction.isEmpty()) {
-                    AppSnackbar::instance().warning(result.suggestedAction);
-                } else {
-                    AppSnackbar::instance().warning(
-                        QStringLiteral("Please configure a KOT printer in Settings"));
-                }
-            }
-            if (anyPrinted) {
-                printed.insert(kotNumber);
-                journal.done.append(kotNumber);
-            }
-            emit c.checkoutStep(QStringLiteral("fire-after-kitchen"));
-        }
-    } catch (const std::exception& e) {
-        const QString error = QString::fromUtf8(e.what());
-        warn(QStringLiteral("KOT printing stopped: ") + error);
-        record(QString(), QString(), 0, QStringLiteral("failed"), QString(), error);
-    }
-    co_return printed;
-}
-
 void KitchenOps::markStoredItemsSent(
     PaymentController& c, const QString& orderNumber, const QSet<qint64>& ids)
 {
@@ -842,137 +564,6 @@ void KitchenOps::enterCartLinesAsOriginal(
         originals.insert(k.itemKey, entry);
     }
     c.m_kitchen.cart->setOriginalItems(originals);
-}
-
-QCoro::Task<bool> KitchenOps::addLinesToBoundOrderForKitchen(
-    PaymentController& c, qint64 orderId, QList<KitchenCartLine> lines)
-{
-    QPointer<PaymentController> self(&c);
-    const QHash<QString, QJsonObject> originals
-        = c.m_kitchen.cart ? c.m_kitchen.cart->originalItems() : QHash<QString, QJsonObject>();
-    bool changed = false;
-    for (const KitchenCartLine& k : std::as_const(lines)) {
-        const auto it = originals.constFind(k.itemKey);
-        if (it == originals.cend()
-            || it->value(QStringLiteral("quantity")).toDouble() < k.line.quantity)
-            changed = true;
-    }
-    if (!changed || !c.m_services.api)
-        co_return true;
-    try {
-        const QJsonArray all
-            = QJsonDocument::fromJson(c.m_services.cart->orderPayloadItemsJson(false)).array();
-        QJsonArray kept;
-        for (const QJsonValue& value : all) {
-            const QJsonObject item = value.toObject();
-            const QString productId = item.value(QStringLiteral("item_id")).toVariant().toString();
-            const auto line = std::find_if(lines.cbegin(), lines.cend(),
-                [&](const KitchenCartLine& k) { return k.line.id.trimmed() == productId; });
-            const QString key = line != lines.cend() ? line->itemKey : lines.value(0).itemKey;
-            if (!originals.contains(key) || item.value(QStringLiteral("quantity")).toDouble() > 0)
-                kept.append(item);
-        }
-        if (kept.isEmpty())
-            co_return true;
-        CheckoutPayload payload = c.createOrderPayload({ false, PaymentMethod::Other, false });
-        QVariantMap body = payload.object().toVariantMap();
-        body.insert(QStringLiteral("items"), kept.toVariantList());
-        auto adding = c.m_services.api->addItemToDiningOrder(orderId, body);
-        const ApiOutcome<OrderResponse> added = co_await std::move(adding);
-        if (!self)
-            co_return false;
-        if (!added)
-            throw std::runtime_error(added.message.toStdString());
-        for (int i = 0; i < lines.size(); ++i) {
-            if (!originals.contains(lines.at(i).itemKey) && c.m_kitchen.cart)
-                c.m_kitchen.cart->setKitchenStatus(i, 0);
-        }
-        enterCartLinesAsOriginal(c, lines, false);
-        co_return true;
-    } catch (const std::exception& e) {
-        const QString error = QString::fromUtf8(e.what());
-        warn(QStringLiteral("Adding the new lines to order %1 failed: %2").arg(orderId).arg(error));
-        // Refused before the cart is cleared: the lines stay for another try.
-        if (self)
-            AppSnackbar::instance().error(QStringLiteral("Failed to sync items: ")
-                + PaymentController::friendlyApiError(error));
-    }
-    co_return false;
-}
-
-QCoro::Task<bool> PaymentController::handleDineInProgressiveKOT()
-{
-    QPointer<PaymentController> self(this);
-    const bool offline = m_services.isOffline ? m_services.isOffline() : true;
-    const TableBinding table = m_services.context->tableBinding();
-    if (table.hasServerOrder()) {
-        if (offline || !m_services.api)
-            co_return true;
-        bool numeric = false;
-        const qint64 orderId = table.orderId.trimmed().toLongLong(&numeric);
-        try {
-            CheckoutPayload payload = createOrderPayload({ false, PaymentMethod::Other, false });
-            payload.insert(QStringLiteral("items"),
-                QString::fromUtf8(m_services.cart->orderPayloadItemsJson(false)));
-            auto adding
-                = m_services.api->addItemToDiningOrder(orderId, payload.object().toVariantMap());
-            const ApiOutcome<OrderResponse> added = co_await std::move(adding);
-            if (!self)
-                co_return false;
-            if (!added)
-                throw std::runtime_error(added.message.toStdString());
-            setOrderSerialNo(added->orderSerialNo);
-            addOrderId(added->id);
-            co_return true;
-        } catch (const std::exception& e) {
-            const QString error = QString::fromUtf8(e.what());
-            warn(QStringLiteral("Adding the new lines to order %1 failed: %2")
-                     .arg(table.orderId, error));
-            // The panel must not print and clear lines the order lacks.
-            if (self)
-                AppSnackbar::instance().error(
-                    QStringLiteral("Failed to sync items: ") + friendlyApiError(error));
-        }
-        co_return false;
-    }
-    CheckoutPayload payload = createOrderPayload({ false, PaymentMethod::Other, false });
-    payload.insert(QStringLiteral("client_order_key"), newClientOrderKey());
-    if (!offline && m_services.api) {
-        QVariantMap body = payload.object().toVariantMap();
-        auto placing = m_services.api->placeDiningOrder(body);
-        const ApiOutcome<DiningOrderResponse> placed = co_await std::move(placing);
-        if (!self)
-            co_return false;
-        if (placed) {
-            setOrderSerialNo(placed->orderSerialNo);
-            if (placed->id) {
-                addOrderId(*placed->id);
-                if (m_kitchen.updateTableInfo)
-                    m_kitchen.updateTableInfo(
-                        QString::number(*placed->id), placed->orderSerialNo, 10, 4);
-            }
-            co_return true;
-        }
-        AppSnackbar::instance().warning(
-            QStringLiteral("Server error (offline mode): ") + friendlyApiError(placed.message));
-    }
-    if (!m_ownedStore || !m_ownedStore->available()) {
-        AppSnackbar::instance().error(QStringLiteral("Offline order service not available"));
-        co_return false;
-    }
-    auto saving = saveCartOrder(payload, false);
-    const BoxResult<OfflineOrder> saved = co_await std::move(saving);
-    if (!self)
-        co_return false;
-    if (!saved) {
-        AppSnackbar::instance().error(friendlyApiError(saved.error));
-        co_return false;
-    }
-    stampLocalOrderNumber(*saved, payload);
-    setOrderSerialNo(saved->localOrderNumber);
-    if (m_kitchen.updateBindingOrderNumber)
-        m_kitchen.updateBindingOrderNumber(saved->localOrderNumber);
-    co_return true;
 }
 
 bool KitchenOps::firingToResume(PaymentController& c)
