@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -295,8 +296,14 @@ bool StoreInfoManager::isQsrMode()
         raw = device.value(QLatin1String("pos_mode"));
     const QString mode = JsonRead::text(raw, present(raw) ? QString() : QStringLiteral("null"));
     const bool qsr = mode == QLatin1String("qsr");
-    qInfo().noquote() << QStringLiteral("[StoreInfoManager] isQsrMode check: rawPosMode=%1 -> %2")
-                             .arg(mode, qsr ? QStringLiteral("true") : QStringLiteral("false"));
+    // Screens ask several times a second: the line says a mode once, again
+    // only when it changes.
+    static std::optional<QString> said;
+    if (said != mode) {
+        said = mode;
+        qInfo().noquote() << QStringLiteral("[StoreInfoManager] isQsrMode check: rawPosMode=%1 -> %2")
+                                 .arg(mode, qsr ? QStringLiteral("true") : QStringLiteral("false"));
+    }
     return qsr;
 }
 
