@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+
 using namespace DatabaseDetail;
 
 namespace {
@@ -74,6 +76,14 @@ std::optional<QVariantList> asList(const QVariant& v)
     default:
         return std::nullopt;
     }
+}
+
+void sortByName(QVariantList& rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const QVariant& a, const QVariant& b) {
+        return a.toMap().value(QStringLiteral("name")).toString()
+            < b.toMap().value(QStringLiteral("name")).toString();
+    });
 }
 
 QString idText(const QVariant& id)

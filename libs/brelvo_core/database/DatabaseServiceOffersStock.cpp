@@ -17,17 +17,6 @@ const QString kTaxGroups = QStringLiteral("tax_groups");
 const QString kItemStocks = QStringLiteral("item_stocks");
 const QString kSnapshotKey = QStringLiteral("snapshot");
 
-QString nameOf(const QVariant& row)
-{
-    return row.toMap().value(QStringLiteral("name")).toString();
-}
-
-void sortByName(QVariantList& rows)
-{
-    std::stable_sort(rows.begin(), rows.end(),
-        [](const QVariant& a, const QVariant& b) { return nameOf(a) < nameOf(b); });
-}
-
 } // namespace
 
 StockVersion& StockVersion::instance()

@@ -48,6 +48,8 @@ inline void error(const QString& line)
 // A text-keyed copy of a map value, or nothing when the value is no map.
 std::optional<QVariantMap> asMap(const QVariant& v);
 std::optional<QVariantList> asList(const QVariant& v);
+// Rows ordered by their "name", rows of one name kept in their order.
+void sortByName(QVariantList& rows);
 
 inline bool isAbsent(const QVariant& v)
 {

@@ -7,18 +7,6 @@
 
 using namespace DatabaseDetail;
 
-namespace {
-
-void sortByName(QVariantList& list)
-{
-    std::stable_sort(list.begin(), list.end(), [](const QVariant& a, const QVariant& b) {
-        return a.toMap().value(QStringLiteral("name")).toString()
-            < b.toMap().value(QStringLiteral("name")).toString();
-    });
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- rosters
 
 BoxStatus DatabaseService::saveRoster(
