@@ -368,24 +368,32 @@ function(brelvo_precompile_headers)
   brelvo_collect_targets(${CMAKE_SOURCE_DIR} targets)
   set(tests)
   set(test_libs)
-  if(BRELVO_HEADER_CHECK)
-    file(WRITE ${CMAKE_BINARY_DIR}/brelvo_header_check_pch.cpp "// precompiled header host\n")
-    add_library(brelvo_header_check_pch OBJECT ${CMAKE_BINARY_DIR}/brelvo_header_check_pch.cpp)
-    set_target_properties(brelvo_header_check_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-    target_link_libraries(brelvo_header_check_pch PRIVATE Qt6::Core QCoro6::Core)
-    target_precompile_headers(brelvo_header_check_pch PRIVATE ${BRELVO_LIB_PCH_HEADERS} <QCoro/QCoroTask>)
-    brelvo_warnings(brelvo_header_check_pch)
-  endif()
+  set(benches)
+  # Our libraries share two precompiled headers of the Qt headers they use,
+  # one with QCoro's task for those that link QCoro: each is built once, and
+  # loading one costs a unit half a second where parsing the headers costs
+  # it four.
+  foreach(host brelvo_lib_pch brelvo_lib_coro_pch)
+    file(WRITE ${CMAKE_BINARY_DIR}/${host}.cpp "// precompiled header host\n")
+    add_library(${host} OBJECT ${CMAKE_BINARY_DIR}/${host}.cpp)
+    set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
+      POSITION_INDEPENDENT_CODE ON)
+    brelvo_warnings(${host})
+  endforeach()
+  target_link_libraries(brelvo_lib_pch PRIVATE Qt6::Core)
+  target_precompile_headers(brelvo_lib_pch PRIVATE ${BRELVO_LIB_PCH_HEADERS})
+  target_link_libraries(brelvo_lib_coro_pch PRIVATE Qt6::Core QCoro6::Core)
+  target_precompile_headers(brelvo_lib_coro_pch PRIVATE ${BRELVO_LIB_PCH_HEADERS} <QCoro/QCoroTask>)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(type STREQUAL "UTILITY" OR type STREQUAL "INTERFACE_LIBRARY")
       continue()
     endif()
-    # Test code drives the optimised product code; it needs no optimising
-    # of its own, and generated QML and resource code needs no debug
-    # information (both set by the ci preset).
+    # Test and benchmark code drives the product code; it needs no
+    # optimising of its own, and generated QML and resource code needs no
+    # debug information (both set by the ci preset).
     get_target_property(dir ${t} SOURCE_DIR)
-    if(BRELVO_TEST_CXX_FLAGS AND (dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)" OR t MATCHES "^tst_group_"))
+    if(BRELVO_TEST_CXX_FLAGS AND (dir MATCHES "^${CMAKE_SOURCE_DIR}/(tests|bench)(/|$)" OR t MATCHES "^tst_group_"))
       separate_arguments(flags UNIX_COMMAND "${BRELVO_TEST_CXX_FLAGS}")
       target_compile_options(${t} PRIVATE ${flags})
     endif()
@@ -406,25 +414,27 @@ function(brelvo_precompile_headers)
     if(BRELVO_QML_BYTECODE_ONLY AND uri)
       set_property(TARGET ${t} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
     endif()
-    # The moc collection file is often empty: loading a large precompiled
-    # header for it costs more than it saves.
-    get_target_property(bin ${t} BINARY_DIR)
-    set_source_files_properties(${bin}/${t}_autogen/mocs_compilation.cpp
-      TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(t MATCHES "^tst_" AND type STREQUAL "EXECUTABLE")
       list(APPEND tests ${t})
+    elseif(type STREQUAL "EXECUTABLE" AND dir MATCHES "^${CMAKE_SOURCE_DIR}/bench(/|$)")
+      list(APPEND benches ${t})
     elseif(type STREQUAL "STATIC_LIBRARY" AND t MATCHES "^brelvo_" AND NOT t MATCHES "plugin$")
       brelvo_cpp_source_count(${t} n)
       if(BRELVO_UNITY_BUILD AND n GREATER_EQUAL 3)
-        # The precompiled header pays for itself only when several units share it.
         brelvo_unity_build(${t} n)
-        math(EXPR n "${n} - 1")
       endif()
-      set(pch brelvo_header_check_pch)
-      if(n GREATER_EQUAL 3)
-        target_precompile_headers(${t} PRIVATE ${BRELVO_LIB_PCH_HEADERS}
-          $<$<IN_LIST:QCoro6::Core,$<TARGET_PROPERTY:LINK_LIBRARIES>>:<QCoro/QCoroTask$<ANGLE-R>>)
-        set(pch ${t})
+      # The moc collection file loads it too: a full one then parses in a
+      # third of the time. The header check borrows it, and a library
+      # without one the one with QCoro's task.
+      get_target_property(libs ${t} LINK_LIBRARIES)
+      set(pch brelvo_lib_pch)
+      if(libs MATCHES "(^|;)QCoro6::")
+        set(pch brelvo_lib_coro_pch)
+      endif()
+      if(n GREATER_EQUAL 2)
+        target_precompile_headers(${t} REUSE_FROM ${pch})
+      else()
+        set(pch brelvo_lib_coro_pch)
       endif()
       if(BRELVO_HEADER_CHECK)
         if(dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
@@ -463,6 +473,16 @@ function(brelvo_precompile_headers)
     # Built as the tests are, for their precompiled header.
     if(TARGET ${t}_headers)
       target_compile_options(${t}_headers PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR ${flags})
+    endif()
+  endforeach()
+  # A benchmark is a test's size and includes: alone it spent nine tenths of
+  # its compile parsing them. QtTest's headers read QT_WIDGETS_LIB, so one
+  # with widgets parses them.
+  foreach(t IN LISTS benches)
+    brelvo_test_flags(${t})
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    if(NOT "Qt6::Widgets" IN_LIST libs)
+      target_precompile_headers(${t} REUSE_FROM brelvo_test_pch)
     endif()
   endforeach()
 endfunction()
