@@ -171,7 +171,7 @@ public:
     }
 };
 
-struct FakeCart : MenuCartState {
+struct FakeMenuCart : MenuCartState {
     bool empty = true;
     bool isEmpty() const override { return empty; }
 };

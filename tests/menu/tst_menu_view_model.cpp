@@ -639,7 +639,7 @@ private slots:
                 windowJson(2, "Lunch", "12:00:00", "16:00:00", { 3, 4 }) })
                                   .toJson(QJsonDocument::Compact)));
         rig.reachable(false);
-        auto* cart = new FakeCart;
+        auto* cart = new FakeMenuCart;
         cart->empty = false;
         rig.registry().put<MenuCartState>(static_cast<MenuCartState*>(cart));
         MenuViewModel* menu = rig.menu();
