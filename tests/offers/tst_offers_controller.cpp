@@ -3,6 +3,7 @@
 #include "OffersPanelController.h"
 #include "OffersRig.h"
 #include "OffersService.h"
+#include "OfflineOfferMetaTypes.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -84,7 +85,6 @@ public:
 };
 
 using OfflineLines = QList<offline::CartItemForOffer>;
-Q_DECLARE_METATYPE(OfflineLines)
 
 // The offers controller over the real cart, register and offline engine:
 // when it analyses, online and offline, what reaches the cart, coupons and

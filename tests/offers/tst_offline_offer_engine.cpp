@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "CompleteOfflineOffersService.h"
 #include "DatabaseTestSupport.h"
+#include "OfflineOfferMetaTypes.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -61,8 +62,6 @@ AppliedOffer candidate(const char* id, double discount, bool stackable)
 }
 }
 
-Q_DECLARE_METATYPE(QList<offline::CartItemForOffer>)
-Q_DECLARE_METATYPE(QList<offline::AppliedOffer>)
 
 // The offline offer engine over offers stored in a temporary local store,
 // at a time of day set by hand.
