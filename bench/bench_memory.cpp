@@ -6,9 +6,8 @@
 // QObject, the Quick items, and the objects the QML engine made. After the
 // tours it names the object types that grew most since the selling screen.
 //
-// Measured at 1920x1080 with software rendering (see docs/memory.md):
-//   xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb \
-//     QT_QUICK_BACKEND=software build/ci/bench/bench_memory [tours, 5 by default]
+// Measured at 1920x1080 with software rendering, built by the bench preset:
+// the commands are in docs/memory.md.
 // Without a display it runs offscreen on a 1920x1080 screen.
 
 #include "AllocatorTuning.h"

@@ -476,13 +476,17 @@ function(brelvo_precompile_headers)
     endif()
   endforeach()
   # A benchmark is a test's size and includes: alone it spent nine tenths of
-  # its compile parsing them. QtTest's headers read QT_WIDGETS_LIB, so one
-  # with widgets parses them.
+  # its compile parsing them. The tests' header is valid only where the Qt
+  # modules QtTest's headers read are the tests' own (test support brings
+  # them; widgets are not among them), so the other benchmarks load the
+  # libraries' one.
   foreach(t IN LISTS benches)
     brelvo_test_flags(${t})
     get_target_property(libs ${t} LINK_LIBRARIES)
-    if(NOT "Qt6::Widgets" IN_LIST libs)
+    if(libs MATCHES "(^|;)brelvo_test_(support|terminal)(;|$)" AND NOT "Qt6::Widgets" IN_LIST libs)
       target_precompile_headers(${t} REUSE_FROM brelvo_test_pch)
+    else()
+      target_precompile_headers(${t} REUSE_FROM brelvo_lib_coro_pch)
     endif()
   endforeach()
 endfunction()
