@@ -372,8 +372,11 @@ function(brelvo_precompile_headers)
   # Our libraries share two precompiled headers of the Qt headers they use,
   # one with QCoro's task for those that link QCoro: each is built once, and
   # loading one costs a unit half a second where parsing the headers costs
-  # it four.
-  foreach(host brelvo_lib_pch brelvo_lib_coro_pch)
+  # it four. Each QML module's generated plugin class, plugin import and
+  # byte code loader (one file each, three to five seconds of QtQml's
+  # headers apiece) share two more; the plugin's two are built as a static
+  # plugin, which the headers read.
+  foreach(host brelvo_lib_pch brelvo_lib_coro_pch brelvo_qml_pch brelvo_qml_plugin_pch)
     file(WRITE ${CMAKE_BINARY_DIR}/${host}.cpp "// precompiled header host\n")
     add_library(${host} OBJECT ${CMAKE_BINARY_DIR}/${host}.cpp)
     set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
@@ -384,6 +387,12 @@ function(brelvo_precompile_headers)
   target_precompile_headers(brelvo_lib_pch PRIVATE ${BRELVO_LIB_PCH_HEADERS})
   target_link_libraries(brelvo_lib_coro_pch PRIVATE Qt6::Core QCoro6::Core)
   target_precompile_headers(brelvo_lib_coro_pch PRIVATE ${BRELVO_LIB_PCH_HEADERS} <QCoro/QCoroTask>)
+  target_link_libraries(brelvo_qml_pch PRIVATE Qt6::Qml)
+  target_precompile_headers(brelvo_qml_pch PRIVATE ${BRELVO_LIB_PCH_HEADERS} <QtQml/qqmlprivate.h>)
+  target_link_libraries(brelvo_qml_plugin_pch PRIVATE Qt6::Qml)
+  target_compile_definitions(brelvo_qml_plugin_pch PRIVATE QT_PLUGIN QT_STATICPLUGIN QT_DEPRECATED_WARNINGS)
+  target_precompile_headers(brelvo_qml_plugin_pch PRIVATE ${BRELVO_LIB_PCH_HEADERS}
+    <QtPlugin> <QtQml/qqmlextensionplugin.h>)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(type STREQUAL "UTILITY" OR type STREQUAL "INTERFACE_LIBRARY")
@@ -413,6 +422,20 @@ function(brelvo_precompile_headers)
     get_target_property(uri ${t} QT_QML_MODULE_URI)
     if(BRELVO_QML_BYTECODE_ONLY AND uri)
       set_property(TARGET ${t} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+    endif()
+    set(qml_pch)
+    if(t MATCHES "^brelvo_.*(plugin|plugin_init)$" AND (type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY"))
+      set(qml_pch brelvo_qml_plugin_pch)
+    elseif(BRELVO_QML_BYTECODE_ONLY AND t MATCHES "^brelvo_.*_qmlcache$" AND type STREQUAL "OBJECT_LIBRARY")
+      # Byte code only: the loader is its one source.
+      set(qml_pch brelvo_qml_pch)
+    endif()
+    if(qml_pch)
+      target_precompile_headers(${t} REUSE_FROM ${qml_pch})
+      # Their moc collection file is empty.
+      get_target_property(bin ${t} BINARY_DIR)
+      set_source_files_properties(${bin}/${t}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
     if(t MATCHES "^tst_" AND type STREQUAL "EXECUTABLE")
       list(APPEND tests ${t})
