@@ -20,7 +20,7 @@
 
 namespace {
 const QUrl kDeviceScreen("qrc:/Brelvo/Settings/qml/DeviceInformationScreen.qml");
-const QUrl kBranchScreen("qrc:/Brelvo/Settings/qml/BranchInformationScreen.qml");
+const QUrl kBranchInformationScreen("qrc:/Brelvo/Settings/qml/BranchInformationScreen.qml");
 
 // A store configuration as the device's activation leaves it.
 QJsonObject infoPagesRecord()
@@ -326,7 +326,7 @@ private slots:
             QVERIFY(BranchInfoManager::updateBranchInfo(1, branchCache));
         auto* controller = ServiceRegistry::instance().put(new BranchInfoController);
         QmlScreenHarness harness;
-        QVERIFY(openPage(harness, kBranchScreen, controller));
+        QVERIFY(openPage(harness, kBranchInformationScreen, controller));
         QTRY_VERIFY(!controller->storeInfo().isEmpty());
         harness.settle();
 
@@ -395,7 +395,7 @@ private slots:
         }));
         QTest::ignoreMessage(QtWarningMsg, "❌ Error loading branch info: keyring locked");
         QmlScreenHarness harness;
-        QVERIFY(openPage(harness, kBranchScreen, controller));
+        QVERIFY(openPage(harness, kBranchInformationScreen, controller));
         harness.settle(100);
         QVERIFY(controller->storeInfo().isEmpty());
         QCOMPARE(infoPagesValue(harness, "Branch Name"), QStringLiteral("Not Set"));
@@ -463,7 +463,7 @@ private slots:
             saveInfoPagesShot(harness, QStringLiteral("device_information_dark"));
         }
         QmlScreenHarness harness;
-        QVERIFY(openPage(harness, kBranchScreen, branch));
+        QVERIFY(openPage(harness, kBranchInformationScreen, branch));
         QTRY_COMPARE(infoPagesValue(harness, "Branch Name"), QStringLiteral("Harbour St"));
         saveInfoPagesShot(harness, QStringLiteral("branch_information_dark"));
     }

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 namespace {
-const QUrl kBranchScreen("qrc:/Brelvo/Settings/qml/BranchDetailsScreen.qml");
+const QUrl kBranchDetailsScreen("qrc:/Brelvo/Settings/qml/BranchDetailsScreen.qml");
 
 void saveBranchPng(QmlScreenHarness& harness, const QString& name)
 {
@@ -45,7 +45,7 @@ class TestSettingsScreens : public QObject {
 
     QQuickItem* open(QmlScreenHarness& harness, BranchMapRig& rig)
     {
-        return harness.load(kBranchScreen,
+        return harness.load(kBranchDetailsScreen,
             { { "controller", QVariant::fromValue(rig.details.get()) },
                 { "mapController", QVariant::fromValue(rig.map.get()) } },
             { 1024, 768 });
