@@ -1,0 +1,131 @@
+#include "ObjectCensus.h"
+#include "TerminalHarness.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <memory>
+
+// A screen the cashier leaves is destroyed with everything it made: its
+// page, its items, the QML objects and its controller, for every drawer,
+// app-bar and settings entry. Each is opened twice: the first visit makes
+// what the run keeps (compiled types, singletons made on first use), the
+// second must leave nothing behind once it is popped.
+class TestJourneyScreensLeft : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ObjectCensus> census;
+    std::unique_ptr<TerminalHarness> t;
+
+    // Opens the entry ("drawer:Orders", "appBar:Customers", "settings:About")
+    // from the selling screen; the census mark is taken just before the tap
+    // that opens the screen.
+    bool open(const QString& entry, quint64* mark)
+    {
+        const QString kind = entry.section(QLatin1Char(':'), 0, 0);
+        const QString label = entry.section(QLatin1Char(':'), 1);
+        if (kind == QLatin1String("appBar")) {
+            *mark = census->mark();
+            return t->click(QStringLiteral("appBarItem:") + label) && settled();
+        }
+        const QString drawerLabel = kind == QLatin1String("settings") ? QStringLiteral("Settings") : label;
+        if (!t->click(QStringLiteral("appBarDrawerButton")) || !t->waitForItem(QStringLiteral("drawerEntry:") + drawerLabel))
+            return false;
+        *mark = census->mark();
+        if (!t->click(QStringLiteral("drawerEntry:") + drawerLabel) || !settled())
+            return false;
+        if (kind == QLatin1String("settings"))
+            return t->waitForRoute(QStringLiteral("/settings")) && t->click(QStringLiteral("settingsEntry:") + label);
+        return true;
+    }
+    bool settled()
+    {
+        return t->waitFor([this] { return t->route() != QLatin1String("/menu"); }, QStringLiteral("the screen to open"))
+            && t->waitFor(
+                [this] {
+                    QQuickItem* stack = t->find(QStringLiteral("routeStack"));
+                    return stack && !stack->property("busy").toBool();
+                },
+                QStringLiteral("the transition to end"));
+    }
+    bool back()
+    {
+        return t->press(Qt::Key_Back) && t->waitForRoute(QStringLiteral("/menu")) && t->waitForItem(QStringLiteral("menuScreen"));
+    }
+    // Deletions queued by the pages' teardown and the JavaScript heap's
+    // collection run until nothing more goes.
+    void settleDeletions()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QTest::qWait(50);
+            if (QQmlEngine* engine = qmlEngine(t->window()->contentItem()))
+                engine->collectGarbage();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        census = std::make_unique<ObjectCensus>();
+        t = std::make_unique<TerminalHarness>();
+        JOURNEY(*t, t->startSelling());
+    }
+    void cleanupTestCase()
+    {
+        t.reset();
+        census.reset();
+    }
+
+    void poppedScreenIsDestroyed_data()
+    {
+        QTest::addColumn<QString>("entry");
+        // The delivery desk's controller stays for the run, as its orders do.
+        QTest::addColumn<bool>("controllerKept");
+        const QStringList drawer { "Home", "Orders", "Delivery Orders", "Reservations", "Tables", "Items",
+            "Production Plans", "Stock Receiving", "Sales Report", "Item Report", "Counter Report", "Stock Report",
+            "End Shift Report", "Print Labels", "Language" };
+        for (const QString& label : drawer)
+            QTest::newRow(qPrintable(QStringLiteral("drawer ") + label))
+                << QStringLiteral("drawer:") + label << (label == QLatin1String("Delivery Orders"));
+        for (const char* label : { "Appearance", "Branch Information", "Data Sync", "Device Information",
+                 "POS Settings", "Printer Settings", "Weight Scale Settings", "Support", "About" })
+            QTest::newRow(qPrintable(QStringLiteral("settings ") + QLatin1String(label)))
+                << QStringLiteral("settings:") + QLatin1String(label) << false;
+        // The app bar's Production opens the route of the drawer's Production Plans.
+        for (const char* label : { "Customers", "Orders", "Tables" })
+            QTest::newRow(qPrintable(QStringLiteral("app bar ") + QLatin1String(label)))
+                << QStringLiteral("appBar:") + QLatin1String(label) << false;
+    }
+    void poppedScreenIsDestroyed()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, controllerKept);
+        quint64 mark = 0;
+        JOURNEY(*t, open(entry, &mark));
+        JOURNEY(*t, back());
+        settleDeletions();
+
+        JOURNEY(*t, open(entry, &mark));
+        const QString route = t->route();
+        QPointer<QQuickItem> page = t->find(QStringLiteral("route:") + route);
+        QVERIFY2(page, qPrintable(route));
+        auto* loader = page->findChild<QQuickItem*>(QStringLiteral("routeScreen"));
+        QPointer<QQuickItem> screen = loader ? qvariant_cast<QQuickItem*>(loader->property("item")) : nullptr;
+        QVERIFY2(screen, qPrintable(route));
+        QPointer<QObject> controller = qvariant_cast<QObject*>(screen->property("controller"));
+        JOURNEY(*t, back());
+        JOURNEY(*t, t->waitFor([&] { return page.isNull() && screen.isNull(); }, route + QStringLiteral(" to go")));
+        settleDeletions();
+
+        QVERIFY2(controllerKept || controller.isNull(), qPrintable(route + QStringLiteral(" kept its controller")));
+        QStringList left;
+        for (const auto& [object, type] : census->screenObjectsSince(mark))
+            left << type;
+        QVERIFY2(left.isEmpty(), qPrintable(entry + QStringLiteral(" left: ") + left.join(QStringLiteral(", "))));
+    }
+};
+
+QTEST_MAIN(TestJourneyScreensLeft)
+#include "tst_journey_screens_left.moc"
