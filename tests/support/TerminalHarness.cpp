@@ -328,14 +328,19 @@ QStringList TerminalHarness::textsContaining(const QString& part) const
 
 bool TerminalHarness::click(const QString& objectNameOrText, const QString& within)
 {
-    QQuickItem* item = nullptr;
-    if (!waitFor(
-            [&] {
-                return (item = find(objectNameOrText, within)) || (item = findText(objectNameOrText, within));
-            },
-            QStringLiteral("\"%1\" to show").arg(objectNameOrText)))
-        return false;
-    return click(item);
+    // Found anew at each look: a list may make its rows again (a model
+    // reset) between finding the item and its page settling.
+    return tap([&] {
+        QQuickItem* item = find(objectNameOrText, within);
+        return item ? item : findText(objectNameOrText, within);
+    },
+        QStringLiteral("\"%1\"").arg(objectNameOrText));
+}
+
+bool TerminalHarness::click(QQuickItem* item)
+{
+    QPointer<QQuickItem> target(item);
+    return tap([&] { return target.data(); }, item ? QStringLiteral("\"%1\"").arg(item->objectName()) : QString());
 }
 
 namespace {
@@ -373,15 +378,16 @@ bool TerminalHarness::underNotice(QQuickItem* item) const
     return over.contains(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
 }
 
-bool TerminalHarness::click(QQuickItem* item)
+bool TerminalHarness::tap(const std::function<QQuickItem*()>& locate, const QString& what)
 {
-    QPointer<QQuickItem> target(item);
+    QQuickItem* target = nullptr;
     const auto settled = [&] {
         // A page transition swallows a tap, as it does a person's; a popup
         // opening or closing moves its content or keeps its modal shade.
+        target = locate();
         return target && target->isEnabled() && !transitionRunning(window()) && !underNotice(target);
     };
-    const QString settling = QStringLiteral("the item to be enabled and the page to settle");
+    const QString settling = what + QStringLiteral(" to show, enabled, and the page to settle");
     if (!waitFor(settled, settling))
         return false;
     scrollIntoView(target);
@@ -415,10 +421,13 @@ void TerminalHarness::type(const QString& text)
     pace();
 }
 
-void TerminalHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+bool TerminalHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
+    if (!waitFor([this] { return !transitionRunning(window()); }, QStringLiteral("the screen to settle before a key")))
+        return false;
     QTest::keyClick(window(), key, modifiers);
     pace();
+    return m_warnings.isEmpty() || fail(QStringLiteral("a QML warning after the key"));
 }
 
 void TerminalHarness::pace() const

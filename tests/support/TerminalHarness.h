@@ -108,7 +108,9 @@ public:
     bool typeInto(const QString& objectName, const QString& text);
     // Types into the item that has the keyboard focus.
     void type(const QString& text);
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Presses a key once nothing is on its way: a popup still closing keeps
+    // the window's shortcuts (the back key) from firing.
+    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // --- waiting
     bool waitFor(const std::function<bool()>& condition, const QString& what, int ceilingMs = kCeilingMs);
@@ -136,6 +138,9 @@ private:
     QQuickItem* searchRoot(const QString& within) const;
     bool fail(const QString& why);
     bool underNotice(QQuickItem* item) const;
+    // Taps the item locate() gives once it shows, is enabled and nothing is
+    // on its way; locate() is asked again at each look.
+    bool tap(const std::function<QQuickItem*()>& locate, const QString& what);
     void pace() const;
     void record(const QString& message);
     static void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
