@@ -12,6 +12,7 @@
 
 #include "AllocatorTuning.h"
 #include "ObjectCensus.h"
+#include "TerminalBench.h"
 #include "TerminalHarness.h"
 
 #include <QApplication>
@@ -67,6 +68,25 @@ void settle(TerminalHarness& t)
     }
 }
 
+// With BRELVO_MEMORY_SMAPS naming a folder, the process's mappings at each
+// point ("<point>.smaps"), for bench/memory-profile to sum by holder.
+void saveMappings(const QByteArray& point)
+{
+    const QString dir = qEnvironmentVariable("BRELVO_MEMORY_SMAPS");
+    if (dir.isEmpty())
+        return;
+    QFile from(QStringLiteral("/proc/self/smaps"));
+    QFile to(QDir(dir).filePath(QString::fromUtf8(point).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".smaps")));
+    if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly))
+        to.write(from.readAll());
+    // And malloc's arenas: what each holds free, beside what it hands out.
+    const QByteArray arenas = QFile::encodeName(to.fileName().replace(QStringLiteral(".smaps"), QStringLiteral(".malloc")));
+    if (FILE* out = std::fopen(arenas.constData(), "w")) {
+        malloc_info(0, out);
+        std::fclose(out);
+    }
+}
+
 Sample sample(TerminalHarness& t, const ObjectCensus& census, const QByteArray& point)
 {
     settle(t);
@@ -77,6 +97,7 @@ Sample sample(TerminalHarness& t, const ObjectCensus& census, const QByteArray& 
     const struct mallinfo2 heap = mallinfo2();
     s.heapMb = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
     s.objects = census.counts();
+    saveMappings(point);
     return s;
 }
 
@@ -200,27 +221,11 @@ bool tour(TerminalHarness& t)
     return true;
 }
 
-int fail(TerminalHarness& t, const char* step)
-{
-    std::fprintf(stderr, "%s failed: %s\n", step, qPrintable(t.failure()));
-    return 1;
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        const QString config = QDir::temp().filePath(QStringLiteral("bench-memory-screen.json"));
-        QFile screen(config);
-        if (screen.open(QIODevice::WriteOnly))
-            screen.write(R"({"screens":[{"name":"bench","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96}]})");
-        screen.close();
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") + config.toLocal8Bit());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
-        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    useTerminalBenchScreen();
 
     // As main() tunes the allocator.
     AllocatorTuning::keepFramesSteady();
@@ -233,22 +238,22 @@ int main(int argc, char** argv)
     TerminalHarness t;
     QList<Sample> samples;
     if (!t.start())
-        return fail(t, "the start");
+        return benchStepFailed(t, "the start");
     // On a display without a window manager the window takes the keyboard itself.
     t.window()->requestActivate();
     if (!t.pickOutlet())
-        return fail(t, "the login screen");
+        return benchStepFailed(t, "the login screen");
     samples << sample(t, census, "login");
     if (!t.login() || !t.openTillIfAsked())
-        return fail(t, "the login");
+        return benchStepFailed(t, "the login");
     if (t.route() != QLatin1String("/menu") && !t.openFromDrawer(QStringLiteral("POS")))
-        return fail(t, "the selling screen");
+        return benchStepFailed(t, "the selling screen");
     if (!t.openTillIfAsked() || !t.waitForItem(QStringLiteral("menuScreen")))
-        return fail(t, "the selling screen");
+        return benchStepFailed(t, "the selling screen");
     samples << sample(t, census, "selling screen");
     for (int i = 1; i <= tours; ++i) {
         if (!tour(t))
-            return fail(t, "the tour");
+            return benchStepFailed(t, "the tour");
         if (i == 1 || i == tours)
             samples << sample(t, census, i == 1 ? QByteArray("after one tour") : QStringLiteral("after %1 tours").arg(i).toUtf8());
     }
