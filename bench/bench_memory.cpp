@@ -66,10 +66,15 @@ void settle(TerminalHarness& t)
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The fake back office keeps every request the terminal sent, which a
+    // counter PC does not hold; what it freed goes back as the terminal's does.
+    t.backOffice().clearRequests();
+    AllocatorTuning::giveBackFreedMemory();
 }
 
 // With BRELVO_MEMORY_SMAPS naming a folder, the process's mappings at each
-// point ("<point>.smaps"), for bench/memory-profile to sum by holder.
+// point ("<point>.smaps", with malloc's arenas in "<point>.malloc"), for
+// bench/memory-maps to sum by what holds the pages.
 void saveMappings(const QByteArray& point)
 {
     const QString dir = qEnvironmentVariable("BRELVO_MEMORY_SMAPS");

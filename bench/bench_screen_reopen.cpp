@@ -149,16 +149,19 @@ int main(int argc, char** argv)
         runs);
     std::printf("%-24s %16s %16s %16s %10s\n", "route", "first opening", "types dropped", "types kept",
         "dropped-kept");
-    double first = 0, dropped = 0, kept = 0;
+    double first = 0, dropped = 0, kept = 0, firstCpu = 0, droppedCpu = 0, keptCpu = 0;
     for (const Row& r : rows) {
         std::printf("%-24s %8.1f (%5.1f) %8.1f (%5.1f) %8.1f (%5.1f) %+10.1f\n", qPrintable(r.route), r.first.wallMs,
             r.first.cpuMs, r.droppedMs, r.droppedCpuMs, r.keptMs, r.keptCpuMs, r.droppedMs - r.keptMs);
         first += r.first.wallMs;
         dropped += r.droppedMs;
         kept += r.keptMs;
+        firstCpu += r.first.cpuMs;
+        droppedCpu += r.droppedCpuMs;
+        keptCpu += r.keptCpuMs;
     }
-    std::printf("%-24s %8.1f         %8.1f         %8.1f         %+10.1f\n", "all", first, dropped, kept,
-        dropped - kept);
+    std::printf("%-24s %8.1f (%5.0f) %8.1f (%5.0f) %8.1f (%5.0f) %+10.1f\n", "all", first, firstCpu, dropped,
+        droppedCpu, kept, keptCpu, dropped - kept);
     if (!t.qmlWarnings().isEmpty())
         std::printf("QML warnings on the way:\n%s\n", qPrintable(t.qmlWarnings().join(QLatin1Char('\n'))));
     std::fflush(stdout);
