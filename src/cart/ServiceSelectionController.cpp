@@ -135,7 +135,9 @@ QStringList ServiceSelectionController::enabledOrderTypes() const
         enabled << QStringLiteral("TAKEAWAY");
     if (types.value(QStringLiteral("dine_in"), true))
         enabled << QStringLiteral("DINEIN");
-    qDebug().noquote() << QStringLiteral("[ServiceSelection] enabled order types: ") + enabled.join(u',');
+    // The selling screen asks many times a second: say the types when they change.
+    if (m_saidTypes.isNew(enabled))
+        qDebug().noquote() << QStringLiteral("[ServiceSelection] enabled order types: ") + enabled.join(u',');
     return enabled.isEmpty() ? kAllTypes : enabled;
 }
 

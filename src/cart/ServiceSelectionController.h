@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SaidOnChange.h"
 #include "ShippingInfo.h"
 
 #include <QObject>
@@ -94,4 +95,5 @@ private:
     std::optional<ShippingInfo> m_shippingInfo;
     quint64 m_quoteSequence = 0;
     quint64 m_requoteTimer = 0;
+    mutable SaidOnChange<QStringList> m_saidTypes;
 };

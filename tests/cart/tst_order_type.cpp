@@ -16,6 +16,14 @@ QJsonObject orderTypeJson(const QByteArray& text)
     return QJsonDocument::fromJson(text).object();
 }
 
+// The outlet's order-type switches as the stored store info holds them.
+void storeOrderTypes(const QByteArray& types)
+{
+    Preferences::instance().setString("store_info",
+        QString::fromUtf8(QJsonDocument(QJsonObject { { "orderTypes", orderTypeJson(types) } })
+                              .toJson(QJsonDocument::Compact)));
+}
+
 QByteArray orderTypeFixtureText(const QString& name)
 {
     QFile file(QStringLiteral(CART_FIXTURES "/") + name);
@@ -106,10 +114,27 @@ private slots:
         QFETCH(QStringList, expected);
         StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 1 }, { "outletType", outlet } });
         if (!orderTypes.isEmpty())
-            Preferences::instance().setString("store_info",
-                QString::fromUtf8(QJsonDocument(QJsonObject { { "orderTypes", orderTypeJson(orderTypes) } })
-                                      .toJson(QJsonDocument::Compact)));
+            storeOrderTypes(orderTypes);
         QCOMPARE(selection->enabledOrderTypes(), expected);
+    }
+
+    // The selling screen asks for the types many times a second: the console
+    // says them once, and again when the outlet's settings change them.
+    void enabledOrderTypesSaidOnChange()
+    {
+        StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 1 }, { "outletType", "restaurant" } });
+        storeOrderTypes(R"({"delivery":true})");
+        LogCapture log;
+        const auto said = [&] { return log.texts(QtDebugMsg).filter("[ServiceSelection] enabled order types: "); };
+        for (int ask = 0; ask < 3; ++ask)
+            selection->enabledOrderTypes();
+        QCOMPARE(said(), QStringList { "[ServiceSelection] enabled order types: DELIVERY,TAKEAWAY,DINEIN" });
+        storeOrderTypes(R"({"delivery":false})");
+        for (int ask = 0; ask < 3; ++ask)
+            selection->enabledOrderTypes();
+        QCOMPARE(said(),
+            (QStringList { "[ServiceSelection] enabled order types: DELIVERY,TAKEAWAY,DINEIN",
+                "[ServiceSelection] enabled order types: TAKEAWAY,DINEIN" }));
     }
 
     void codesAndLabels()

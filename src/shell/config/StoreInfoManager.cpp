@@ -3,6 +3,7 @@
 #include "AppLogger.h"
 #include "BranchInfoManager.h"
 #include "JsonRead.h"
+#include "SaidOnChange.h"
 #include "SecureAppStorage.h"
 
 #include <QDebug>
@@ -298,12 +299,10 @@ bool StoreInfoManager::isQsrMode()
     const bool qsr = mode == QLatin1String("qsr");
     // Screens ask several times a second: the line says a mode once, again
     // only when it changes.
-    static std::optional<QString> said;
-    if (said != mode) {
-        said = mode;
+    static SaidOnChange<QString> said;
+    if (said.isNew(mode))
         qInfo().noquote() << QStringLiteral("[StoreInfoManager] isQsrMode check: rawPosMode=%1 -> %2")
                                  .arg(mode, qsr ? QStringLiteral("true") : QStringLiteral("false"));
-    }
     return qsr;
 }
 
