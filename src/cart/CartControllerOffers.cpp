@@ -123,9 +123,10 @@ void CartController::removeRewardItemFromCart(
 void CartController::clearRewardItems()
 {
     const auto removed = m_items.removeIf([](const CartItem& line) { return line.isRewardItem(); });
-    qDebug().noquote() << QStringLiteral("🧹 Cleared all free/reward items from cart");
-    if (removed > 0)
+    if (removed > 0) {
+        qDebug().noquote() << QStringLiteral("🧹 Cleared all free/reward items from cart");
         refreshItems();
+    }
     emit cartChanged();
 }
 

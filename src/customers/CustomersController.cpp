@@ -260,8 +260,12 @@ void CustomersController::setSelectedCustomer(const Customer& customer)
         m_selectedId = customer.id;
         emit selectedCustomerIdChanged(customer.id);
     }
-    qInfo().noquote() << kTag
-            + QStringLiteral("Selected customer: %1 (id %2)").arg(customer.name).arg(customer.id);
+    // Every cleared cart selects the walk-in customer again: the line says a
+    // selection that changed.
+    const QString line
+        = kTag + QStringLiteral("Selected customer: %1 (id %2)").arg(customer.name).arg(customer.id);
+    if (m_saidSelection.isNew(line))
+        qInfo().noquote() << line;
 }
 
 void CustomersController::resetToWalkingCustomer()

@@ -3,6 +3,7 @@
 #include "BookingCustomer.h"
 #include "Customer.h"
 #include "NetworkCheckMixin.h"
+#include "SaidOnChange.h"
 
 #include <QJsonArray>
 #include <QList>
@@ -154,6 +155,7 @@ private:
     std::optional<Customer> m_selected;
     qint64 m_selectedId = 0;
     bool m_idAssigned = false;
+    SaidOnChange<QString> m_saidSelection;
     std::optional<Customer> m_default;
     bool m_loading = false;
     QString m_error;

@@ -253,13 +253,19 @@ void OffersController::clearOffers()
 
 void OffersController::clearAllOffers()
 {
+    // A cleared cart clears its offers several times over: the line says
+    // only a clearing that dropped something.
+    bool dropped = !appliedOffers().isEmpty() || !availableOffers().isEmpty() || m_bestOffer
+        || !m_recommendations.isEmpty();
     if (CartController* cart = this->cart()) {
+        dropped = dropped || !cart->offerDiscounts().isEmpty();
         OwnCartWrite own(*this);
         cart->clearOfferDiscounts();
         cart->clearRewardItems();
     }
     clearOffers();
-    qInfo().noquote() << kControllerTag + QStringLiteral("Cleared all offers");
+    if (dropped)
+        qInfo().noquote() << kControllerTag + QStringLiteral("Cleared all offers");
 }
 
 QJsonObject OffersController::getOrderPayloadData() const
