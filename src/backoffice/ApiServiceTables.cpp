@@ -10,6 +10,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 using namespace OrderCalls;
 
 namespace {
@@ -80,15 +82,14 @@ QCoro::Task<DiningResult<TableResponse>> ApiService::getTableList(qint64 section
     const HttpAnswer answer = co_await send(std::move(r));
     co_return floorRead<TableResponse>(answer, QStringLiteral("No tables data in response"),
         QStringLiteral("Failed to load tables: "), QStringLiteral("Successfully fetched tables"),
-        [](const TableResponse& tables) {
-            for (const TableModel& t : tables.data)
-                qInfo().noquote() << kTag
-                        + QStringLiteral("Table %1 \"%2\" section %3 occupied %4 since %5")
-                              .arg(t.id)
-                              .arg(t.name)
-                              .arg(t.diningSectionId)
-                              .arg(t.isOccupied ? QStringLiteral("yes") : QStringLiteral("no"))
-                              .arg(t.occupiedSince.value_or(QStringLiteral("-")));
+        [sectionId](const TableResponse& tables) {
+            const auto occupied = std::count_if(tables.data.cbegin(), tables.data.cend(),
+                [](const TableModel& t) { return t.isOccupied; });
+            qInfo().noquote() << kTag
+                    + QStringLiteral("Section %1: %2 tables, %3 occupied")
+                          .arg(sectionId)
+                          .arg(tables.data.size())
+                          .arg(occupied);
         });
 }
 
@@ -106,13 +107,9 @@ QCoro::Task<DiningResult<DiningSectionResponse>> ApiService::getDiningSections()
         QStringLiteral("No sections data in response"),
         QStringLiteral("Failed to load dining sections: "),
         QStringLiteral("Successfully fetched dining sections"),
-        [](const DiningSectionResponse& sections) {
-            for (const DiningSection& s : sections.data)
-                qInfo().noquote() << kTag
-                        + QStringLiteral("Section %1 \"%2\" branch %3")
-                              .arg(s.id)
-                              .arg(s.name)
-                              .arg(s.branchId);
+        [branchId](const DiningSectionResponse& sections) {
+            qInfo().noquote() << kTag
+                    + QStringLiteral("Branch %1: %2 dining sections").arg(branchId).arg(sections.data.size());
         });
 }
 
