@@ -1,3 +1,4 @@
+#include "ApiHttpOverrides.h"
 #include "ChartRules.h"
 #include "DemoItemsReport.h"
 #include "DemoOutlet.h"
@@ -5,6 +6,7 @@
 #include "ItemsReportData.h"
 #include "ItemsReportView.h"
 #include "ReportCharts.h"
+#include "ReplyArrival.h"
 #include "ReportsTestRig.h"
 
 #include <QCoro/QCoroSignal>
@@ -475,7 +477,17 @@ private slots:
         auto running = c->downloadItemsReportPdf();
         QTRY_COMPARE(rig.fake().requestsTo("/admin/items-report/pdf").size(), 1);
         for (int step = 0; step < 12 && c->isExporting(); ++step) {
-            QTest::qWait(20); // the piece reaches the client
+            // Before the clock moves on, what was sent has reached the
+            // client; once all of it was sent, the export's end has.
+            const bool all = file.bodySentBy(step) == body.size();
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return !c->isExporting()
+                        || (!all
+                            && bytesArrived(*ApiHttpOverrides::client(), "/admin/items-report/pdf")
+                                >= file.bodySentBy(step));
+                },
+                20000));
             if (step == cancelAtStep)
                 c->cancelExport();
             rig.clock.advance(6000);

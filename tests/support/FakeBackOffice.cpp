@@ -113,6 +113,14 @@ FakeResponse FakeResponse::json(const QJsonObject& object, int status)
     return r;
 }
 
+qsizetype FakeResponse::bodySentBy(int steps) const
+{
+    if (neverAnswer)
+        return 0;
+    const qsizetype end = silentAfter >= 0 ? std::min(silentAfter, body.size()) : body.size();
+    return chunkBytes > 0 ? std::min(end, chunkBytes * (steps + 1)) : end;
+}
+
 FakeResponse FakeResponse::envelope(const QJsonValue& data, const QString& message)
 {
     return json(QJsonObject { { QStringLiteral("success"), true },

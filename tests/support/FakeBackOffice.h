@@ -53,6 +53,11 @@ struct FakeResponse {
     qsizetype silentAfter = -1;
     qsizetype announcedLength = -1; // the Content-Length sent, when not the body's
 
+    // The body bytes sent once the Clock took that many chunkEveryMs steps
+    // (the first piece goes at once): what a test waits to reach the client
+    // before it moves the Clock on.
+    qsizetype bodySentBy(int steps) const;
+
     static FakeResponse json(const QJsonObject& object, int status = 200);
     static FakeResponse envelope(
         const QJsonValue& data, const QString& message = QStringLiteral("OK"));

@@ -6,6 +6,7 @@
 #include "FakeBackOffice.h"
 #include "PlatformUpdater.h"
 #include "QmlScreenHarness.h"
+#include "ReplyArrival.h"
 #include "SelfSignedTlsServer.h"
 #include "UpdateSignature.h"
 #include "UpdateFeed.h"
@@ -382,8 +383,10 @@ private slots:
         service->acceptOffer();
         QCOMPARE(service->dialog(), QStringLiteral("download"));
         if (ending == "cancel") {
-            for (int i = 0; i < 3; ++i) {
-                QTest::qWait(20);
+            for (int step = 0; step < 3; ++step) {
+                // The byte sent has reached the client before the clock moves on.
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return bytesArrived(*service, "/new.exe") >= file.bodySentBy(step); }, 20000));
                 clock->advance(5000);
             }
             QCoro::waitFor(service->checkForUpdates()); // the daily check, or About's "Upgrade"

@@ -8,8 +8,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <algorithm>
-
 Q_DECLARE_METATYPE(TransferEnd)
 
 namespace {
@@ -83,23 +81,13 @@ private slots:
         QTRY_COMPARE(office.requests().size(), 1);
         if (cancel)
             cancelling.cancel();
-        // The body bytes the office has sent once the clock took that many steps.
-        const auto sentBy = [&](int steps) -> qint64 {
-            if (answer.neverAnswer)
-                return 0;
-            const qint64 end = answer.silentAfter >= 0
-                ? std::min<qint64>(answer.silentAfter, answer.body.size())
-                : answer.body.size();
-            return answer.chunkBytes > 0 ? std::min<qint64>(end, answer.chunkBytes * (steps + 1))
-                                         : end;
-        };
         int taken = 0;
         while (taken < 12) {
             // Before the clock moves on, what was sent has reached the
             // client; once all of it was sent, the answer's end has.
             const bool all = !answer.neverAnswer && answer.announcedLength < 0
-                && sentBy(taken) == answer.body.size();
-            QTRY_VERIFY(task.isReady() || (!all && reply->bytesAvailable() >= sentBy(taken)));
+                && answer.bodySentBy(taken) == answer.body.size();
+            QTRY_VERIFY(task.isReady() || (!all && reply->bytesAvailable() >= answer.bodySentBy(taken)));
             if (task.isReady())
                 break;
             clock.advance(6000);
