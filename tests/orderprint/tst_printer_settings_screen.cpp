@@ -107,7 +107,7 @@ class TestPrinterSettingsScreen : public QObject {
         QQuickItem* root = harness.load(kScreen, { { "controller", QVariant::fromValue(s.controller.get()) } },
             { 900, 1100 });
         QVERIFY2(root, qPrintable(harness.warningReport()));
-        harness.settle(100);
+        QVERIFY(harness.waitUntilAtRest());
         const QString dir = qEnvironmentVariable("BRELVO_SCREEN_DIR");
         if (!dir.isEmpty())
             harness.grab().save(dir + QLatin1Char('/') + png);
@@ -164,20 +164,17 @@ private slots:
         QQuickItem* root = harness.load(kScreen, { { "controller", QVariant::fromValue(s.controller.get()) } },
             { 900, 1100 });
         QVERIFY2(root, qPrintable(harness.warningReport()));
-        harness.settle(100);
-        const auto tap = [&](const QString& objectName) {
-            QQuickItem* item = harness.findInWindow(objectName);
-            QVERIFY2(item && item->isVisible(), qPrintable(objectName));
-            QTest::mouseClick(harness.window(), Qt::LeftButton, {},
-                item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-            harness.settle(100);
-        };
         QPointer<AddPrinterController> before = s.controller->addPrinterDrawer();
-        tap(QStringLiteral("addFirstPrinter"));
+        QVERIFY(harness.tap(QStringLiteral("addFirstPrinter")));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QQuickItem* connection = harness.findInWindow(QStringLiteral("connectionType"));
+                return connection && connection->isVisible();
+            },
+            QmlScreenHarness::kCeilingMs));
+        QVERIFY(harness.waitUntilAtRest());
         QObject* popup = harness.findInWindow(QStringLiteral("addPrinterPopup"));
         QVERIFY(!popup || popup->property("opened").toBool());
-        QQuickItem* connection = harness.findInWindow(QStringLiteral("connectionType"));
-        QVERIFY(connection && connection->isVisible());
         AddPrinterController* first = s.controller->addPrinterDrawer();
         QVERIFY(first && first != before);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
