@@ -83,18 +83,29 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     int sales = 0;
+    bool stopped = false;
+    qsizetype linesAtLastSale = 0;
+    qint64 msAtLastSale = 0;
     while (timer.elapsed() < seconds * 1000) {
         if (!sellOneEspresso(t)) {
             std::fprintf(stderr, "the sale stopped: %s\n", qPrintable(t.failure()));
-            return 1;
+            stopped = true;
+            break;
         }
         ++sales;
+        linesAtLastSale = g_lines.size();
+        msAtLastSale = timer.elapsed();
     }
-    const QStringList selling = g_lines;
-    const double sellingSeconds = timer.elapsed() / 1000.0;
+    // A stopped run still shows what the sales before it said, up to the
+    // last one that went through.
+    const QStringList selling = stopped ? g_lines.mid(0, linesAtLastSale) : g_lines;
+    const double sellingSeconds = (stopped ? msAtLastSale : timer.elapsed()) / 1000.0;
 
     qInstallMessageHandler(g_previous);
-    report(qPrintable(QStringLiteral("sales (%1 cash sales)").arg(sales)), selling, sellingSeconds);
+    const QString phase = QStringLiteral("sales (%1 cash sales%2)")
+                              .arg(sales)
+                              .arg(stopped ? QStringLiteral(", then stopped") : QString());
+    report(qPrintable(phase), selling, std::max(sellingSeconds, 0.001));
     std::printf("lines per sale: %.1f\n", sales ? double(selling.size()) / sales : 0.0);
-    return 0;
+    return stopped ? 1 : 0;
 }
