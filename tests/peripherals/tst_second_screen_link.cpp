@@ -280,8 +280,13 @@ private slots:
         DisplayWaitEnd waitEnds { *clock };
         showNow(sink, linkPayment());
         QVERIFY(sink.serverPort() != 0);
+        // Linked at both ends: the sink took the stand-in's socket, and the
+        // stand-in, whose report line comes on a socket of its own, has its
+        // first frame (before that it would drop what it is told to send).
         if (whileDisplayConnected)
-            QTRY_VERIFY_WITH_TIMEOUT(sink.displayConnected(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(sink.displayConnected() && hub.peers.size() == 1
+                    && !hub.peers.at(0)->frames.isEmpty(),
+                60000);
 
         QWebSocket intruder;
         QStringList stolen;
