@@ -21,6 +21,8 @@ Item {
     property string enterKind: "fade"
     property int enterDuration: 300
     property bool opening: false
+    // Keys no screen took come here (see the ways back below).
+    focus: true
 
     Rectangle {
         anchors.fill: parent
@@ -139,10 +141,23 @@ Item {
     FloorSheetLayer {
         anchors.fill: parent
     }
-    // The back key goes back, unless the current screen refuses it.
+    // The ways back a person tries, unless the current screen refuses it:
+    // the back key, Alt+Left and the mouse's back button anywhere, and
+    // Escape and Backspace that nothing on the screen took (a field keeps
+    // its Backspace, a dialog its Escape).
     Shortcut {
-        sequence: "Back"
+        sequences: ["Back", "Alt+Left"]
         onActivated: root.navigator.pop()
+    }
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: root.navigator.pop()
+    }
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Escape || event.key === Qt.Key_Backspace) && event.modifiers === Qt.NoModifier) {
+            root.navigator.pop()
+            event.accepted = true
+        }
     }
 
     // The update dialogs, over every screen.

@@ -29,6 +29,8 @@ ApplicationWindow {
 
     Loader {
         anchors.fill: parent
+        // The root takes the keys no screen took (see AppRoot).
+        focus: true
         active: window.appStarted
         // appNavigator is the start-up context property.
         sourceComponent: AppRoot { navigator: appNavigator } // qmllint disable unqualified

@@ -1,8 +1,13 @@
 #include "TerminalHarness.h"
 
+#include <QQuickWindow>
 #include <QtTest>
 
-// The drawer's "Stock Report" has the app bar, so its drawer leads on.
+#include <functional>
+#include <utility>
+
+// The drawer's "Stock Report" has the app bar, so its drawer leads on, and
+// each of the ways back a person tries leads back to the till.
 class TestJourneyStockReport : public QObject {
     Q_OBJECT
 private slots:
@@ -10,11 +15,36 @@ private slots:
     {
         TerminalHarness t;
         JOURNEY(t, t.startSelling());
-        JOURNEY(t, t.openFromDrawer(QStringLiteral("Stock Report")));
-        JOURNEY(t, t.waitForRoute(QStringLiteral("/location-stock-report")));
-        JOURNEY(t, t.waitForText(QStringLiteral("Location Stock Report")));
+        const auto openReport = [&] {
+            return t.openFromDrawer(QStringLiteral("Stock Report"))
+                && t.waitForRoute(QStringLiteral("/location-stock-report"))
+                && t.waitForText(QStringLiteral("Location Stock Report"));
+        };
+        JOURNEY(t, openReport());
         JOURNEY(t, t.openFromDrawer(QStringLiteral("POS")));
         JOURNEY(t, t.waitForRoute(QStringLiteral("/menu")));
+
+        const QList<std::pair<QString, std::function<bool()>>> waysBack {
+            { QStringLiteral("Escape"), [&] { return t.press(Qt::Key_Escape); } },
+            { QStringLiteral("Backspace"), [&] { return t.press(Qt::Key_Backspace); } },
+            { QStringLiteral("Alt+Left"), [&] { return t.press(Qt::Key_Left, Qt::AltModifier); } },
+            { QStringLiteral("the mouse's back button"), [&] { return t.clickWith(Qt::BackButton); } },
+        };
+        QStringList deadEnds;
+        for (const auto& [way, goBack] : waysBack) {
+            if (!openReport()) {
+                for (QObject* o : t.window()->findChildren<QObject*>()) if (o->inherits("QQuickPopup") && o->property("visible").toBool() != o->property("opened").toBool()) qWarning() << "DBG moving" << o << o->property("visible") << o->property("opened") << o->parent();
+                for (QObject* o : t.window()->findChildren<QObject*>()) if (o->inherits("QQuickStackView")) qWarning() << "DBG stack" << o << o->property("busy");
+                QFAIL(qPrintable(t.failure()));
+            }
+            JOURNEY(t, goBack());
+            if (!t.waitFor([&] { return t.route() == QLatin1String("/menu"); }, way, 3000)) {
+                deadEnds << way;
+                JOURNEY(t, t.openFromDrawer(QStringLiteral("POS")));
+            }
+            JOURNEY(t, t.waitForItem(QStringLiteral("menuScreen")));
+        }
+        QVERIFY2(deadEnds.isEmpty(), qPrintable(QStringLiteral("no way back by ") + deadEnds.join(QStringLiteral(", "))));
         QVERIFY2(t.qmlWarnings().isEmpty(), qPrintable(t.qmlWarnings().join(QLatin1Char('\n'))));
     }
 };

@@ -26,12 +26,13 @@ LoopbackPrinter::~LoopbackPrinter()
         ::close(fd);
 }
 
-bool LoopbackPrinter::start(Mode mode)
+bool LoopbackPrinter::start(Mode mode, const QHostAddress& address)
 {
     m_mode = mode;
+    m_address = address;
     // A queue of one lets stall() fill it with a single connection.
     m_server.setListenBacklogSize(0);
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (!m_server.listen(m_address, 0))
         return false;
     m_port = m_server.serverPort();
     return true;
@@ -48,7 +49,7 @@ void LoopbackPrinter::refuse()
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(m_port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(m_address.toIPv4Address());
     if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         m_reservedFd = fd;
     } else if (fd >= 0) {
@@ -63,14 +64,14 @@ bool LoopbackPrinter::resume()
         ::close(m_reservedFd);
         m_reservedFd = -1;
     }
-    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, m_port);
+    return m_server.isListening() || m_server.listen(m_address, m_port);
 }
 
 bool LoopbackPrinter::stall()
 {
     m_server.pauseAccepting();
     m_filler = std::make_unique<QTcpSocket>();
-    m_filler->connectToHost(QHostAddress::LocalHost, m_port);
+    m_filler->connectToHost(m_address, m_port);
     return m_filler->waitForConnected(5000);
 }
 

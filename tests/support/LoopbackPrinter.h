@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
@@ -9,7 +10,8 @@
 
 class QTcpSocket;
 
-// A raw TCP printer on 127.0.0.1 at a free port: captures every byte, one
+// A raw TCP printer on 127.0.0.1 (or another loopback address, as a second
+// printer of its own address) at a free port: captures every byte, one
 // capture per connection in accept order. It can also refuse (nothing
 // listens on the port), stall (connects never complete) or close each
 // connection early, or read every byte and keep its end open after the job
@@ -22,8 +24,9 @@ public:
     explicit LoopbackPrinter(QObject* parent = nullptr);
     ~LoopbackPrinter() override;
 
-    bool start(Mode mode = Mode::capture);
+    bool start(Mode mode = Mode::capture, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     quint16 port() const { return m_port; }
+    QString address() const { return m_address.toString(); }
 
     // Stops listening; the port then refuses connections. It stays bound,
     // so no other test process running beside this one can take it over.
@@ -51,6 +54,7 @@ private:
 
     QTcpServer m_server;
     Mode m_mode = Mode::capture;
+    QHostAddress m_address { QHostAddress::LocalHost };
     quint16 m_port = 0;
     qsizetype m_closeAfter = 0;
     QList<QByteArray> m_captures;

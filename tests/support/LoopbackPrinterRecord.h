@@ -12,7 +12,7 @@ inline ThermalPrinter loopbackPrinter(const QString& id, const LoopbackPrinter& 
 {
     return ThermalPrinter { .id = id,
         .deviceName = id + QStringLiteral(" printer"),
-        .address = QStringLiteral("127.0.0.1"),
+        .address = device.address(),
         .connectionType = PrinterConnectionType::network,
         .port = QString::number(device.port()),
         .purpose = purpose,

@@ -10,6 +10,7 @@
 #include "ServiceRegistry.h"
 #include "SingleInstanceLock.h"
 #include "TerminalApplication.h"
+#include "ThemeController.h"
 #include "VisualItems.h"
 
 #include <QDir>
@@ -92,7 +93,8 @@ TerminalHarness::TerminalHarness(QObject* parent)
         fail(QStringLiteral("the fake back office cannot listen"));
     if (!m_broker->start())
         fail(QStringLiteral("the demo broker did not start: ") + m_broker->error());
-    if (!m_receipt->start() || !m_kitchen->start())
+    // Two network printers are two addresses: the terminal tells them apart by theirs.
+    if (!m_receipt->start() || !m_kitchen->start(LoopbackPrinter::Mode::capture, QHostAddress(QStringLiteral("127.0.0.2"))))
         fail(QStringLiteral("the loopback printers did not start"));
     // The environment file scripts/run writes for its demo outlet.
     const QString envFile = QDir(m_env.root()).filePath(QStringLiteral("demo.env"));
@@ -101,7 +103,7 @@ TerminalHarness::TerminalHarness(QObject* parent)
     const QString text = QStringLiteral(
         "API_BASE_URL=%1\nENVIRONMENT=local\nDEBUG_MODE=true\nDEVICE_TYPE=pos\nBRANCH_ID=1\n"
         "SETTINGS_PIN=1234\nMQTT_BROKER_HOST=127.0.0.1\nMQTT_PORT=%2\nDEMO_MODE=true\n"
-        "MAPS_API_HOST=%3\nMAPS_API_KEY=demo-maps-key\n")
+        "MAPS_API_HOST=%3\nMAPS_API_KEY=demo-maps-key\nUPDATE_FEED_BASE=%3/updates\n")
                              .arg(api)
                              .arg(m_broker->port())
                              .arg(m_backOffice->baseUrl());
@@ -148,6 +150,9 @@ bool TerminalHarness::start()
     if (!waitFor([this] { return window() && window()->property("appStarted").toBool(); },
             QStringLiteral("the terminal to start")))
         return false;
+    // For a person looking at the journey's screens in the dark theme.
+    if (qEnvironmentVariable("BRELVO_JOURNEY_THEME") == QLatin1String("dark"))
+        ServiceRegistry::instance().find<ThemeController>()->setThemeMode(ThemeController::Dark);
     return waitForItem(QStringLiteral("outlet:") + QLatin1String(kDemoOutlet));
 }
 
@@ -430,6 +435,15 @@ bool TerminalHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
     return m_warnings.isEmpty() || fail(QStringLiteral("a QML warning after the key"));
 }
 
+bool TerminalHarness::clickWith(Qt::MouseButton button)
+{
+    if (!waitFor([this] { return !transitionRunning(window()); }, QStringLiteral("the screen to settle before a click")))
+        return false;
+    QTest::mouseClick(window(), button, Qt::NoModifier, QPoint(window()->width() / 2, window()->height() / 2));
+    pace();
+    return m_warnings.isEmpty() || fail(QStringLiteral("a QML warning after the click"));
+}
+
 void TerminalHarness::pace() const
 {
     // For a person watching on a display; off in the tests.
@@ -474,10 +488,10 @@ bool TerminalHarness::waitForItem(const QString& objectName)
 
 // ------------------------------------------------------------ the world
 
-QStringList TerminalHarness::printedLines(const LoopbackPrinter& printer)
+QStringList TerminalHarness::printedLines(const LoopbackPrinter& printer, qsizetype fromJob)
 {
     QStringList lines;
-    for (const QByteArray& capture : printer.captures()) {
+    for (const QByteArray& capture : printer.captures().mid(fromJob)) {
         for (const EscPosElement& e : EscPosDecoder::decode(capture)) {
             if (e.kind == EscPosElement::Kind::text)
                 lines << e.text;
@@ -502,11 +516,15 @@ QList<QJsonObject> TerminalHarness::postedOrders() const
 bool TerminalHarness::fail(const QString& why)
 {
     m_failure = why;
-    // With BRELVO_SCREENSHOTS naming a folder, the screen as it was.
+    grab(QStringLiteral("journey-failure"));
+    return false;
+}
+
+void TerminalHarness::grab(const QString& name) const
+{
     const QString dir = qEnvironmentVariable("BRELVO_SCREENSHOTS");
     if (!dir.isEmpty() && window())
-        window()->grabWindow().save(QDir(dir).filePath(QStringLiteral("journey-failure.png")));
-    return false;
+        window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 QString TerminalHarness::failure() const

@@ -41,7 +41,10 @@ class QQuickWindow;
 //   QT_QPA_PLATFORM=xcb BRELVO_JOURNEY_SLOW=300 build/ci/tests/journeys/tst_journey_sale TestJourneySale
 // BRELVO_JOURNEY_SLOW=<ms> pauses that long after each action so a person
 // can follow; with BRELVO_SCREENSHOTS=<folder> a failed step leaves the
-// screen there as journey-failure.png.
+// screen there as journey-failure.png, beside the journey's own grab()s.
+// BRELVO_JOURNEY_THEME=dark runs it in the dark theme; the configfile
+// tests/journeys/screen-1920x1080.json (for QT_QPA_PLATFORM=offscreen) on
+// the larger screen.
 class TerminalHarness : public QObject {
     Q_OBJECT
 public:
@@ -111,6 +114,9 @@ public:
     // Presses a key once nothing is on its way: a popup still closing keeps
     // the window's shortcuts (the back key) from firing.
     bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Clicks the middle of the window with that mouse button, once nothing
+    // is on its way.
+    bool clickWith(Qt::MouseButton button);
 
     // --- waiting
     bool waitFor(const std::function<bool()>& condition, const QString& what, int ceilingMs = kCeilingMs);
@@ -123,11 +129,16 @@ public:
     MqttBroker& broker() { return *m_broker; }
     LoopbackPrinter& receiptPrinter() { return *m_receipt; }
     LoopbackPrinter& kitchenPrinter() { return *m_kitchen; }
-    // The printed text lines of everything the printer received.
-    static QStringList printedLines(const LoopbackPrinter& printer);
+    // The printed text lines of everything the printer received, or of its
+    // jobs from the one of that index on.
+    static QStringList printedLines(const LoopbackPrinter& printer, qsizetype fromJob = 0);
     // The order bodies posted to the back office, first to last.
     QList<QJsonObject> postedOrders() const;
     QString home() const { return m_env.root(); }
+
+    // With BRELVO_SCREENSHOTS naming a folder, the screen as it is now
+    // goes there as <name>.png, for a person to look at.
+    void grab(const QString& name) const;
 
     // What went wrong last, with every QML warning so far.
     QString failure() const;

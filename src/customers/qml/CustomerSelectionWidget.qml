@@ -148,13 +148,17 @@ Item {
         x: parent ? parent.width - width : 0
         y: 0
         Overlay.modal: Rectangle { color: "#80000000" }
-        Loader {
-            id: addCustomerLoader
-            anchors.fill: parent
-            // A fresh form at each opening: its controller goes with it.
-            active: addCustomerSheet.visible && widget.forms !== null
-            sourceComponent: AddCustomerScreen {
-                forms: widget.forms
+        // A fresh form at each opening: its controller goes with it. A
+        // delegate, not a Loader's inline component: Qt 6.4 refuses to
+        // create that one in the running terminal ("outside its creation
+        // context").
+        Repeater {
+            model: addCustomerSheet.visible && widget.forms !== null ? [widget.forms] : []
+            delegate: AddCustomerScreen {
+                required property CustomerForms modelData
+                width: addCustomerSheet.availableWidth
+                height: addCustomerSheet.availableHeight
+                forms: modelData
                 onCustomerCreated: (customer) => widget.controller.onCustomerCreated(customer)
                 onCustomerSaved: widget.controller.onCustomerSaved()
                 onCloseRequested: addCustomerSheet.close()

@@ -10,6 +10,7 @@ Rectangle {
     required property var modelData
     required property PrinterSettingsController controller
 
+    objectName: "printerCard:" + modelData.deviceName
     readonly property string printerId: modelData.id
     readonly property color purposeColor: modelData.purposeColor
     readonly property var widths: [48, 44, 42]
@@ -184,6 +185,7 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             ActionButton {
+                objectName: "saveSettings"
                 text: "Save Settings"
                 Layout.alignment: Qt.AlignBottom
                 fill: "#43A047"

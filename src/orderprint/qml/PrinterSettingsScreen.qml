@@ -103,6 +103,7 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 ActionButton {
+                    objectName: "addPrinter"
                     text: "Add Printer"
                     fill: screen.orange
                     onClicked: screen.addPrinterRequested()

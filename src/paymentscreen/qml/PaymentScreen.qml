@@ -139,15 +139,17 @@ Rectangle {
         visible: !screen.controller.isEmpty
         spacing: 12
 
-        Loader {
-            objectName: "orderTypeSelector"
-            Layout.fillWidth: true
-            active: screen.controller.showOrderType && screen.orderTypeStep !== null && screen.addressPanel !== null
-            visible: active
-            // Created by this loader, so not a bound component.
-            sourceComponent: OrderTypeStrip {
-                controller: screen.orderTypeStep // qmllint disable unqualified
-                addressPanel: screen.addressPanel // qmllint disable unqualified
+        // A delegate while its controllers are there, not a Loader's inline
+        // component: Qt 6.4 refuses to create that one in the running
+        // terminal ("outside its creation context").
+        Repeater {
+            model: screen.controller.showOrderType && screen.orderTypeStep !== null && screen.addressPanel !== null
+                ? [screen.orderTypeStep] : []
+            delegate: OrderTypeStrip {
+                required property DeliveryStepController modelData
+                Layout.fillWidth: true
+                controller: modelData
+                addressPanel: screen.addressPanel
             }
         }
 
