@@ -155,7 +155,9 @@ void ServiceSelectionController::refreshEnabledOrderTypes()
 void ServiceSelectionController::selectService(
     const QString& type, bool navigateToTables, bool skipOrderFetch)
 {
-    qDebug().noquote() << QStringLiteral("[ServiceSelection] select ") + type;
+    // The cart's reset asks for takeaway again after every sale: say only a change.
+    if (type != m_orderType)
+        qDebug().noquote() << QStringLiteral("[ServiceSelection] select ") + type;
     CartController* cart = this->cart();
     if (cart && !cart->items().isEmpty()) {
         const QStringList removed = cart->validateAndRemoveIneligibleItemsForOrderType(codeOf(type));

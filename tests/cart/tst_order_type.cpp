@@ -137,6 +137,19 @@ private slots:
                 "[ServiceSelection] enabled order types: TAKEAWAY,DINEIN" }));
     }
 
+    void selectionSaidOnChange()
+    {
+        selection->setOrderType("DINEIN");
+        LogCapture log;
+        const auto said = [&] { return log.texts(QtDebugMsg).filter("[ServiceSelection] select "); };
+        for (int ask = 0; ask < 3; ++ask)
+            selection->selectService("TAKEAWAY");
+        selection->selectService("DELIVERY");
+        QCOMPARE(said(),
+            (QStringList { "[ServiceSelection] select TAKEAWAY", "[ServiceSelection] select DELIVERY" }));
+        QCOMPARE(selection->orderType(), QStringLiteral("DELIVERY"));
+    }
+
     void codesAndLabels()
     {
         selection->setOrderType("POS");
