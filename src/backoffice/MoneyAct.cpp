@@ -1,5 +1,9 @@
 #include "MoneyAct.h"
 
+#include "Preferences.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -34,8 +38,38 @@ QString MoneyAct::paymentAct(
         + QLatin1Char('|') + QString::fromUtf8(QJsonDocument(bare).toJson(QJsonDocument::Compact));
 }
 
+namespace {
+// Acts are kept by their digest: the act's text holds the lines and names.
+QString storedActName(const QString& act)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(act.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+} // namespace
+
+MoneyActKeys::MoneyActKeys(Preferences& store, QString preference)
+    : m_store(&store)
+    , m_preference(std::move(preference))
+{
+}
+
 QString MoneyActKeys::keyFor(const QString& act, const std::function<QString()>& make)
 {
+    if (m_store) {
+        QJsonObject kept = m_store->getObject(m_preference);
+        const QString name = storedActName(act);
+        const QString found = kept.value(name).toString();
+        if (!found.isEmpty())
+            return found;
+        const QString key = make();
+        kept.insert(name, key);
+        if (!m_store->setValue(m_preference, kept)) {
+            // The act still carries the key; only a retry after a restart
+            // could then be taken for a new act.
+            qWarning().noquote() << QStringLiteral("[MoneyActKeys] Could not keep the key of an act: ")
+                    + m_store->lastError();
+        }
+        return key;
+    }
     auto found = m_keys.constFind(act);
     if (found != m_keys.constEnd())
         return *found;
@@ -46,6 +80,25 @@ QString MoneyActKeys::keyFor(const QString& act, const std::function<QString()>&
 
 void MoneyActKeys::settle(const QString& act, MoneyOutcome outcome)
 {
-    if (outcome == MoneyOutcome::Done || outcome == MoneyOutcome::Refused)
+    if (outcome != MoneyOutcome::Done && outcome != MoneyOutcome::Refused)
+        return;
+    if (!m_store) {
         m_keys.remove(act);
+        return;
+    }
+    QJsonObject kept = m_store->getObject(m_preference);
+    if (!kept.contains(storedActName(act)))
+        return;
+    kept.remove(storedActName(act));
+    const bool written = kept.isEmpty() ? m_store->remove(m_preference) : m_store->setValue(m_preference, kept);
+    if (!written)
+        qWarning().noquote() << QStringLiteral("[MoneyActKeys] Could not drop the key of an answered act: ")
+                + m_store->lastError();
+}
+
+bool MoneyActKeys::isOpen(const QString& act) const
+{
+    if (m_store)
+        return m_store->getObject(m_preference).contains(storedActName(act));
+    return m_keys.contains(act);
 }

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class Preferences;
+
 // How a call that moves money (a payment, refund, return, balance or order)
 // ended, as the cashier must be told it.
 enum class MoneyOutcome {
@@ -38,12 +40,20 @@ QString paymentAct(
 // so the back office can tell a repeat; a yes or a no ends the act.
 class MoneyActKeys {
 public:
+    MoneyActKeys() = default;
+    // Keys kept in the preferences store under one name, written before the
+    // act is sent: a retry after the terminal was killed mid-act is then a
+    // repeat too.
+    MoneyActKeys(Preferences& store, QString preference);
+
     // The act's key: the one it was given, else a new one from make.
     QString keyFor(const QString& act, const std::function<QString()>& make);
     // Forgets the key once the back office said yes or no.
     void settle(const QString& act, MoneyOutcome outcome);
-    bool isOpen(const QString& act) const { return m_keys.contains(act); }
+    bool isOpen(const QString& act) const;
 
 private:
     QHash<QString, QString> m_keys;
+    Preferences* m_store = nullptr;
+    QString m_preference;
 };

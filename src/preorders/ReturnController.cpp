@@ -7,11 +7,14 @@
 #include "CartController.h"
 #include "ClientOrderKey.h"
 #include "MoneyAct.h"
+#include "Preferences.h"
 #include "ReturnCodes.h"
 #include "ReturnItemSheetController.h"
+#include "StoredCartKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 
 #include <cmath>
@@ -26,7 +29,19 @@ ReturnController::ReturnController(ApiService* api, CartController* cart, QObjec
     : QObject(parent)
     , m_api(api)
     , m_cart(cart)
+    , m_keys(Preferences::instance(), ReturnKeysPreference)
 {
+    // A return's key and bill belong to the cart's return lines: they leave
+    // with them.
+    StoredCartKeys::add(ReturnKeysPreference);
+    StoredCartKeys::add(ReturnBillPreference);
+    // Started again: the return lines the cart brings back are of this bill.
+    const QJsonObject kept = Preferences::instance().getObject(ReturnBillPreference);
+    if (const qint64 id = kept.value(QLatin1String("order_id")).toInteger(); id > 0) {
+        m_bill = LinesBill { id, kept.value(QLatin1String("order_serial_no")).toString() };
+        m_orderReason = kept.value(QLatin1String("return_reason")).toString();
+        m_orderNotes = kept.value(QLatin1String("notes")).toString();
+    }
 }
 
 ReturnController::~ReturnController() = default;
@@ -60,6 +75,38 @@ void ReturnController::reset()
     }
     if (m_cart)
         m_cart->clearReturnItems();
+    forgetBill();
+}
+
+std::optional<ReturnController::LinesBill> ReturnController::linesBill() const
+{
+    if (m_bill)
+        return m_bill;
+    if (m_summary)
+        return LinesBill { m_summary->id, m_summary->orderSerialNo };
+    return std::nullopt;
+}
+
+void ReturnController::keepBill(const LinesBill& bill)
+{
+    m_bill = bill;
+    const QJsonObject kept { { QStringLiteral("order_id"), bill.id }, { QStringLiteral("order_serial_no"), bill.serialNo },
+        { QStringLiteral("return_reason"), m_orderReason }, { QStringLiteral("notes"), m_orderNotes } };
+    Preferences& preferences = Preferences::instance();
+    if (preferences.getObject(ReturnBillPreference) == kept)
+        return;
+    if (!preferences.setValue(ReturnBillPreference, kept))
+        qWarning().noquote() << kReturnTag + QStringLiteral("Could not keep the bill of the return lines: ")
+                + preferences.lastError();
+}
+
+void ReturnController::forgetBill()
+{
+    m_bill.reset();
+    Preferences& preferences = Preferences::instance();
+    if (preferences.contains(ReturnBillPreference) && !preferences.remove(ReturnBillPreference))
+        qWarning().noquote() << kReturnTag + QStringLiteral("Could not drop the bill of the return lines: ")
+                + preferences.lastError();
 }
 
 void ReturnController::reportUnreadable(const QString& error)
@@ -102,6 +149,9 @@ void ReturnController::confirmReturnSelection(const QList<ReturnOrderItem>& line
     QList<QJsonObject> records;
     for (const ReturnOrderItem& line : lines)
         records << line.selectionRecord();
+    // On disk before the lines: a restart never finds lines without it.
+    if (m_summary)
+        keepBill({ m_summary->id, m_summary->orderSerialNo });
     if (m_cart)
         m_cart->loadReturnItems(records);
 }
@@ -126,11 +176,14 @@ QCoro::Task<bool> ReturnController::submit(QString returnType)
     }
     if (items.isEmpty() || !m_api)
         co_return false;
+    const std::optional<LinesBill> bill = linesBill();
+    if (bill)
+        keepBill(*bill);
 
     const auto orNull = [](const QString& text) {
         return text.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(text);
     };
-    QVariantMap body { { QStringLiteral("order_id"), m_summary ? m_summary->id : qint64(0) },
+    QVariantMap body { { QStringLiteral("order_id"), bill ? bill->id : qint64(0) },
         { QStringLiteral("return_type"), returnType }, { QStringLiteral("return_reason"), orNull(m_orderReason) },
         { QStringLiteral("refund_method"),
             returnType == QLatin1String("exchange") ? QStringLiteral("store_credit") : m_refundMethod },
@@ -157,15 +210,14 @@ QCoro::Task<bool> ReturnController::submit(QString returnType)
     if (!self)
         co_return false;
     const MoneyOutcome outcome = MoneyAct::outcomeOf(answer);
-    m_keys.settle(actName, outcome);
+    if (outcome == MoneyOutcome::Refused)
+        m_keys.settle(actName, outcome);
     if (outcome == MoneyOutcome::Unconfirmed) {
         AppSnackbar::instance().showSolid(QStringLiteral("warning"), QStringLiteral("Not confirmed"),
             QStringLiteral("The return may have been recorded. The bill is looked up again before any retry."),
             kErrorNoticeMs);
-        if (m_summary) {
-            const QString bill = m_summary->orderSerialNo;
-            co_await lookupOrder(bill);
-        }
+        if (bill)
+            co_await lookupOrder(bill->serialNo);
         co_return false;
     }
     if (outcome != MoneyOutcome::Done) {
@@ -181,8 +233,14 @@ QCoro::Task<bool> ReturnController::submit(QString returnType)
     if (!error.isEmpty())
         reportUnreadable(error);
     emit resultChanged();
-    if (m_cart)
+    // The lines leave the stored cart before the key: a restart in between
+    // must not find them without their key and send them again as new.
+    if (m_cart) {
         m_cart->clearReturnItems();
+        m_cart->saveCartToStorage();
+    }
+    forgetBill();
+    m_keys.settle(actName, outcome);
     co_return true;
 }
 

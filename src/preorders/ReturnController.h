@@ -45,6 +45,10 @@ class ReturnController : public QObject {
 public:
     static constexpr qint64 kLoadedNoticeMs = 4000;
     static constexpr qint64 kErrorNoticeMs = 3000;
+    // The preference that keeps the keys of returns sent and not yet answered.
+    static inline const QString ReturnKeysPreference = QStringLiteral("cart_return_keys");
+    // The preference that keeps the bill the cart's return lines came from.
+    static inline const QString ReturnBillPreference = QStringLiteral("cart_return_bill");
 
     ReturnController(ApiService* api, CartController* cart, QObject* parent = nullptr);
     ~ReturnController() override;
@@ -66,7 +70,8 @@ public:
     Q_INVOKABLE void reset();
     // True when the bill was found and orderSummary() holds it.
     QCoro::Task<bool> lookupOrder(QString billNumber);
-    // The ticked lines replace the cart's return lines, in this order.
+    // The ticked lines of the looked-up bill replace the cart's return
+    // lines, in this order.
     void confirmReturnSelection(const QList<ReturnOrderItem>& lines);
     // "return" or "exchange"; true when the back office recorded it and
     // lastResult() holds its answer. Refused while one is being sent.
@@ -103,18 +108,30 @@ private:
     void openSheet();
     void confirmSheet();
     static void reportUnreadable(const QString& error);
+    // The bill of the cart's return lines: the one they were taken from,
+    // else the one looked up.
+    struct LinesBill {
+        qint64 id = 0;
+        QString serialNo;
+    };
+    std::optional<LinesBill> linesBill() const;
+    void keepBill(const LinesBill& bill);
+    void forgetBill();
 
     QPointer<ApiService> m_api;
     QPointer<CartController> m_cart;
     bool m_loading = false;
     QString m_lookupError;
     std::optional<ReturnOrderSummary> m_summary;
+    // Kept beside the stored cart with the reason and notes: after a restart
+    // "Process Return" sends the same return, to the same bill.
+    std::optional<LinesBill> m_bill;
     QString m_orderReason;
     QString m_refundMethod = QStringLiteral("cash");
     QString m_orderNotes;
     std::optional<SaleReturnResult> m_lastResult;
     bool m_submitting = false;
-    MoneyActKeys m_keys; // the client keys of returns sent and not yet answered
+    MoneyActKeys m_keys; // the client keys of returns sent and not yet answered, kept on disk
     bool m_lookupOpen = false;
     bool m_exchange = false;
     QPointer<ReturnItemSheetController> m_sheet;

@@ -7,9 +7,13 @@
 #include "BackOfficeTestKit.h"
 #include "CartController.h"
 #include "DemoReturns.h"
+#include "Preferences.h"
 #include "ReturnController.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 
@@ -24,8 +28,9 @@ struct ReturnsTestRig {
         if (!office.start(QStringLiteral("k")))
             return false;
         DemoReturns::seed(*office.fake);
+        forgetStoredCart();
         api = std::make_unique<ApiService>();
-        cart = std::make_unique<CartController>();
+        startCart();
         returns = std::make_unique<ReturnController>(api.get(), cart.get());
         AppSnackbar::instance().reset();
         return true;
@@ -36,9 +41,31 @@ struct ReturnsTestRig {
         cart.reset();
         api.reset();
         office.stop();
+        forgetStoredCart();
         AppSnackbar::instance().reset();
     }
     FakeBackOffice& fake() { return *office.fake; }
+    // The terminal started again: only what is on disk is left of the cart
+    // and the return.
+    void restart()
+    {
+        returns.reset();
+        startCart();
+        QCoro::waitFor(cart->loadCartFromStorage());
+        returns = std::make_unique<ReturnController>(api.get(), cart.get());
+    }
+    // As the registry starts it: every change of its lines is stored.
+    void startCart()
+    {
+        cart = std::make_unique<CartController>();
+        cart->onInit();
+    }
+    static void forgetStoredCart()
+    {
+        Preferences::instance().update(QJsonObject(),
+            { QStringLiteral("cart_data"), QStringLiteral("cart_timestamp"), ReturnController::ReturnKeysPreference,
+                ReturnController::ReturnBillPreference });
+    }
 
     // An ordinary line beside the return lines.
     void addOrdinaryLine()

@@ -50,6 +50,22 @@ QJsonObject returnLine(int orderItemId, int qty, const QString& reason = QString
     return record;
 }
 
+// An answer that never comes, and a 200 that is not the envelope.
+FakeResponse silentAnswer()
+{
+    FakeResponse silent;
+    silent.neverAnswer = true;
+    return silent;
+}
+
+FakeResponse unreadablePage()
+{
+    FakeResponse page;
+    page.body = "<html>ok</html>";
+    page.contentType = "text/html";
+    return page;
+}
+
 QJsonObject recorded(double amount = 120.5, const QString& method = "card")
 {
     return { { "status", true }, { "message", "Return recorded" },
@@ -497,11 +513,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("lookups");
         QTest::addColumn<bool>("sameKeyOnRetry");
-        FakeResponse silent;
-        silent.neverAnswer = true;
-        FakeResponse page;
-        page.body = "<html>ok</html>";
-        page.contentType = "text/html";
+        const FakeResponse silent = silentAnswer();
+        const FakeResponse page = unreadablePage();
         FakeResponse dropped;
         dropped.dropConnection = true;
         QTest::newRow("recorded without data")
@@ -558,6 +571,72 @@ private slots:
             sameKeyOnRetry);
     }
 
+    // A return whose answer never came, or could not be read, sent again
+    // after the terminal started again (its cart back from disk, the bill
+    // looked up again or not), or after the bill's own look-up failed: the
+    // same return to the same bill under the same key, and once recorded
+    // nothing of it is left on disk.
+    void aReturnKeyOutlivesARestart_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<bool>("timesOut");
+        QTest::addColumn<bool>("restarted");
+        QTest::addColumn<bool>("lookedUpAgain");
+        QTest::newRow("time-out, restarted, looked up again") << silentAnswer() << true << true << true;
+        QTest::newRow("unreadable 200, restarted, looked up again") << unreadablePage() << false << true << true;
+        QTest::newRow("time-out, restarted, Process Return at once") << silentAnswer() << true << true << false;
+        QTest::newRow("unreadable 200, restarted, Process Return at once")
+            << unreadablePage() << false << true << false;
+        QTest::newRow("unreadable 200, the look-up after it failed") << unreadablePage() << false << false << false;
+    }
+    void aReturnKeyOutlivesARestart()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(bool, timesOut);
+        QFETCH(bool, restarted);
+        QFETCH(bool, lookedUpAgain);
+        ManualClock clock;
+        Clock::setInstance(&clock); // put back by its destructor
+        const QString path = QStringLiteral("/pos/returns");
+        const QString lookup = QStringLiteral("/pos/returns/lookup");
+        QVERIFY(lookUpDemoBill());
+        returns().confirmReturnSelection({ returns().orderSummary()->items.first() });
+        rig.fake().on("POST", path, answer);
+        if (!restarted) {
+            FakeResponse down = unreadablePage();
+            down.status = 503;
+            rig.fake().on("GET", lookup, down);
+        }
+        auto submitting = returns().submit("return");
+        if (timesOut) {
+            QVERIFY(QTest::qWaitFor([&] { return !rig.fake().requestsTo(path).isEmpty(); }, 30000));
+            clock.advance(ApiService::kStandardTimeoutMs);
+        }
+        QVERIFY(!run(std::move(submitting)));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Not confirmed"));
+        QVERIFY(Preferences::instance().contains(ReturnController::ReturnKeysPreference));
+
+        DemoReturns::seed(rig.fake()); // refuses a return to any other bill
+        if (restarted) {
+            rig.restart();
+            QCOMPARE(rig.returnLines(), 1);
+        } else {
+            QVERIFY(!returns().orderSummary());
+        }
+        if (lookedUpAgain)
+            QVERIFY(lookUpDemoBill());
+        QVERIFY(run(returns().submit("return")));
+        const QList<RecordedRequest> sent = rig.fake().requestsTo(path);
+        QCOMPARE(sent.last().json().value("client_return_key"), sent.first().json().value("client_return_key"));
+        QCOMPARE(sent.last().json().value("order_id").toInteger(), 7001);
+        QCOMPARE(sent.last().json().value("items"), sent.first().json().value("items"));
+        // Recorded: the next return of these lines is a new one, and a
+        // restart brings none of it back.
+        QVERIFY(!Preferences::instance().contains(ReturnController::ReturnKeysPreference));
+        QVERIFY(!Preferences::instance().contains(ReturnController::ReturnBillPreference));
+        rig.restart();
+        QCOMPARE(rig.returnLines(), 0);
+    }
     void aSubmitOfflineSaysNetworkError()
     {
         QVERIFY(lookUpDemoBill());
