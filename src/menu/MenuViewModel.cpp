@@ -341,8 +341,8 @@ QCoro::Task<> MenuViewModel::fetchCategories()
                 if (_categoriesEqual(categories(), *fetched)) {
                     info(QStringLiteral("✅ Category sync complete - no changes detected"));
                 } else {
-                    _setCategories(*fetched);
-                    selectFirstVisible();
+                    // A category tapped while the answer was on its way stays.
+                    publishKeepingSelection(*fetched);
                     info(QStringLiteral("✅ Synced %1 categories from API (changes detected)")
                              .arg(fetched->size()));
                 }

@@ -241,6 +241,9 @@ private:
     void _setCategories(const QList<Category>& list);
     QList<Category> _filterHiddenCategories(const QList<Category>& list) const;
     void selectFirstVisible();
+    // Publishes a fresh list and keeps the cashier's category while it is
+    // still visible, else selects the first.
+    void publishKeepingSelection(const QList<Category>& list);
     std::optional<SpecialGroup> _specialGroupById(const QString& id) const;
     bool _fallbackFromMissingSpecialGroup();
     void _setupSpecialGroups();

@@ -67,6 +67,16 @@ void MenuViewModel::selectFirstVisible()
     selectCategory(categories().isEmpty() ? QString() : categories().first().id);
 }
 
+void MenuViewModel::publishKeepingSelection(const QList<Category>& list)
+{
+    const QString remembered = m_selectedCategoryId;
+    _setCategories(list);
+    const QList<Category>& visible = categories();
+    if (!visible.isEmpty()
+        && std::none_of(visible.begin(), visible.end(), [&remembered](const Category& c) { return c.id == remembered; }))
+        selectFirstVisible();
+}
+
 void MenuViewModel::refreshCategoryVisibility()
 {
     m_categoriesModel->setCategories(_filterHiddenCategories(m_allCategories));

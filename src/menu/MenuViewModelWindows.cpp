@@ -291,15 +291,8 @@ QCoro::Task<> MenuViewModel::_applyPendingMenuChanges()
             m_menuWindows = *windows;
             writeWindowsCache(*windows);
         }
-        if (pending && !_categoriesEqual(categories(), *pending)) {
-            const QString remembered = m_selectedCategoryId;
-            _setCategories(*pending);
-            const QList<Category>& visible = categories();
-            if (!visible.isEmpty()
-                && std::none_of(visible.begin(), visible.end(),
-                    [&remembered](const Category& c) { return c.id == remembered; }))
-                selectFirstVisible();
-        }
+        if (pending && !_categoriesEqual(categories(), *pending))
+            publishKeepingSelection(*pending);
     }
     m_activeWindow = _resolveWindowNow();
     m_pendingSince.reset();

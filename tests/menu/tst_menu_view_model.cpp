@@ -597,6 +597,39 @@ private slots:
         QVERIFY(!MenuViewModel::_categoriesEqual(menu->categories(), {}));
     }
 
+    // The cached categories show at once; one tapped before the back
+    // office's answer arrives stays selected while the answer still has it.
+    void categoryTappedBeforeTheAnswerStays_data()
+    {
+        QTest::addColumn<QString>("tapped");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("still there") << "2" << "2";
+        QTest::newRow("gone from the answer") << "3" << "0";
+    }
+    void categoryTappedBeforeTheAnswerStays()
+    {
+        QFETCH(QString, tapped);
+        QFETCH(QString, after);
+        rig.seedCategories({ categoryRow(1, "One", 1), categoryRow(2, "Two", 2), categoryRow(3, "Three", 3) });
+        rig.reachable(true);
+        FakeResponse held = FakeResponse::json(
+            { { "data", QJsonArray { categoryJson(1, "One", 1), categoryJson(2, "Two", 2) } } });
+        held.held = true;
+        rig.fake().on("GET", "/admin/pos-category", held);
+        rig.answerProducts({ itemJson(1, 1), itemJson(2, 2) });
+        rig.answerWindows({});
+        LogCapture log;
+        MenuViewModel* menu = rig.menu();
+        QTRY_COMPARE(menu->categories().size(), 4);
+        // The menu's own fetch and the product sync's, both held.
+        QTRY_COMPARE(rig.fake().requestsTo("/admin/pos-category").size(), 2);
+        menu->selectCategory(tapped);
+        rig.fake().releaseHeld();
+        QTRY_VERIFY(log.contains(QStringLiteral("✅ Synced 2 categories from API (changes detected)")));
+        QCOMPARE(menuViewModelIdsOf(menu->categories()), (QStringList { "0", "1", "2" }));
+        QCOMPARE(menu->selectedCategoryId(), after);
+    }
+
     // ------------------------------------------------------------ windows
 
     void windowResolution_data()
