@@ -14,6 +14,18 @@
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 
+namespace {
+// The sheet's view reads its controller until its closing slide ends, after
+// the controller said closed; the view holds it, and the engine drops it
+// once the view is gone.
+template <typename T>
+T* forTheView(T* controller)
+{
+    QJSEngine::setObjectOwnership(controller, QJSEngine::JavaScriptOwnership);
+    return controller;
+}
+}
+
 FloorSheets& FloorSheets::instance()
 {
     static FloorSheets* sheets = new FloorSheets;
@@ -38,12 +50,11 @@ QCoro::Task<> FloorSheets::showTablePicker()
 {
     if (!m_hosted)
         co_return;
-    auto* sheet = new TablePickerSheetController(
-        DiningSectionsController::ensureRegistered(), TableService::registerShared(), this);
+    auto* sheet = forTheView(new TablePickerSheetController(
+        DiningSectionsController::ensureRegistered(), TableService::registerShared()));
     emit tablePickerRequested(sheet);
     if (!sheet->isClosed())
         co_await qCoro(sheet, &TablePickerSheetController::closed);
-    sheet->deleteLater();
 }
 
 QCoro::Task<bool> FloorSheets::showSeatPicker()
@@ -51,12 +62,11 @@ QCoro::Task<bool> FloorSheets::showSeatPicker()
     TableService& binding = TableService::registerShared();
     if (!m_hosted)
         co_return false;
-    auto* sheet = new SeatPickerController(Preferences::instance(), binding, this);
+    auto* sheet = forTheView(new SeatPickerController(Preferences::instance(), binding));
     emit seatPickerRequested(sheet);
     sheet->loadRememberedScreen();
     if (!sheet->isClosed())
         co_await qCoro(sheet, &SeatPickerController::closed);
-    sheet->deleteLater();
     co_return !binding.seatLabel().isEmpty();
 }
 
