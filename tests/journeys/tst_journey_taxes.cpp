@@ -75,6 +75,7 @@ private slots:
 
         // Each line its own VAT, 5/105 of its amount; the order's tax their sum.
         double lineTaxes = 0;
+        double lineAmounts = 0;
         int taxed = 0;
         for (const QJsonValue& v : itemsOf(order)) {
             const QJsonObject line = v.toObject();
@@ -93,13 +94,15 @@ private slots:
             QCOMPARE(amount(line.value(QStringLiteral("quantity")).toDouble() * line.value(QStringLiteral("item_price")).toDouble()),
                 amount(total));
             lineTaxes += vat.value(QStringLiteral("tax_amount")).toDouble();
+            lineAmounts += total;
         }
         QVERIFY2(taxed == 4, qPrintable(sent));
         const double totalTax = order.value(QStringLiteral("total_tax")).toDouble();
         QCOMPARE(amount(totalTax), amount(lineTaxes));
 
         // The bill: the shop's name above its address, the VAT line at the
-        // order's tax.
+        // order's tax, and its subtotal (without the inclusive VAT) and VAT
+        // adding up to its lines with the combo's up-charge.
         const auto billed = [&] {
             const QStringList lines = TerminalHarness::printedLines(t.receiptPrinter());
             return lines.contains(QStringLiteral("Thank You, Visit Again!"));
@@ -112,6 +115,9 @@ private slots:
         const QStringList vatLines = bill.filter(QRegularExpression(QStringLiteral("^VAT 5%\\s+")));
         QVERIFY2(vatLines.size() == 1 && vatLines.first().endsWith(QLatin1Char(' ') + amount(totalTax)), qPrintable(printed));
         QVERIFY2(bill.contains(QStringLiteral("  + Cappuccino                              0.50")), qPrintable(printed));
+        const QStringList subtotal = bill.filter(QRegularExpression(QStringLiteral("^Subtotal\\s+")));
+        QVERIFY2(subtotal.size() == 1, qPrintable(printed));
+        QCOMPARE(amount(subtotal.first().section(QLatin1Char(' '), -1).toDouble() + totalTax), amount(lineAmounts));
     }
 };
 

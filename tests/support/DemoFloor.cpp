@@ -1,10 +1,14 @@
 #include "DemoFloor.h"
 
+#include "DemoOrders.h"
 #include "FakeBackOffice.h"
+#include "MqttTestClient.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
+#include <QTimer>
 
 namespace {
 
@@ -97,9 +101,40 @@ QMap<int, QJsonArray>& demoFloorState()
     return state;
 }
 
+// A free table holding orders the terminal sent shows them, the first
+// as its current order, as the back office seats what it receives.
+QJsonObject demoFloorSeat(QJsonObject table)
+{
+    if (table.value("is_occupied").toBool())
+        return table;
+    QJsonArray bills;
+    QDateTime since;
+    for (const DemoOrders::Seated& o : DemoOrders::seated()) {
+        if (o.tableId != table.value("id").toInteger())
+            continue;
+        bills.append(QJsonObject { { "id", o.id }, { "order_no", o.serial }, { "total", QString::number(o.total, 'f', 2) },
+            { "created_at", o.placed.toString(Qt::ISODate) }, { "creator_name", o.creatorName },
+            { "bill_printed", false } });
+        if (!since.isValid())
+            since = o.placed;
+    }
+    if (bills.isEmpty())
+        return table;
+    table.insert("is_occupied", true);
+    table.insert("occupied_since", since.toString(Qt::ISODate));
+    table.insert("kot_count", int(bills.size()));
+    table.insert("current_order", bills.first());
+    if (bills.size() > 1)
+        table.insert("active_orders", bills);
+    return table;
+}
+
 FakeResponse demoFloorTables(int section)
 {
-    return FakeResponse::json({ { "data", demoFloorState().value(section) } });
+    QJsonArray tables;
+    for (const QJsonValue& table : demoFloorState().value(section))
+        tables.append(demoFloorSeat(table.toObject()));
+    return FakeResponse::json({ { "data", tables } });
 }
 
 // Status 13 (delivered) closes the order and frees its table.
@@ -281,4 +316,23 @@ void DemoFloor::seed(FakeBackOffice& backOffice)
     backOffice.on("POST", QStringLiteral("/waiter/orders/{id}/split"), demoFloorSplit);
     // A table's payment from its card is recorded by the outlet's order
     // payments, like any other order's.
+}
+
+void DemoFloor::announceTableChanges(FakeBackOffice& backOffice, quint16 brokerPort, QObject* context)
+{
+    QObject::connect(&backOffice, &FakeBackOffice::requestReceived, context, [brokerPort, context](const RecordedRequest& r) {
+        const bool seated = r.method == "POST"
+            && (r.path == QLatin1String("/pos/orders") || r.path == QLatin1String("/admin/pos"))
+            && r.json().value("dining_table_id").toInteger() > 0;
+        const bool changed = r.method == "POST" && r.path.startsWith(QLatin1String("/admin/pos-order/change-status/"));
+        if (!seated && !changed)
+            return;
+        // Once the request is answered, so the floor read after it has the change.
+        QTimer::singleShot(0, context, [brokerPort] {
+            MqttTestClient publisher;
+            if (publisher.connectTo(brokerPort))
+                publisher.publish(QStringLiteral("kavrin/1/tables"),
+                    QJsonDocument(QJsonObject { { "event", "table_status_update" } }).toJson(QJsonDocument::Compact));
+        });
+    });
 }

@@ -36,6 +36,7 @@ struct DemoOrder {
     std::optional<double> sentTotal;
     std::optional<double> sentTax;
     QString tableName;
+    qint64 tableId = 0;
     // Who took it: the staff member signed in when it came.
     QJsonObject creator;
 };
@@ -218,7 +219,7 @@ QJsonObject listRow(const DemoOrder& o)
         row.insert(QStringLiteral("courier_name"), o.courierName);
     if (o.type == 20)
         row.insert(QStringLiteral("dining_table"),
-            QJsonObject { { QStringLiteral("id"), 10 + o.id % 6 },
+            QJsonObject { { QStringLiteral("id"), o.tableId ? o.tableId : 10 + o.id % 6 },
                 { QStringLiteral("name"), tableOf(o) } });
     if (o.type == 5) {
         row.insert(QStringLiteral("delivery_charge_currency_price"), money(2.5));
@@ -400,6 +401,7 @@ void takeOrderBody(DemoOrder& o, const QJsonObject& body)
     o.sentTotal = numberOf(body.value(QStringLiteral("total")));
     o.sentTax = numberOf(body.value(QStringLiteral("total_tax")));
     o.tableName = body.value(QStringLiteral("table_name")).toString();
+    o.tableId = body.value(QStringLiteral("dining_table_id")).toInteger();
 }
 
 // An order the terminal placed: kept, listed and shown with the canned
@@ -468,6 +470,18 @@ FakeResponse countDemoPrints(const RecordedRequest& request)
     return FakeResponse::json({ { QStringLiteral("data"), QJsonObject { { QStringLiteral("count"), count } } } });
 }
 } // namespace
+
+QList<DemoOrders::Seated> DemoOrders::seated()
+{
+    QList<Seated> out;
+    for (const DemoOrder& o : demoOrders()) {
+        if (!o.tableId || o.status == 13 || o.status == 16 || o.status == 19 || o.status == 22)
+            continue;
+        out.append(Seated { o.tableId, o.id, QString::number(1000000 + o.id), total(o), o.placed,
+            (o.creator.isEmpty() ? demoManager() : o.creator).value(QStringLiteral("name")).toString() });
+    }
+    return out;
+}
 
 void DemoOrders::signedIn(const QJsonObject& staff)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
+#include <QList>
+#include <QString>
 
 class FakeBackOffice;
 
@@ -10,4 +13,16 @@ namespace DemoOrders {
 void seed(FakeBackOffice& backOffice);
 // A PIN login: the orders sent from now on are that staff member's.
 void signedIn(const QJsonObject& staff);
+
+// An order the terminal sent to a table that is still open there: not
+// completed, cancelled, rejected or returned.
+struct Seated {
+    qint64 tableId;
+    int id;
+    QString serial;
+    double total;
+    QDateTime placed;
+    QString creatorName;
+};
+QList<Seated> seated();
 }

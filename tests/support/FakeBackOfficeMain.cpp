@@ -2,6 +2,7 @@
 //   fake-backoffice [--port N] [--mqtt [--mqtt-port M]] [--device-nmea FILE]
 #include "DemoMaps.h"
 #include "DemoCallerId.h"
+#include "DemoFloor.h"
 #include "DemoOrderFeed.h"
 #include "DemoOutlet.h"
 #include "DemoOutletRelay.h"
@@ -70,6 +71,7 @@ int main(int argc, char* argv[])
         }
         QTextStream(stdout) << "fake-backoffice mqtt on 127.0.0.1:" << broker->port() << Qt::endl;
         const quint16 port = broker->port();
+        DemoFloor::announceTableChanges(backOffice, port, &app);
         // A few seconds after the login, once the terminal has subscribed.
         QObject::connect(&backOffice, &FakeBackOffice::requestReceived, &app, [&app, port](const RecordedRequest& r) {
             if (r.path != QLatin1String("/auth/pin-login"))

@@ -2,6 +2,7 @@
 
 #include "AppNavigator.h"
 #include "AppStartup.h"
+#include "DemoFloor.h"
 #include "DemoOutlet.h"
 #include "EscPosDecoder.h"
 #include "LoopbackPrinterRecord.h"
@@ -96,6 +97,7 @@ TerminalHarness::TerminalHarness(QObject* parent)
     // Two network printers are two addresses: the terminal tells them apart by theirs.
     if (!m_receipt->start() || !m_kitchen->start(LoopbackPrinter::Mode::capture, QHostAddress(QStringLiteral("127.0.0.2"))))
         fail(QStringLiteral("the loopback printers did not start"));
+    DemoFloor::announceTableChanges(*m_backOffice, m_broker->port(), this);
     // The environment file scripts/run writes for its demo outlet.
     const QString envFile = QDir(m_env.root()).filePath(QStringLiteral("demo.env"));
     QFile env(envFile);
@@ -388,11 +390,13 @@ bool TerminalHarness::tap(const std::function<QQuickItem*()>& locate, const QStr
     QQuickItem* target = nullptr;
     const auto settled = [&] {
         // A page transition swallows a tap, as it does a person's; a popup
-        // opening or closing moves its content or keeps its modal shade.
+        // opening or closing moves its content or keeps its modal shade; an
+        // open modal one over the item (a progress box) takes the tap.
         target = locate();
-        return target && target->isEnabled() && !transitionRunning(window()) && !underNotice(target);
+        return target && target->isEnabled() && !transitionRunning(window()) && !underModalPopup(target)
+            && !underNotice(target);
     };
-    const QString settling = what + QStringLiteral(" to show, enabled, and the page to settle");
+    const QString settling = what + QStringLiteral(" to show, enabled, and the page to settle with no modal popup over it");
     if (!waitFor(settled, settling))
         return false;
     scrollIntoView(target);

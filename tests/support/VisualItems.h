@@ -62,3 +62,31 @@ inline bool transitionRunning(const QQuickWindow* window)
     const QQuickItem* content = window->contentItem();
     return visualitems_detail::movingBelow(content->parentItem() ? content->parentItem() : content);
 }
+
+// A modal popup (a dialog, a sheet, a progress box) shown over the item:
+// it takes every tap outside its own content. Popups show in the window's
+// overlay, below its root, the later of two of the same z on top; one over
+// the item's own popup (a combo box's list over its dialog) is not.
+inline bool underModalPopup(const QQuickItem* item)
+{
+    const QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window)
+        return false;
+    const QQuickItem* content = window->contentItem();
+    const QQuickItem* root = content->parentItem() ? content->parentItem() : content;
+    const QList<QQuickItem*> layers = root->childItems();
+    for (const QQuickItem* layer : layers) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        QList<QQuickItem*> stack = layer->childItems();
+        std::stable_sort(stack.begin(), stack.end(), [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+        const auto own = std::find_if(stack.begin(), stack.end(),
+            [item](const QQuickItem* p) { return p == item || p->isAncestorOf(item); });
+        for (auto above = own == stack.end() ? stack.begin() : own + 1; above != stack.end(); ++above) {
+            const QObject* popup = (*above)->parent();
+            if ((*above)->isVisible() && popup && popup->inherits("QQuickPopup") && popup->property("modal").toBool())
+                return true;
+        }
+    }
+    return false;
+}
