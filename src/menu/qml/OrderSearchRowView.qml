@@ -24,7 +24,10 @@ Rectangle {
     HoverHandler {
         id: hover
     }
+    // Grabs the press: the dropdown is a non-modal popup, and a passive grab
+    // would let the press reach the FILTERS button underneath as well.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: row.tapped()
     }
 
