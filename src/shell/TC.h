@@ -26,6 +26,7 @@ class TC : public QObject {
     Q_PROPERTY(QColor text2 READ text2 NOTIFY changed)
     Q_PROPERTY(QColor text3 READ text3 NOTIFY changed)
     Q_PROPERTY(QColor icon READ icon NOTIFY changed)
+    Q_PROPERTY(QColor tint READ tint NOTIFY changed)
     Q_PROPERTY(bool isDark READ isDark NOTIFY changed)
 public:
     static TC& instance();
@@ -42,6 +43,8 @@ public:
     static QColor text2() { return pick("#9E9E9E", "#616161"); }
     static QColor text3() { return pick("#616161", "#BDBDBD"); }
     static QColor icon() { return pick("#9E9E9E", "#757575"); }
+    // The orange accent's pale ground (a chosen option, the total).
+    static QColor tint() { return pick("#3A2A1A", "#FFF3E0"); }
 
     // The application root says when it is built (and gone again).
     void setAppRootActive(bool active);

@@ -100,6 +100,9 @@ private slots:
         QTest::newRow("icon") << "icon"
                               << "#9e9e9e"
                               << "#757575";
+        QTest::newRow("tint") << "tint"
+                              << "#3a2a1a"
+                              << "#fff3e0";
     }
     void roleColours()
     {

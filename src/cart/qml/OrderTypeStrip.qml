@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Brelvo.Shell
 import Brelvo.Cart
 
 // The order-type buttons of the cart panel, with the customer sheet and the
@@ -32,8 +33,8 @@ Item {
                 width: Math.max(100, (buttonRow.width - buttonRow.spacing * (buttonRow.count - 1)) / buttonRow.count)
                 height: buttonRow.height
                 radius: 8
-                color: modelData.selected ? "#FFF3E0" : "#FFFFFF"
-                border.color: modelData.selected ? "#FF6F00" : "#E0E0E0"
+                color: modelData.selected ? TC.tint : TC.card
+                border.color: modelData.selected ? "#FF6F00" : TC.border
                 border.width: modelData.selected ? 2 : 1
                 Behavior on color { ColorAnimation { duration: 200 } }
                 Behavior on border.color { ColorAnimation { duration: 200 } }
@@ -46,6 +47,7 @@ Item {
                     Label {
                         text: button.modelData.icon
                         font.pixelSize: 18
+                        color: button.modelData.selected ? "#E65100" : TC.text1
                     }
                     Label {
                         Layout.fillWidth: true
@@ -53,7 +55,7 @@ Item {
                         elide: Text.ElideRight
                         font.pixelSize: 14
                         font.bold: button.modelData.selected
-                        color: button.modelData.selected ? "#E65100" : "#424242"
+                        color: button.modelData.selected ? "#E65100" : TC.text1
                     }
                     Label {
                         objectName: "orderTypeCheck"

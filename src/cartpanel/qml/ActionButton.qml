@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 
 // A dialog button: filled in the accent colour, or outlined; grey while
@@ -17,14 +18,14 @@ Button {
     background: Rectangle {
         radius: 8
         color: !button.filled ? "transparent"
-            : button.enabled ? (button.down ? Qt.darker(button.accent, 1.15) : button.accent) : "#E0E0E0"
-        border.color: button.filled ? "transparent" : (button.enabled ? "#BDBDBD" : "#E0E0E0")
+            : button.enabled ? (button.down ? Qt.darker(button.accent, 1.15) : button.accent) : TC.border
+        border.color: button.filled ? "transparent" : (button.enabled ? TC.text3 : TC.border)
     }
     contentItem: Label {
         text: button.text
         font: button.font
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        color: !button.enabled ? "#9E9E9E" : button.filled ? "#FFFFFF" : "#424242"
+        color: !button.enabled ? TC.icon : button.filled ? "#FFFFFF" : TC.text1
     }
 }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.CartPanel
@@ -54,7 +55,7 @@ Item {
         }
         background: Rectangle {
             radius: 8
-            color: actionButton.enabled || actionButton.loading ? actionButton.tint : "#BDBDBD"
+            color: actionButton.enabled || actionButton.loading ? actionButton.tint : TC.text3
         }
     }
 
@@ -74,7 +75,7 @@ Item {
         }
         background: Rectangle {
             radius: 8
-            color: wide.outlined ? "transparent" : (wide.enabled ? wide.tint : "#BDBDBD")
+            color: wide.outlined ? "transparent" : (wide.enabled ? wide.tint : TC.text3)
             border.color: wide.tint
             border.width: wide.outlined ? 1 : 0
         }
@@ -147,9 +148,9 @@ Item {
                 Layout.fillWidth: true
                 implicitHeight: 58
                 radius: 10
-                color: card.modelData.selected ? card.modelData.tint : "#FAFAFA"
+                color: card.modelData.selected ? card.modelData.tint : TC.chip
                 border.width: card.modelData.selected ? 2 : 1
-                border.color: card.modelData.selected ? card.modelData.colour : "#E0E0E0"
+                border.color: card.modelData.selected ? card.modelData.colour : TC.border
                 Behavior on border.width { NumberAnimation { duration: 150 } }
                 Column {
                     anchors.centerIn: parent
@@ -165,7 +166,7 @@ Item {
                         objectName: "paymentCardCaption_" + card.modelData.key
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: card.modelData.caption
-                        color: "#757575"
+                        color: TC.text2
                         font.pixelSize: 11
                     }
                 }
@@ -289,7 +290,7 @@ Item {
 
     component Card: Rectangle {
         radius: 12
-        color: "#FFFFFF"
+        color: TC.card
     }
 
     Modal {
@@ -408,7 +409,7 @@ Item {
                     text: area.controller.clearCartMessage
                     wrapMode: Text.WordWrap
                     horizontalAlignment: Text.AlignHCenter
-                    color: "#616161"
+                    color: TC.text2
                 }
                 RowLayout {
                     Layout.fillWidth: true

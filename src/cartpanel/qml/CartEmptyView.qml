@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 
@@ -22,14 +23,14 @@ Item {
             text: "Cart is empty"
             font.pixelSize: 18
             font.bold: true
-            color: "#424242"
+            color: TC.text1
         }
         Label {
             objectName: "cartEmptyHint"
             Layout.alignment: Qt.AlignHCenter
             text: "Add items from the menu to get started"
             font.pixelSize: 13
-            color: "#757575"
+            color: TC.text2
         }
     }
 }

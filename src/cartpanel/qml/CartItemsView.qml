@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 
@@ -19,19 +20,19 @@ ColumnLayout {
             text: view.line.quantityText
             font.pixelSize: 14
             font.weight: Font.DemiBold
-            color: "#212121"
+            color: TC.text1
         }
         Label {
             text: " X "
             font.pixelSize: 14
-            color: "#616161"
+            color: TC.text2
         }
         Label {
             objectName: "itemsViewName"
             Layout.fillWidth: true
             text: view.line.name
             font.pixelSize: 14
-            color: "#212121"
+            color: TC.text1
             elide: Text.ElideRight
         }
         Label {
@@ -48,7 +49,7 @@ ColumnLayout {
         visible: view.line.hasSummary === true
         text: view.line.summary
         font.pixelSize: 12
-        color: "#9E9E9E"
+        color: TC.icon
         wrapMode: Text.Wrap
     }
 }

@@ -24,7 +24,7 @@ Rectangle {
     width: parent ? parent.width : implicitWidth
     implicitWidth: 420
     implicitHeight: body.implicitHeight + 14
-    color: index % 2 === 0 ? "#FFFFFF" : "#FAFAFA"
+    color: index % 2 === 0 ? TC.card : TC.chip
 
     component Badge: Rectangle {
         id: badge
@@ -54,7 +54,7 @@ Rectangle {
         width: 28
         height: 28
         radius: 6
-        readonly property color tone: !enabledButton ? "#BDBDBD" : danger ? "#E53935" : row.accent
+        readonly property color tone: !enabledButton ? TC.text3 : danger ? "#E53935" : row.accent
         color: Qt.lighter(button.tone, 1.9)
         border.color: button.tone
         Label {
@@ -134,7 +134,7 @@ Rectangle {
                         text: row.view.name || row.line.name || ""
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
-                        color: "#212121"
+                        color: TC.text1
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
@@ -210,7 +210,7 @@ Rectangle {
                     text: row.view.quantityText || ""
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
-                    color: "#212121"
+                    color: TC.text1
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 9
                 }
@@ -234,7 +234,7 @@ Rectangle {
                     text: row.view.amountText || ""
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
-                    color: "#212121"
+                    color: TC.text1
                 }
                 Label {
                     id: weightLabel
@@ -267,13 +267,13 @@ Rectangle {
                     implicitWidth: customLabel.implicitWidth + 8
                     implicitHeight: 16
                     radius: 3
-                    color: "#EEEEEE"
+                    color: TC.divider
                     Label {
                         id: customLabel
                         anchors.centerIn: parent
                         text: custom.modelData.label
                         font.pixelSize: 9
-                        color: "#616161"
+                        color: TC.text2
                     }
                 }
                 Label {
@@ -281,7 +281,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: custom.modelData.text
                     font.pixelSize: 12
-                    color: "#424242"
+                    color: TC.text1
                     elide: Text.ElideRight
                 }
                 Label {
@@ -325,7 +325,7 @@ Rectangle {
                         Label {
                             text: boxItem.modelData.qty
                             font.pixelSize: 12
-                            color: "#616161"
+                            color: TC.text2
                         }
                     }
                 }
@@ -334,7 +334,7 @@ Rectangle {
                     visible: text !== ""
                     text: row.view.packagingText || ""
                     font.pixelSize: 11
-                    color: "#616161"
+                    color: TC.text2
                 }
                 Label {
                     Layout.fillWidth: true
@@ -342,7 +342,7 @@ Rectangle {
                     text: "tap to edit"
                     font.pixelSize: 10
                     font.italic: true
-                    color: "#9E9E9E"
+                    color: TC.icon
                 }
             }
             MouseArea {
@@ -359,7 +359,7 @@ Rectangle {
             Label {
                 text: "\u{1F4DD}"
                 font.pixelSize: 11
-                color: row.view.instruction ? row.accent : "#9E9E9E"
+                color: row.view.instruction ? row.accent : TC.icon
             }
             Label {
                 objectName: "instructionText"
@@ -367,13 +367,13 @@ Rectangle {
                 text: row.view.instruction || "Add cooking instructions"
                 font.pixelSize: 12
                 font.italic: !row.view.instruction
-                color: row.view.instruction ? "#424242" : "#9E9E9E"
+                color: row.view.instruction ? TC.text1 : TC.icon
                 elide: Text.ElideRight
             }
             Label {
                 text: "\u270E"
                 font.pixelSize: 12
-                color: "#9E9E9E"
+                color: TC.icon
             }
             TapHandler {
                 onTapped: instructionDialog.openWith(row.view.instruction || "")
@@ -388,7 +388,7 @@ Rectangle {
             Label {
                 text: "\u{1F464}"
                 font.pixelSize: 11
-                color: row.view.servedByText ? row.accent : "#9E9E9E"
+                color: row.view.servedByText ? row.accent : TC.icon
             }
             Label {
                 objectName: "servedByText"
@@ -396,13 +396,13 @@ Rectangle {
                 text: row.view.servedByText || "Assign stylist"
                 font.pixelSize: 12
                 font.italic: !row.view.servedByText
-                color: row.view.servedByText ? "#424242" : "#9E9E9E"
+                color: row.view.servedByText ? TC.text1 : TC.icon
                 elide: Text.ElideRight
             }
             Label {
                 text: "\u270E"
                 font.pixelSize: 12
-                color: "#9E9E9E"
+                color: TC.icon
             }
             TapHandler {
                 onTapped: {

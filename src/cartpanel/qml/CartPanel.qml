@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.CartPanel
@@ -20,7 +21,7 @@ Rectangle {
     property Component footerContent: null
 
     objectName: "cartPanel"
-    color: "#FFFFFF"
+    color: TC.card
     implicitWidth: 420
 
     Component.onCompleted: panel.controller.activate()
@@ -55,7 +56,7 @@ Rectangle {
                     font.pixelSize: 18
                     font.bold: true
                     font.letterSpacing: 1
-                    color: "#212121"
+                    color: TC.text1
                 }
                 Row {
                     objectName: "orderCaption"
@@ -65,21 +66,21 @@ Rectangle {
                         objectName: "orderCaptionText"
                         text: panel.controller.captionText
                         font.pixelSize: 13
-                        color: "#616161"
+                        color: TC.text2
                         elide: Text.ElideRight
                     }
                     Label {
                         visible: panel.controller.captionTable !== ""
                         text: " | \u{1F37D} "
                         font.pixelSize: 13
-                        color: "#616161"
+                        color: TC.text2
                     }
                     Label {
                         objectName: "orderCaptionTable"
                         visible: panel.controller.captionTable !== ""
                         text: panel.controller.captionTable
                         font.pixelSize: 13
-                        color: "#616161"
+                        color: TC.text2
                         elide: Text.ElideRight
                     }
                 }
@@ -177,7 +178,7 @@ Rectangle {
                 Rectangle {
                     width: parent.width
                     height: 32
-                    color: "#F5F5F5"
+                    color: TC.chip
                     RowLayout {
                         anchors.fill: parent
                         anchors.leftMargin: 12
@@ -189,7 +190,7 @@ Rectangle {
                             text: "Item"
                             font.pixelSize: 12
                             font.bold: true
-                            color: "#616161"
+                            color: TC.text2
                         }
                         Label {
                             Layout.preferredWidth: 130
@@ -197,7 +198,7 @@ Rectangle {
                             text: "Quantity"
                             font.pixelSize: 12
                             font.bold: true
-                            color: "#616161"
+                            color: TC.text2
                         }
                         Label {
                             Layout.fillWidth: true
@@ -206,7 +207,7 @@ Rectangle {
                             text: "Amount"
                             font.pixelSize: 12
                             font.bold: true
-                            color: "#616161"
+                            color: TC.text2
                         }
                     }
                 }
@@ -249,7 +250,7 @@ Rectangle {
             Layout.fillWidth: true
             visible: panel.controller.hasContent
             implicitHeight: visible ? Math.max(footerSlot.implicitHeight + 16, 16) : 0
-            color: "#FFFFFF"
+            color: TC.card
             Rectangle {
                 anchors.left: parent.left
                 anchors.right: parent.right

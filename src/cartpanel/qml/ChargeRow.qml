@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.CartPanel
@@ -30,14 +31,14 @@ RowLayout {
     Label {
         text: row.label
         font.pixelSize: 14
-        color: "#424242"
+        color: TC.text1
     }
     Label {
         visible: row.auto
         text: "(auto)"
         font.pixelSize: 11
         font.italic: true
-        color: "#757575"
+        color: TC.text2
     }
     Item {
         Layout.fillWidth: true

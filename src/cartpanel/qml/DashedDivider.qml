@@ -1,12 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 
 // One dashed rule across the full width: dashes of dashLength every
 // dashLength + gap, the last drawn whole.
 Item {
     id: divider
     property real thickness: 1
-    property color color: "#BDBDBD"
+    property color color: TC.text3
     property real dashLength: 5
     property real gap: 3
 

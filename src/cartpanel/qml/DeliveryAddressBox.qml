@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Brelvo.CartPanel
 
 // The delivery address under the selectors: green with the address, amber
@@ -11,6 +12,8 @@ Rectangle {
     readonly property bool hasAddress: controller.deliveryAddress !== ""
 
     objectName: "deliveryAddressBox"
+    // Tinted light in both themes, so its controls take the light colours.
+    Material.theme: Material.Light
     visible: controller.isDelivery
     implicitHeight: visible ? layout.implicitHeight + 16 : 0
     radius: 8

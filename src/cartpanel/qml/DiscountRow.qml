@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.CartPanel
@@ -27,7 +28,7 @@ ColumnLayout {
             text: typeButton.text
             font.pixelSize: 12
             font.bold: typeButton.current
-            color: typeButton.current ? "white" : "#616161"
+            color: typeButton.current ? "white" : TC.text2
         }
         MouseArea {
             anchors.fill: parent
@@ -42,7 +43,7 @@ ColumnLayout {
             objectName: "discountLabel"
             text: row.pricing.discountLabel
             font.pixelSize: 14
-            color: "#424242"
+            color: TC.text1
         }
         Item {
             Layout.fillWidth: true
@@ -59,7 +60,7 @@ ColumnLayout {
             implicitWidth: typeRow.implicitWidth + 2
             implicitHeight: 34
             radius: 4
-            border.color: "#BDBDBD"
+            border.color: TC.text3
             clip: true
             Row {
                 id: typeRow
@@ -89,11 +90,12 @@ ColumnLayout {
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             // Plain amounts only: no sign, exponent or "nan".
             validator: RegularExpressionValidator { regularExpression: /\d{0,9}(\.\d{0,2})?/ }
-            color: row.pricing.discountError !== "" ? "#C62828" : "#212121"
+            color: row.pricing.discountError !== "" ? "#C62828" : TC.text1
             background: Rectangle {
                 radius: 4
+                color: TC.card
                 border.width: row.pricing.discountError !== "" ? 2 : 1
-                border.color: row.pricing.discountError !== "" ? "#C62828" : "#BDBDBD"
+                border.color: row.pricing.discountError !== "" ? "#C62828" : TC.text3
             }
             onTextEdited: row.pricing.setDiscountText(valueField.text)
         }
@@ -142,7 +144,7 @@ ColumnLayout {
             visible: !row.pricing.discountCounts
             text: row.pricing.pendingDiscountText
             font.pixelSize: 13
-            color: "#757575"
+            color: TC.text2
         }
         Button {
             objectName: "discountApply"

@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.CartPanel
@@ -21,7 +22,7 @@ ColumnLayout {
             text: "\u{1F381} " + row.pricing.loyaltyLabel
             elide: Text.ElideRight
             font.pixelSize: 14
-            color: "#424242"
+            color: TC.text1
         }
         Label {
             objectName: "loyaltyAmount"
@@ -58,11 +59,11 @@ ColumnLayout {
             // Plain amounts only: no sign, exponent or "nan".
             validator: RegularExpressionValidator { regularExpression: /\d{0,9}(\.\d{0,2})?/ }
             text: row.pricing.loyaltyField
-            color: row.pricing.loyaltyError !== "" ? "#C62828" : "#212121"
+            color: row.pricing.loyaltyError !== "" ? "#C62828" : TC.text1
             background: Rectangle {
                 radius: 4
                 border.width: row.pricing.loyaltyError !== "" ? 2 : 1
-                border.color: row.pricing.loyaltyError !== "" ? "#C62828" : "#BDBDBD"
+                border.color: row.pricing.loyaltyError !== "" ? "#C62828" : TC.text3
             }
             onTextEdited: row.pricing.setLoyaltyText(pointsField.text)
             onActiveFocusChanged: {

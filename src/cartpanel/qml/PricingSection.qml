@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.CartPanel
@@ -15,7 +16,7 @@ ColumnLayout {
     component MoneyRow: RowLayout {
         property string label: ""
         property string amount: ""
-        property color tint: "#424242"
+        property color tint: TC.text1
         property bool strong: false
         Layout.fillWidth: true
         Label {
@@ -95,7 +96,7 @@ ColumnLayout {
             Layout.rightMargin: 12
             label: modelData.label
             amount: modelData.amount
-            tint: "#616161"
+            tint: TC.text2
         }
     }
     MoneyRow {
@@ -186,7 +187,7 @@ ColumnLayout {
             delegate: Rectangle {
                 width: 4
                 height: 1
-                color: "#BDBDBD"
+                color: TC.text3
             }
         }
     }
@@ -200,7 +201,7 @@ ColumnLayout {
             text: "Grand Total"
             font.pixelSize: 17
             font.bold: true
-            color: "#212121"
+            color: TC.text1
         }
         Label {
             objectName: "struckSubtotal"
@@ -208,7 +209,7 @@ ColumnLayout {
             text: section.pricing.subtotalText
             font.pixelSize: 13
             font.strikeout: true
-            color: "#9E9E9E"
+            color: TC.icon
         }
         Label {
             objectName: "grandTotalText"
@@ -241,7 +242,7 @@ ColumnLayout {
         Layout.rightMargin: 12
         visible: section.pricing.showReturn
         height: 1
-        color: "#E0E0E0"
+        color: TC.border
     }
     MoneyRow {
         objectName: "returnCreditRow"
@@ -263,6 +264,7 @@ ColumnLayout {
     }
     Rectangle {
         objectName: "instructionsBox"
+        color: TC.card
         Layout.fillWidth: true
         Layout.topMargin: 8
         Layout.leftMargin: 12
@@ -270,7 +272,7 @@ ColumnLayout {
         visible: section.pricing.showInstructions
         implicitHeight: instructionsColumn.implicitHeight + 16
         radius: 6
-        border.color: "#E0E0E0"
+        border.color: TC.border
         ColumnLayout {
             id: instructionsColumn
             anchors.fill: parent
@@ -287,13 +289,13 @@ ColumnLayout {
                     text: "Order Cooking Instructions"
                     font.pixelSize: 13
                     font.bold: true
-                    color: "#424242"
+                    color: TC.text1
                 }
                 Label {
                     text: "(Optional)"
                     font.pixelSize: 11
                     font.italic: true
-                    color: "#9E9E9E"
+                    color: TC.icon
                 }
             }
             TextArea {
@@ -337,6 +339,7 @@ ColumnLayout {
     }
     Rectangle {
         objectName: "servedByRow"
+        color: TC.card
         Layout.fillWidth: true
         Layout.topMargin: 8
         Layout.leftMargin: 12
@@ -344,7 +347,7 @@ ColumnLayout {
         visible: section.pricing.showServedBy
         implicitHeight: 44
         radius: 6
-        border.color: "#E0E0E0"
+        border.color: TC.border
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 10
@@ -358,7 +361,7 @@ ColumnLayout {
             Label {
                 text: "Served By"
                 font.pixelSize: 14
-                color: "#424242"
+                color: TC.text1
             }
             Label {
                 objectName: "servedByName"
@@ -368,12 +371,12 @@ ColumnLayout {
                 elide: Text.ElideRight
                 font.pixelSize: 14
                 font.italic: section.pricing.servedByName === ""
-                color: section.pricing.servedByName !== "" ? "#212121" : "#9E9E9E"
+                color: section.pricing.servedByName !== "" ? TC.text1 : TC.icon
             }
             Label {
                 text: "\u203A"
                 font.pixelSize: 20
-                color: "#9E9E9E"
+                color: TC.icon
             }
         }
         MouseArea {

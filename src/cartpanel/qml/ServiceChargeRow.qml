@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.CartPanel
@@ -21,13 +22,13 @@ RowLayout {
         elide: Text.ElideRight
         font.pixelSize: 14
         font.strikeout: row.pricing.serviceChargeWaived
-        color: row.pricing.serviceChargeWaived ? "#9E9E9E" : "#424242"
+        color: row.pricing.serviceChargeWaived ? TC.icon : TC.text1
     }
     Label {
         objectName: "serviceChargeAmount"
         text: row.pricing.serviceChargeText
         font.pixelSize: 14
-        color: row.pricing.serviceChargeWaived ? "#9E9E9E" : "#424242"
+        color: row.pricing.serviceChargeWaived ? TC.icon : TC.text1
     }
     Label {
         objectName: "serviceChargeInclTax"
@@ -35,14 +36,14 @@ RowLayout {
         text: "incl. tax"
         font.pixelSize: 11
         font.italic: true
-        color: "#757575"
+        color: TC.text2
     }
     Label {
         objectName: "serviceChargeAction"
         text: row.pricing.serviceChargeWaived ? "Add back" : "Remove"
         font.pixelSize: 13
         font.bold: true
-        color: row.pricing.serviceChargeBusy ? "#BDBDBD" : "#FF6F00"
+        color: row.pricing.serviceChargeBusy ? TC.text3 : "#FF6F00"
         MouseArea {
             anchors.fill: parent
             anchors.margins: -6

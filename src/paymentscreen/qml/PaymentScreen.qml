@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.Cart
@@ -20,7 +21,7 @@ Rectangle {
     readonly property color accent: "#FF6F00"
 
     objectName: "paymentScreen"
-    color: "#F5F5F5"
+    color: TC.page
 
     component AmountRow: RowLayout {
         id: amountRow
@@ -33,13 +34,13 @@ Rectangle {
             text: amountRow.label
             font.pixelSize: amountRow.strong ? 16 : 14
             font.weight: amountRow.strong ? Font.Bold : Font.Normal
-            color: "#424242"
+            color: TC.text1
         }
         Label {
             text: amountRow.amount
             font.pixelSize: amountRow.strong ? 16 : 14
             font.weight: amountRow.strong ? Font.Bold : Font.DemiBold
-            color: "#212121"
+            color: TC.text1
         }
     }
 
@@ -48,12 +49,12 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         height: 64
-        color: "#FFFFFF"
+        color: TC.card
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: "#E8E8E8"
+            color: TC.border
         }
         Rectangle {
             objectName: "backToCart"
@@ -63,7 +64,7 @@ Rectangle {
             width: cartLabel.implicitWidth + 24
             height: 36
             radius: 18
-            color: "#FFF3E0"
+            color: TC.tint
             Label {
                 id: cartLabel
                 anchors.centerIn: parent
@@ -84,14 +85,14 @@ Rectangle {
                 text: "PAYMENT"
                 font.pixelSize: 18
                 font.weight: Font.Bold
-                color: "#212121"
+                color: TC.text1
             }
             Label {
                 objectName: "paymentSubtitle"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Select payment method and confirm your payment"
                 font.pixelSize: 12
-                color: "#757575"
+                color: TC.text2
             }
         }
     }
@@ -105,20 +106,20 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             text: "\u{1F6D2}"
             font.pixelSize: 72
-            color: "#BDBDBD"
+            color: TC.text3
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: "Your cart is getting lonely"
             font.pixelSize: 20
             font.weight: Font.DemiBold
-            color: "#212121"
+            color: TC.text1
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: "Fill it up with all things good!"
             font.pixelSize: 14
-            color: "#757575"
+            color: TC.text2
         }
         ActionButton {
             objectName: "browseMenu"
@@ -160,13 +161,13 @@ Rectangle {
                 text: "Items in Your Cart"
                 font.pixelSize: 16
                 font.weight: Font.Bold
-                color: "#212121"
+                color: TC.text1
             }
             Label {
                 objectName: "itemCount"
                 text: screen.controller.itemCountText
                 font.pixelSize: 13
-                color: "#757575"
+                color: TC.text2
             }
         }
 
@@ -175,8 +176,8 @@ Rectangle {
             Layout.fillHeight: true
             Layout.minimumHeight: 80
             radius: 10
-            color: "#FFFFFF"
-            border.color: "#E8E8E8"
+            color: TC.card
+            border.color: TC.border
             ListView {
                 id: lines
                 objectName: "paymentLines"
@@ -197,7 +198,7 @@ Rectangle {
                         thickness: 1
                         dashLength: 5
                         gap: 3
-                        color: "#BDBDBD"
+                        color: TC.text3
                     }
                     CartItemsView {
                         Layout.fillWidth: true
@@ -217,8 +218,8 @@ Rectangle {
             Layout.fillWidth: true
             implicitHeight: amounts.implicitHeight + 20
             radius: 10
-            color: "#FFFFFF"
-            border.color: "#E8E8E8"
+            color: TC.card
+            border.color: TC.border
             ColumnLayout {
                 id: amounts
                 anchors.fill: parent
@@ -241,7 +242,7 @@ Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: 36
                     radius: 6
-                    color: "#FFF3E0"
+                    color: TC.tint
                     AmountRow {
                         objectName: "totalRow"
                         anchors.fill: parent
@@ -260,8 +261,8 @@ Rectangle {
             Layout.fillWidth: true
             implicitHeight: options.implicitHeight + 24
             radius: 10
-            color: "#FFFFFF"
-            border.color: "#E8E8E8"
+            color: TC.card
+            border.color: TC.border
             ColumnLayout {
                 id: options
                 anchors.fill: parent
@@ -271,7 +272,7 @@ Rectangle {
                     text: "SELECT PAYMENT METHOD"
                     font.pixelSize: 13
                     font.weight: Font.Bold
-                    color: "#616161"
+                    color: TC.text2
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -290,8 +291,8 @@ Rectangle {
                             Layout.fillWidth: true
                             implicitHeight: 52
                             radius: 8
-                            color: option.chosen ? "#FFF3E0" : "#FAFAFA"
-                            border.color: option.chosen ? screen.accent : "#E0E0E0"
+                            color: option.chosen ? TC.tint : TC.chip
+                            border.color: option.chosen ? screen.accent : TC.border
                             border.width: option.chosen ? 2 : 1
                             RowLayout {
                                 anchors.fill: parent
@@ -304,7 +305,7 @@ Rectangle {
                                     Layout.fillWidth: true
                                     text: option.modelData.label
                                     font.weight: Font.DemiBold
-                                    color: option.chosen ? screen.accent : "#424242"
+                                    color: option.chosen ? screen.accent : TC.text1
                                 }
                                 Rectangle {
                                     objectName: "radio_" + option.modelData.type
@@ -313,7 +314,7 @@ Rectangle {
                                     radius: 10
                                     color: "transparent"
                                     border.width: 2
-                                    border.color: option.chosen ? screen.accent : "#9E9E9E"
+                                    border.color: option.chosen ? screen.accent : TC.icon
                                     Rectangle {
                                         anchors.centerIn: parent
                                         width: 10
