@@ -21,7 +21,9 @@
 #include <QMetaObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QtDebug>
 
 #include <algorithm>
@@ -385,6 +387,28 @@ bool TerminalHarness::underNotice(QQuickItem* item) const
     return over.contains(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
 }
 
+bool TerminalHarness::laidOut()
+{
+    // Items made since the last frame stand where the layout has not yet
+    // put them; the next frame's polish places them. (Waiting for no polish
+    // at all would wait for ever beside a running animation.)
+    if (!QQuickTest::qIsPolishScheduled(window()))
+        return true;
+    QSignalSpy synced(window(), &QQuickWindow::afterSynchronizing);
+    window()->requestUpdate();
+    return synced.wait(kCeilingMs) || fail(QStringLiteral("the screen never drew its next frame"));
+}
+
+bool TerminalHarness::tapAt(QPoint scenePoint)
+{
+    if (!waitFor([this] { return !transitionRunning(window()); }, QStringLiteral("the screen to settle"))
+        || !laidOut())
+        return false;
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, scenePoint);
+    pace();
+    return m_warnings.isEmpty() || fail(QStringLiteral("a QML warning after the tap"));
+}
+
 bool TerminalHarness::tap(const std::function<QQuickItem*()>& locate, const QString& what)
 {
     QQuickItem* target = nullptr;
@@ -400,8 +424,9 @@ bool TerminalHarness::tap(const std::function<QQuickItem*()>& locate, const QStr
     if (!waitFor(settled, settling))
         return false;
     scrollIntoView(target);
-    // Scrolling ran events: settled again, and then tapped at once.
-    if (!waitFor(settled, settling))
+    // Scrolling ran events: laid out, settled again (the item found anew),
+    // and then tapped at once.
+    if (!laidOut() || !waitFor(settled, settling))
         return false;
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     const QRectF area(QPointF(0, 0), window()->size());
@@ -487,7 +512,9 @@ bool TerminalHarness::waitForText(const QString& text)
 
 bool TerminalHarness::waitForItem(const QString& objectName)
 {
-    return waitFor([&] { return find(objectName) != nullptr; }, QStringLiteral("\"%1\" to show").arg(objectName));
+    return waitFor([&] { return find(objectName) != nullptr && !transitionRunning(window()); },
+               QStringLiteral("\"%1\" to show, at rest").arg(objectName))
+        && laidOut();
 }
 
 // ------------------------------------------------------------ the world

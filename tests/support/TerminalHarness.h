@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -107,6 +108,9 @@ public:
     // given); a list holding it below its fold is scrolled to it first.
     bool click(const QString& objectNameOrText, const QString& within = {});
     bool click(QQuickItem* item);
+    // Taps the window at a point of the scene once the screen is at rest,
+    // wherever the item that stood there has gone.
+    bool tapAt(QPoint scenePoint);
     // Clicks the item by objectName, then types into it.
     bool typeInto(const QString& objectName, const QString& text);
     // Types into the item that has the keyboard focus.
@@ -122,6 +126,9 @@ public:
     bool waitFor(const std::function<bool()>& condition, const QString& what, int ceilingMs = kCeilingMs);
     bool waitForRoute(const QString& route);
     bool waitForText(const QString& text);
+    // Until the item shows and the screen is at rest (no popup opening or
+    // closing, no page sliding in, every item laid out), so where it
+    // stands holds.
     bool waitForItem(const QString& objectName);
 
     // --- the world around the terminal
@@ -152,6 +159,8 @@ private:
     // Taps the item locate() gives once it shows, is enabled and nothing is
     // on its way; locate() is asked again at each look.
     bool tap(const std::function<QQuickItem*()>& locate, const QString& what);
+    // Once items made since the last frame have been laid out.
+    bool laidOut();
     void pace() const;
     void record(const QString& message);
     static void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
