@@ -64,9 +64,12 @@ Rectangle {
                     }
                 }
                 Item { Layout.fillWidth: true }
+                // Hidden, it keeps its room: a tick that brings it must
+                // not move the rows under the next tap.
                 Button {
                     objectName: "clear_" + card.title
-                    visible: card.canClear
+                    opacity: card.canClear ? 1 : 0
+                    enabled: card.canClear
                     flat: true
                     text: "↻ Clear"
                     font.capitalization: Font.MixedCase
