@@ -30,6 +30,7 @@
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QtDebug>
@@ -332,7 +333,10 @@ void AppStartup::setUpWindow()
             throw std::runtime_error("no window");
         m_window->setFlag(Qt::FramelessWindowHint, true);
         m_window->showNormal();
-        m_window->resize(1920, 1080);
+        // The screen's own size: without a window manager full screen is
+        // never granted, and a larger window runs off a smaller display.
+        const QScreen* screen = m_window->screen();
+        m_window->resize(screen ? screen->geometry().size() : QSize(1920, 1080));
         m_window->setColor(Qt::transparent);
         m_window->show();
         m_window->showFullScreen();
