@@ -73,8 +73,7 @@ FakeResponse pinLogin(const RecordedRequest& request)
     const QString email = body.value(QLatin1String("email")).toString();
     const QString pin = body.value(QLatin1String("pin")).toString();
     const bool manager = email == kDemoEmail && pin == kDemoPin;
-    const bool cashier = email == kCashierEmail && pin == kCashierPin;
-    if (!manager && !cashier) {
+    if (!DemoOutlet::signsIn(request)) {
         return FakeResponse::json(
             QJsonObject { { QStringLiteral("success"), false },
                 { QStringLiteral("message"), QStringLiteral("Invalid credentials") },
@@ -439,6 +438,14 @@ void seedCatalogue(FakeBackOffice& backOffice)
         FakeResponse::json(QJsonObject { { QStringLiteral("data"), QJsonArray { vat } } }));
     DemoItemsReport::seed(backOffice, categoryRows, itemRows);
 }
+}
+
+bool DemoOutlet::signsIn(const RecordedRequest& pinLogin)
+{
+    const QJsonObject body = pinLogin.json();
+    const QString email = body.value(QLatin1String("email")).toString();
+    const QString pin = body.value(QLatin1String("pin")).toString();
+    return (email == kDemoEmail && pin == kDemoPin) || (email == kCashierEmail && pin == kCashierPin);
 }
 
 void DemoOutlet::seed(FakeBackOffice& backOffice)

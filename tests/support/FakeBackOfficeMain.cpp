@@ -1,9 +1,8 @@
 // Runs the fake back office as a program:
 //   fake-backoffice [--port N] [--mqtt [--mqtt-port M]] [--device-nmea FILE]
 #include "DemoMaps.h"
-#include "DemoCallerId.h"
 #include "DemoFloor.h"
-#include "DemoOrderFeed.h"
+#include "DemoLoginFeeds.h"
 #include "DemoOutlet.h"
 #include "DemoOutletRelay.h"
 #include "DemoUpdateFeed.h"
@@ -72,27 +71,14 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << "fake-backoffice mqtt on 127.0.0.1:" << broker->port() << Qt::endl;
         const quint16 port = broker->port();
         DemoFloor::announceTableChanges(backOffice, port, &app);
-        // A few seconds after the login, once the terminal has subscribed.
-        QObject::connect(&backOffice, &FakeBackOffice::requestReceived, &app, [&app, port](const RecordedRequest& r) {
-            if (r.path != QLatin1String("/auth/pin-login"))
+        // A few seconds after an accepted login, once the terminal has subscribed.
+        DemoLoginFeeds::follow(backOffice, &app, [port](const QList<QPair<QString, QByteArray>>& messages) {
+            MqttTestClient publisher;
+            if (!publisher.connectTo(port))
                 return;
-            QTimer::singleShot(5000, &app, [port] {
-                MqttTestClient publisher;
-                if (!publisher.connectTo(port))
-                    return;
-                for (const auto& [topic, payload] : DemoOrderFeed::messages())
-                    QTextStream(stdout) << "mqtt " << topic << ' '
-                                        << (publisher.publish(topic, payload) ? "published" : "failed") << Qt::endl;
-            });
-            // The phone rings once the caller ID add-on has subscribed.
-            QTimer::singleShot(9000, &app, [port] {
-                MqttTestClient publisher;
-                if (!publisher.connectTo(port))
-                    return;
-                for (const auto& [topic, payload] : DemoCallerId::messages())
-                    QTextStream(stdout) << "mqtt " << topic << ' '
-                                        << (publisher.publish(topic, payload) ? "published" : "failed") << Qt::endl;
-            });
+            for (const auto& [topic, payload] : messages)
+                QTextStream(stdout) << "mqtt " << topic << ' '
+                                    << (publisher.publish(topic, payload) ? "published" : "failed") << Qt::endl;
         });
         // After a pairing with the demo code, once the terminal follows the
         // other brand's topic: a new order there, so the relay rings.

@@ -1,3 +1,6 @@
+#include "Clock.h"
+#include "DemoLoginFeeds.h"
+#include "DemoOutlet.h"
 #include "FakeBackOffice.h"
 #include "MqttBroker.h"
 #include "MqttTestClient.h"
@@ -9,6 +12,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -114,6 +118,53 @@ private slots:
         QCOMPARE(r.json().value(QStringLiteral("a")).toInt(), 1);
         QCOMPARE(r.header("x-tenant"), QByteArray("0"));
         QVERIFY(r.headerNames().indexOf("Content-Type") < r.headerNames().indexOf("X-Tenant"));
+    }
+
+    void demoFeedsFollowAnAcceptedLogin_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the manager") << "maya.fernandes@demo.brelvo.app" << "246810" << true;
+        QTest::newRow("the cashier") << "ravi.menon@demo.brelvo.app" << "135790" << true;
+        QTest::newRow("a wrong PIN") << "maya.fernandes@demo.brelvo.app" << "111111" << false;
+        QTest::newRow("the cashier's PIN for the manager") << "maya.fernandes@demo.brelvo.app" << "135790" << false;
+    }
+    // The demo announces its orders and then its calls after a login it
+    // accepted; after a refused PIN the terminal still waits at its login,
+    // and nothing rings there.
+    void demoFeedsFollowAnAcceptedLogin()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, pin);
+        QFETCH(bool, accepted);
+        ManualClock clock(QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
+        Clock::setInstance(&clock);
+        const auto systemClock = qScopeGuard([] { Clock::setInstance(nullptr); });
+        FakeBackOffice fake;
+        DemoOutlet::seed(fake);
+        QVERIFY(fake.listen());
+        QObject context;
+        QStringList topics;
+        DemoLoginFeeds::follow(fake, &context, [&topics](const QList<QPair<QString, QByteArray>>& messages) {
+            for (const auto& message : messages)
+                topics << message.first;
+        });
+        QNetworkRequest request(QUrl(fake.apiBase() + QStringLiteral("/auth/pin-login")));
+        request.setRawHeader("Content-Type", "application/json");
+        const QJsonObject body { { QStringLiteral("email"), email }, { QStringLiteral("pin"), pin } };
+        std::unique_ptr<QNetworkReply> reply(waitFor(nam.post(request, QJsonDocument(body).toJson())));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), accepted ? 200 : 400);
+        clock.advance(DemoLoginFeeds::kOrderFeedDelayMs);
+        const QStringList feed = topics;
+        clock.advance(DemoLoginFeeds::kCallsDelayMs - DemoLoginFeeds::kOrderFeedDelayMs);
+        if (!accepted) {
+            QVERIFY2(topics.isEmpty(), qPrintable(topics.join(' ')));
+            return;
+        }
+        QVERIFY(feed.contains(QStringLiteral("kavrin/1/orders")));
+        QVERIFY(!feed.contains(QStringLiteral("kavrin/1/calls")));
+        QCOMPARE(topics.mid(feed.size()), QStringList({ "kavrin/1/calls", "kavrin/1/calls" }));
     }
 
     void unknownPathGets404()
