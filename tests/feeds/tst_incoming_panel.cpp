@@ -830,6 +830,12 @@ private slots:
         auto& panel = IncomingOrders::instance();
         panel.showAggregatorOrdersPanel();
         QCOMPARE(panel.waitingText(), QStringLiteral("2 orders waiting"));
+        // Each card counts the lines its order's KOT carries: the pizza
+        // (two of them), the burger and the lemonade.
+        QStringList counts;
+        for (const QVariant& card : panel.feedCards())
+            counts << card.toMap().value("itemCountText").toString();
+        QCOMPARE(counts, QStringList({ "1 item", "2 items" }));
         const QVariantMap platform = panel.feedCards().at(1).toMap();
         QCOMPARE(platform.value("title").toString(), QStringLiteral("Deliveroo"));
         QVERIFY(platform.value("acceptAtOnce").toBool());
