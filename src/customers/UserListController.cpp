@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <numeric>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 const QString kUserListTag = QStringLiteral("[UserListController] ");
@@ -348,30 +349,38 @@ QCoro::Task<> UserListController::deleteCustomer(qint64 id)
     qInfo().noquote() << kUserListTag + QStringLiteral("Deleting customer %1").arg(id);
     QPointer<UserListController> self(this);
     setLoading(true);
-    ApiResponse answer;
-    if (m_api) {
+    try {
+        // Without the back office to ask, the delete cannot even start.
+        if (!m_api)
+            throw std::runtime_error("no back office to ask");
         auto asking = m_api->deleteCustomer(id);
-        answer = co_await std::move(asking);
+        const ApiResponse answer = co_await std::move(asking);
         if (!self)
             co_return;
-    }
-    qInfo().noquote() << kUserListTag
-            + QStringLiteral("Delete %1: %2").arg(answer.success ? "done" : "refused", answer.message);
-    if (answer.success) {
-        const auto sameId = [id](const UserList& row) { return row.id == id; };
-        m_all.removeIf(sameId);
-        m_filtered.removeIf(sameId);
-        indexRows();
-        updatePagination();
-        if (getPaginatedUsers().isEmpty() && m_page > 1) {
-            --m_page;
-            emit pageChanged();
+        qInfo().noquote() << kUserListTag
+                + QStringLiteral("Delete %1: %2").arg(answer.success ? "done" : "refused", answer.message);
+        if (answer.success) {
+            const auto sameId = [id](const UserList& row) { return row.id == id; };
+            m_all.removeIf(sameId);
+            m_filtered.removeIf(sameId);
+            indexRows();
+            updatePagination();
+            if (getPaginatedUsers().isEmpty() && m_page > 1) {
+                --m_page;
+                emit pageChanged();
+            }
+            dropFromCache(id);
+            AppSnackbar::instance().showTitled(QStringLiteral("success"), QStringLiteral("Success"),
+                QStringLiteral("Customer deleted successfully"), kSnackbarMs);
+        } else {
+            showError(QStringLiteral("Failed to delete customer"));
         }
-        dropFromCache(id);
-        AppSnackbar::instance().showTitled(QStringLiteral("success"), QStringLiteral("Success"),
-            QStringLiteral("Customer deleted successfully"), kSnackbarMs);
-    } else {
-        showError(QStringLiteral("Failed to delete customer"));
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qWarning().noquote() << kUserListTag
+                + QStringLiteral("Delete %1 failed: ").arg(id) + QString::fromUtf8(e.what());
+        showError(QStringLiteral("An error occurred while deleting customer"));
     }
     setLoading(false);
 }

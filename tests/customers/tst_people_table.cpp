@@ -403,6 +403,29 @@ private slots:
         QCOMPARE(ids.contains(11), !deleted);
     }
 
+    // A delete that cannot even be asked for (no back office to ask) says
+    // so, and the rows and the cache stay as they were.
+    void deleteThatCannotStart()
+    {
+        CustomersRig rig;
+        PeopleSnackbarGuard notices;
+        QVERIFY(rig.openStore());
+        QVERIFY(rig.database->saveCustomers(
+            { CustomersRig::customer(1, "Amir").toVariantMap(), CustomersRig::customer(2, "Zoe").toVariantMap() }));
+        rig.reach(false);
+        UserListController table(nullptr);
+        QCoro::waitFor(table.fetchUsersList());
+        QCOMPARE(table.allUsers().size(), 2);
+        QSignalSpy loading(&table, &UserListController::isLoadingChanged);
+        QCoro::waitFor(table.deleteCustomer(2));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Error"));
+        QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("An error occurred while deleting customer"));
+        QCOMPARE(peopleNames(table.allUsers()), QStringList({ "1:Amir", "2:Zoe" }));
+        QCOMPARE(rig.cachedRows().size(), 2);
+        QCOMPARE(loading.size(), 2);
+        QVERIFY(!table.isLoading());
+    }
+
     void editDetails_data()
     {
         QTest::addColumn<FakeResponse>("answer");
