@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 QStringList textList(const QJsonValue& value)
@@ -42,35 +43,78 @@ PosSettingsController::PosSettingsController(Preferences& preferences, QObject* 
 
 PosSettingsController::~PosSettingsController() = default;
 
+namespace {
+// A stored value of another kind than its key holds cannot be read; a null
+// one counts as none.
+QJsonValue storedOfKind(const Preferences& p, const QString& key, QJsonValue::Type kind, const char* kindName)
+{
+    const QJsonValue v = p.value(key);
+    if (v.isNull())
+        return QJsonValue(QJsonValue::Undefined);
+    if (!v.isUndefined() && v.type() != kind)
+        throw std::runtime_error(
+            QStringLiteral("\"%1\" is not a %2").arg(key, QLatin1String(kindName)).toStdString());
+    return v;
+}
+
+bool storedFlag(const Preferences& p, const QString& key, bool fallback)
+{
+    const QJsonValue v = storedOfKind(p, key, QJsonValue::Bool, "flag");
+    return v.isUndefined() ? fallback : v.toBool();
+}
+
+QString storedText(const Preferences& p, const QString& key, const QString& fallback = {})
+{
+    const QJsonValue v = storedOfKind(p, key, QJsonValue::String, "text");
+    return v.isUndefined() ? fallback : v.toString();
+}
+
+qint64 storedNumber(const Preferences& p, const QString& key, qint64 fallback)
+{
+    storedOfKind(p, key, QJsonValue::Double, "number");
+    return p.getInt(key, fallback);
+}
+
+QStringList storedList(const Preferences& p, const QString& key)
+{
+    return textList(storedOfKind(p, key, QJsonValue::Array, "list"));
+}
+}
+
 void PosSettingsController::_loadSettings()
 {
     const Preferences& p = m_preferences;
-    if (p.contains(kButtonStyle)) {
-        m_buttonStyle = p.getString(kButtonStyle, m_buttonStyle);
-        m_tempButtonStyle = m_buttonStyle;
+    bool read = false;
+    try {
+        m_buttonStyle = m_tempButtonStyle = storedText(p, kButtonStyle, m_buttonStyle);
+        m_autoPrintKot = m_tempAutoPrintKot = storedFlag(p, kAutoPrint, false);
+        m_aggregatorSound = m_tempAggregatorSound = storedFlag(p, kSound, true);
+        m_dualScreen = m_tempDualScreen = storedFlag(p, kDualScreen, false);
+        m_qrEnabled = storedFlag(p, kQrEnabled, false);
+        m_qrPort = storedText(p, kQrPort);
+        m_qrBaud = int(storedNumber(p, kQrBaud, 9600));
+        m_showMenuCards = m_tempShowMenuCards = storedFlag(p, kMenuCards, !StoreInfoManager::isRetail());
+        m_showHold = storedFlag(p, kHold, true);
+        m_showDue = storedFlag(p, kDue, false);
+        m_showPlaceOrder = storedFlag(p, kPlaceOrder, false);
+        m_gridColumns = m_tempGridColumns = int(storedNumber(p, kGridColumns, 0));
+        m_hidden.clear();
+        for (const QString& key : storedList(p, kHidden))
+            if (!m_hidden.contains(key))
+                m_hidden.append(key);
+        m_layout = normalisedLayout(storedText(p, kLayout));
+        m_order = storedList(p, kOrder);
+        read = true;
+    } catch (const std::exception& e) {
+        // What was read before stays; the rest keeps its defaults.
+        qWarning().noquote() << QStringLiteral("Error loading POS settings: ") + QString::fromUtf8(e.what());
     }
-    m_autoPrintKot = m_tempAutoPrintKot = p.getBool(kAutoPrint, false);
-    m_aggregatorSound = m_tempAggregatorSound = p.getBool(kSound, true);
-    m_dualScreen = m_tempDualScreen = p.getBool(kDualScreen, false);
-    m_qrEnabled = p.getBool(kQrEnabled, false);
-    m_qrPort = p.getString(kQrPort);
-    m_qrBaud = int(p.getInt(kQrBaud, 9600));
-    m_showMenuCards = m_tempShowMenuCards = p.getBool(kMenuCards, !StoreInfoManager::isRetail());
-    m_showHold = p.getBool(kHold, true);
-    m_showDue = p.getBool(kDue, false);
-    m_showPlaceOrder = p.getBool(kPlaceOrder, false);
-    m_gridColumns = m_tempGridColumns = int(p.getInt(kGridColumns, 0));
-    m_hidden.clear();
-    for (const QString& key : textList(p.value(kHidden)))
-        if (!m_hidden.contains(key))
-            m_hidden.append(key);
-    m_layout = normalisedLayout(p.getString(kLayout));
-    m_order = textList(p.value(kOrder));
     emit stagedChanged();
     emit displayChanged();
     emit buttonsChanged();
     emit categoriesChanged();
-    emit updated();
+    if (read)
+        emit updated();
 }
 
 bool PosSettingsController::retail() const

@@ -286,6 +286,29 @@ private slots:
             [](const QString& l) { return l.startsWith("Error saving POS settings: "); }));
     }
 
+    // A stored value of the wrong kind ends the load there: the values read
+    // before it stay, the later ones keep their defaults, and no update goes
+    // out.
+    void anUnreadableValueEndsTheLoad()
+    {
+        prefs->setString("pos_button_style", "without_image");
+        prefs->setBool("dual_screen_mode", true);
+        prefs->setString("show_due_button", "yes");
+        prefs->setInt("pos_grid_columns", 4);
+        prefs->setString("pos_category_layout", "both");
+        PosSettingsController c(*prefs);
+        QSignalSpy updated(&c, &PosSettingsController::updated);
+        c.onInit();
+        QCOMPARE(c.buttonStyle(), "without_image");
+        QVERIFY(c.dualScreen());
+        QVERIFY(!c.showDueButton());
+        QCOMPARE(c.savedGridColumns(), 0);
+        QCOMPARE(c.categoryLayout(), "vertical");
+        QCOMPARE(updated.size(), 0);
+        QVERIFY2(posSettingsLines.contains("Error loading POS settings: \"show_due_button\" is not a flag"),
+            qPrintable(posSettingsLines.join('\n')));
+    }
+
     void aClosedPageGetsNoDialog()
     {
         const auto c = loaded();
