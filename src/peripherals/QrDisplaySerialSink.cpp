@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroIODevice>
 
+#include <exception>
 #include <memory>
 
 namespace {
@@ -33,10 +34,23 @@ QrDisplaySerialSink::QrDisplaySerialSink(QString portName, int baudRate)
 
 QStringList QrDisplaySerialSink::availablePorts()
 {
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names << info.portName();
-    return names;
+    return availablePorts([] {
+        QStringList names;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            names << info.portName();
+        return names;
+    });
+}
+
+QStringList QrDisplaySerialSink::availablePorts(const std::function<QStringList()>& listPorts)
+{
+    try {
+        return listPorts();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("QR display: could not list serial ports: ")
+                + QString::fromUtf8(e.what());
+        return {};
+    }
 }
 
 QByteArray QrDisplaySerialSink::bytesFor(const CustomerDisplayContent& m)

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <stdexcept>
+
 // The serial QR display: each state's bytes byte for byte, and whole
 // screens written to a pty pair standing in for the device.
 namespace {
@@ -171,6 +173,17 @@ private slots:
         QrDisplaySerialSink real(pair.scaleEnd(), 9600);
         runSinkShow(real, qrMessage(CustomerDisplayMode::paid));
         QTRY_COMPARE_WITH_TIMEOUT(pair.received(), hexBytes("1B400C") + "Payment received\nThank you\n", 30000);
+    }
+
+    // A listing that fails gives no ports and says why on the console.
+    void portListing()
+    {
+        QCOMPARE(QrDisplaySerialSink::availablePorts([] { return QStringList { "ttyUSB0", "ttyS1" }; }),
+            QStringList({ "ttyUSB0", "ttyS1" }));
+        QTest::ignoreMessage(QtWarningMsg, "QR display: could not list serial ports: no device folder");
+        const QStringList none = QrDisplaySerialSink::availablePorts(
+            []() -> QStringList { throw std::runtime_error("no device folder"); });
+        QVERIFY(none.isEmpty());
     }
 
     void missingPortIsLoggedAndNothingElse()
