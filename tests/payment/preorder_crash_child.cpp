@@ -51,6 +51,8 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include <QCoro/QCoroTask>
 
 namespace {
@@ -134,6 +136,15 @@ QCoro::Task<int> makePreOrders(
     }
 }
 
+qsizetype notYetPlaced(LocalOrderService& orders)
+{
+    const auto all = orders.getAllOfflineOrders();
+    if (!all)
+        return 1;
+    return std::count_if(
+        all.value.cbegin(), all.value.cend(), [](const OfflineOrder& order) { return !order.isSynced(); });
+}
+
 QCoro::Task<int> pushWhatIsLeft(SyncService& sync, LocalOrderService& orders, ApiService& api, QTextStream& out)
 {
     for (int pass = 0; pass < 5; ++pass) {
@@ -144,8 +155,11 @@ QCoro::Task<int> pushWhatIsLeft(SyncService& sync, LocalOrderService& orders, Ap
             co_await preOrders->fetchPreOrders();
         PendingPreOrderUpdateQueue queue;
         co_await queue.flush(api);
-        const auto left = orders.getPendingOrdersCount();
-        const qsizetype owed = (left ? left.value : 1) + queue._readAll().size();
+        // Every order not yet answered is owed, the one still "syncing"
+        // too: the confirmed cart's create started a sync run that the
+        // push above skips, and its post may not have reached the back
+        // office when this run ends.
+        const qsizetype owed = notYetPlaced(orders) + queue._readAll().size();
         if (owed == 0) {
             out << "CLEAN" << Qt::endl;
             co_return 0;
