@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(rig.shown->count(), 1);
         QCOMPARE(service.currentCall()->phone(), "+1 555 010 0123");
         QCOMPARE(service.currentCall()->lineText(), "· Main");
-        QCOMPARE(rig.printed("[CallerId] ❌ Bad call message: "), 1);
+        QTRY_COMPARE(rig.printed("[CallerId] ❌ Bad call message: "), 1);
     }
 
     // Without a connection the service says how long it has waited, gives
