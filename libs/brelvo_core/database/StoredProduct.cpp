@@ -29,34 +29,31 @@ qint64 reqInt(const QVariantMap& row, const char* key)
     return v.toLongLong();
 }
 
-std::optional<qint64> optInt(const QVariantMap& row, const char* key)
+// A column that may be null: absent or null gives nullopt, a value of the wrong kind spoils the row.
+template <typename T>
+std::optional<T> optColumn(const QVariantMap& row, const char* key, bool (*ofKind)(const QVariant&))
 {
     const QVariant v = row.value(QLatin1String(key));
     if (!present(v))
         return std::nullopt;
-    if (!VariantRead::isInteger(v))
+    if (!ofKind(v))
         throw BadRow { QLatin1String(key) };
-    return v.toLongLong();
+    return v.value<T>();
+}
+
+std::optional<qint64> optInt(const QVariantMap& row, const char* key)
+{
+    return optColumn<qint64>(row, key, VariantRead::isInteger);
 }
 
 std::optional<QString> optText(const QVariantMap& row, const char* key)
 {
-    const QVariant v = row.value(QLatin1String(key));
-    if (!present(v))
-        return std::nullopt;
-    if (!isText(v))
-        throw BadRow { QLatin1String(key) };
-    return v.toString();
+    return optColumn<QString>(row, key, isText);
 }
 
 std::optional<double> optReal(const QVariantMap& row, const char* key)
 {
-    const QVariant v = row.value(QLatin1String(key));
-    if (!present(v))
-        return std::nullopt;
-    if (!VariantRead::isNumber(v))
-        throw BadRow { QLatin1String(key) };
-    return v.toDouble();
+    return optColumn<double>(row, key, VariantRead::isNumber);
 }
 
 bool flagOne(const QVariantMap& row, const char* key)
