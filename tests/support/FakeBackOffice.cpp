@@ -150,12 +150,33 @@ FakeBackOffice::~FakeBackOffice() = default;
 
 bool FakeBackOffice::listen(quint16 port, const QHostAddress& address)
 {
-    return m_server->listen(address, port);
+    if (!m_server->listen(address, port))
+        return false;
+    m_address = address;
+    m_port = m_server->serverPort();
+    return true;
+}
+
+void FakeBackOffice::refuse()
+{
+    m_server->close();
+    if (!m_reserved.hold(m_address, m_port))
+        qWarning("FakeBackOffice: port %u could not be kept after refusing", unsigned(m_port));
+    const QList<QTcpSocket*> open = m_buffers.keys();
+    for (QTcpSocket* socket : open)
+        socket->abort();
+    m_held.clear();
+}
+
+bool FakeBackOffice::resume()
+{
+    m_reserved.release();
+    return m_server->isListening() || m_server->listen(m_address, m_port);
 }
 
 quint16 FakeBackOffice::port() const
 {
-    return m_server->serverPort();
+    return m_port;
 }
 
 QString FakeBackOffice::baseUrl() const

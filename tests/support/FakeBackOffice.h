@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortReservation.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -76,6 +78,11 @@ public:
     ~FakeBackOffice() override;
 
     bool listen(quint16 port = 0, const QHostAddress& address = QHostAddress::LocalHost);
+    // Down: stops listening and drops every open connection, so the port
+    // refuses connects (held, so no test process beside this one takes it).
+    void refuse();
+    // Up again on the same port after refuse(); false when it could not.
+    bool resume();
     quint16 port() const;
     QString baseUrl() const; // http://127.0.0.1:<port>
     QString apiBase() const; // baseUrl + the API prefix ("/api")
@@ -109,6 +116,9 @@ private:
     static void writeChunk(QTcpSocket* socket, const FakeResponse& response, qsizetype sent);
 
     QTcpServer* m_server;
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    PortReservation m_reserved;
     QString m_prefix = QStringLiteral("/api");
     struct Pattern {
         QString method;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,8 +19,6 @@ LoopbackPrinter::LoopbackPrinter(QObject* parent)
 
 LoopbackPrinter::~LoopbackPrinter()
 {
-    if (m_reservedFd >= 0)
-        ::close(m_reservedFd);
     for (const int fd : m_keptOpen)
         ::close(fd);
 }
@@ -41,29 +38,13 @@ bool LoopbackPrinter::start(Mode mode, const QHostAddress& address)
 void LoopbackPrinter::refuse()
 {
     m_server.close();
-    if (m_reservedFd >= 0)
-        return;
-    // Bound without listening, and without SO_REUSEADDR: connects are
-    // refused, and a server of a parallel test cannot bind the freed port.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_port);
-    address.sin_addr.s_addr = htonl(m_address.toIPv4Address());
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        m_reservedFd = fd;
-    } else if (fd >= 0) {
-        ::close(fd);
+    if (!m_reserved.hold(m_address, m_port))
         qWarning("LoopbackPrinter: port %u could not be kept after refusing", unsigned(m_port));
-    }
 }
 
 bool LoopbackPrinter::resume()
 {
-    if (m_reservedFd >= 0) {
-        ::close(m_reservedFd);
-        m_reservedFd = -1;
-    }
+    m_reserved.release();
     return m_server.isListening() || m_server.listen(m_address, m_port);
 }
 

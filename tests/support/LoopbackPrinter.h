@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortReservation.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -60,6 +62,6 @@ private:
     QList<QByteArray> m_captures;
     int m_closed = 0;
     std::unique_ptr<QTcpSocket> m_filler;
-    int m_reservedFd = -1;
+    PortReservation m_reserved; // refuse(): the port held while nothing listens
     QList<int> m_keptOpen; // keepOpen: connections read to their end, never closed
 };

@@ -11,6 +11,7 @@
 #include "ServiceRegistry.h"
 #include "SingleInstanceLock.h"
 #include "TerminalApplication.h"
+#include "TestGroup.h"
 #include "ThemeController.h"
 #include "VisualItems.h"
 
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -27,6 +30,10 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cstdio>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 TerminalHarness*& current()
@@ -84,13 +91,17 @@ void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit)
 
 TerminalHarness::TerminalHarness(QObject* parent)
     : QObject(parent)
-    , m_backOffice(std::make_unique<FakeBackOffice>())
-    , m_broker(std::make_unique<MqttBroker>())
-    , m_receipt(std::make_unique<LoopbackPrinter>())
-    , m_kitchen(std::make_unique<LoopbackPrinter>())
 {
     current() = this;
     m_previousHandler = qInstallMessageHandler(&TerminalHarness::handleMessage);
+    // A child runs in its parent's HOME, against its parent's world.
+    if (isChild())
+        return;
+    m_env.emplace();
+    m_backOffice = std::make_unique<FakeBackOffice>();
+    m_broker = std::make_unique<MqttBroker>();
+    m_receipt = std::make_unique<LoopbackPrinter>();
+    m_kitchen = std::make_unique<LoopbackPrinter>();
     DemoOutlet::seed(*m_backOffice);
     if (!m_backOffice->listen())
         fail(QStringLiteral("the fake back office cannot listen"));
@@ -101,7 +112,7 @@ TerminalHarness::TerminalHarness(QObject* parent)
         fail(QStringLiteral("the loopback printers did not start"));
     DemoFloor::announceTableChanges(*m_backOffice, m_broker->port(), this);
     // The environment file scripts/run writes for its demo outlet.
-    const QString envFile = QDir(m_env.root()).filePath(QStringLiteral("demo.env"));
+    const QString envFile = QDir(home()).filePath(QStringLiteral("demo.env"));
     QFile env(envFile);
     const QString api = m_backOffice->apiBase();
     const QString text = QStringLiteral(
@@ -120,7 +131,9 @@ TerminalHarness::TerminalHarness(QObject* parent)
 TerminalHarness::~TerminalHarness()
 {
     stop();
-    qunsetenv("BRELVO_ENV_FILE");
+    m_child.reset(); // killed, if it still runs
+    if (!isChild())
+        qunsetenv("BRELVO_ENV_FILE");
     qInstallMessageHandler(m_previousHandler);
     current() = nullptr;
     if (!m_warnings.isEmpty() && QTest::currentTestFunction())
@@ -138,12 +151,7 @@ bool TerminalHarness::start()
     if (m_starts == 0 && !m_failure.isEmpty())
         return false; // the world around it did not come up
     if (m_starts++ == 0) {
-        prepareTerminalApplication(*qGuiApp);
-        // Saved before the first start, as an earlier set-up would have.
-        if (m_savePrinters)
-            PrinterStorage::create()->saveConnectedPrinters(
-                { loopbackPrinter(QStringLiteral("counter"), *m_receipt),
-                    loopbackPrinter(QStringLiteral("kitchen"), *m_kitchen, PrinterPurpose::kot, QStringLiteral("Kitchen")) });
+        prepare();
     } else {
         // The first start's lock is held for the process's life.
         SingleInstanceLock::setLockCall([](int) { return 0; });
@@ -237,6 +245,124 @@ void TerminalHarness::stop()
     ServiceRegistry::instance().reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_stopping = false;
+}
+
+void TerminalHarness::prepare()
+{
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    prepareTerminalApplication(*qGuiApp);
+    // Saved once, by the journey's process: a child finds them in HOME.
+    if (m_savePrinters && !isChild())
+        PrinterStorage::create()->saveConnectedPrinters(
+            { loopbackPrinter(QStringLiteral("counter"), *m_receipt),
+                loopbackPrinter(QStringLiteral("kitchen"), *m_kitchen, PrinterPurpose::kot, QStringLiteral("Kitchen")) });
+}
+
+QString TerminalHarness::home() const
+{
+    return m_env ? m_env->root() : QDir::homePath();
+}
+
+// ------------------------------------------------------------ a child
+
+namespace {
+constexpr auto kChildVariable = "BRELVO_JOURNEY_CHILD";
+constexpr auto kChildSays = "journey child: ";
+}
+
+bool TerminalHarness::isChild()
+{
+    return qEnvironmentVariableIsSet(kChildVariable);
+}
+
+bool TerminalHarness::startChild(const QString& testFunction)
+{
+    if (isChild() || m_child)
+        return fail(QStringLiteral("a child runs already"));
+    if (!m_failure.isEmpty())
+        return false; // the world around it did not come up
+    prepare();
+    m_child = std::make_unique<QProcess>();
+    m_child->setProcessChannelMode(QProcess::MergedChannels);
+    QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
+    environment << QLatin1String(kChildVariable) + QStringLiteral("=1");
+    m_child->setEnvironment(environment);
+    connect(m_child.get(), &QProcess::readyRead, this, &TerminalHarness::readChild);
+    // A program of several test classes is told the class first.
+    QStringList arguments { testFunction };
+    if (const QString group = QString::fromUtf8(TestGroup::pickedClass()); !group.isEmpty())
+        arguments.prepend(group);
+    m_child->start(QCoreApplication::applicationFilePath(), arguments);
+    return m_child->waitForStarted() || fail(QStringLiteral("the child did not start: ") + m_child->errorString());
+}
+
+void TerminalHarness::readChild()
+{
+    m_childOutput += m_child->readAll();
+}
+
+bool TerminalHarness::waitForChild(const QString& line)
+{
+    const QByteArray said = kChildSays + line.toUtf8() + '\n';
+    const bool heard = m_child
+        && waitFor([&] { return m_childOutput.contains(said) || m_child->state() == QProcess::NotRunning; },
+            QStringLiteral("the child to say \"%1\"").arg(line));
+    if (m_child)
+        readChild();
+    if (heard && m_childOutput.contains(said))
+        return true;
+    return fail(QStringLiteral("the child did not say \"%1\"; it wrote:\n%2")
+                    .arg(line, QString::fromUtf8(m_childOutput)));
+}
+
+void TerminalHarness::tellChild(const QString& line)
+{
+    if (m_child)
+        m_child->write(line.toUtf8() + '\n');
+}
+
+void TerminalHarness::killChild()
+{
+    if (!m_child)
+        return;
+    m_child->kill(); // SIGKILL
+    m_child->waitForFinished();
+    readChild();
+    m_child.reset();
+}
+
+bool TerminalHarness::tellParent(const QString& line)
+{
+    if (!m_warnings.isEmpty())
+        return fail(QStringLiteral("a QML warning before telling the journey \"%1\"").arg(line));
+    std::fputs(kChildSays, stdout);
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+bool TerminalHarness::waitForParent(const QString& line)
+{
+    const QByteArray said = line.toUtf8() + '\n';
+    return waitFor(
+        [&] {
+            // The parent's lines come on stdin, a pipe: read what is there.
+            pollfd in { STDIN_FILENO, POLLIN, 0 };
+            char c = 0;
+            while (::poll(&in, 1, 0) > 0 && (in.revents & POLLIN) && ::read(STDIN_FILENO, &c, 1) == 1)
+                m_fromParent += c;
+            return m_fromParent.contains(said);
+        },
+        QStringLiteral("the journey to say \"%1\"").arg(line));
+}
+
+bool TerminalHarness::awaitKill()
+{
+    // The terminal runs on until the journey kills it.
+    return waitFor([] { return false; }, QStringLiteral("the journey to kill this terminal"));
 }
 
 // ------------------------------------------------------------ finding

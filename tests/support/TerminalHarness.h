@@ -5,6 +5,7 @@
 #include "MqttBroker.h"
 #include "TestEnv.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QPoint>
@@ -14,8 +15,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppStartup;
+class QProcess;
 class QQuickItem;
 class QQuickWindow;
 
@@ -46,6 +49,11 @@ class QQuickWindow;
 // BRELVO_JOURNEY_THEME=dark runs it in the dark theme; the configfile
 // tests/journeys/screen-1920x1080.json (for QT_QPA_PLATFORM=offscreen) on
 // the larger screen.
+//
+// A journey that kills the terminal runs it in a child process: the same
+// journey program, run again for one test function, on this HOME and
+// against this world (see startChild()). The child's harness has no world
+// of its own; the test function tells the two apart by isChild().
 class TerminalHarness : public QObject {
     Q_OBJECT
 public:
@@ -79,8 +87,29 @@ public:
     // waits until a cart line names the item.
     bool tapItem(const QString& category, const QString& item);
     // Ends the terminal without its close handler, as a killed process
-    // would end; the stores stay in HOME. start() runs it again.
+    // would end; the stores stay in HOME. start() runs it again. The
+    // process lives on, with what it keeps in memory: for a true kill,
+    // run the terminal in a child (startChild()) and killChild().
     void stop();
+
+    // --- a terminal in a child process
+    // Runs this program again for the test function, on this HOME and
+    // against this world, with the printers saved as start() saves them.
+    bool startChild(const QString& testFunction);
+    // Until the child says the line (tellParent()); false when it ended first.
+    bool waitForChild(const QString& line);
+    // Says a line to the child (waitForParent()).
+    void tellChild(const QString& line);
+    // Ends the child with SIGKILL, as kill -9 or a power cut ends the
+    // terminal: no close handler, no teardown, nothing kept in memory.
+    void killChild();
+    // In the child: whether this harness is one; a line to the journey's
+    // process (false when a QML warning came first); a line from it; and
+    // the wait for the kill, which fails when no kill comes.
+    static bool isChild();
+    bool tellParent(const QString& line);
+    bool waitForParent(const QString& line);
+    bool awaitKill();
 
     // --- finding
     QQuickWindow* window() const;
@@ -141,7 +170,7 @@ public:
     static QStringList printedLines(const LoopbackPrinter& printer, qsizetype fromJob = 0);
     // The order bodies posted to the back office, first to last.
     QList<QJsonObject> postedOrders() const;
-    QString home() const { return m_env.root(); }
+    QString home() const;
 
     // With BRELVO_SCREENSHOTS naming a folder, the screen as it is now
     // goes there as <name>.png, for a person to look at.
@@ -155,6 +184,10 @@ private:
     // The window's content, or the visible item of that objectName.
     QQuickItem* searchRoot(const QString& within) const;
     bool fail(const QString& why);
+    // Before the first start here or in a child: the application's identity,
+    // and the printers saved as an earlier set-up would have.
+    void prepare();
+    void readChild();
     bool underNotice(QQuickItem* item) const;
     // Taps the item locate() gives once it shows, is enabled and nothing is
     // on its way; locate() is asked again at each look.
@@ -165,7 +198,7 @@ private:
     void record(const QString& message);
     static void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-    TestEnv m_env;
+    std::optional<TestEnv> m_env; // none in a child: it has its parent's
     std::unique_ptr<FakeBackOffice> m_backOffice;
     std::unique_ptr<MqttBroker> m_broker;
     std::unique_ptr<LoopbackPrinter> m_receipt;
@@ -177,6 +210,10 @@ private:
     bool m_savePrinters = true;
     int m_starts = 0;
     bool m_stopping = false;
+    bool m_prepared = false;
+    std::unique_ptr<QProcess> m_child;
+    QByteArray m_childOutput;
+    QByteArray m_fromParent;
 };
 
 // Fails the test at a journey step that did not happen, with its reason.

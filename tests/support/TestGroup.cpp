@@ -11,6 +11,12 @@ std::map<std::string, TestGroup::Runner>& testGroupRunners()
     static std::map<std::string, TestGroup::Runner> runners;
     return runners;
 }
+
+std::string& picked()
+{
+    static std::string name;
+    return name;
+}
 } // namespace
 
 bool TestGroup::add(const char* className, Runner runner)
@@ -28,9 +34,15 @@ int TestGroup::run(int argc, char* argv[])
             std::fprintf(stderr, "  %s\n", name.c_str());
         return 2;
     }
+    picked() = found->first;
     // The class name is ours, not Qt Test's: drop it from the arguments.
     for (int i = 1; i + 1 < argc; ++i)
         argv[i] = argv[i + 1];
     argv[argc - 1] = nullptr;
     return found->second(argc - 1, argv);
+}
+
+const char* TestGroup::pickedClass()
+{
+    return picked().c_str();
 }

@@ -10,6 +10,9 @@ namespace TestGroup {
 using Runner = int (*)(int argc, char* argv[]);
 bool add(const char* className, Runner runner);
 int run(int argc, char* argv[]);
+// The class the first argument picked; empty in a program of one class
+// (a program run again as a child names it first too).
+const char* pickedClass();
 } // namespace TestGroup
 
 #undef QTEST_MAIN_WRAPPER
