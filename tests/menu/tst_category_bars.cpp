@@ -473,6 +473,55 @@ private slots:
         QTRY_VERIFY(!shown(harness, "allCategoriesDialog"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
+
+    // A chip in a popup keeps its tap from the TapHandlers under the popup
+    // (the bar's chips, the FILTERS button), modal or not.
+    void popupChipKeepsItsTap_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("filter chip, modal") << "FilterChip" << true;
+        QTest::newRow("filter chip, not modal") << "FilterChip" << false;
+        QTest::newRow("category chip, modal") << "CategoryChip" << true;
+    }
+    void popupChipKeepsItsTap()
+    {
+        QFETCH(QString, chip);
+        QFETCH(bool, modal);
+        const QByteArray qml = QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import Brelvo.Menu
+Item {
+    id: root
+    property int underneath: 0
+    property int chipTaps: 0
+    TapHandler { onTapped: root.underneath++ }
+    Popup {
+        visible: true
+        modal: %2
+        closePolicy: Popup.NoAutoClose
+        x: 100
+        y: 100
+        width: 300
+        height: 200
+        %1 {
+            objectName: "chip"
+            label: "Veg"
+            onTapped: root.chipTaps++
+        }
+    }
+}
+)")
+                                   .arg(chip, modal ? QStringLiteral("true") : QStringLiteral("false"))
+                                   .toUtf8();
+        QmlScreenHarness harness;
+        QVERIFY2(harness.loadInline(qml, {}, { 500, 400 }), qPrintable(harness.warningReport()));
+        QVERIFY(harness.waitUntilAtRest());
+        click(harness, harness.findInWindow("chip"));
+        QCOMPARE(harness.root()->property("chipTaps").toInt(), 1);
+        QCOMPARE(harness.root()->property("underneath").toInt(), 0);
+    }
 };
 
 QTEST_MAIN(TestCategoryBars)

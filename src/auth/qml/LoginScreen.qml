@@ -528,7 +528,8 @@ Rectangle {
                     visible: row.index < page.controller.filteredCount - 1
                     color: TC.divider
                 }
-                TapHandler {
+                // The PIN keypad lies under the list.
+                ExclusiveTapHandler {
                     onTapped: screenState.selectUser(row.index)
                 }
             }

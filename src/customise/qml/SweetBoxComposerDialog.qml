@@ -95,7 +95,7 @@ Rectangle {
                         text: parent.modelData.name
                         color: parent.modelData.selected ? "white" : TC.text1
                     }
-                    TapHandler { onTapped: composer.controller.chooseCategory(parent.modelData.id) }
+                    ExclusiveTapHandler { onTapped: composer.controller.chooseCategory(parent.modelData.id) }
                 }
             }
             Item {
@@ -141,7 +141,7 @@ Rectangle {
                             font.bold: true
                         }
                         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: TC.divider }
-                        TapHandler { onTapped: composer.controller.addProduct(productRow.index) }
+                        ExclusiveTapHandler { onTapped: composer.controller.addProduct(productRow.index) }
                     }
                 }
             }
@@ -203,7 +203,7 @@ Rectangle {
                                 text: itemRow.modelData.qtyText
                                 color: TC.text1
                                 font.bold: true
-                                TapHandler { onTapped: qtyDialog.openFor(itemRow.index, itemRow.modelData) }
+                                ExclusiveTapHandler { onTapped: qtyDialog.openFor(itemRow.index, itemRow.modelData) }
                             }
                             ToolButton { text: "+"; onClicked: composer.controller.increase(itemRow.index) }
                             ComboBox {
@@ -263,7 +263,7 @@ Rectangle {
                                 text: modeChip.modelData.label
                                 color: modeChip.on ? "white" : TC.text1
                             }
-                            TapHandler { onTapped: composer.controller.isFixedPrice = modeChip.modelData.fixed }
+                            ExclusiveTapHandler { onTapped: composer.controller.isFixedPrice = modeChip.modelData.fixed }
                         }
                     }
                     TextField {

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brelvo.Labels
+import Brelvo.Shell
 
 // Asks for an expiry day between the first and the last date; "OK" answers
 // with the chosen day at midnight, "Cancel" or a tap outside with nothing.
@@ -160,7 +161,7 @@ Popup {
                         opacity: dayCell.modelData.allowed ? 1.0 : 0.3
                         font.bold: dayCell.modelData.chosen
                     }
-                    TapHandler {
+                    ExclusiveTapHandler {
                         enabled: dayCell.modelData.inMonth && dayCell.modelData.allowed
                         onTapped: choice.chooseDay(dayCell.modelData.year, dayCell.modelData.month, dayCell.modelData.day)
                     }

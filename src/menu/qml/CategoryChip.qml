@@ -24,7 +24,7 @@ Rectangle {
         isSpecialGroup: chip.isSpecialGroup
         isVertical: false
     }
-    TapHandler {
+    ExclusiveTapHandler {
         onTapped: chip.tapped()
     }
 }

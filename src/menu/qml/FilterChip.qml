@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 
 // A chip of the filter sheet: filled with its section's colour when selected.
 Rectangle {
@@ -23,7 +24,7 @@ Rectangle {
         font.pixelSize: 14
         font.weight: chip.selected ? Font.DemiBold : Font.Normal
     }
-    TapHandler {
+    ExclusiveTapHandler {
         onTapped: chip.tapped()
     }
 }

@@ -24,10 +24,8 @@ Rectangle {
     HoverHandler {
         id: hover
     }
-    // Grabs the press: the dropdown is a non-modal popup, and a passive grab
-    // would let the press reach the FILTERS button underneath as well.
-    TapHandler {
-        gesturePolicy: TapHandler.ReleaseWithinBounds
+    // The FILTERS button lies under the dropdown.
+    ExclusiveTapHandler {
         onTapped: row.tapped()
     }
 

@@ -242,7 +242,7 @@ Rectangle {
                             Layout.fillWidth: true
                         }
                     }
-                    TapHandler { onTapped: sheet.pickDateTime() }
+                    ExclusiveTapHandler { onTapped: sheet.pickDateTime() }
                 }
 
                 FieldLabel { text: "Advance Payment (optional)" }
@@ -292,7 +292,7 @@ Rectangle {
                                     font.weight: Font.DemiBold
                                 }
                             }
-                            TapHandler { onTapped: sheet.paymentMethod = tile.modelData.code }
+                            ExclusiveTapHandler { onTapped: sheet.paymentMethod = tile.modelData.code }
                         }
                     }
                 }
@@ -531,7 +531,7 @@ Rectangle {
                             visible: dayCell.inMonth
                             color: dayCell.picked && dayCell.usable ? "white" : dayCell.usable ? TC.text1 : TC.text3
                         }
-                        TapHandler {
+                        ExclusiveTapHandler {
                             enabled: dayCell.usable
                             onTapped: datePicker.selected = dayCell.day
                         }

@@ -30,7 +30,7 @@ Grid {
         delegate: grid.delegate
         onItemAdded: (index, item) => item.width = Qt.binding(() => grid.cellWidth)
     }
-    TapHandler {
+    ExclusiveTapHandler {
         onTapped: (point) => {
             const column = Math.floor(point.position.x / (grid.cellWidth + grid.columnSpacing))
             const row = Math.floor(point.position.y * 6 / (grid.height + grid.rowSpacing))

@@ -106,7 +106,8 @@ Rectangle {
                         color: TC.text3
                     }
                 }
-                TapHandler {
+                // The calendar's bookings lie under the panel.
+                ExclusiveTapHandler {
                     onTapped: searchPanel.controller.showDetail(resultRow.modelData.id)
                 }
                 Row {
