@@ -74,12 +74,20 @@ Rectangle {
         id: list
         objectName: "drawerEntries"
         anchors.top: header.bottom
-        anchors.bottom: logoutArea.top
+        anchors.bottom: moreStrip.top
         width: parent.width
         topMargin: 8
         clip: true
         boundsBehavior: Flickable.DragAndOvershootBounds
         model: drawerState.entries
+        // Entries below the fold (a small screen) show the bar and a hint;
+        // measured against the room without the hint's strip, which the
+        // strip's own height must not change.
+        readonly property bool overflows: contentHeight + topMargin > logoutArea.y - header.height + 1
+        ScrollBar.vertical: ScrollBar {
+            objectName: "drawerScrollBar"
+            policy: list.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
         delegate: Item {
             id: row
             required property var modelData
@@ -135,6 +143,35 @@ Rectangle {
                         drawerState.activate(row.index)
                     }
                 }
+            }
+        }
+    }
+
+    // More entries wait below: a strip of its own under the list, so no
+    // row is covered, with a chevron that scrolls to them.
+    Item {
+        id: moreStrip
+        anchors.bottom: logoutArea.top
+        width: parent.width
+        height: list.overflows ? 32 : 0
+        Rectangle {
+            objectName: "drawerMoreBelow"
+            anchors.fill: parent
+            visible: list.overflows && !list.atYEnd
+            color: TC.card
+            Rectangle { width: parent.width; height: 1; color: TC.border }
+            Text {
+                anchors.centerIn: parent
+                text: "▾ More"
+                color: TC.text2
+                font.family: "Quicksand"
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: list.positionViewAtEnd()
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "CartPanelController.h"
 
 #include "CartController.h"
+#include "CartLineView.h"
 #include "VariantRead.h"
 
 CartPanelController::CartPanelController(CartController* cart, CartPanelPeers peers, QObject* parent)
@@ -59,6 +60,18 @@ bool CartPanelController::hasContent() const
 {
     // Reward lines of the offers engine are lines of the cart too.
     return m_cart && m_cart->lineCount() > 0;
+}
+
+int CartPanelController::lastOrderedLine() const
+{
+    if (!m_cart)
+        return -1;
+    const QList<CartItem>& items = m_cart->items();
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        if (!CartLineView::isRewardLine(items[i]))
+            return int(i);
+    }
+    return -1;
 }
 
 bool CartPanelController::captionVisible() const

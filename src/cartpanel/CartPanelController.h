@@ -37,6 +37,9 @@ class CartPanelController : public QObject {
     Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
     Q_PROPERTY(CartLinesModel* lineModel READ lineModel CONSTANT)
     Q_PROPERTY(bool hasContent READ hasContent NOTIFY changed)
+    // The last line the cashier put in (-1: none), not the offers' free
+    // lines: the panel keeps it in view.
+    Q_PROPERTY(int lastOrderedLine READ lastOrderedLine NOTIFY changed)
     Q_PROPERTY(bool captionVisible READ captionVisible NOTIFY changed)
     Q_PROPERTY(QString captionText READ captionText NOTIFY changed)
     Q_PROPERTY(QString captionTable READ captionTable NOTIFY changed)
@@ -64,6 +67,7 @@ public:
     // The same lines, updated row by row (what the panel's list shows).
     CartLinesModel* lineModel() { return &m_lineModel; }
     bool hasContent() const;
+    int lastOrderedLine() const;
     bool captionVisible() const;
     QString captionText() const; // "#123" or "New Order"
     QString captionTable() const; // the table after " | " on a dine-in order

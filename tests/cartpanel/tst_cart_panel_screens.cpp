@@ -143,6 +143,53 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
+    // On a low panel the body follows its totals after the lines change,
+    // as far as the top of the last line put in; an offer's free line after
+    // it gives way.
+    void lowPanelKeepsTotalsAndLastLineInView_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("freeLine");
+        QTest::newRow("one line") << 1 << false;
+        QTest::newRow("four lines") << 4 << false;
+        QTest::newRow("four lines and a free one") << 4 << true;
+        QTest::newRow("twelve lines and a free one") << 12 << true;
+    }
+
+    void lowPanelKeepsTotalsAndLastLineInView()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, freeLine);
+        CartRig rig;
+        PanelState state;
+        CartPanelController controller(rig.cart, state.peers());
+        PricingSectionController pricing(rig.cart, {});
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(kPanel,
+            { { "controller", QVariant::fromValue(&controller) }, { "pricing", QVariant::fromValue(&pricing) } },
+            { 440, 560 }));
+        harness.settle();
+        fillCart(rig, lines);
+        if (freeLine)
+            rig.cart->addRewardItemToCart(CartRig::product(QStringLiteral("900"), QStringLiteral("Lassi"), QStringLiteral("0.00")), 1,
+                QStringLiteral("Free Lassi"));
+        harness.settle();
+        QCOMPARE(controller.lastOrderedLine(), lines - 1);
+
+        const auto onScreen = [](QQuickItem* item) {
+            return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+        };
+        const QRectF body = onScreen(inWindow(harness, "cartBody"));
+        const QRectF total = onScreen(inWindow(harness, "grandTotalRow"));
+        const QRectF last = onScreen(inWindow(harness, QStringLiteral("cartLine_%1").arg(lines - 1)));
+        QVERIFY2(body.contains(total),
+            qPrintable(QStringLiteral("Grand Total y %1..%2, body y %3..%4")
+                           .arg(total.top()).arg(total.bottom()).arg(body.top()).arg(body.bottom())));
+        QVERIFY2(last.top() >= body.top() - 0.5 && last.top() < body.bottom(),
+            qPrintable(QStringLiteral("last line at y %1, body y %2..%3").arg(last.top()).arg(body.top()).arg(body.bottom())));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void captionOfABoundOrder_data()
     {
         QTest::addColumn<QString>("number");

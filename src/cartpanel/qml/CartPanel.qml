@@ -172,8 +172,46 @@ Rectangle {
             clip: true
             contentWidth: availableWidth
 
+            // The body follows its totals: after a line comes or goes, the
+            // Grand Total and the rows under it stay in view, and on a low
+            // screen the lines above scroll up instead, as far as the top of
+            // the last line the cashier put in (a tall line keeps its name
+            // and price in view, the offers' free lines under it give way);
+            // until the cashier scrolls the body.
+            property bool followTotals: true
+            readonly property Flickable flick: body.contentItem as Flickable
+            readonly property real totalsBottom: {
+                const loader = pricingSlot.item ? pricingSlot : builtInPricing
+                if (!loader.item)
+                    return 0
+                const section = loader.item as PricingSection
+                return loader.y + (section ? section.totalsBottom : loader.item.height)
+            }
+            function showTotals() {
+                if (!body.followTotals || !body.flick)
+                    return
+                const room = body.flick.height
+                const last = lineList.itemAt(panel.controller.lastOrderedLine)
+                body.flick.contentY = Math.max(0, Math.min(body.totalsBottom + 8 - room,
+                    last ? last.y : 0, body.flick.contentHeight - room))
+            }
+            // Lines scrolled up out of view are announced by the bar. Its
+            // room beside the amounts is kept whether it shows or not: a
+            // width that followed it would lay the lines out again while
+            // they are being laid out.
+            readonly property bool overflows: body.flick !== null
+                && body.flick.contentHeight > body.flick.height + 1
+            ScrollBar.vertical.policy: body.overflows ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            onTotalsBottomChanged: body.showTotals()
+            onHeightChanged: body.showTotals()
+            Connections {
+                target: body.flick
+                function onContentHeightChanged() { body.showTotals() }
+                function onMovementStarted() { body.followTotals = false }
+            }
+
             Column {
-                width: body.availableWidth
+                width: body.availableWidth - body.ScrollBar.vertical.width
 
                 Rectangle {
                     width: parent.width
@@ -216,14 +254,20 @@ Rectangle {
                     objectName: "cartLines"
                     model: panel.controller.lineModel
                     delegate: panel.lineDelegate
+                    onCountChanged: {
+                        body.followTotals = true
+                        body.showTotals()
+                    }
                 }
                 Loader {
+                    id: pricingSlot
                     objectName: "pricingSectionSlot"
                     width: parent.width
                     active: panel.pricingSection !== null
                     sourceComponent: panel.pricingSection
                 }
                 Loader {
+                    id: builtInPricing
                     objectName: "builtInPricing"
                     width: parent.width
                     active: panel.pricingSection === null && panel.pricing !== null

@@ -13,6 +13,13 @@ ColumnLayout {
     objectName: "pricingSection"
     spacing: 6
 
+    // Where the totals end: the Grand Total and the rows under it that
+    // qualify it. The cart keeps them in view.
+    readonly property real totalsBottom: Math.max(grandTotal.y + grandTotal.height,
+        roundedTotal.visible ? roundedTotal.y + roundedTotal.height : 0,
+        saved.visible ? saved.y + saved.height : 0,
+        net.visible ? net.y + net.height : 0)
+
     component MoneyRow: RowLayout {
         property string label: ""
         property string amount: ""
@@ -192,6 +199,7 @@ ColumnLayout {
         }
     }
     RowLayout {
+        id: grandTotal
         objectName: "grandTotalRow"
         Layout.fillWidth: true
         Layout.leftMargin: 12
@@ -220,6 +228,7 @@ ColumnLayout {
         }
     }
     MoneyRow {
+        id: roundedTotal
         objectName: "roundedTotalRow"
         Layout.leftMargin: 12
         Layout.rightMargin: 12
@@ -228,6 +237,7 @@ ColumnLayout {
         amount: section.pricing.roundedTotalText
     }
     MoneyRow {
+        id: saved
         objectName: "savedRow"
         Layout.leftMargin: 12
         Layout.rightMargin: 12
@@ -254,6 +264,7 @@ ColumnLayout {
         tint: "#FF8F00"
     }
     MoneyRow {
+        id: net
         objectName: "netRow"
         Layout.leftMargin: 12
         Layout.rightMargin: 12
