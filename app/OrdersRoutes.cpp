@@ -11,6 +11,7 @@
 #include "DeliveryCourierDesk.h"
 #include "DeliveryRoutes.h"
 #include "DiningSectionsController.h"
+#include "LoginReturn.h"
 #include "OrderBillActions.h"
 #include "OrderCancellation.h"
 #include "OrderCompFlow.h"
@@ -50,9 +51,11 @@ QVariantMap ordersListProperties(const QVariant&)
         if (auto* navigator = ServiceRegistry::instance().find<AppNavigator>())
             navigator->replaceAll(route);
     };
+    // After the login the orders open again, over the login's first screen.
     navigation.login = [] {
-        if (auto* navigator = ServiceRegistry::instance().find<AppNavigator>())
-            navigator->push(QStringLiteral("/login"));
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        LoginReturn::openLogin(registry.find<AppNavigator>(), registry.find<AuthController>(),
+            QStringLiteral("/orders"));
     };
     // Scoped to the route: the registry deletes it when the screen closes.
     auto* screen = registry.put(new OrdersScreenController(orders, registry.find<AuthController>(),
