@@ -5,7 +5,7 @@
 // Run with BRELVO_BINARY_DIR set to the build folder.
 #include "CatalogueStore.h"
 #include "DatabaseService.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "FakeBackOffice.h"
 #include "TestEnv.h"
 
@@ -82,7 +82,7 @@ int main(int argc, char* argv[])
     TestEnv env;
     FakeBackOffice backOffice;
     backOffice.listen();
-    DemoOutlet::seed(backOffice);
+    DemoSeed::seed(backOffice);
     const QString envFile = env.root() + QStringLiteral("/bench.env");
     QFile file(envFile);
     file.open(QIODevice::WriteOnly);

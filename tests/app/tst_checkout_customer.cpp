@@ -11,7 +11,7 @@
 #include "ContactController.h"
 #include "CustomersController.h"
 #include "CustomersWiring.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "FakeReachability.h"
 #include "LocalOrderService.h"
 #include "OrderSuccessController.h"
@@ -48,7 +48,7 @@ private slots:
     void init()
     {
         fixture = std::make_unique<PaymentFixture>();
-        DemoOutlet::seed(fixture->office);
+        DemoSeed::seed(fixture->office);
         ApiService::setStaffTokenLookup([] { return std::optional<QString>("demo-session-token"); });
         ServiceRegistry& registry = ServiceRegistry::instance();
         registry.put(new ApiService);

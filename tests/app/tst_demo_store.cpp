@@ -9,7 +9,7 @@
 #include "DatabaseService.h"
 #include "DeliveryCustomers.h"
 #include "DemoModeService.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "DeviceInfoController.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
@@ -47,8 +47,7 @@ QString offlineOrderNumber()
     return saved.ok() ? saved->localOrderNumber : QString();
 }
 
-// The selector the splash opened (its header's DemoOutlet would clash with
-// the fake back office's).
+// The selector the splash opened.
 QObject* openedSelector(const QObject* navigator)
 {
     for (QObject* child : navigator->children())
@@ -103,7 +102,7 @@ private slots:
         AppConfig::resetCompanySettings();
         fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
-        DemoOutlet::seed(*fake);
+        DemoSeed::seed(*fake);
         // The environment file scripts/run writes for its demo outlet.
         DotEnv::loadFromText(
             QStringLiteral("API_BASE_URL=%1\nBRANCH_ID=1\nDEVICE_TYPE=pos\nDEMO_MODE=true\n")

@@ -12,7 +12,7 @@
 #include "CompositionRoot.h"
 #include "CoreWiring.h"
 #include "DatabaseService.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "DemoTill.h"
 #include "DotEnv.h"
 #include "EscPosDecoder.h"
@@ -122,7 +122,7 @@ private slots:
         AppConfig::resetCompanySettings();
         fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
-        DemoOutlet::seed(*fake);
+        DemoSeed::seed(*fake);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nBRANCH_ID=1\nDEVICE_TYPE=pos\n").arg(fake->apiBase()));
         saveStoreInfo(false);
         // The receipt printer the report prints on; registered before the

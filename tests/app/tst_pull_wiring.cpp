@@ -1,6 +1,6 @@
 #include "ApiService.h"
 #include "DatabaseService.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "LocalOrderService.h"
@@ -131,7 +131,7 @@ private slots:
     // scripts/run serves this menu.
     void theDemoOutletHasAMenu()
     {
-        DemoOutlet::seed(*fake);
+        DemoSeed::seed(*fake);
         QCOMPARE(run(PullWiring::fetchCategoriesFromApi()).size(), 3);
         const QList<StoredProduct> products = run(PullWiring::fetchProductsFromApi());
         QCOMPARE(products.size(), 17);
@@ -161,7 +161,7 @@ private slots:
     // Every demo item is sold under the outlet's VAT 5%, price inclusive.
     void theDemoMenuIsTaxed()
     {
-        DemoOutlet::seed(*fake);
+        DemoSeed::seed(*fake);
         const QVariantList groups = run(PullWiring::fetchTaxGroupsFromApi());
         QCOMPARE(groups.size(), 1);
         const QJsonObject vat = QJsonObject::fromVariantMap(groups.first().toMap());

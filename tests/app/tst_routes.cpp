@@ -52,7 +52,7 @@
 #include "StockIssuesController.h"
 #include "SettingsController.h"
 #include "StoreInfoManager.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "TillSheets.h"
 #include "UserProfileController.h"
 
@@ -282,7 +282,7 @@ private slots:
     {
         FakeBackOffice fake;
         QVERIFY(fake.listen());
-        DemoOutlet::seed(fake);
+        DemoSeed::seed(fake);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
         ServiceRegistry& registry = ServiceRegistry::instance();
         navigator->replaceAll(QStringLiteral("/delivery-orders"));
@@ -311,7 +311,7 @@ private slots:
     {
         FakeBackOffice fake;
         QVERIFY(fake.listen());
-        DemoOutlet::seed(fake);
+        DemoSeed::seed(fake);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
         OutletRelayController* relay = outletRelayController();
         QCOMPARE(
@@ -357,7 +357,7 @@ private slots:
     {
         FakeBackOffice fake;
         QVERIFY(fake.listen());
-        DemoOutlet::seed(fake);
+        DemoSeed::seed(fake);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
         ServiceRegistry& registry = ServiceRegistry::instance();
         registry.put(new ApiService);
@@ -392,7 +392,7 @@ private slots:
     {
         FakeBackOffice fake;
         QVERIFY(fake.listen());
-        DemoOutlet::seed(fake);
+        DemoSeed::seed(fake);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
         login({ permission(QStringLiteral("cancel-order")) });
         ServiceRegistry& registry = ServiceRegistry::instance();
@@ -432,7 +432,7 @@ private slots:
         QFETCH(bool, appBar);
         FakeBackOffice fake;
         QVERIFY(fake.listen());
-        DemoOutlet::seed(fake);
+        DemoSeed::seed(fake);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
         StoreInfoManager::saveStoreInfo(
             QJsonObject { { "branchId", 3 }, { "device", QJsonObject { { "id", 7 } } } });
@@ -477,7 +477,7 @@ private slots:
     {
         FakeBackOffice fake;
         QVERIFY(fake.listen());
-        DemoOutlet::seed(fake);
+        DemoSeed::seed(fake);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
         StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 1 } });
         ServiceRegistry& registry = ServiceRegistry::instance();
@@ -650,7 +650,7 @@ private slots:
     {
         FakeBackOffice fake;
         QVERIFY(fake.listen());
-        DemoOutlet::seed(fake);
+        DemoSeed::seed(fake);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
         ServiceRegistry& registry = ServiceRegistry::instance();
         registry.put(new ApiService);

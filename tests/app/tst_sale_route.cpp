@@ -18,7 +18,7 @@
 #include "CustomersController.h"
 #include "CustomersWiring.h"
 #include "EscPosDecoder.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "FakeReachability.h"
 #include "LocalOrderService.h"
 #include "MenuCatalogueIndex.h"
@@ -133,7 +133,7 @@ private slots:
     {
         menuSettle = std::make_unique<MenuStartupSettle>();
         fixture = std::make_unique<PaymentFixture>();
-        DemoOutlet::seed(fixture->office);
+        DemoSeed::seed(fixture->office);
         ServiceRegistry& registry = ServiceRegistry::instance();
         registry.put(new ApiService);
         // The menu reads the outlet's categories while the back office answers.

@@ -11,7 +11,7 @@
 #include "ComboSelectionController.h"
 #include "CustomizationSheetController.h"
 #include "DeliveryCustomers.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "MenuWiring.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
@@ -255,7 +255,7 @@ private slots:
     // The demo outlet's menu reaches every dialog a tap opens.
     void demoItemsOpenTheirDialogs()
     {
-        DemoOutlet::seed(*rig.fake);
+        DemoSeed::seed(*rig.fake);
         const auto products = QCoro::waitFor(ApiService().fetchProducts());
         QVERIFY(products);
         QMap<QString, QString> opened;

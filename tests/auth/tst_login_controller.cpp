@@ -1,5 +1,5 @@
 #include "AppPaths.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "LoginFixture.h"
 #include "Preferences.h"
 #include "SecureAppStorage.h"
@@ -843,7 +843,7 @@ private slots:
         QFETCH(QString, route);
         QFETCH(QString, message);
         LoginFixture f;
-        DemoOutlet::seed(*f.fake);
+        DemoSeed::seed(*f.fake);
         f.loadUsers();
         QCOMPARE(f.login->allUsers().size(), 2);
         f.select(101);

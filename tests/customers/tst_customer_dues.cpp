@@ -4,7 +4,7 @@
 #include "CustomerDetailController.h"
 #include "CustomerDuesController.h"
 #include "CustomersRig.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "JsonKinds.h"
 
 #include <QJsonArray>
@@ -533,7 +533,7 @@ private slots:
     // in the last 30 days, and a settled customer leaving the list.
     void demoOutletDues()
     {
-        DemoOutlet::seed(rig->fake);
+        DemoSeed::seed(rig->fake);
         CustomerDuesController dues(&rig->api);
         QCoro::waitFor(dues.load());
         QCOMPARE(dues.entries().size(), 3);

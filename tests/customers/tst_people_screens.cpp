@@ -2,7 +2,7 @@
 #include "CustomerForms.h"
 #include "CustomerTagsController.h"
 #include "CustomersRig.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "QmlScreenHarness.h"
 #include "UserListController.h"
 #include "VisualItems.h"
@@ -511,7 +511,7 @@ private slots:
     {
         rig = std::make_unique<CustomersRig>();
         rig->reach(true);
-        DemoOutlet::seed(rig->fake);
+        DemoSeed::seed(rig->fake);
         QVERIFY(show());
         QTRY_COMPARE(textOf("customersCount"), QStringLiteral("10 registered customers"));
         QTRY_VERIFY(item("customerRow:313"));

@@ -1,6 +1,6 @@
 #include "ApiService.h"
 #include "Clock.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "LabelDarknessStore.h"
@@ -733,7 +733,7 @@ private slots:
     {
         FakeBackOffice demo;
         QVERIFY(demo.listen());
-        DemoOutlet::seed(demo);
+        DemoSeed::seed(demo);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(demo.apiBase()));
         LabelPrintingService service;
         PrintingConsole quiet;

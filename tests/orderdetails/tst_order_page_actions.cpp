@@ -4,7 +4,7 @@
 #include "CatalogueStore.h"
 #include "Clock.h"
 #include "DatabaseService.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "EscPosDecoder.h"
 #include "OrderBillActions.h"
 #include "OrderCompFlow.h"
@@ -1005,7 +1005,7 @@ private slots:
     // order's link paid at the third check.
     void demoOutletServesThePage()
     {
-        DemoOutlet::seed(*rig.fake);
+        DemoSeed::seed(*rig.fake);
         QCoro::waitFor(orders->fetchOrderDetails(5026));
         QVERIFY(orders->hasSelectedOrder());
         QCOMPARE(orders->selectedOrder()->paymentStatus, std::optional<qint64>(10));

@@ -3,7 +3,7 @@
 #include "BackOfficeRig.h"
 #include "Clock.h"
 #include "DatabaseService.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "FakeReachability.h"
 #include "JsonKinds.h"
 #include "LocalOrderService.h"
@@ -814,7 +814,7 @@ private slots:
     // The demo outlet's orders read as the terminal reads them.
     void demoOutletOrdersRead()
     {
-        DemoOutlet::seed(*rig.fake);
+        DemoSeed::seed(*rig.fake);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^Skipping unreadable order row")));
         run(orders->fetchOrders());
         QCOMPARE(orders->filteredOrders().size(), 25);
@@ -1390,7 +1390,7 @@ private slots:
     // with its lines.
     void demoOutletKeepsChanges()
     {
-        DemoOutlet::seed(*rig.fake);
+        DemoSeed::seed(*rig.fake);
         QCoro::waitFor(orders->fetchOrders());
         QVERIFY(QCoro::waitFor(orders->updateOrderStatus(5030, QString(), 7)).ok);
         const Order* changed = nullptr;

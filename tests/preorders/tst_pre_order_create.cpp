@@ -5,7 +5,7 @@
 #include "AsyncWait.h"
 #include "CartController.h"
 #include "CoreWiring.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "LocalOrderStore.h"
 #include "OfflineSaveQueue.h"
 #include "PreOrderFixture.h"
@@ -484,7 +484,7 @@ private slots:
     // The demo outlet places a pre-order once per key and lists it.
     void demoOutletPlacesPreOrders()
     {
-        DemoOutlet::seed(f.fake());
+        DemoSeed::seed(f.fake());
         const QVariantMap payload { { "client_order_key", "demo-key-1" }, { "total", "250.50" },
             { "advance_amount", 100 }, { "scheduled_at", "2025-03-11T10:00:00" }, { "preorder_notes", "Cake" } };
         const auto first = run(ApiService().createPreOrderOnServer(payload));

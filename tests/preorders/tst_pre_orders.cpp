@@ -1,4 +1,4 @@
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "EscPosDecoder.h"
 #include "PreOrderDialogs.h"
 #include "PreOrderFixture.h"
@@ -752,7 +752,7 @@ private slots:
 
     void demoOutletServesThePreOrders()
     {
-        DemoOutlet::seed(f.fake());
+        DemoSeed::seed(f.fake());
         run(f.c().fetchPreOrders());
         QCOMPARE(f.c().preOrders().size(), 3);
         for (const Order& row : f.c().preOrders())

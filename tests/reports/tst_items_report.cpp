@@ -1,7 +1,7 @@
 #include "ApiHttpOverrides.h"
 #include "ChartRules.h"
 #include "DemoItemsReport.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "ItemReportController.h"
 #include "ItemsReportData.h"
 #include "ItemsReportView.h"
@@ -594,7 +594,7 @@ private slots:
     // The demo outlet: its menu's items for any range, narrowed by a search.
     void demoOutletServesTheReport()
     {
-        DemoOutlet::seed(rig.fake());
+        DemoSeed::seed(rig.fake());
         ItemReportController c(rig.api.get());
         c.onInit();
         QTRY_VERIFY(c.hasReport() && !c.isLoading());

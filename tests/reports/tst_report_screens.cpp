@@ -1,7 +1,7 @@
 #include "CounterSalesReportController.h"
 #include "DateRangePickerModel.h"
 #include "DemoItemsReport.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "DemoSalesReport.h"
 #include "LocationStockReportController.h"
 #include "QmlScreenHarness.h"
@@ -707,7 +707,7 @@ private slots:
     void itemsFilterPanel()
     {
         rig.clock.setNow(kItemScreenNow);
-        DemoOutlet::seed(rig.fake());
+        DemoSeed::seed(rig.fake());
         ItemReportController c(rig.api.get());
         QmlScreenHarness harness;
         QQuickItem* root = openItems(harness, &c);
@@ -770,7 +770,7 @@ private slots:
     void itemsExporting()
     {
         rig.clock.setNow(kItemScreenNow);
-        DemoOutlet::seed(rig.fake());
+        DemoSeed::seed(rig.fake());
         FakeResponse slow { 200, DemoItemsReport::pdf(), "application/pdf" };
         slow.held = true;
         rig.fake().on("GET", "/admin/items-report/pdf", slow);
@@ -824,7 +824,7 @@ private slots:
         QFETCH(QSize, size);
         ScreenTheme theme(dark);
         rig.clock.setNow(kItemScreenNow);
-        DemoOutlet::seed(rig.fake());
+        DemoSeed::seed(rig.fake());
         DemoSalesReport::seed(rig.fake());
         const QString path = items ? "/admin/items-report/pdf" : "/admin/sales-summary-report/pdf";
         FakeResponse held { 200, QByteArray("%PDF-1.4"), "application/pdf" };

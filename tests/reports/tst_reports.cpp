@@ -2,7 +2,7 @@
 #include "CounterSalesPrintout.h"
 #include "CounterSalesReportController.h"
 #include "CounterSalesView.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "EndShiftReportPrintout.h"
 #include "EndShiftReportView.h"
 #include "EscPosDecoder.h"
@@ -699,7 +699,7 @@ private slots:
     // The demo outlet serves a day of the demo counter, with its till.
     void demoOutletServesTheShift()
     {
-        DemoOutlet::seed(rig.fake());
+        DemoSeed::seed(rig.fake());
         QVERIFY(run(rig.api->openTill(150, 0, QStringLiteral("Float counted"), 7)).success);
         auto c = rig.controller();
         run(c->fetchReport());
@@ -1213,7 +1213,7 @@ private slots:
     // with two, a due order; eight stock rows, one out, one without opening.
     void demoOutletServesCounterAndStock()
     {
-        DemoOutlet::seed(rig.fake());
+        DemoSeed::seed(rig.fake());
         CounterSalesReportController counter(rig.api.get(), nullptr);
         counter.setDateRange(DateRange { QDateTime(QDate(2026, 3, 1), QTime(0, 0)),
             QDateTime(QDate(2026, 3, 7), QTime(23, 59)) });

@@ -1,6 +1,6 @@
 #include "ChartRules.h"
 #include "DateRangePickerModel.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "DemoSalesReport.h"
 #include "EscPosDecoder.h"
 #include "ReportCharts.h"
@@ -825,7 +825,7 @@ private slots:
     // The demo outlet's summary, order list and files.
     void demoOutletServesTheSummary()
     {
-        DemoOutlet::seed(rig.fake());
+        DemoSeed::seed(rig.fake());
         auto c = controller();
         run(c->fetchSalesSummaryReport());
         run(c->fetchData());

@@ -4,7 +4,7 @@
 #include "Clock.h"
 #include "DataSyncController.h"
 #include "DatabaseService.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "FakeReachability.h"
@@ -94,7 +94,7 @@ private slots:
         Clock::setInstance(clock.get());
         fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
-        DemoOutlet::seed(*fake);
+        DemoSeed::seed(*fake);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
         StoreInfoManager::saveStoreInfo({ { "tenantId", 1 }, { "branchId", 1 },
             { "device", QJsonObject { { "id", 9 }, { "type", "pos" } } },
@@ -208,7 +208,7 @@ private slots:
         QVERIFY(pressSyncNow(harness));
         QVERIFY(syncShown(harness.find("syncError")));
 
-        DemoOutlet::seed(*fake);
+        DemoSeed::seed(*fake);
         FakeResponse held = FakeResponse::envelope(QJsonArray {});
         held.held = true;
         fake->on("GET", kSyncCategoriesPath, held);
@@ -239,7 +239,7 @@ private slots:
             QStringLiteral("Failed to sync data. Please try again."));
         QCOMPARE(AppSnackbar::instance().durationMs(), qint64(4000));
 
-        DemoOutlet::seed(*fake); // the products' own look at the categories answers at once
+        DemoSeed::seed(*fake); // the products' own look at the categories answers at once
         fake->releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(periodic.has_value(), 30000);
         QVERIFY(*periodic);

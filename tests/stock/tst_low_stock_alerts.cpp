@@ -2,7 +2,7 @@
 #include "ApiService.h"
 #include "Clock.h"
 #include "CustomToast.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "DemoStock.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
@@ -503,7 +503,7 @@ private slots:
     {
         FakeBackOffice demo;
         QVERIFY(demo.listen());
-        DemoOutlet::seed(demo);
+        DemoSeed::seed(demo);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(demo.apiBase()));
         load();
         QVERIFY2(!controller->hasError(), qPrintable(controller->errorMessage()));

@@ -1,4 +1,4 @@
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "DemoCallerId.h"
 
 #include "DemoOffers.h"
@@ -73,7 +73,7 @@ FakeResponse pinLogin(const RecordedRequest& request)
     const QString email = body.value(QLatin1String("email")).toString();
     const QString pin = body.value(QLatin1String("pin")).toString();
     const bool manager = email == kDemoEmail && pin == kDemoPin;
-    if (!DemoOutlet::signsIn(request)) {
+    if (!DemoSeed::signsIn(request)) {
         return FakeResponse::json(
             QJsonObject { { QStringLiteral("success"), false },
                 { QStringLiteral("message"), QStringLiteral("Invalid credentials") },
@@ -440,7 +440,7 @@ void seedCatalogue(FakeBackOffice& backOffice)
 }
 }
 
-bool DemoOutlet::signsIn(const RecordedRequest& pinLogin)
+bool DemoSeed::signsIn(const RecordedRequest& pinLogin)
 {
     const QJsonObject body = pinLogin.json();
     const QString email = body.value(QLatin1String("email")).toString();
@@ -448,7 +448,7 @@ bool DemoOutlet::signsIn(const RecordedRequest& pinLogin)
     return (email == kDemoEmail && pin == kDemoPin) || (email == kCashierEmail && pin == kCashierPin);
 }
 
-void DemoOutlet::seed(FakeBackOffice& backOffice)
+void DemoSeed::seed(FakeBackOffice& backOffice)
 {
     seedCatalogue(backOffice);
     seedTerminal(backOffice);

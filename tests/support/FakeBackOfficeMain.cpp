@@ -3,7 +3,7 @@
 #include "DemoMaps.h"
 #include "DemoFloor.h"
 #include "DemoLoginFeeds.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "DemoOutletRelay.h"
 #include "DemoUpdateFeed.h"
 #include "FakeBackOffice.h"
@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
     }
 
     FakeBackOffice backOffice;
-    DemoOutlet::seed(backOffice);
+    DemoSeed::seed(backOffice);
     DemoUpdateFeed::seed(backOffice, QStringLiteral(BRELVO_VERSION));
     if (!backOffice.listen(quint16(parser.value(portOption).toUInt()))) {
         QTextStream(stderr) << "fake-backoffice: cannot listen\n";

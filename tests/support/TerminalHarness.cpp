@@ -3,7 +3,7 @@
 #include "AppNavigator.h"
 #include "AppStartup.h"
 #include "DemoFloor.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "EscPosDecoder.h"
 #include "LoopbackPrinterRecord.h"
 #include "PrinterStorage.h"
@@ -102,7 +102,7 @@ TerminalHarness::TerminalHarness(QObject* parent)
     m_broker = std::make_unique<MqttBroker>();
     m_receipt = std::make_unique<LoopbackPrinter>();
     m_kitchen = std::make_unique<LoopbackPrinter>();
-    DemoOutlet::seed(*m_backOffice);
+    DemoSeed::seed(*m_backOffice);
     if (!m_backOffice->listen())
         fail(QStringLiteral("the fake back office cannot listen"));
     if (!m_broker->start())

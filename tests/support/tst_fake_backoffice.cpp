@@ -1,6 +1,6 @@
 #include "Clock.h"
 #include "DemoLoginFeeds.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "FakeBackOffice.h"
 #include "MqttBroker.h"
 #include "MqttTestClient.h"
@@ -142,7 +142,7 @@ private slots:
         Clock::setInstance(&clock);
         const auto systemClock = qScopeGuard([] { Clock::setInstance(nullptr); });
         FakeBackOffice fake;
-        DemoOutlet::seed(fake);
+        DemoSeed::seed(fake);
         QVERIFY(fake.listen());
         QObject context;
         QStringList topics;

@@ -1,5 +1,5 @@
 #include "AppConfig.h"
-#include "DemoOutlet.h"
+#include "DemoSeed.h"
 #include "DemoTill.h"
 #include "JsonKinds.h"
 #include "LoopbackPrinter.h"
@@ -799,7 +799,7 @@ private slots:
         QFETCH(double, counted);
         TillFixture f;
         DemoTill::reset();
-        DemoOutlet::seed(*f.fake);
+        DemoSeed::seed(*f.fake);
         QCoro::waitFor(f.till->checkCurrentSession());
         QVERIFY(!f.till->currentSession());
         QVERIFY(QCoro::waitFor(f.till->openTill(1000, 200, std::nullopt)));
