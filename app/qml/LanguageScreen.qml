@@ -94,6 +94,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: "🌐"
                     font.pixelSize: 22
+                    color: TC.text1
                 }
             }
             Column {

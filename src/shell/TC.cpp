@@ -31,6 +31,16 @@ TC* TC::create(QQmlEngine*, QJSEngine*)
     return &instance();
 }
 
+QColor TC::readableTone(const QColor& tone, bool dark)
+{
+    // The dark grounds (page to chip) sit below 0.17 in lightness.
+    constexpr double darkLightness = 0.62;
+    if (!dark || tone.lightnessF() >= darkLightness)
+        return tone;
+    const QColor hsl = tone.toHsl();
+    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), darkLightness, hsl.alphaF());
+}
+
 bool TC::isDark()
 {
     const TC& tc = instance();

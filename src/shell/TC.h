@@ -27,6 +27,7 @@ class TC : public QObject {
     Q_PROPERTY(QColor text3 READ text3 NOTIFY changed)
     Q_PROPERTY(QColor icon READ icon NOTIFY changed)
     Q_PROPERTY(QColor tint READ tint NOTIFY changed)
+    Q_PROPERTY(QColor positive READ positive NOTIFY changed)
     Q_PROPERTY(bool isDark READ isDark NOTIFY changed)
 public:
     static TC& instance();
@@ -45,6 +46,13 @@ public:
     static QColor icon() { return pick("#9E9E9E", "#757575"); }
     // The orange accent's pale ground (a chosen option, the total).
     static QColor tint() { return pick("#3A2A1A", "#FFF3E0"); }
+    // The green's pale ground (what is applied or done).
+    static QColor positive() { return pick("#1B2E1C", "#E8F5E9"); }
+
+    // A brand or state colour written as text on the theme's grounds: as
+    // given in light; in dark, the same hue lifted until it stands out
+    // from the dark grounds. QML passes TC.isDark so the binding follows.
+    Q_INVOKABLE static QColor readableTone(const QColor& tone, bool dark);
 
     // The application root says when it is built (and gone again).
     void setAppRootActive(bool active);

@@ -1,3 +1,4 @@
+#include "EntryScreens.h"
 #include "ObjectCensus.h"
 #include "TerminalHarness.h"
 
@@ -39,16 +40,7 @@ class TestJourneyScreensLeft : public QObject {
             return t->waitForRoute(QStringLiteral("/settings")) && t->click(QStringLiteral("settingsEntry:") + label);
         return true;
     }
-    bool settled()
-    {
-        return t->waitFor([this] { return t->route() != QLatin1String("/menu"); }, QStringLiteral("the screen to open"))
-            && t->waitFor(
-                [this] {
-                    QQuickItem* stack = t->find(QStringLiteral("routeStack"));
-                    return stack && !stack->property("busy").toBool();
-                },
-                QStringLiteral("the transition to end"));
-    }
+    bool settled() { return entryScreenShown(*t); }
     bool back()
     {
         return t->press(Qt::Key_Back) && t->waitForRoute(QStringLiteral("/menu")) && t->waitForItem(QStringLiteral("menuScreen"));

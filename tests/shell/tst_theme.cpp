@@ -103,6 +103,9 @@ private slots:
         QTest::newRow("tint") << "tint"
                               << "#3a2a1a"
                               << "#fff3e0";
+        QTest::newRow("positive") << "positive"
+                                  << "#1b2e1c"
+                                  << "#e8f5e9";
     }
     void roleColours()
     {
@@ -115,6 +118,31 @@ private slots:
         QCOMPARE(TC::instance().property(role.toLatin1()).value<QColor>().name(), light);
         controller.setThemeMode(ThemeController::Dark);
         QCOMPARE(TC::instance().property(role.toLatin1()).value<QColor>().name(), dark);
+    }
+
+    // A state colour as text: kept in light and on a light tone; in dark
+    // the same hue, light enough to read on the darkest and the lightest
+    // dark ground.
+    void readableTones_data()
+    {
+        QTest::addColumn<QString>("tone");
+        QTest::newRow("green") << "#2E7D32";
+        QTest::newRow("indigo") << "#2A3679";
+        QTest::newRow("teal") << "#00897B";
+        QTest::newRow("amber") << "#AA6500";
+        QTest::newRow("light already") << "#FFB74D";
+    }
+    void readableTones()
+    {
+        QFETCH(QString, tone);
+        const QColor given(tone);
+        QCOMPARE(TC::readableTone(given, false), given);
+        const QColor dark = TC::readableTone(given, true);
+        for (const char* ground : { "#0F0F0F", "#2A2A2A" })
+            QVERIFY2(dark.lightnessF() - QColor(ground).lightnessF() >= 0.4, qPrintable(dark.name() + " on " + ground));
+        QVERIFY(qAbs(dark.hslHue() - given.hslHue()) <= 1);
+        if (given.lightnessF() >= 0.62)
+            QCOMPARE(dark, given);
     }
 
     void qmlBindingsFollowTheMode()

@@ -82,6 +82,15 @@ FakeResponse demoCoupon(const RecordedRequest& request)
 }
 }
 
+QString DemoOffers::nameOf(qint64 id)
+{
+    for (const QJsonValue& offer : demoOffers()) {
+        if (offer.toObject().value(QStringLiteral("id")).toInteger() == id)
+            return offer.toObject().value(QStringLiteral("name")).toString();
+    }
+    return {};
+}
+
 void DemoOffers::seed(FakeBackOffice& backOffice)
 {
     backOffice.on("GET", QStringLiteral("/cart/offers/active"),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class FakeBackOffice;
 
 // The demo outlet's offers: an automatic 10 % off capped at 5.00, "BOGO" on
@@ -8,4 +10,6 @@ class FakeBackOffice;
 // delivery hint) and the coupon and checkout validations.
 namespace DemoOffers {
 void seed(FakeBackOffice& backOffice);
+// The name of the demo offer of that id; empty for none.
+QString nameOf(qint64 id);
 }

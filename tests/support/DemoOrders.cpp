@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DemoDelivery.h"
+#include "DemoOffers.h"
 #include "DemoOrderPages.h"
 #include "DemoOrderPayments.h"
 #include "FakeBackOffice.h"
@@ -35,6 +36,10 @@ struct DemoOrder {
     // An order the terminal sent: its own total, tax and table.
     std::optional<double> sentTotal;
     std::optional<double> sentTax;
+    // Its own discount and the offers that applied, with their discount.
+    double sentDiscount = 0;
+    double sentOfferDiscount = 0;
+    QList<qint64> sentOfferIds;
     QString tableName;
     qint64 tableId = 0;
     // Who took it: the staff member signed in when it came.
@@ -234,6 +239,25 @@ QJsonObject listRow(const DemoOrder& o)
     return row;
 }
 
+// A sent order's discount and offers, as the back office keeps them. The
+// terminal sends the offers' total only: the first offer carries it.
+void dressDiscounts(const DemoOrder& o, QJsonObject& order)
+{
+    order.insert(QStringLiteral("discount_currency_price"), money(o.sentDiscount));
+    if (o.sentOfferIds.isEmpty() || !(o.sentOfferDiscount > 0))
+        return;
+    QJsonArray offers;
+    for (const qint64 id : o.sentOfferIds) {
+        const double discount = offers.isEmpty() ? o.sentOfferDiscount : 0;
+        offers.append(QJsonObject { { QStringLiteral("offer_id"), id },
+            { QStringLiteral("offer_name"), DemoOffers::nameOf(id) }, { QStringLiteral("discount_amount"), discount } });
+    }
+    order.insert(QStringLiteral("applied_offers"), offers);
+    order.insert(QStringLiteral("offer_summary"),
+        QJsonObject { { QStringLiteral("has_offers"), true }, { QStringLiteral("total_offer_discount"), o.sentOfferDiscount },
+            { QStringLiteral("offers_count"), int(offers.size()) } });
+}
+
 QJsonObject fullOrder(const DemoOrder& o)
 {
     QJsonObject order = listRow(o);
@@ -267,6 +291,8 @@ QJsonObject fullOrder(const DemoOrder& o)
     order.remove(QStringLiteral("source"));
     if (o.type == 20)
         order.insert(QStringLiteral("table_name"), tableOf(o));
+    if (o.sentTotal)
+        dressDiscounts(o, order);
     DemoOrderPages::dress(o.id, order, false);
     if (!o.cancellationReason.isEmpty())
         order.insert(QStringLiteral("cancellation_reason"), o.cancellationReason);
@@ -400,6 +426,11 @@ void takeOrderBody(DemoOrder& o, const QJsonObject& body)
     }
     o.sentTotal = numberOf(body.value(QStringLiteral("total")));
     o.sentTax = numberOf(body.value(QStringLiteral("total_tax")));
+    o.sentDiscount = numberOf(body.value(QStringLiteral("discount")));
+    o.sentOfferDiscount = numberOf(body.value(QStringLiteral("total_offer_discount")));
+    o.sentOfferIds.clear();
+    for (const QJsonValue& id : body.value(QStringLiteral("offer_ids")).toArray())
+        o.sentOfferIds << id.toInteger();
     o.tableName = body.value(QStringLiteral("table_name")).toString();
     o.tableId = body.value(QStringLiteral("dining_table_id")).toInteger();
 }

@@ -8,11 +8,25 @@
 #include <functional>
 
 namespace readabletexts_detail {
+// What a rectangle is filled with: its gradient's first stop when it has
+// one (the gradient hides its colour), else its colour.
+inline QColor fillOf(const QQuickItem* rectangle)
+{
+    for (const QObject* child : rectangle->children()) {
+        if (!child->inherits("QQuickGradient"))
+            continue;
+        for (const QObject* stop : child->children()) {
+            if (stop->inherits("QQuickGradientStop"))
+                return stop->property("color").value<QColor>();
+        }
+    }
+    return rectangle->property("color").value<QColor>();
+}
+
 // An opaque rectangle drawn under the point (a field's underline is not).
 inline bool opaqueUnder(const QQuickItem* item, QPointF scenePoint)
 {
-    return item && item->isVisible() && item->inherits("QQuickRectangle")
-        && item->property("color").value<QColor>().alphaF() > 0.5
+    return item && item->isVisible() && item->inherits("QQuickRectangle") && fillOf(item).alphaF() > 0.5
         && item->contains(item->mapFromScene(scenePoint));
 }
 
@@ -24,9 +38,9 @@ inline QColor colourBehind(const QQuickItem* text, const QColor& window)
     for (const QQuickItem* up = text->parentItem(); up; up = up->parentItem()) {
         const auto* background = up->property("background").value<QQuickItem*>();
         if (background != text && opaqueUnder(background, centre))
-            return background->property("color").value<QColor>();
+            return fillOf(background);
         if (opaqueUnder(up, centre))
-            return up->property("color").value<QColor>();
+            return fillOf(up);
     }
     return window;
 }

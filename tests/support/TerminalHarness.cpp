@@ -212,9 +212,9 @@ bool TerminalHarness::openFromDrawer(const QString& label)
     return click(QStringLiteral("appBarDrawerButton")) && click(QStringLiteral("drawerEntry:") + label);
 }
 
-bool TerminalHarness::startSelling()
+bool TerminalHarness::startSelling(const QString& name, const QString& pin)
 {
-    if (!start() || !pickOutlet() || !login() || !openTillIfAsked())
+    if (!start() || !pickOutlet() || !login(name, pin) || !openTillIfAsked())
         return false;
     if (route() != QLatin1String("/menu") && !openFromDrawer(QStringLiteral("POS")))
         return false;
@@ -472,6 +472,11 @@ bool TerminalHarness::click(const QString& objectNameOrText, const QString& with
         QStringLiteral("\"%1\"").arg(objectNameOrText));
 }
 
+bool TerminalHarness::clickHolding(const QString& objectName, Qt::KeyboardModifiers modifiers)
+{
+    return tap([&] { return find(objectName); }, QStringLiteral("\"%1\"").arg(objectName), modifiers);
+}
+
 bool TerminalHarness::click(QQuickItem* item)
 {
     QPointer<QQuickItem> target(item);
@@ -535,7 +540,8 @@ bool TerminalHarness::tapAt(QPoint scenePoint)
     return m_warnings.isEmpty() || fail(QStringLiteral("a QML warning after the tap"));
 }
 
-bool TerminalHarness::tap(const std::function<QQuickItem*()>& locate, const QString& what)
+bool TerminalHarness::tap(
+    const std::function<QQuickItem*()>& locate, const QString& what, Qt::KeyboardModifiers modifiers)
 {
     QQuickItem* target = nullptr;
     const auto settled = [&] {
@@ -561,7 +567,7 @@ bool TerminalHarness::tap(const std::function<QQuickItem*()>& locate, const QStr
                         .arg(target->objectName(), textOf(target))
                         .arg(centre.x())
                         .arg(centre.y()));
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseClick(window(), Qt::LeftButton, modifiers, centre.toPoint());
     pace();
     return m_warnings.isEmpty() || fail(QStringLiteral("a QML warning after the click"));
 }

@@ -82,7 +82,8 @@ public:
     bool openFromDrawer(const QString& label);
     // start(), pickOutlet(), login(), openTillIfAsked(), then the drawer's
     // "POS" when the login led elsewhere: ends on the selling screen.
-    bool startSelling();
+    bool startSelling(const QString& name = QLatin1String(kManagerName),
+        const QString& pin = QLatin1String(kManagerPin));
     // On the selling screen: taps the category, then the item's card, and
     // waits until a cart line names the item.
     bool tapItem(const QString& category, const QString& item);
@@ -137,6 +138,8 @@ public:
     // given); a list holding it below its fold is scrolled to it first.
     bool click(const QString& objectNameOrText, const QString& within = {});
     bool click(QQuickItem* item);
+    // Clicks the item by objectName with keys held (Ctrl, Shift).
+    bool clickHolding(const QString& objectName, Qt::KeyboardModifiers modifiers);
     // Taps the window at a point of the scene once the screen is at rest,
     // wherever the item that stood there has gone.
     bool tapAt(QPoint scenePoint);
@@ -191,7 +194,8 @@ private:
     bool underNotice(QQuickItem* item) const;
     // Taps the item locate() gives once it shows, is enabled and nothing is
     // on its way; locate() is asked again at each look.
-    bool tap(const std::function<QQuickItem*()>& locate, const QString& what);
+    bool tap(const std::function<QQuickItem*()>& locate, const QString& what,
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Once items made since the last frame have been laid out.
     bool laidOut();
     void pace() const;

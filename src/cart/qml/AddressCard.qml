@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 
@@ -12,8 +13,8 @@ Rectangle {
 
     implicitHeight: layout.implicitHeight + 20
     radius: 10
-    color: modelData.chosen ? "#FFF3E0" : "#FFFFFF"
-    border.color: modelData.chosen ? "#FF6F00" : "#E0E0E0"
+    color: modelData.chosen ? TC.tint : TC.card
+    border.color: modelData.chosen ? "#FF6F00" : TC.border
     border.width: modelData.chosen ? 2 : 1
 
     MouseArea {
@@ -40,7 +41,7 @@ Rectangle {
                     text: card.modelData.label
                     font.bold: true
                     font.pixelSize: 15
-                    color: "#212121"
+                    color: TC.text1
                 }
                 Label {
                     objectName: "queuedTag"
@@ -56,7 +57,7 @@ Rectangle {
                 maximumLineCount: 2
                 wrapMode: Text.WordWrap
                 elide: Text.ElideRight
-                color: "#616161"
+                color: TC.text2
             }
         }
         ToolButton {

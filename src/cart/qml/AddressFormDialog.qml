@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.Cart
@@ -22,7 +23,7 @@ Dialog {
         Label {
             text: fieldBox.caption
             font.pixelSize: 12
-            color: "#616161"
+            color: TC.text2
         }
         TextField {
             objectName: "field_" + fieldBox.name
@@ -38,7 +39,7 @@ Dialog {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: fieldBox.icon !== ""
                 text: fieldBox.icon
-                color: "#757575"
+                color: TC.text2
             }
         }
     }
@@ -66,12 +67,12 @@ Dialog {
                 text: form.controller.formTitle
                 font.pixelSize: 18
                 font.bold: true
-                color: "#212121"
+                color: TC.text1
             }
             Label {
                 visible: text !== ""
                 text: form.controller.formFor
-                color: "#757575"
+                color: TC.text2
             }
         }
         ToolButton {
@@ -143,7 +144,7 @@ Dialog {
                 Label {
                     text: "Street Address *"
                     font.pixelSize: 12
-                    color: "#616161"
+                    color: TC.text2
                 }
                 TextArea {
                     objectName: "field_address"
@@ -154,7 +155,8 @@ Dialog {
                     text: form.values.address ?? ""
                     onTextChanged: if (activeFocus) form.controller.setField("address", text)
                     background: Rectangle {
-                        border.color: "#BDBDBD"
+                        color: TC.card
+                        border.color: TC.text3
                         radius: 4
                     }
                 }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.Cart
@@ -48,7 +49,7 @@ Dialog {
                     Layout.fillWidth: true
                     text: parent.modelData
                     wrapMode: Text.WordWrap
-                    color: "#424242"
+                    color: TC.text1
                 }
             }
         }

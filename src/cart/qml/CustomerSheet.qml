@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.Cart
@@ -19,7 +20,7 @@ Popup {
     y: parent ? parent.height - height : 0
     background: Rectangle {
         radius: 16
-        color: "#FFFFFF"
+        color: TC.card
     }
 
     ColumnLayout {
@@ -46,7 +47,7 @@ Popup {
                     text: "Select Customer for Delivery"
                     font.pixelSize: 18
                     font.bold: true
-                    color: "#212121"
+                    color: TC.text1
                 }
                 Label {
                     text: "Default walk-in customer cannot be used for delivery"
@@ -81,7 +82,7 @@ Popup {
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
                 text: "\u{1F50D}"
-                color: "#757575"
+                color: TC.text2
             }
         }
         ListView {
@@ -124,13 +125,13 @@ Popup {
                             text: row.modelData.name
                             font.pixelSize: 15
                             elide: Text.ElideRight
-                            color: "#212121"
+                            color: TC.text1
                         }
                         Label {
                             visible: row.modelData.phone !== ""
                             text: row.modelData.phone
                             font.pixelSize: 13
-                            color: "#757575"
+                            color: TC.text2
                         }
                     }
                     Label {
@@ -155,7 +156,7 @@ Popup {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "\u{1F465}"
                     font.pixelSize: 56
-                    color: "#BDBDBD"
+                    color: TC.text3
                 }
                 Label {
                     objectName: "customerEmptyTitle"
@@ -163,7 +164,7 @@ Popup {
                     horizontalAlignment: Text.AlignHCenter
                     text: sheet.controller.emptyTitle
                     font.pixelSize: 16
-                    color: "#616161"
+                    color: TC.text2
                     elide: Text.ElideRight
                 }
                 Label {
@@ -172,7 +173,7 @@ Popup {
                     visible: text !== ""
                     text: sheet.controller.emptyMessage
                     font.pixelSize: 13
-                    color: "#9E9E9E"
+                    color: TC.icon
                 }
             }
         }

@@ -20,7 +20,7 @@ Popup {
     y: parent ? parent.height - height : 0
     background: Rectangle {
         radius: 16
-        color: "#FFFFFF"
+        color: TC.card
     }
 
     Connections {
@@ -48,7 +48,7 @@ Popup {
                 text: "Select Delivery Address"
                 font.pixelSize: 18
                 font.bold: true
-                color: "#212121"
+                color: TC.text1
             }
             ToolButton {
                 objectName: "addressPanelClose"
@@ -64,7 +64,7 @@ Popup {
             Layout.rightMargin: 16
             implicitHeight: 40
             radius: 8
-            color: "#F5F5F5"
+            color: TC.chip
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 10
@@ -76,12 +76,12 @@ Popup {
                     text: sheet.controller.customerName
                     font.bold: true
                     elide: Text.ElideRight
-                    color: "#212121"
+                    color: TC.text1
                 }
                 Label {
                     visible: sheet.controller.customerPhone !== ""
                     text: "\u{1F4DE} " + sheet.controller.customerPhone
-                    color: "#616161"
+                    color: TC.text2
                 }
             }
         }
@@ -125,7 +125,7 @@ Popup {
                 visible: list.visible
                 height: 52
                 radius: 10
-                color: "#FFFFFF"
+                color: TC.card
                 border.color: "#FF6F00"
                 Label {
                     anchors.centerIn: parent
@@ -153,13 +153,13 @@ Popup {
                     Layout.alignment: Qt.AlignHCenter
                     text: "No addresses found"
                     font.pixelSize: 16
-                    color: "#616161"
+                    color: TC.text2
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Add your first delivery address"
                     font.pixelSize: 13
-                    color: "#9E9E9E"
+                    color: TC.icon
                 }
                 Button {
                     objectName: "addFirstAddress"

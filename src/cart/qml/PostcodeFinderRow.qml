@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.Cart
@@ -19,7 +20,7 @@ ColumnLayout {
     Label {
         text: "Find address by postcode"
         font.pixelSize: 12
-        color: "#616161"
+        color: TC.text2
     }
     RowLayout {
         Layout.fillWidth: true
@@ -38,7 +39,7 @@ ColumnLayout {
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
                 text: "\u{1F50D}"
-                color: "#757575"
+                color: TC.text2
             }
         }
         Button {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Brelvo.Shell
 import Brelvo.CartPanel
 
 // Why a manager is asked to cancel an order or change one of its lines.
@@ -21,7 +22,7 @@ Dialog {
     closePolicy: dialog.flow.requesting ? Popup.NoAutoClose : Popup.CloseOnEscape
     background: Rectangle {
         radius: 14
-        color: "#FFFFFF"
+        color: TC.card
     }
 
     onWantedChanged: {
@@ -54,7 +55,7 @@ Dialog {
                 objectName: "approvalTitle"
                 Layout.fillWidth: true
                 text: dialog.flow.title
-                color: "#212121"
+                color: TC.text1
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
                 wrapMode: Text.Wrap
@@ -75,7 +76,7 @@ Dialog {
             Layout.fillWidth: true
             implicitHeight: actionColumn.implicitHeight + 24
             radius: 10
-            color: "#FFF3E0"
+            color: TC.tint
             border.color: "#FFCC80"
             ColumnLayout {
                 id: actionColumn
@@ -98,7 +99,7 @@ Dialog {
                     text: "This action requires manager approval. An OTP will be sent to the selected manager."
                     wrapMode: Text.WordWrap
                     font.pixelSize: 13
-                    color: "#5D4037"
+                    color: TC.text1
                 }
             }
         }
@@ -106,7 +107,7 @@ Dialog {
             text: "Reason for cancellation *"
             font.pixelSize: 13
             font.weight: Font.DemiBold
-            color: "#424242"
+            color: TC.text1
         }
         RowLayout {
             Layout.fillWidth: true
@@ -129,10 +130,10 @@ Dialog {
                 wrapMode: TextEdit.Wrap
                 enabled: !dialog.flow.requesting
                 background: Rectangle {
-                    color: "#FFFFFF"
+                    color: TC.card
                     radius: 6
                     border.color: dialog.flow.reasonError !== "" ? "#C62828"
-                        : reasonField.activeFocus ? "#1976D2" : "#BDBDBD"
+                        : reasonField.activeFocus ? "#1976D2" : TC.text3
                 }
                 onTextChanged: {
                     if (length > 500)

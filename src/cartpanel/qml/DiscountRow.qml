@@ -60,6 +60,7 @@ ColumnLayout {
             implicitWidth: typeRow.implicitWidth + 2
             implicitHeight: 34
             radius: 4
+            color: TC.card
             border.color: TC.text3
             clip: true
             Row {

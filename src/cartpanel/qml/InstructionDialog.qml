@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 
@@ -25,7 +26,7 @@ Dialog {
         text: "\u{1F4DD}  Cooking Instructions"
         font.pixelSize: 17
         font.weight: Font.DemiBold
-        color: "#212121"
+        color: TC.text1
     }
 
     ScrollView {

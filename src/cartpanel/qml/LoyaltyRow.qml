@@ -62,6 +62,7 @@ ColumnLayout {
             color: row.pricing.loyaltyError !== "" ? "#C62828" : TC.text1
             background: Rectangle {
                 radius: 4
+                color: TC.card
                 border.width: row.pricing.loyaltyError !== "" ? 2 : 1
                 border.color: row.pricing.loyaltyError !== "" ? "#C62828" : TC.text3
             }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Brelvo.Shell
 import Brelvo.CartPanel
 
 // "Add Open Item": a line that is not on the menu, with its name, price
@@ -40,7 +41,7 @@ Popup {
 
     background: Rectangle {
         radius: 12
-        color: "#FFFFFF"
+        color: TC.card
     }
 
     Flickable {
@@ -67,17 +68,17 @@ Popup {
                     text: "Add Open Item"
                     font.pixelSize: 18
                     font.weight: Font.DemiBold
-                    color: "#212121"
+                    color: TC.text1
                 }
                 Rectangle {
                     width: 30
                     height: 30
                     radius: 15
-                    color: "#F5F5F5"
+                    color: TC.chip
                     Label {
                         anchors.centerIn: parent
                         text: "\u2715"
-                        color: "#616161"
+                        color: TC.text2
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -122,7 +123,7 @@ Popup {
                 Label {
                     text: (dialog.controller ? dialog.controller.currency : "") + " "
                     font.pixelSize: 17
-                    color: "#424242"
+                    color: TC.text1
                 }
                 TextField {
                     id: priceField
@@ -131,7 +132,8 @@ Popup {
                     placeholderText: "0.00"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     onTextEdited: {
-                        const kept = OpenItemController.filterPrice(priceField.text)
+                        // A static of the type, reached through the dialog's state.
+                        const kept = dialog.controller ? dialog.controller.filterPrice(priceField.text) : priceField.text
                         if (kept !== priceField.text)
                             priceField.text = kept
                     }
@@ -165,13 +167,13 @@ Popup {
                         implicitWidth: choiceText.implicitWidth + 20
                         implicitHeight: 30
                         radius: 15
-                        color: choice.selected ? "#FF6F00" : "#F5F5F5"
-                        border.color: choice.selected ? "#FF6F00" : "#E0E0E0"
+                        color: choice.selected ? "#FF6F00" : TC.chip
+                        border.color: choice.selected ? "#FF6F00" : TC.border
                         Label {
                             id: choiceText
                             anchors.centerIn: parent
                             text: choice.modelData.label
-                            color: choice.selected ? "#FFFFFF" : "#424242"
+                            color: choice.selected ? "#FFFFFF" : TC.text1
                         }
                         MouseArea {
                             anchors.fill: parent

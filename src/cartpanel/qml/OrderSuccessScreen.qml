@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Brelvo.Shell
 import Brelvo.CartPanel
 
 // "Order Placed Successfully!": the number and amount on the left, the
@@ -11,7 +12,7 @@ Rectangle {
     property string pendingReprint: ""
 
     objectName: "orderSuccessScreen"
-    color: "#F5F5F5"
+    color: TC.page
     focus: true
 
     Component.onCompleted: screen.controller.start()
@@ -72,14 +73,14 @@ Rectangle {
                     text: "Order Placed Successfully!"
                     font.pixelSize: 30
                     font.bold: true
-                    color: "#212121"
+                    color: TC.text1
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 12
                     text: "Order Number"
                     font.pixelSize: 15
-                    color: "#757575"
+                    color: TC.text2
                 }
                 Label {
                     objectName: "successOrderNumber"
@@ -87,13 +88,13 @@ Rectangle {
                     text: screen.controller.orderNumberText
                     font.pixelSize: 34
                     font.bold: true
-                    color: "#212121"
+                    color: TC.text1
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Total Amount"
                     font.pixelSize: 15
-                    color: "#757575"
+                    color: TC.text2
                 }
                 Label {
                     objectName: "successTotal"
@@ -136,7 +137,7 @@ Rectangle {
                     }
                     background: Rectangle {
                         radius: 10
-                        color: action.down ? Qt.lighter(action.tint, 1.8) : "#FFFFFF"
+                        color: action.down ? Qt.lighter(action.tint, 1.8) : TC.card
                         border.color: action.tint
                         border.width: 1.5
                     }
@@ -172,7 +173,7 @@ Rectangle {
                     objectName: "closeButton"
                     text: "Close"
                     glyph: "\u2715"
-                    tint: "#424242"
+                    tint: TC.text1
                     onClicked: screen.controller.close()
                 }
             }
@@ -182,9 +183,15 @@ Rectangle {
     Dialog {
         id: reprintDialog
         objectName: "reprintDialog"
+        // Over the window, whose theme it takes.
+        parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
         width: 420
+        background: Rectangle {
+            radius: 12
+            color: TC.card
+        }
         onRejected: screen.pendingReprint = ""
         Label {
             id: reprintText

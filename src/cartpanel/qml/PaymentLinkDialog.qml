@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Brelvo.Shell
 import Brelvo.CartPanel
 
 // The payment link dialog's content: the amount, the UPI QR or payment
@@ -14,7 +15,7 @@ Rectangle {
     implicitWidth: 440
     implicitHeight: content.implicitHeight + 40
     radius: 12
-    color: "#FFFFFF"
+    color: TC.card
 
     ColumnLayout {
         id: content
@@ -49,7 +50,7 @@ Rectangle {
             text: dialog.controller.amountText
             font.pixelSize: 28
             font.bold: true
-            color: "#212121"
+            color: TC.text1
         }
         TabBar {
             Layout.fillWidth: true
@@ -123,7 +124,7 @@ Rectangle {
                     wrapMode: Text.WordWrap
                     horizontalAlignment: Text.AlignHCenter
                     font.pixelSize: 12
-                    color: "#616161"
+                    color: TC.text2
                 }
                 Label {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -146,6 +147,7 @@ Rectangle {
                     readOnly: true
                     selectByMouse: true
                     text: dialog.controller.shortUrl
+                    color: TC.text1
                     font.family: "monospace"
                 }
                 ToolButton {
@@ -179,7 +181,7 @@ Rectangle {
                 text: "SMS / WhatsApp is not available (no messaging credits). The customer can scan the QR instead."
                 wrapMode: Text.WordWrap
                 font.pixelSize: 12
-                color: "#757575"
+                color: TC.text2
             }
             Label {
                 objectName: "linkStatus"
@@ -188,7 +190,7 @@ Rectangle {
                 text: dialog.controller.statusMessage
                 wrapMode: Text.WordWrap
                 font.pixelSize: 12
-                color: "#424242"
+                color: TC.text1
             }
         }
         RowLayout {
@@ -217,7 +219,7 @@ Rectangle {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 1
-                color: "#E0E0E0"
+                color: TC.border
             }
             Flow {
                 Layout.fillWidth: true
@@ -246,7 +248,7 @@ Rectangle {
             width: parent.width - 40
             height: askColumn.implicitHeight + 32
             radius: 10
-            color: "#FFFFFF"
+            color: TC.card
             ColumnLayout {
                 id: askColumn
                 anchors.fill: parent

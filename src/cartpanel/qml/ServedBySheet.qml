@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.CartPanel
@@ -22,7 +23,7 @@ Popup {
     padding: 12
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle {
-        color: "white"
+        color: TC.card
         radius: 12
     }
 
@@ -47,7 +48,7 @@ Popup {
                 text: "Assign Served By"
                 font.pixelSize: 16
                 font.bold: true
-                color: "#212121"
+                color: TC.text1
             }
             Button {
                 objectName: "servedByClear"
@@ -61,7 +62,7 @@ Popup {
         Rectangle {
             Layout.fillWidth: true
             height: 1
-            color: "#E0E0E0"
+            color: TC.border
         }
         ListView {
             objectName: "servedByList"
@@ -97,7 +98,7 @@ Popup {
                         elide: Text.ElideRight
                         font.pixelSize: 14
                         font.bold: entry.modelData.current
-                        color: entry.modelData.current ? "#FF6F00" : "#212121"
+                        color: entry.modelData.current ? "#FF6F00" : TC.text1
                     }
                     Label {
                         visible: entry.modelData.current

@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.CartPanel
@@ -38,7 +39,7 @@ Dialog {
         Label {
             text: "Reason (required)"
             font.pixelSize: 12
-            color: "#616161"
+            color: TC.text2
         }
         TextField {
             id: reasonField

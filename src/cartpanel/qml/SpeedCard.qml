@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 
@@ -11,9 +12,9 @@ Rectangle {
     readonly property bool selected: quote.selected === true
     implicitHeight: column.implicitHeight + 16
     radius: 6
-    color: selected ? "#FFF3E0" : "white"
+    color: selected ? TC.tint : TC.card
     border.width: selected ? 2 : 1
-    border.color: selected ? "#FF6F00" : "#E0E0E0"
+    border.color: selected ? "#FF6F00" : TC.border
 
     ColumnLayout {
         id: column
@@ -24,18 +25,18 @@ Rectangle {
             text: card.quote.title ?? ""
             font.pixelSize: 13
             font.bold: true
-            color: card.selected ? "#E65100" : "#424242"
+            color: card.selected ? "#E65100" : TC.text1
         }
         Label {
             text: card.quote.rate ?? ""
             font.pixelSize: 15
             font.bold: true
-            color: "#212121"
+            color: TC.text1
         }
         Label {
             text: card.quote.label ?? ""
             font.pixelSize: 11
-            color: "#757575"
+            color: TC.text2
         }
     }
     MouseArea {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Brelvo.Shell
 import Brelvo.CartPanel
 
 // The split payment dialog's content: one amount row per method, the
@@ -14,7 +15,7 @@ Rectangle {
     implicitWidth: 420
     implicitHeight: content.implicitHeight + 40
     radius: 12
-    color: "#FFFFFF"
+    color: TC.card
 
     ColumnLayout {
         id: content
@@ -26,7 +27,7 @@ Rectangle {
             text: "Split Payment"
             font.pixelSize: 20
             font.bold: true
-            color: "#212121"
+            color: TC.text1
         }
         RowLayout {
             Layout.fillWidth: true
@@ -34,14 +35,14 @@ Rectangle {
                 Layout.fillWidth: true
                 text: "Bill total"
                 font.pixelSize: 14
-                color: "#616161"
+                color: TC.text2
             }
             Label {
                 objectName: "splitBillTotal"
                 text: dialog.controller.totalText
                 font.pixelSize: 16
                 font.bold: true
-                color: "#212121"
+                color: TC.text1
             }
         }
         Flow {
@@ -84,7 +85,7 @@ Rectangle {
                     Layout.preferredWidth: 70
                     text: dialog.controller.labelOf(row.modelData)
                     font.pixelSize: 15
-                    color: "#212121"
+                    color: TC.text1
                 }
                 TextField {
                     id: amountField
@@ -110,7 +111,7 @@ Rectangle {
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
                         text: dialog.controller.currency
-                        color: "#757575"
+                        color: TC.text2
                     }
                 }
                 ToolButton {
@@ -125,7 +126,7 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
-            color: "#E0E0E0"
+            color: TC.border
         }
         RowLayout {
             Layout.fillWidth: true
@@ -134,7 +135,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: dialog.controller.balanceLabel
                 font.pixelSize: 15
-                color: "#424242"
+                color: TC.text1
             }
             Label {
                 objectName: "splitBalanceAmount"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Brelvo.Shell
 import Brelvo.CartPanel
 
 // "Edit Weight" of a weighed line: the weight in the shown unit, typed or
@@ -38,7 +39,7 @@ Popup {
 
     background: Rectangle {
         radius: 12
-        color: "#FFFFFF"
+        color: TC.card
     }
 
     ColumnLayout {
@@ -57,18 +58,18 @@ Popup {
                 text: "Edit Weight"
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
-                color: "#212121"
+                color: TC.text1
             }
             Rectangle {
                 objectName: "weightCloseButton"
                 width: 30
                 height: 30
                 radius: 15
-                color: "#F5F5F5"
+                color: TC.chip
                 Label {
                     anchors.centerIn: parent
                     text: "\u2715"
-                    color: "#616161"
+                    color: TC.text2
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -81,7 +82,7 @@ Popup {
             Layout.fillWidth: true
             implicitHeight: 44
             radius: 8
-            color: "#FFF3E0"
+            color: TC.tint
             RowLayout {
                 anchors.fill: parent
                 anchors.margins: 10
@@ -113,7 +114,7 @@ Popup {
             Label {
                 text: "Weight"
                 font.pixelSize: 13
-                color: "#616161"
+                color: TC.text2
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -131,7 +132,7 @@ Popup {
                     objectName: "weightUnit"
                     text: dialog.controller ? dialog.controller.displayUnit : ""
                     font.pixelSize: 14
-                    color: "#616161"
+                    color: TC.text2
                 }
             }
         }
@@ -140,8 +141,8 @@ Popup {
             Layout.fillWidth: true
             implicitHeight: priceColumn.implicitHeight + 20
             radius: 8
-            color: "#FAFAFA"
-            border.color: "#EEEEEE"
+            color: TC.chip
+            border.color: TC.divider
             ColumnLayout {
                 id: priceColumn
                 anchors.fill: parent
@@ -153,7 +154,7 @@ Popup {
                         objectName: "pricePerLabel"
                         Layout.fillWidth: true
                         text: "Price per " + (dialog.controller ? dialog.controller.storageUnit : "")
-                        color: "#616161"
+                        color: TC.text2
                     }
                     Label {
                         objectName: "pricePerAmount"
@@ -165,7 +166,7 @@ Popup {
                     Label {
                         Layout.fillWidth: true
                         text: "Weight"
-                        color: "#616161"
+                        color: TC.text2
                     }
                     Label {
                         objectName: "weightLine"
@@ -175,7 +176,7 @@ Popup {
                 Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: 1
-                    color: "#E0E0E0"
+                    color: TC.border
                 }
                 RowLayout {
                     Layout.fillWidth: true

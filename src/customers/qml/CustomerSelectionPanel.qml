@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.Customers
@@ -28,7 +29,7 @@ Popup {
             panel.controller.closePanel()
     }
 
-    background: Rectangle { color: "#FFFFFF" }
+    background: Rectangle { color: TC.card }
 
     Component.onCompleted: if (panel.controller.isPanelOpen) panel.open()
     Connections {
@@ -58,14 +59,14 @@ Popup {
                     text: "Select Customer"
                     font.pixelSize: 18
                     font.bold: true
-                    color: "#212121"
+                    color: TC.text1
                 }
                 Label {
                     objectName: "customerPanelSubtitle"
                     Layout.fillWidth: true
                     text: "Choose a customer to place the order"
                     font.pixelSize: 12
-                    color: "#757575"
+                    color: TC.text2
                     elide: Text.ElideRight
                 }
             }
@@ -109,7 +110,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "\u{1F50D}"
                 font.pixelSize: 13
-                color: "#9E9E9E"
+                color: TC.icon
             }
         }
 
@@ -162,7 +163,7 @@ Popup {
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Loading customers..."
-                    color: "#757575"
+                    color: TC.text2
                     font.pixelSize: 14
                 }
             }
@@ -176,20 +177,20 @@ Popup {
                     Layout.alignment: Qt.AlignHCenter
                     text: "\u{1F465}"
                     font.pixelSize: 40
-                    color: "#BDBDBD"
+                    color: TC.text3
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "No customers found"
                     font.pixelSize: 15
                     font.bold: true
-                    color: "#616161"
+                    color: TC.text2
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Try a different search term"
                     font.pixelSize: 13
-                    color: "#9E9E9E"
+                    color: TC.icon
                 }
             }
 
@@ -224,8 +225,8 @@ Popup {
             anchors.fill: parent
             anchors.margins: 4
             radius: 10
-            color: tile.selected ? "#FFF3E0" : (tileArea.containsMouse ? "#FAFAFA" : "#FFFFFF")
-            border.color: tile.selected ? "#FF6F00" : "#E0E0E0"
+            color: tile.selected ? TC.tint : (tileArea.containsMouse ? TC.chip : TC.card)
+            border.color: tile.selected ? "#FF6F00" : TC.border
             border.width: tile.selected ? 2 : 1
 
             MouseArea {
@@ -264,7 +265,7 @@ Popup {
                             text: tile.modelData.name
                             font.pixelSize: 13
                             font.weight: tile.selected ? Font.Bold : Font.Medium
-                            color: "#212121"
+                            color: TC.text1
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
@@ -273,7 +274,7 @@ Popup {
                             visible: tile.modelData.phone !== ""
                             text: tile.modelData.phone
                             font.pixelSize: 11
-                            color: "#757575"
+                            color: TC.text2
                             elide: Text.ElideRight
                         }
                     }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.Customers
@@ -33,8 +34,8 @@ Item {
             Layout.fillWidth: true
             implicitHeight: 44
             radius: 8
-            color: fieldArea.containsMouse ? "#FFF3E0" : "#FAFAFA"
-            border.color: widget.controller.isPanelOpen ? "#FF6F00" : "#E0E0E0"
+            color: fieldArea.containsMouse ? TC.tint : TC.chip
+            border.color: widget.controller.isPanelOpen ? "#FF6F00" : TC.border
 
             MouseArea {
                 id: fieldArea
@@ -63,7 +64,7 @@ Item {
                     objectName: "selectedCustomerName"
                     Layout.fillWidth: true
                     text: widget.controller.hasSelection ? widget.controller.selectedName : "Select Customer"
-                    color: widget.controller.hasSelection ? "#212121" : "#9E9E9E"
+                    color: widget.controller.hasSelection ? TC.text1 : TC.icon
                     font.pixelSize: 14
                     font.weight: widget.controller.hasSelection ? Font.DemiBold : Font.Normal
                     elide: Text.ElideRight
@@ -81,7 +82,7 @@ Item {
                     objectName: "customerSelectorArrow"
                     text: "\u25BE"
                     font.pixelSize: 16
-                    color: "#757575"
+                    color: TC.text2
                     rotation: widget.controller.isPanelOpen ? 180 : 0
                     Behavior on rotation { NumberAnimation { duration: 150 } }
                 }

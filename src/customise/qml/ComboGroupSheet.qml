@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Customise
@@ -14,7 +15,7 @@ Rectangle {
     required property ComboSelectionController controller
     signal closeRequested()
 
-    color: "#FFFFFF"
+    color: TC.card
     radius: 16
 
     ColumnLayout {
@@ -30,12 +31,12 @@ Rectangle {
                     text: "Customise Your Combo"
                     font.pixelSize: 22
                     font.bold: true
-                    color: "#1A1A1A"
+                    color: TC.text1
                 }
                 Label {
                     text: sheet.controller.productName
                     font.pixelSize: 15
-                    color: "#616161"
+                    color: TC.text2
                 }
             }
             Item { Layout.fillWidth: true }
@@ -64,7 +65,8 @@ Rectangle {
                         Layout.fillWidth: true
                         implicitHeight: cardColumn.implicitHeight + 24
                         radius: 12
-                        border.color: "#E8E8E8"
+                        color: TC.card
+                        border.color: TC.border
 
                         ColumnLayout {
                             id: cardColumn
@@ -79,13 +81,13 @@ Rectangle {
                                     textFormat: Text.StyledText
                                     font.pixelSize: 16
                                     font.bold: true
-                                    color: "#1A1A1A"
+                                    color: TC.text1
                                 }
                                 Item { Layout.fillWidth: true }
                                 Label {
                                     objectName: "hint_" + card.modelData.name
                                     text: card.modelData.hint
-                                    color: card.modelData.hintAlert ? "#D32F2F" : "#757575"
+                                    color: card.modelData.hintAlert ? "#D32F2F" : TC.text2
                                     font.pixelSize: 13
                                 }
                             }
@@ -102,7 +104,7 @@ Rectangle {
                                     enabled: !modelData.dimmed
                                     background: Rectangle {
                                         radius: 8
-                                        color: row.modelData.chosen ? "#FFF3E0" : "transparent"
+                                        color: row.modelData.chosen ? TC.tint : "transparent"
                                     }
                                     onClicked: sheet.controller.toggleOption(card.index, index)
                                     contentItem: RowLayout {
@@ -135,20 +137,20 @@ Rectangle {
                                                 text: row.modelData.label
                                                 font.pixelSize: 15
                                                 font.bold: row.modelData.chosen
-                                                color: row.modelData.chosen ? "#FF6F00" : "#1A1A1A"
+                                                color: row.modelData.chosen ? "#FF6F00" : TC.text1
                                             }
                                             Label {
                                                 Layout.fillWidth: true
                                                 visible: row.modelData.variation.length > 0
                                                 text: row.modelData.variation
                                                 font.pixelSize: 12
-                                                color: "#757575"
+                                                color: TC.text2
                                             }
                                         }
                                         Label {
                                             visible: row.modelData.surcharge.length > 0
                                             text: row.modelData.surcharge
-                                            color: "#616161"
+                                            color: TC.text2
                                         }
                                     }
                                 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -21,7 +22,7 @@ Popup {
     anchors.centerIn: Overlay.overlay
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
-    background: Rectangle { radius: 16; color: "#FFFFFF" }
+    background: Rectangle { radius: 16; color: TC.card }
 
     function choose(repeatSame) {
         dialog.close()
@@ -74,7 +75,7 @@ Popup {
             text: "Item Already in Cart"
             font.pixelSize: 20
             font.bold: true
-            color: "#1A1A1A"
+            color: TC.text1
         }
         Label {
             objectName: "repeatQuestion"
@@ -82,7 +83,7 @@ Popup {
             wrapMode: Text.WordWrap
             textFormat: Text.StyledText
             font.pixelSize: 15
-            color: "#424242"
+            color: TC.text1
             text: "You already have <font color='#FF6F00'><b>" + dialog.productName
                 + "</b></font> in your cart with customizations. Would you like to:"
         }

@@ -19,7 +19,7 @@ Rectangle {
     readonly property color accent: "#FF6F00"
     readonly property color required: "#E65100"
 
-    color: "#FFFFFF"
+    color: TC.card
     radius: 16
 
     component SectionCard: Rectangle {
@@ -35,9 +35,9 @@ Rectangle {
         Layout.fillWidth: true
         implicitHeight: cardColumn.implicitHeight + 24
         radius: 12
-        color: "#FFFFFF"
+        color: TC.card
         border.width: strong ? 2 : 1
-        border.color: strong ? "#E65100" : "#E8E8E8"
+        border.color: strong ? "#E65100" : TC.border
 
         ColumnLayout {
             id: cardColumn
@@ -54,13 +54,13 @@ Rectangle {
                         textFormat: Text.StyledText
                         font.pixelSize: 16
                         font.bold: true
-                        color: "#1A1A1A"
+                        color: TC.text1
                     }
                     Label {
                         visible: card.subtitle.length > 0
                         text: card.subtitle
                         font.pixelSize: 12
-                        color: card.strong ? "#E65100" : "#616161"
+                        color: card.strong ? "#E65100" : TC.text2
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -122,14 +122,14 @@ Rectangle {
                 text: row.label
                 font.pixelSize: 15
                 font.bold: row.chosen
-                color: row.chosen ? "#FF6F00" : "#1A1A1A"
+                color: row.chosen ? "#FF6F00" : TC.text1
                 elide: Text.ElideRight
             }
             Label {
                 visible: row.price.length > 0
                 text: row.price
                 font.pixelSize: 14
-                color: "#616161"
+                color: TC.text2
             }
         }
     }
@@ -148,7 +148,7 @@ Rectangle {
                     text: "Customize Your Order"
                     font.pixelSize: 22
                     font.bold: true
-                    color: "#1A1A1A"
+                    color: TC.text1
                 }
                 RowLayout {
                     spacing: 8
@@ -156,7 +156,7 @@ Rectangle {
                         objectName: "productName"
                         text: sheet.controller.productName
                         font.pixelSize: 15
-                        color: "#616161"
+                        color: TC.text2
                     }
                     SpiceLevelIndicator { level: sheet.controller.spiceLevel; size: 12 }
                 }
@@ -232,7 +232,7 @@ Rectangle {
                     visible: (sheet.halfView.info ?? "").length > 0
                     text: sheet.halfView.info ?? ""
                     wrapMode: Text.WordWrap
-                    color: "#616161"
+                    color: TC.text2
                     font.pixelSize: 13
                 }
 
@@ -259,9 +259,9 @@ Rectangle {
                                 onClicked: sheet.controller.setHalfHalf(modelData.half)
                                 background: Rectangle {
                                     radius: 8
-                                    color: halfChoice.chosen ? "#FFF3E0" : "#F5F5F5"
+                                    color: halfChoice.chosen ? TC.tint : TC.chip
                                     border.width: halfChoice.chosen ? 2 : 1
-                                    border.color: halfChoice.chosen ? "#FF6F00" : "#E0E0E0"
+                                    border.color: halfChoice.chosen ? "#FF6F00" : TC.border
                                 }
                                 contentItem: Label {
                                     text: halfChoice.modelData.label
@@ -269,7 +269,7 @@ Rectangle {
                                     verticalAlignment: Text.AlignVCenter
                                     font.pixelSize: 15
                                     font.bold: halfChoice.chosen
-                                    color: halfChoice.chosen ? "#FF6F00" : "#1A1A1A"
+                                    color: halfChoice.chosen ? "#FF6F00" : TC.text1
                                 }
                             }
                         }
@@ -279,25 +279,25 @@ Rectangle {
                         visible: halfCard.view.mode !== true
                         text: halfCard.view.intro ?? ""
                         wrapMode: Text.WordWrap
-                        color: "#616161"
+                        color: TC.text2
                     }
                     Label {
                         visible: halfCard.view.mode === true
                         text: halfCard.view.firstHalf ?? ""
-                        color: "#1A1A1A"
+                        color: TC.text1
                     }
                     Label {
                         objectName: "otherHalfLine"
                         visible: halfCard.view.mode === true
                         text: halfCard.view.otherHalf ?? ""
-                        color: (halfCard.view.summary ?? "").length > 0 ? "#1A1A1A" : "#E65100"
+                        color: (halfCard.view.summary ?? "").length > 0 ? TC.text1 : "#E65100"
                     }
                     Label {
                         Layout.fillWidth: true
                         visible: halfCard.view.mode === true
                         text: halfCard.view.candidatesTitle ?? ""
                         wrapMode: Text.WordWrap
-                        color: "#616161"
+                        color: TC.text2
                     }
                     Repeater {
                         model: halfCard.view.mode === true ? (halfCard.view.candidates ?? []) : []
@@ -315,14 +315,14 @@ Rectangle {
                         visible: halfCard.view.mode === true && (halfCard.view.summary ?? "").length > 0
                         implicitHeight: summaryText.implicitHeight + 16
                         radius: 8
-                        color: "#E8F5E9"
+                        color: TC.positive
                         Label {
                             id: summaryText
                             anchors.fill: parent
                             anchors.margins: 8
                             text: "✔ " + (halfCard.view.summary ?? "")
                             wrapMode: Text.WordWrap
-                            color: "#2E7D32"
+                            color: TC.readableTone("#2E7D32", TC.isDark)
                         }
                     }
                 }

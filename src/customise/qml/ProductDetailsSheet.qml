@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Customise
@@ -14,7 +15,7 @@ Rectangle {
     required property ProductDetails details
     signal closeRequested()
 
-    color: "#FFFFFF"
+    color: TC.card
     radius: 16
 
     ColumnLayout {
@@ -28,7 +29,7 @@ Rectangle {
                 text: "Product Details"
                 font.pixelSize: 22
                 font.bold: true
-                color: "#1A1A1A"
+                color: TC.text1
             }
             Item { Layout.fillWidth: true }
             Button {
@@ -56,7 +57,7 @@ Rectangle {
                         Layout.alignment: Qt.AlignTop
                         width: 180; height: 180
                         radius: 12
-                        color: "#FFF3E0"
+                        color: TC.tint
                         clip: true
                         Image {
                             id: picture
@@ -86,7 +87,7 @@ Rectangle {
                                 Label {
                                     Layout.preferredWidth: 120
                                     text: detail.modelData.label
-                                    color: "#616161"
+                                    color: TC.text2
                                     font.pixelSize: 15
                                 }
                                 Label {
@@ -104,7 +105,7 @@ Rectangle {
                             text: "Available Sizes"
                             font.bold: true
                             font.pixelSize: 15
-                            color: "#1A1A1A"
+                            color: TC.text1
                         }
                         Flow {
                             Layout.fillWidth: true
@@ -118,7 +119,7 @@ Rectangle {
                                     implicitWidth: chipText.implicitWidth + 20
                                     implicitHeight: 30
                                     radius: 15
-                                    color: "#FFF3E0"
+                                    color: TC.tint
                                     border.color: "#FFB74D"
                                     Label {
                                         id: chipText
@@ -136,21 +137,22 @@ Rectangle {
                     text: "Description"
                     font.bold: true
                     font.pixelSize: 15
-                    color: "#1A1A1A"
+                    color: TC.text1
                 }
                 Rectangle {
                     Layout.fillWidth: true
                     visible: sheet.details.description.length > 0
                     implicitHeight: descriptionText.implicitHeight + 24
                     radius: 8
-                    border.color: "#E0E0E0"
+                    color: TC.card
+                    border.color: TC.border
                     Label {
                         id: descriptionText
                         anchors.fill: parent
                         anchors.margins: 12
                         text: sheet.details.description
                         wrapMode: Text.WordWrap
-                        color: "#424242"
+                        color: TC.text1
                     }
                 }
             }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Labels
@@ -17,7 +18,7 @@ Rectangle {
     readonly property LabelPrinterSettingsController settings: settingsController
     readonly property bool driver: settingsController.printMethod === "driver"
 
-    color: "#F5F5F5"
+    color: TC.page
 
     LabelPrinterSettingsController {
         id: settingsController
@@ -37,8 +38,8 @@ Rectangle {
         Layout.fillWidth: true
         implicitHeight: sectionColumn.implicitHeight + 32
         radius: 10
-        color: "#FFFFFF"
-        border.color: "#E0E0E0"
+        color: TC.card
+        border.color: TC.border
         ColumnLayout {
             id: sectionColumn
             anchors.left: parent.left
@@ -61,13 +62,13 @@ Rectangle {
                         text: section.title
                         font.pixelSize: 16
                         font.bold: true
-                        color: "#212121"
+                        color: TC.text1
                     }
                     Label {
                         Layout.fillWidth: true
                         text: section.subtitle
                         font.pixelSize: 12
-                        color: "#757575"
+                        color: TC.text2
                         wrapMode: Text.WordWrap
                     }
                 }
@@ -88,13 +89,13 @@ Rectangle {
         implicitWidth: chipLabel.implicitWidth + 28
         implicitHeight: 34
         radius: 17
-        color: chip.selected ? "#FFE0B2" : "#FFFFFF"
+        color: chip.selected ? "#FFE0B2" : TC.card
         border.color: chip.selected ? page.accent : "#BDBDBD"
         Label {
             id: chipLabel
             anchors.centerIn: parent
             text: (chip.selected ? "\u2713 " : "") + chip.text
-            color: chip.selected ? "#E65100" : "#424242"
+            color: chip.selected ? "#E65100" : TC.text1
         }
         MouseArea {
             anchors.fill: parent
@@ -115,7 +116,7 @@ Rectangle {
         Label {
             text: chipRow.caption
             font.pixelSize: 12
-            color: "#616161"
+            color: TC.text2
         }
         Flow {
             Layout.fillWidth: true
@@ -144,8 +145,8 @@ Rectangle {
         Layout.fillWidth: true
         implicitHeight: tileRow.implicitHeight + 20
         radius: 8
-        color: tile.selected ? "#FFF3E0" : "#FFFFFF"
-        border.color: tile.selected ? page.accent : "#E0E0E0"
+        color: tile.selected ? TC.tint : TC.card
+        border.color: tile.selected ? page.accent : TC.border
         border.width: tile.selected ? 2 : 1
         RowLayout {
             id: tileRow
@@ -158,7 +159,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignTop
                 text: tile.selected ? "\u25C9" : "\u25CB"
                 font.pixelSize: 18
-                color: tile.selected ? page.accent : "#9E9E9E"
+                color: tile.selected ? page.accent : TC.icon
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -169,7 +170,7 @@ Rectangle {
                         Layout.fillWidth: tile.badge === ""
                         text: tile.title
                         font.bold: true
-                        color: "#212121"
+                        color: TC.text1
                         elide: Text.ElideRight
                     }
                     Rectangle {
@@ -193,7 +194,7 @@ Rectangle {
                     visible: tile.description !== ""
                     text: tile.description
                     font.pixelSize: 12
-                    color: "#616161"
+                    color: TC.text2
                     wrapMode: Text.WordWrap
                 }
             }
@@ -213,7 +214,7 @@ Rectangle {
             implicitWidth: 120
             implicitHeight: 40
             radius: 6
-            color: "#FFFFFF"
+            color: TC.card
             border.color: outlined.enabled ? page.accent : "#BDBDBD"
         }
     }
@@ -247,7 +248,7 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            color: "#FFFFFF"
+            color: TC.card
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 8
@@ -265,7 +266,7 @@ Rectangle {
                     text: "Label Printer Settings"
                     font.pixelSize: 20
                     font.bold: true
-                    color: "#212121"
+                    color: TC.text1
                 }
             }
         }
@@ -324,7 +325,7 @@ Rectangle {
                         Label {
                             text: "Installed printers"
                             font.pixelSize: 12
-                            color: "#616161"
+                            color: TC.text2
                         }
                         RowLayout {
                             Layout.fillWidth: true
@@ -366,7 +367,7 @@ Rectangle {
                                 spacing: 2
                                 Label {
                                     text: "Use the paper size set in the printer driver"
-                                    color: "#212121"
+                                    color: TC.text1
                                 }
                                 Note {
                                     text: "Turn on if labels print scaled or blank. The label size is then taken from the driver's own paper setting."
@@ -446,7 +447,7 @@ Rectangle {
                                 Label {
                                     text: "IP address"
                                     font.pixelSize: 12
-                                    color: "#616161"
+                                    color: TC.text2
                                 }
                                 TextField {
                                     objectName: "ipField"
@@ -463,7 +464,7 @@ Rectangle {
                                 Label {
                                     text: "Port"
                                     font.pixelSize: 12
-                                    color: "#616161"
+                                    color: TC.text2
                                 }
                                 TextField {
                                     objectName: "portField"
@@ -477,7 +478,7 @@ Rectangle {
                         Label {
                             text: "Name (optional)"
                             font.pixelSize: 12
-                            color: "#616161"
+                            color: TC.text2
                         }
                         TextField {
                             objectName: "nameField"
@@ -724,7 +725,7 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 68
-            color: "#FFFFFF"
+            color: TC.card
             RowLayout {
                 anchors.fill: parent
                 anchors.margins: 12

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Labels
@@ -60,7 +61,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#F5F5F5"
+        color: TC.page
     }
 
     ColumnLayout {
@@ -71,7 +72,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            color: "#FFFFFF"
+            color: TC.card
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 8
@@ -87,7 +88,7 @@ Item {
                     text: "Print Labels"
                     font.pixelSize: 20
                     font.bold: true
-                    color: "#212121"
+                    color: TC.text1
                 }
                 ToolButton {
                     objectName: "settingsButton"
@@ -112,8 +113,8 @@ Item {
                 Layout.preferredHeight: 64
                 Layout.alignment: Qt.AlignTop
                 radius: 8
-                color: "#FFFFFF"
-                border.color: "#E0E0E0"
+                color: TC.card
+                border.color: TC.border
                 ColumnLayout {
                     anchors.fill: parent
                     anchors.margins: 10
@@ -121,7 +122,7 @@ Item {
                     Label {
                         text: "Label Printer"
                         font.pixelSize: 12
-                        color: "#616161"
+                        color: TC.text2
                     }
                     RowLayout {
                         Layout.fillWidth: true
@@ -131,11 +132,11 @@ Item {
                             text: screen.controller.printerStatus
                             elide: Text.ElideRight
                             opacity: screen.controller.printerStatusDimmed ? 0.5 : 1.0
-                            color: "#212121"
+                            color: TC.text1
                         }
                         Label {
                             text: "\u2699"
-                            color: "#757575"
+                            color: TC.text2
                         }
                     }
                 }
@@ -152,7 +153,7 @@ Item {
                 Label {
                     text: "Label Template"
                     font.pixelSize: 12
-                    color: "#616161"
+                    color: TC.text2
                 }
                 ComboBox {
                     objectName: "templateBox"
@@ -180,7 +181,7 @@ Item {
                 Label {
                     text: "Label Size"
                     font.pixelSize: 12
-                    color: "#616161"
+                    color: TC.text2
                 }
                 ComboBox {
                     objectName: "sizeBox"
@@ -210,8 +211,8 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 radius: 8
-                color: "#FFFFFF"
-                border.color: "#E0E0E0"
+                color: TC.card
+                border.color: TC.border
                 ColumnLayout {
                     anchors.fill: parent
                     anchors.margins: 12
@@ -227,7 +228,7 @@ Item {
                             Layout.preferredWidth: rowBadge.implicitWidth + 16
                             Layout.preferredHeight: 22
                             radius: 11
-                            color: "#FFF3E0"
+                            color: TC.tint
                             Label {
                                 id: rowBadge
                                 objectName: "rowBadge"
@@ -267,13 +268,13 @@ Item {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: "No label data added yet"
                                 font.pixelSize: 16
-                                color: "#616161"
+                                color: TC.text2
                             }
                             Label {
                                 objectName: "emptyRowsHint"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: "Click \"Add Row\" to start adding products"
-                                color: "#9E9E9E"
+                                color: TC.icon
                             }
                         }
                     }
@@ -299,7 +300,7 @@ Item {
                                         Layout.preferredWidth: modelData[1]
                                         text: modelData[0]
                                         font.bold: true
-                                        color: "#616161"
+                                        color: TC.text2
                                     }
                                 }
                             }
@@ -328,8 +329,8 @@ Item {
                 Layout.preferredWidth: screen.controller.usesRollFormat ? 440 : 350
                 Layout.fillHeight: true
                 radius: 8
-                color: "#FFFFFF"
-                border.color: "#E0E0E0"
+                color: TC.card
+                border.color: TC.border
                 LabelPreviewWidget {
                     objectName: "screenPreview"
                     anchors.fill: parent
@@ -365,7 +366,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: footer.implicitHeight + 20
-            color: "#FFFFFF"
+            color: TC.card
             ColumnLayout {
                 id: footer
                 anchors.fill: parent
@@ -449,7 +450,7 @@ Item {
                         Layout.preferredWidth: totalLabel.implicitWidth + 20
                         Layout.preferredHeight: 30
                         radius: 15
-                        color: "#FFF3E0"
+                        color: TC.tint
                         Label {
                             id: totalLabel
                             objectName: "totalLabels"

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Labels
@@ -43,8 +44,8 @@ RowLayout {
         rightPadding: unit.implicitWidth + 12
         background: Rectangle {
             radius: 4
-            color: parent.enabled ? "#FFFFFF" : "#EEEEEE"
-            border.color: "#E0E0E0"
+            color: parent.enabled ? TC.card : TC.chip
+            border.color: TC.border
         }
         onTextEdited: {
             netContent.typing = true;
@@ -54,7 +55,7 @@ RowLayout {
         Label {
             id: unit
             text: cells.row.weightUnit
-            color: "#757575"
+            color: TC.text2
             anchors.right: parent.right
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
@@ -97,7 +98,8 @@ RowLayout {
         Layout.preferredWidth: 120
         Layout.preferredHeight: 40
         radius: 4
-        border.color: "#E0E0E0"
+        color: TC.card
+        border.color: TC.border
         RowLayout {
             anchors.fill: parent
             anchors.margins: 6

@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Labels
@@ -27,7 +28,7 @@ Popup {
     width: 380
     background: Rectangle {
         radius: 12
-        color: "#FFFFFF"
+        color: TC.card
     }
     property bool _answered: false
     onOpened: _answered = false
@@ -48,7 +49,7 @@ Popup {
             text: "Expiry month and year"
             font.pixelSize: 18
             font.bold: true
-            color: "#1A1A1A"
+            color: TC.text1
         }
 
         RowLayout {
@@ -71,7 +72,7 @@ Popup {
                     enabled: monthEntry.modelData.allowed
                     contentItem: Label {
                         text: monthEntry.modelData.name
-                        color: monthEntry.enabled ? "#1A1A1A" : "#BDBDBD"
+                        color: monthEntry.enabled ? TC.text1 : TC.text3
                     }
                 }
             }

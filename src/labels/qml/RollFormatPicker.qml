@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Labels
@@ -15,8 +16,8 @@ Rectangle {
     implicitWidth: 520
     implicitHeight: column.implicitHeight + 24
     radius: 8
-    color: "#FFFFFF"
-    border.color: "#E0E0E0"
+    color: TC.card
+    border.color: TC.border
 
     RollFormatFields {
         id: fields
@@ -33,7 +34,7 @@ Rectangle {
         Label {
             text: mmField.caption
             font.pixelSize: 12
-            color: "#616161"
+            color: TC.text2
         }
         TextField {
             objectName: "field_" + mmField.caption
@@ -48,7 +49,7 @@ Rectangle {
             Label {
                 id: suffix
                 text: "mm"
-                color: "#757575"
+                color: TC.text2
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
@@ -72,7 +73,7 @@ Rectangle {
                 text: "Roll Format"
                 font.pixelSize: 16
                 font.bold: true
-                color: "#1A1A1A"
+                color: TC.text1
             }
         }
 
@@ -85,7 +86,7 @@ Rectangle {
                 Label {
                     text: "Label size"
                     font.pixelSize: 12
-                    color: "#616161"
+                    color: TC.text2
                 }
                 ComboBox {
                     objectName: "labelSizeBox"
@@ -102,7 +103,7 @@ Rectangle {
                 Label {
                     text: "Across"
                     font.pixelSize: 12
-                    color: "#616161"
+                    color: TC.text2
                 }
                 ComboBox {
                     objectName: "acrossBox"
@@ -165,7 +166,7 @@ Rectangle {
                     text: "Space between labels along the roll (measure it on your roll)."
                     wrapMode: Text.WordWrap
                     font.pixelSize: 12
-                    color: "#757575"
+                    color: TC.text2
                 }
             }
             RowLayout {
@@ -187,7 +188,7 @@ Rectangle {
                     text: "If printing sits too far right, enter a minus value (for example -4). 0 for none."
                     wrapMode: Text.WordWrap
                     font.pixelSize: 12
-                    color: "#757575"
+                    color: TC.text2
                 }
             }
         }
@@ -198,7 +199,7 @@ Rectangle {
             text: fields.summary
             wrapMode: Text.WordWrap
             font.pixelSize: 13
-            color: "#424242"
+            color: TC.text1
         }
     }
 }

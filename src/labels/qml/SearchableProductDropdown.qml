@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Labels
@@ -25,8 +26,8 @@ Rectangle {
     implicitWidth: 220
     implicitHeight: 40
     radius: 6
-    color: "#FFFFFF"
-    border.color: "#E0E0E0"
+    color: TC.card
+    border.color: TC.border
 
     LabelProductSearch {
         id: search
@@ -56,14 +57,14 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         text: dropdown.selectedName !== "" ? dropdown.selectedName : dropdown.hint
-        color: dropdown.selectedName !== "" ? "#1A1A1A" : "#9E9E9E"
+        color: dropdown.selectedName !== "" ? TC.text1 : TC.icon
     }
     Label {
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: "\u25BE"
-        color: "#757575"
+        color: TC.text2
     }
     MouseArea {
         anchors.fill: parent
@@ -82,7 +83,7 @@ Rectangle {
         padding: 16
         background: Rectangle {
             radius: 12
-            color: "#FFFFFF"
+            color: TC.card
         }
 
         ColumnLayout {
@@ -96,7 +97,7 @@ Rectangle {
                     text: "Select Product"
                     font.pixelSize: 18
                     font.bold: true
-                    color: "#1A1A1A"
+                    color: TC.text1
                 }
                 ToolButton {
                     objectName: "productSearchClose"
@@ -127,7 +128,7 @@ Rectangle {
                 objectName: "productSearchCount"
                 text: search.count + " products found"
                 font.pixelSize: 12
-                color: "#757575"
+                color: TC.text2
             }
 
             Item {
@@ -155,8 +156,8 @@ Rectangle {
                         onClicked: entry.ListView.view.model.choose(entry.productId)
                         background: Rectangle {
                             radius: 6
-                            color: entry.selected ? "#FFF3E0" : "#FFFFFF"
-                            border.color: entry.selected ? "#FFB74D" : "#EEEEEE"
+                            color: entry.selected ? TC.tint : TC.card
+                            border.color: entry.selected ? "#FFB74D" : TC.divider
                         }
                         contentItem: Item {
                         ColumnLayout {
@@ -170,13 +171,13 @@ Rectangle {
                                 elide: Text.ElideRight
                                 font.bold: entry.selected
                                 font.weight: entry.selected ? Font.Bold : Font.Medium
-                                color: "#1A1A1A"
+                                color: TC.text1
                             }
                             Label {
                                 Layout.fillWidth: true
                                 text: (entry.pluCode !== "" ? "PLU: " + entry.pluCode + "  " : "") + entry.price
                                 font.pixelSize: 12
-                                color: "#757575"
+                                color: TC.text2
                             }
                         }
                         Label {
@@ -196,7 +197,7 @@ Rectangle {
                     anchors.centerIn: parent
                     visible: search.count === 0
                     text: "No products found"
-                    color: "#9E9E9E"
+                    color: TC.icon
                     font.pixelSize: 15
                 }
             }

@@ -12,15 +12,15 @@ Rectangle {
     implicitWidth: text.implicitWidth + 28
     implicitHeight: 38
     radius: 19
-    color: selected ? accent : "white"
+    color: selected ? accent : TC.card
     border.width: selected ? 0 : 1
-    border.color: "#D0D5DD"
+    border.color: TC.border
 
     Text {
         id: text
         anchors.centerIn: parent
         text: chip.label
-        color: chip.selected ? "white" : "#344054"
+        color: chip.selected ? "white" : TC.text1
         font.pixelSize: 14
         font.weight: chip.selected ? Font.DemiBold : Font.Normal
     }

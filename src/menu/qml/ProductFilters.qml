@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import Brelvo.Menu
 
 // The FILTERS button at the top of the side panel; no space at all when no
@@ -21,23 +22,23 @@ Item {
         objectName: "filtersButton"
         anchors.fill: parent
         radius: 10
-        color: filters.active ? filters.accent : "white"
+        color: filters.active ? filters.accent : TC.card
         border.width: filters.active ? 0 : 1
-        border.color: "#D0D5DD"
+        border.color: TC.border
         Row {
             anchors.centerIn: parent
             spacing: 8
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "\u2630"
-                color: filters.active ? "white" : "#344054"
+                color: filters.active ? "white" : TC.text1
                 font.pixelSize: filters.screenWidth > 1200 ? 14 : filters.screenWidth > 1000 ? 15 : 16
             }
             Text {
                 objectName: "filtersLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: filters.options.label
-                color: filters.active ? "white" : "#344054"
+                color: filters.active ? "white" : TC.text1
                 font.pixelSize: filters.screenWidth > 1200 ? 13 : filters.screenWidth > 1000 ? 14 : 15
                 font.bold: true
                 elide: Text.ElideRight

@@ -1,4 +1,5 @@
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.Offers
@@ -25,8 +26,8 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 24
     radius: 12
-    color: "#FFFFFF"
-    border.color: "#E5E7EB"
+    color: TC.card
+    border.color: TC.border
 
     ColumnLayout {
         id: column
@@ -41,7 +42,7 @@ Rectangle {
                 implicitWidth: 28
                 implicitHeight: 28
                 radius: 6
-                color: "#FFF3E0"
+                color: TC.tint
                 Label {
                     anchors.centerIn: parent
                     text: Glyphs.coupon
@@ -53,7 +54,7 @@ Rectangle {
                 text: "Have a coupon code?"
                 font.pixelSize: 14
                 font.bold: true
-                color: "#212121"
+                color: TC.text1
             }
         }
         RowLayout {
@@ -71,7 +72,7 @@ Rectangle {
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
                     text: Glyphs.general
-                    color: "#9E9E9E"
+                    color: TC.icon
                     font.pixelSize: 13
                 }
             }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import "OfferGlyphs.js" as Glyphs
@@ -21,9 +22,9 @@ Rectangle {
     objectName: "offerCard"
     implicitHeight: body.implicitHeight + 24
     radius: 12
-    color: "#FFFFFF"
+    color: TC.card
     border.width: card.applied || card.best ? 2 : 1
-    border.color: card.applied ? "#81C784" : (card.best ? Qt.rgba(1, 0.435, 0, 0.5) : "#E5E7EB")
+    border.color: card.applied ? "#81C784" : (card.best ? Qt.rgba(1, 0.435, 0, 0.5) : TC.border)
 
     ColumnLayout {
         id: body
@@ -65,7 +66,7 @@ Rectangle {
                         text: card.offer.name
                         font.pixelSize: 15
                         font.bold: true
-                        color: "#212121"
+                        color: TC.text1
                         elide: Text.ElideRight
                     }
                     Rectangle {
@@ -118,7 +119,7 @@ Rectangle {
             Layout.fillWidth: true
             implicitHeight: details.implicitHeight + 16
             radius: 8
-            color: "#F7F7F8"
+            color: TC.chip
 
             ColumnLayout {
                 id: details
@@ -151,7 +152,7 @@ Rectangle {
                             Layout.fillWidth: true
                             text: freeLine.modelData
                             font.pixelSize: 13
-                            color: "#424242"
+                            color: TC.text1
                             elide: Text.ElideRight
                         }
                         Label {
@@ -249,13 +250,13 @@ Rectangle {
             objectName: "offerCardRowLabel"
             Layout.fillWidth: true
             text: row.label
-            color: "#616161"
+            color: TC.text2
             font.pixelSize: 13
         }
         Label {
             objectName: "offerCardRowValue"
             text: row.value
-            color: "#212121"
+            color: TC.text1
             font.pixelSize: 13
             font.bold: true
         }

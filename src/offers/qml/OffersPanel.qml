@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.Offers
@@ -28,7 +29,7 @@ Popup {
             width: parent.width + 16
             height: parent.height
             radius: 16
-            color: "#FAFAFA"
+            color: TC.chip
         }
     }
 
@@ -69,14 +70,14 @@ Popup {
                     text: "Offers & Coupons"
                     font.pixelSize: 18
                     font.bold: true
-                    color: "#212121"
+                    color: TC.text1
                 }
                 Label {
                     objectName: "offersStatusText"
                     Layout.fillWidth: true
                     text: panel.controller.statusText
                     font.pixelSize: 12
-                    color: "#757575"
+                    color: TC.text2
                 }
             }
             ToolButton {
@@ -87,7 +88,7 @@ Popup {
                 onClicked: panel.close()
                 background: Rectangle {
                     radius: 8
-                    color: "#F0F0F0"
+                    color: TC.divider
                 }
             }
         }
@@ -116,7 +117,7 @@ Popup {
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Loading offers..."
-                    color: "#757575"
+                    color: TC.text2
                     font.pixelSize: 14
                 }
             }
@@ -129,7 +130,7 @@ Popup {
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: Glyphs.forType("percentage")
-                    color: "#BDBDBD"
+                    color: TC.text3
                     font.pixelSize: 44
                     font.bold: true
                 }
@@ -138,19 +139,19 @@ Popup {
                     text: "No offers available"
                     font.pixelSize: 16
                     font.bold: true
-                    color: "#616161"
+                    color: TC.text2
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Add more items to your cart"
                     font.pixelSize: 13
-                    color: "#9E9E9E"
+                    color: TC.icon
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "to unlock exciting offers"
                     font.pixelSize: 13
-                    color: "#9E9E9E"
+                    color: TC.icon
                 }
             }
 
@@ -201,7 +202,7 @@ Popup {
                         OffersSectionHeader {
                             title: "Available Offers"
                             glyph: Glyphs.general
-                            tone: "#212121"
+                            tone: TC.text1
                         }
                         Repeater {
                             model: panel.controller.availableGroups
@@ -260,7 +261,7 @@ Popup {
                             Layout.fillWidth: true
                             implicitHeight: typeRows.implicitHeight + 16
                             radius: 10
-                            color: "#E8F5E9"
+                            color: TC.positive
                             ColumnLayout {
                                 id: typeRows
                                 x: 10
@@ -283,7 +284,7 @@ Popup {
                                             objectName: "appliedTypeTitle"
                                             Layout.fillWidth: true
                                             text: typeRow.modelData.title
-                                            color: "#424242"
+                                            color: TC.text1
                                             font.pixelSize: 13
                                         }
                                         Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Brelvo.Shell
 
 // A section's heading: its glyph on a faint tile of its colour, then the
 // bold title in that colour.
@@ -7,7 +8,7 @@ Row {
     id: header
     property string title
     property string glyph
-    property color tone: "#212121"
+    property color tone: TC.text1
 
     spacing: 8
     Rectangle {

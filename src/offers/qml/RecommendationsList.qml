@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 import Brelvo.Offers
@@ -28,7 +29,7 @@ ColumnLayout {
             Layout.fillWidth: true
             implicitHeight: content.implicitHeight + 20
             radius: 10
-            color: "#FFFFFF"
+            color: TC.card
             border.color: "#BBDEFB"
 
             ColumnLayout {
@@ -63,7 +64,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     text: recommendation.modelData.message
                     font.pixelSize: 13
-                    color: "#424242"
+                    color: TC.text1
                     wrapMode: Text.Wrap
                 }
                 Rectangle {
@@ -71,13 +72,13 @@ ColumnLayout {
                     implicitWidth: savings.implicitWidth + 14
                     implicitHeight: savings.implicitHeight + 6
                     radius: 10
-                    color: "#E8F5E9"
+                    color: TC.positive
                     Label {
                         id: savings
                         objectName: "recommendationSavings"
                         anchors.centerIn: parent
                         text: recommendation.modelData.savingsText
-                        color: "#2E7D32"
+                        color: TC.readableTone("#2E7D32", TC.isDark)
                         font.pixelSize: 12
                         font.bold: true
                     }

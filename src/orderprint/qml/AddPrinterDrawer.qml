@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import Brelvo.Shell
 import QtQuick.Layouts
 import Brelvo.OrderPrint
 
@@ -13,7 +14,7 @@ Rectangle {
     signal closeRequested()
 
     width: 500
-    color: "#FFFFFF"
+    color: TC.card
     // The screen hands it a fresh controller at each opening.
     onControllerChanged: {
         ipField.text = ""
@@ -136,9 +137,9 @@ Rectangle {
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#E0E0E0" }
-                    Label { text: "OR"; color: "#757575" }
-                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#E0E0E0" }
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: TC.border }
+                    Label { text: "OR"; color: TC.text2 }
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: TC.border }
                 }
             }
 
@@ -170,7 +171,7 @@ Rectangle {
                 }
                 Label {
                     text: "Try searching again or check your connection"
-                    color: "#757575"
+                    color: TC.text2
                     Layout.alignment: Qt.AlignHCenter
                 }
             }
@@ -188,7 +189,8 @@ Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: foundColumn.implicitHeight + 24
                     radius: 10
-                    border.color: found.modelData.added ? "#43A047" : "#E0E0E0"
+                    color: TC.card
+                    border.color: found.modelData.added ? "#43A047" : TC.border
                     border.width: found.modelData.added ? 2 : 1
                     ColumnLayout {
                         id: foundColumn

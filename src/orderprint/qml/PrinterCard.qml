@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Brelvo.Shell
 import Brelvo.OrderPrint
 
 // One saved printer: heading, address and kitchen lines, its settings and
@@ -17,8 +18,8 @@ Rectangle {
 
     implicitHeight: body.implicitHeight + 32
     radius: 12
-    color: "#FFFFFF"
-    border.color: "#E0E0E0"
+    color: TC.card
+    border.color: TC.border
 
     ColumnLayout {
         id: body
@@ -34,7 +35,7 @@ Rectangle {
                 implicitWidth: 36
                 implicitHeight: 36
                 radius: 8
-                color: "#FFF3E0"
+                color: TC.tint
                 Label {
                     anchors.centerIn: parent
                     text: "🖨"
@@ -93,7 +94,7 @@ Rectangle {
         Label {
             visible: card.modelData.address !== ""
             text: (card.modelData.kind === "usb" ? "USB · " : card.modelData.kind === "bluetooth" ? "Bluetooth · " : "Network · ") + card.modelData.address
-            color: "#616161"
+            color: TC.text2
         }
         Label {
             visible: card.modelData.kitchen !== ""
@@ -104,7 +105,7 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
-            color: "#EEEEEE"
+            color: TC.divider
         }
 
         Label {
@@ -155,7 +156,7 @@ Rectangle {
                 text: "Assign kitchen for routing orders (Bakery, Bar, Chinese, etc.)"
                 font.italic: true
                 font.pixelSize: 11
-                color: "#757575"
+                color: TC.text2
             }
         }
 

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import Brelvo.Shell
 import QtQuick.Layouts
 import Brelvo.OrderPrint
 
@@ -37,8 +38,8 @@ Item {
                 Layout.fillWidth: true
                 implicitHeight: emptyColumn.implicitHeight + 48
                 radius: 12
-                color: "#FFFFFF"
-                border.color: "#E0E0E0"
+                color: TC.card
+                border.color: TC.border
 
                 ColumnLayout {
                     id: emptyColumn
@@ -58,7 +59,7 @@ Item {
                     }
                     Label {
                         text: "Add your first printer to start printing receipts and KOT"
-                        color: "#616161"
+                        color: TC.text2
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
                         Layout.fillWidth: true

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
 
@@ -8,7 +9,7 @@ import QtQuick.Controls
 Rectangle {
     id: screen
     objectName: "paymentSettingsScreen"
-    color: "#F5F5F5"
+    color: TC.chip
 
     ListModel {
         id: integrations
@@ -36,7 +37,7 @@ Rectangle {
                 text: "Payment Integrations"
                 font.pixelSize: 22
                 font.weight: Font.Bold
-                color: "#212121"
+                color: TC.text1
             }
 
             Repeater {
@@ -52,8 +53,8 @@ Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: 76
                     radius: 12
-                    color: "#FFFFFF"
-                    border.color: "#E8E8E8"
+                    color: TC.card
+                    border.color: TC.border
 
                     RowLayout {
                         anchors.fill: parent
@@ -63,7 +64,7 @@ Rectangle {
                             implicitWidth: 48
                             implicitHeight: 48
                             radius: 10
-                            color: "#FFF3E0"
+                            color: TC.tint
                             Label {
                                 anchors.centerIn: parent
                                 text: card.icon
@@ -80,13 +81,13 @@ Rectangle {
                                 text: card.name
                                 font.pixelSize: 16
                                 font.weight: Font.DemiBold
-                                color: "#212121"
+                                color: TC.text1
                             }
                             Label {
                                 Layout.fillWidth: true
                                 text: card.description
                                 font.pixelSize: 13
-                                color: "#757575"
+                                color: TC.text2
                             }
                         }
                         Label {
@@ -105,7 +106,7 @@ Rectangle {
                 text: "How to Configure"
                 font.pixelSize: 18
                 font.weight: Font.Bold
-                color: "#212121"
+                color: TC.text1
             }
             Repeater {
                 model: [
@@ -119,7 +120,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: modelData
                     font.pixelSize: 14
-                    color: "#424242"
+                    color: TC.text1
                     wrapMode: Text.Wrap
                 }
             }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Peripherals
@@ -40,7 +41,7 @@ Popup {
 
     background: Rectangle {
         radius: 16
-        color: "#FFFFFF"
+        color: TC.card
     }
 
     contentItem: ColumnLayout {
@@ -56,28 +57,28 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 28
             font.bold: true
-            color: "#212121"
+            color: TC.text1
         }
         Label {
             Layout.fillWidth: true
             text: "Optional: collect and use reward points"
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 18
-            color: "#757575"
+            color: TC.text2
         }
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 64
             radius: 10
-            color: "#F5F5F5"
-            border.color: "#E0E0E0"
+            color: TC.chip
+            border.color: TC.border
             Label {
                 objectName: "phoneKeypadNumber"
                 anchors.centerIn: parent
                 text: keypad.shownText
                 font.pixelSize: 30
                 font.letterSpacing: 4
-                color: "#212121"
+                color: TC.text1
             }
         }
         GridLayout {
@@ -152,7 +153,7 @@ Popup {
                 focusPolicy: Qt.NoFocus
                 background: Rectangle {
                     radius: 8
-                    color: keypad.canConfirm ? "#2E7D32" : "#E0E0E0"
+                    color: keypad.canConfirm ? "#2E7D32" : TC.border
                 }
                 contentItem: Label {
                     text: "Done"
@@ -160,7 +161,7 @@ Popup {
                     verticalAlignment: Text.AlignVCenter
                     font.pixelSize: 20
                     font.bold: true
-                    color: keypad.canConfirm ? "#FFFFFF" : "#9E9E9E"
+                    color: keypad.canConfirm ? "#FFFFFF" : TC.icon
                 }
                 onClicked: dialog.confirm()
             }

@@ -61,7 +61,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: day.modelData.discount !== ""
                 text: day.modelData.discount
-                color: "#00897B"
+                color: TC.readableTone("#00897B", TC.isDark)
                 font.pixelSize: 13
             }
             Label {

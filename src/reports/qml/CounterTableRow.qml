@@ -33,7 +33,7 @@ Item {
                 elide: Text.ElideRight
                 font.pixelSize: 13
                 font.bold: row.header
-                color: row.header ? TC.text2 : (row.colours[index] || TC.text1)
+                color: row.header ? TC.text2 : row.colours[index] ? TC.readableTone(row.colours[index], TC.isDark) : TC.text1
             }
         }
     }

@@ -44,7 +44,7 @@ Flow {
                     objectName: "kpiValue"
                     width: parent.width
                     text: kpi.modelData.value
-                    color: flow.accents[kpi.modelData.accent]
+                    color: TC.readableTone(flow.accents[kpi.modelData.accent], TC.isDark)
                     font.pixelSize: 24
                     font.bold: true
                     elide: Text.ElideRight

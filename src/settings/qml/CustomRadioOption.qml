@@ -39,6 +39,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: option.icon
                 font.pixelSize: 22
+                color: TC.text1
             }
         }
         ColumnLayout {

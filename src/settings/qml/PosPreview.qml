@@ -74,6 +74,7 @@ ColumnLayout {
                         anchors.centerIn: parent
                         text: "🖼"
                         font.pixelSize: 24
+                        color: TC.icon
                     }
                 }
                 Column {

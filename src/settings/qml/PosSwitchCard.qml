@@ -28,6 +28,7 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             text: card.icon
             font.pixelSize: 22
+            color: TC.text1
         }
         ColumnLayout {
             Layout.fillWidth: true

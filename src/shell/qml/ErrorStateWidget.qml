@@ -53,7 +53,7 @@ Item {
             text: panel.restricted
                   ? "You don't have permission to access this section.\nContact your manager to request access."
                   : panel.message
-            color: "#757575"
+            color: TC.text2
             font.family: "Quicksand"
             font.pixelSize: 13
         }

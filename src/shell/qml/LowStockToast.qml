@@ -58,7 +58,7 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: "✕"
-                    color: "#9E9E9E"
+                    color: TC.icon
                     font.pixelSize: 14
                     MouseArea {
                         anchors.fill: parent
@@ -89,7 +89,7 @@ Item {
                         text: CustomToast.title
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: "#212121"
+                        color: TC.text1
                         font.family: "Quicksand"
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
@@ -99,7 +99,7 @@ Item {
                         text: CustomToast.subtitle
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: "#757575"
+                        color: TC.text2
                         font.family: "Quicksand"
                         font.pixelSize: 12
                     }
@@ -127,7 +127,7 @@ Item {
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: figure.modelData.label
-                                color: "#757575"
+                                color: TC.text2
                                 font.family: "Quicksand"
                                 font.pixelSize: 12
                             }

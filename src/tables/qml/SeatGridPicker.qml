@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Brelvo.Shell
 import QtQuick.Controls
 
 // Rows as pills and the chosen row's seats as squares. Upright: a block
@@ -55,12 +56,12 @@ Item {
         width: 52
         height: 42
         radius: 8
-        color: chosen ? accent : "white"
+        color: chosen ? accent : TC.card
         border.color: chosen ? accent : "#42000000"
         Label {
             anchors.centerIn: parent
             text: cell.seat
-            color: cell.chosen ? "white" : "#DE000000"
+            color: cell.chosen ? "white" : TC.text1
             font.pixelSize: 14
             font.weight: Font.DemiBold
         }

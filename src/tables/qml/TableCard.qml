@@ -48,7 +48,11 @@ Item {
         objectName: "tableCardFrame"
         anchors.fill: parent
         radius: 12
-        color: card.view.background || "white"
+        // The rules' grounds are tints for a light floor; in dark the same
+        // tint shows faintly over the card.
+        color: !card.view.background ? TC.card : TC.isDark
+            ? Qt.tint(TC.card, Qt.rgba(card.view.background.r, card.view.background.g, card.view.background.b, 0.12))
+            : card.view.background
         border.color: card.view.border || TC.border
         border.width: card.view.borderWidth || 1
 

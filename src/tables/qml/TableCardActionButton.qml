@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Brelvo.Shell
 
 // A white circle holding one icon, with its tooltip.
 AbstractButton {
@@ -16,8 +17,8 @@ AbstractButton {
 
     background: Rectangle {
         radius: width / 2
-        color: "white"
-        border.color: "#E0E0E0"
+        color: TC.card
+        border.color: TC.border
     }
     contentItem: Text {
         text: button.glyph

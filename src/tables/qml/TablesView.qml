@@ -378,7 +378,7 @@ Rectangle {
         z: 10
         radius: 10
         opacity: 0.9
-        color: "white"
+        color: TC.card
         border.color: floorView.accent
         border.width: 2
         Row {
@@ -393,7 +393,7 @@ Rectangle {
             Label {
                 width: Math.min(implicitWidth, 120)
                 text: floorView.changes.draggedName
-                color: "#212121"
+                color: TC.text1
                 font.pixelSize: 15
                 font.bold: true
                 elide: Text.ElideRight

@@ -58,7 +58,7 @@ Rectangle {
                 Label {
                     objectName: "platformState"
                     text: card.platform.isActive ? "Active" : "Inactive"
-                    color: card.platform.isActive ? "#2E7D32" : "#9E9E9E"
+                    color: TC.readableTone(card.platform.isActive ? "#2E7D32" : "#9E9E9E", TC.isDark)
                     font.pixelSize: 11
                 }
             }
@@ -147,7 +147,7 @@ Rectangle {
                         id: chipText
                         anchors.centerIn: parent
                         text: chip.modelData.label
-                        color: Qt.darker(chip.tone, 1.5)
+                        color: TC.readableTone(Qt.darker(chip.tone, 1.5), TC.isDark)
                         font.pixelSize: 11
                         font.weight: Font.DemiBold
                     }
