@@ -10,7 +10,7 @@ struct ApprovalReadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void fail(const QString& key, const char* expected)
+[[noreturn]] void approvalFail(const QString& key, const char* expected)
 {
     throw ApprovalReadError(
         QStringLiteral("\"%1\" is not %2").arg(key, QLatin1String(expected)).toStdString());
@@ -25,7 +25,7 @@ qint64 requiredInteger(const QJsonObject& data, const QString& key)
 {
     const QJsonValue value = data.value(key);
     if (!approvalInteger(value))
-        fail(key, "an integer");
+        approvalFail(key, "an integer");
     return value.toInteger();
 }
 
@@ -33,7 +33,7 @@ QString requiredText(const QJsonObject& data, const QString& key)
 {
     const QJsonValue value = data.value(key);
     if (!value.isString())
-        fail(key, "a text");
+        approvalFail(key, "a text");
     return value.toString();
 }
 
@@ -67,11 +67,11 @@ std::optional<ApprovalRequest> ApprovalRequest::fromJson(const QJsonObject& data
         r.expiresAt = QDateTime::fromString(
             requiredText(data, QStringLiteral("expires_at")), Qt::ISODateWithMs);
         if (!r.expiresAt.isValid())
-            fail(QStringLiteral("expires_at"), "an ISO-8601 date and time");
+            approvalFail(QStringLiteral("expires_at"), "an ISO-8601 date and time");
         r.attemptsRemaining = requiredInteger(data, QStringLiteral("attempts_remaining"));
         const QJsonValue via = data.value(QLatin1String("otp_sent_via"));
         if (!via.isArray())
-            fail(QStringLiteral("otp_sent_via"), "a list");
+            approvalFail(QStringLiteral("otp_sent_via"), "a list");
         for (const QJsonValue& channel : via.toArray())
             r.otpSentVia << elementText(channel);
         return r;
