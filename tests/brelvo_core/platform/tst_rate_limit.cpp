@@ -20,6 +20,17 @@ private slots:
             << QList<qint64> { 0, 0, 0, 0, 0, 0 } << QStringList { "a", "b", "a", "b", "a", "b" } << "AAAAAA";
         QTest::newRow("one key flooding leaves the other")
             << QList<qint64> { 0, 0, 0, 0, 0 } << QStringList { "a", "a", "a", "a", "b" } << "AAARA";
+        // Ended keys are forgotten among many; a live window is not.
+        QList<qint64> times { 0, 0, 0 };
+        QStringList keys { "a", "a", "a" };
+        for (int i = 1; i <= 600; ++i) {
+            times << i;
+            keys << QStringLiteral("sender %1").arg(i);
+        }
+        times << 700;
+        keys << "a";
+        QTest::newRow("a live window outlasts forgetting")
+            << times << keys << (QStringLiteral("AAA") + QString(600, 'A') + QStringLiteral("R"));
     }
     void verdicts()
     {
@@ -48,6 +59,23 @@ private slots:
         }
         Clock::setInstance(nullptr);
         QCOMPARE(got, verdicts);
+    }
+
+    // A stream of new senders, one a millisecond for ten windows: the ended
+    // ones go, so what is held stays near what one window brings.
+    void endedKeysAreForgotten()
+    {
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        RateLimit limit(3, 100);
+        qsizetype most = 0;
+        for (int i = 0; i < 1000; ++i) {
+            QCOMPARE(limit.take(QString::number(i)), RateLimit::Verdict::Allowed);
+            most = std::max(most, limit.heldKeys());
+            clock.advance(1);
+        }
+        Clock::setInstance(nullptr);
+        QVERIFY2(most <= 2 * 256 + 100, qPrintable(QString::number(most)));
     }
 };
 
