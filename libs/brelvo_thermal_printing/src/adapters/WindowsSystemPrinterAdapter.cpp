@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
+#include <QMetaObject>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -124,19 +125,27 @@ PrinterDiscoveryStream* WindowsSystemPrinterAdapter::discover(bool)
         const std::optional<QList<WindowsPrinterInfo>> installed = co_await std::move(bounded);
         if (!stream)
             co_return;
-        for (const WindowsPrinterInfo& info : installed.value_or(QList<WindowsPrinterInfo>())) {
-            stream->add(ThermalPrinter {
-                .id = info.name,
-                .deviceName = info.name,
-                .advName = info.name,
-                .address = info.port,
-                .connectionType = PrinterConnectionType::windowsSystem,
-                .port = info.port,
-                .driverName = info.driver,
-                .isWindowsSystemPrinter = true,
-            });
-        }
-        stream->close();
+        // A pool that finished before the await looked runs all of this
+        // inside discover(): the results go through the event loop, so
+        // they never come before the caller listens.
+        QMetaObject::invokeMethod(
+            stream.data(),
+            [stream, found = installed.value_or(QList<WindowsPrinterInfo>())] {
+                for (const WindowsPrinterInfo& info : found) {
+                    stream->add(ThermalPrinter {
+                        .id = info.name,
+                        .deviceName = info.name,
+                        .advName = info.name,
+                        .address = info.port,
+                        .connectionType = PrinterConnectionType::windowsSystem,
+                        .port = info.port,
+                        .driverName = info.driver,
+                        .isWindowsSystemPrinter = true,
+                    });
+                }
+                stream->close();
+            },
+            Qt::QueuedConnection);
     }(this, stream);
     return stream;
 }
