@@ -309,7 +309,7 @@ private slots:
             offers.append(
                 offer({ { "id", i }, { "offer_items", i == 4 ? QJsonValue("x") : QJsonValue() } }));
         fake().on("GET", "/cart/offers/active", FakeResponse::json({ { "data", offers } }));
-        ConsoleCapture console;
+        LogCapture console;
         const auto pulled = run(api.fetchOffers());
         QVERIFY(pulled);
         QCOMPARE(pulled->size(), 9);

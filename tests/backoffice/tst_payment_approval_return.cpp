@@ -134,7 +134,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         fake().on("POST", "/waiter/orders/verify-approval-otp", raw(status, body));
-        ConsoleCapture console;
+        LogCapture console;
         const QVariantMap answer = run(api.verifyApprovalOtp(41, "739154"));
         QTEST(answer, "expected");
         const QJsonObject sent = fake().requests().first().json();

@@ -180,7 +180,7 @@ private slots:
     {
         PendingPreOrderUpdateQueue().queue(7, "collect_balance", collect(100, "T1"));
         rig.closePort();
-        ConsoleCapture console;
+        LogCapture console;
         run(PendingPreOrderUpdateQueue().flush(api));
         QCOMPARE(stored().size(), 1);
         QVERIFY(console.all().contains(

@@ -1,6 +1,7 @@
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "LabelPrintingService.h"
+#include "LogCapture.h"
 #include "PrintingRig.h"
 #include "PrintingTestSupport.h"
 #include "SessionToken.h"
@@ -12,28 +13,6 @@ using labelprint::LabelPrintOutcome;
 using labelprint::LabelPrintRow;
 
 namespace {
-
-// Console lines while it lives.
-class LabelPathConsole {
-public:
-    LabelPathConsole()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines << text; });
-    }
-    ~LabelPathConsole() { qInstallMessageHandler(m_previous); }
-    bool has(const QString& part) const
-    {
-        return std::any_of(s_lines.cbegin(), s_lines.cend(),
-            [&](const QString& line) { return line.contains(part); });
-    }
-    QString all() const { return s_lines.join(QLatin1Char('\n')); }
-
-private:
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 Product labelPathTea()
 {
@@ -99,7 +78,7 @@ private slots:
 
     void copiesGoOutTwoHundredMillisecondsApart()
     {
-        LabelPathConsole console;
+        LogCapture console;
         LabelPrintingService service(rig->manager.get());
         // A row without copies is skipped and adds nothing to the count.
         const auto outcome = startTask(service.printLabels({ labelPathRow(0), labelPathRow(3) },
@@ -108,7 +87,7 @@ private slots:
             PrinterProtocol::zpl, {}));
         for (int copy = 1; copy <= 3; ++copy) {
             QVERIFY(device->waitForClosed(copy, 30000));
-            QTRY_VERIFY2_WITH_TIMEOUT(console.has(QStringLiteral("✅ Label %1/3 printed").arg(copy)),
+            QTRY_VERIFY2_WITH_TIMEOUT(console.contains(QStringLiteral("✅ Label %1/3 printed").arg(copy)),
                 qPrintable(console.all()), 3000);
             settle();
             // The next copy waits for the pause.
@@ -124,12 +103,12 @@ private slots:
         QVERIFY((*outcome)->complete());
         QVERIFY(device->captures().first().contains("^XA"));
         QVERIFY(device->captures().first().contains("Tea"));
-        QVERIFY2(console.has(QStringLiteral("\u26A0\uFE0F Skipping invalid row")),
+        QVERIFY2(console.contains(QStringLiteral("\u26A0\uFE0F Skipping invalid row")),
             qPrintable(console.all()));
-        QVERIFY(console.has(QStringLiteral("✅ Printing completed: 3/3 labels printed")));
+        QVERIFY(console.contains(QStringLiteral("✅ Printing completed: 3/3 labels printed")));
         // Start lines in yellow, without a tag.
-        QVERIFY(console.has(QStringLiteral("\x1b[33m=== Starting Label Printing ===\x1b[0m")));
-        QVERIFY(console.has(QStringLiteral("Total labels to print: 3")));
+        QVERIFY(console.contains(QStringLiteral("\x1b[33m=== Starting Label Printing ===\x1b[0m")));
+        QVERIFY(console.contains(QStringLiteral("Total labels to print: 3")));
 
         const auto logged = fake->requestsTo(QStringLiteral("/admin/labels/print-batch"));
         QCOMPARE(logged.size(), 1);
@@ -147,34 +126,34 @@ private slots:
     {
         fake->on("POST", QStringLiteral("/admin/labels/print-batch"),
             FakeResponse::failure(500, "down"));
-        LabelPathConsole console;
+        LogCapture console;
         LabelPrintingService service(rig->manager.get());
         const auto outcome = startTask(service.printLabels({ labelPathRow(3) },
             LabelTemplateType::simple, *labelprint::LabelSize::getById("2x1"),
             loopbackPrinter(QStringLiteral("labels"), *device, PrinterPurpose::label),
             PrinterProtocol::epl, {}));
         QVERIFY(device->waitForClosed(1, 30000));
-        QTRY_VERIFY_WITH_TIMEOUT(console.has(QStringLiteral("✅ Label 1/3 printed")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(console.contains(QStringLiteral("✅ Label 1/3 printed")), 30000);
         device->refuse();
         for (int copy = 2; copy <= 3; ++copy) {
             settle();
             clock().advance(200);
             QTRY_VERIFY_WITH_TIMEOUT(clock().pendingTimers() > 0 || outcome->has_value(), 30000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(console.has(QStringLiteral("❌ Failed to print label: ")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(console.contains(QStringLiteral("❌ Failed to print label: ")), 30000);
         // The run ends with the refused copies; the clock moves on until it does.
         QTRY_VERIFY_WITH_TIMEOUT((settle(), clock().advance(200), outcome->has_value()), 30000);
         QCOMPARE(**outcome, (LabelPrintOutcome { 1, 3 }));
         QVERIFY(!(*outcome)->complete());
-        QVERIFY(console.has(QStringLiteral("✅ Printing completed: 1/3 labels printed")));
-        QVERIFY(console.has(QStringLiteral("\x1b[31m❌ Failed to print label: ")));
+        QVERIFY(console.contains(QStringLiteral("✅ Printing completed: 1/3 labels printed")));
+        QVERIFY(console.contains(QStringLiteral("\x1b[31m❌ Failed to print label: ")));
         const auto logged = fake->requestsTo(QStringLiteral("/admin/labels/print-batch"));
         QCOMPARE(logged.size(), 1);
         QCOMPARE(
             logged[0].json().value("items").toArray().at(0).toObject().value("quantity").toInt(),
             3);
         QCOMPARE(logged[0].json().value("template_type").toString(), QStringLiteral("simple"));
-        QVERIFY2(console.has(QStringLiteral("\u26A0\uFE0F Failed to log print batch: ")),
+        QVERIFY2(console.contains(QStringLiteral("\u26A0\uFE0F Failed to log print batch: ")),
             qPrintable(console.all()));
     }
 
@@ -198,14 +177,14 @@ private slots:
 
     void withoutAPrintManagerNothingIsLogged()
     {
-        LabelPathConsole console;
+        LogCapture console;
         LabelPrintingService service;
         const LabelPrintOutcome outcome = QCoro::waitFor(service.printLabels({ labelPathRow(2) },
             LabelTemplateType::simple, *labelprint::LabelSize::getById("3x2"),
             loopbackPrinter(QStringLiteral("labels"), *device, PrinterPurpose::label),
             PrinterProtocol::zpl, {}));
         QCOMPARE(outcome, (LabelPrintOutcome { 0, 2 }));
-        QVERIFY(console.has(QStringLiteral("❌ Label printing error: ")));
+        QVERIFY(console.contains(QStringLiteral("❌ Label printing error: ")));
         QVERIFY(fake->requestsTo(QStringLiteral("/admin/labels/print-batch")).isEmpty());
         QCOMPARE(device->connectionCount(), 0);
     }

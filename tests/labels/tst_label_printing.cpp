@@ -9,6 +9,7 @@
 #include "LabelPrinterStore.h"
 #include "LabelPrintingService.h"
 #include "LabelTestTypes.h"
+#include "LogCapture.h"
 #include "Preferences.h"
 #include "SessionToken.h"
 #include "SignedOutTerminal.h"
@@ -29,28 +30,6 @@ using LabelSizes = labelprint::LabelSize;
 using labelprint::LabelTemplate;
 
 namespace {
-
-// Every console line while it lives.
-class PrintingConsole {
-public:
-    PrintingConsole()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines << text; });
-    }
-    ~PrintingConsole() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const { return s_lines; }
-    bool has(const QString& part) const
-    {
-        return std::any_of(s_lines.cbegin(), s_lines.cend(),
-            [&](const QString& line) { return line.contains(part); });
-    }
-
-private:
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // The product of a label row, from a few item fields.
 struct LabelItemFields {
@@ -255,7 +234,7 @@ private slots:
         QFETCH(QString, console);
         if (!stored.isEmpty())
             QVERIFY(Preferences::instance().setValue(key, jsonOf(stored)));
-        PrintingConsole lines;
+        LogCapture lines;
         QString got;
         if (key == LabelLanguageStore::languageKey)
             got = QCoro::waitFor(LabelLanguageStore::loadLanguage()).toString();
@@ -272,9 +251,9 @@ private slots:
         }
         QCOMPARE(got, loaded);
         if (console.isEmpty())
-            QVERIFY2(lines.lines().isEmpty(), qPrintable(lines.lines().join('\n')));
+            QVERIFY2(lines.texts().isEmpty(), qPrintable(lines.all()));
         else
-            QVERIFY2(lines.has(console), qPrintable(lines.lines().join('\n')));
+            QVERIFY2(lines.contains(console), qPrintable(lines.all()));
     }
 
     void storesWriteTheirKeys()
@@ -436,7 +415,7 @@ private slots:
         const Product product = itemOf(item);
         LabelPrintingService service;
         QStringList heard;
-        PrintingConsole lines;
+        LogCapture lines;
         const LabelData data = service.buildLabelData(product, rowOf(product, weight, pack), {},
             LabelSizes::getById("3x2"), [&](const QString& w) { heard << w; });
         QCOMPARE(data.price, std::optional<double>(price));
@@ -444,7 +423,7 @@ private slots:
         QCOMPARE(optionalText(data.barcode), barcode);
         QCOMPARE(heard, warnings);
         for (const QString& w : warnings)
-            QVERIFY(lines.has(QStringLiteral("\u26A0\uFE0F ") + w));
+            QVERIFY(lines.contains(QStringLiteral("\u26A0\uFE0F ") + w));
         QCOMPARE(data.packagingDate, clock->now());
         QCOMPARE(data.netWeight, weight);
     }
@@ -474,7 +453,7 @@ private slots:
         product.ingredients = text;
         LabelPrintingService service;
         QStringList heard;
-        PrintingConsole quiet;
+        LogCapture quiet;
         const LabelData data = service.buildLabelData(
             product, rowOf(product, {}, {}), LabelContentOptions { .printIngredients = true },
             LabelSizes::getById(size), [&](const QString& w) { heard << w; },
@@ -580,7 +559,7 @@ private slots:
         QFETCH(std::optional<int>, pack);
         QFETCH(QString, hint);
         const Product product = itemOf(item);
-        PrintingConsole quiet;
+        LogCapture quiet;
         QCOMPARE(
             optionalText(LabelPrintingService::packQuantityHint(product, rowOf(product, {}, pack))),
             hint);
@@ -657,7 +636,7 @@ private slots:
         answer.body = body;
         fake->on("GET", QStringLiteral("/admin/labels/templates"), answer);
         LabelPrintingService service;
-        PrintingConsole quiet;
+        LogCapture quiet;
         QStringList got;
         for (const LabelTemplate& t : QCoro::waitFor(service.getTemplates()))
             got << t.id;
@@ -665,18 +644,18 @@ private slots:
         const auto sent = fake->requestsTo(QStringLiteral("/admin/labels/templates"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].header("Authorization"), QByteArray("Bearer tok-1"));
-        QVERIFY(quiet.has(QStringLiteral("=== Fetching Label Templates ===")));
+        QVERIFY(quiet.contains(QStringLiteral("=== Fetching Label Templates ===")));
     }
 
     void templatesWhenTheBackOfficeIsAway()
     {
         fake.reset();
         LabelPrintingService service;
-        PrintingConsole lines;
+        LogCapture lines;
         QCOMPARE(QCoro::waitFor(service.getTemplates()).size(), 5);
-        QVERIFY(lines.has(QStringLiteral("❌ Error fetching templates: ")));
+        QVERIFY(lines.contains(QStringLiteral("❌ Error fetching templates: ")));
         QCOMPARE(QCoro::waitFor(service.getInventoryData(QStringLiteral("42"))), std::nullopt);
-        QVERIFY(lines.has(QStringLiteral("❌ Error fetching inventory data: ")));
+        QVERIFY(lines.contains(QStringLiteral("❌ Error fetching inventory data: ")));
     }
 
     void inventoryDataOfAnItem_data()
@@ -705,7 +684,7 @@ private slots:
         answer.body = body;
         fake->on("GET", QStringLiteral("/admin/labels/item/42/inventory-data"), answer);
         LabelPrintingService service;
-        PrintingConsole quiet;
+        LogCapture quiet;
         const auto got = QCoro::waitFor(service.getInventoryData(QStringLiteral("42")));
         QCOMPARE(got ? QString::fromUtf8(QJsonDocument(*got).toJson(QJsonDocument::Compact))
                      : QStringLiteral("<none>"),
@@ -718,7 +697,7 @@ private slots:
     void anItemIdNeverChangesThePath()
     {
         LabelPrintingService service;
-        PrintingConsole quiet;
+        LogCapture quiet;
         QCOMPARE(
             QCoro::waitFor(service.getInventoryData(QStringLiteral("../templates"))), std::nullopt);
         QVERIFY(fake->requestsTo(QStringLiteral("/admin/labels/templates")).isEmpty());
@@ -736,7 +715,7 @@ private slots:
         DemoSeed::seed(demo);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(demo.apiBase()));
         LabelPrintingService service;
-        PrintingConsole quiet;
+        LogCapture quiet;
         const auto templates = QCoro::waitFor(service.getTemplates());
         QCOMPARE(templates, LabelTemplate::getDefaultTemplates());
         QCOMPARE(templates[1].supportedSizes, QStringList({ "3x2", "4x6" }));

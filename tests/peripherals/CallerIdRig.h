@@ -8,6 +8,7 @@
 #include "CustomersController.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
+#include "LogCapture.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 // A signed-in terminal of branch 12 on a manual clock, aimed at a fake back
 // office, with the application state, the back-office client and the
@@ -31,9 +33,7 @@ struct CallerIdRig {
     std::unique_ptr<CallerIdService> service;
     std::unique_ptr<QSignalSpy> shown;
 
-    static inline QStringList* capture = nullptr;
-    QStringList lines;
-    QtMessageHandler previous = nullptr;
+    std::optional<LogCapture> log; // the console while the rig is up
 
     explicit CallerIdRig(const QJsonArray& customerRows = {})
     {
@@ -49,18 +49,14 @@ struct CallerIdRig {
         auto* api = registry.put(new ApiService);
         state = registry.put(new AppStateController);
         customers = registry.put(new CustomersController(api));
-        capture = &lines;
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            if (capture)
-                capture->append(text);
-        });
+        log.emplace();
     }
     ~CallerIdRig()
     {
-        qInstallMessageHandler(previous);
-        capture = nullptr;
+        const QStringList lines = log->texts();
+        log.reset();
         if (QTest::currentTestFailed())
-            for (const QString& line : std::as_const(lines))
+            for (const QString& line : lines)
                 fprintf(stderr, "  | %s\n", qPrintable(line));
         shown.reset();
         service.reset();
@@ -116,6 +112,7 @@ struct CallerIdRig {
     }
     int printed(const QString& text) const
     {
+        const QStringList lines = log->texts();
         return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }));
     }
     QList<MissedCall> missed() const { return MissedCall::fromList(state->missedCalls()); }

@@ -7,6 +7,7 @@
 #include "CatalogueStore.h"
 #include "Clock.h"
 #include "DatabaseTestSupport.h"
+#include "LogCapture.h"
 #include "MenuCatalogueIndex.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
@@ -56,38 +57,6 @@ QList<StoredProduct> counterCatalogue()
     gift.barcode = QStringLiteral("2999012500007");
     return { apples, eggs, water, tea, flour, gift };
 }
-
-// Console lines while alive, passed on to the handler before it.
-class ScanLog {
-public:
-    ScanLog()
-    {
-        s_self = this;
-        m_previous = qInstallMessageHandler(&ScanLog::handle);
-    }
-    ~ScanLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_self = nullptr;
-    }
-    QStringList lines;
-    bool has(const QString& text) const
-    {
-        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (s_self) {
-            s_self->lines << text;
-            if (s_self->m_previous && type != QtInfoMsg)
-                s_self->m_previous(type, context, text);
-        }
-    }
-    static inline ScanLog* s_self = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // The cart's clearing reaches the scanner as in the terminal.
 class ScannerReset : public CartBarcode {
@@ -304,10 +273,10 @@ private slots:
         b.unitType = 2;
         b.pluCode = QStringLiteral("12300000");
         start({ a, b }, kFiveWideLayout);
-        ScanLog log;
+        LogCapture log(LogCapture::PassOn::yes);
         scanner->processBarcode(QStringLiteral("#W12300002500048000"));
         QCOMPARE(cart->lineCount(), 0);
-        QVERIFY(log.has(QStringLiteral(
+        QVERIFY(log.contains(QStringLiteral(
             "[BarcodeController] PLU \"12300\" is ambiguous between Rice A(1230000), Rice B(12300000) — not guessing.")));
         QCOMPARE(AppSnackbar::instance().message(),
             QStringLiteral("Product not found for PLU code: \"12300\" (scanned #W12300002500048000)"));
@@ -366,51 +335,51 @@ private slots:
     void gate()
     {
         start();
-        ScanLog log;
+        LogCapture log(LogCapture::PassOn::yes);
         const QString water = QStringLiteral("8901234567890");
         scanner->setListening(false);
         scanner->processBarcode(water);
-        QVERIFY(log.has(QStringLiteral("🚫 Barcode scanner is disabled")));
+        QVERIFY(log.contains(QStringLiteral("🚫 Barcode scanner is disabled")));
         scanner->setListening(true);
 
         scanner->processBarcode(water);
         clock->advance(999);
         scanner->processBarcode(water);
-        QVERIFY(log.has(QStringLiteral("🚫 Duplicate scan detected - ignoring (999ms since last scan)")));
+        QVERIFY(log.contains(QStringLiteral("🚫 Duplicate scan detected - ignoring (999ms since last scan)")));
         QCOMPARE(lines(), QStringList { "Water 1 20.00" });
         clock->advance(1);
         scanner->processBarcode(water); // 1000 ms after the accepted scan
         QCOMPARE(lines(), QStringList { "Water 2 20.00" });
 
         cart->clearCart();
-        QVERIFY(log.has(QStringLiteral("🔄 Barcode debounce state reset")));
+        QVERIFY(log.contains(QStringLiteral("🔄 Barcode debounce state reset")));
         scanner->processBarcode(water);
         QCOMPARE(lines(), QStringList { "Water 1 20.00" });
 
         scanner->processBarcode(QStringLiteral("ab"));
-        QVERIFY(log.has(QStringLiteral("🚫 Ignoring barcode shorter than 3 characters: \"ab\"")));
+        QVERIFY(log.contains(QStringLiteral("🚫 Ignoring barcode shorter than 3 characters: \"ab\"")));
         scanner->processBarcode(QStringLiteral(" \t "));
-        QVERIFY(log.has(QStringLiteral("🚫 Ignoring empty barcode scan")));
+        QVERIFY(log.contains(QStringLiteral("🚫 Ignoring empty barcode scan")));
         QCOMPARE(cart->lineCount(), 1);
     }
 
     void invisibleCharactersAreRemoved()
     {
         start();
-        ScanLog log;
+        LogCapture log(LogCapture::PassOn::yes);
         scanner->processBarcode(QString::fromUtf16(u"\u200B8901234\u00A0567890\uFEFF\r"));
         QCOMPARE(lines(), QStringList { "Water 1 20.00" });
-        QVERIFY(log.has(QStringLiteral("[BarcodeController] Removed 3 whitespace/invisible char(s) from scan; raw code units: [8203, 56, 57, 48, 49, 50, 51, 52, 160, 53, 54, 55, 56, 57, 48, 65279]")));
+        QVERIFY(log.contains(QStringLiteral("[BarcodeController] Removed 3 whitespace/invisible char(s) from scan; raw code units: [8203, 56, 57, 48, 49, 50, 51, 52, 160, 53, 54, 55, 56, 57, 48, 65279]")));
     }
 
     void typingBlocksTheCodeForASecond()
     {
         start();
-        ScanLog log;
+        LogCapture log(LogCapture::PassOn::yes);
         const QString water = QStringLiteral("8901234567890");
         typing = true;
         scanner->processBarcode(water);
-        QVERIFY(log.has(QStringLiteral("🚫 Ignoring barcode - text input field has focus (user is typing)")));
+        QVERIFY(log.contains(QStringLiteral("🚫 Ignoring barcode - text input field has focus (user is typing)")));
         typing = false;
         clock->advance(999);
         scanner->processBarcode(water);
@@ -423,10 +392,10 @@ private slots:
     void missingLayoutUsesTheDefault()
     {
         start(counterCatalogue(), "none");
-        ScanLog log;
+        LogCapture log(LogCapture::PassOn::yes);
         scanAll({ QStringLiteral("#W12300000250048000") });
-        QVERIFY(log.has(QStringLiteral("[BarcodeController] WARNING: no scale_barcode_format in the branch settings")));
-        QVERIFY(log.has(QStringLiteral("[BarcodeController] Active scale format for this scan — weight: prefix=#W totalDigits=17 plu=0/7 weight=7/4 price=11/6 mode=ScalePriceMode.unitRate | piece: prefix=#P totalDigits=16 plu=0/7 qty=7/3 price=10/6")));
+        QVERIFY(log.contains(QStringLiteral("[BarcodeController] WARNING: no scale_barcode_format in the branch settings")));
+        QVERIFY(log.contains(QStringLiteral("[BarcodeController] Active scale format for this scan — weight: prefix=#W totalDigits=17 plu=0/7 weight=7/4 price=11/6 mode=ScalePriceMode.unitRate | piece: prefix=#P totalDigits=16 plu=0/7 qty=7/3 price=10/6")));
     }
 
     // Key releases on a real window, a focused TextField taking the scan.

@@ -252,7 +252,7 @@ private slots:
         auto& service = rig.make(&mqtt);
         callerIdFeedsFinish(rig.clock, service.initialize());
         QStringList waits;
-        for (const QString& line : std::as_const(rig.lines))
+        for (const QString& line : rig.log->texts())
             if (line.startsWith("[CallerId] waiting for MQTT to connect ("))
                 waits << line.mid(40);
         QCOMPARE(waits, QStringList({ "0s)", "10s)", "20s)", "30s)", "40s)", "50s)", "60s)", "70s)", "80s)", "90s)", "100s)", "110s)" }));

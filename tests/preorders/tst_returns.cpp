@@ -182,7 +182,7 @@ private slots:
         QFETCH(bool, found);
         QFETCH(QString, error);
         rig.fake().on("GET", "/pos/returns/lookup", FakeResponse::json(answer));
-        ConsoleCapture console;
+        LogCapture console;
         QCOMPARE(lookUpDemoBill(), found);
         QCOMPARE(returns().orderSummary().has_value(), found);
         QCOMPARE(returns().lookupError(), error);
@@ -669,7 +669,7 @@ private slots:
         rig.cart->loadReturnItems({ returnLine(9001, 1) });
         rig.fake().on("POST", "/pos/returns",
             FakeResponse::json({ { "status", true }, { "data", QJsonObject { { "id", 9 }, { "refund_amount", "12" } } } }));
-        ConsoleCapture console;
+        LogCapture console;
         QVERIFY(run(returns().submit("return")));
         QCOMPARE(rig.returnLines(), 0);
         QVERIFY(console.all().contains("[ReturnController] return result: \"return_number\" is missing"));

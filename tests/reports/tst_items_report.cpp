@@ -192,7 +192,7 @@ private slots:
     {
         QFETCH(QByteArray, data);
         auto c = loaded(itemsSummaryText(9));
-        ConsoleCapture console;
+        LogCapture console;
         rig.fake().on("GET", kItemsPath, itemsAnswer(data));
         run(c->fetchItemsReportEnhanced());
         QCOMPARE(c->itemsReport()->summary.totalItems, 9);
@@ -300,7 +300,7 @@ private slots:
         QFETCH(QString, shown);
         auto c = loaded(itemsSummaryText(9));
         AppSnackbar::instance().reset();
-        ConsoleCapture console;
+        LogCapture console;
         FakeResponse answer = FakeResponse::json({ { "status", true } });
         if (setup == "no data message")
             answer = FakeResponse::json({ { "status", true }, { "message", "Nothing sold" } });
@@ -430,7 +430,7 @@ private slots:
             QFile blocker(downloads);
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
-        ConsoleCapture console;
+        LogCapture console;
         run(c->downloadItemsReportPdf());
         QFile::remove(downloads);
         QCOMPARE(ReportsRig::notice(),

@@ -496,7 +496,7 @@ private slots:
         QVERIFY(c->hasReport());
         QSignalSpy changed(c.get(), &EndShiftReportController::reportChanged);
         rig.fake().on("GET", "/pos/end-shift-report", answer);
-        ConsoleCapture capture;
+        LogCapture capture;
         run(c->fetchReport());
         QVERIFY(!c->hasReport());
         QVERIFY(c->view().isEmpty());
@@ -832,7 +832,7 @@ private slots:
             FakeResponse::json({ { "status", true }, { "data", counterReportSample() } }));
         CounterSalesReportController c(rig.api.get(), nullptr);
         QSignalSpy loading(&c, &CounterSalesReportController::isLoadingChanged);
-        ConsoleCapture capture;
+        LogCapture capture;
         if (employee > 0)
             c.setSelectedEmployeeId(employee);
         run(c.fetchReport());

@@ -270,7 +270,7 @@ private slots:
     void sections()
     {
         auto c = loaded(QJsonObject { { "summary", QJsonObject { { "total_sales", 10 } } } });
-        ConsoleCapture console;
+        LogCapture console;
         rig.fake().on("GET", "/admin/sales-summary-report",
             summaryAnswer(R"({"order_type_breakdown":{"Takeaway":{"amount":"1,200.50","order_count":"3"},
                 "Dine In":{"amount":"99.999","order_count":4.6},"Skipped":5},
@@ -428,7 +428,7 @@ private slots:
         QFETCH(QString, shown);
         auto c = loaded(QJsonObject { { "summary", QJsonObject { { "total_sales", 10 } } } });
         AppSnackbar::instance().reset();
-        ConsoleCapture console;
+        LogCapture console;
         if (setup == "refused")
             rig.backOffice.closePort();
         else if (setup == "message")
@@ -630,7 +630,7 @@ private slots:
                 return RenderedReceipt { {}, "Error generating receipt bytes: bad" };
             }));
         AppSnackbar::instance().reset();
-        ConsoleCapture console;
+        LogCapture console;
         QSignalSpy printing(c.get(), &ReportsController::isPrintingChanged);
         run(c->printSalesReport());
         QVERIFY(!c->isPrinting());

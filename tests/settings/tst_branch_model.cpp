@@ -2,6 +2,7 @@
 #include "BranchMapRig.h"
 #include "BranchModel.h"
 #include "DemoMaps.h"
+#include "LogCapture.h"
 #include "MarkerIcon.h"
 #include "QtPositionProvider.h"
 
@@ -11,34 +12,6 @@
 #include <QtTest>
 
 namespace {
-QStringList* g_branchLog = nullptr;
-
-void branchLogCapture(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    if (g_branchLog)
-        g_branchLog->append(message);
-}
-
-// Collects the console lines for as long as it lives.
-struct BranchLogLines {
-    QStringList lines;
-    QtMessageHandler previous;
-    BranchLogLines()
-    {
-        g_branchLog = &lines;
-        previous = qInstallMessageHandler(&branchLogCapture);
-    }
-    ~BranchLogLines()
-    {
-        qInstallMessageHandler(previous);
-        g_branchLog = nullptr;
-    }
-    bool has(const QString& start) const
-    {
-        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(start); });
-    }
-};
-
 QString markerIds(const QVariantList& markers)
 {
     QStringList ids;
@@ -417,10 +390,10 @@ private slots:
         auto source = std::make_unique<FakePositionProvider>();
         source->fix = PositionFix { std::nullopt, QStringLiteral("position source error 1") };
         BranchMapController* map = rig.makeMap(std::move(source));
-        BranchLogLines log;
+        LogCapture log;
         map->start();
         QVERIFY(!map->locating());
-        QVERIFY(log.has("Error getting the current location: position source error 1"));
+        QVERIFY(log.contains("Error getting the current location: position source error 1"));
         QVERIFY(!AppSnackbar::instance().showing());
     }
 
@@ -505,7 +478,7 @@ private slots:
         }
         rig.service.on("GET", "/maps/api/directions/json", answer);
         BranchMapController* map = rig.makeMap();
-        BranchLogLines log;
+        LogCapture log;
         map->start();
         map->mapCreated();
         QTRY_COMPARE(map->camera().value("kind").toString(), QStringLiteral("bounds"));
@@ -520,14 +493,14 @@ private slots:
         const QString key = QString::fromLatin1(BranchMapRig::kKey);
         QVERIFY(!AppSnackbar::instance().message().contains(key));
         QVERIFY(!AppSnackbar::instance().message().contains("key="));
-        for (const QString& line : std::as_const(log.lines))
+        for (const QString& line : log.texts())
             QVERIFY2(!line.contains(key), qPrintable(line));
         if (kind == 4) {
             // The client's error names the address, without its query.
             QVERIFY2(AppSnackbar::instance().message().endsWith(
                          rig.service.baseUrl() + "/maps/api/directions/json"),
                 qPrintable(AppSnackbar::instance().message()));
-            QVERIFY(log.has("Error getting directions: "));
+            QVERIFY(log.contains("Error getting directions: "));
         }
     }
 
@@ -604,9 +577,9 @@ private slots:
         BranchMapController::Services s;
         s.launch = [](const QUrl&) -> bool { throw std::runtime_error("no handler"); };
         BranchMapController map(rig.details.get(), std::move(s));
-        BranchLogLines log;
+        LogCapture log;
         map.openMaps();
-        QVERIFY(log.has("Could not launch maps: no handler"));
+        QVERIFY(log.contains("Could not launch maps: no handler"));
         QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Could not open maps"));
         // A launch that only reports failure shows nothing.
         AppSnackbar::instance().reset();
@@ -624,14 +597,14 @@ private slots:
         auto source = std::make_unique<FakePositionProvider>();
         source->serviceOn = false;
         BranchMapController* map = rig.makeMap(std::move(source));
-        BranchLogLines log;
+        LogCapture log;
         QCOMPARE(map->initialCamera().value("latitude").toDouble(), 0.0);
         QCOMPARE(map->initialCamera().value("zoom").toInt(), 10);
         map->start();
         QCOMPARE(map->camera().value("zoom").toInt(), 10);
         map->mapCreated();
         QTRY_VERIFY(map->camera().value("animated").toBool());
-        QVERIFY(log.has("Error parsing coordinates: "));
+        QVERIFY(log.contains("Error parsing coordinates: "));
         const QVariantMap branch = map->markers().first().toMap();
         QCOMPARE(branch.value("latitude").toDouble(), 0.0);
         QCOMPARE(branch.value("longitude").toDouble(), 0.0);
@@ -669,11 +642,11 @@ private slots:
         rig.service.on("GET", "/maps/api/directions/json",
             FakeResponse::json(BranchMapRig::directions({ "_p~iF~ps|U" })));
         BranchMapController* map = rig.makeMap();
-        BranchLogLines log;
+        LogCapture log;
         map->start();
         map->mapCreated();
         QTRY_VERIFY(map->camera().value("animated").toBool());
-        QVERIFY(log.has(throws ? "Error creating custom marker: no font"
+        QVERIFY(log.contains(throws ? "Error creating custom marker: no font"
                                : "Failed to generate custom marker bytes"));
         QCOMPARE(markerIds(map->markers()), QStringLiteral("12,user_location"));
         QCOMPARE(map->markers()[0].toMap().value("image").toString(), QString());

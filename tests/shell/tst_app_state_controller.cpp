@@ -1,5 +1,6 @@
 #include "AppStateController.h"
 #include "Clock.h"
+#include "LogCapture.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest>
@@ -7,22 +8,6 @@
 #include <optional>
 
 namespace {
-// The controller's console lines, gathered while one of these lives.
-QStringList g_lines;
-class ConsoleLines {
-public:
-    ConsoleLines()
-    {
-        g_lines.clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
-                                                const QString& text) { g_lines.append(text); });
-    }
-    ~ConsoleLines() { qInstallMessageHandler(m_previous); }
-
-private:
-    QtMessageHandler m_previous;
-};
-
 // The back office and caller identification as the controller sees them.
 struct FakeServices {
     int failuresLeft = 0; // fetches answered with the fallback before a real answer
@@ -83,7 +68,7 @@ void load(AppStateController& state)
 class TestAppStateController : public QObject {
     Q_OBJECT
     std::optional<ManualClock> clock;
-    std::optional<ConsoleLines> console;
+    std::optional<LogCapture> console; // the controller's console lines
     FakeServices fake;
 
 private slots:
@@ -140,9 +125,9 @@ private slots:
         }
         clock->advance(3600 * 1000);
         QCOMPARE(fake.fetchTimes, expected);
-        QCOMPARE(g_lines.count("[FeatureFlags] gave up asking for now"), gaveUp ? 1 : 0);
+        QCOMPARE(console->texts().count("[FeatureFlags] gave up asking for now"), gaveUp ? 1 : 0);
         QCOMPARE(
-            g_lines.filter("[FeatureFlags] could not reach the server - asking again in ").size(),
+            console->texts().filter("[FeatureFlags] could not reach the server - asking again in ").size(),
             gaveUp ? 4 : 2);
         QCOMPARE(state.inventoryAdvancedEnabled(), inventory);
         QCOMPARE(state.tableReservationEnabled(), reservation);
@@ -198,7 +183,7 @@ private slots:
         QCOMPARE(state.callerIdEnabled(), flag);
         QCOMPARE(fake.stops, stops);
         QCOMPARE(fake.starts, starts);
-        QCOMPARE(g_lines.count(QStringLiteral("[CallerId] add-on flag from the server: ")
+        QCOMPARE(console->texts().count(QStringLiteral("[CallerId] add-on flag from the server: ")
                      + (flag ? "true" : "false")),
             1);
     }
@@ -216,14 +201,14 @@ private slots:
             expected.append(
                 QStringLiteral("[CallerId] waiting for the MQTT service to be created (try %1)")
                     .arg(n));
-        QCOMPARE(g_lines.filter("[CallerId] waiting for the MQTT service"), expected);
-        QCOMPARE(g_lines.count("[CallerId] gave up: the MQTT service was never created"), 1);
+        QCOMPARE(console->texts().filter("[CallerId] waiting for the MQTT service"), expected);
+        QCOMPARE(console->texts().count("[CallerId] gave up: the MQTT service was never created"), 1);
         QCOMPARE(clock->pendingTimers(), 0);
 
         // The count is for the whole process: a later load gives up at once.
         load(state);
-        QCOMPARE(g_lines.filter("[CallerId] waiting for the MQTT service").size(), 24);
-        QCOMPARE(g_lines.count("[CallerId] gave up: the MQTT service was never created"), 2);
+        QCOMPARE(console->texts().filter("[CallerId] waiting for the MQTT service").size(), 24);
+        QCOMPARE(console->texts().count("[CallerId] gave up: the MQTT service was never created"), 2);
         QCOMPARE(clock->pendingTimers(), 0);
         QCOMPARE(fake.starts, 0);
     }

@@ -2,6 +2,7 @@
 
 #include "BoxStore.h"
 #include "DatabaseService.h"
+#include "LogCapture.h"
 #include "SecureStore.h"
 #include "TestEnv.h"
 
@@ -82,49 +83,3 @@ struct DbFixture {
     }
 };
 
-// Collects log lines while alive.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    struct Line {
-        QtMsgType type;
-        QString text;
-    };
-    const QList<Line>& lines() const { return m_lines; }
-    QStringList texts(QtMsgType type) const
-    {
-        QStringList out;
-        for (const Line& l : m_lines) {
-            if (l.type == type)
-                out.append(l.text);
-        }
-        return out;
-    }
-    bool contains(const QString& fragment) const
-    {
-        for (const Line& l : m_lines) {
-            if (l.text.contains(fragment))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (s_lines)
-            s_lines->append({ type, text });
-    }
-    static inline QList<Line>* s_lines = nullptr;
-    QList<Line> m_lines;
-    QtMessageHandler m_previous = nullptr;
-};

@@ -1,4 +1,5 @@
 #include "CatalogueStore.h"
+#include "LogCapture.h"
 #include "SyncTestKit.h"
 
 #include <QSignalSpy>
@@ -40,20 +41,6 @@ QString metadata(DatabaseService& db, const QString& key)
 {
     return (*db.box(QStringLiteral("sync_metadata")))->get(key).toString();
 }
-
-// Console lines while alive.
-struct Console {
-    Console()
-    {
-        s_lines = &lines;
-        previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines->append(text); });
-    }
-    ~Console() { qInstallMessageHandler(previous); }
-    QStringList lines;
-    QtMessageHandler previous;
-    static inline QStringList* s_lines = nullptr;
-};
 
 // Every pull slot answers something small and records its turn.
 struct PullScript {
@@ -203,13 +190,13 @@ private slots:
             co_await Clock::instance().sleep(mine == 1 ? 100 : 10); // the first answers last
             co_return QVariantList { QVariantMap { { "item_id", 9 }, { "available_stock", mine } } };
         };
-        Console console;
+        LogCapture console;
         auto first = f.sync->syncItemStocks();
         auto second = f.sync->syncItemStocks();
         f.drive(std::move(second), 10);
         f.drive(std::move(first), 10);
         QCOMPARE(f.db.getItemStockSync(9)->value("available_stock").toInt(), 2);
-        QVERIFY(console.lines.contains(
+        QVERIFY(console.texts().contains(
             "SyncService: Discarding stale item-stocks response (gen 1, latest 2)"));
     }
 
@@ -267,10 +254,10 @@ private slots:
                 co_return std::nullopt;
             co_return answer.toMap();
         };
-        Console console;
+        LogCapture console;
         f.drive(f.sync->syncSpecialGroups());
         QCOMPARE(bool(f.db.getSpecialGroupsSnapshot(12)), stored);
-        QVERIFY2(console.lines.contains(line), qPrintable(console.lines.join('\n')));
+        QVERIFY2(console.texts().contains(line), qPrintable(console.all()));
     }
 
     void aSuccessfulOffersPullWithdrawsOffersNoLongerListed()
