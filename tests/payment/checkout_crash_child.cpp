@@ -52,13 +52,13 @@
 #include "ClientOrderKey.h"
 #include "DotEnv.h"
 #include "Clock.h"
+#include "CrashChildOptions.h"
 #include "DatabaseService.h"
 #include "LocalOrderResponseService.h"
 #include "LocalOrderService.h"
 #include "LocalOrderStore.h"
 #include "NetworkChangeSource.h"
 #include "NetworkConnectivityService.h"
-#include "OffsetClock.h"
 #include "OrderPostCallback.h"
 #include "CartActionsController.h"
 #include "CartActionsWiring.h"
@@ -573,21 +573,12 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     AppPaths::setApplicationIdentity();
 
-    QCommandLineParser options;
-    options.addOption({ QStringLiteral("office"), QStringLiteral("API base URL"), QStringLiteral("url") });
-    options.addOption({ QStringLiteral("clock-offset"), QStringLiteral("seconds"),
-        QStringLiteral("seconds"), QStringLiteral("0") });
-    options.addOption({ QStringLiteral("pause-at"), QStringLiteral("step"), QStringLiteral("step") });
-    options.addOption({ QStringLiteral("recover"), QStringLiteral("push what is left and stop") });
+    CrashChildOptions child(CrashChildOptions::Steps::yes);
+    QCommandLineParser& options = child.options();
     options.addOption({ QStringLiteral("mode"), QStringLiteral("pay, fire, due or panel"), QStringLiteral("mode"),
         QStringLiteral("pay") });
     options.addOption({ QStringLiteral("printer-port"), QStringLiteral("bill printer"), QStringLiteral("port") });
-    options.process(app);
-    const QString office = options.value(QStringLiteral("office"));
-    const QString pauseAt = options.value(QStringLiteral("pause-at"));
-
-    OffsetClock clock(options.value(QStringLiteral("clock-offset")).toLongLong());
-    Clock::setInstance(&clock);
-    return atTheTerminal(office, pauseAt, options.isSet(QStringLiteral("recover")),
-        options.value(QStringLiteral("mode")), options.value(QStringLiteral("printer-port")));
+    child.process(app);
+    return atTheTerminal(child.office(), child.pauseAt(), child.recovering(), options.value(QStringLiteral("mode")),
+        options.value(QStringLiteral("printer-port")));
 }

@@ -27,13 +27,13 @@
 #include "Clock.h"
 #include "CompositionRoot.h"
 #include "CoreWiring.h"
+#include "CrashChildOptions.h"
 #include "DatabaseService.h"
 #include "DotEnv.h"
 #include "LocalOrderResponseService.h"
 #include "LocalOrderService.h"
 #include "NetworkChangeSource.h"
 #include "NetworkConnectivityService.h"
-#include "OffsetClock.h"
 #include "PaymentController.h"
 #include "PendingPreOrderUpdateQueue.h"
 #include "PreOrderController.h"
@@ -44,7 +44,6 @@
 #include "SyncService.h"
 #include "TerminalRestart.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -254,16 +253,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     AppPaths::setApplicationIdentity();
 
-    QCommandLineParser options;
-    options.addOption({ QStringLiteral("office"), QStringLiteral("API base URL"), QStringLiteral("url") });
-    options.addOption({ QStringLiteral("clock-offset"), QStringLiteral("seconds"), QStringLiteral("seconds"),
-        QStringLiteral("0") });
-    options.addOption({ QStringLiteral("pause-at"), QStringLiteral("step"), QStringLiteral("step") });
-    options.addOption({ QStringLiteral("recover"), QStringLiteral("push what is left and stop") });
-    options.process(app);
-
-    OffsetClock clock(options.value(QStringLiteral("clock-offset")).toLongLong());
-    Clock::setInstance(&clock);
-    return atThePreOrderTerminal(options.value(QStringLiteral("office")), options.value(QStringLiteral("pause-at")),
-        options.isSet(QStringLiteral("recover")));
+    CrashChildOptions child(CrashChildOptions::Steps::yes);
+    child.process(app);
+    return atThePreOrderTerminal(child.office(), child.pauseAt(), child.recovering());
 }

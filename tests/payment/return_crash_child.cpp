@@ -20,6 +20,7 @@
 #include "CartActionsController.h"
 #include "CartActionsWiring.h"
 #include "CartController.h"
+#include "CrashChildOptions.h"
 #include "DotEnv.h"
 #include "Preferences.h"
 #include "ReturnController.h"
@@ -90,14 +91,13 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     AppPaths::setApplicationIdentity();
 
-    QCommandLineParser options;
-    options.addOption({ QStringLiteral("office"), QStringLiteral("API base URL"), QStringLiteral("url") });
-    options.addOption({ QStringLiteral("retry"), QStringLiteral("start again and retry the return") });
-    options.process(app);
-    const bool retrying = options.isSet(QStringLiteral("retry"));
+    CrashChildOptions child(CrashChildOptions::Steps::no);
+    child.options().addOption({ QStringLiteral("retry"), QStringLiteral("start again and retry the return") });
+    child.process(app);
+    const bool retrying = child.options().isSet(QStringLiteral("retry"));
 
     ServiceRegistry& registry = ServiceRegistry::instance();
-    DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(options.value(QStringLiteral("office"))));
+    DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(child.office()));
     registry.put(new ApiService);
     Preferences& preferences = Preferences::instance();
     SecureAppStorage::instance().initialize();
