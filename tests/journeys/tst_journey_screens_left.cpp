@@ -46,15 +46,23 @@ class TestJourneyScreensLeft : public QObject {
         return t->press(Qt::Key_Back) && t->waitForRoute(QStringLiteral("/menu")) && t->waitForItem(QStringLiteral("menuScreen"));
     }
     // Deletions queued by the pages' teardown and the JavaScript heap's
-    // collection run until nothing more goes.
-    void settleDeletions()
+    // collection run until nothing more goes: two rounds in a row leave as
+    // many screen objects alive.
+    bool settleDeletions()
     {
-        for (int round = 0; round < 3; ++round) {
-            QTest::qWait(50);
-            if (QQmlEngine* engine = qmlEngine(t->window()->contentItem()))
-                engine->collectGarbage();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        qsizetype alive = -1;
+        int still = 0;
+        return t->waitFor(
+            [&] {
+                if (QQmlEngine* engine = qmlEngine(t->window()->contentItem()))
+                    engine->collectGarbage();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                const qsizetype now = census->screenObjectsSince(0).size();
+                still = now == alive ? still + 1 : 0;
+                alive = now;
+                return still >= 2;
+            },
+            QStringLiteral("the deletions to end"));
     }
 
 private slots:
@@ -97,7 +105,7 @@ private slots:
         quint64 mark = 0;
         JOURNEY(*t, open(entry, &mark));
         JOURNEY(*t, back());
-        settleDeletions();
+        JOURNEY(*t, settleDeletions());
 
         JOURNEY(*t, open(entry, &mark));
         const QString route = t->route();
@@ -109,7 +117,7 @@ private slots:
         QPointer<QObject> controller = qvariant_cast<QObject*>(screen->property("controller"));
         JOURNEY(*t, back());
         JOURNEY(*t, t->waitFor([&] { return page.isNull() && screen.isNull(); }, route + QStringLiteral(" to go")));
-        settleDeletions();
+        JOURNEY(*t, settleDeletions());
 
         QVERIFY2(controllerKept || controller.isNull(), qPrintable(route + QStringLiteral(" kept its controller")));
         QStringList left;
