@@ -242,7 +242,7 @@ private slots:
                                         "  CustomAppBar { width: parent.width; navigator: parent.nav } }",
             { { "nav", QVariant::fromValue(&nav) } }, { 1280, 200 });
         QVERIFY2(root, qPrintable(h.warningReport()));
-        h.settle(300);
+        h.settle();
         QQuickItem* line = visualItem(root, "appBarUnderline");
         QCOMPARE(line->isVisible(), !underlined.isEmpty());
         if (!underlined.isEmpty()) {

@@ -414,7 +414,7 @@ private slots:
                                         "    AttentionIcons { navigator: page.nav } } }",
             { { "nav", QVariant::fromValue(&nav) } }, { 1280, 120 });
         QVERIFY2(root, qPrintable(h.warningReport()));
-        h.settle(100);
+        h.settle();
         QQuickItem* icons = visualItem(root, "attentionIcons");
         QVERIFY(icons->isVisible());
         QCOMPARE(visualItem(root, "reservationsIconGlyph")->property("color").value<QColor>(),
@@ -442,8 +442,7 @@ private slots:
         QMetaObject::invokeMethod(
             visualItem(root, "attentionIcons")->property("controller").value<QObject*>(),
             "shakeRequested");
-        h.settle(150);
-        QVERIFY(visualItem(root, "bellGroup")->rotation() != 0.0);
+        QTRY_VERIFY(visualItem(root, "bellGroup")->rotation() != 0.0); // the shake runs
         listWebsiteOrders(orders, 0);
         QCOMPARE(visualItem(root, "bellGroup")->rotation(), 0.0);
         QCOMPARE(bell->property("pulse").toReal(), 1.0);

@@ -74,7 +74,7 @@ private slots:
             { { "navigator", QVariant::fromValue(navigator) } }));
         QVERIFY(navigator->push(QStringLiteral("/cart")));
         QTRY_VERIFY(visualItem(h.root(), "cartPanel"));
-        h.settle(400);
+        h.settle();
         // The opened cart starts the customer display's mirror.
         auto* display = r.find<CustomerDisplayService>();
         QVERIFY(display && display->mirrorRunning());
@@ -95,7 +95,7 @@ private slots:
             QTRY_VERIFY(h.findInWindow("customerSheetTitle") && h.findInWindow("customerSheetTitle")->isVisible());
             QCOMPARE(h.findInWindow("customerSheetTitle")->property("text").toString(),
                 QStringLiteral("Select Customer for Delivery"));
-            h.settle(400);
+            h.settle();
             h.grab().save(QDir::temp().filePath("brelvo_cart_route_customer_sheet.png"));
             // The sheet's add button opens the new-customer form; its close
             // button takes the form and its controller away.
@@ -105,7 +105,7 @@ private slots:
             QTRY_VERIFY(h.findInWindow("addCustomerTitle") && h.findInWindow("addCustomerTitle")->isVisible());
             QCOMPARE(h.findInWindow("addCustomerTitle")->property("text").toString(),
                 QStringLiteral("Create New Customer"));
-            h.settle(400);
+            h.settle();
             h.grab().save(QDir::temp().filePath("brelvo_cart_route_add_customer.png"));
             QQuickItem* close = h.findInWindow("addCustomerClose");
             QTest::mouseClick(h.window(), Qt::LeftButton, {},

@@ -82,7 +82,7 @@ private slots:
         QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));
         QVERIFY(navigator->push(QStringLiteral("/payment")));
         QTRY_VERIFY(field() && field()->isVisible());
-        harness->settle(400);
+        harness->settle();
         QCOMPARE(harness->findInWindow("contactTitle")->property("text").toString(),
             QStringLiteral("YOUR CONTACT DETAILS"));
         QCOMPARE(harness->findInWindow("contactRequired")->property("text").toString(),
@@ -128,12 +128,12 @@ private slots:
         ServiceRegistry::instance().put(new ServiceSelectionController);
         QVERIFY(navigator->push(QStringLiteral("/cart")));
         QTRY_VERIFY(visualItem(harness->root(), "orderType_DELIVERY"));
-        harness->settle(400);
+        harness->settle();
         QQuickItem* delivery = visualItem(harness->root(), "orderType_DELIVERY");
         QTest::mouseClick(harness->window(), Qt::LeftButton, {},
             delivery->mapToScene(QPointF(delivery->width() / 2, delivery->height() / 2)).toPoint());
         QTRY_VERIFY(harness->findInWindow("customerSheetTitle") && harness->findInWindow("customerSheetTitle")->isVisible());
-        harness->settle(400);
+        harness->settle();
         const QVariantList rows = CartPanelWiring::deliveryStepController()->customerRows();
         QCOMPARE(rows.size(), 9);
         QCOMPARE(rows.first().toMap().value("name").toString(), QStringLiteral("Daniel Kowalski"));

@@ -217,19 +217,18 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/DemoSelectorScreen.qml")),
             { { "controller", QVariant::fromValue(selector.get()) } }, QSize(1366, 768)));
-        harness.settle(100);
+        harness.settle();
         harness.grab().save(QDir::temp().filePath("brelvo_demo_idle.png"));
         fake->on("GET", "/demo/session", FakeResponse { .neverAnswer = true });
         selector->select("cloud_kitchen");
-        harness.settle(400);
-        QCOMPARE(visualItem(harness.root(), "outlet:bakery")->opacity(), 0.4);
+        QTRY_COMPARE(visualItem(harness.root(), "outlet:bakery")->opacity(), 0.4); // faded
         QCOMPARE(visualItem(harness.root(), "outlet:cloud_kitchen")->opacity(), 1.0);
         harness.grab().save(QDir::temp().filePath("brelvo_demo_loading.png"));
         clock->advance(DemoSelectorController::requestLimitMs);
         QTRY_VERIFY(selector->loadingType().isEmpty());
-        harness.settle(400);
+        harness.settle();
         QVERIFY(visualItem(harness.root(), "demoError")->isVisible());
-        QCOMPARE(visualItem(harness.root(), "outlet:bakery")->opacity(), 1.0);
+        QTRY_COMPARE(visualItem(harness.root(), "outlet:bakery")->opacity(), 1.0);
         harness.grab().save(QDir::temp().filePath("brelvo_demo_error.png"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }

@@ -88,7 +88,7 @@ private slots:
         QFETCH(QString, base);
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\n").arg(base));
         navigator->push(QStringLiteral("/support"));
-        harness->settle(400);
+        harness->settle();
         SupportContacts contacts;
         QCOMPARE(contacts.phone(), EnvironmentConfig::supportPhone());
         tap(QStringLiteral("supportEmail"));
@@ -118,11 +118,11 @@ private slots:
         auto* checker = new SwitchedChecker;
         ServiceRegistry::instance().put(new ConnectivityService(checker));
         navigator->push(QStringLiteral("/internet-status"));
-        harness->settle(100);
+        harness->settle();
         auto* controller = ServiceRegistry::instance().find<ConnectivityController>();
         QVERIFY(controller);
         navigator->push(QStringLiteral("/internet-status"));
-        harness->settle(100);
+        harness->settle();
         QCOMPARE(ServiceRegistry::instance().find<ConnectivityController>(), controller);
         const auto chip = [this] {
             // The newest page's chip.
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(chip(), QStringLiteral("Connected"));
         checker->set(false);
         QCOMPARE(chip(), QStringLiteral("Disconnected"));
-        harness->settle(2100);
+        harness->settle();
         harness->grab().save(QDir::temp().filePath("brelvo_internet_status.png"));
         checker->set(true);
         QCOMPARE(chip(), QStringLiteral("Connected"));
@@ -150,13 +150,13 @@ private slots:
         MenuWiring::registerMenu(Preferences::instance()); // as the terminal does at start
         navigator->push(QStringLiteral("/orders"));
         navigator->push(QStringLiteral("/language"));
-        harness->settle(400);
+        harness->settle();
         tap(QStringLiteral("languageCard"));
         QVERIFY(visualItem(harness->root(), "languageRadio")->property("checked").toBool());
         harness->grab().save(QDir::temp().filePath("brelvo_language.png"));
         tap(QStringLiteral("languageBack"));
         QCOMPARE(navigator->history(), QStringList({ "/orders", "/menu" }));
-        harness->settle(400);
+        harness->settle();
     }
 };
 

@@ -229,7 +229,7 @@ private slots:
             { { "navigator", QVariant::fromValue(&nav) }, { "pin", QVariant::fromValue(&pin) } },
             { 1280, 800 });
         QVERIFY2(root, qPrintable(h.warningReport()));
-        h.settle(100);
+        h.settle();
         QQuickItem* shown = visualItem(root, shows);
         QVERIFY2(shown && shown->isVisible(), qPrintable(h.warningReport()));
         QQuickItem* bar = visualItem(root, "touchToStart");

@@ -184,7 +184,7 @@ private slots:
                                         "  CustomDrawer { width: 280; height: parent.height; navigator: parent.nav } }",
             { { "nav", QVariant::fromValue(&nav) } }, { 1280, 900 });
         QVERIFY2(root, qPrintable(h.warningReport()));
-        h.settle(100);
+        h.settle();
         QCOMPARE(visualItem(root, "drawerVersion")->property("text").toString(), QStringLiteral("ⓘ Version 2.4.1"));
         QVERIFY(h.findInWindow("drawerEntry:Orders")->property("marked").toBool());
         QVERIFY(!h.findInWindow("drawerEntry:POS")->property("marked").toBool());

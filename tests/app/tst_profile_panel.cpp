@@ -29,7 +29,7 @@ class TestProfilePanel : public QObject {
             return nullptr;
         auto* panel = qvariant_cast<QQuickItem*>(root->property("panel"));
         panel->setProperty("open", true);
-        h.settle(450);
+        h.settle();
         return panel;
     }
 
@@ -83,15 +83,14 @@ private slots:
         // "Logout" opens the choice; the panel stays.
         QQuickItem* logout = visualItem(h.root(), "profileLogout");
         QMetaObject::invokeMethod(logout, "clicked");
-        h.settle(300);
+        h.settle();
         h.grab().save(QDir::temp().filePath("brelvo_profile_user.png"));
         QVERIFY(panel->property("open").toBool());
         // The dimmed window closes it.
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, QPoint(40, 400));
-        h.settle(100);
+        h.settle();
         panel->setProperty("open", false);
-        h.settle(450);
-        QVERIFY(!panel->isVisible());
+        QTRY_VERIFY(!panel->isVisible()); // slid away
     }
 };
 

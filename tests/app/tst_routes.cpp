@@ -377,7 +377,7 @@ private slots:
         QTRY_VERIFY(controller->hasReport() && !controller->isLoading());
         QCOMPARE(controller->itemsReport()->topItems.size(), 12);
         QVERIFY(!AppSnackbar::instance().showing());
-        harness->settle(400);
+        harness->settle();
         const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
             + QStringLiteral("/screens/reports");
         QDir().mkpath(dir);
@@ -461,7 +461,7 @@ private slots:
             QTRY_COMPARE(registry.find<LocationStockReportController>()->rowCount(), 8);
         QTRY_VERIFY(!controller->property("isLoading").toBool());
         QVERIFY(!AppSnackbar::instance().showing());
-        harness->settle(400);
+        harness->settle();
         const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
             + QStringLiteral("/screens/reports");
         QDir().mkpath(dir);
@@ -492,7 +492,7 @@ private slots:
         QVERIFY(issues && transfers);
         QTRY_COMPARE(issues->issueCount(), 1);
         QTRY_COMPARE(transfers->transferCount(), 1);
-        harness->settle(400);
+        harness->settle();
         const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
             + QStringLiteral("/screens/stock");
         QDir().mkpath(dir);
@@ -504,7 +504,7 @@ private slots:
         QCOMPARE(form->controller(), issues.data());
         QTRY_VERIFY(form->loaded());
         QCOMPARE(form->title(), QString::fromUtf8("Receive Stock \u2014 #501"));
-        harness->settle(400);
+        harness->settle();
         harness->grab().save(dir + QStringLiteral("/app_receive_stock_issue.png"));
         navigator->pop();
         QTRY_COMPARE(screens().size(), 2);
@@ -545,7 +545,7 @@ private slots:
         navigator->push(QStringLiteral("/menu"));
         navigator->push(QStringLiteral("/order-details"));
         QTRY_COMPARE(screens().size(), 2);
-        harness->settle(400);
+        harness->settle();
         QQuickItem* page = harness->findInWindow(QStringLiteral("orderDetailsScreen"));
         QVERIFY(page);
         QVERIFY(harness->findInWindow(QStringLiteral("emptyView"))->isVisible());
@@ -673,7 +673,7 @@ private slots:
         QCOMPARE(dashboard->aggregatorOrders().aggregators.size(), 2);
         QCOMPARE(popular->popularItems().size(), 5);
         QCOMPARE(popular->featuredItems().size(), 5);
-        harness->settle(300);
+        harness->settle();
         const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath())
             + QStringLiteral("/screens/till");
         QDir().mkpath(dir);
@@ -789,7 +789,7 @@ private slots:
         QTRY_COMPARE(screens().size(), 2);
         // A page's first load can take seconds on a slow build (sanitizers).
         QTRY_VERIFY_WITH_TIMEOUT(isScreen(settingsPage(), "AppearanceSettingsScreen"), 30000);
-        harness->settle(400);
+        harness->settle();
         openSettingsEntry(entry);
         QTRY_VERIFY_WITH_TIMEOUT(isScreen(settingsPage(), screen.toLatin1().constData()), 30000);
         if (!controllerType.isEmpty()) {
@@ -797,7 +797,7 @@ private slots:
             QVERIFY(controller);
             QCOMPARE(QString::fromLatin1(controller->metaObject()->className()), controllerType);
         }
-        harness->settle(200);
+        harness->settle();
         QVERIFY(saveScreenGrab(*harness, QStringLiteral("settings"),
             QStringLiteral("settings_entry_") + QString(entry).replace(' ', '_').toLower()));
         if (entry == QLatin1String("POS Settings")) {
@@ -879,7 +879,7 @@ private slots:
         navigator->push(QStringLiteral("/orders"));
         QVERIFY(navigator->push(QStringLiteral("/settings")));
         QTRY_VERIFY(isScreen(settingsPage(), "AppearanceSettingsScreen"));
-        harness->settle(400);
+        harness->settle();
         openSettingsEntry(QStringLiteral("Device Information"));
         QTRY_VERIFY(isScreen(settingsPage(), "DeviceInformationScreen"));
         QTRY_COMPARE(shownValue(QStringLiteral("Device ID")), QStringLiteral("12"));
@@ -891,7 +891,7 @@ private slots:
         storeBranch(13, QStringLiteral("Quay Side"));
         openSettingsEntry(QStringLiteral("Device Information"));
         QTRY_VERIFY(isScreen(settingsPage(), "DeviceInformationScreen"));
-        harness->settle(200);
+        harness->settle();
         QCOMPARE(shownValue(QStringLiteral("Device ID")), QStringLiteral("12"));
 
         QVERIFY(QMetaObject::invokeMethod(registry.find<SettingsShellController>(), "goBack"));
@@ -901,7 +901,7 @@ private slots:
 
         QVERIFY(navigator->push(QStringLiteral("/settings")));
         QTRY_VERIFY(isScreen(settingsPage(), "AppearanceSettingsScreen"));
-        harness->settle(400);
+        harness->settle();
         openSettingsEntry(QStringLiteral("Device Information"));
         QTRY_COMPARE(shownValue(QStringLiteral("Device ID")), QStringLiteral("13"));
         openSettingsEntry(QStringLiteral("Branch Information"));
@@ -933,7 +933,7 @@ private slots:
         QVERIFY(navigator->push(QStringLiteral("/settings")));
         QTRY_COMPARE(screens().size(), 2);
         QVERIFY(ServiceRegistry::instance().find<SettingsShellController>());
-        harness->settle(400);
+        harness->settle();
         openSettingsEntry(QStringLiteral("POS Settings"));
         QTRY_VERIFY(isScreen(settingsPage(), "PosSettingsScreen"));
         QTRY_VERIFY(harness->findInWindow(QStringLiteral("cloudKitchenCard")));
@@ -943,7 +943,7 @@ private slots:
         }
         QTRY_VERIFY(harness->findInWindow(QStringLiteral("callerIdCard"))
             && harness->findInWindow(QStringLiteral("callerIdCard"))->isVisible());
-        harness->settle(200);
+        harness->settle();
         harness->grabAndKeep(QStringLiteral("settings-caller-id"));
     }
 
@@ -968,7 +968,7 @@ private slots:
         auto* controller = qvariant_cast<QObject*>(screens().last()->property("controller"));
         QVERIFY(controller);
         QCOMPARE(QString::fromLatin1(controller->metaObject()->className()), controllerType);
-        harness->settle(300);
+        harness->settle();
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<CustomerDuesController>());
@@ -987,7 +987,7 @@ private slots:
         QCOMPARE(QString::fromLatin1(controller->metaObject()->className()),
             QStringLiteral("ProductionPlanController"));
         QVERIFY(ServiceRegistry::instance().isRegistered<ProductionPlanController>());
-        harness->settle(300);
+        harness->settle();
         navigator->pop();
         QTRY_COMPARE(screens().size(), 1);
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<ProductionPlanController>());
@@ -1069,7 +1069,7 @@ private slots:
         QmlScreenHarness own;
         QVERIFY2(own.load(QUrl(standIn.url), standIn.properties(QVariant())),
             qPrintable(own.warningReport()));
-        own.settle(100);
+        own.settle();
         auto* title = own.find(QStringLiteral("placeholderTitle"));
         QVERIFY(title);
         QCOMPARE(title->property("text").toString(), QStringLiteral("Printer Settings"));
@@ -1084,7 +1084,7 @@ private slots:
         navigator->push(QStringLiteral("/menu"));
         navigator->push(QStringLiteral("/banner-settings"));
         QTRY_COMPARE(screens().size(), 2);
-        harness->settle(400);
+        harness->settle();
         QQuickItem* page = screens().last();
         QCOMPARE(page->objectName(), QStringLiteral("bannerSettings"));
         QVERIFY(harness->findInWindow(QStringLiteral("applyChanges")));

@@ -88,7 +88,7 @@ class TestSaleRoute : public QObject {
     void verifySellingScreen()
     {
         QTRY_COMPARE(pages(), 1);
-        harness->settle(50); // the closed page's registrations go after it
+        harness->settle(); // the closed page's registrations go after it
         auto* screen = ServiceRegistry::instance().find<SellingScreenController>();
         QVERIFY(screen);
         QQuickItem* menu = harness->findInWindow(QStringLiteral("menuScreen"));
@@ -189,7 +189,7 @@ private slots:
         scan("#W1230000025000400A");
         QTRY_COMPARE(AppSnackbar::instance().title(), QStringLiteral("Barcode Error"));
         QCOMPARE(cart->lineCount(), 3);
-        harness->settle(300);
+        harness->settle();
         // The first line's name is drawn, not squeezed to nothing.
         QQuickItem* name = harness->findInWindow(QStringLiteral("cartLineName"));
         QVERIFY(name);
@@ -244,14 +244,14 @@ private slots:
         QVERIFY(sheet);
         QTRY_COMPARE(qobject_cast<QQuickItem*>(sheet)->width(), 520.0);
         QTest::mouseClick(harness->window(), Qt::LeftButton, {}, QPoint(5, 400));
-        harness->settle(100);
+        harness->settle();
         QVERIFY(onScreen(QStringLiteral("preOrderScheduleSheet")));
         const QDateTime at = fixture->clock.now().addSecs(3 * 3600);
         QVERIFY(QMetaObject::invokeMethod(sheet, "choose", Q_ARG(QDateTime, at), Q_ARG(int, at.time().hour()),
             Q_ARG(int, at.time().minute())));
         harness->findInWindow(QStringLiteral("preOrderAdvance"))->setProperty("text", "100");
         harness->findInWindow(QStringLiteral("preOrderNotes"))->setProperty("text", "Write Happy Birthday");
-        harness->settle(50);
+        harness->settle();
         grabReturnStep(QStringLiteral("preorder-sheet"));
         click(harness->findInWindow(QStringLiteral("preOrderConfirm")));
         QTRY_VERIFY(cart->items().isEmpty());
@@ -293,7 +293,7 @@ private slots:
         QTRY_COMPARE(harness->findInWindow(QStringLiteral("preOrderError"))->property("text").toString(),
             QStringLiteral("Scheduled time must be in the future"));
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Error"));
-        harness->settle(200);
+        harness->settle();
         QVERIFY(onScreen(QStringLiteral("preOrderScheduleSheet")));
         QCOMPARE(cart->lineCount(), 1);
         QCOMPARE(preOrders->lastPreOrderNumber(), number);
@@ -304,7 +304,7 @@ private slots:
             preOrdersStored += order.orderType == QLatin1String("pre_order");
         QCOMPARE(preOrdersStored, 1);
         QVERIFY(QMetaObject::invokeMethod(sheet, "finished", Q_ARG(bool, false)));
-        harness->settle(100);
+        harness->settle();
     }
 
     // The demo outlet's offers for the walk-in customer: two Espressos show
@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(free.customizations.value("offerName").toString(), QStringLiteral("BOGO Espresso"));
         QCOMPARE(free.quantity, 2.0);
         QTRY_COMPARE(cart->totalOfferDiscount(), 0.5);
-        harness->settle(300);
+        harness->settle();
         if (const QByteArray folder = qgetenv("BRELVO_GRAB_DIR"); !folder.isEmpty())
             harness->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/selling_offers.png"));
 
@@ -350,7 +350,7 @@ private slots:
             QStringLiteral("%1 offer%2 applied").arg(offers->appliedOffers().size())
                 .arg(offers->appliedOffers().size() > 1 ? "s" : ""));
         QTRY_VERIFY(shown(QStringLiteral("appliedOffersSection")));
-        harness->settle(300);
+        harness->settle();
         if (const QByteArray folder = qgetenv("BRELVO_GRAB_DIR"); !folder.isEmpty())
             harness->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/selling_offers_panel.png"));
         click(harness->findInWindow(QStringLiteral("offersPanelClose")));
@@ -398,7 +398,7 @@ private slots:
         QCOMPARE(cart->membershipPlanName(), QStringLiteral("Gold"));
         QTRY_COMPARE(AppSnackbar::instance().title(), QStringLiteral("Membership Discount Applied"));
         QTRY_VERIFY(shown(QStringLiteral("loyaltyLabel")));
-        harness->settle(300);
+        harness->settle();
         if (const QByteArray folder = qgetenv("BRELVO_GRAB_DIR"); !folder.isEmpty())
             harness->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/selling_customer.png"));
 
@@ -432,7 +432,7 @@ private slots:
             QTRY_COMPARE(navigator->history(), (QStringList { "/menu", "/orderSuccess" }));
             QTRY_VERIFY(shown(QStringLiteral("closeButton")));
             QVERIFY(cart->items().isEmpty());
-            harness->settle(400); // the page's entrance
+            harness->settle(); // the page's entrance
             click(harness->findInWindow(QStringLiteral("closeButton")));
         } else {
             QTRY_VERIFY(cart->items().isEmpty());
@@ -447,7 +447,7 @@ private slots:
         QTRY_VERIFY(shown(QStringLiteral("appBarItem:Orders")));
         click(harness->findInWindow(QStringLiteral("appBarItem:Orders")));
         QTRY_COMPARE(navigator->history(), (QStringList { "/menu", "/orders" }));
-        harness->settle(400);
+        harness->settle();
         click(harness->findInWindow(QStringLiteral("appBarItem:POS")));
         QTRY_COMPARE(navigator->history(), QStringList { "/menu" });
         verifySellingScreen();
@@ -457,7 +457,7 @@ private slots:
         // Logging out takes the selling screen down.
         navigator->replaceAll(QStringLiteral("/login"));
         QTRY_COMPARE(pages(), 1);
-        harness->settle(50);
+        harness->settle();
         QVERIFY(!ServiceRegistry::instance().find<SellingScreenController>());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
@@ -473,16 +473,16 @@ private slots:
 
         click(harness->findInWindow(QStringLiteral("action_return")));
         QTRY_VERIFY(onScreen(QStringLiteral("billNumberField")));
-        harness->settle(300);
+        harness->settle();
         harness->findInWindow(QStringLiteral("billNumberField"))->setProperty("text", "ORD-2026-0001");
         grabReturnStep("lookup");
         click(harness->findInWindow(QStringLiteral("lookupButton")));
         QTRY_VERIFY(onScreen(QStringLiteral("returnLine1")));
         QTRY_VERIFY(!onScreen(QStringLiteral("returnLookupDialog")));
-        harness->settle(300);
+        harness->settle();
         click(harness->findInWindow(QStringLiteral("returnLine0")));
         click(harness->findInWindow(QStringLiteral("returnLine1")));
-        harness->settle(100);
+        harness->settle();
         grabReturnStep("sheet");
         click(harness->findInWindow(QStringLiteral("confirmReturnLines")));
         QTRY_VERIFY(!onScreen(QStringLiteral("returnItemSheet")));
@@ -491,7 +491,7 @@ private slots:
         // With new goods the cart offers the exchange; return lines alone, the return.
         QVERIFY(cart->addOpenItemToCart(CartItem::fromOpenItem("900", "Wrap", std::nullopt, std::nullopt, 40)));
         QTRY_VERIFY(shown(QStringLiteral("confirmExchangeButton")));
-        harness->settle(300);
+        harness->settle();
         grabReturnStep("cart");
         cart->removeFromCart("900");
         QTRY_VERIFY(shown(QStringLiteral("processReturnButton")));
@@ -502,14 +502,14 @@ private slots:
         QTRY_VERIFY(!shown(QStringLiteral("notice")));
         click(harness->findInWindow(QStringLiteral("processReturnButton")));
         QTRY_VERIFY(withText(harness->window()->contentItem(), QStringLiteral("Card / Bank Reversal")));
-        harness->settle(300);
+        harness->settle();
         click(withText(harness->window()->contentItem(), QStringLiteral("Card / Bank Reversal")));
         grabReturnStep("refund-method");
         click(withText(harness->window()->contentItem(), QStringLiteral("Confirm")));
 
         QTRY_COMPARE(navigator->history(), (QStringList { "/menu", "/return-success" }));
         QTRY_VERIFY(shown(QStringLiteral("returnSuccessScreen")));
-        harness->settle(400);
+        harness->settle();
         grabReturnStep("result");
         QCOMPARE(harness->findInWindow(QStringLiteral("resultTitle"))->property("text").toString(),
             QStringLiteral("Return Processed"));
@@ -523,7 +523,7 @@ private slots:
         QVERIFY(cart->items().isEmpty());
 
         // The cart was the selling screen's panel: a fresh selling screen.
-        harness->settle(400);
+        harness->settle();
         click(harness->findInWindow(QStringLiteral("newReturnButton")));
         QTRY_COMPARE(navigator->history(), QStringList { "/menu" });
         QTRY_COMPARE(pages(), 1);

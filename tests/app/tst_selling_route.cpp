@@ -101,12 +101,12 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY2(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/AppMenuScreen.qml")), properties, { 1280, 800 }),
             qPrintable(harness.warningReport()));
-        harness.settle(100);
+        harness.settle();
         QVERIFY(harness.findInWindow("cartSide"));
         QVERIFY(harness.findInWindow("searchToolbar"));
         QVERIFY(!screen->dialogOpen());
         screen->tap(pizza());
-        harness.settle(100);
+        harness.settle();
         QVERIFY(harness.findInWindow("customizationSheet"));
         QVERIFY(screen->dialogOpen());
         // The selling keys rest while a sheet is open.
@@ -124,7 +124,7 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY2(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/AppMenuScreen.qml")), properties, { 1280, 800 }),
             qPrintable(harness.warningReport()));
-        harness.settle(50);
+        harness.settle();
         Product rice;
         rice.id = QStringLiteral("21");
         rice.name = QStringLiteral("Basmati Rice");
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(cart->items().first().customizations.value("weight_info").toString(), QStringLiteral("1500 grams"));
         QTRY_VERIFY(!harness.findInWindow("weightProductPanel"));
         screen->runAction(QStringLiteral("openItem"));
-        harness.settle(50);
+        harness.settle();
         QTRY_VERIFY(screen->dialogOpen());
         QObject* openItem = harness.root()->findChild<QObject*>(QStringLiteral("openItemDialog"));
         QVERIFY(openItem);
@@ -170,7 +170,7 @@ private slots:
             QStringLiteral("Tap to select date & time"));
         // A tap outside leaves it open.
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(5, 5));
-        harness.settle(100);
+        harness.settle();
         QVERIFY(sheet->isVisible());
         QVERIFY(screen->dialogOpen());
         const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + "/screens/app";

@@ -272,7 +272,7 @@ private slots:
         QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/App/qml/SplashScreen.qml")),
             { { "controller", QVariant::fromValue(splash) } }));
         QTRY_COMPARE(splash->status(), QStringLiteral("Fetching categories..."));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(harness.find("splashStatus")->property("text").toString(),
             QStringLiteral("Fetching categories..."));
         harness.grab().save(QDir::temp().filePath("brelvo_splash.png"));

@@ -205,7 +205,7 @@ private slots:
         key(harness, Qt::Key_Up);
         QCOMPARE(state->highlightIndex(), 0);
         key(harness, Qt::Key_Down);
-        harness.settle(200);
+        harness.settle();
         savePng(harness, "login-list-open");
         key(harness, Qt::Key_Return);
         QVERIFY(!state->listOpen());
@@ -232,7 +232,7 @@ private slots:
         key(harness, Qt::Key_9);
         QCOMPARE(state->pin(), QStringLiteral("482915"));
         QVERIFY(inWindow(harness, "signInSpinner")->isVisible());
-        harness.settle(100);
+        harness.settle();
         savePng(harness, "login-running");
 
         // unreachable after 8 s, no credential: the error line, PIN emptied
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(error->property("text").toString(),
             QStringLiteral("No internet connection, and this PIN could not be verified offline."));
         QCOMPARE(f.login->selectedUser()->id, 42);
-        harness.settle(250);
+        harness.settle();
         savePng(harness, "login-error");
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
@@ -408,7 +408,7 @@ private slots:
         QObject* sheet = root->findChild<QObject*>("sheet");
         QMetaObject::invokeMethod(sheet, "open");
         QTRY_VERIFY(sheet->property("opened").toBool());
-        harness.settle(200);
+        harness.settle();
         savePng(harness, "logout-sheet");
 
         click(harness, inWindow(harness, "logoutCardButton"));
@@ -493,7 +493,7 @@ private slots:
         QTRY_VERIFY(inWindow(harness, "pinBox0")->hasActiveFocus());
         QCOMPARE(inWindow(harness, "pinBox1")->property("text").toString(), QString());
         if (QTest::currentDataTag() == QByteArray("wrong")) {
-            harness.settle(200);
+            harness.settle();
             savePng(harness, "settings-pin-wrong");
         }
         // the next digit removes the message

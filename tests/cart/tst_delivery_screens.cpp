@@ -49,7 +49,7 @@ class TestDeliveryScreens : public QObject {
     }
     void shot(const QString& name)
     {
-        harness->settle(350);
+        harness->settle();
         QVERIFY(!harness->grabAndKeep(name).isNull());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
@@ -155,7 +155,7 @@ private slots:
 
         // A pick hands the address over and closes the panel.
         rig->panel->selectAddress(1);
-        harness->settle(350);
+        harness->settle();
         QVERIFY(!shown("deliveryAddressPanel"));
         QCOMPARE(rig->selection->deliveryAddressId(), std::optional<qint64>(12));
     }

@@ -305,7 +305,7 @@ private slots:
         item.quantity = 3;
         auto approving = rig.flow->approveLineChange(order, QStringLiteral("reduce_quantity"), item, 2);
         rig.flow->submitReason(QStringLiteral("no"));
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(text(inWindow(harness, "approvalSubject")), QStringLiteral("Reducing: Paneer Tikka\nFrom 3.0 to 2.0"));
         QCOMPARE(text(inWindow(harness, "approvalReasonError")), QStringLiteral("Reason must be at least 5 characters"));
         QCOMPARE(text(inWindow(harness, "approvalRequest")), QStringLiteral("Request Approval"));
@@ -316,7 +316,7 @@ private slots:
             rig.settle();
         enterCode(QStringLiteral("111111"));
         QTRY_VERIFY_WITH_TIMEOUT(!codeDialog()->isVerifying() && codeDialog()->otpCode().isEmpty(), 10000);
-        harness.settle(300);
+        harness.settle();
         QQuickItem* reason = inWindow(harness, "approvalReasonDialog");
         QVERIFY(!reason || !reason->isVisible());
         QCOMPARE(text(inWindow(harness, "otpSentTo")), QStringLiteral("OTP sent to Asha"));

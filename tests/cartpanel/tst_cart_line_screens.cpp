@@ -161,11 +161,11 @@ private slots:
 
         // The chip opens the one served-by sheet; a choice lands on the line.
         cartLineScreensClick(s.harness, findItem(line, "servedByText"));
-        s.harness.settle(300);
+        s.harness.settle();
         QVERIFY(cartLineScreensShown(inWindow(s.harness, "servedBy_3")));
         savePng(s.harness, "line-served-by-sheet");
         cartLineScreensClick(s.harness, inWindow(s.harness, "servedBy_3"));
-        s.harness.settle(300);
+        s.harness.settle();
         QCOMPARE(s.cart()->items().first().servedByEmployeeName, std::optional<QString>("Ravi"));
         QCOMPARE(cartLineScreensTextOf(findItem(s.line(0), "servedByText")), QStringLiteral("Served by: Ravi"));
         QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
@@ -177,7 +177,7 @@ private slots:
         addWeighedLine(s.cart());
         QVERIFY(s.load({ 1000, 760 }));
         cartLineScreensClick(s.harness, findItem(s.line(0), "weightText"));
-        s.harness.settle(300);
+        s.harness.settle();
         QVERIFY(cartLineScreensShown(inWindow(s.harness, "weightField")));
         QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "weightField")), QStringLiteral("500"));
         QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "pricePerLabel")), QStringLiteral("Price per kilograms"));
@@ -194,7 +194,7 @@ private slots:
         s.harness.settle();
         QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "weightTotal")), QStringLiteral("₹180"));
         cartLineScreensClick(s.harness, inWindow(s.harness, "weightUpdate"));
-        s.harness.settle(300);
+        s.harness.settle();
         QCOMPARE(s.cart()->items().first().customizations.value("weight").toDouble(), 0.75);
         QVERIFY(!cartLineScreensShown(inWindow(s.harness, "weightField")));
         QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
@@ -224,12 +224,12 @@ private slots:
         addWeighedLine(s.cart());
         QVERIFY(s.load({ 1000, 760 }));
         cartLineScreensClick(s.harness, findItem(s.line(0), "weightText"));
-        s.harness.settle(300);
+        s.harness.settle();
         QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "weightField")), QStringLiteral("820"));
         QVERIFY(cartLineScreensShown(inWindow(s.harness, "scaleStatus")));
         savePng(s.harness, "weight-dialog-scale");
         cartLineScreensClick(s.harness, inWindow(s.harness, "weightCancel"));
-        s.harness.settle(300);
+        s.harness.settle();
         QVERIFY(scale->isConnected()); // connected before the dialog opened
         runScale(scale->disconnectDeviceTask());
         QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
@@ -258,7 +258,7 @@ private slots:
                 function show() { dialog.openWith(state) }
             })", { { "state", QVariant::fromValue(&controller) } }, { 900, 760 }));
         QMetaObject::invokeMethod(s.harness.root(), "show");
-        s.harness.settle(300);
+        s.harness.settle();
         QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "pinHintText")),
             QStringLiteral("Manager OTP approval required for items above ₹500."));
         QVERIFY(inWindow(s.harness, "taxChoice_1"));

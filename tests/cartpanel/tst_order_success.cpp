@@ -253,7 +253,7 @@ private slots:
         auto c = rig.make();
         QmlScreenHarness harness;
         QVERIFY(harness.load(kSuccess, { { "controller", QVariant::fromValue(c.get()) } }, { 1280, 800 }));
-        harness.settle(900);
+        harness.settle();
         QCOMPARE(rig.steps, QStringList { "clearCart" });
         QCOMPARE(textIn(harness, "successTitle"), QStringLiteral("Order Placed Successfully!"));
         QCOMPARE(textIn(harness, "successOrderNumber"), QStringLiteral("#ORD-88"));
@@ -291,7 +291,7 @@ private slots:
         auto c = rig.make();
         QmlScreenHarness harness;
         QVERIFY(harness.load(kSuccess, { { "controller", QVariant::fromValue(c.get()) } }, { 1280, 800 }));
-        harness.settle(900);
+        harness.settle();
         QVERIFY(!findItem(harness.window()->contentItem(), "eBillButton")->isVisible());
         SuccessRig::run(c->printKOT());
         QCOMPARE(rig.notices, QStringList { "Error|Failed to print KOT: Exception: No items to print" });

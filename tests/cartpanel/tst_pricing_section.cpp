@@ -839,7 +839,7 @@ private slots:
             QCoro::waitFor(pricing.toggleServiceChargeTask(true));
         if (popup == "servedBy")
             QCoro::waitFor(pricing.openServedByPickerTask());
-        harness.settle(300);
+        harness.settle();
         for (const QString& entry : shown) {
             const QString name = entry.section(u'=', 0, 0);
             const QString expected = entry.section(u'=', 1);

@@ -75,7 +75,7 @@ class TestAddCustomerScreen : public QObject {
     }
     void shot(const QString& name)
     {
-        harness->settle(350);
+        harness->settle();
         QVERIFY(!harness->grabAndKeep("add_customer_" + name).isNull());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }

@@ -108,7 +108,7 @@ class TestCustomerDuesScreens : public QObject {
     }
     void shot(const QString& name)
     {
-        harness->settle(300);
+        harness->settle();
         QVERIFY(!harness->grabAndKeep("customer_" + name).isNull());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }

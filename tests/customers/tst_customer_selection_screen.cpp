@@ -94,7 +94,7 @@ class TestCustomerSelectionScreen : public QObject {
     }
     void keep(const QString& name)
     {
-        harness->settle(250);
+        harness->settle();
         QVERIFY(!harness->grabAndKeep("customer_selection_" + name).isNull());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }

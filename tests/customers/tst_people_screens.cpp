@@ -118,7 +118,7 @@ class TestPeopleScreens : public QObject {
     }
     void shot(const QString& name)
     {
-        harness->settle(300);
+        harness->settle();
         QVERIFY(!harness->grabAndKeep("people_" + name).isNull());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }

@@ -154,7 +154,7 @@ private slots:
         QObject* dialog = root->findChild<QObject*>(QStringLiteral("dialog"));
         QVERIFY(dialog);
         QMetaObject::invokeMethod(dialog, "open");
-        harness.settle(300);
+        harness.settle();
         QVERIFY(textOf(harness, "repeatQuestion").contains(QStringLiteral("Margherita")));
         if (press == QLatin1String("repeatSame"))
             savePng(harness, "repeat_question");
@@ -165,7 +165,7 @@ private slots:
             QVERIFY(button);
             QMetaObject::invokeMethod(button, "clicked");
         }
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(root->property("repeats").toInt(), repeats);
         QCOMPARE(root->property("news").toInt(), news);
         QVERIFY(!root->property("openWhenChosen").toBool()); // closed before its callback
@@ -198,10 +198,10 @@ private slots:
         QVERIFY2(root, qPrintable(harness.warningReport()));
         QObject* bundle = root->findChild<QObject*>(QStringLiteral("bundle"));
         QMetaObject::invokeMethod(bundle, "open");
-        harness.settle(300);
+        harness.settle();
         savePng(harness, "bundle_sheet");
         QMetaObject::invokeMethod(harness.findInWindow("bundleAdd"), "clicked");
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(root->property("added").toInt(), 1);
         QVERIFY(!root->property("openWhenAdded").toBool());
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));

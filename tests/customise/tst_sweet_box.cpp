@@ -214,7 +214,7 @@ SweetBoxComposerDialog {
             box.addProduct(0);
             box.addProduct(1);
         }
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(harness.find("sweetBoxTitle")->property("text").toString(),
             editing ? QStringLiteral("Edit Assorted Sweet Box") : QStringLiteral("Create Assorted Sweet Box"));
         QCOMPARE(harness.find("sweetBoxConfirm")->property("text").toString(),

@@ -194,7 +194,7 @@ private slots:
         f->relay->on("POST", "/order-relay/orders/1/reject", f->detail(screensTabOrders().at(0).toObject()));
         screensClick(harness, screensIn(harness, "relayOrderCard_1", "relayReject"));
         QTRY_VERIFY(screensShown(harness, "rejectReasonField"));
-        harness.settle(300);
+        harness.settle();
         screensClick(harness, harness.findInWindow("rejectPreset_Brand closed"));
         screensClick(harness, harness.findInWindow("rejectPreset_Other"));
         QCOMPARE(screensText(harness, "rejectReasonField"), QStringLiteral("Brand closed"));
@@ -204,7 +204,7 @@ private slots:
             QStringLiteral("Brand closed"));
 
         QTRY_VERIFY(!screensShown(harness, "rejectReasonField"));
-        harness.settle(400);
+        harness.settle();
         screensClick(harness, screensIn(harness, "relayOrderCard_4", "relayBrand"));
         QCOMPARE(openedPages, QList<qint64> { 4 });
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
@@ -275,7 +275,7 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(harness.loadInline("import QtQuick\nimport Brelvo.Feeds\nIncomingOrdersLayer {}", {}, QSize(1100, 760)));
         IncomingOrders::instance().showAggregatorOrdersPanel();
-        harness.settle(400);
+        harness.settle();
         QTRY_VERIFY(screensIn(harness, "relayCard_7", "relayCardAccept"));
         QCOMPARE(screensIn(harness, "relayCard_7", "relayCardDetail")->property("text").toString(),
             QStringLiteral("Website  ·  Delivery"));
@@ -300,6 +300,7 @@ private slots:
         harness.settle();
         QVERIFY(screensShown(harness, "detailLoading"));
         harness.grabAndKeep(QStringLiteral("cloud-kitchen-page-loading"));
+        QTRY_VERIFY(!f->relay->requestsTo("/order-relay/orders/5").isEmpty()); // the load is in
         f->relay->releaseHeld();
         QTRY_VERIFY(screensShown(harness, "detailFailed"));
         QCOMPARE(screensText(harness, "detailFailureText"), QStringLiteral("Relay offline"));
@@ -337,7 +338,7 @@ private slots:
         QTRY_VERIFY(c->hasDetail());
         QmlScreenHarness harness;
         QVERIFY(harness.load(kCloudKitchenPage, { { "page", QVariant::fromValue(&page) } }, QSize(width, 900)));
-        harness.settle(100);
+        harness.settle();
         QQuickItem* content = harness.findInWindow(layout);
         QVERIFY(content && content->isVisible());
         QVERIFY(content->width() <= maxWidth);
@@ -380,14 +381,14 @@ private slots:
         harness.settle();
         screensClick(harness, harness.findInWindow("bookDelivery"));
         QTRY_VERIFY(screensShown(harness, "speedCard_normal/air"));
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(screensText(harness, "bookTitle"), QStringLiteral("Book Delivery · #A12"));
         QVERIFY(screensIn(harness, "speedCard_normal/surface", "customerChoice"));
         harness.grabAndKeep(QStringLiteral("cloud-kitchen-booking"));
 
         screensClick(harness, harness.findInWindow("speedCard_normal/air"));
         QTRY_VERIFY(screensShown(harness, "speedQuestionText"));
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(screensText(harness, "speedQuestionText"),
             QStringLiteral("The customer chose Surface and paid ₹40.00 for delivery. Air costs the customer ₹55.00. "
                            "Collect ₹15.00 more from the customer.\n\nConfirm that the customer agrees, then book."));
@@ -398,10 +399,10 @@ private slots:
 
         screensClick(harness, harness.findInWindow("speedCard_normal/surface"));
         QTRY_COMPARE(f->relay->requestsTo("/order-relay/orders/5/delivery/book").size(), 1);
-        harness.settle(100);
+        harness.settle();
         QVERIFY(!harness.findInWindow("bookClose")->isEnabled());
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(10, 10));
-        harness.settle(300);
+        harness.settle();
         QVERIFY(screensShown(harness, "bookTitle"));
         harness.grabAndKeep(QStringLiteral("cloud-kitchen-booking-busy"));
 

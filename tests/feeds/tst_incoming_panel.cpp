@@ -164,7 +164,7 @@ class TestIncomingPanel : public QObject {
     }
     void savePanelPng(QmlScreenHarness& harness, const QString& name)
     {
-        harness.settle(350);
+        harness.settle();
         harness.grabAndKeep(QStringLiteral("incoming_panel_") + name);
     }
     static QQuickItem* incomingPanelClick(QmlScreenHarness& harness, const QString& name)
@@ -566,11 +566,11 @@ private slots:
         incomingPanelClick(harness, "dismissKot");
         QTRY_COMPARE(handler->failedKots()->count(), 1);
         QCOMPARE(handler->failedKots()->entries().first().toMap().value("orderNo").toString(), QStringLiteral("A17"));
-        harness.settle(100);
+        harness.settle();
         QVERIFY(harness.findInWindow("reprintKot")->isEnabled());
         incomingPanelClick(harness, "dismissKot");
         QTRY_COMPARE(handler->failedKots()->count(), 0);
-        harness.settle(100);
+        harness.settle();
         QVERIFY(!section->isVisible());
     }
 
@@ -586,7 +586,7 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(harness.loadInline("import QtQuick\nimport Brelvo.Feeds\nIncomingOrdersLayer {}"));
         IncomingOrders::instance().showAggregatorOrdersPanel();
-        harness.settle(300);
+        harness.settle();
         QQuickItem* accept = harness.findInWindow("acceptButton");
         QVERIFY(accept);
         QVERIFY(accept->property("enabled").toBool());
@@ -594,13 +594,13 @@ private slots:
         QTRY_VERIFY(!accept->property("enabled").toBool());
         QVERIFY(!harness.findInWindow("rejectButton")->property("enabled").toBool());
         incomingPanelClick(harness, "acceptButton");
-        harness.settle(100);
+        harness.settle();
         QVERIFY(!harness.findInWindow("prepAccept"));
         IncomingOrders::instance().reject(9, "A17", "Restaurant too busy", 35);
         QTRY_COMPARE(backOffice->requestsTo("/pos/orders/9/reject").size(), 1);
         backOffice->releaseHeld();
         QTRY_VERIFY(!IncomingOrders::instance().isOpen());
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(backOffice->requestsTo("/pos/orders/9/reject").size(), 1);
         QCOMPARE(backOffice->requestsTo("/pos/orders/9/accept").size(), 0);
     }
@@ -617,7 +617,7 @@ private slots:
         QVERIFY(harness.loadInline("import QtQuick\nimport Brelvo.Feeds\nIncomingOrdersLayer {}"));
         auto& panel = IncomingOrders::instance();
         panel.showAggregatorOrdersPanel();
-        harness.settle(300);
+        harness.settle();
         IncomingOrdersModel* rows = panel.entries();
         const auto listed = [rows] {
             QStringList ids;
@@ -644,7 +644,7 @@ private slots:
         QCOMPARE(inserted.first().at(1).toInt(), 3);
         QCOMPARE(inserted.first().at(2).toInt(), 3);
         QCOMPARE(listed(), (QStringList { "relay:1", "feed:7", "feed:8", "feed:9" }));
-        harness.settle(100);
+        harness.settle();
         QTRY_VERIFY(harness.findInWindow("incomingCard_SW-9"));
         QCOMPARE(harness.findInWindow("incomingCard_SW-7"), card7.data());
 
@@ -660,7 +660,7 @@ private slots:
         QCOMPARE(removed.first().at(2).toInt(), 3);
         QCOMPARE(listed(), (QStringList { "relay:1", "relay:2", "feed:7", "feed:9" }));
         QVERIFY(panel.isOpen());
-        harness.settle(100);
+        harness.settle();
         QTRY_VERIFY(!card8);
         QVERIFY(relayCard && card7);
         QCOMPARE(harness.findInWindow("incomingCard_SW-7"), card7.data());
@@ -697,7 +697,7 @@ private slots:
         QVERIFY(!harness.findInWindow("noPendingOrders")->isVisible());
 
         arrive(incomingPanelWebsiteOrder(11));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(incomingPanelText(harness, "incomingWaiting"), QStringLiteral("1 order waiting"));
         QCOMPARE(incomingPanelText(harness, "cardTitle"), QStringLiteral("Online Order"));
         QCOMPARE(incomingPanelText(harness, "cardTotal"), QStringLiteral("₹249.50"));
@@ -709,12 +709,12 @@ private slots:
 
         // The expanded flag survives the list's rebuild on an arrival.
         arrive(incomingPanelPlatformOrder(12));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(incomingPanelText(harness, "detailsToggleText"), QStringLiteral("▲ Hide Details"));
         incomingPanelClick(harness, "detailsToggle");
-        harness.settle(100);
+        harness.settle();
         panel.toggleExpanded(12);
-        harness.settle(100);
+        harness.settle();
         QQuickItem* list = harness.findInWindow("incomingList");
         QVERIFY(list);
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
@@ -727,7 +727,7 @@ private slots:
                 { "aggregator_platform", QVariantMap { { "platform_name", "HubRise" }, { "platform_key", "hubrise" } } } },
             { { "aggregator_summary", QVariantMap { { "items_count", 4 } } } }));
         panel.toggleExpanded(13);
-        harness.settle(100);
+        harness.settle();
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         savePanelPng(harness, "scheduled_expanded");
         QVERIFY(incomingPanelInCard(harness, "HR-5", "noItemDetails"));
@@ -741,7 +741,7 @@ private slots:
                     : i % 3 == 1 ? incomingPanelPlatformOrder(id, "zomato", "Zomato")
                                  : incomingPanelRecord(id, { { "order_serial_no", QStringLiteral("D-%1").arg(id) }, { "total", 150 + id } }));
         }
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(incomingPanelText(harness, "incomingWaiting"), QStringLiteral("21 orders waiting"));
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
         savePanelPng(harness, "twenty_mixed");
@@ -749,13 +749,13 @@ private slots:
 
         // The preparation-time dialog over the panel: 20 min, then typed 35.
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 2), Q_ARG(int, 1)); // card 12, the swiggy one
-        harness.settle(200);
+        harness.settle();
         QQuickItem* acceptButton = incomingPanelInCard(harness, "SW-12", "acceptButton");
         QVERIFY(acceptButton);
         const QPointF at = acceptButton->mapToScene(QPointF(acceptButton->width() / 2, acceptButton->height() / 2));
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, at.toPoint());
         QTRY_VERIFY(harness.findInWindow("prepAccept"));
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(incomingPanelText(harness, "prepAccept"), QStringLiteral("✔ Accept — 20 min"));
         QCOMPARE(harness.findInWindow("prepChip20")->property("selected").toBool(), true);
         savePanelPng(harness, "prep_time");
@@ -790,7 +790,7 @@ private slots:
             dialog->setParent(harness.window());
             dialog->setProperty("parent", QVariant::fromValue(harness.window()->contentItem()));
             QMetaObject::invokeMethod(dialog, "open");
-            harness.settle(200);
+            harness.settle();
             savePanelPng(harness, QStringLiteral("reject_dialog_") + form);
             QCOMPARE(incomingPanelText(harness, "rejectTitle"),
                 QString(form == QLatin1String("cancel") ? "Cancel Order #" : "Reject Order #") + serial);
@@ -804,7 +804,7 @@ private slots:
             QCOMPARE(body.value(form == QLatin1String("cancel") ? "reason" : "rejection_reason").toString(),
                 QStringLiteral("Restaurant too busy"));
             QTRY_VERIFY(!panel.isOpen());
-            harness.settle(300);
+            harness.settle();
             delete dialog;
             panel.showAggregatorOrdersPanel();
         }

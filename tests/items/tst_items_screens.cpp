@@ -275,7 +275,7 @@ private slots:
         rig.logIn({ "items_create" });
         openItems();
         click(*harness, find("addItemButton"));
-        harness->settle(300);
+        harness->settle();
         QVERIFY(shownOnScreen(find("addItemForm")));
         click(*harness, find("createButton"));
         harness->settle();
@@ -295,11 +295,11 @@ private slots:
         fake().on("GET", "/admin/item/show/{id}", slow);
         auto* c = openItems();
         click(*harness, visualItem(lineOf("1"), "viewButton"));
-        harness->settle(100);
+        harness->settle();
         QVERIFY(c->isLoadingDetails());
         QVERIFY(shownOnScreen(find("detailsLoading")));
         QTRY_VERIFY(!c->isLoadingDetails());
-        harness->settle(300);
+        harness->settle();
         QVERIFY(!shownOnScreen(find("noDetails"))); // the cached row is shown, with the note above it
         QVERIFY(shownOnScreen(find("cachedNote")));
         QCOMPARE(textOf(visualItem(find("typeRow"), "value")), QStringLiteral("Veg"));
@@ -328,7 +328,7 @@ private slots:
         auto* c = ItemsRig::registry().put(new PopularItemsController);
         harness->load(kPopular, { { "controller", QVariant::fromValue(c) } }, { 1280, 520 });
         QTRY_VERIFY(!c->isLoading());
-        harness->settle(300);
+        harness->settle();
         QCOMPARE(c->popularItems().size(), 5);
         QVERIFY(c->featuredItems().isEmpty());
         int rows = 0;

@@ -291,7 +291,7 @@ private slots:
         QQuickItem* entry = harness.findInWindow(QStringLiteral("productEntry_4"));
         QVERIFY(entry);
         QMetaObject::invokeMethod(entry, "clicked");
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("4"));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -390,7 +390,7 @@ private slots:
             Q_ARG(QVariant, QDateTime(QDate(2028, 2, 10), QTime(0, 0))),
             Q_ARG(QVariant, QDateTime(QDate(2026, 3, 15), QTime(0, 0))),
             Q_ARG(QVariant, QDateTime(QDate(2036, 3, 10), QTime(0, 0))));
-        harness.settle(300);
+        harness.settle();
         const QStringList texts = pickerTexts(harness.window()->contentItem());
         QVERIFY2(
             texts.contains(QStringLiteral("Expiry month and year")), qPrintable(texts.join('|')));
@@ -398,7 +398,7 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("2028")));
         keepPickerPng(harness, QStringLiteral("month_year_dialog"));
         QMetaObject::invokeMethod(harness.findInWindow(QStringLiteral("monthYearOk")), "clicked");
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.at(0).at(0).toDateTime(), QDate(2028, 2, 29).startOfDay());
         QCOMPARE(cancelled.size(), 0);

@@ -225,7 +225,7 @@ private slots:
         c->setRowWeightText(1, QStringLiteral("0.5"));
         // The live preview redraws after its pause on the manual clock.
         rig.clock().advance(1000);
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(harness.findInWindow("rowBadge")->property("text").toString(), "2 rows");
         QCOMPARE(harness.findInWindow("totalLabels")->property("text").toString(),
             "Total Labels: 2");
@@ -286,7 +286,7 @@ private slots:
         QMetaObject::invokeMethod(state, "chooseMonth", Q_ARG(int, 2));
         QMetaObject::invokeMethod(harness.findInWindow("monthYearOk"), "clicked");
         QTRY_VERIFY_WITH_TIMEOUT(c->rows().at(0).expiryDate.has_value(), 20000);
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(c->rows().at(0).expiryDate->date(), QDate(2028, 2, 29));
         QCOMPARE(harness.findInWindow("expiryText")->property("text").toString(),
             c->rows().at(0).expiryText(true));
@@ -437,7 +437,7 @@ private slots:
         harness.settle();
         QCOMPARE(state->chosen(), QDate(2026, 4, 14));
         tapPrintScreenItem(harness, QStringLiteral("expiryDay_2026-3-20"));
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(state->chosen(), QDate(2026, 3, 20));
         QCOMPARE(printScreenText(harness, "expiryDayChosen"), "Fri, Mar 20, 2026");
         keepPrintScreenPng(harness, QStringLiteral("print_screen_expiry_day_picker"));
@@ -630,10 +630,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading() && c->isLoadingProducts(), 20000);
         QmlScreenHarness harness;
         QVERIFY2(loadScreen(harness, c), qPrintable(harness.warningReport()));
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(printScreenText(harness, "productDropdownText"), "Loading products...");
         QCOMPARE(printScreenText(harness, "rowBadge"), "1 rows");
         keepPrintScreenPng(harness, QStringLiteral("print_screen_loading_products"));
+        QTRY_VERIFY(!rig.fake->requestsTo(QStringLiteral("/frontend/item")).isEmpty()); // the load is in
         rig.fake->releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!c->isLoadingProducts(), 20000);
         QTRY_COMPARE(printScreenText(harness, "productDropdownText"), "Select product...");
@@ -753,7 +754,7 @@ private slots:
                      QStringLiteral("Validation Error|Please fill in all required fields|")),
             qPrintable(notices.notices.last()));
         QTRY_VERIFY_WITH_TIMEOUT(shownOnPrintScreen(harness, "notice"), 20000);
-        harness.settle(400);
+        harness.settle();
         keepPrintScreenPng(harness, QStringLiteral("print_screen_validation_error"));
         QVERIFY(!c->isPrinting());
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));

@@ -474,7 +474,7 @@ private slots:
                 + roll.summary()
                 + (guide ? QStringLiteral(". The printer draws its own simpler text layout.")
                          : QStringLiteral(". Shows one roll row.")));
-        harness.settle(100);
+        harness.settle();
         keepLabelPng(harness, png);
         // A new label redraws 250 ms after it arrives.
         root->setProperty(

@@ -893,7 +893,7 @@ private slots:
         QVERIFY(drawer);
         QCOMPARE(drawer->property("width").toReal(), 560.0);
         QCOMPARE(drawer->property("edge").toInt(), int(Qt::RightEdge));
-        harness.settle(400);
+        harness.settle();
         keepPanelPng(harness, QStringLiteral("panel_on_print_screen"));
         QPointer<LabelPrinterSettingsController> first = panelOf();
         first->setIpText(QStringLiteral("192.168.1.50"));
@@ -920,7 +920,7 @@ private slots:
         QVERIFY(!c->usesRollFormat());
         QMetaObject::invokeMethod(harness.findInWindow("closeButton"), "clicked");
         QTRY_VERIFY_WITH_TIMEOUT(c->usesRollFormat(), 20000);
-        harness.settle(300);
+        harness.settle();
         QVERIFY(!panelOf());
         QCOMPARE(harness.findInWindow("previewPanel")->width(), 440.0);
         QVERIFY(shown(harness, "rollFormatPicker"));

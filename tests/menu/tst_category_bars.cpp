@@ -346,7 +346,7 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY2(harness.loadInline(kBars, { { "menu", QVariant::fromValue(menu) } }, { width, 720 }),
             qPrintable(harness.warningReport()));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(shown(harness, "categoryStrip"), strip);
         QCOMPARE(shown(harness, "sideList"), sideList);
         QVERIFY(shown(harness, "filtersButton"));
@@ -359,7 +359,7 @@ private slots:
         QQuickItem* target = harness.findInWindow(sideList ? "sideTile_3" : "stripChip_3");
         click(harness, target);
         QCOMPARE(menu->selectedCategoryId(), QStringLiteral("3"));
-        harness.settle(300);
+        harness.settle();
         savePng(harness, QStringLiteral("bars_%1_%2").arg(width).arg(categories + 1));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
@@ -392,7 +392,7 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY2(harness.loadInline(kBars, { { "menu", QVariant::fromValue(menu) } }, { 1280, 600 }),
             qPrintable(harness.warningReport()));
-        harness.settle(100);
+        harness.settle();
         if (state == QLatin1String("loading")) {
             QVERIFY(menu->isCategoriesLoading());
             QVERIFY(!shown(harness, "stripList"));
@@ -427,10 +427,10 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY2(harness.loadInline(kBars, { { "menu", QVariant::fromValue(menu) } }, { 1280, 900 }),
             qPrintable(harness.warningReport()));
-        harness.settle(100);
+        harness.settle();
 
         click(harness, harness.findInWindow("filtersButton"));
-        harness.settle(300);
+        harness.settle();
         savePng(harness, QStringLiteral("filter_sheet_open"));
         QVERIFY(shown(harness, "brandSearch"));
         QVERIFY(shown(harness, "ageChip_adult"));
@@ -438,19 +438,19 @@ private slots:
         click(harness, harness.findInWindow("vegChip"));
         click(harness, harness.findInWindow("brandChip_Brand B"));
         click(harness, harness.findInWindow("brandChip_Brand C"));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(textOf(harness, "filtersLabel"), QStringLiteral("FILTERS (3)"));
         savePng(harness, QStringLiteral("filter_sheet"));
         click(harness, harness.findInWindow("clearAllButton"));
-        harness.settle(50);
+        harness.settle();
         QCOMPARE(textOf(harness, "filtersLabel"), QStringLiteral("FILTERS"));
         QVERIFY(shown(harness, "filterSheet")); // stays open
         click(harness, harness.findInWindow("applyFilters"));
-        harness.settle(300);
+        harness.settle();
         QVERIFY(!shown(harness, "filterSheet"));
 
         click(harness, harness.findInWindow("allButton"));
-        harness.settle(300);
+        harness.settle();
         QVERIFY(shown(harness, "allCategoriesDialog"));
         QVERIFY(shown(harness, "dialogChip_4"));
         savePng(harness, QStringLiteral("all_categories"));
@@ -459,12 +459,12 @@ private slots:
         search->forceActiveFocus();
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(harness.window(), Qt::Key_Z);
-        harness.settle(50);
+        harness.settle();
         QVERIFY(shown(harness, "noCategoriesMatch"));
         savePng(harness, QStringLiteral("all_categories_no_match"));
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(harness.window(), Qt::Key_Backspace);
-        harness.settle(50);
+        harness.settle();
         QQuickItem* chip = harness.findInWindow("dialogChip_4");
         QVERIFY(chip && chip->parentItem());
         chip->parentItem()->ensurePolished(); // the Flow places the chips it has just made

@@ -140,7 +140,7 @@ private slots:
         QVERIFY(open(outlet));
         QmlScreenHarness harness;
         QVERIFY2(load(harness, width), qPrintable(harness.warningReport()));
-        harness.settle(150);
+        harness.settle();
         QVERIFY(harness.findInWindow("cartColumn"));
         QQuickItem* toolbar = harness.findInWindow("searchToolbar");
         QVERIFY(toolbar);
@@ -162,7 +162,7 @@ private slots:
         QVERIFY(open(QStringLiteral("restaurant"), 1000));
         QmlScreenHarness harness;
         QVERIFY2(load(harness, 1400, 900), qPrintable(harness.warningReport()));
-        harness.settle(100);
+        harness.settle();
 
         // Full: every page of the category loaded, 1,000 cards behind the grid.
         menu->selectCategory(QStringLiteral("0"));
@@ -179,7 +179,7 @@ private slots:
         menu->setSearchQuery(QStringLiteral("zzzz"));
         rig.clock.advance(300); // the search debounce
         QTRY_COMPARE(menu->activeSearchQuery(), QStringLiteral("zzzz"));
-        harness.settle(50);
+        harness.settle();
         QTRY_VERIFY(harness.findInWindow("productsEmpty")->isVisible());
         QCOMPARE(menuScreenTextOf(harness.findInWindow("productsEmptyText")),
             QStringLiteral("No products found matching \"zzzz\""));
@@ -190,7 +190,7 @@ private slots:
         rig.store->holdNext = true;
         menu->fetchProducts();
         QTRY_VERIFY(menu->isProductsLoading());
-        harness.settle(50);
+        harness.settle();
         QVERIFY(harness.findInWindow("productsLoading")->isVisible());
         QVERIFY(!harness.findInWindow("productsGrid")->isVisible());
         menuScreenSavePng(harness, QStringLiteral("grid-loading"));
@@ -202,7 +202,7 @@ private slots:
         menu->clearPageCache();
         menu->selectCategory(QStringLiteral("3"));
         QTRY_VERIFY(!menu->isProductsLoading());
-        harness.settle(50);
+        harness.settle();
         if (!menu->errorMessage().isEmpty()) {
             QVERIFY(harness.findInWindow("productsError")->isVisible());
             menuScreenSavePng(harness, QStringLiteral("grid-error"));
@@ -219,7 +219,7 @@ private slots:
         menu->selectCategory(QStringLiteral("2"));
         menu->toggleVegFilter(true);
         QTRY_VERIFY(!menu->isProductsLoading());
-        harness.settle(50);
+        harness.settle();
         QTRY_VERIFY(harness.findInWindow("productsEmpty")->isVisible());
         QCOMPARE(menuScreenTextOf(harness.findInWindow("productsEmptyText")),
             QStringLiteral("No vegetarian products available in this category"));
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(!settings->showMenuCards());
         QmlScreenHarness harness;
         QVERIFY2(load(harness, 1000), qPrintable(harness.warningReport()));
-        harness.settle(50);
+        harness.settle();
         QVERIFY(harness.findInWindow("scanPrompt")->isVisible());
         QVERIFY(!harness.findInWindow("productsGrid")->isVisible());
         const QString name = menu->filteredProducts().first()->name;
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(open(QStringLiteral("grocery_store"), 300));
         QmlScreenHarness harness;
         QVERIFY2(load(harness, 1000), qPrintable(harness.warningReport()));
-        harness.settle(100);
+        harness.settle();
         QQuickItem* field = harness.findInWindow("productSearch");
         field->forceActiveFocus();
         // Product 250 is not on the first page; the code comes in another case.
@@ -265,14 +265,14 @@ private slots:
         typeText(harness.window(), QStringLiteral("sku-250"));
         QCOMPARE(field->property("text").toString(), QStringLiteral("sku-250"));
         QTest::keyClick(harness.window(), Qt::Key_Return);
-        harness.settle(50);
+        harness.settle();
         QCOMPARE(services->added, QStringList { "250" });
         QCOMPARE(field->property("text").toString(), QString());
         QVERIFY(field->hasActiveFocus());
         // A code that matches nothing stays in the field and adds nothing.
         typeText(harness.window(), QStringLiteral("nope"));
         QTest::keyClick(harness.window(), Qt::Key_Return);
-        harness.settle(50);
+        harness.settle();
         QCOMPARE(services->added.size(), 1);
         QCOMPARE(field->property("text").toString(), QStringLiteral("nope"));
         menuScreenSavePng(harness, QStringLiteral("scanner-miss"));
@@ -311,16 +311,16 @@ private slots:
         services->type = QStringLiteral("DELIVERY");
         QmlScreenHarness harness;
         QVERIFY2(load(harness, 1000), qPrintable(harness.warningReport()));
-        harness.settle(50);
+        harness.settle();
         QQuickItem* field = harness.findInWindow("productSearch");
         field->forceActiveFocus();
         typeText(harness.window(), QStringLiteral("dosa"));
         QTest::keyClick(harness.window(), Qt::Key_F8);
-        harness.settle(20);
+        harness.settle();
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Delivery Address Required"));
         QCOMPARE(field->property("text").toString(), QStringLiteral("dosa"));
         QTest::keyClick(harness.window(), Qt::Key_F5);
-        harness.settle(20);
+        harness.settle();
         QCOMPARE(services->kotFires, 1);
         QVERIFY(services->payments.isEmpty());
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));

@@ -384,7 +384,7 @@ Rectangle {
         QCOMPARE(box->text(), QStringLiteral("s-"));
         clock->advance(OrderSearchController::kDebounceMs);
         QTRY_COMPARE(box->results().size(), 5);
-        harness.settle(100);
+        harness.settle();
         QQuickItem* row = harness.findInWindow("orderRow_1");
         QVERIFY(row && row->isVisible());
         orderSearchSavePng(harness, QStringLiteral("order_search"));
@@ -393,7 +393,7 @@ Rectangle {
         QTest::keyClick(harness.window(), Qt::Key_X);
         clock->advance(OrderSearchController::kDebounceMs);
         QTRY_VERIFY(!box->loading());
-        harness.settle(50);
+        harness.settle();
         QQuickItem* none = harness.findInWindow("noOrdersFound");
         QVERIFY(none && none->isVisible());
         orderSearchSavePng(harness, QStringLiteral("order_search_none"));

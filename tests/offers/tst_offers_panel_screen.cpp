@@ -105,7 +105,7 @@ class TstOffersPanelScreen : public QObject {
     }
     void keep(const QString& name)
     {
-        harness->settle(250);
+        harness->settle();
         QVERIFY(!harness->grabAndKeep("offers_panel_" + name).isNull());
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }

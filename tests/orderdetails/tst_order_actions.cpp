@@ -749,13 +749,14 @@ private slots:
                                                                                              : item->property("text").toString()
                                              : QStringLiteral("<hidden>");
         };
-        harness.settle(100);
+        harness.settle();
         QVERIFY(harness.findInWindow("ratesLoading")->isVisible());
         QCOMPARE(shownText("ratesRetry"), QStringLiteral("<hidden>"));
         orderActionsPng(harness, "shipment_fetching");
+        QTRY_VERIFY(!office->requestsTo(kOrderCourierRates).isEmpty()); // the request is in
         office->releaseHeld();
         QTRY_VERIFY(!orders->shiprocketRatesLoading());
-        harness.settle(50);
+        harness.settle();
         QCOMPARE(shownText("ratesError"), QStringLiteral("Courier service down"));
         QCOMPARE(shownText("ratesRetry"), QStringLiteral("Retry"));
         orderActionsPng(harness, "shipment_failed");
@@ -765,7 +766,7 @@ private slots:
         QTest::mouseClick(harness.window(), Qt::LeftButton, {},
             retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
         QTRY_COMPARE(card.card().value("state").toString(), QStringLiteral("choices"));
-        harness.settle(50);
+        harness.settle();
         QCOMPARE(shownText("normalCourier:1"), QStringLiteral("Delhivery · ₹60 · Surface · 1 day"));
         QCOMPARE(shownText("hyperlocalCourier:0"), QStringLiteral("Dunzo · ₹45"));
         orderActionsPng(harness, "shipment_choices");
@@ -774,14 +775,14 @@ private slots:
         QQuickItem* surface = harness.findInWindow("normalCourier:1");
         QTest::mouseClick(harness.window(), Qt::LeftButton, {},
             surface->mapToScene(QPointF(surface->width() / 2, surface->height() / 2)).toPoint());
-        harness.settle(100);
+        harness.settle();
         QVERIFY(harness.findInWindow("speedDialog")->isVisible());
         QVERIFY(shownText("speedQuestion").startsWith("The customer chose Air and paid ₹80.00"));
         orderActionsPng(harness, "shipment_speed_dialog");
         QQuickItem* goBack = harness.findInWindow("speedGoBack");
         QTest::mouseClick(harness.window(), Qt::LeftButton, {},
             goBack->mapToScene(QPointF(goBack->width() / 2, goBack->height() / 2)).toPoint());
-        harness.settle(50);
+        harness.settle();
         QVERIFY(card.speedQuestion().isEmpty());
         QVERIFY(office->requestsTo(kOrderCourierBook).isEmpty());
 
@@ -793,7 +794,7 @@ private slots:
         QTest::mouseClick(harness.window(), Qt::LeftButton, {},
             dunzo->mapToScene(QPointF(dunzo->width() / 2, dunzo->height() / 2)).toPoint());
         QTRY_VERIFY(orders->shiprocketBooking());
-        harness.settle(50);
+        harness.settle();
         QCOMPARE(shownText("hyperlocalCourier:0"), QStringLiteral("Booking…"));
         QVERIFY(!harness.findInWindow("normalCourier:0")->isEnabled());
         orderActionsPng(harness, "shipment_booking");
@@ -813,7 +814,7 @@ private slots:
         office->releaseHeld();
         QTRY_VERIFY(!orders->shiprocketBooking());
         QCoro::waitFor(orders->refreshShiprocketTracking(905));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(harness.findInWindow("shipmentBadge")->findChild<QQuickItem*>("markText")->property("text").toString(),
             QStringLiteral("In Transit"));
         QVERIFY(harness.findInWindow("activity:3"));
@@ -826,9 +827,10 @@ private slots:
         office->on("GET", kOrderCourierLabel, heldLabel);
         card.printLabel();
         QTRY_VERIFY(card.labelLoading());
-        harness.settle(50);
+        harness.settle();
         QCOMPARE(shownText("printShippingLabel"), QStringLiteral("Generating…"));
         orderActionsPng(harness, "shipping_label_generating");
+        QTRY_VERIFY(!office->requestsTo(kOrderCourierLabel).isEmpty()); // the request is in
         office->releaseHeld();
         QTRY_VERIFY(!card.labelLoading());
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
@@ -1235,7 +1237,7 @@ private slots:
             })",
             { { "cancellation", QVariant::fromValue(&cancellation) } }, { 640, 480 }));
         auto cancelling = cancellation.cancelFromDetails(*orders->selectedOrder());
-        harness.settle(200);
+        harness.settle();
         QQuickItem* field = harness.findInWindow("cancelReasonField");
         QVERIFY(field);
         field->forceActiveFocus();
@@ -1245,7 +1247,7 @@ private slots:
         QVERIFY(accept);
         QTest::mouseClick(harness.window(), Qt::LeftButton, {},
             accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2)).toPoint());
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(orderActionsText(harness.findInWindow("cancelReasonError")), QStringLiteral("Please enter a reason"));
         QVERIFY(office->requestsTo(kOrderActionsCancelPath).isEmpty());
         orderActionsPng(harness, QStringLiteral("cancel_reason_error"));
@@ -1278,21 +1280,22 @@ private slots:
             })",
             { { "flow", QVariant::fromValue(flow) } }, { 640, 620 }));
         auto approving = flow->approveOrderCancellation(*orders->selectedOrder());
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(orderActionsText(harness.findInWindow("approvalTitle")), QStringLiteral("Cancel Order - Admin Approval Required"));
         QCOMPARE(orderActionsText(harness.findInWindow("approvalSubject")), QStringLiteral("Order #S-812"));
         QVERIFY(harness.findInWindow("approvalOtpNote"));
         orderActionsPng(harness, QStringLiteral("cancel_approval"));
         flow->submitReason(QStringLiteral("abc"));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(orderActionsText(harness.findInWindow("approvalReasonError")),
             QStringLiteral("Reason must be at least 5 characters"));
         orderActionsPng(harness, QStringLiteral("cancel_approval_error"));
         flow->submitReason(QStringLiteral("Customer changed mind"));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(orderActionsText(harness.findInWindow("approvalRequest")), QStringLiteral("Requesting..."));
         QVERIFY(harness.findInWindow("approvalRequesting")->isVisible());
         orderActionsPng(harness, QStringLiteral("cancel_approval_requesting"));
+        QTRY_VERIFY(!office->requestsTo(kOrderActionsApprovalPath).isEmpty()); // the request is in
         office->releaseHeld();
         QTRY_VERIFY(ApprovalCodeHost::instance().dialog());
         ApprovalCodeHost::instance().dialog()->close();

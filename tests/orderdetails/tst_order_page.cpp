@@ -242,6 +242,7 @@ private slots:
         QVERIFY(!orderPageShown(h.findInWindow("orderBody")));
         QCOMPARE(headerButtons(h), (QStringList { "Print KOT", "Print", "Print Log", "e-Bill", "Cancel Order" }));
         orderPagePng(h, "loading_over_older");
+        QTRY_VERIFY(!rig.fake->requestsTo("/admin/pos-order/show/5008").isEmpty()); // the load is in
         rig.fake->releaseHeld();
         QCoro::waitFor(std::move(reload));
         h.settle();

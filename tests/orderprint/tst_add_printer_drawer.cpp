@@ -157,14 +157,14 @@ private slots:
         QmlScreenHarness harness;
         QQuickItem* root = harness.load(kDrawer, { { "controller", QVariant::fromValue(d.drawer.get()) } }, { 500, 1000 });
         QVERIFY2(root, qPrintable(harness.warningReport()));
-        harness.settle(100);
+        harness.settle();
         // The discovery the selection started is still running: let its window end.
         d.rig.time.clock.advance(PrinterManager::discoveryWindowMs);
         d.provider->addDiscoveredPrinter(ThermalPrinter { .id = "__POS80", .deviceName = "POS80",
             .connectionType = PrinterConnectionType::usb });
         d.provider->addDiscoveredPrinter(ThermalPrinter { .id = "__POS58", .deviceName = "POS58",
             .connectionType = PrinterConnectionType::usb });
-        harness.settle(100);
+        harness.settle();
         const QString dir = qEnvironmentVariable("BRELVO_SCREEN_DIR");
         if (!dir.isEmpty())
             harness.grab().save(dir + QStringLiteral("/add_printer_drawer.png"));

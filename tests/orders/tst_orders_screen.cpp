@@ -147,7 +147,7 @@ class TestOrdersScreen : public QObject {
         click(h, h.findInWindow("dateRangeButton"));
         QTRY_VERIFY_WITH_TIMEOUT(
             ordersScreenShown(h.findInWindow("rangeDay:2025-1-16")), 30000);
-        h.settle(300);
+        h.settle();
     }
 
     void typeInto(QmlScreenHarness& h, const QString& objectName, const QString& text)

@@ -81,7 +81,7 @@ private slots:
         QVERIFY(harness.loadInline(kCallerIdScreensLayer, { { "service", QVariant::fromValue(rig.service.get()) } }));
 
         rig.call("5550100123");
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(callerIdScreensText(harness, "callHeader"), "Incoming call");
         QCOMPARE(callerIdScreensText(harness, "callName"), "New caller");
         QCOMPARE(callerIdScreensText(harness, "callPhone"), "+5550100123");
@@ -95,7 +95,7 @@ private slots:
         QTRY_COMPARE(callerIdScreensText(harness, "callAction"), "Start order");
         QCOMPARE(callerIdScreensText(harness, "callName"), "Nora Castellano");
         QCOMPARE(callerIdScreensText(harness, "callStatus"), "3 past orders · last on 01/03/2025");
-        harness.settle(100);
+        harness.settle();
         harness.grabAndKeep("caller-id-known");
 
         callerIdScreensClick(harness, "callClose");
@@ -106,7 +106,7 @@ private slots:
         rig.clock.advance(1000); // calls come seconds apart, as at a real counter
         rig.call("5550100777");
         QTRY_VERIFY(!rig.service->currentCall()->lookingUp());
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(callerIdScreensText(harness, "callStatus"), "Not in your customer list yet.");
         QCOMPARE(callerIdScreensText(harness, "callAction"), "Add customer");
         harness.grabAndKeep("caller-id-new-caller");
@@ -114,7 +114,7 @@ private slots:
         // A test call replaces it: no button.
         rig.clock.advance(1000); // calls come seconds apart, as at a real counter
         rig.call("+15550100999", { { "is_test", true }, { "line_label", "Main line (cloud phone)" } });
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(callerIdScreensText(harness, "callHeader"), "Test call");
         QCOMPARE(callerIdScreensText(harness, "callLine"), "· Main line (cloud phone)");
         QCOMPARE(callerIdScreensText(harness, "callPhone"), "+15550100999");
@@ -139,7 +139,7 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(harness.loadInline(kCallerIdScreensLayer, { { "service", QVariant::fromValue(rig.service.get()) } }));
         rig.service->showMissedCalls();
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(callerIdScreensText(harness, "missedEmpty"), "No missed calls.");
         QCOMPARE(callerIdScreensText(harness, "missedClearAll"), "<hidden>");
         harness.grabAndKeep("caller-id-missed-empty");
@@ -150,14 +150,14 @@ private slots:
             rig.service->handleServerMessage(CallerIdRig::result("+15550100123", "missed"));
         rig.clock.advance(90000);
         rig.service->handleServerMessage(CallerIdRig::result("5550100188", "missed"));
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(callerIdScreensText(harness, "noticeTitle"), "Missed call");
         QCOMPARE(callerIdScreensText(harness, "noticeText"), "+5550100188 called and nobody answered.");
         QCOMPARE(callerIdScreensText(harness, "noticeAction"), "View");
         harness.grabAndKeep("caller-id-missed-notice");
         callerIdScreensClick(harness, "noticeAction");
         QTRY_VERIFY(callerIdScreensPopupShown(harness, "missedCallsDialog"));
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(callerIdScreensText(harness, "missedTitle:0"), "+5550100188");
         QCOMPARE(callerIdScreensText(harness, "missedSubtitle:0"), "14:06");
         QCOMPARE(callerIdScreensText(harness, "missedTitle:1"), "Nora Castellano");
@@ -188,7 +188,7 @@ private slots:
         emit rig.service->holdQuestionRequested(QStringLiteral(
             "The current order has 2 items.\n\nPut it on hold and start a new order for Nora Castellano? You can "
             "open the held order again from Orders."));
-        harness.settle(300);
+        harness.settle();
         QVERIFY(callerIdScreensPopupShown(harness, "holdOrderQuestion"));
         QCOMPARE(callerIdScreensText(harness, "holdKeep"), "Keep current order");
         QCOMPARE(callerIdScreensText(harness, "holdYes"), "Hold it & start new order");
@@ -198,19 +198,19 @@ private slots:
         QCOMPARE(answers.first().at(0).toBool(), false);
         // Dismissed by a tap outside: no.
         emit rig.service->holdQuestionRequested(QStringLiteral("The current order has 1 item."));
-        harness.settle(300);
+        harness.settle();
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(20, 20));
         QTRY_COMPARE(answers.count(), 2);
         QCOMPARE(answers.last().at(0).toBool(), false);
         emit rig.service->holdQuestionRequested(QStringLiteral("The current order has 1 item."));
-        harness.settle(300);
+        harness.settle();
         callerIdScreensClick(harness, "holdYes");
         QTRY_COMPARE(answers.count(), 3);
         QCOMPARE(answers.last().at(0).toBool(), true);
 
         QCoro::waitFor(rig.service->startOrFor(std::nullopt, QStringLiteral("+1 555 010 0188")));
         QTRY_VERIFY(harness.findInWindow("phoneField"));
-        harness.settle(400);
+        harness.settle();
         // The form takes the country code off into its own box.
         QCOMPARE(harness.findInWindow("phoneField")->property("text").toString(), "5550100188");
         harness.grabAndKeep("caller-id-add-customer");
@@ -253,7 +253,7 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(harness.load(QUrl("qrc:/Brelvo/CallerId/qml/CallerIdSettingsScreen.qml"),
             { { "controller", QVariant::fromValue(&card) } }, { 900, 600 }));
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(callerIdScreensText(harness, "callerIdStatus"), "Off");
         harness.grabAndKeep("caller-id-card-off");
 
@@ -279,7 +279,7 @@ private slots:
         card.setPortText(QString::number(holder.localPort()));
         QCoro::waitFor(card.saveNow());
         QVERIFY(!service->boxListening());
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(callerIdScreensText(harness, "callerIdStatus"), "Off");
         QVERIFY(callerIdScreensText(harness, "callerIdError")
                     .startsWith(QStringLiteral("Could not listen on port %1: ").arg(holder.localPort())));

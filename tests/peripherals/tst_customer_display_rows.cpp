@@ -183,7 +183,7 @@ private slots:
             QVERIFY2(harness.load(QUrl("qrc:/Brelvo/Peripherals/qml/CustomerDisplayView.qml"),
                          { { "screenState", QVariant::fromValue(&state) } }, { 1280, 800 }),
                 qPrintable(harness.warningReport()));
-            harness.settle(100);
+            harness.settle();
             QStringList texts;
             shownTexts(harness.window()->contentItem(), texts);
             for (const char* text : { "Guest", "Takeaway", "Subtotal", "Weekend offer", "CGST (2.5%)",

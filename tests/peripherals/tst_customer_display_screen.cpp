@@ -242,7 +242,7 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY2(harness.load(kDisplayView, { { "screenState", QVariant::fromValue(&state) } }, { 1280, 800 }),
             qPrintable(harness.warningReport()));
-        harness.settle(100);
+        harness.settle();
         const QStringList texts = screenTexts(harness);
         for (const QString& text : shown)
             QVERIFY2(texts.contains(text), qPrintable(text + " not in: " + texts.join(" | ")));
@@ -261,14 +261,14 @@ private slots:
         QmlScreenHarness harness;
         harness.expectWarning("no-such-logo.png");
         QVERIFY(harness.load(kDisplayView, { { "screenState", QVariant::fromValue(&state) } }, { 1280, 800 }));
-        harness.settle(100);
+        harness.settle();
         QVERIFY(!harness.findInWindow("customerDisplayLogo")->isVisible());
         QVERIFY(screenTexts(harness).contains("Welcome"));
 
         m = screenPayment();
         m.gateway = QStringLiteral("Paytm");
         state.setMessage(m);
-        harness.settle(50);
+        harness.settle();
         QVERIFY(!harness.findInWindow("customerDisplayGatewayLogo")->isVisible());
         QVERIFY(harness.findInWindow("customerDisplayGatewayLock")->isVisible());
         QCOMPARE(harness.findInWindow("customerDisplayGatewayText")->property("text").toString(),
@@ -297,7 +297,7 @@ private slots:
         state.setMessage(m);
         QmlScreenHarness harness;
         QVERIFY(harness.load(kDisplayView, { { "screenState", QVariant::fromValue(&state) } }, { 1280, height }));
-        harness.settle(50);
+        harness.settle();
         QQuickItem* square = harness.findInWindow("customerDisplayQrSquare");
         QCOMPARE(square->width(), side);
         QCOMPARE(square->height(), side);
@@ -318,7 +318,7 @@ private slots:
         state.setMessage(screenPayment());
         QmlScreenHarness harness;
         QVERIFY(harness.load(kDisplayView, { { "screenState", QVariant::fromValue(&state) } }, size));
-        harness.settle(100);
+        harness.settle();
         QQuickItem* square = harness.findInWindow("customerDisplayQrSquare");
         const QRectF area = square->mapRectToScene(QRectF(0, 0, square->width(), square->height()));
         const QImage shot = harness.grab();
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(!harness.findInWindow("customerDisplayQrCode")->isVisible());
         QQuickItem* image = harness.findInWindow("customerDisplayQrImage");
         QVERIFY(!image->isVisible());
-        harness.settle(100);
+        harness.settle();
         if (canReadQr()) {
             const QRectF area = inlined->mapRectToScene(QRectF(0, 0, inlined->width(), inlined->height()));
             QCOMPARE(readQr(harness.grab().copy(area.toAlignedRect())), code);
@@ -358,7 +358,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(network.asked, QStringList { "http://127.0.0.1:1/qr-nowhere.png" }, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 3 /* Image.Error */, 30000);
         QVERIFY(image->isVisible() && !inlined->isVisible());
-        harness.settle(50);
+        harness.settle();
     }
 
     void keypad_data()
@@ -409,11 +409,11 @@ private slots:
         state.setPhoneCallback([&received](const QString& digits) { received << digits; });
         QmlScreenHarness harness;
         QVERIFY(harness.load(kDisplayView, { { "screenState", QVariant::fromValue(&state) } }, { 1280, 800 }));
-        harness.settle(50);
+        harness.settle();
         clickItem(harness, harness.findInWindow("customerDisplayPhoneButton"));
         QQuickItem* number = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((number = harness.findInWindow("phoneKeypadNumber")) && number->isVisible(), 30000);
-        harness.settle(300); // the popup's opening transition
+        harness.settle(); // the popup's opening transition
         if (QTest::currentDataTag() == QLatin1String("nothing typed")) {
             QVERIFY(screenTexts(harness).contains("Your mobile number"));
             QVERIFY(screenTexts(harness).contains("Optional: collect and use reward points"));
@@ -436,7 +436,7 @@ private slots:
                 clickItem(harness, harness.findInWindow("phoneKeypadSkip"));
             else
                 QTest::keyClick(harness.window(), step.at(0).toLatin1());
-            harness.settle(20);
+            harness.settle();
         }
         QTRY_COMPARE_WITH_TIMEOUT(number->isVisible(), open, 30000);
         if (open) {
@@ -466,19 +466,19 @@ private slots:
         // Without a reply port the prompt stays hidden.
         QJsonObject message = QJsonDocument::fromJson(screenCart().toJsonText()).object();
         app.receive(QString::fromUtf8(QJsonDocument(message).toJson()));
-        harness.settle(50);
+        harness.settle();
         QCOMPARE(app.screen()->mode(), QStringLiteral("cart"));
         QVERIFY(!harness.findInWindow("customerDisplayPhonePrompt")->isVisible());
 
         // Nor with a port number no port can have.
         message.insert("replyPort", 1e300);
         app.receive(QString::fromUtf8(QJsonDocument(message).toJson()));
-        harness.settle(50);
+        harness.settle();
         QVERIFY(!harness.findInWindow("customerDisplayPhonePrompt")->isVisible());
 
         message.insert("replyPort", replies.serverPort());
         app.receive(QString::fromUtf8(QJsonDocument(message).toJson()));
-        harness.settle(50);
+        harness.settle();
         QVERIFY(harness.findInWindow("customerDisplayPhonePrompt")->isVisible());
         app.screen()->submitPhone(QStringLiteral("5550100123"));
         QTRY_COMPARE_WITH_TIMEOUT(frames, QStringList { R"({"type":"phone","phone":"5550100123"})" }, 30000);

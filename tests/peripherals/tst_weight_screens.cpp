@@ -268,7 +268,7 @@ private slots:
             qPrintable(harness.warningReport()));
         if (!typed.isEmpty())
             panel->setFieldText(typed);
-        harness.settle(50);
+        harness.settle();
         QCOMPARE(harness.findInWindow("weightPanelScaleStatus")->property("text").toString(), QStringLiteral("Scale Not Connected"));
         QVERIFY(harness.findInWindow("weightPanelConnect")->isVisible());
         QCOMPARE(harness.findInWindow("weightPanelField")->property("placeholderText").toString(), QStringLiteral("e.g., 200, 250, 500"));
@@ -299,7 +299,7 @@ private slots:
         QVERIFY2(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Peripherals/qml/WeightProductPanel.qml")),
                      { { "controller", QVariant::fromValue(panel) } }, { 448, 800 }),
             qPrintable(harness.warningReport()));
-        harness.settle(50);
+        harness.settle();
         QCOMPARE(harness.findInWindow("weightPanelScaleStatus")->property("text").toString(), QStringLiteral("Scale Connected"));
         QVERIFY(!harness.findInWindow("weightPanelConnect")->isVisible());
         QCOMPARE(harness.findInWindow("weightPanelField")->property("text").toString(), QStringLiteral("425"));
@@ -330,7 +330,7 @@ private slots:
             QQuickItem* page = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Peripherals/qml/WeightScaleReaderView.qml")),
                 { { "controller", QVariant::fromValue(&scale) } }, { 1366, 768 });
             QVERIFY2(page, qPrintable(harness.warningReport()));
-            harness.settle(300);
+            harness.settle();
             const QImage shot = harness.grabAndKeep("weight-screen" + suffix);
             const QColor background = QmlScreenHarness::colourAt(shot, page, { 4, 200 });
             QVERIFY2(near(background, TC::page()), qPrintable(background.name()));
@@ -353,7 +353,7 @@ private slots:
         QQuickItem* panel = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Peripherals/qml/WeightProductPanel.qml")),
             { { "controller", QVariant::fromValue(panelOwner.get()) } }, { 448, 768 });
         QVERIFY2(panel, qPrintable(harness.warningReport()));
-        harness.settle(300);
+        harness.settle();
         const QImage shot = harness.grabAndKeep("weight-panel" + suffix);
         const QColor card = QmlScreenHarness::colourAt(shot, panel, { panel->width() / 2, 8 });
         QVERIFY2(near(card, TC::card()), qPrintable(card.name()));
@@ -373,7 +373,7 @@ private slots:
         QVERIFY2(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Peripherals/qml/WeightScaleReaderView.qml")),
                      { { "controller", QVariant::fromValue(&scale) } }, { 1280, 800 }),
             qPrintable(harness.warningReport()));
-        harness.settle(50);
+        harness.settle();
         // No devices before a scan.
         QQuickItem* devices = harness.findInWindow("scaleDeviceBox");
         QCOMPARE(devices->property("displayText").toString(), QStringLiteral("No devices found"));
@@ -403,7 +403,7 @@ private slots:
         QQuickItem* dialogText = nullptr;
         QTRY_VERIFY((dialogText = harness.findInWindow("scaleErrorMessage")) && dialogText->isVisible());
         QVERIFY(dialogText->property("text").toString().startsWith("Unable to connect to the scale.\nPossible reasons:"));
-        harness.settle(300);
+        harness.settle();
         QVERIFY(harness.grab().save(weightScreensPngDir() + "/weight-screen-error.png"));
         QMetaObject::invokeMethod(harness.findInWindow("scaleErrorOk"), "clicked");
         QTRY_VERIFY(scale.errorDialogMessage().isEmpty());
@@ -418,7 +418,7 @@ private slots:
         QCOMPARE(Preferences::instance().getInt(ScaleController::baudRateKey), 19200);
         QVERIFY(pair.send("ST,GS,+0001.250kg\r\n"));
         QTRY_VERIFY((clock->advance(ScaleController::readPeriodMs), scale.weightText() == QLatin1String("1250")));
-        harness.settle(50);
+        harness.settle();
         QCOMPARE(connect->property("text").toString(), QStringLiteral("Disconnect"));
         QVERIFY(!devices->isEnabled());
         QVERIFY(!baud->isEnabled());

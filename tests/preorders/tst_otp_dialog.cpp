@@ -42,7 +42,7 @@ struct CodeScreen {
             })",
                                  { { "code", QVariant::fromValue(code.get()) } }, { 560, 720 })
             != nullptr;
-        harness.settle(300);
+        harness.settle();
         return loaded;
     }
     QQuickItem* item(const QString& name) const { return harness.findInWindow(name); }
@@ -71,7 +71,7 @@ struct CodeScreen {
     }
     void png(const QString& name)
     {
-        harness.settle(200);
+        harness.settle();
         const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screens/approvals");
         QDir().mkpath(dir);
         QVERIFY(harness.grabAndKeep(name).save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
@@ -364,7 +364,7 @@ private slots:
             })",
             {}, { 560, 720 }));
         auto asking = ApprovalCodeHost::ask(ApprovalRig::request(), requestType);
-        harness.settle(200);
+        harness.settle();
         OtpVerificationDialog* code = ApprovalCodeHost::instance().dialog();
         QVERIFY(code);
         QVERIFY(harness.findInWindow("otpCodeDialog") && harness.findInWindow("otpCodeDialog")->isVisible());
@@ -376,7 +376,7 @@ private slots:
             after << l.id + QLatin1Char('x') + QString::number(l.quantity);
         QCOMPARE(after, lines);
         QCOMPARE(rig.cart->kotTracking().contains("8"), true);
-        harness.settle(200);
+        harness.settle();
         QVERIFY(!ApprovalCodeHost::instance().dialog());
         QVERIFY(!harness.findInWindow("otpCodeDialog") || !harness.findInWindow("otpCodeDialog")->isVisible());
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));

@@ -526,7 +526,7 @@ Rectangle {
 
 void saveScheduleSheetPng(QmlScreenHarness& harness, const QString& name)
 {
-    harness.settle(250); // the method tiles' fade
+    harness.settle(); // the method tiles' fade
     const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screens/preorders");
     QDir().mkpath(dir);
     QVERIFY(harness.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));

@@ -812,7 +812,7 @@ private slots:
         auto first = f.c().collectBalance(7, 1, "A", 10);
         auto second = f.c().collectBalance(8, 1, "B", 10);
         QCOMPARE(opened.size(), 1);
-        h.settle(300);
+        h.settle();
         QQuickItem* dialog = h.findInWindow("balanceProgressText");
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->property("text").toString(), QStringLiteral("Recording the payment…"));
@@ -822,7 +822,7 @@ private slots:
         QTest::keyClick(h.window(), Qt::Key_Back);
         QTest::keyClick(h.window(), Qt::Key_Escape);
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, QPoint(5, 5));
-        h.settle(300);
+        h.settle();
         QVERIFY(h.findInWindow("balanceProgressText")->isVisible());
         QCOMPARE(h.root()->property("backs").toInt(), 0);
         const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + "/screens/preorders";
@@ -836,7 +836,7 @@ private slots:
         f.clock->advance(PreOrderController::kProgressCloseMs);
         QVERIFY(!run(std::move(first)));
         QVERIFY(!run(std::move(second)));
-        h.settle(400);
+        h.settle();
         QVERIFY(!h.findInWindow("balanceProgressText") || !h.findInWindow("balanceProgressText")->isVisible());
     }
 };

@@ -103,13 +103,13 @@ private slots:
         QCOMPARE(item("billNumberField")->property("placeholderText").toString(), QStringLiteral("e.g. ORD-2026-0001"));
         QCOMPARE(text("lookupButton"), QStringLiteral("Look Up"));
         QVERIFY(!onScreen(item("lookupError")));
-        harness->settle(300);
+        harness->settle();
         saveReturnsPng(*harness, "return-lookup-idle");
 
         // Enter on a blank field sends nothing and shows nothing.
         item("billNumberField")->setProperty("text", "   ");
         QTest::keyClick(harness->window(), Qt::Key_Return);
-        harness->settle(50);
+        harness->settle();
         QVERIFY(rig.fake().requests().isEmpty());
         QVERIFY(!onScreen(item("lookupError")));
 
@@ -159,14 +159,14 @@ private slots:
         // Tap the first card, raise it to 2; tick the second by its card.
         tap(item("returnLine0"));
         QTRY_VERIFY(onScreen(visualItem(item("returnLine0"), "quantityStepper")));
-        harness->settle(100); // the row lays the stepper out
+        harness->settle(); // the row lays the stepper out
         tap(visualItem(item("returnLine0"), "increase"));
         tap(item("returnLine1"));
         QTRY_COMPARE(text("selectedCount"), QStringLiteral("2 item(s) selected"));
         QCOMPARE(text("creditText"), QStringLiteral("Credit: ₹119.99"));
         QCOMPARE(visualItem(item("returnLine0"), "quantity")->property("text").toString(), QStringLiteral("2"));
         QVERIFY(item("confirmReturnLines")->isEnabled());
-        harness->settle(100);
+        harness->settle();
         saveReturnsPng(*harness, "return-sheet-two-ticked");
 
         tap(item("confirmReturnLines"));
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(text("confirmReturnLines"), QStringLiteral("Load & Add Exchange Items"));
         tap(item("returnLine1"));
         QTRY_COMPARE(text("selectedCount"), QStringLiteral("1 item(s) selected"));
-        harness->settle(100);
+        harness->settle();
         saveReturnsPng(*harness, "exchange-sheet");
         // Closing another way leaves the cart as it was.
         QTest::keyClick(harness->window(), Qt::Key_Escape);
@@ -236,7 +236,7 @@ private slots:
         QVERIFY2(harness->load(QUrl("qrc:/Brelvo/PreOrders/qml/ReturnSuccessScreen.qml"),
                      { { "controller", QVariant::fromValue(rig.returns.get()) }, { "isExchange", exchange } }, { 1280, 800 }),
             qPrintable(harness->warningReport()));
-        harness->settle(50);
+        harness->settle();
         QTEST(text("resultTitle"), "title");
         QCOMPARE(text("returnNumber"), QStringLiteral("RET-2026-0004"));
         QCOMPARE(text("refundAmountValue"), QStringLiteral("₹120.50"));

@@ -196,7 +196,7 @@ class TestReportScreens : public QObject {
         QQuickItem* root = harness.load(kSalesScreen, { { "controller", QVariant::fromValue(c) } }, size);
         if (root && !QTest::qWaitFor([c] { return c->hasReport() && !c->isSummaryLoading(); }, 10000))
             qWarning("the summary did not load");
-        harness.settle(200);
+        harness.settle();
         return root;
     }
 
@@ -210,7 +210,7 @@ class TestReportScreens : public QObject {
             qWarning("the second fetch did not start");
         if (root && !QTest::qWaitFor([c] { return c->hasReport() && !c->isLoading(); }, 10000))
             qWarning("the items report did not load");
-        harness.settle(200);
+        harness.settle();
         return root;
     }
 
@@ -554,7 +554,7 @@ private slots:
         savePng(harness, "sales_filters_reset");
 
         clickOn(harness, visualItem(root, "dateBox"));
-        harness.settle(300);
+        harness.settle();
         QQuickItem* preset = harness.findInWindow("preset:Last 7 Days");
         QVERIFY(shownOnScreen(preset));
         savePng(harness, "sales_date_dialog");
@@ -562,7 +562,7 @@ private slots:
         QVERIFY(c.hasDateRange());
         QCOMPARE(c.rangeStart(), rig.clock.now().addSecs(-6 * 86400));
         QTRY_VERIFY(!c.isSummaryLoading() && !c.isLoading());
-        harness.settle(300);
+        harness.settle();
         QVERIFY(!shownOnScreen(harness.findInWindow("preset:Last 7 Days")));
     }
 
@@ -624,7 +624,7 @@ private slots:
         QVERIFY(!shownOnScreen(visualItem(root, "reportScroll")));
         c.answer(3, ApiResponse { false, "Report locked", {} });
         QTRY_VERIFY(!c.isLoading());
-        harness.settle(200);
+        harness.settle();
         QVERIFY(shownOnScreen(visualItem(root, "reportScroll")));
         QCOMPARE(allNamed(root, "topItemRow").size(), 12);
         QCOMPARE(ReportsRig::notice(), (QStringList { "error", "Error", "Report locked" }));
@@ -687,7 +687,7 @@ private slots:
         // The item rows, built as they scroll into view.
         auto* scroll = visualItem(root, "reportScroll");
         QMetaObject::invokeMethod(scroll, "positionViewAtEnd");
-        harness.settle(200);
+        harness.settle();
         QList<QQuickItem*> rows = allNamed(root, "itemRow");
         std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
         QCOMPARE(rows.size(), 5);
@@ -722,12 +722,12 @@ private slots:
         for (const char key : QByteArray("latte"))
             QTest::keyClick(harness.window(), key);
         QCOMPARE(c.searchText(), QStringLiteral("latte"));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(rig.fake().requestsTo("/admin/items-report").size(), 2);
         clickOn(harness, visualItem(root, "applyButton"));
         QTRY_COMPARE(rig.fake().requestsTo("/admin/items-report").size(), 3);
         QTRY_VERIFY(!c.isLoading());
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(rig.fake().requestsTo("/admin/items-report").last().query.queryItemValue("name"), QStringLiteral("latte"));
         QCOMPARE(allNamed(root, "topItemRow").size(), 2);
         savePng(harness, "items_filters");
@@ -749,7 +749,7 @@ private slots:
         QCOMPARE(c.searchText(), QStringLiteral("tea"));
 
         clickOn(harness, visualItem(root, "dateBox"));
-        harness.settle(300);
+        harness.settle();
         QQuickItem* preset = harness.findInWindow("preset:Last 7 Days");
         QVERIFY(shownOnScreen(preset));
         savePng(harness, "items_date_dialog");
@@ -759,7 +759,7 @@ private slots:
         QCOMPARE(rig.fake().requestsTo("/admin/items-report").last().query.queryItemValue("from_date"),
             QStringLiteral("2026-12-09"));
         QTRY_VERIFY(!c.isLoading());
-        harness.settle(300);
+        harness.settle();
         QVERIFY(!shownOnScreen(harness.findInWindow("preset:Last 7 Days")));
         QCOMPARE(visualItem(root, "rangeSubtitle")->property("text").toString(),
             QStringLiteral("09 Dec 2026 - 15 Dec 2026"));

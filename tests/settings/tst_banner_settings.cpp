@@ -388,7 +388,7 @@ private slots:
         QVERIFY2(harness.load(kBannerPage, { { "controller", QVariant::fromValue(banner.get()) } },
                      { 1280, 1100 }),
             qPrintable(harness.warningReport()));
-        harness.settle(300);
+        harness.settle();
         saveBannerPng(harness, "slideshow");
         QVERIFY(harness.findInWindow("option:7 Seconds")->property("selected").toBool());
         QVERIFY(!harness.findInWindow("option:5 Seconds")->property("selected").toBool());
@@ -400,7 +400,7 @@ private slots:
 
         tapBannerItem(harness, harness.findInWindow("option:Video"));
         QCOMPARE(storedAfterRestart("banner_type").toString(), QStringLiteral("video"));
-        harness.settle(300);
+        harness.settle();
         QVERIFY(!shownOnScreen(harness.findInWindow("durationCard")));
         QCOMPARE(harness.findInWindow("addMedia")->property("text").toString(),
             QStringLiteral("Select Video"));
@@ -429,7 +429,7 @@ private slots:
         QVERIFY2(harness.load(kBannerPage, { { "controller", QVariant::fromValue(banner.get()) } },
                      { 1280, 900 }),
             qPrintable(harness.warningReport()));
-        harness.settle(200);
+        harness.settle();
         QQuickItem* row = harness.findInWindow("media:" + name);
         QVERIFY(row);
         tapBannerItem(harness, row->findChild<QQuickItem*>("deleteMedia"));
@@ -438,7 +438,7 @@ private slots:
             (message = harness.findInWindow("deleteMessage")) && shownOnScreen(message), 10000);
         QCOMPARE(message->property("text").toString(),
             QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name));
-        harness.settle(400);
+        harness.settle();
         saveBannerPng(harness, "delete-dialog");
 
         tapBannerItem(harness, harness.findInWindow("deleteCancel"));
@@ -448,7 +448,7 @@ private slots:
 
         tapBannerItem(harness, row->findChild<QQuickItem*>("deleteMedia"));
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(harness.findInWindow("deleteMessage")), 10000);
-        harness.settle(400);
+        harness.settle();
         tapBannerItem(harness, harness.findInWindow("deleteConfirm"));
         QTRY_COMPARE_WITH_TIMEOUT(
             banner->bannerImages(), QStringList { copyNamed("b.png") }, 10000);
@@ -465,7 +465,7 @@ private slots:
         QVERIFY2(harness.load(kBannerPage, { { "controller", QVariant::fromValue(banner.get()) } },
                      { 1280, 900 }),
             qPrintable(harness.warningReport()));
-        harness.settle(100);
+        harness.settle();
         tapBannerItem(harness, harness.findInWindow("applyChanges"));
         QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Settings saved successfully"));
         QVERIFY(storedAfterRestart("banner_type").isUndefined());

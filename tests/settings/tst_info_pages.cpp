@@ -396,7 +396,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "❌ Error loading branch info: keyring locked");
         QmlScreenHarness harness;
         QVERIFY(openPage(harness, kBranchInformationScreen, controller));
-        harness.settle(100);
+        harness.settle();
         QVERIFY(controller->storeInfo().isEmpty());
         QCOMPARE(infoPagesValue(harness, "Branch Name"), QStringLiteral("Not Set"));
         QCOMPARE(infoPagesValue(harness, "Tax Registration (GSTIN)"), QStringLiteral("Not Set"));

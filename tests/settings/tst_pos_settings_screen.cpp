@@ -81,7 +81,7 @@ class TestPosSettingsScreen : public QObject {
                 { "cloudKitchen", QVariant::fromValue(cloudKitchen.get()) },
                 { "callerId", QVariant::fromValue(callerId.get()) } },
             { width, 900 });
-        harness.settle(100);
+        harness.settle();
         return page;
     }
     QString switchDescription(QmlScreenHarness& harness, const QString& title)
@@ -229,7 +229,7 @@ private slots:
                 { 1400, 900 });
         }
         QVERIFY2(page, qPrintable(harness.warningReport()));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(harness.findInWindow("portBox")->property("displayText").toString(), portText);
         QCOMPARE(harness.findInWindow("baudBox")->property("displayText").toString(), baudText);
         // Showing 9600 for an unlisted rate stores nothing.
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(harness.findInWindow("resultText")->property("text").toString().contains("• Items Per Row: 6"));
         QCOMPARE(prefs->getInt("pos_grid_columns"), 6);
         QVERIFY(!save->property("enabled").toBool());
-        harness.settle(300);
+        harness.settle();
         savePosPng(harness, "saved-dialog");
     }
 
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(harness.findInWindow("resultText")->property("text").toString(),
             "Failed to save settings. Please try again.");
         QVERIFY(save->property("enabled").toBool());
-        harness.settle(300);
+        harness.settle();
         savePosPng(harness, "error-dialog");
     }
 

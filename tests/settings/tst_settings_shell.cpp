@@ -227,7 +227,7 @@ private slots:
         QVERIFY(openShell(harness));
         QTRY_VERIFY(shellPageIs(shellShownPage(harness), "AppearanceSettingsScreen"));
         QCOMPARE(shell()->entryList().size(), entries);
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(shellColourOf(harness, "settingsSidebar"), QColor("#FFFFFF"));
         QCOMPARE(shellColourOf(harness, "settingsHeaderBackground"), QColor("#FFFFFF"));
         saveShellPng(harness, QStringLiteral("settings_shell_light_") + outletType);
@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(shellColourOf(harness, "settingsHeaderBackground"), QColor("#1E1E1E"));
         QCOMPARE(shellShownPage(harness), page.data());
         QCOMPARE(shell()->selectedIndex(), 0);
-        harness.settle(300);
+        harness.settle();
         saveShellPng(harness, QStringLiteral("settings_shell_dark_") + outletType);
     }
 
@@ -310,7 +310,7 @@ private slots:
                     card == QLatin1String(other));
         }
         if (card == QLatin1String("System")) {
-            harness.settle(300);
+            harness.settle();
             saveShellPng(harness, QStringLiteral("settings_appearance_system"));
         }
     }

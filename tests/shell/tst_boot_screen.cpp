@@ -100,7 +100,7 @@ private slots:
 
         boot.setStatus(QStringLiteral("Preparing receipts..."));
         QTRY_COMPARE(hint->opacity(), 0.0);
-        harness.settle(300); // the logo animation runs without complaint
+        harness.settle(); // the logo animation runs without complaint
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
         delete screen;
         QVERIFY(!boot.running());

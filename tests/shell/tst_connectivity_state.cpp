@@ -197,7 +197,7 @@ private slots:
             ConnectivityNotice::instance().showOffline();
         else
             ConnectivityNotice::instance().showRestored();
-        harness.settle(300);
+        harness.settle();
         QQuickItem* bar = harness.find(QStringLiteral("connectivityNotice"));
         QVERIFY(bar && bar->isVisible());
         QCOMPARE(harness.find(QStringLiteral("connectivityTitle"))->property("text").toString(), title);

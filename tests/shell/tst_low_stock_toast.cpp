@@ -46,7 +46,7 @@ private slots:
     {
         mount();
         CustomToast::showLowStockToast("Whole Milk 1L", "Dairy", 2, 10);
-        harness->settle(50);
+        harness->settle();
         QVERIFY(visualItem(harness->root(), "lowStockToast")->isVisible());
         QCOMPARE(text("lowStockTitle"), QStringLiteral("Whole Milk 1L"));
         QCOMPARE(text("lowStockFigure0"), QStringLiteral("2.0"));
@@ -74,7 +74,7 @@ private slots:
         mount();
         CustomToast::showLowStockToast("A very long stock item name that cannot fit on one line of the card",
             "A category name that is also far too long for its line", 0.5, 3.25);
-        harness->settle(50);
+        harness->settle();
         auto* title = visualItem(harness->root(), "lowStockTitle");
         QVERIFY(title->property("truncated").toBool());
         toast.close();

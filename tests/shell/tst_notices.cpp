@@ -121,7 +121,7 @@ private slots:
             "meantime. Please review affected orders.");
         bar.showTitled(
             QStringLiteral("warning"), QStringLiteral("Some Offline Changes Skipped"), text, 8000);
-        harness.settle(300);
+        harness.settle();
         QQuickItem* title = harness.find(QStringLiteral("noticeTitle"));
         QQuickItem* message = harness.find(QStringLiteral("noticeText"));
         QVERIFY(title && message);
@@ -156,12 +156,12 @@ private slots:
             QStringLiteral("+1 Fries, -1 Coke - cooking had started, so the order still shows the old items."),
             QColor::fromRgba(0xFFD32F2F), 30000, true, QStringLiteral("\u270E"), QStringLiteral("Print slip"),
             [&printed] { ++printed; });
-        harness.settle(300);
+        harness.settle();
         QQuickItem* notice = harness.find(QStringLiteral("notice"));
         QQuickItem* action = harness.find(QStringLiteral("noticeAction"));
         QQuickItem* message = harness.find(QStringLiteral("noticeText"));
         QVERIFY(notice && action && message);
-        QVERIFY(notice->mapToScene({}).y() < 40);
+        QTRY_VERIFY(notice->mapToScene({}).y() < 40); // slid in
         QVERIFY(action->isVisible());
         QCOMPARE(action->property("text").toString(), QStringLiteral("Print slip"));
         QVERIFY(message->mapToScene({}).x() + message->width() <= action->mapToScene({}).x());
@@ -177,7 +177,7 @@ private slots:
         // A tap on a notice dismisses it.
         bar.showNotice(QStringLiteral("Order Cancelled by Aggregator"), QStringLiteral("Order #A17 has been cancelled by the delivery platform."),
             QColor::fromRgba(0xFFD32F2F), 8000, true, QStringLiteral("\u2298"));
-        harness.settle(300);
+        harness.settle();
         QVERIFY(!action->isVisible());
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, notice->mapToScene(QPointF(20, 10)).toPoint());
         QVERIFY(!bar.showing());
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(!overlay->property("active").toBool());
         QQuickItem* messenger = harness.find(QStringLiteral("messenger"));
         QVERIFY(messenger && messenger->property("active").toBool());
-        harness.settle(300);
+        harness.settle();
         grabTo(harness, QStringLiteral("notice_messenger.png"));
         root->setProperty("withMessenger", false);
         harness.settle();

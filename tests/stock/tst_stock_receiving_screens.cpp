@@ -282,7 +282,7 @@ private slots:
             { { "form", QVariant::fromValue(state.get()) }, { "navigator", QVariant::fromValue(&navigator) } },
             { 1280, 800 });
         QVERIFY(screen);
-        harness.settle(100);
+        harness.settle();
         const QStringList texts = receivingTexts(screen);
         for (const char* expected : { "Receive Stock \u2014 #501", "Central Store", "Harbour St", "DC-2026-0142",
                  "SI-2026-501", "17 Dec 2026", "Anita Rao", "Issued", "View Delivery Challan", "Confirm Receipt",
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(state->rows().at(1).toMap().value("received").toString(), QStringLiteral("8.50"));
         QCOMPARE(state->rows().at(1).toMap().value("discrepancy").toString(), QStringLiteral("-1.50"));
         QCOMPARE(state->rows().at(0).toMap().value("discrepancy").toString(), QStringLiteral("\u2014"));
-        harness.settle(100);
+        harness.settle();
         QVERIFY(receivingItem(screen, "readOnlyNotice"));
         QVERIFY(!receivingItem(screen, "confirmButton"));
         QCOMPARE(receivingItem(screen, "discrepancy:1")->property("text").toString(), QStringLiteral("-1.50"));
@@ -411,7 +411,7 @@ private slots:
                 { { "form", QVariant::fromValue(issue.get()) } });
         }
         QVERIFY(screen);
-        harness.settle(100);
+        harness.settle();
         QVERIFY(receivingItem(screen, "errorState"));
         QVERIFY(!receivingItem(screen, "loadingSpinner"));
         QCOMPARE(fake->requestsTo(path).size(), requests);
@@ -550,7 +550,7 @@ private slots:
         QQuickItem* screen = harness.load(QUrl("qrc:/Brelvo/Stock/qml/ReceiveIncomingTransferScreen.qml"),
             { { "form", QVariant::fromValue(state.get()) }, { "navigator", QVariant::fromValue(&navigator) } });
         QVERIFY(screen);
-        harness.settle(100);
+        harness.settle();
         const QStringList texts = receivingTexts(screen);
         for (const char* expected : { "Receive Transfer \u2014 #77", "Green Valley Farms", "Harbour St", "GVF-DSP-0091",
                  "16 Dec 2026", "\u20B94820.50", "Pending", "View Delivery Challan", "Reject Transfer", "Confirm Receipt",
@@ -562,7 +562,7 @@ private slots:
             saveReceivingPng(harness, "receive_transfer_receivable");
         clickReceivingItem(harness, receivingItem(screen, "rejectButton"));
         QTRY_VERIFY(harness.findInWindow("reasonField") && harness.findInWindow("reasonField")->isVisible());
-        harness.settle(300);
+        harness.settle();
         const QStringList dialogTexts = receivingTexts(harness.window()->contentItem());
         QVERIFY(dialogTexts.contains("Add a reason (optional):"));
         harness.findInWindow("reasonField")->setProperty("text", typed);
@@ -570,7 +570,7 @@ private slots:
             saveReceivingPng(harness, "reject_transfer_dialog");
         clickReceivingItem(harness, harness.findInWindow(button));
         if (!reason.isValid()) {
-            harness.settle(300);
+            harness.settle();
             QCOMPARE(fake->requestsTo("/pos/incoming-transfers/77/reject").size(), 0);
             QCOMPARE(navigator.pops, 0);
             return;
@@ -589,7 +589,7 @@ private slots:
         QQuickItem* screen = harness.load(QUrl("qrc:/Brelvo/Stock/qml/ReceiveIncomingTransferScreen.qml"),
             { { "form", QVariant::fromValue(state.get()) } });
         QVERIFY(screen);
-        harness.settle(100);
+        harness.settle();
         const QStringList texts = receivingTexts(screen);
         for (const char* expected : { "Transfer #74", "This transfer has been rejected.", "Rejected", "Received", "Match",
                  "Skipped", "6 kg", "\u20B92150.00" })
@@ -620,7 +620,7 @@ private slots:
         clickReceivingItem(harness, receivingItem(screen, "issueChip:All"));
         QTRY_COMPARE(issueController()->issueCount(), 3);
         waitForLists();
-        harness.settle(200);
+        harness.settle();
         QStringList texts = receivingTexts(screen);
         for (const char* expected : { "Receive Stock", "Stock Issues", "External Transfers", "All", "Issued", "Received",
                  "Cancelled", "#501", "SI-2026-501", "Central Store  \u2192  Harbour St", "17 Dec 2026", "Discrepancy",
@@ -659,7 +659,7 @@ private slots:
 
         // The transfers tab keeps its own filter and rows.
         clickReceivingItem(harness, receivingItem(screen, "transfersTab"));
-        harness.settle(300);
+        harness.settle();
         texts = receivingTexts(screen);
         for (const char* expected : { "Pending", "All", "Received", "Rejected", "#77", "GVF-DSP-0091", "Green Valley Farms",
                  "16 Dec 2026", "2 items", "Receive", "View", "View DC" })
@@ -677,7 +677,7 @@ private slots:
         QCOMPARE(fake->requestsTo("/pos/stock-issues").size(), issueLoads);
         clickReceivingItem(harness, receivingItem(screen, "transferChip:Rejected"));
         QTRY_COMPARE(transferController()->transferCount(), 1);
-        harness.settle(200);
+        harness.settle();
         texts = receivingTexts(screen);
         QVERIFY(texts.contains("1 item"));
         QCOMPARE(receivingCount(receivingItem(screen, "transferCards"), "receiveButton"), 0);
@@ -704,7 +704,7 @@ private slots:
         QVERIFY(screen);
         if (held) {
             QTRY_COMPARE(fake->requests().size(), 2);
-            harness.settle(200);
+            harness.settle();
             QVERIFY(receivingItem(screen, "issuesSpinner"));
             QVERIFY(receivingItem(screen, "headerSpinner"));
             QVERIFY(!receivingItem(screen, "refreshButton"));
@@ -712,7 +712,7 @@ private slots:
             fake->releaseHeld();
         }
         waitForLists();
-        harness.settle(200);
+        harness.settle();
         QVERIFY(!receivingItem(screen, "issuesSpinner"));
         QStringList texts = receivingTexts(screen);
         QVERIFY(texts.contains("No stock issues found"));
@@ -721,7 +721,7 @@ private slots:
         if (!held)
             saveReceivingPng(harness, "stock_issues_empty");
         clickReceivingItem(harness, receivingItem(screen, "transfersTab"));
-        harness.settle(300);
+        harness.settle();
         texts = receivingTexts(screen);
         QVERIFY(texts.contains("No incoming transfers"));
         QVERIFY(texts.contains("Stock sent from external businesses will appear here"));
@@ -745,10 +745,10 @@ private slots:
                 { "transferController", QVariant::fromValue(transferController()) } });
         QVERIFY(screen);
         waitForLists();
-        harness.settle(200);
+        harness.settle();
         clickReceivingItem(harness, harness.findInWindow("issuesLoadMore"));
         QTRY_COMPARE(issueController()->issueCount(), 6);
-        harness.settle(200);
+        harness.settle();
         QVERIFY(!receivingItem(screen, "issuesLoadMore"));
         QCOMPARE(fake->requestsTo("/pos/stock-issues").last().query.queryItemValue("page"), QStringLiteral("2"));
     }

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QtDebug>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -146,12 +145,24 @@ QQuickItem* QmlScreenHarness::findInWindow(const QString& objectName) const
     return m_window ? visualItem(m_window->contentItem(), objectName) : nullptr;
 }
 
-void QmlScreenHarness::settle(int ms)
+void QmlScreenHarness::settle()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Queued calls, zero timers and the deletes of items a list let go run
+    // first; then popups and pages come to rest and layouts place what moved.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!m_window)
+        return;
+    // A frame may start a transition (a popup shown by a layout's size):
+    // at rest means both hold at once.
+    for (int round = 0; round < 10; ++round) {
+        if (!waitUntilAtRest() || !laidOut(m_window.get(), kCeilingMs)) {
+            m_warnings << QStringLiteral("the screen did not come to rest");
+            return;
+        }
+        if (!transitionRunning(m_window.get()))
+            return;
+    }
 }
 
 bool QmlScreenHarness::waitUntilAtRest()

@@ -48,8 +48,11 @@ public:
     // The longest wait on the screen: it only ends a test that went wrong.
     static constexpr int kCeilingMs = 20000;
 
-    // Lets bindings, animations and timers run for a moment.
-    void settle(int ms = 50);
+    // Runs what the last step posted, then waits until the screen is at
+    // rest and laid out (no wall time: what comes later, an answer or a
+    // timer, is waited for on its own condition, with QTRY_*). A screen
+    // still moving at the ceiling fails the test.
+    void settle();
     // Waits until no popup is opening or closing and no page is sliding
     // in; false when the screen still moves at the ceiling.
     bool waitUntilAtRest();

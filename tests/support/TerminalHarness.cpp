@@ -24,9 +24,7 @@
 #include <QProcessEnvironment>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
-#include <QtQuickTest/quicktest.h>
 #include <QtDebug>
 
 #include <algorithm>
@@ -520,14 +518,7 @@ bool TerminalHarness::underNotice(QQuickItem* item) const
 
 bool TerminalHarness::laidOut()
 {
-    // Items made since the last frame stand where the layout has not yet
-    // put them; the next frame's polish places them. (Waiting for no polish
-    // at all would wait for ever beside a running animation.)
-    if (!QQuickTest::qIsPolishScheduled(window()))
-        return true;
-    QSignalSpy synced(window(), &QQuickWindow::afterSynchronizing);
-    window()->requestUpdate();
-    return synced.wait(kCeilingMs) || fail(QStringLiteral("the screen never drew its next frame"));
+    return ::laidOut(window(), kCeilingMs) || fail(QStringLiteral("the screen never drew its next frame"));
 }
 
 bool TerminalHarness::tapAt(QPoint scenePoint)

@@ -90,3 +90,10 @@ inline bool underModalPopup(const QQuickItem* item)
     }
     return false;
 }
+
+// True once the items made or moved since the last frame stand where their
+// layouts put them: when a polish is pending, the window draws its next
+// frame (whose polish places them); false when no frame came within the
+// ceiling. (Waiting for no polish at all would wait for ever beside a
+// running animation.)
+bool laidOut(QQuickWindow* window, int ceilingMs);

@@ -594,7 +594,7 @@ private slots:
         screen.pickDate(QDate(2025, 3, 7));
         QTRY_COMPARE(screen.blocks().size(), 1);
         screen.showDetail(1);
-        harness.settle(300);
+        harness.settle();
         harness.grabAndKeep("bookings-sheet-actions" + suffix);
         QList<QQuickItem*> buttons;
         std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
@@ -612,7 +612,7 @@ private slots:
             QCOMPARE(drawn(buttons.at(i), "contentItem"), QColor(Qt::white));
         }
         screen.closeSheet();
-        harness.settle(300);
+        harness.settle();
 
         loadStatus = 500;
         screen.refresh();
@@ -683,22 +683,22 @@ private slots:
         QCOMPARE(chips, (QStringList { "1 confirmed", "2 active" }));
 
         screen.showDetail(1);
-        harness.settle(300);
+        harness.settle();
         harness.grabAndKeep("bookings-sheet-confirmed");
         screen.closeSheet();
         screen.showDetail(2);
-        harness.settle(300);
+        harness.settle();
         harness.grabAndKeep("bookings-sheet-seated");
         screen.closeSheet();
         screen.showDetail(3);
-        harness.settle(300);
+        harness.settle();
         harness.grabAndKeep("bookings-sheet-cancelled");
         screen.closeSheet();
         screen.showDetail(4);
-        harness.settle(300);
+        harness.settle();
         harness.grabAndKeep("bookings-sheet-appointment");
         screen.closeSheet();
-        harness.settle(300);
+        harness.settle();
 
         screen.enterSearch();
         screen.setSearchText("Guest");

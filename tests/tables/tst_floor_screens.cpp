@@ -154,6 +154,7 @@ private slots:
         QVERIFY(!floorItemShown(harness.find("floor")));
         saveFloorScreenPng(harness, "floor-loading");
         fake->on("GET", "/waiter/dining-sections", FakeResponse::failure(500, "The floor could not be read"));
+        QTRY_VERIFY(!fake->requestsTo("/waiter/dining-sections").isEmpty()); // the load is in
         fake->releaseHeld();
         QTRY_VERIFY(!sections->isLoading());
         run(sections->fetchDiningSections());
@@ -177,7 +178,7 @@ private slots:
         serveTables(10, 3);
         run(sections->fetchDiningSections());
         QTRY_COMPARE(floor->totalTables(), 10);
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(harness.findInWindow("count_total")->property("text").toString(), QStringLiteral("10"));
         QCOMPARE(harness.findInWindow("count_occupied")->property("text").toString(), QStringLiteral("3"));
         QCOMPARE(harness.findInWindow("count_available")->property("text").toString(), QStringLiteral("7"));
@@ -191,7 +192,7 @@ private slots:
         QQuickItem* card = harness.findInWindow("table-1");
         QVERIFY(QMetaObject::invokeMethod(card, "markPaidRequested"));
         QTRY_VERIFY(floorItemShown(harness.findInWindow("tablePaymentDialog")) || harness.findInWindow("paymentDialogTitle"));
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(harness.findInWindow("paymentDialogTitle")->property("text").toString(),
             QStringLiteral("Record Payment \u2014 T1"));
         QCOMPARE(harness.findInWindow("paymentDialogTotal")->property("text").toString(), QStringLiteral("Total: 450.00"));
@@ -211,7 +212,7 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(loadFloor(harness, floor.get(), { 900, 700 }));
         QTRY_COMPARE(floor->totalTables(), 3);
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(harness.findInWindow("floorTitle")->property("text").toString(), QStringLiteral("Chairs"));
         QCOMPARE(harness.findInWindow("bookingBannerText")->property("text").toString(),
             QStringLiteral("Tap a chair to seat Priya (booked: T4)"));
@@ -238,10 +239,10 @@ private slots:
         auto floor = floorFor();
         QmlScreenHarness harness;
         QVERIFY(loadFloor(harness, floor.get()));
-        harness.settle(100);
+        harness.settle();
         floor->tapTable(4);
         QTRY_VERIFY(harness.findInWindow("billRow_1"));
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(harness.findInWindow("billChooserTitle")->property("text").toString(), QStringLiteral("T4 has 2 open bills"));
         saveFloorScreenPng(harness, "floor-bill-chooser");
     }
@@ -264,7 +265,7 @@ private slots:
             "  TablePickerSheet { controller: host.sheet; visible: true } }",
             { { "sheet", QVariant::fromValue(&sheet) } }, size));
         QTRY_VERIFY(!sheet.isLoading());
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(harness.findInWindow("pickerTitle")->property("text").toString(), QStringLiteral("Select a Table"));
         QVERIFY(harness.findInWindow("pick-1"));
         QCOMPARE(harness.findInWindow("pickerEmptySection")->property("text").toString(),
@@ -290,12 +291,12 @@ private slots:
             "import QtQuick\nimport Brelvo.Tables\nItem { id: host; required property SeatPickerController sheet\n"
             "  SeatPickerSheet { controller: host.sheet; visible: true } }",
             { { "sheet", QVariant::fromValue(&sheet) } }, size));
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(harness.findInWindow("seatBanner")->property("text").toString(), QStringLiteral("SELECT SCREEN"));
         sheet.pickScreen(QStringLiteral("Hall 2"));
         sheet.chooseRow(QStringLiteral("C"));
         sheet.chooseSeat(QStringLiteral("12"));
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(harness.findInWindow("seatBanner")->property("text").toString(), QStringLiteral("HALL 2   C12"));
         QVERIFY(harness.findInWindow("seatDone")->isEnabled());
         QVERIFY(harness.findInWindow("seat_24"));
@@ -314,17 +315,17 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(loadFloor(harness, floor.get()));
         QTRY_COMPARE(floor->totalTables(), 6);
-        harness.settle(100);
+        harness.settle();
         QVERIFY(!floorItemShown(harness.findInWindow("modeBanner")));
 
         changes->openOptions(3);
         QTRY_VERIFY(harness.findInWindow("sheetEntry_merge"));
-        harness.settle(300);
+        harness.settle();
         QVERIFY(harness.findInWindow("sheetEntry_merge"));
         saveFloorScreenPng(harness, "floor-options-free");
         changes->answer("merge");
         QTRY_VERIFY(mgmt->isMergeMode());
-        harness.settle(300);
+        harness.settle();
         QVERIFY(floorItemShown(harness.findInWindow("modeBanner")));
         QCOMPARE(harness.findInWindow("pickHint")->property("text").toString(), QStringLiteral("Tap tables to add them"));
         QVERIFY(!harness.findInWindow("modeConfirm")->isEnabled());
@@ -332,7 +333,7 @@ private slots:
         saveFloorScreenPng(harness, "floor-merge-banner-empty");
         floor->tapTable(4);
         floor->tapTable(5);
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(harness.findInWindow("modeConfirmText")->property("text").toString(), QStringLiteral("Merge (2)"));
         QVERIFY(harness.findInWindow("modeConfirm")->isEnabled());
         saveFloorScreenPng(harness, "floor-merge-banner-picks");
@@ -340,19 +341,19 @@ private slots:
 
         changes->openOptions(1);
         QTRY_VERIFY(harness.findInWindow("sheetEntry_split"));
-        harness.settle(300);
+        harness.settle();
         saveFloorScreenPng(harness, "floor-options-occupied");
         changes->answer("swap");
         QTRY_VERIFY(mgmt->isSwapMode());
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(harness.findInWindow("modeBannerTitle")->property("text").toString(), QStringLiteral("Swap orders"));
         saveFloorScreenPng(harness, "floor-swap-banner-empty");
         floor->tapTable(6);
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(harness.findInWindow("modeConfirmText")->property("text").toString(), QStringLiteral("Move"));
         saveFloorScreenPng(harness, "floor-swap-banner-target");
         mgmt->exitSwapMode();
-        harness.settle(100);
+        harness.settle();
 
         Clock::setInstance(nullptr);
     }
@@ -369,7 +370,7 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(loadFloor(harness, floor.get()));
         QTRY_COMPARE(floor->totalTables(), 6);
-        harness.settle(100);
+        harness.settle();
         // T1 pressed for 250 ms on the clock, then moved over T2 (allowed) and T3.
         QQuickWindow* window = harness.window();
         const auto centreOf = [window](const QString& name, QQuickItem* item) {
@@ -386,16 +387,16 @@ private slots:
         QTest::mouseMove(window, centreOf("t2", t2));
         QTRY_COMPARE(changes->hoverId(), 2);
         QVERIFY(changes->hoverAllowed());
-        harness.settle(100);
+        harness.settle();
         QVERIFY(floorItemShown(harness.findInWindow("dragFeedback")));
         saveFloorScreenPng(harness, "floor-drag-allowed");
         QTest::mouseRelease(window, Qt::LeftButton, {}, centreOf("t2", t2));
         QTRY_COMPARE(changes->dialog().value("kind").toString(), QStringLiteral("drop"));
-        harness.settle(300);
+        harness.settle();
         QVERIFY(harness.findInWindow("sheetEntry_swap") && harness.findInWindow("sheetEntry_merge"));
         saveFloorScreenPng(harness, "floor-drop-sheet");
         changes->answer("");
-        harness.settle(300);
+        harness.settle();
         QVERIFY(!mgmt->isInActiveMode());
         QVERIFY(!floor->changes()->dialog().contains("kind"));
         Clock::setInstance(nullptr);
@@ -415,7 +416,7 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(loadFloor(harness, floor.get()));
         QTRY_COMPARE(floor->totalTables(), 2);
-        harness.settle(100);
+        harness.settle();
         QQuickWindow* window = harness.window();
         QQuickItem* t1 = harness.findInWindow("table-1");
         QQuickItem* t2 = harness.findInWindow("table-2");
@@ -427,7 +428,7 @@ private slots:
         QTest::mouseMove(window, over);
         QTRY_COMPARE(floor->changes()->hoverId(), 2);
         QVERIFY(!floor->changes()->hoverAllowed());
-        harness.settle(100);
+        harness.settle();
         saveFloorScreenPng(harness, "floor-drag-refused");
         QTest::mouseRelease(window, Qt::LeftButton, {}, over);
         QTRY_COMPARE(AppSnackbar::instance().title(), QStringLiteral("Not allowed"));
@@ -466,14 +467,14 @@ private slots:
         QmlScreenHarness harness;
         QVERIFY(harness.load(QUrl("qrc:/Brelvo/Tables/qml/TableSplitScreen.qml"),
             { { "controller", QVariant::fromValue(&split) } }, QSize(width, 700)));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(floorItemShown(harness.find("splitEmpty")), lines == 0);
         if (lines > 0) {
             QCOMPARE(harness.find("splitCaption")->property("text").toString(), QStringLiteral("Split (0 items)"));
             split.toggle(1);
             if (lines > 2)
                 split.toggle(3);
-            harness.settle(100);
+            harness.settle();
             QQuickItem* stay = harness.find("stayPanel");
             QQuickItem* move = harness.find("movePanel");
             QCOMPARE(move->y() > stay->y(), width < 640);
@@ -483,7 +484,7 @@ private slots:
         if (splitting) {
             split.pressSplit();
             QTRY_COMPARE(fake->requestsTo("/waiter/orders/77/split").size(), 1);
-            harness.settle(100);
+            harness.settle();
             QCOMPARE(harness.find("splitCaption")->property("text").toString(), QStringLiteral("Splitting..."));
             QVERIFY(!harness.find("splitButton")->isEnabled());
         }

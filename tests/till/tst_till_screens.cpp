@@ -213,7 +213,7 @@ private slots:
             qPrintable(h.warningReport()));
         QTRY_VERIFY(!c->isLoadingAggregators());
         QTRY_VERIFY(!popular->isLoading());
-        h.settle(300);
+        h.settle();
         QVERIFY(shown(h.findInWindow("figuresLoading")));
         QVERIFY(!shown(h.findInWindow("statsGrid")));
         QVERIFY(shown(h.findInWindow("chartsScreen")));
@@ -224,7 +224,7 @@ private slots:
 
         serveDashboardFigures(*f.fake, false);
         QCoro::waitFor(c->fetchDashboardStats());
-        h.settle(300);
+        h.settle();
         QVERIFY(!shown(h.findInWindow("figuresLoading")));
         QCOMPARE(textOf(h, "totalSalesValue"), QStringLiteral("₹0.00"));
         QCOMPARE(textOf(h, "customersValue"), QStringLiteral("—"));
@@ -237,7 +237,7 @@ private slots:
         c->selectDateRange(QDateTime(QDate(2025, 3, 5), QTime(0, 0)), QDateTime(QDate(2025, 3, 12), QTime(0, 0)));
         QTRY_VERIFY(!c->isLoading());
         QTRY_VERIFY(!c->isLoadingAggregators());
-        h.settle(300);
+        h.settle();
         QCOMPARE(textOf(h, "dashboardRangeLine"), QStringLiteral("Data from 5/3/2025 to 12/3/2025"));
         for (const char* title : { "Tax Collected", "Delivery Charges", "Cancelled Orders", "Menu Items",
                  "Coupons Claimed", "Loyalty Redeemed", "Equivalent Value", "Tax Breakdown" })
@@ -258,7 +258,7 @@ private slots:
         // and loads nothing; "Today" loads today again; so does "Reset".
         const int sentBefore = int(f.fake->requests().size());
         click(h, "selectDateRangeButton");
-        h.settle(400);
+        h.settle();
         QQuickItem* picker = h.findInWindow("dateRangePicker");
         QVERIFY(shown(picker));
         QQuickItem* dateButton = h.findInWindow("selectDateRangeButton");
@@ -268,11 +268,11 @@ private slots:
         savePng(h, "dashboard_picker");
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, QPoint(20, 880));
         QTRY_VERIFY(!shown(h.findInWindow("dateRangePicker")));
-        h.settle(100);
+        h.settle();
         QCOMPARE(int(f.fake->requests().size()), sentBefore);
         QCOMPARE(textOf(h, "dashboardRangeLine"), QStringLiteral("Data from 5/3/2025 to 12/3/2025"));
         click(h, "selectDateRangeButton");
-        h.settle(400);
+        h.settle();
         click(h, "preset:Today");
         QTRY_VERIFY(!shown(h.findInWindow("dateRangePicker")));
         QCOMPARE(textOf(h, "dashboardRangeLine"), QStringLiteral("Data for 5/3/2025"));
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(c->rangeEnd().time(), QTime(23, 59, 59));
         QTRY_VERIFY(!c->isLoading());
         QTRY_VERIFY(!c->isLoadingAggregators());
-        h.settle(300);
+        h.settle();
 
         // A figure that loads slowly: only the figure area gives way.
         FakeResponse slow = FakeResponse::envelope(QJsonObject {});
@@ -294,7 +294,7 @@ private slots:
         scroll->setProperty("contentY", -100);
         QVERIFY(QMetaObject::invokeMethod(scroll, "dragEnded"));
         QVERIFY(c->isLoading());
-        h.settle(50);
+        h.settle();
         QVERIFY(shown(h.findInWindow("pullRefreshing")));
         QVERIFY(shown(h.findInWindow("figuresLoading")));
         QVERIFY(!shown(h.findInWindow("statsGrid")));
@@ -303,7 +303,7 @@ private slots:
         QTRY_COMPARE(f.fake->requestsTo(kDashboardPaths[3]).size(), menuCalls + 1);
         f.fake->releaseHeld();
         QTRY_VERIFY(!c->isLoading());
-        h.settle(100);
+        h.settle();
         QVERIFY(!shown(h.findInWindow("pullRefreshing")));
         QCOMPARE(int(f.fake->requestsTo(kDashboardPlatforms).size()), platformCalls);
         QCOMPARE(int(f.fake->requestsTo(kDashboardPaths[0]).size()), 6);
@@ -328,7 +328,7 @@ private slots:
         QTRY_VERIFY(!popular->isLoading());
         c->selectDateRange(QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 12, 31), QTime(0, 0)));
         QTRY_VERIFY(!c->isLoading());
-        h.settle(300);
+        h.settle();
         QCOMPARE(int(c->orderLabels().size()), 365);
         QCOMPARE(c->orderLabels().last(), QStringLiteral("31/12"));
         QQuickItem* salesScroll = h.findInWindow("salesScroll");
@@ -373,7 +373,7 @@ private slots:
         salesScroll->setProperty("contentX", 2000);
         QQuickItem* charts2 = h.findInWindow("chartsScreen");
         h.findInWindow("dashboardScroll")->setProperty("contentY", charts2->mapToItem(charts2->parentItem()->parentItem(), {}).y() - 10);
-        h.settle(100);
+        h.settle();
         savePng(h, "dashboard_365_days");
     }
 
@@ -388,7 +388,7 @@ private slots:
         QmlScreenHarness h;
         QVERIFY2(h.load(kAggregatorCard, { { "controller", QVariant::fromValue(c) } }, { 288, 860 }),
             qPrintable(h.warningReport()));
-        h.settle(100);
+        h.settle();
         QVERIFY(c->isLoadingAggregators());
         QVERIFY(shown(h.findInWindow("aggregatorsLoading")));
         QCOMPARE(dashboardTextCount(h, "Online Aggregators"), 0);
@@ -396,7 +396,7 @@ private slots:
 
         f.fake->on("GET", kDashboardPlatforms, FakeResponse::envelope(QJsonObject {}));
         QCoro::waitFor(c->fetchAggregatorOrders());
-        h.settle(100);
+        h.settle();
         for (const char* text : { "Online Aggregators", "Active Orders", "Total Revenue", "Platforms",
                  "No active aggregator orders", "$0.00" })
             QVERIFY2(dashboardTextCount(h, QLatin1String(text)) == 1, text);
@@ -405,7 +405,7 @@ private slots:
 
         f.fake->on("GET", kDashboardPlatforms, FakeResponse::envelope(dashboardTwoPlatforms()));
         QCoro::waitFor(c->fetchAggregatorOrders());
-        h.settle(300);
+        h.settle();
         QCOMPARE(textOf(h, "storeState"), QStringLiteral("Store Online"));
         QCOMPARE(textOf(h, "storeButtonText"), QStringLiteral("Go Offline"));
         QCOMPARE(dashboardTextCount(h, "Inactive"), 1);
@@ -423,7 +423,7 @@ private slots:
         slow.held = true;
         f.fake->on("POST", "/admin/urbanpiper/update-store-status", slow);
         click(h, "storeButton");
-        h.settle(50);
+        h.settle();
         QCOMPARE(textOf(h, "storeState"), QStringLiteral("Store Offline"));
         QVERIFY(shown(h.findInWindow("storeSwitching")));
         QVERIFY(!shown(h.findInWindow("storeButton")));
@@ -432,13 +432,13 @@ private slots:
         QTRY_COMPARE(f.fake->requestsTo("/admin/urbanpiper/update-store-status").size(), 1);
         f.fake->releaseHeld();
         QTRY_VERIFY(!c->isTogglingStoreStatus());
-        h.settle(50);
+        h.settle();
         QCOMPARE(int(f.fake->requestsTo("/admin/urbanpiper/update-store-status").size()), 1);
         QCOMPARE(textOf(h, "storeButtonText"), QStringLiteral("Go Online"));
 
         f.fake->on("GET", kDashboardPlatforms, FakeResponse::envelope(dashboardTwoPlatforms("closed")));
         QCoro::waitFor(c->fetchAggregatorOrders());
-        h.settle(50);
+        h.settle();
         QCOMPARE(textOf(h, "storeState"), QStringLiteral("Store Offline"));
         savePng(h, "aggregators_offline");
     }
@@ -511,7 +511,7 @@ private slots:
         QVERIFY2(h.loadInline(kSheetLayer), qPrintable(h.warningReport()));
         QSignalSpy requested(&TillSheets::instance(), &TillSheets::pettyCashRequested);
         TillSheets::instance().showPettyCash();
-        h.settle(400);
+        h.settle();
         QVERIFY(shown(h.findInWindow("pettyCashRecord")));
         QCOMPARE(textOf(h, "pettyCashRecord"), QStringLiteral("Record Petty Cash Out"));
         savePng(h, "petty_cash_out");
@@ -555,7 +555,7 @@ private slots:
         QmlScreenHarness h;
         QVERIFY2(h.loadInline(kSheetLayer), qPrintable(h.warningReport()));
         TillSheets::instance().showPettyCash();
-        h.settle(400);
+        h.settle();
         type(h, "pettyCashAmountInput", "5");
         type(h, "pettyCashReasonInput", "Milk");
         click(h, "pettyCashRecord");
@@ -579,14 +579,14 @@ private slots:
         QVERIFY2(h.loadInline(kSheetLayer), qPrintable(h.warningReport()));
         QSignalSpy requested(&TillSheets::instance(), &TillSheets::closingRequested);
         auto sheet = TillSheets::instance().showClosing([] {});
-        h.settle(400);
+        h.settle();
         QVERIFY(shown(h.findInWindow("tillInfo:Opening petty cash")));
         QVERIFY(!shown(h.findInWindow("discrepancyReason")));
         savePng(h, "closing_form");
 
         // Neither a tap outside nor a drag closes it.
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, QPoint(20, 20));
-        h.settle(300);
+        h.settle();
         QVERIFY(shown(h.findInWindow("tillClosingRecord")));
 
         type(h, "closingBalanceInput", "999.99");
@@ -602,7 +602,7 @@ private slots:
         savePng(h, "closing_busy");
 
         QTRY_VERIFY(shown(h.findInWindow("tillClosingSummary")));
-        h.settle(300);
+        h.settle();
         QCOMPARE(textOf(h, "tillClosingStatusText"), QStringLiteral("Short by ₹0.01"));
         QCOMPARE(f.fake->requestsTo("/pos/till/close").first().json().value("discrepancy_reason"),
             QJsonValue("One coin short"));
@@ -620,7 +620,7 @@ private slots:
         QVERIFY2(h.loadInline(kSheetLayer), qPrintable(h.warningReport()));
         bool continued = false;
         auto sheet = TillSheets::instance().showClosing([&continued] { continued = true; });
-        h.settle(400);
+        h.settle();
         QVERIFY(!shown(h.findInWindow("tillClosingFigures")));
         type(h, "closingBalanceInput", "5");
         h.settle();
@@ -656,7 +656,7 @@ private slots:
         auto sheet = TillSheets::instance().showClosing([] {});
         auto* form = requested.first().first().value<TillClosingForm*>();
         QCoro::waitFor(form->close("1000", "", "", ""));
-        h.settle(400);
+        h.settle();
         QVERIFY(shown(h.findInWindow("tillClosingSummary")));
         QVERIFY(!shown(h.findInWindow("tillClosingFormView")));
         savePng(h, "closing_summary_" + name);
