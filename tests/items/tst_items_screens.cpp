@@ -291,13 +291,15 @@ private slots:
     {
         QVERIFY(rig.seed(dishes(2)));
         FakeResponse slow = FakeResponse::failure(500, "down");
-        slow.delayMs = 200;
+        slow.held = true; // answered once the loading state was seen
         fake().on("GET", "/admin/item/show/{id}", slow);
         auto* c = openItems();
         click(*harness, visualItem(lineOf("1"), "viewButton"));
         harness->settle();
         QVERIFY(c->isLoadingDetails());
         QVERIFY(shownOnScreen(find("detailsLoading")));
+        QTRY_VERIFY(!fake().requestsTo("/admin/item/show/1").isEmpty());
+        fake().releaseHeld();
         QTRY_VERIFY(!c->isLoadingDetails());
         harness->settle();
         QVERIFY(!shownOnScreen(find("noDetails"))); // the cached row is shown, with the note above it

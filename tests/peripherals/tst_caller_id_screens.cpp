@@ -74,7 +74,7 @@ private slots:
         rig.loadCustomers();
         FakeResponse slow = FakeResponse::json(QJsonObject { { "status", true },
             { "data", QJsonObject { { "name", "Nora Castellano" }, { "order_count", 3 }, { "last_order", "2025-03-01" } } } });
-        slow.delayMs = 800;
+        slow.held = true; // answered once the lookup was seen
         rig.office.on("GET", "/pos/caller-lookup", slow);
         rig.make();
         QmlScreenHarness harness;
@@ -89,6 +89,8 @@ private slots:
         QCOMPARE(callerIdScreensText(harness, "callAction"), "Add customer");
         QVERIFY(harness.findInWindow("callSpinner")->isVisible());
         harness.grabAndKeep("caller-id-looking-up");
+        QTRY_VERIFY(!rig.office.requestsTo("/pos/caller-lookup").isEmpty());
+        rig.office.releaseHeld();
 
         // Found and then listed: the same dialog switches to "Start order".
         rig.answerCustomers({ CallerIdRig::customer(319, "Nora Castellano", "+15550100123") });

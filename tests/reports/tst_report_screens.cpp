@@ -573,7 +573,7 @@ private slots:
         FakeResponse slow;
         slow.body = DemoSalesReport::pdf();
         slow.contentType = "application/pdf";
-        slow.delayMs = 1500;
+        slow.held = true; // answered once the busy look was seen
         rig.fake().on("GET", "/admin/sales-summary-report/pdf", slow);
         ReportsController c(rig.api.get(), nullptr);
         QmlScreenHarness harness;
@@ -585,6 +585,8 @@ private slots:
         QVERIFY(!visualItem(root, "excelButton")->property("busy").toBool());
         QVERIFY(!visualItem(root, "printButton")->property("busy").toBool());
         savePng(harness, "sales_busy_pdf");
+        QTRY_VERIFY(!rig.fake().requestsTo("/admin/sales-summary-report/pdf").isEmpty());
+        rig.fake().releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!c.isExportingPdf(), 15000);
         QVERIFY(AppSnackbar::instance().message().startsWith("PDF exported: Saved to: "));
     }

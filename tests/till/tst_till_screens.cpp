@@ -476,7 +476,7 @@ private slots:
         savePng(h, "opening_form");
 
         FakeResponse slow = TillFixture::answer(QJsonValue(), 500);
-        slow.delayMs = 300;
+        slow.held = true; // answered once the busy look was seen
         f.fake->on("POST", "/pos/till/open", slow);
         click(h, "openTillButton");
         QVERIFY(state.busy());
@@ -484,6 +484,8 @@ private slots:
         QVERIFY(!h.findInWindow("openTillButton")->isEnabled());
         QCOMPARE(textOf(h, "openTillButton"), QString());
         savePng(h, "opening_busy");
+        QTRY_VERIFY(!f.fake->requestsTo("/pos/till/open").isEmpty());
+        f.fake->releaseHeld();
 
         QTRY_VERIFY(!state.busy());
         h.settle();
@@ -505,7 +507,7 @@ private slots:
         TillFixture f;
         f.holdSession();
         FakeResponse slow = FakeResponse::json(QJsonObject { { "status", true } }, 201);
-        slow.delayMs = 300;
+        slow.held = true; // answered once the waiting look was seen
         f.fake->on("POST", "/pos/till/petty-cash", slow);
         QmlScreenHarness h;
         QVERIFY2(h.loadInline(kSheetLayer), qPrintable(h.warningReport()));
@@ -537,6 +539,8 @@ private slots:
         QVERIFY(!h.findInWindow("pettyCashRecord")->isEnabled());
         QVERIFY(!h.findInWindow("pettyCashCancel")->isEnabled());
         savePng(h, "petty_cash_waiting");
+        QTRY_VERIFY(!f.fake->requestsTo("/pos/till/petty-cash").isEmpty());
+        f.fake->releaseHeld();
 
         QTRY_COMPARE(AppSnackbar::instance().title(), QStringLiteral("Petty Cash Recorded"));
         QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("In: ₹12.5 — Other"));
@@ -550,7 +554,7 @@ private slots:
         TillFixture f;
         f.holdSession();
         FakeResponse slow = FakeResponse::json(QJsonObject { { "status", true } });
-        slow.delayMs = 200;
+        slow.held = true; // answered after the sheet went
         f.fake->on("POST", "/pos/till/petty-cash", slow);
         QmlScreenHarness h;
         QVERIFY2(h.loadInline(kSheetLayer), qPrintable(h.warningReport()));
@@ -562,6 +566,7 @@ private slots:
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, QPoint(20, 20));
         QTRY_VERIFY(!h.findInWindow("pettyCashRecord"));
         QTRY_COMPARE(f.fake->requestsTo("/pos/till/petty-cash").size(), 1);
+        f.fake->releaseHeld();
         QTRY_VERIFY(!f.till->isLoading());
         QVERIFY2(!AppSnackbar::instance().showing(), qPrintable(AppSnackbar::instance().message()));
     }
@@ -573,7 +578,7 @@ private slots:
         FakeResponse slow = TillFixture::answer(
             with(with(with(TillFixture::session(1000), "status", "closed"), "discrepancy", -0.01),
                 "discrepancy_fmt", "₹0.01"));
-        slow.delayMs = 300;
+        slow.held = true; // answered once the busy look was seen
         f.fake->on("POST", "/pos/till/close", slow);
         QmlScreenHarness h;
         QVERIFY2(h.loadInline(kSheetLayer), qPrintable(h.warningReport()));
@@ -600,6 +605,8 @@ private slots:
         QVERIFY(!h.findInWindow("tillClosingRecord")->isEnabled());
         QVERIFY(!h.findInWindow("tillClosingSkip")->isEnabled());
         savePng(h, "closing_busy");
+        QTRY_VERIFY(!f.fake->requestsTo("/pos/till/close").isEmpty());
+        f.fake->releaseHeld();
 
         QTRY_VERIFY(shown(h.findInWindow("tillClosingSummary")));
         h.settle();
