@@ -811,6 +811,7 @@ private slots:
                                                 { "tracking_url", "https://track.example/14327690021" } }) } }));
         office->on("GET", kOrderCourierTrack,
             FakeResponse::json({ { "status", true }, { "data", QJsonObject { { "activities", events } } } }));
+        QTRY_VERIFY(!office->requestsTo(kOrderCourierBook).isEmpty()); // the request is in
         office->releaseHeld();
         QTRY_VERIFY(!orders->shiprocketBooking());
         QCoro::waitFor(orders->refreshShiprocketTracking(905));
