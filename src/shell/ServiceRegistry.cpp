@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 ServiceRegistry& ServiceRegistry::instance()
@@ -23,6 +24,20 @@ void ServiceRegistry::start(Entry& entry)
     if (entry.holder.init)
         entry.holder.init();
     exposeToQml(entry);
+}
+
+// What a lazy service registers while it is made and started lives as long
+// as the service: a service of the whole run first asked for while a route's
+// screen is built must not leave its parts to that route, which would delete
+// them under it when the screen goes.
+void ServiceRegistry::make(Entry& entry)
+{
+    const quint64 outer = std::exchange(m_scope, entry.scopes.value(0, 0));
+    entry.holder = entry.factory();
+    entry.factory = nullptr;
+    if (entry.holder.object)
+        start(entry);
+    m_scope = outer;
 }
 
 void ServiceRegistry::exposeToQml(const Entry& entry)
@@ -90,12 +105,8 @@ QObject* ServiceRegistry::lookup(const QString& qmlName)
 {
     for (auto& [key, entry] : m_entries) {
         if (entry.qmlName == qmlName) {
-            if (!entry.holder.object && entry.factory) {
-                entry.holder = entry.factory();
-                entry.factory = nullptr;
-                if (entry.holder.object)
-                    start(entry);
-            }
+            if (!entry.holder.object && entry.factory)
+                make(entry);
             return entry.holder.qobject;
         }
     }

@@ -169,13 +169,8 @@ private:
 
     template <class T> T* resolve(Entry& entry)
     {
-        if (!entry.holder.object && entry.factory) {
-            entry.holder = entry.factory();
-            entry.factory = nullptr;
-            if (!entry.holder.object)
-                return nullptr;
-            start(entry);
-        }
+        if (!entry.holder.object && entry.factory)
+            make(entry);
         return static_cast<T*>(entry.holder.object);
     }
 
@@ -185,6 +180,7 @@ private:
             h.destroy();
     }
     void start(Entry& entry);
+    void make(Entry& entry);
     QList<quint64> ownScopes() const { return m_scope ? QList<quint64> { m_scope } : QList<quint64> {}; }
     void shareWithScope(Entry& entry) const
     {

@@ -1,5 +1,7 @@
+#include "CatalogueStore.h"
 #include "EntryScreens.h"
 #include "ObjectCensus.h"
+#include "ServiceRegistry.h"
 #include "TerminalHarness.h"
 
 #include <QQmlEngine>
@@ -18,6 +20,8 @@ class TestJourneyScreensLeft : public QObject {
     Q_OBJECT
     std::unique_ptr<ObjectCensus> census;
     std::unique_ptr<TerminalHarness> t;
+    // The stored catalogue the selling screen reads: it serves the whole run.
+    QPointer<CatalogueStore> catalogue;
 
     // Opens the entry ("drawer:Orders", "appBar:Customers", "settings:About")
     // from the selling screen; the census mark is taken just before the tap
@@ -71,11 +75,28 @@ private slots:
         census = std::make_unique<ObjectCensus>();
         t = std::make_unique<TerminalHarness>();
         JOURNEY(*t, t->startSelling());
+        catalogue = ServiceRegistry::instance().find<CatalogueStore>();
+        QVERIFY(catalogue);
     }
     void cleanupTestCase()
     {
         t.reset();
         census.reset();
+    }
+
+    // The drawer's POS makes the selling screen anew, the old one goes: what
+    // the run keeps for it stays.
+    void sellingScreenMadeAgainKeepsTheRunsServices()
+    {
+        JOURNEY(*t,
+            t->openFromDrawer(QStringLiteral("Orders"))
+                && t->waitForRoute(QStringLiteral("/orders")));
+        JOURNEY(*t,
+            t->openFromDrawer(QStringLiteral("POS")) && t->waitForRoute(QStringLiteral("/menu"))
+                && t->waitForItem(QStringLiteral("menuScreen")));
+        settleDeletions();
+        QVERIFY2(catalogue && ServiceRegistry::instance().find<CatalogueStore>() == catalogue,
+            "the old selling screen took the stored catalogue");
     }
 
     void poppedScreenIsDestroyed_data()
@@ -124,6 +145,9 @@ private slots:
         for (const auto& [object, type] : census->screenObjectsSince(mark))
             left << type;
         QVERIFY2(left.isEmpty(), qPrintable(entry + QStringLiteral(" left: ") + left.join(QStringLiteral(", "))));
+        // Nor does a screen left take with it what the run keeps.
+        QVERIFY2(catalogue && ServiceRegistry::instance().find<CatalogueStore>() == catalogue,
+            qPrintable(entry + QStringLiteral(" took the stored catalogue")));
     }
 };
 

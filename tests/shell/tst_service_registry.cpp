@@ -4,6 +4,9 @@
 #include <QQmlEngine>
 #include <QtTest>
 
+#include <functional>
+#include <utility>
+
 namespace {
 QStringList g_events;
 
@@ -16,6 +19,16 @@ struct Plain {
     void onInit() { g_events << QStringLiteral("init ") + name; }
     void onClose() { g_events << QStringLiteral("close ") + name; }
     QString name;
+};
+
+// Runs what it is given when the registry starts it.
+struct Starter {
+    explicit Starter(std::function<void()> f)
+        : start(std::move(f))
+    {
+    }
+    void onInit() { start(); }
+    std::function<void()> start;
 };
 
 struct NoHooks {
@@ -143,6 +156,47 @@ private slots:
         // A later instance for the same key is dropped.
         registry.put(new Plain(QStringLiteral("late")));
         QCOMPARE(registry.find<Plain>(), p);
+    }
+
+    // A service of the whole run, made lazily when a route's screen first
+    // asks for it, registers its own parts as it is made and started; they
+    // stay when that route goes, and a route's lazy service leaves its parts
+    // to the route.
+    void aLazyServiceKeepsWhatItRegistersWhileMade_data()
+    {
+        QTest::addColumn<quint64>("registeredIn");
+        QTest::newRow("service of the run") << quint64(0);
+        QTest::newRow("service of a route") << quint64(5);
+    }
+    void aLazyServiceKeepsWhatItRegistersWhileMade()
+    {
+        QFETCH(quint64, registeredIn);
+        registry.setScope(registeredIn);
+        registry.lazyPut<Controller>(
+            [this] {
+                registry.put(new Plain(QStringLiteral("made")), { .tag = QStringLiteral("made") });
+                return new Controller;
+            },
+            { .qmlName = QStringLiteral("madeController") });
+        registry.lazyPut<Starter>([this] {
+            return new Starter([this] {
+                registry.put(
+                    new Plain(QStringLiteral("started")), { .tag = QStringLiteral("started") });
+            });
+        });
+        registry.setScope(7); // a route's screen is being built
+        QVERIFY(registry.lookup(QStringLiteral("madeController"))); // as QML asks
+        QVERIFY(registry.find<Starter>());
+        QCOMPARE(registry.scope(), quint64(7));
+        registry.setScope(0);
+        registry.removeScope(7);
+        QVERIFY(registry.isRegistered<Plain>(QStringLiteral("made")));
+        QVERIFY(registry.isRegistered<Plain>(QStringLiteral("started")));
+        if (registeredIn == 0)
+            return;
+        QCOMPARE(registry.removeScope(registeredIn), 4);
+        QVERIFY(!registry.isRegistered<Plain>(QStringLiteral("made")));
+        QVERIFY(!registry.isRegistered<Plain>(QStringLiteral("started")));
     }
 
     void permanentSurvivesDeleteUnlessForced()
