@@ -47,16 +47,6 @@ QVariantList billListOrEmpty(const QJsonValue& value)
     return value.isArray() ? value.toArray().toVariantList() : QVariantList();
 }
 
-// A tax line's amount: its number, else its text, else its formatted text,
-// without the currency sign.
-double billTaxAmount(const orderdetails::OrderTaxBreakdown& tax)
-{
-    if (tax.taxAmount.isDouble())
-        return tax.taxAmount.toDouble();
-    const QString text = tax.taxAmount.isString() ? tax.taxAmount.toString() : tax.taxAmountFormatted.value_or(QString());
-    return BillReprintMap::cleanCurrencyValue(text).toDouble();
-}
-
 // The item fields ReprintReceiptBuilder reads, under their order keys.
 QVariantMap billLineFields(const orderdetails::OrderItem& item)
 {
@@ -404,14 +394,15 @@ QVariantMap build(const OrderDetails& order, const Extras& extras)
     for (const orderdetails::OrderTaxBreakdown& t : order.taxBreakdown.value_or(QList<orderdetails::OrderTaxBreakdown>()))
         taxes << QVariantMap { { QStringLiteral("tax_name"), billText(t.taxName) },
             { QStringLiteral("tax_rate"), t.taxRate.toVariant() }, { QStringLiteral("formatted_rate"), t.displayRate() },
-            { QStringLiteral("tax_amount"), billTaxAmount(t) }, { QStringLiteral("tax_type"), billNumber(t.taxType) } };
+            { QStringLiteral("tax_amount"), t.taxAmount.toVariant() },
+            { QStringLiteral("tax_amount_formatted"), billOptional(t.taxAmountFormatted) },
+            { QStringLiteral("tax_type"), billNumber(t.taxType) } };
     // Without a breakdown the page shows the order's total tax; so does the bill.
-    const double totalTax = cleanCurrencyValue(order.totalTaxCurrencyPrice).toDouble();
-    if (taxes.isEmpty() && totalTax > 0)
-        taxes << QVariantMap { { QStringLiteral("tax_name"), taxName }, { QStringLiteral("tax_amount"), totalTax } };
-    // The stored texts carry the currency sign; the bill's amounts, as the
-    // sale's bill prints them, do not.
-    m.insert(QStringLiteral("tax_breakdown"), ReceiptTaxFormat::breakdown(taxes));
+    if (taxes.isEmpty() && cleanCurrencyValue(order.totalTaxCurrencyPrice).toDouble() > 0)
+        taxes << QVariantMap { { QStringLiteral("tax_name"), taxName },
+            { QStringLiteral("tax_amount"), cleanCurrencyValue(order.totalTaxCurrencyPrice) },
+            { QStringLiteral("tax_amount_formatted"), billOptional(order.totalTaxCurrencyPrice) } };
+    m.insert(QStringLiteral("tax_breakdown"), taxes);
     m.insert(QStringLiteral("delivery_fee"), cleanCurrencyValue(order.deliveryChargeCurrencyPrice));
     m.insert(QStringLiteral("delivery_fee_show"), orderType == QLatin1String("Delivery") ? QStringLiteral("yes") : QString());
 

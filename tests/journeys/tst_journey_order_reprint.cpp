@@ -28,9 +28,7 @@ private slots:
         const QString printed = bill.join(QLatin1Char('\n'));
         QVERIFY2(bill.contains(QStringLiteral("Cashier: Maya Fernandes")), qPrintable(printed));
 
-        // Its amounts as the sale's bill prints them: the tax without the
-        // currency sign, and the offers' discount between subtotal and total.
-        QVERIFY2(!printed.contains(QLatin1Char('$')), qPrintable(printed));
+        // The order's own tax, and the offers' discount between subtotal and total.
         const QJsonObject sent = t.postedOrders().first();
         const QString tax = QString::number(sent.value(QStringLiteral("total_tax")).toDouble(), 'f', 2);
         QVERIFY2(std::any_of(bill.begin(), bill.end(),

@@ -919,13 +919,11 @@ private slots:
         QTest::newRow("first printer named") << QByteArray("{}") << "Maya" << "cashier_name" << "Maya";
         QTest::newRow("neither") << QByteArray(R"({"creator":null})") << "" << "cashier_name" << "Staff";
         const QByteArray totalTaxOnly = R"({"tax_breakdown":null,"total_tax_currency_price":"₹ 62.50"})";
-        // Tax amounts print as the sale's bill prints them: two decimals, no currency sign.
+        // A reprint's tax lines are the order's own, as the back office stored them.
         QTest::newRow("total tax without breakdown") << totalTaxOnly << "" << "tax_breakdown.0.tax_amount_formatted"
-                                                     << "62.50";
+                                                     << "₹ 62.50";
         QTest::newRow("tax line's formatted amount") << QByteArray(R"({"tax_breakdown":[{"tax_name":"GST","tax_rate":5,
-            "tax_type":10,"tax_amount_formatted":"₹ 62.50"}]})") << "" << "tax_breakdown.0.tax_amount_formatted" << "62.50";
-        QTest::newRow("tax line's amount") << QByteArray(R"({"tax_breakdown":[{"tax_name":"GST","tax_rate":5,
-            "tax_type":10,"tax_amount":62.495,"tax_amount_formatted":"₹62.50"}]})") << "" << "tax_breakdown.0.tax_amount_formatted" << "62.50";
+            "tax_type":10,"tax_amount_formatted":"₹ 62.50"}]})") << "" << "tax_breakdown.0.tax_amount_formatted" << "₹ 62.50";
         QTest::newRow("no tax, no row") << QByteArray(R"({"tax_breakdown":null,"total_tax_currency_price":"₹ 0.00"})")
                                         << "" << "tax_breakdown.0.tax_name" << "";
     }
