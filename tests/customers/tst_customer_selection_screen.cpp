@@ -68,9 +68,10 @@ class TestCustomerSelectionScreen : public QObject {
         customers = ServiceRegistry::instance().put(new CustomersController(&rig->api));
         picker = new CustomerSelectionController(customers, customers);
         forms = std::make_unique<CustomerForms>(&rig->api);
-        if (wait)
-            QTRY_VERIFY(!rig->fake.requestsTo(QStringLiteral("/admin/pos/customers")).isEmpty()
-                && !customers->isLoading());
+        // The list's first request is out before the screen is made, as it
+        // is long before a cashier opens the panel; with wait, its answer too.
+        QTRY_VERIFY(!rig->fake.requestsTo(QStringLiteral("/admin/pos/customers")).isEmpty()
+            && !(wait && customers->isLoading()));
         harness = std::make_unique<QmlScreenHarness>();
         QVERIFY(harness->loadInline(kCustomerSelectionColumn,
             { { "picker", QVariant::fromValue(picker) }, { "forms", QVariant::fromValue(forms.get()) } }));
