@@ -133,20 +133,30 @@ Item {
         }
     }
 
-    // Payment cards.
-    RowLayout {
+    // Payment cards, in equal shares of the row. Placed by bindings, not by
+    // a RowLayout: with a table's order loaded into the cart (emptied and
+    // refilled, the footer hidden between) it left the cards at no size.
+    Item {
+        id: cardRow
         objectName: "paymentCards"
         Layout.fillWidth: true
+        implicitHeight: 58
         visible: area.withCards
-        spacing: 8
+        readonly property real spacing: 8
+        readonly property real cardWidth: cardRepeater.count > 0
+            ? (cardRow.width - cardRow.spacing * (cardRepeater.count - 1)) / cardRepeater.count : 0
         Repeater {
+            id: cardRepeater
             model: area.controller.cards
             delegate: Rectangle {
                 id: card
                 required property var modelData
+                required property int index
                 objectName: "paymentCard_" + modelData.key
-                Layout.fillWidth: true
-                implicitHeight: 58
+                x: card.index * (cardRow.cardWidth + cardRow.spacing)
+                width: cardRow.cardWidth
+                height: card.implicitHeight
+                implicitHeight: cardRow.implicitHeight
                 radius: 10
                 color: card.modelData.selected ? card.modelData.tint : TC.chip
                 border.width: card.modelData.selected ? 2 : 1
