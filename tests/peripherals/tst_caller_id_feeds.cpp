@@ -10,7 +10,10 @@
 #include "Preferences.h"
 
 #include <QNetworkInterface>
+#include <QSignalSpy>
 #include <QUdpSocket>
+
+#include <algorithm>
 
 namespace {
 quint16 callerIdFeedsFreePort()
@@ -38,6 +41,16 @@ bool callerIdFeedsReadOut(const CallerIdService& service)
 template <class Task> void callerIdFeedsFinish(ManualClock& clock, Task&& task, qint64 stepMs = 500)
 {
     QVERIFY2(finishOnClock(clock, std::forward<Task>(task), stepMs, 2), "the task did not end");
+}
+
+// "Subscribed to" is written when the subscription is sent; a message
+// published before the broker took it is dropped, so a test publishes
+// once the broker acknowledged the topic.
+void callerIdFeedsAwaitSubscription(QSignalSpy& confirmed, const QString& topic)
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(std::any_of(confirmed.cbegin(), confirmed.cend(),
+                                  [&](const QList<QVariant>& args) { return args.value(0).toString() == topic; }),
+        qPrintable("the broker did not acknowledge " + topic), 15000);
 }
 }
 
@@ -222,9 +235,11 @@ private slots:
         auto mqtt = connect(rig, broker, apiBase);
         QVERIFY2(mqtt && mqtt->isReady(), qPrintable(broker.error()));
         auto& service = rig.make(mqtt.get());
+        QSignalSpy confirmed(mqtt.get(), &MqttService::subscriptionConfirmed);
         callerIdFeedsFinish(rig.clock, service.initialize());
         QCOMPARE(service.callsTopic(), topic);
         QTRY_COMPARE(rig.printed("[CallerId] ✅ Subscribed to " + topic), 1);
+        callerIdFeedsAwaitSubscription(confirmed, topic);
         MqttTestClient publisher;
         QVERIFY(publisher.connectTo(broker.port()));
         QVERIFY(publisher.publish(topic.section('/', 0, 1) + "/orders", CallerIdRig::incoming({ { "phone", "5550100999" } })));
@@ -249,6 +264,7 @@ private slots:
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:9/api\nAPI_KEY=k\nMQTT_BROKER_HOST=127.0.0.1\nMQTT_PORT=%1\n").arg(port));
         auto* device = ServiceRegistry::instance().put(new DeviceController(Preferences::instance()));
         MqttService mqtt(device);
+        QSignalSpy confirmed(&mqtt, &MqttService::subscriptionConfirmed);
         auto& service = rig.make(&mqtt);
         callerIdFeedsFinish(rig.clock, service.initialize());
         QStringList waits;
@@ -264,10 +280,11 @@ private slots:
         callerIdFeedsFinish(rig.clock, mqtt.initializeMqtt());
         QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), mqtt.isReady()), 30000);
         QTRY_COMPARE(rig.printed("[CallerId] ✅ Subscribed to kavrin/12/calls"), 1);
+        callerIdFeedsAwaitSubscription(confirmed, "kavrin/12/calls");
         MqttTestClient publisher;
         QVERIFY(publisher.connectTo(broker.port()));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (publisher.publish("kavrin/12/calls", CallerIdRig::incoming({ { "phone", "5550100123" } })), service.dialogOpen()), 10000);
+        QVERIFY(publisher.publish("kavrin/12/calls", CallerIdRig::incoming({ { "phone", "5550100123" } })));
+        QTRY_VERIFY_WITH_TIMEOUT(service.dialogOpen(), 10000);
     }
 
     // The broker goes away and comes back: calls still arrive.
@@ -281,16 +298,15 @@ private slots:
         callerIdFeedsFinish(rig.clock, service.initialize());
         broker.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!mqtt->isReady(), 15000);
+        QSignalSpy confirmed(mqtt.get(), &MqttService::subscriptionConfirmed);
         QVERIFY(broker.start());
-        for (int i = 0; i < 600 && !mqtt->isReady(); ++i) {
-            QTest::qWait(20);
-            rig.clock.advance(MqttService::reconnectPauseMs / 10);
-        }
-        QVERIFY(mqtt->isReady());
+        // The pause before each new attempt runs on the clock.
+        QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(MqttService::reconnectPauseMs / 10), mqtt->isReady()), 30000);
+        callerIdFeedsAwaitSubscription(confirmed, "kavrin/12/calls");
         MqttTestClient publisher;
         QVERIFY(publisher.connectTo(broker.port()));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (publisher.publish("kavrin/12/calls", CallerIdRig::incoming({ { "phone", "5550100123" } })), service.dialogOpen()), 10000);
+        QVERIFY(publisher.publish("kavrin/12/calls", CallerIdRig::incoming({ { "phone", "5550100123" } })));
+        QTRY_VERIFY_WITH_TIMEOUT(service.dialogOpen(), 10000);
     }
 };
 
