@@ -3,6 +3,7 @@
 #include "DemoSelectorController.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
+#include "PortReservation.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
 #include "SecureAppStorage.h"
@@ -15,7 +16,6 @@
 
 #include <QQuickItem>
 #include <QSslSocket>
-#include <QTcpServer>
 #include <QtTest>
 
 // The demo-outlet selector against a fake demo server and real failures
@@ -166,11 +166,9 @@ private slots:
 
     void refusedConnectionNamesTheSystemMessage()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        useBase(QStringLiteral("http://127.0.0.1:%1/api").arg(port));
+        PortReservation closed;
+        QVERIFY(closed.holdFree());
+        useBase(QStringLiteral("http://127.0.0.1:%1/api").arg(closed.port()));
         selectAndWait("bakery");
         QVERIFY2(selector->errorText().startsWith("Could not reach the demo server (Connection refused"),
             qPrintable(selector->errorText()));

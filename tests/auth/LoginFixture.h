@@ -8,13 +8,13 @@
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "LoginController.h"
+#include "PortReservation.h"
 #include "ServiceRegistry.h"
 #include "SessionToken.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
 
 #include <QJsonArray>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -32,6 +32,7 @@ struct LoginFixture {
     DatabaseService* db = nullptr;
     QSignalSpy* background = nullptr;
     bool offline = false;
+    PortReservation closedPort;
     QStringList navigations;
     int loginsCompleted = 0;
 
@@ -90,19 +91,12 @@ struct LoginFixture {
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(base));
     }
 
-    // A port nothing listens on: every request is refused.
-    static QString closedBase()
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost);
-        const quint16 port = server.serverPort();
-        server.close();
-        return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
-    }
+    // Aimed at a port nothing listens on: every request is refused.
     void goOffline()
     {
         offline = true;
-        useBase(closedBase());
+        QVERIFY(closedPort.holdFree());
+        useBase(QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort.port()));
     }
 
     static QJsonObject employee(int id, const QString& name, std::optional<int> status = 5)

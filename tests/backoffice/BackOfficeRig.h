@@ -36,14 +36,9 @@ struct BackOfficeRig {
     {
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=%2\n").arg(base, apiKey));
     }
-    // Stops the fake and leaves the client aimed at its port, where nothing
-    // listens any more.
-    void closePort()
-    {
-        const quint16 port = fake->port();
-        fake.reset();
-        useBase(QStringLiteral("http://127.0.0.1:%1/api").arg(port));
-    }
+    // The fake stops listening and keeps its port, so the client stays
+    // aimed at a port where nothing listens (and no other process can).
+    void closePort() { fake->refuse(); }
 };
 
 inline FakeResponse raw(

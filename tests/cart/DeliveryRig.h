@@ -95,13 +95,9 @@ struct DeliveryRig {
         Clock::setInstance(nullptr);
         Preferences::resetShared();
     }
-    // Nothing listens on the port any more.
-    void goOffline()
-    {
-        const quint16 port = fake->port();
-        fake.reset();
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api\nAPI_KEY=k\n").arg(port));
-    }
+    // Nothing listens on the port any more (it stays held, so no other
+    // process's server takes it over).
+    void goOffline() { fake->refuse(); }
     static QJsonObject address(qint64 id, const QString& label, const QString& street)
     {
         return { { "id", id }, { "user_id", 7 }, { "label", label }, { "address", street },

@@ -366,7 +366,7 @@ private slots:
         answer.body = body;
         fake->on("POST", "/pos/orders/{id}/service-charge", answer);
         if (stopped)
-            fake.reset(); // nothing listens on the port any more
+            fake->refuse(); // nothing listens on the port any more
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api\nAPI_KEY=k\n").arg(port));
         FakeTable* table = rig->table();
         table->id = "77";

@@ -4,6 +4,7 @@
 #include "DatabaseTestSupport.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
+#include "PortReservation.h"
 #include "CoreWiring.h"
 #include "ManagerApproval.h"
 #include "NetworkChangeSource.h"
@@ -321,11 +322,11 @@ private slots:
         QVERIFY(db.open());
         ServiceRegistry::instance().put<DatabaseService>(new DatabaseService);
         FakeResponse r = FakeResponse::json({ { "success", true }, { "message", "Served by updated" } });
+        PortReservation closed;
         if (answer == "closed") {
-            // Nothing listens on that port any more.
-            FakeBackOffice gone;
-            QVERIFY(gone.listen());
-            DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(gone.apiBase()));
+            // Nothing listens on that port.
+            QVERIFY(closed.holdFree());
+            DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api\nAPI_KEY=k\n").arg(closed.port()));
         }
         if (answer == "refused")
             r = FakeResponse::json({ { "success", false }, { "message", "Employee not on shift" } }, 422);

@@ -5,11 +5,11 @@
 #include "FakeBackOffice.h"
 #include "OutletRelayApi.h"
 #include "OutletRelayStore.h"
+#include "PortReservation.h"
 #include "Preferences.h"
 #include "SignedOutTerminal.h"
 
 #include <QJsonArray>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
@@ -116,11 +116,9 @@ void TestOutletRelayClient::acceptHtmlError()
 
 void TestOutletRelayClient::refusedConnection()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api\nAPI_KEY=k\n").arg(port));
+    PortReservation closed;
+    QVERIFY(closed.holdFree());
+    DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api\nAPI_KEY=k\n").arg(closed.port()));
     qInstallMessageHandler(relayClientCapture);
     const auto result = QCoro::waitFor(m_api.fetchOrders());
     qInstallMessageHandler(nullptr);

@@ -3,20 +3,11 @@
 #include "AppSnackbar.h"
 #include "AsyncWait.h"
 #include "PaymentTestKit.h"
-
-#include <QTcpServer>
+#include "PortReservation.h"
 
 namespace {
 using CashCardGate = asyncwait::OneShot<bool>;
 
-QString closedApiBase()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    const quint16 port = server.serverPort();
-    server.close();
-    return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
-}
 
 struct DrawerCount {
     int kicks = 0;
@@ -146,7 +137,9 @@ private slots:
     void aBoundOrderPaymentIsQueuedWhenTheNetworkFails()
     {
         PaymentFixture f;
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(closedApiBase()));
+        PortReservation closed; // nothing listens there
+        QVERIFY(closed.holdFree());
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api\nAPI_KEY=k\n").arg(closed.port()));
         f.context.service = "DINEIN";
         f.context.table.orderId = "812";
         f.context.table.orderNumber = "SN-812";

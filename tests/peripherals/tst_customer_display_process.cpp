@@ -3,6 +3,7 @@
 #include "CustomerDisplayLink.h"
 #include "CustomerDisplayScreenState.h"
 #include "Clock.h"
+#include "PortReservation.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -45,13 +46,6 @@ public:
     QStringList frames;
 };
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort(); // free again once the probe goes
-}
-
 void startDisplayProgram(QProcess& process, const QStringList& arguments, const QByteArray& token = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -81,7 +75,13 @@ CustomerDisplayContent processPayment()
 
 class TestCustomerDisplayProcess : public QObject {
     Q_OBJECT
+    // Where nothing listens, held so that no test process beside this one
+    // takes it while a display knocks on it.
+    PortReservation closed;
+
 private slots:
+    void initTestCase() { QVERIFY(closed.holdFree()); }
+
     void exitCodeWithoutALink_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -91,8 +91,8 @@ private slots:
         QTest::newRow("letters") << QStringList { "--port=abc" } << 2;
         QTest::newRow("out of range") << QStringList { "--port=70000" } << 2;
         QTest::newRow("first port letters") << QStringList { "--port=abc", "--port=1" } << 2;
-        QTest::newRow("nothing listening") << QStringList { portArg(closedPort()) } << 1;
-        QTest::newRow("first port has nothing") << QStringList { portArg(closedPort()), "--port=abc" } << 1;
+        QTest::newRow("nothing listening") << QStringList { portArg(closed.port()) } << 1;
+        QTest::newRow("first port has nothing") << QStringList { portArg(closed.port()), "--port=abc" } << 1;
     }
     void exitCodeWithoutALink()
     {
@@ -126,7 +126,7 @@ private slots:
         DisplayLinkServer terminal;
         const QStringList arguments = portFirst
             ? QStringList { portArg(terminal.port()), "--port=1" }
-            : QStringList { "--other", portArg(terminal.port()), portArg(closedPort()) };
+            : QStringList { "--other", portArg(terminal.port()), portArg(closed.port()) };
         QProcess process;
         startDisplayProgram(process, arguments, token);
         QTRY_VERIFY_WITH_TIMEOUT(terminal.socket, 60000);

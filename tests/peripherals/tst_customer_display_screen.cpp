@@ -1,6 +1,7 @@
 #include "AndroidSecondScreenApp.h"
 #include "CustomerDisplayContent.h"
 #include "CustomerDisplayScreenState.h"
+#include "PortReservation.h"
 #include "QmlScreenHarness.h"
 #include "QrReading.h"
 
@@ -11,7 +12,6 @@
 #include <QQuickWindow>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QtTest>
@@ -490,12 +490,10 @@ private slots:
 
         // Nothing listening on the reply port: the failure is written down.
         replies.close();
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 closed = probe.serverPort();
-        probe.close();
+        PortReservation closed;
+        QVERIFY(closed.holdFree());
         AndroidSecondScreenApp lonely;
-        message.insert("replyPort", closed);
+        message.insert("replyPort", closed.port());
         lonely.receive(QString::fromUtf8(QJsonDocument(message).toJson()));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Android second screen: could not send the number: .+"));
         lonely.screen()->submitPhone(QStringLiteral("5550100123"));

@@ -19,8 +19,19 @@ bool PortReservation::hold(const QHostAddress& address, quint16 port)
         ::close(fd);
         return false;
     }
+    socklen_t length = sizeof at;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+        ::close(fd);
+        return false;
+    }
     m_fd = fd;
+    m_port = ntohs(at.sin_port);
     return true;
+}
+
+bool PortReservation::holdFree(const QHostAddress& address)
+{
+    return hold(address, 0);
 }
 
 void PortReservation::release()
@@ -28,4 +39,5 @@ void PortReservation::release()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_port = 0;
 }

@@ -15,9 +15,16 @@ public:
 
     // Binds the port (a held one stays held); false when it could not.
     bool hold(const QHostAddress& address, quint16 port);
+    // Binds a free port the system picks: a port where nothing listens for
+    // as long as this lives. A port found by listening and closing is free
+    // for any process's server to take, and a test's connects then reach
+    // that server (its printer, its back office) instead of being refused.
+    bool holdFree(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     void release();
     bool held() const { return m_fd >= 0; }
+    quint16 port() const { return m_port; }
 
 private:
     int m_fd = -1;
+    quint16 m_port = 0;
 };

@@ -148,9 +148,7 @@ class TestFloor : public QObject {
     void goOffline()
     {
         // The port closes: a call gets no answer.
-        const quint16 port = fake->port();
-        fake.reset();
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api\nAPI_KEY=k\n").arg(port));
+        fake->refuse();
     }
 
     // The register, without its start-up load and walk-in selection.

@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "NetworkConnectivityService.h"
+#include "PortReservation.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -18,14 +19,16 @@
 namespace {
 
 // A loopback listener that counts the probes knocking on it, or a port that
-// refuses (listened once, then closed).
+// refuses (held, so no test process beside this one listens there).
 struct Target {
     explicit Target(bool open)
     {
-        server.listen(QHostAddress::LocalHost);
-        port = server.serverPort();
-        if (!open)
-            server.close();
+        if (open) {
+            server.listen(QHostAddress::LocalHost);
+            port = server.serverPort();
+        } else if (closed.holdFree()) {
+            port = closed.port();
+        }
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* s = server.nextPendingConnection()) {
                 ++hits;
@@ -36,6 +39,7 @@ struct Target {
     ProbeTargets::Tcp tcp() const { return { QStringLiteral("127.0.0.1"), port }; }
 
     QTcpServer server;
+    PortReservation closed;
     quint16 port = 0;
     int hits = 0;
 };
