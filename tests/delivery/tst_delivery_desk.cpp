@@ -486,7 +486,7 @@ private slots:
         f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "normal") }));
         f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(DeliveryFixture::rates()));
         FakeResponse slow = DeliveryFixture::ok(QJsonObject { { "rate", 80 } });
-        slow.delayMs = 100;
+        slow.held = true;
         f.fake->on("POST", "/admin/shiprocket/check-rate", slow);
         f.fake->on("POST", "/admin/shiprocket/book-delivery/pos-order/1", DeliveryFixture::ok());
         auto c = f.controller();
@@ -495,8 +495,10 @@ private slots:
         auto check = c->checkFeeForModal();
         QVERIFY(c->weightModal().checking);
         QCOMPARE(c->weightModalView().value("canConfirm").toBool(), false);
+        QTRY_COMPARE(f.fake->requestsTo("/admin/shiprocket/check-rate").size(), 1);
         QCoro::waitFor(c->confirmBooking());
         QVERIFY(!c->weightModal().booking);
+        f.fake->releaseHeld();
         QCoro::waitFor(std::move(check));
         QCOMPARE(c->weightModal().rate, 80.0);
         QVERIFY(f.fake->requestsTo("/admin/shiprocket/book-delivery/pos-order/1").isEmpty());
@@ -570,7 +572,7 @@ private slots:
         f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ DeliveryFixture::row(1, "D-1", "normal") }));
         f.fake->on("GET", ratesPath(1), DeliveryFixture::ok(DeliveryFixture::rates()));
         FakeResponse booked = DeliveryFixture::ok();
-        booked.delayMs = 50;
+        booked.held = true;
         f.fake->on("POST", "/admin/shiprocket/book-delivery/pos-order/1", booked);
         auto c = f.controller();
         loadAndPrice(f, *c, 1);
@@ -586,9 +588,11 @@ private slots:
         QVERIFY(c->bookingRows().value(1).confirming);
         QCOMPARE(DeliveryOrderCards::bookingButton(false, &*c->bookingRows().constFind(1)).value("label").toString(),
             QStringLiteral("Booking…"));
+        QTRY_COMPARE(f.fake->requestsTo("/admin/shiprocket/book-delivery/pos-order/1").size(), 1);
         QCoro::waitFor(c->confirmBooking()); // ignored while the first runs
         c->closeWeightModal(); // ignored while booking
         QVERIFY(c->weightModal().open);
+        f.fake->releaseHeld();
         QCoro::waitFor(std::move(booking));
         QVERIFY(!c->weightModal().open);
         QCOMPARE(callbacks, 1);
@@ -817,7 +821,7 @@ private slots:
             { { "delivery", QJsonObject { { "provider", "orkestro" }, { "status", "pending" } } } });
         f.fake->on("GET", kDeliveryDeskListing, DeliveryFixture::listing({ hub, ork }));
         FakeResponse cancelled = DeliveryFixture::ok({}, "Stopped.");
-        cancelled.delayMs = 50;
+        cancelled.held = true;
         f.fake->on("POST", "/admin/hubrise-delivery/orders/1/cancel", cancelled);
         f.fake->on("POST", "/admin/courier-delivery/orders/2/refresh", DeliveryFixture::ok());
         f.fake->on("POST", "/admin/courier-delivery/orders/2/book", DeliveryFixture::refused("No riders"));
@@ -825,6 +829,9 @@ private slots:
         QCoro::waitFor(c->fetchOrders());
         auto cancelling = c->cancelCourierDelivery(c->orders().at(0));
         QVERIFY(c->busyOrderIds().contains(1));
+        QTRY_COMPARE(f.fake->requestsTo("/admin/hubrise-delivery/orders/1/cancel").size(), 1);
+        QVERIFY(c->busyOrderIds().contains(1)); // busy while it is open
+        f.fake->releaseHeld();
         QCoro::waitFor(std::move(cancelling));
         QVERIFY(!c->busyOrderIds().contains(1));
         QCOMPARE(f.snackTitle(), QStringLiteral("Delivery cancelled"));
@@ -851,10 +858,12 @@ private slots:
         QVERIFY(same);
         QCOMPARE(same->orderSerialNo, QStringLiteral("D-9"));
         FakeResponse slowAccept = DeliveryFixture::ok();
-        slowAccept.delayMs = 50;
+        slowAccept.held = true;
         f.fake->on("POST", "/admin/hubrise-delivery/orders/2/quotes/44/accept", slowAccept);
         auto accepting = c->acceptCourierQuote(c->orders().first(), 44, QStringLiteral("Metro Riders"));
+        QTRY_COMPARE(f.fake->requestsTo("/admin/hubrise-delivery/orders/2/quotes/44/accept").size(), 1);
         QVERIFY(c->busyOrderIds().isEmpty()); // accepting does not mark the order
+        f.fake->releaseHeld();
         QVERIFY(QCoro::waitFor(std::move(accepting)));
         QCOMPARE(f.snackTitle(), QStringLiteral("Courier booked"));
         QCOMPARE(f.snackMessage(), QStringLiteral("Booked with Metro Riders."));

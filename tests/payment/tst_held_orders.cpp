@@ -69,14 +69,14 @@ private slots:
         QCOMPARE(f.orders->getAllOfflineOrders()->size(), 0);
     }
 
-    // The back office answers after 6 s: after 5 s on the clock the draft
-    // is saved locally, carrying the key the request carried.
+    // The back office has not answered when 5 s on the clock have passed:
+    // the draft is saved locally, carrying the key the request carried.
     void aSlowBackOfficeMakesALocalSaveUnderTheSameKey()
     {
         PaymentFixture f;
         FakeResponse slow
             = FakeResponse::envelope(QJsonObject { { "id", 901 }, { "order_serial_no", "SN-901" } });
-        slow.delayMs = 6000;
+        slow.held = true; // answered past the limit: never, here
         f.office.on("POST", "/admin/pos", slow);
         auto& payment = f.makeController();
         QSignalSpy asked(&f.office, &FakeBackOffice::requestReceived);

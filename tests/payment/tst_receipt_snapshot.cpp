@@ -203,13 +203,13 @@ private slots:
         QCOMPARE(data->value("loyalty_points_earned").toString(), "12");
     }
 
-    // The back office answers after 4 s; the bill waits 3 s on the clock
-    // and goes on without the points.
+    // The back office has not answered when 3 s on the clock have passed:
+    // the bill goes on without the points.
     void earnedLoyaltyWaitsThreeSeconds()
     {
         PaymentFixture f;
         FakeResponse slow = FakeResponse::envelope(orderDetails(12));
-        slow.delayMs = 4000;
+        slow.held = true; // answered past the limit: never, here
         f.office.on("GET", "/admin/pos-order/show/812", slow);
         f.context.selected = SelectedCustomer { 4, "Asha", "98450 12345", false };
         auto& payment = f.makeController();

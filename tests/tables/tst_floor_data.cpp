@@ -43,17 +43,18 @@ QJsonObject table(qint64 id, const QString& name, qint64 sectionId)
         { "dining_section_id", sectionId } };
 }
 
-FakeResponse sectionsAnswer(const QJsonArray& sections, int delayMs = 0)
+// held: answered when the test releases it.
+FakeResponse sectionsAnswer(const QJsonArray& sections, bool held = false)
 {
     FakeResponse r = FakeResponse::json({ { "data", sections } });
-    r.delayMs = delayMs;
+    r.held = held;
     return r;
 }
 
-FakeResponse tablesAnswer(const QJsonArray& tables, int delayMs = 0)
+FakeResponse tablesAnswer(const QJsonArray& tables, bool held = false)
 {
     FakeResponse r = FakeResponse::json({ { "data", tables } });
-    r.delayMs = delayMs;
+    r.held = held;
     return r;
 }
 
@@ -466,12 +467,14 @@ private slots:
     {
         openStore();
         rig.fake->on("GET", "/waiter/dining-sections",
-            sectionsAnswer({ section(1, "Ground Floor", 1), section(2, "Terrace", 2) }, 150));
+            sectionsAnswer({ section(1, "Ground Floor", 1), section(2, "Terrace", 2) }, true));
         rig.fake->on("GET", "/waiter/tables-by-section/{id}", tablesAnswer({ table(1, "T1", 1) }));
         DiningSectionsController c;
         auto first = c.fetchDiningSections();
         auto second = c.fetchDiningSections();
         QVERIFY(c.isLoading());
+        QTRY_COMPARE(sectionReads().size(), 1); // in flight for both
+        rig.fake->releaseHeld();
         run(std::move(second));
         QVERIFY(!c.isLoading());
         run(std::move(first));
@@ -637,14 +640,16 @@ private slots:
         run(c.fetchDiningSections());
         int calls = 0;
         rig.fake->on("GET", "/waiter/tables-by-section/{id}", [&calls](const RecordedRequest&) {
-            // The first answer is slow and older; the second is fast.
-            return ++calls == 1 ? tablesAnswer({ table(1, "Stale", 1) }, 300)
+            // The first answer is older and comes last; the second is at once.
+            return ++calls == 1 ? tablesAnswer({ table(1, "Stale", 1) }, true)
                                 : tablesAnswer({ table(1, "Fresh", 1) });
         });
         auto slow = c.fetchAllSectionTables();
+        QTRY_COMPARE(calls, 1); // the older one's request is in before the newer one is sent
         auto fast = c.fetchAllSectionTables();
         run(std::move(fast));
         QCOMPARE(namesOf(c.sectionTables().value(1)), QStringList { "Fresh" });
+        rig.fake->releaseHeld();
         run(std::move(slow));
         QCOMPARE(calls, 2);
         QCOMPARE(namesOf(c.sectionTables().value(1)), QStringList { "Fresh" });
