@@ -24,6 +24,7 @@
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "FakeReachability.h"
+#include "LogCapture.h"
 #include "MarketingConsentService.h"
 #include "PendingCustomerUpdateQueue.h"
 #include "PendingItemStatusQueue.h"
@@ -60,17 +61,9 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
-// Console lines written while a test runs.
-QStringList g_lines;
-QtMessageHandler g_previous = nullptr;
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_lines.append(text);
-    g_previous(type, context, text);
-}
-
 template <class T> T compositionRootRun(QCoro::Task<T>&& task)
 {
     return QCoro::waitFor(std::move(task));
@@ -126,17 +119,20 @@ class TestCompositionRoot : public QObject {
     std::unique_ptr<SignedOutTerminal> terminal;
     std::unique_ptr<FakeBackOffice> fake;
 
+    std::optional<LogCapture> log; // the console lines of each test, passed on to Qt Test's
+
     void registerApi() { ServiceRegistry::instance().put<ApiService>(new ApiService); }
 
 private slots:
-    void initTestCase() { g_previous = qInstallMessageHandler(capture); }
+    void initTestCase() { log.emplace(LogCapture::PassOn::yes); }
+    void cleanupTestCase() { log.reset(); }
     void init()
     {
         terminal = std::make_unique<SignedOutTerminal>();
         fake = std::make_unique<FakeBackOffice>();
         QVERIFY(fake->listen());
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
-        g_lines.clear();
+        log->clear();
     }
     void cleanup()
     {
@@ -416,7 +412,7 @@ private slots:
         compositionRootRun(CoreWiring::initBrelvoCore(QStringLiteral("7"), options));
         QCOMPARE(BranchInfoManager::lastBranchId(), std::optional<int>(5));
         QCOMPARE(BranchInfoManager::database(), ServiceRegistry::instance().find<DatabaseService>());
-        QVERIFY(g_lines.filter(QRegularExpression("^LocalOrderResponseService: Loaded \\d+ token counter")).size() == 1);
+        QVERIFY(log->texts().filter(QRegularExpression("^LocalOrderResponseService: Loaded \\d+ token counter")).size() == 1);
     }
 
     void aCoreFailureIsPrintedAndTheCheckListsWhatIsMissing()
@@ -428,11 +424,11 @@ private slots:
                 throw std::runtime_error("disk full");
         };
         compositionRootRun(CoreWiring::initBrelvoCore(QStringLiteral("TEMP"), options));
-        QCOMPARE(g_lines.filter("Failed to initialize Brelvo Core: disk full").size(), 1);
+        QCOMPARE(log->texts().filter("Failed to initialize Brelvo Core: disk full").size(), 1);
 
-        g_lines.clear();
+        log->clear();
         CompositionRoot::testOfflineServices();
-        const QStringList verdicts = g_lines.filter(QRegularExpression("^(✅|❌|=)"));
+        const QStringList verdicts = log->texts().filter(QRegularExpression("^(✅|❌|=)"));
         QCOMPARE(verdicts,
             QStringList({ "========== TESTING OFFLINE SERVICES ==========",
                 "✅ DatabaseService is registered", "✅ NetworkConnectivityService is registered",
@@ -628,7 +624,7 @@ private slots:
             }
         }
         QCOMPARE(closed, QStringList({ "11", "12" }));
-        QCOMPARE(g_lines.filter("Payment synced but failed to close order 11: ").size(), 1);
+        QCOMPARE(log->texts().filter("Payment synced but failed to close order 11: ").size(), 1);
     }
 
     // A 401 holds every push back until the next PIN login, which pushes
@@ -697,17 +693,17 @@ private slots:
         options.makeConnectivity = offlineProbes;
         compositionRootRun(CompositionRoot::setupDependencies(options));
         QVERIFY(ServiceRegistry::instance().isRegistered<ConnectivityController>());
-        g_lines.clear();
+        log->clear();
         for (int round = 1; round <= 2; ++round) {
             checker->report(false);
             checker->report(true);
         }
-        QCOMPARE(g_lines.filter("🟢 Internet restored - Triggering background sync (no navigation)")
+        QCOMPARE(log->texts().filter("🟢 Internet restored - Triggering background sync (no navigation)")
                      .size(),
             2);
-        QCOMPARE(g_lines.filter("🔄 Triggering brelvo-core sync after internet restoration").size(), 2);
+        QCOMPARE(log->texts().filter("🔄 Triggering brelvo-core sync after internet restoration").size(), 2);
         // The core probes find no connection: the pull refuses.
-        QTRY_COMPARE(g_lines.filter("Background sync failed - will retry later").size(), 2);
+        QTRY_COMPARE(log->texts().filter("Background sync failed - will retry later").size(), 2);
     }
 
     // The low-stock alerts load after the first frame when online, and again
@@ -736,10 +732,10 @@ private slots:
         QCOMPARE(fake->requestsTo("/inventory/items").size(), 1);
         QVERIFY(!inventory->hasError());
 
-        g_lines.clear();
+        log->clear();
         checker->report(false);
         checker->report(true);
-        QTRY_COMPARE(g_lines.filter("✅ Inventory reloaded after internet restoration").size(), 1);
+        QTRY_COMPARE(log->texts().filter("✅ Inventory reloaded after internet restoration").size(), 1);
         QTRY_COMPARE(fake->requestsTo("/inventory/items").size(), 2);
     }
 
@@ -778,12 +774,12 @@ private slots:
         options.makeConnectivity = offlineProbes;
         compositionRootRun(CompositionRoot::setupDependencies(options));
         QVERIFY(ServiceRegistry::instance().isRegistered<OrdersController>());
-        g_lines.clear();
+        log->clear();
         checker->report(false);
         checker->report(true);
-        QTRY_COMPARE(g_lines.filter("🔄 Triggering brelvo-core sync after internet restoration").size(), 1);
+        QTRY_COMPARE(log->texts().filter("🔄 Triggering brelvo-core sync after internet restoration").size(), 1);
         QTRY_COMPARE(fake->requestsTo("/pos/orders").size(), loads);
-        QCOMPARE(g_lines.filter("🔄 Still on Orders screen - refreshing to show synced status").size(), loads);
+        QCOMPARE(log->texts().filter("🔄 Still on Orders screen - refreshing to show synced status").size(), loads);
     }
 
     void unconfirmedPaymentIsNotApplied()

@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 #include "DemoSeed.h"
 #include "LoginFixture.h"
+#include "LogCapture.h"
 #include "Preferences.h"
 #include "SecureAppStorage.h"
 
@@ -8,15 +9,9 @@
 #include <QJsonDocument>
 #include <QProcess>
 
-namespace {
-QStringList messages;
-QtMessageHandler previousHandler = nullptr;
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    messages << text;
-    previousHandler(type, context, text);
-}
+#include <optional>
 
+namespace {
 const QString kPin = QStringLiteral("482915");
 
 QString failCount(int id)
@@ -33,10 +28,12 @@ QString lockout(int id)
 // lockout, the first screen and the branch refresh after login.
 class TestLoginController : public QObject {
     Q_OBJECT
+    std::optional<LogCapture> log; // the console, passed on to Qt Test's
 
 private slots:
-    void initTestCase() { previousHandler = qInstallMessageHandler(capture); }
-    void init() { messages.clear(); }
+    void initTestCase() { log.emplace(LogCapture::PassOn::yes); }
+    void cleanupTestCase() { log.reset(); }
+    void init() { log->clear(); }
 
     // ---------------------------------------------------------- the request
 
@@ -146,7 +143,7 @@ private slots:
         QVERIFY(!Preferences::instance().contains("user_data"));
         QVERIFY(f.navigations.isEmpty());
         QCOMPARE(f.loginsCompleted, 0);
-        for (const QString& line : std::as_const(messages)) {
+        for (const QString& line : log->texts()) {
             QVERIFY2(!line.contains(kPin), qPrintable(line));
             QVERIFY2(!line.contains("tok-SECRET"), qPrintable(line));
         }
@@ -237,7 +234,7 @@ private slots:
         QCOMPARE(access.size(), 1);
         QCOMPARE(access.first().json(), (QJsonObject { { "branch_id", 1 } }));
         QCOMPARE(access.first().header("Authorization"), QByteArray("Bearer tok-SECRET-77"));
-        for (const QString& line : std::as_const(messages)) {
+        for (const QString& line : log->texts()) {
             QVERIFY2(!line.contains(kPin), qPrintable(line));
             QVERIFY2(!line.contains("tok-SECRET"), qPrintable(line));
         }
@@ -783,7 +780,7 @@ private slots:
         QVERIFY(!QCoro::waitFor(f.api->fetchBranchById(3)));
         f.fake->on("GET", "/admin/setting/branch/show/3", FakeResponse::envelope(QJsonArray {}));
         QVERIFY(!QCoro::waitFor(f.api->fetchBranchById(3)));
-        for (const QString& line : std::as_const(messages))
+        for (const QString& line : log->texts())
             QVERIFY2(!line.contains("SECRET-BODY-TEXT"), qPrintable(line));
     }
 

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
+#include "LogCapture.h"
 #include "SecureAppStorage.h"
 #include "SelfSignedTlsServer.h"
 #include "SignedOutTerminal.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 Q_DECLARE_METATYPE(HeaderList)
 Q_DECLARE_METATYPE(HeaderForm)
@@ -50,14 +52,6 @@ QCoro::Task<Gaveup> callWithoutOwnLimit(const ApiService& api, QString operation
     if (!error)
         co_return Gaveup {};
     co_return Gaveup { error->text, ApiService::_isConnectivityError(error) };
-}
-
-QStringList messages;
-QtMessageHandler previousHandler = nullptr;
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    messages << text;
-    previousHandler(type, context, text);
 }
 }
 
@@ -381,14 +375,14 @@ private slots:
     {
         setSessionBearerToken(QStringLiteral("sekret-token-xyz"));
         fake->on("POST", "/auth/pin-login", FakeResponse::failure(401, "nope"));
-        messages.clear();
-        previousHandler = qInstallMessageHandler(capture);
+        std::optional<LogCapture> log(std::in_place, LogCapture::PassOn::yes);
         ApiRequest request;
         request.method = "POST";
         request.path = QStringLiteral("/auth/pin-login");
         request.body = QJsonObject { { "pin", "123456" } };
         QCoro::waitFor(ApiService().send(request));
-        qInstallMessageHandler(previousHandler);
+        const QStringList messages = log->texts();
+        log.reset();
         QVERIFY(!messages.isEmpty());
         for (const QString& line : std::as_const(messages)) {
             QVERIFY2(!line.contains(QLatin1String("sekret")), qPrintable(line));
@@ -420,13 +414,13 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QueryItems, query);
         QFETCH(QString, shown);
-        messages.clear();
-        previousHandler = qInstallMessageHandler(capture);
+        std::optional<LogCapture> log(std::in_place, LogCapture::PassOn::yes);
         ApiRequest request;
         request.path = path;
         request.query = query;
         QCoro::waitFor(ApiService().send(request));
-        qInstallMessageHandler(previousHandler);
+        const QStringList messages = log->texts();
+        log.reset();
         QCOMPARE(fake->requests().size(), 1);
         const QString sent = QStringLiteral(" GET ") + fake->apiBase() + shown;
         QVERIFY2(std::any_of(messages.begin(), messages.end(),

@@ -3,6 +3,7 @@
 // secure store that can refuse writes.
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
+#include "LogCapture.h"
 #include "OutletRelayApi.h"
 #include "OutletRelayStore.h"
 #include "PortReservation.h"
@@ -15,15 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
-
-namespace {
-QStringList relayClientLog;
-
-void relayClientCapture(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    relayClientLog << text;
-}
-}
+#include <optional>
 
 class TestOutletRelayClient : public QObject {
     Q_OBJECT
@@ -53,12 +46,10 @@ void TestOutletRelayClient::init()
     DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=relay-key-1\n").arg(m_relay->apiBase()));
     m_api = OutletRelayApi();
     m_api.deviceToken = QStringLiteral("tok-secret-9");
-    relayClientLog.clear();
 }
 
 void TestOutletRelayClient::cleanup()
 {
-    qInstallMessageHandler(nullptr);
     OutletRelayStore::forgetMemoryTokenForTests();
     m_relay.reset();
     m_terminal.reset();
@@ -119,13 +110,16 @@ void TestOutletRelayClient::refusedConnection()
     PortReservation closed;
     QVERIFY(closed.holdFree());
     DotEnv::loadFromText(QStringLiteral("API_BASE_URL=http://127.0.0.1:%1/api\nAPI_KEY=k\n").arg(closed.port()));
-    qInstallMessageHandler(relayClientCapture);
-    const auto result = QCoro::waitFor(m_api.fetchOrders());
-    qInstallMessageHandler(nullptr);
-    QVERIFY(!result.success);
-    QVERIFY2(result.message.startsWith(QStringLiteral("Network error: ")), qPrintable(result.message));
-    QVERIFY(result.message.size() > 15);
-    QVERIFY(relayClientLog.filter(QStringLiteral("[OutletRelayApi] fetchOrders() error: ")).size() == 1);
+    QStringList logged;
+    {
+        LogCapture log;
+        const auto result = QCoro::waitFor(m_api.fetchOrders());
+        logged = log.texts();
+        QVERIFY(!result.success);
+        QVERIFY2(result.message.startsWith(QStringLiteral("Network error: ")), qPrintable(result.message));
+        QVERIFY(result.message.size() > 15);
+    }
+    QVERIFY(logged.filter(QStringLiteral("[OutletRelayApi] fetchOrders() error: ")).size() == 1);
 }
 
 void TestOutletRelayClient::shippingLabel()
@@ -151,14 +145,15 @@ void TestOutletRelayClient::headersAndBodies()
         FakeResponse::json({ { "status", true },
             { "data", QJsonObject { { "token", "t2" }, { "device_id", 3 },
                           { "branches", QJsonArray { QJsonObject { { "id", 12 }, { "name", "Wok Co" } }, 5 } } } } }));
-    qInstallMessageHandler(relayClientCapture);
+    std::optional<LogCapture> log(std::in_place);
     const auto detail = QCoro::waitFor(m_api.fetchOrderDetail(9));
     QVERIFY(detail.success);
     QCOMPARE(detail.data->map(), QVariantMap());
     QVERIFY(QCoro::waitFor(m_api.bookDelivery(9, std::nullopt, QStringLiteral("normal"), std::nullopt)).success);
     QVERIFY(QCoro::waitFor(m_api.bookDelivery(9, 77, QStringLiteral("hyperlocal"), 45.5)).success);
     const auto paired = QCoro::waitFor(m_api.pair(QStringLiteral("DEMO"), QStringLiteral("POS 3")));
-    qInstallMessageHandler(nullptr);
+    const QStringList logged = log->texts();
+    log.reset();
     QVERIFY(paired.success);
     QCOMPARE(paired.data->token, QStringLiteral("t2"));
     QCOMPARE(paired.data->branches.size(), 1);
@@ -182,7 +177,7 @@ void TestOutletRelayClient::headersAndBodies()
     QVERIFY(noFreight.value("courier_id").isNull());
     QCOMPARE(requests[2].json().value("freight").toDouble(), 45.5);
     QCOMPARE(requests[2].json().value("courier_id").toInt(), 77);
-    for (const QString& line : std::as_const(relayClientLog)) {
+    for (const QString& line : logged) {
         QVERIFY2(!line.contains("tok-secret-9") && !line.contains("relay-key-1"), qPrintable(line));
     }
 }

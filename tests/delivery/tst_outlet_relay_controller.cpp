@@ -9,6 +9,7 @@
 #include "FakeBackOffice.h"
 #include "FeedRig.h"
 #include "FeedSettings.h"
+#include "LogCapture.h"
 #include "MqttService.h"
 #include "MqttTestClient.h"
 #include "OutletRelayController.h"
@@ -20,6 +21,8 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 class RelayControllerSound : public AlertSound {
@@ -42,13 +45,8 @@ public:
     bool aggregatorSound() const override { return sound; }
 };
 
-QStringList relayControllerLog;
 const QString relayControllerMqttNotReady
     = QStringLiteral("[CloudKitchen] MQTT not ready — relying on the periodic refresh for now");
-void relayControllerCapture(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    relayControllerLog << text;
-}
 
 QJsonObject relayControllerOrder(int id, int status, const QDateTime& placed, bool manual = true)
 {
@@ -74,6 +72,9 @@ class TestOutletRelayController : public QObject {
     std::shared_ptr<RelayControllerSettings> settings;
     std::unique_ptr<OutletRelayController> c;
     QJsonArray served;
+    std::optional<LogCapture> log; // the console, once a test captures it
+
+    QStringList logged() const { return log ? log->texts() : QStringList(); }
 
     QDateTime now() const { return rig->clock.now(); }
 
@@ -97,7 +98,7 @@ class TestOutletRelayController : public QObject {
         ServiceRegistry::instance().put<MqttService>(
             new MqttService(ServiceRegistry::instance().find<DeviceController>()),
             { "orderMqtt", true, {} });
-        qInstallMessageHandler(relayControllerCapture);
+        log.emplace();
         startPaired();
     }
 
@@ -117,13 +118,13 @@ private slots:
             [this](const RecordedRequest&) { return relayControllerList(served); });
         sound = std::make_shared<RelayControllerSound>();
         settings = std::make_shared<RelayControllerSettings>();
-        relayControllerLog.clear();
+        log.reset();
         AppSnackbar::instance().reset();
     }
 
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
+        log.reset();
         c.reset();
         OutletRelayStore::forgetMemoryTokenForTests();
         relay.reset();
@@ -139,10 +140,10 @@ private slots:
         QSignalSpy confirmed(mqtt, &MqttService::subscriptionConfirmed);
         rig->settle(mqtt->initializeMqtt());
         QVERIFY(mqtt->isReady());
-        qInstallMessageHandler(relayControllerCapture);
+        log.emplace();
         startPaired();
         QTRY_VERIFY(
-            relayControllerLog.contains(QStringLiteral("[CloudKitchen] following 1 brand(s)")));
+            logged().contains(QStringLiteral("[CloudKitchen] following 1 brand(s)")));
         QCOMPARE(c->topics(), QStringList { QStringLiteral("kavrin/12/orders") });
         QTRY_COMPARE(confirmed.count(), 1);
         QCOMPARE(confirmed.first().first().toString(), QStringLiteral("kavrin/12/orders"));
@@ -174,7 +175,7 @@ private slots:
         QVERIFY(publisher.publish(QStringLiteral("kavrin/12/orders"), cancelled));
         QVERIFY(publisher.publish(QStringLiteral("kavrin/12/orders"), "not json"));
         QTRY_VERIFY(
-            !relayControllerLog.filter(QStringLiteral("[CloudKitchen] could not read a message: "))
+            !logged().filter(QStringLiteral("[CloudKitchen] could not read a message: "))
                  .isEmpty());
         QCOMPARE(c->orders().size(), 2);
         QCOMPARE(sound->loops, 1);
@@ -189,9 +190,9 @@ private slots:
             rig->clock.advance(OutletRelayController::kReadyPollMs);
             QCoreApplication::processEvents();
         }
-        QVERIFY(!relayControllerLog.contains(line));
+        QVERIFY(!logged().contains(line));
         rig->clock.advance(OutletRelayController::kReadyPollMs);
-        QTRY_VERIFY(relayControllerLog.contains(line));
+        QTRY_VERIFY(logged().contains(line));
         QVERIFY(c->topics().isEmpty());
 
         // The 120 s refresh still runs.
@@ -200,7 +201,7 @@ private slots:
         QTRY_COMPARE(relay->requestsTo(QStringLiteral("/order-relay/orders")).size(), before + 1);
         // It asks MQTT again, as long.
         QTRY_VERIFY((rig->clock.advance(OutletRelayController::kReadyPollMs),
-            relayControllerLog.count(line) == 2));
+            logged().count(line) == 2));
     }
 
     // Signed out while MQTT is not ready yet: the wait runs out on a
@@ -212,7 +213,7 @@ private slots:
         rig->clock.advance(
             OutletRelayController::kReadyPolls * OutletRelayController::kReadyPollMs);
         QCoreApplication::processEvents();
-        QVERIFY(!relayControllerLog.contains(relayControllerMqttNotReady));
+        QVERIFY(!logged().contains(relayControllerMqttNotReady));
     }
 
     void reconcileMerge()
@@ -286,7 +287,7 @@ private slots:
     void unconfirmedUpdateIgnored()
     {
         startPaired();
-        qInstallMessageHandler(relayControllerCapture);
+        log.emplace();
         c->_handlePayload(12, R"({"message_type":"new_order","order":{"id":91,"status":1}})");
         relay->on("GET", QStringLiteral("/order-relay/orders/91"),
             FakeResponse::json(
@@ -294,7 +295,7 @@ private slots:
         c->_handlePayload(12, R"({"message_type":"order_update","order_id":91,"status":19})");
         QTRY_COMPARE(relay->requestsTo(QStringLiteral("/order-relay/orders/91")).size(), 1);
         // The relay's answer has been read once the refusal is logged.
-        QTRY_VERIFY(relayControllerLog.contains(
+        QTRY_VERIFY(logged().contains(
             QStringLiteral("[CloudKitchen] update of #91 not confirmed by the relay; ignored")));
         QCOMPARE(c->orders().first().status, 1);
         QVERIFY(c->isAlerting());

@@ -1,4 +1,5 @@
 #include "FeedRig.h"
+#include "LogCapture.h"
 #include "MqttService.h"
 #include "MqttTestClient.h"
 #include "ScriptedMqttEndpoint.h"
@@ -8,21 +9,18 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <optional>
+
 // The terminal's one MQTT connection against a real broker on loopback,
 // registered once under "orderMqtt".
 class TestMqttService : public QObject {
     Q_OBJECT
     std::unique_ptr<FeedRig> rig;
-    QStringList lines;
+    std::optional<LogCapture> log; // the console during each test
 
-    static inline TestMqttService* capturing = nullptr;
-    static void captureMqttServiceLine(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (capturing)
-            capturing->lines << message;
-    }
     int printedCount(const QString& text) const
     {
+        const QStringList lines = log->texts();
         return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }));
     }
     void pointAt(quint16 port, const QString& extra = QString())
@@ -44,14 +42,12 @@ private slots:
     void init()
     {
         rig = std::make_unique<FeedRig>();
-        lines.clear();
-        capturing = this;
-        qInstallMessageHandler(&captureMqttServiceLine);
+        log.emplace();
     }
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
-        capturing = nullptr;
+        const QStringList lines = log->texts();
+        log.reset();
         if (QTest::currentTestFailed())
             for (const QString& line : std::as_const(lines))
                 fprintf(stderr, "  | %s\n", qPrintable(line));

@@ -7,6 +7,7 @@
 #include "FailedKotList.h"
 #include "FeedRig.h"
 #include "FeedSettings.h"
+#include "LogCapture.h"
 #include "MqttService.h"
 #include "MqttTestClient.h"
 #include "OrderMqttHandler.h"
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <optional>
 
 namespace {
 class OrderFeedTestSettings : public FeedSettings {
@@ -99,16 +101,11 @@ class TestOrderFeed : public QObject {
     int bookingOpens = 0;
     int stockSyncs = 0;
     QJsonObject posSettings;
-    QStringList lines;
+    std::optional<LogCapture> log; // the console during each test
 
-    static inline TestOrderFeed* capturingFeed = nullptr;
-    static void captureOrderFeedLine(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (capturingFeed)
-            capturingFeed->lines << message;
-    }
     int printed(const QString& text) const
     {
+        const QStringList lines = log->texts();
         return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }));
     }
 
@@ -266,14 +263,12 @@ private slots:
         bookingReloads = bookingOpens = stockSyncs = 0;
         posSettings = {};
         AppSnackbar::instance().reset();
-        lines.clear();
-        capturingFeed = this;
-        qInstallMessageHandler(&captureOrderFeedLine);
+        log.emplace();
     }
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
-        capturingFeed = nullptr;
+        const QStringList lines = log->texts();
+        log.reset();
         if (QTest::currentTestFailed())
             for (const QString& line : std::as_const(lines))
                 fprintf(stderr, "  | %s\n", qPrintable(line));

@@ -1,9 +1,12 @@
 #include "AppStateController.h"
 #include "FeedRig.h"
+#include "LogCapture.h"
 #include "MqttService.h"
 #include "OrderFeedStartup.h"
 #include "OrderMqttHandler.h"
 #include "TableMqttHandler.h"
+
+#include <optional>
 
 Q_DECLARE_METATYPE(std::optional<FeedUser>)
 
@@ -12,15 +15,8 @@ Q_DECLARE_METATYPE(std::optional<FeedUser>)
 class TestOrderFeedStartup : public QObject {
     Q_OBJECT
     std::unique_ptr<FeedRig> rig;
-    QStringList lines;
+    std::optional<LogCapture> log; // the console during each test
     int relayStarts = 0;
-
-    static inline TestOrderFeedStartup* current = nullptr;
-    static void capture(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (current)
-            current->lines << message;
-    }
 
     OrderFeedServices services(std::optional<FeedUser> user)
     {
@@ -32,7 +28,7 @@ class TestOrderFeedStartup : public QObject {
     static FeedUser maya(qint64 branch = 7) { return FeedUser { true, QStringLiteral("Maya"), branch }; }
     bool printed(const QString& text) const
     {
-        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
+        return log->contains(text);
     }
     ServiceRegistry& registry() { return ServiceRegistry::instance(); }
 
@@ -40,15 +36,12 @@ private slots:
     void init()
     {
         rig = std::make_unique<FeedRig>();
-        lines.clear();
+        log.emplace();
         relayStarts = 0;
-        current = this;
-        qInstallMessageHandler(&capture);
     }
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
-        current = nullptr;
+        log.reset();
         rig.reset();
     }
 
@@ -64,7 +57,7 @@ private slots:
         QVERIFY(printed(QStringLiteral("✅ OrderMqttHandler initialized for branch 7")));
         QVERIFY(printed(QStringLiteral("[CallerId] AppStateController not registered yet")));
 
-        lines.clear();
+        log->clear();
         auto* handler = registry().find<OrderMqttHandler>();
         rig->finish(initializeOrderMqttHandler(services(maya())));
         QVERIFY(printed(QStringLiteral("OrderMqttHandler already initialized")));

@@ -2,6 +2,7 @@
 #include "CustomerDisplay.h"
 #include "DeviceController.h"
 #include "DotEnv.h"
+#include "LogCapture.h"
 #include "MqttBroker.h"
 #include "MqttService.h"
 #include "MqttTestClient.h"
@@ -19,6 +20,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
 
 namespace {
 // The display calls in the order the settings page makes them.
@@ -40,12 +42,6 @@ public:
     }
 };
 
-QStringList posSettingsLines;
-void capturePosSettingsLine(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    posSettingsLines << message;
-}
-
 template <class T> T runPosTask(QCoro::Task<T> task)
 {
     std::optional<T> out;
@@ -65,6 +61,7 @@ class TestPosSettings : public QObject {
     std::unique_ptr<SignedOutTerminal> terminal;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Preferences> prefs;
+    std::optional<LogCapture> log; // the console during each test
 
     std::unique_ptr<PosSettingsController> loaded()
     {
@@ -79,12 +76,11 @@ private slots:
         terminal = std::make_unique<SignedOutTerminal>();
         dir = std::make_unique<QTemporaryDir>();
         prefs = std::make_unique<Preferences>(dir->filePath("preferences.json"));
-        posSettingsLines.clear();
-        qInstallMessageHandler(&capturePosSettingsLine);
+        log.emplace();
     }
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
+        log.reset();
         ServiceRegistry::instance().reset();
         Clock::setInstance(nullptr);
         prefs.reset();
@@ -218,7 +214,7 @@ private slots:
         QCOMPARE(whole.count(), key == "show_menu_cards" ? 1 : 0);
         if (key == "dual_screen_mode") {
             QVERIFY(c->tempDualScreen());
-            QVERIFY(posSettingsLines.contains("Dual screen mode auto-saved: true"));
+            QVERIFY(log->texts().contains("Dual screen mode auto-saved: true"));
         }
         // A fresh controller reads what the store now holds.
         const auto again = loaded();
@@ -250,8 +246,7 @@ private slots:
         c->closeDialog();
         QVERIFY(c->dialogTitle().isEmpty());
         // No order feed yet: the switch waits for the next login.
-        QVERIFY(std::any_of(posSettingsLines.begin(), posSettingsLines.end(),
-            [](const QString& l) { return l.contains("next login"); }));
+        QVERIFY(log->contains("next login"));
     }
 
     void itemsPerRowReadsAsItsNumber()
@@ -282,7 +277,8 @@ private slots:
         QCOMPARE(c.dialogText(), "Failed to save settings. Please try again.");
         QVERIFY(c.hasUnsavedChanges());
         QCOMPARE(c.buttonStyle(), "with_image");
-        QVERIFY(std::any_of(posSettingsLines.begin(), posSettingsLines.end(),
+        const QStringList lines = log->texts();
+        QVERIFY(std::any_of(lines.begin(), lines.end(),
             [](const QString& l) { return l.startsWith("Error saving POS settings: "); }));
     }
 
@@ -305,8 +301,8 @@ private slots:
         QCOMPARE(c.savedGridColumns(), 0);
         QCOMPARE(c.categoryLayout(), "vertical");
         QCOMPARE(updated.size(), 0);
-        QVERIFY2(posSettingsLines.contains("Error loading POS settings: \"show_due_button\" is not a flag"),
-            qPrintable(posSettingsLines.join('\n')));
+        QVERIFY2(log->texts().contains("Error loading POS settings: \"show_due_button\" is not a flag"),
+            qPrintable(log->all()));
     }
 
     void aClosedPageGetsNoDialog()

@@ -2,6 +2,7 @@
 #include "ConnectivityController.h"
 #include "ConnectivityNotice.h"
 #include "FakeReachability.h"
+#include "LogCapture.h"
 #include "NetworkCheckMixin.h"
 #include "NetworkConnectivityService.h"
 #include "QmlScreenHarness.h"
@@ -10,15 +11,7 @@
 #include <QQuickItem>
 #include <QtTest>
 
-namespace {
-QStringList g_connectivityStateLines;
-QtMessageHandler g_previous = nullptr;
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_connectivityStateLines.append(text);
-    g_previous(type, context, text);
-}
-}
+#include <optional>
 
 // The terminal's reaction to the internet flag, the notices it shows and the
 // network guards of the controllers.
@@ -30,6 +23,7 @@ class TestConnectivityState : public QObject {
     ConnectivityController* controller = nullptr;
     QStringList calls;
     QString route = QStringLiteral("/menu");
+    std::optional<LogCapture> log; // the console, passed on to Qt Test's
 
     ConnectivityRestoreHooks recordingHooks()
     {
@@ -66,7 +60,8 @@ class TestConnectivityState : public QObject {
     }
 
 private slots:
-    void initTestCase() { g_previous = qInstallMessageHandler(capture); }
+    void initTestCase() { log.emplace(LogCapture::PassOn::yes); }
+    void cleanupTestCase() { log.reset(); }
     void init()
     {
         Clock::setInstance(&clock);
@@ -78,7 +73,7 @@ private slots:
         made->setHooks(recordingHooks());
         controller = ServiceRegistry::instance().put<ConnectivityController>(made);
         calls.clear();
-        g_connectivityStateLines.clear();
+        log->clear();
         route = QStringLiteral("/menu");
     }
     void cleanup()
@@ -99,7 +94,7 @@ private slots:
         QVERIFY(notice.showing());
         QCOMPARE(notice.title(), QStringLiteral("Offline Mode"));
         QCOMPARE(notice.message(), QStringLiteral("No internet connection. Working with offline data."));
-        QVERIFY(g_connectivityStateLines.contains(
+        QVERIFY(log->texts().contains(
             "🔴 Internet lost - Offline mode active (app continues with cached data)"));
         QVERIFY(controller->wasOffline());
 
@@ -109,7 +104,7 @@ private slots:
             QStringLiteral("Internet connection has been restored. Syncing data..."));
         QVERIFY(!controller->wasOffline());
         QCOMPARE(calls, QStringList({ "recheck", "restore", "syncAll", "inventory" }));
-        QVERIFY(g_connectivityStateLines.contains("✅ Background sync completed successfully"));
+        QVERIFY(log->texts().contains("✅ Background sync completed successfully"));
         clock.advance(ConnectivityNotice::displayMs - 1);
         QVERIFY(notice.showing());
         clock.advance(1);
@@ -136,7 +131,7 @@ private slots:
         checker->report(false);
         checker->report(true);
         QCOMPARE(calls.contains("orders"), reloaded);
-        QCOMPARE(g_connectivityStateLines.contains("🔄 Still on Orders screen - refreshing to show synced status"),
+        QCOMPARE(log->texts().contains("🔄 Still on Orders screen - refreshing to show synced status"),
             reloaded);
     }
 
@@ -152,9 +147,9 @@ private slots:
         controller->setHooks(hooks);
         checker->report(false);
         checker->report(true);
-        QVERIFY(g_connectivityStateLines.contains("❌ Error during onInternetRestored: disk full"));
-        QVERIFY(g_connectivityStateLines.contains("SyncService not registered - skipping background sync"));
-        QVERIFY(g_connectivityStateLines.contains("✅ App data refresh completed (session preserved)"));
+        QVERIFY(log->texts().contains("❌ Error during onInternetRestored: disk full"));
+        QVERIFY(log->texts().contains("SyncService not registered - skipping background sync"));
+        QVERIFY(log->texts().contains("✅ App data refresh completed (session preserved)"));
     }
 
     void guardsBeforeBackOfficeCalls()
@@ -162,16 +157,16 @@ private slots:
         // Without the core service: online, with a warning.
         QVERIFY(NetworkCheckMixin::isOnline());
         QVERIFY(QCoro::waitFor(NetworkCheckMixin::checkNetworkBeforeApiCall("customers")));
-        QVERIFY(g_connectivityStateLines.contains("NetworkConnectivityService not registered - assuming online"));
+        QVERIFY(log->texts().contains("NetworkConnectivityService not registered - assuming online"));
 
         auto* network = ServiceRegistry::instance().put<NetworkConnectivityService>(offlineProbes());
         QTRY_VERIFY(!network->isConnected());
-        g_connectivityStateLines.clear();
+        log->clear();
         QVERIFY(!NetworkCheckMixin::isOnline());
         QVERIFY(!QCoro::waitFor(NetworkCheckMixin::checkNetworkWithCustomMessage()));
-        QVERIFY(g_connectivityStateLines.isEmpty());
+        QVERIFY(log->texts().isEmpty());
         QVERIFY(!QCoro::waitFor(NetworkCheckMixin::checkNetworkBeforeApiCall("customers")));
-        QCOMPARE(g_connectivityStateLines.filter("📴 Offline mode detected - Cannot fetch customers data").size(), 1);
+        QCOMPARE(log->texts().filter("📴 Offline mode detected - Cannot fetch customers data").size(), 1);
     }
 
     void bannerShowsEachNotice_data()

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DemoUpdateFeed.h"
 #include "FakeBackOffice.h"
+#include "LogCapture.h"
 #include "PlatformUpdater.h"
 #include "QmlScreenHarness.h"
 #include "ReplyArrival.h"
@@ -25,6 +26,8 @@
 
 #include <openssl/evp.h>
 #include <zip.h>
+
+#include <optional>
 
 namespace {
 // An Ed25519 key pair made for one test.
@@ -87,13 +90,6 @@ QByteArray updaterTestZip(const QList<QPair<QString, QByteArray>>& entries)
     return file.readAll();
 }
 
-QStringList g_updaterLines;
-void collectUpdaterLines(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    g_updaterLines << text;
-    if (qEnvironmentVariableIsSet("UPDATER_TEST_VERBOSE"))
-        fprintf(stderr, "%s\n", qPrintable(text));
-}
 
 QString feedItem(const QString& version, const QString& enclosure, const QString& notes = {})
 {
@@ -127,6 +123,7 @@ class TestUpdater : public QObject {
     Q_OBJECT
     std::unique_ptr<ManualClock> clock;
     std::unique_ptr<FakeBackOffice> server;
+    std::optional<LogCapture> log; // the console during each test
     QString current = QStringLiteral("1.2.0");
     QString feedFolder; // where the feed files sit on the server
 
@@ -189,13 +186,7 @@ class TestUpdater : public QObject {
         r.contentType = "application/xml";
         server->on("GET", feedFolder + QStringLiteral("/dev/appcast_windows.xml"), r);
     }
-    bool logged(const QString& text) const
-    {
-        for (const QString& line : g_updaterLines)
-            if (line.contains(text))
-                return true;
-        return false;
-    }
+    bool logged(const QString& text) const { return log->contains(text); }
 
     // An About page controller on the given engine, its links recorded.
     std::unique_ptr<AboutApplicationController> aboutPage(PlatformUpdater& updater,
@@ -230,14 +221,15 @@ private slots:
         publicKey.clear();
         exits.clear();
         launchOverride = {};
-        g_updaterLines.clear();
-        qInstallMessageHandler(collectUpdaterLines);
+        // UPDATER_TEST_VERBOSE: the lines are also shown as they come.
+        log.emplace(qEnvironmentVariableIsSet("UPDATER_TEST_VERBOSE") ? LogCapture::PassOn::yes : LogCapture::PassOn::no);
     }
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
+        const QString lines = log->all();
+        log.reset();
         if (QTest::currentTestFailed())
-            fprintf(stderr, "%s\n", qPrintable(g_updaterLines.join('\n')));
+            fprintf(stderr, "%s\n", qPrintable(lines));
         server.reset();
         Clock::setInstance(nullptr);
         clock.reset();
@@ -435,7 +427,7 @@ private slots:
             clock->advance(1);
         }
         QCoro::waitFor(std::move(task));
-        QVERIFY2(logged(line), qPrintable(g_updaterLines.join('\n')));
+        QVERIFY2(logged(line), qPrintable(log->all()));
         if (status != 404)
             QVERIFY(logged(" - Silently skipping"));
         QCOMPARE(service->dialog(), QString());
