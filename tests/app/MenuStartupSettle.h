@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogueMenuStore.h"
+#include "LogCapture.h"
 #include "MenuCatalogueIndex.h"
 #include "MenuViewModel.h"
 #include "ServiceRegistry.h"
@@ -15,16 +16,7 @@
 // ends, so the settle counts those lines from the moment it is made.
 class MenuStartupSettle {
 public:
-    MenuStartupSettle()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&MenuStartupSettle::tap);
-    }
-    ~MenuStartupSettle()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
+    MenuStartupSettle() = default;
     MenuStartupSettle(const MenuStartupSettle&) = delete;
     MenuStartupSettle& operator=(const MenuStartupSettle&) = delete;
 
@@ -35,7 +27,7 @@ public:
             return;
         const MenuViewModel* menu = registry.find<MenuViewModel>();
         QTRY_VERIFY_WITH_TIMEOUT(!menu->isProductsLoading() && !menu->isCategoriesLoading(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_pullsEnded >= m_pullsStarted, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(pullsEnded() >= pullsStarted(), 30000);
         if (!registry.isPrepared<MenuLocalStore>())
             return;
         const auto* store = dynamic_cast<CatalogueMenuStore*>(registry.find<MenuLocalStore>());
@@ -45,21 +37,13 @@ public:
     }
 
 private:
-    static void tap(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    qsizetype pullsStarted() const { return m_log.texts().filter(QLatin1String("Background product sync started")).size(); }
+    qsizetype pullsEnded() const
     {
-        if (MenuStartupSettle* self = s_current) {
-            if (text.contains(QLatin1String("Background product sync started")))
-                ++self->m_pullsStarted;
-            else if (text.contains(QLatin1String("Background sync complete"))
-                || text.contains(QLatin1String("Background product sync failed")))
-                ++self->m_pullsEnded;
-            if (self->m_previous)
-                self->m_previous(type, context, text);
-        }
+        const QStringList lines = m_log.texts();
+        return lines.filter(QLatin1String("Background sync complete")).size()
+            + lines.filter(QLatin1String("Background product sync failed")).size();
     }
 
-    static inline MenuStartupSettle* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    int m_pullsStarted = 0;
-    int m_pullsEnded = 0;
+    LogCapture m_log { LogCapture::PassOn::yes };
 };

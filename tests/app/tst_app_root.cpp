@@ -1,10 +1,13 @@
 #include "AppRootController.h"
 #include "AppSnackbar.h"
 #include "Clock.h"
+#include "LogCapture.h"
 #include "Preferences.h"
 #include "SignedOutTerminal.h"
 
 #include <QtTest>
+
+#include <optional>
 
 // The application root's behaviour on fake window, lifecycle, network and
 // update sources, on a manual clock.
@@ -102,14 +105,12 @@ private slots:
     {
         QFETCH(QString, at);
         route = at;
-        QStringList lines;
-        static QStringList* sink = nullptr;
-        sink = &lines;
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { *sink << m; });
+        std::optional<LogCapture> log(std::in_place);
         AppRootController root(services());
         root.afterFirstFrame();
         clock->advance(15000);
-        qInstallMessageHandler(nullptr);
+        const QStringList lines = log->texts();
+        log.reset();
         QCOMPARE(updateChecks, 0);
         QVERIFY(lines.contains(QStringLiteral("Still on %1, skipping update check").arg(at)));
         QVERIFY(root.dailyCheckScheduled());

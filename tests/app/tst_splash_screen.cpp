@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
+#include "LogCapture.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
@@ -11,6 +12,8 @@
 
 #include <QQuickItem>
 #include <QtTest>
+
+#include <optional>
 
 // The splash sequence against a fake back office on a manual clock; the
 // menu prefetch and the local menu are fakes.
@@ -27,15 +30,9 @@ class TestSplashScreen : public QObject {
     bool prefetchFails = false;
     qint64 prefetchMs = 0;
 
-    static inline QStringList console;
-    static void capture(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        console << message;
-    }
-    static bool printed(const QString& text)
-    {
-        return std::any_of(console.begin(), console.end(), [&](const QString& l) { return l.contains(text); });
-    }
+    std::optional<LogCapture> log; // the console during each test
+
+    bool printed(const QString& text) const { return log->contains(text); }
 
     static QJsonObject settingsData()
     {
@@ -95,13 +92,12 @@ private slots:
         prefetchCalls = prefetchAttempts = 0;
         prefetchFails = false;
         prefetchMs = 0;
-        console.clear();
-        qInstallMessageHandler(&capture);
+        log.emplace();
         AppSnackbar::instance().reset();
     }
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
+        log.reset();
         AppSnackbar::instance().reset();
         navigator.reset();
         ServiceRegistry::instance().reset();
@@ -170,6 +166,7 @@ private slots:
         QTRY_COMPARE(navigator->currentRoute(), QStringLiteral("/login"));
         QVERIFY(!statuses.contains("Preparing your environment..."));
         QCOMPARE(statuses.last(), QStringLiteral("Loading menu items..."));
+        const QStringList console = log->texts();
         const auto line = std::find_if(console.begin(), console.end(),
             [](const QString& l) { return l.contains("Could not fetch settings (offline?): "); });
         QVERIFY(line != console.end());

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "Preferences.h"
 #include "QueueKeyValueStore.h"
 #include "SecureAppStorage.h"
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 QString json(const QJsonObject& o)
@@ -342,11 +344,7 @@ private slots:
 
     void logLinesNameKeysOnly()
     {
-        QStringList lines;
-        static QStringList* sink = nullptr;
-        sink = &lines;
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { sink->append(text); });
+        std::optional<LogCapture> log(std::in_place);
         auto& s = SecureAppStorage::instance();
         s.initialize();
         s.saveAppSettings({ { "companyName", "SecretCo" } });
@@ -357,7 +355,8 @@ private slots:
         store->failReads = true;
         s.getStoreInfo();
         s.getAuthToken();
-        qInstallMessageHandler(previous);
+        const QStringList lines = log->texts();
+        log.reset();
         QVERIFY(!lines.isEmpty());
         for (const QString& line : std::as_const(lines))
             QVERIFY2(!line.contains(QLatin1String("SECRET"), Qt::CaseSensitive)

@@ -1,5 +1,6 @@
 #include "BranchInfoManager.h"
 #include "DatabaseService.h"
+#include "LogCapture.h"
 #include "Preferences.h"
 #include "SecureAppStorage.h"
 #include "SecureStore.h"
@@ -25,20 +26,12 @@ QJsonObject storeInfoManagerParse(const QString& json)
     return object;
 }
 
-QStringList g_messages;
-void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    g_messages << message;
-}
-
 // The console lines the action writes.
 QStringList consoleOf(const std::function<void()>& action)
 {
-    g_messages.clear();
-    const auto previous = qInstallMessageHandler(captureMessages);
+    LogCapture log;
     action();
-    qInstallMessageHandler(previous);
-    return g_messages;
+    return log.texts();
 }
 
 } // namespace
