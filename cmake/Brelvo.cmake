@@ -320,9 +320,25 @@ function(brelvo_unity_build target units_out)
       list(APPEND ours ${s})
     endif()
   endforeach()
+  # moc's collection file would parse the library's headers once more in a
+  # compile of its own: the last unit includes it instead.
+  get_target_property(automoc ${target} AUTOMOC)
+  set(mocs)
+  if(automoc)
+    get_target_property(bin ${target} BINARY_DIR)
+    set(collection ${bin}/${target}_autogen/mocs_compilation.cpp)
+    set(mocs ${bin}/${target}_mocs.cpp)
+    file(CONFIGURE OUTPUT ${mocs} CONTENT "#include \"${collection}\"\n")
+    target_sources(${target} PRIVATE ${mocs})
+    set_source_files_properties(${collection} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  endif()
   if(BRELVO_HEADER_CHECK)
     brelvo_source_units(${target} "${ours}" "${generated}" "${BRELVO_LIB_PCH_SEEN}" ${BRELVO_UNITY_BATCH} n)
     math(EXPR units "${units} + ${n}")
+    if(mocs)
+      math(EXPR last "${n} - 1")
+      set_source_files_properties(${mocs} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP unit_${last})
+    endif()
   else()
     math(EXPR units "${units} + (${merged} + ${BRELVO_UNITY_BATCH} - 1) / ${BRELVO_UNITY_BATCH}")
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRELVO_UNITY_BATCH})
@@ -526,9 +542,15 @@ function(brelvo_precompile_headers)
   # its compile parsing them. The tests' header is valid only where the Qt
   # modules QtTest's headers read are the tests' own (test support brings
   # them; widgets are not among them), so the other benchmarks load the
-  # libraries' one.
+  # libraries' one. moc runs on their sources as on a test's: with AUTOMOC
+  # each compiled a moc collection of its own, empty but for one, loading
+  # that header for nothing.
   foreach(t IN LISTS benches)
     brelvo_test_flags(${t})
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(dir ${t} SOURCE_DIR)
+    list(TRANSFORM sources PREPEND ${dir}/ REGEX "^[^/]")
+    brelvo_test_moc(${t} ${sources})
     get_target_property(libs ${t} LINK_LIBRARIES)
     if(libs MATCHES "(^|;)brelvo_test_(support|terminal)(;|$)" AND NOT "Qt6::Widgets" IN_LIST libs)
       target_precompile_headers(${t} REUSE_FROM brelvo_test_pch)
