@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace {
-QString n(int value)
+QString zplNumber(int value)
 {
     return QString::number(value);
 }
@@ -13,7 +13,8 @@ QString n(int value)
 
 QString ZplGenerator::startLabel(int height, int width)
 {
-    return QStringLiteral("^XA\n^PW") + n(width) + QStringLiteral("\n^LL") + n(height) + u'\n';
+    return QStringLiteral("^XA\n^PW") + zplNumber(width) + QStringLiteral("\n^LL")
+        + zplNumber(height) + u'\n';
 }
 
 QString ZplGenerator::fieldData(const QString& text)
@@ -37,15 +38,16 @@ QString ZplGenerator::fieldData(const QString& text)
 
 QString ZplGenerator::generateText(int size, const QString& text, int x, int y, bool bold)
 {
-    const QString s = n(bold ? int(std::round(size * 1.1)) : size);
-    return QStringLiteral("^FO") + n(x) + u',' + n(y) + QStringLiteral("^A0N,") + s + u',' + s
-        + fieldData(text) + QStringLiteral("^FS\n");
+    const QString s = zplNumber(bold ? int(std::round(size * 1.1)) : size);
+    return QStringLiteral("^FO") + zplNumber(x) + u',' + zplNumber(y) + QStringLiteral("^A0N,") + s
+        + u',' + s + fieldData(text) + QStringLiteral("^FS\n");
 }
 
 QString ZplGenerator::generateBox(int x, int y, int width, int height, int thickness)
 {
-    return QStringLiteral("^FO") + n(x) + u',' + n(y) + QStringLiteral("^GB") + n(width) + u','
-        + n(height) + u',' + n(thickness) + QStringLiteral("^FS\n");
+    return QStringLiteral("^FO") + zplNumber(x) + u',' + zplNumber(y) + QStringLiteral("^GB")
+        + zplNumber(width) + u',' + zplNumber(height) + u',' + zplNumber(thickness)
+        + QStringLiteral("^FS\n");
 }
 
 QString ZplGenerator::generateHorizontalLine(int length, int y)
@@ -64,9 +66,9 @@ QString ZplGenerator::generateBarcode(const QString& code, int height, int dpi, 
         left = fit.x;
     }
     const QString flag = showText ? QStringLiteral("Y") : QStringLiteral("N");
-    return QStringLiteral("^BY") + n(width) + QStringLiteral(",2.0,10\n^FO") + n(left) + u','
-        + n(y) + QStringLiteral("^BCN,") + n(height) + u',' + flag + u',' + flag
-        + QStringLiteral(",N,A") + fieldData(code) + QStringLiteral("^FS\n");
+    return QStringLiteral("^BY") + zplNumber(width) + QStringLiteral(",2.0,10\n^FO")
+        + zplNumber(left) + u',' + zplNumber(y) + QStringLiteral("^BCN,") + zplNumber(height) + u','
+        + flag + u',' + flag + QStringLiteral(",N,A") + fieldData(code) + QStringLiteral("^FS\n");
 }
 
 int ZplGenerator::calculateTextWidth(const QString& text, int size)

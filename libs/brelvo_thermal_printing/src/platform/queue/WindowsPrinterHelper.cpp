@@ -7,7 +7,7 @@
 namespace {
 const QString kTag = QStringLiteral("WindowsPrinterHelper: ");
 
-void log(const QString& line)
+void helperLog(const QString& line)
 {
     qInfo().noquote() << line;
 }
@@ -68,36 +68,37 @@ QList<WindowsPrinterInfo> WindowsPrinterHelper::getInstalledPrinters()
 {
     QList<WindowsPrinterInfo> printers;
     try {
-        log(kTag + QStringLiteral("Enumerating local printers..."));
+        helperLog(kTag + QStringLiteral("Enumerating local printers..."));
         const std::optional<QList<PrinterQueue::Entry>> entries = m_queue.enumerate();
         if (!entries) {
-            log(kTag + QStringLiteral("EnumPrinters failed"));
+            helperLog(kTag + QStringLiteral("EnumPrinters failed"));
             return printers;
         }
         if (entries->isEmpty()) {
-            log(kTag + QStringLiteral("No printers found or error occurred"));
+            helperLog(kTag + QStringLiteral("No printers found or error occurred"));
             return printers;
         }
-        log(kTag + QStringLiteral("Found %1 printer(s)").arg(entries->size()));
+        helperLog(kTag + QStringLiteral("Found %1 printer(s)").arg(entries->size()));
         for (qsizetype i = 0; i < entries->size(); ++i) {
             const PrinterQueue::Entry& entry = entries->at(i);
-            log(QStringLiteral("\n--- Printer %1 ---").arg(i));
-            log(kTag + QStringLiteral("Printer: ") + entry.name);
-            log(QStringLiteral("  Port: ") + entry.port);
-            log(QStringLiteral("  Driver: ") + entry.driver);
+            helperLog(QStringLiteral("\n--- Printer %1 ---").arg(i));
+            helperLog(kTag + QStringLiteral("Printer: ") + entry.name);
+            helperLog(QStringLiteral("  Port: ") + entry.port);
+            helperLog(QStringLiteral("  Driver: ") + entry.driver);
             if (_isVirtualPrinter(entry.name, entry.port, entry.driver)) {
-                log(QStringLiteral("  Skipping virtual printer"));
+                helperLog(QStringLiteral("  Skipping virtual printer"));
                 continue;
             }
             const bool thermal = _isThermalPrinter(entry.driver, entry.port);
-            log(QStringLiteral("  Is Thermal: ")
+            helperLog(QStringLiteral("  Is Thermal: ")
                 + (thermal ? QStringLiteral("true") : QStringLiteral("false")));
-            log(QStringLiteral("  Adding to list"));
+            helperLog(QStringLiteral("  Adding to list"));
             printers.append({ entry.name, entry.port, entry.driver, thermal });
         }
     } catch (const std::exception& e) {
-        log(kTag + QStringLiteral("Error enumerating printers: ") + QString::fromUtf8(e.what()));
-        log(QStringLiteral("Stack trace: (not available)"));
+        helperLog(
+            kTag + QStringLiteral("Error enumerating printers: ") + QString::fromUtf8(e.what()));
+        helperLog(QStringLiteral("Stack trace: (not available)"));
     }
     return printers;
 }
@@ -111,7 +112,8 @@ bool WindowsPrinterHelper::testPrinterAccess(const QString& queueName)
         m_queue.close(handle);
         return true;
     } catch (const std::exception& e) {
-        log(kTag + QStringLiteral("Error testing printer access: ") + QString::fromUtf8(e.what()));
+        helperLog(
+            kTag + QStringLiteral("Error testing printer access: ") + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -123,50 +125,50 @@ bool WindowsPrinterHelper::printRawBytes(
     try {
         handle = m_queue.open(queueName);
         if (!handle) {
-            log(kTag + QStringLiteral("Failed to open printer: ") + queueName);
+            helperLog(kTag + QStringLiteral("Failed to open printer: ") + queueName);
             return false;
         }
-        log(kTag + QStringLiteral("Printer opened successfully"));
+        helperLog(kTag + QStringLiteral("Printer opened successfully"));
         if (!m_queue.startRawDocument(handle, documentName)) {
-            log(kTag + QStringLiteral("Failed to start document"));
+            helperLog(kTag + QStringLiteral("Failed to start document"));
             m_queue.close(handle);
             return false;
         }
-        log(kTag + QStringLiteral("Document started"));
+        helperLog(kTag + QStringLiteral("Document started"));
         if (!m_queue.startPage(handle)) {
-            log(kTag + QStringLiteral("Failed to start page"));
+            helperLog(kTag + QStringLiteral("Failed to start page"));
             m_queue.endDocument(handle);
             m_queue.close(handle);
             return false;
         }
-        log(kTag + QStringLiteral("Page started"));
+        helperLog(kTag + QStringLiteral("Page started"));
         const qint64 written = m_queue.write(handle, bytes);
         if (written >= 0)
-            log(kTag + QStringLiteral("Successfully wrote %1 bytes").arg(written));
+            helperLog(kTag + QStringLiteral("Successfully wrote %1 bytes").arg(written));
         else
-            log(kTag + QStringLiteral("Failed to write data"));
+            helperLog(kTag + QStringLiteral("Failed to write data"));
         m_queue.endPage(handle);
-        log(kTag + QStringLiteral("Page ended"));
+        helperLog(kTag + QStringLiteral("Page ended"));
         // A queue may still refuse the document when it ends.
         const bool accepted = m_queue.endDocument(handle);
-        log(kTag + QStringLiteral("Document ended"));
+        helperLog(kTag + QStringLiteral("Document ended"));
         const QString words = m_queue.refusal(handle);
         if (!words.isEmpty()) {
-            log(kTag + QStringLiteral("Document refused: ") + words);
+            helperLog(kTag + QStringLiteral("Document refused: ") + words);
             if (refusal)
                 *refusal = words;
         }
         const bool outcome = written >= 0 && accepted;
         m_queue.close(handle);
-        log(kTag + QStringLiteral("Printer closed"));
+        helperLog(kTag + QStringLiteral("Printer closed"));
         return outcome;
     } catch (const std::exception& e) {
         if (handle) {
             m_queue.close(handle);
-            log(kTag + QStringLiteral("Printer closed"));
+            helperLog(kTag + QStringLiteral("Printer closed"));
         }
-        log(kTag + QStringLiteral("Error printing: ") + QString::fromUtf8(e.what()));
-        log(QStringLiteral("Stack trace: (not available)"));
+        helperLog(kTag + QStringLiteral("Error printing: ") + QString::fromUtf8(e.what()));
+        helperLog(QStringLiteral("Stack trace: (not available)"));
         return false;
     }
 }
