@@ -2,13 +2,16 @@
 // recording label opener: its controller's load, accept, reject and prints,
 // the page's messages, the shipping label, and the delivery booking dialog's
 // rates, questions and bookings.
+#include "ApiHttpOverrides.h"
 #include "CloudKitchenFixture.h"
 #include "CloudKitchenOrderDetailController.h"
 #include "CloudKitchenOrderPage.h"
 #include "PrinterProvider.h"
 #include "PrintingRig.h"
 #include "RelayBookingController.h"
+#include "ReplyArrival.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 namespace {
@@ -322,7 +325,9 @@ private slots:
         page.reset();
         ServiceRegistry::instance().remove<CloudKitchenOrderDetailController>("5#1");
         f->relay->releaseHeld();
-        QTest::qWait(100);
+        // The answer is taken, and what the finished signal started has run.
+        QTRY_COMPARE(repliesRunning(*ApiHttpOverrides::client(), "/order-relay/orders/5/shipping-label"), 0);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(f->opened.isEmpty());
         QVERIFY(!AppSnackbar::instance().showing());
     }
@@ -476,7 +481,8 @@ private slots:
         QTRY_COMPARE(f->relay->requestsTo("/order-relay/orders/5/delivery/book").size(), 2);
         booking.close();
         f->relay->releaseHeld();
-        QTest::qWait(100);
+        QTRY_COMPARE(repliesRunning(*ApiHttpOverrides::client(), "/order-relay/orders/5/delivery/book"), 0);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(done.count(), 0);
         QVERIFY(!AppSnackbar::instance().showing());
     }

@@ -1,8 +1,10 @@
+#include "ApiHttpOverrides.h"
 #include "AppSnackbar.h"
 #include "MenuStore.h"
 #include "MenuSwitchGate.h"
 #include "MenuTestRig.h"
 #include "MenuViewModel.h"
+#include "ReplyArrival.h"
 #include "SyncService.h"
 
 #include <QCoreApplication>
@@ -733,9 +735,12 @@ private slots:
         // and the same menu marks no change.
         {
             LogCapture log;
+            QTRY_COMPARE(repliesRunning(*ApiHttpOverrides::client(), QString()), 0); // the refresh has ended
             rig.clock.advance(119'000);
             menu->didChangeAppLifecycleState(Qt::ApplicationActive);
-            QTest::qWait(20);
+            // A refresh starts its first request at once: none runs.
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), QString()), 0);
             QCOMPARE(asked(), start + 1);
             rig.clock.advance(1000);
             menu->didChangeAppLifecycleState(Qt::ApplicationActive);
@@ -763,9 +768,12 @@ private slots:
         MenuViewModel* menu = rig.menu();
         QTRY_VERIFY(rig.fake().requestsTo("/admin/outlet-menu/eligible").size() == 1);
         const qsizetype before = rig.fake().requestsTo("/admin/pos-category").size();
+        QTRY_COMPARE(repliesRunning(*ApiHttpOverrides::client(), QString()), 0); // the start-up load has ended
         menu->onClose();
         rig.clock.advance(2 * MenuViewModel::kRefreshMs);
-        QTest::qWait(20);
+        // A refresh starts its first request at once: none runs.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), QString()), 0);
         QCOMPARE(rig.fake().requestsTo("/admin/pos-category").size(), before);
         QCOMPARE(groups->reevaluations, 0);
     }

@@ -1,12 +1,15 @@
+#include "ApiHttpOverrides.h"
 #include "AppSnackbar.h"
 #include "BackOfficeRig.h"
 #include "OrderSearchController.h"
 #include "OrderSearchRow.h"
 #include "QmlScreenHarness.h"
+#include "ReplyArrival.h"
 #include "ScreenGrabs.h"
 #include "SellingFakes.h"
 #include "ServiceRegistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QQuickItem>
@@ -155,7 +158,7 @@ private slots:
         if (failure == QLatin1String("hang")) {
             QTRY_COMPARE(searches(), 1);
             clock->advance(7999);
-            QTest::qWait(20);
+            QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), "/pos/orders"), 1); // its limit has not ended
             QVERIFY(box.loading());
             clock->advance(1);
         }
@@ -183,7 +186,7 @@ private slots:
         // The slower first search ends on the terminal, and is dropped.
         clock->advance(8000);
         QTRY_COMPARE(peers->offlineQueries, QStringList { "12" });
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(); // what its end posted
         QCOMPARE(idsOf(box.results()), QStringList { "123" });
         QVERIFY(!box.loading());
     }

@@ -10,6 +10,7 @@
 #include "ReportsTestRig.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -252,7 +253,10 @@ private slots:
         rig.fake().on("GET", kItemsPath, itemsAnswer("{}"));
         auto c = controller();
         c->setSearchText(search);
-        QTest::qWait(20);
+        // Neither at once nor after a pause on the clock.
+        QCoreApplication::sendPostedEvents();
+        rig.clock.advance(60'000);
+        QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), kItemsPath), 0);
         QCOMPARE(rig.fake().requestsTo(kItemsPath).size(), 0);
         c->applyFilters();
         QTRY_VERIFY(!c->isLoading());

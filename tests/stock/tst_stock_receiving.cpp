@@ -9,12 +9,14 @@
 #include "IncomingTransfer.h"
 #include "IncomingTransfersController.h"
 #include "JsonKinds.h"
+#include "ReplyArrival.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StockIssue.h"
 #include "StockIssuesController.h"
 #include "StoreInfoManager.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
@@ -642,7 +644,8 @@ private slots:
         QTRY_COMPARE(fake->requests().size(), 1);
         QVERIFY(busy());
         clock->advance(ApiService::kStandardTimeoutMs - 1);
-        QTest::qWait(20);
+        // Its limit has not ended: the request still runs.
+        QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), fake->requests().first().path), 1);
         QVERIFY(busy());
         clock->advance(1);
         QTRY_VERIFY(!busy());
@@ -712,7 +715,9 @@ private slots:
             QTRY_COMPARE(sent(list).size(), 1);
             QCOMPARE(sent(list).first().query.queryItemValue("page"), QStringLiteral("1"));
         } else {
-            QTest::qWait(20);
+            // A reload would have started its request when the operation ended.
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), list), 0);
             QCOMPARE(sent(list).size(), 0);
         }
     }

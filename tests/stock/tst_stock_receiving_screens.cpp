@@ -1,3 +1,4 @@
+#include "ApiHttpOverrides.h"
 #include "ApiService.h"
 #include "AppSnackbar.h"
 #include "Clock.h"
@@ -8,12 +9,14 @@
 #include "QmlScreenHarness.h"
 #include "ReceiveIncomingTransferState.h"
 #include "ReceiveStockIssueState.h"
+#include "ReplyArrival.h"
 #include "ServiceRegistry.h"
 #include "SignedOutTerminal.h"
 #include "StockIssuesController.h"
 #include "StockReceivingFormat.h"
 #include "StoreInfoManager.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -649,7 +652,9 @@ private slots:
         // The first request reaches the server, a second tap sends none.
         QTRY_COMPARE(fake->requestsTo("/pos/stock-issues/501/dc").size(), 1);
         clickReceivingItem(harness, receivingItem(receivingItem(screen, "issueCard:501"), "viewDcButton"));
-        QTest::qWait(50);
+        // A download starts its request at once: only the first one runs.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), "/pos/stock-issues/501/dc"), 1);
         QCOMPARE(fake->requestsTo("/pos/stock-issues/501/dc").size(), 1);
         fake->releaseHeld();
         QTRY_COMPARE(opened.size(), 1);

@@ -16,3 +16,16 @@ inline qint64 bytesArrived(const QObject& root, const QString& path)
             bytes += reply->bytesAvailable();
     return bytes;
 }
+
+// The requests to a path still running below root. A limit that ends a
+// request aborts it, so one still running shows a limit that has not
+// ended; none running after an answer was let go shows that the client
+// has taken the answer (what it does next runs from the finished signal).
+inline int repliesRunning(const QObject& root, const QString& path)
+{
+    int running = 0;
+    for (const QNetworkReply* reply : root.findChildren<QNetworkReply*>())
+        if (reply->isRunning() && reply->url().path().endsWith(path))
+            ++running;
+    return running;
+}

@@ -5,6 +5,7 @@
 #include "QrReading.h"
 #include "ReceiptGenerator.h"
 #include "ReceiptTemplateParser.h"
+#include "ReplyArrival.h"
 #include "TestEnv.h"
 
 #include <QBuffer>
@@ -279,7 +280,7 @@ private slots:
         }(url(QStringLiteral("/slow")), result);
         QTRY_COMPARE(requests(QStringLiteral("/slow")), 1);
         clock.advance(4999);
-        QTest::qWait(20);
+        QCOMPARE(repliesRunning(LogoCacheManager::instance(), QStringLiteral("/slow")), 1); // not ended before its limit
         QVERIFY(!result);
         clock.advance(1);
         QTRY_VERIFY(result);

@@ -1,9 +1,12 @@
 #include "AggregatorOrdersData.h"
+#include "ApiHttpOverrides.h"
 #include "DashboardCharts.h"
 #include "DashboardController.h"
 #include "JsonKinds.h"
+#include "ReplyArrival.h"
 #include "TillFixture.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -481,7 +484,9 @@ private slots:
         QTRY_VERIFY(!first->isLoadingAggregators());
         const int sent = int(f.fake->requests().size());
         QCOMPARE(ServiceRegistry::instance().put(new DashboardController), first);
-        QTest::qWait(50);
+        // A load starts its requests at once: the second one started none.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), QString()), 0);
         QCOMPARE(int(f.fake->requests().size()), sent);
         QCOMPARE(first->totalSales(), QStringLiteral("₹1,234.50"));
     }
