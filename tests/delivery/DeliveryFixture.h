@@ -73,15 +73,13 @@ struct DeliveryFixture {
         return o;
     }
     static FakeResponse listing(const QJsonArray& rows, int current = 1, int last = 1,
-        const QJsonValue& counts = QJsonValue::Undefined, int delayMs = 0)
+        const QJsonValue& counts = QJsonValue::Undefined)
     {
         QJsonObject body { { "data", rows },
             { "meta", QJsonObject { { "current_page", current }, { "last_page", last } } } };
         if (!counts.isUndefined())
             body.insert("counts", counts);
-        FakeResponse r = FakeResponse::json(body);
-        r.delayMs = delayMs;
-        return r;
+        return FakeResponse::json(body);
     }
     static FakeResponse ok(const QJsonObject& data = {}, const QString& message = {})
     {

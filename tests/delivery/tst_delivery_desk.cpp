@@ -1,11 +1,15 @@
+#include "ApiHttpOverrides.h"
 #include "AppConfig.h"
 #include "CourierQuotesSession.h"
 #include "DeliveryFixture.h"
 #include "DeliveryOrderCards.h"
+#include "ReplyArrival.h"
 #include "Settings.h"
 
 #include <QCoro/QCoroTask>
 #include <QScopeGuard>
+
+#include <algorithm>
 
 namespace {
 const QString kDeliveryDeskListing = QStringLiteral("/pos/orders/delivery-orders");
@@ -164,9 +168,12 @@ private slots:
     {
         DeliveryFixture f(QStringLiteral("hubrise"));
         f.fake->on("GET", kDeliveryDeskListing, [](const RecordedRequest& r) {
-            if (r.query.queryItemValue("order_serial_no") == QLatin1String("slow"))
-                return DeliveryFixture::listing({ DeliveryFixture::row(1, "OLD-1") }, 1, 4,
-                    QJsonObject { { "all", 9 } }, 400);
+            if (r.query.queryItemValue("order_serial_no") == QLatin1String("slow")) {
+                FakeResponse late = DeliveryFixture::listing({ DeliveryFixture::row(1, "OLD-1") }, 1, 4,
+                    QJsonObject { { "all", 9 } });
+                late.held = true; // answered after the newer one
+                return late;
+            }
             return DeliveryFixture::listing({ DeliveryFixture::row(2, "NEW-2") }, 1, 1,
                 QJsonObject { { "all", 1 } });
         });
@@ -175,8 +182,9 @@ private slots:
         auto older = c->fetchOrders(); // the slow one again, still running below
         c->search(QStringLiteral("fast"));
         QTRY_VERIFY(!c->orders().isEmpty());
-        QCoro::waitFor(std::move(older));
         QTRY_COMPARE(f.fake->requestsTo(kDeliveryDeskListing).size(), 3);
+        f.fake->releaseHeld();
+        QCoro::waitFor(std::move(older));
         QCOMPARE(c->orders().size(), 1);
         QCOMPARE(c->orders().first().orderSerialNo, QStringLiteral("NEW-2"));
         QCOMPARE(c->lastPage(), 1);
@@ -226,14 +234,21 @@ private slots:
                 DeliveryFixture::row(2, "D-2", "hyperlocal") }));
         auto c = f.controller();
         FakeResponse slow = DeliveryFixture::ok(DeliveryFixture::rates());
-        slow.delayMs = 150;
+        slow.held = true;
         f.fake->on("GET", ratesPath(1), slow);
         bool firstSettled = false;
         f.fake->on("GET", ratesPath(2), [&](const RecordedRequest&) {
             firstSettled = !c->bookingRows().value(1).loading && c->bookingRows().value(1).rate;
             return DeliveryFixture::ok(DeliveryFixture::rates());
         });
-        loadAndPrice(f, *c, 2);
+        QCoro::waitFor(c->fetchOrders());
+        QTRY_COMPARE(f.fake->requestsTo(ratesPath(1)).size(), 1);
+        // Requests start at once: the second row is not asked while the first is open.
+        QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), ratesPath(2)), 0);
+        f.fake->releaseHeld();
+        QTRY_VERIFY(std::all_of(c->bookingRows().cbegin(), c->bookingRows().cend(),
+            [](const DeliveryBookingRowState& r) { return !r.loading; }));
+        QCOMPARE(c->bookingRows().size(), 2);
         QVERIFY(firstSettled);
     }
 
