@@ -490,7 +490,8 @@ function(brelvo_precompile_headers)
     endif()
     if(t MATCHES "^tst_" AND type STREQUAL "EXECUTABLE")
       list(APPEND tests ${t})
-    elseif(type STREQUAL "EXECUTABLE" AND dir MATCHES "^${CMAKE_SOURCE_DIR}/bench(/|$)")
+    elseif(type STREQUAL "EXECUTABLE" AND dir MATCHES "^${CMAKE_SOURCE_DIR}/(bench|tests)(/|$)")
+      # A benchmark, or a program a test runs (a crash test's child, a peer).
       list(APPEND benches ${t})
     elseif(type STREQUAL "STATIC_LIBRARY" AND t MATCHES "^brelvo_" AND NOT t MATCHES "plugin$")
       brelvo_cpp_source_count(${t} n)
@@ -549,8 +550,8 @@ function(brelvo_precompile_headers)
       target_compile_options(${t}_headers PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR ${flags})
     endif()
   endforeach()
-  # A benchmark is a test's size and includes: alone it spent nine tenths of
-  # its compile parsing them. The tests' header is valid only where the Qt
+  # A benchmark (or a test's helper program) is a test's size and includes:
+  # alone it spent nine tenths of its compile parsing them. The tests' header is valid only where the Qt
   # modules QtTest's headers read are the tests' own (test support brings
   # them; widgets are not among them), so the other benchmarks load the
   # libraries' one. moc runs on their sources as on a test's: with AUTOMOC
