@@ -118,10 +118,25 @@ function(brelvo_test_group_class test sources out)
 endfunction()
 
 # Test sources compiled <batch> to a unit, each after TestGroup.h, so their
-# QTEST_MAIN registers the class with the main() of brelvo_test_group_main.
+# QTEST_MAIN registers the class with the main() of brelvo_test_group_main;
+# with the header check, in units that hide nothing (cmake/SourceUnits.cmake).
 function(brelvo_test_group_unit target batch)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch}
     UNITY_BUILD_CODE_BEFORE_INCLUDE "#include <TestGroup.h>")
+  if(BRELVO_HEADER_CHECK AND batch GREATER 1)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    set(generated ${sources})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_BINARY_DIR}/")
+    list(FILTER generated INCLUDE REGEX "^${CMAKE_BINARY_DIR}/")
+    # A group built without the precompiled header sees nothing beforehand.
+    get_target_property(no_pch ${target} DISABLE_PRECOMPILE_HEADERS)
+    set(seen ${BRELVO_TEST_PCH_SEEN})
+    if(no_pch)
+      set(seen)
+    endif()
+    brelvo_source_units(${target} "${sources}" "${generated}" "${seen}" ${batch} n FRONT)
+  endif()
   target_link_libraries(${target} PRIVATE brelvo_test_group_main)
   # File-local types in a test class's fields, once the source is included
   # by its unit.
@@ -229,8 +244,9 @@ function(brelvo_group_tests)
       set_target_properties(${group} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
     endif()
     set_target_properties(${group} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/groups)
-    brelvo_test_group_unit(${group} ${BRELVO_TEST_UNITY_BATCH})
+    # After moc, whose output joins the units.
     brelvo_test_moc(${group} ${sources})
+    brelvo_test_group_unit(${group} ${BRELVO_TEST_UNITY_BATCH})
     target_link_libraries(${group} PRIVATE ${libs})
     target_include_directories(${group} PRIVATE ${includes})
     target_compile_definitions(${group} PRIVATE ${defs})

@@ -3,17 +3,32 @@
 # a source using a type it does not include compiles there and stops every
 # build without units. Here a source joins a unit by the header check's rule
 # (cmake/HeaderCheck.cmake): only where no earlier source of the unit makes
-# visible one of the names it uses that it alone would not see, and where no
-# earlier source defines one of its own names at namespace scope.
+# visible one of the names it uses that it alone would not see, nor a Qt
+# class its headers only declare, and where no earlier source defines one
+# of its own names at namespace scope. The libraries' sources and the
+# grouped test programs' both.
 
 # <target>'s unity units: <ours> at most <batch> a unit by the rule, then
 # <generated> (byte code and moc output, which name none of ours) where a
 # unit has room and in units of their own after. <seen> is what the
 # target's precompiled header shows every unit. Sets <units_out> to the
-# number of units.
+# number of units. With FRONT a source may also go before a unit's sources
+# (cmake/HeaderCheck.cmake), and the target's sources are put in that order:
+# <ours> must be listed in its SOURCES as given.
 function(brelvo_source_units target ours generated seen batch units_out)
-  _brelvo_hc_units("${ours}" "${seen}" ${batch} units)
+  _brelvo_hc_units("${ours}" "${seen}" ${batch} units ${ARGN})
   set(count ${units_COUNT})
+  if("FRONT" IN_LIST ARGN)
+    get_target_property(rest ${target} SOURCES)
+    list(REMOVE_ITEM rest ${ours})
+    set(ordered)
+    set(u 0)
+    while(u LESS count)
+      list(APPEND ordered ${units_${u}})
+      math(EXPR u "${u} + 1")
+    endwhile()
+    set_property(TARGET ${target} PROPERTY SOURCES ${ordered} ${rest})
+  endif()
   set(u 0)
   while(u LESS count)
     list(LENGTH units_${u} size_${u})

@@ -9,7 +9,7 @@
 
 namespace {
 // What any of the change operations gave back, in one shape.
-struct Result {
+struct ChangeResult {
     bool success = false;
     std::optional<QString> message;
     QJsonValue data = QJsonValue::Undefined; // undefined: left out
@@ -17,9 +17,9 @@ struct Result {
     std::optional<RequestError> requestError;
 };
 
-Result read(const QVariantMap& map)
+ChangeResult read(const QVariantMap& map)
 {
-    Result r;
+    ChangeResult r;
     r.success = map.value("success").toBool();
     if (map.contains("message"))
         r.message = map.value("message").toString();
@@ -28,9 +28,9 @@ Result read(const QVariantMap& map)
     return r;
 }
 
-Result read(const ApiResponse& response)
+ChangeResult read(const ApiResponse& response)
 {
-    Result r;
+    ChangeResult r;
     r.success = response.success;
     r.message = response.message;
     r.data = response.data.value_or(QJsonValue::Undefined);
@@ -38,9 +38,9 @@ Result read(const ApiResponse& response)
     return r;
 }
 
-Result read(const ApiOutcome<QJsonObject>& outcome)
+ChangeResult read(const ApiOutcome<QJsonObject>& outcome)
 {
-    Result r;
+    ChangeResult r;
     r.success = outcome.ok();
     if (outcome)
         r.data = *outcome;
@@ -50,9 +50,9 @@ Result read(const ApiOutcome<QJsonObject>& outcome)
     return r;
 }
 
-using OrderChangesCall = std::function<Result(const ApiService&)>;
+using OrderChangesCall = std::function<ChangeResult(const ApiService&)>;
 
-template <class T> Result orderChangesRun(QCoro::Task<T>&& task)
+template <class T> ChangeResult orderChangesRun(QCoro::Task<T>&& task)
 {
     return read(QCoro::waitFor(std::move(task)));
 }
@@ -162,7 +162,7 @@ private slots:
             return FakeResponse::json(
                 { { "success", true }, { "message", "ok" }, { "data", QJsonObject() } });
         });
-        const Result result = call(api);
+        const ChangeResult result = call(api);
         QVERIFY2(result.success, qPrintable(result.message.value_or(QString())));
         QCOMPARE(fake->requests().size(), 1);
         const RecordedRequest r = fake->requests().first();
@@ -268,7 +268,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QJsonValue, data);
         fake->setFallback([&](const RecordedRequest&) { return raw(status, body); });
-        const Result result = call(api);
+        const ChangeResult result = call(api);
         QCOMPARE(result.success, success);
         QCOMPARE(result.message.value_or(kNone), message);
         QCOMPARE(result.data, data);
@@ -302,7 +302,7 @@ private slots:
         const HttpAnswer refused = QCoro::waitFor(api.send(probe));
         QVERIFY(refused.failed());
 
-        const Result result = call(api);
+        const ChangeResult result = call(api);
         QVERIFY(!result.success);
         QCOMPARE(result.message.value_or(kNone), message.isEmpty() ? refused.error->text : message);
         QCOMPARE(result.connectivity, connectivity);

@@ -247,8 +247,7 @@ private slots:
             QtInfoMsg, "PrintTrackingService: Using local print count as fallback");
         QCOMPARE(QCoro::waitFor(tracking.getGlobalPrintCount("KOT-1", "1001")), -1);
 
-        NetworkConnectivityService* none = nullptr;
-        SyncService sync(none, &f.db);
+        SyncService sync(nullptr, &f.db); // no connectivity service
         tracking.setSyncServiceProvider([&sync] { return &sync; });
         QTest::ignoreMessage(
             QtInfoMsg, "PrintTrackingService: getPrintCountFromServer callback not set");
