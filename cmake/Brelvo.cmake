@@ -511,18 +511,22 @@ function(brelvo_precompile_headers)
       list(APPEND benches ${t})
     elseif(type STREQUAL "STATIC_LIBRARY" AND t MATCHES "^brelvo_" AND NOT t MATCHES "plugin$")
       brelvo_cpp_source_count(${t} n)
+      set(unity OFF)
       if(BRELVO_UNITY_BUILD AND n GREATER_EQUAL 3)
         brelvo_unity_build(${t} n)
+        set(unity ON)
       endif()
       # The moc collection file loads it too: a full one then parses in a
       # third of the time. The header check borrows it, and a library
-      # without one the one with QCoro's task.
+      # without one the one with QCoro's task. A library of one unit loads it
+      # too (its moc collection is in that unit); one of a single source
+      # would load it twice, for that source and an empty moc collection.
       get_target_property(libs ${t} LINK_LIBRARIES)
       set(pch brelvo_lib_pch)
       if(libs MATCHES "(^|;)QCoro6::")
         set(pch brelvo_lib_coro_pch)
       endif()
-      if(n GREATER_EQUAL 2)
+      if(unity OR n GREATER_EQUAL 2)
         target_precompile_headers(${t} REUSE_FROM ${pch})
       else()
         set(pch brelvo_lib_coro_pch)
