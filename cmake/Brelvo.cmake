@@ -345,13 +345,12 @@ function(brelvo_unity_build target units_out)
   # the last unit, after every source (a unit lists its files in the order
   # of the target's sources, where the registration comes first).
   get_target_property(automoc ${target} AUTOMOC)
+  get_target_property(bin ${target} BINARY_DIR)
   if(automoc)
-    get_target_property(bin ${target} BINARY_DIR)
     list(APPEND tail ${bin}/${target}_autogen/mocs_compilation.cpp)
   endif()
   set(tail_unit)
   if(tail)
-    get_target_property(bin ${target} BINARY_DIR)
     set(tail_unit ${bin}/${target}_tail.cpp)
     list(TRANSFORM tail REPLACE "(.+)" "#include \"\\1\"\n" OUTPUT_VARIABLE text)
     string(JOIN "" text ${text})
@@ -571,10 +570,10 @@ function(brelvo_precompile_headers)
     endif()
   endforeach()
   # A benchmark (or a test's helper program) is a test's size and includes:
-  # alone it spent nine tenths of its compile parsing them. The tests' header is valid only where the Qt
-  # modules QtTest's headers read are the tests' own (test support brings
-  # them; widgets are not among them), so the other benchmarks load the
-  # libraries' one. moc runs on their sources as on a test's: with AUTOMOC
+  # alone it spent nine tenths of its compile parsing them. The tests' header
+  # is valid only where the Qt modules QtTest's headers read are the tests'
+  # own (test support brings them; widgets are not among them), so the other
+  # benchmarks load the libraries' one. moc runs on their sources as on a test's: with AUTOMOC
   # each compiled a moc collection of its own, empty but for one, loading
   # that header for nothing.
   foreach(t IN LISTS benches)
