@@ -120,7 +120,7 @@ void till(QVariantList& out, const QJsonObject& report, int width)
     if (!isZeroAt(t, "cash_refunds"))
         out << split(QStringLiteral("Cash Refunds"), QLatin1Char('-') + tillText(t, "cash_refunds_fmt"));
     // The expected closing counts the cash put in, so the slip shows it.
-    if (numberAt(t, "petty_cash_in") != 0)
+    if (!isZeroAt(t, "petty_cash_in"))
         out << split(QStringLiteral("Petty Cash In"), tillText(t, "petty_cash_in_fmt"));
     if (!isZeroAt(t, "petty_cash_out"))
         out << split(QStringLiteral("Petty Cash Out"), QLatin1Char('-') + tillText(t, "petty_cash_out_fmt"));

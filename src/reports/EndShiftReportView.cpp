@@ -6,7 +6,6 @@
 #include <QJsonArray>
 
 using ReportFigures::isZeroAt;
-using ReportFigures::numberAt;
 using ReportFigures::present;
 using ReportFigures::textAt;
 using ReportFigures::textOr;
@@ -78,7 +77,7 @@ QVariantMap till(const QJsonObject& session)
     rows << row(QStringLiteral("Cash Sales"), textOr(session, "cash_sales_fmt", kDash));
     if (!isZeroAt(session, "cash_refunds"))
         rows << row(QStringLiteral("Cash Refunds"), textOr(session, "cash_refunds_fmt", kDash));
-    if (numberAt(session, "petty_cash_in") != 0)
+    if (!isZeroAt(session, "petty_cash_in"))
         rows << row(QStringLiteral("Petty Cash In"), textOr(session, "petty_cash_in_fmt", kDash));
     if (!isZeroAt(session, "petty_cash_out"))
         rows << row(QStringLiteral("Petty Cash Out"), textOr(session, "petty_cash_out_fmt", kDash));

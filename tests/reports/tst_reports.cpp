@@ -396,19 +396,22 @@ private slots:
         const QString difference = printoutDifference(lines, expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
-        // A petty cash in of 0, or none sent, prints no line.
+        // A petty cash in of 0 prints no line; none sent is not 0, so its
+        // line stands, with "-" when its text is missing too.
         QJsonObject noIn = report;
         QJsonObject t = noIn.value("till_session").toObject();
         t.insert("petty_cash_in", 0);
         noIn.insert("till_session", t);
         QVERIFY(!printed(noIn, w).join('\n').contains("Petty Cash In"));
         t.remove("petty_cash_in");
+        t.remove("petty_cash_in_fmt");
         noIn.insert("till_session", t);
-        QVERIFY(!printed(noIn, w).join('\n').contains("Petty Cash In"));
+        QVERIFY(printed(noIn, w).contains("L|" + s("Petty Cash In", "-")));
     }
 
     // The screen's till rows: the petty cash put in stands between the
-    // refunds and the cash taken out, and only when some was put in.
+    // refunds and the cash taken out, unless it is 0; a figure not sent is
+    // not 0, so its row stands, with "—" when its text is missing too.
     void tillRowsOnScreen_data()
     {
         QTest::addColumn<QJsonObject>("report");
@@ -423,7 +426,10 @@ private slots:
         withoutIn.removeAt(3);
         QTest::newRow("in and out") << till(moved) << all;
         QTest::newRow("none put in") << till(noneIn) << withoutIn;
-        QTest::newRow("none sent") << till(moved, { "petty_cash_in" }) << withoutIn;
+        QStringList dashIn = all;
+        dashIn[3] = QStringLiteral("Petty Cash In —");
+        QTest::newRow("figure not sent") << till(moved, { "petty_cash_in" }) << all;
+        QTest::newRow("none sent") << till(moved, { "petty_cash_in", "petty_cash_in_fmt" }) << dashIn;
     }
     void tillRowsOnScreen()
     {
