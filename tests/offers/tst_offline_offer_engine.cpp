@@ -202,10 +202,13 @@ private slots:
         QTest::newRow("bogo without details") << QByteArray(R"({"type":"BOGO"})") << Lines { line("1", 100, 2) } << 200.0;
         const QByteArray buyTwo = R"({"type":"BUY_X_GET_Y","type_details":{"buy_quantity":2,"get_quantity":1},
             "offer_items":[{"item_type":"purchase","item_id":1},{"item_type":"reward","item_id":2}]})";
-        QTest::newRow("buy 2 get 1, reward in the cart") << buyTwo << Lines { line("1", 100, 4), line("2", 40, 1) } << 80.0;
+        QTest::newRow("buy 2 get 1, reward in the cart") << buyTwo << Lines { line("1", 100, 4), line("2", 40, 2) } << 80.0;
+        QTest::newRow("buy 2 get 1, one reward unit in the cart") << buyTwo << Lines { line("1", 100, 4), line("2", 40, 1) } << 40.0;
         QTest::newRow("buy 2 get 1, reward not in the cart") << buyTwo << Lines { line("1", 100, 4) } << 0.0;
         QTest::newRow("buy 2 get 1 of the same") << QByteArray(R"({"type":"BUY_X_GET_Y","type_details":{"buy_quantity":2,"get_quantity":1},"offer_items":[{"item_type":"purchase","item_id":1}]})") << Lines { line("1", 100, 5) } << 200.0;
-        QTest::newRow("free item") << QByteArray(R"({"type":"FREE_ITEM","offer_items":[{"item_type":"purchase","item_id":1},{"item_type":"reward","item_id":2,"quantity":2}]})") << Lines { line("1", 100, 1), line("2", 30, 1) } << 60.0;
+        const QByteArray freeTwo = R"({"type":"FREE_ITEM","offer_items":[{"item_type":"purchase","item_id":1},{"item_type":"reward","item_id":2,"quantity":2}]})";
+        QTest::newRow("free item") << freeTwo << Lines { line("1", 100, 1), line("2", 30, 2) } << 60.0;
+        QTest::newRow("free item, one unit in the cart") << freeTwo << Lines { line("1", 100, 1), line("2", 30, 1) } << 30.0;
         const QByteArray combo = R"({"type":"COMBO","type_details":{"combo_price":250,"combo_items":[{"item_id":"A","quantity":1},{"item_id":"B","quantity":2}]}})";
         QTest::newRow("combo") << combo << Lines { line("A", 100, 1), line("B", 80, 2) } << 10.0;
         QTest::newRow("combo short of B") << combo << Lines { line("A", 100, 1), line("B", 80, 1) } << 0.0;
@@ -217,6 +220,13 @@ private slots:
         QTest::newRow("tier 500") << tiers << Lines { line("1", 700, 1) } << 70.0;
         QTest::newRow("below every tier") << tiers << Lines { line("1", 400, 1) } << 0.0;
         QTest::newRow("loyalty points") << QByteArray(R"({"type":"LOYALTY_POINTS","discount_amount":50})") << Lines { line("1", 100, 1) } << 0.0;
+        // An offer that frees units frees at most what the cart holds of them.
+        QTest::newRow("bogo get 1e6") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":1,"get_quantity":1e6}})") << Lines { line("1", 100, 3), line("2", 50, 1) } << 350.0;
+        QTest::newRow("buy 2 get 1e6 of the same") << QByteArray(R"({"type":"BUY_X_GET_Y","type_details":{"buy_quantity":2,"get_quantity":1000000},"offer_items":[{"item_type":"purchase","item_id":1}]})") << Lines { line("1", 100, 5) } << 500.0;
+        QTest::newRow("buy 2 get 1e6, reward on two lines") << QByteArray(R"({"type":"BUY_X_GET_Y","type_details":{"buy_quantity":2,"get_quantity":1000000},
+            "offer_items":[{"item_type":"purchase","item_id":1},{"item_type":"reward","item_id":2}]})") << Lines { line("1", 100, 4), line("2", 40, 1), line("2", 40, 2) } << 120.0;
+        QTest::newRow("free item, 1e6 of it") << QByteArray(R"({"type":"FREE_ITEM","offer_items":[{"item_type":"purchase","item_id":1},{"item_type":"reward","item_id":2,"quantity":1000000}]})") << Lines { line("1", 100, 1), line("2", 30, 2) } << 60.0;
+        QTest::newRow("free item named twice") << QByteArray(R"({"type":"FREE_ITEM","offer_items":[{"item_type":"purchase","item_id":1},{"item_type":"reward","item_id":2},{"item_type":"reward","item_id":2}]})") << Lines { line("1", 100, 1), line("2", 30, 1) } << 30.0;
         // Weighed lines: money on the weight, sets on whole units.
         QTest::newRow("10 % of 0.4 kg") << QByteArray(R"({"type":"PERCENTAGE","discount_percentage":10})") << Lines { line("1", 500, 0.4) } << 20.0;
         QTest::newRow("bogo on 2.5 kg") << QByteArray(R"({"type":"BOGO","type_details":{"buy_quantity":1,"get_quantity":1}})") << Lines { line("1", 100, 2.5) } << 200.0;

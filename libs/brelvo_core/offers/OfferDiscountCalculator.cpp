@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace OfferFields;
 
@@ -51,6 +52,43 @@ double atMost(double discount, double base)
     return discount > base ? base : discount;
 }
 
+// What an offer frees, product by product: at most what the cart holds of
+// each product it frees, however many units the stored offer names.
+class FreedValue {
+public:
+    explicit FreedValue(const QList<CartItemForOffer>& lines)
+        : m_lines(lines)
+    {
+    }
+    void add(const QString& productId, double value)
+    {
+        for (auto& [id, sum] : m_freed) {
+            if (id == productId) {
+                sum += value;
+                return;
+            }
+        }
+        m_freed.append({ productId, value });
+    }
+    double total() const
+    {
+        double total = 0;
+        for (const auto& [id, sum] : m_freed) {
+            double held = 0;
+            for (const CartItemForOffer& line : m_lines) {
+                if (line.productId == id)
+                    held += line.totalPrice();
+            }
+            total += atMost(sum, held);
+        }
+        return total;
+    }
+
+private:
+    const QList<CartItemForOffer>& m_lines;
+    QList<std::pair<QString, double>> m_freed;
+};
+
 double percentageOf(const CompleteOffer& o, const QList<CartItemForOffer>& eligible, bool capped)
 {
     const double base = OfferMatching::subtotal(eligible);
@@ -69,13 +107,13 @@ double bogo(const CompleteOffer& o, const QList<CartItemForOffer>& eligible)
     const QJsonObject details = o.typeDetails.value_or(QJsonObject());
     const qint64 buy = countOf(details, "buy_quantity", false);
     const qint64 get = countOf(details, "get_quantity", false);
-    double sum = 0;
+    FreedValue freed(eligible);
     for (const CartItemForOffer& line : eligible) {
         const qint64 sets = setsOf(line, buy, "buy_quantity");
         if (sets >= 1)
-            sum += line.unitPrice * double(get) * double(sets);
+            freed.add(line.productId, line.unitPrice * double(get) * double(sets));
     }
-    return sum;
+    return freed.total();
 }
 
 double buyXGetY(const CompleteOffer& o, const QList<CartItemForOffer>& lines)
@@ -86,7 +124,7 @@ double buyXGetY(const CompleteOffer& o, const QList<CartItemForOffer>& lines)
     const qint64 buy = countOf(*o.typeDetails, "buy_quantity", true);
     const qint64 get = countOf(*o.typeDetails, "get_quantity", true);
     const QList<OfferItem> rewards = o.rewardItems();
-    double sum = 0;
+    FreedValue freed(lines);
     for (const OfferItem& item : purchase) {
         for (const CartItemForOffer& line : lines) {
             if (line.productId != item.itemId)
@@ -95,23 +133,23 @@ double buyXGetY(const CompleteOffer& o, const QList<CartItemForOffer>& lines)
             if (sets < 1)
                 continue;
             if (rewards.isEmpty()) {
-                sum += line.unitPrice * double(get) * double(sets);
+                freed.add(line.productId, line.unitPrice * double(get) * double(sets));
             } else if (const auto* reward = firstLineOf(lines, rewards.first().itemId)) {
-                sum += double(get) * double(sets) * reward->unitPrice;
+                freed.add(reward->productId, double(get) * double(sets) * reward->unitPrice);
             }
         }
     }
-    return sum;
+    return freed.total();
 }
 
 double freeItem(const CompleteOffer& o, const QList<CartItemForOffer>& lines)
 {
-    double sum = 0;
+    FreedValue freed(lines);
     for (const OfferItem& reward : o.rewardItems()) {
         if (const auto* line = firstLineOf(lines, reward.itemId))
-            sum += line->unitPrice * reward.quantity;
+            freed.add(line->productId, line->unitPrice * reward.quantity);
     }
-    return sum;
+    return freed.total();
 }
 
 double combo(const CompleteOffer& o, const QList<CartItemForOffer>& lines)
