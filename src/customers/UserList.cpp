@@ -83,6 +83,14 @@ UserList UserList::copyWithTags(QList<CustomerTag> newTags) const
     return copy;
 }
 
+QString UserList::shownPhone() const
+{
+    // A number stored with its "+" already carries its code.
+    if (phone.trimmed().startsWith(QLatin1Char('+')))
+        return phone.trimmed();
+    return countryCode + phone;
+}
+
 QVariantMap UserList::toRowMap() const
 {
     QVariantList chips;
@@ -98,7 +106,7 @@ QVariantMap UserList::toRowMap() const
         { QStringLiteral("id"), id },
         { QStringLiteral("name"), name },
         { QStringLiteral("email"), email.value_or(QStringLiteral("N/A")) },
-        { QStringLiteral("phone"), countryCode + phone },
+        { QStringLiteral("phone"), shownPhone() },
         { QStringLiteral("active"), active() },
         { QStringLiteral("chips"), chips },
     };

@@ -49,7 +49,9 @@ struct UserList {
     UserList copyWithTags(QList<CustomerTag> newTags) const;
 
     bool active() const { return status == kActiveStatus; }
-    // What the table shows: e-mail or "N/A", code and phone joined, the
+    // The code joined to the phone, or the phone alone when it starts with "+".
+    QString shownPhone() const;
+    // What the table shows: e-mail or "N/A", the shown phone, the
     // insight badges then the tags as {label, color}.
     QVariantMap toRowMap() const;
 };

@@ -84,6 +84,17 @@ private slots:
                                          << QVariantMap { { "phone", "+91987650004" } };
         QTest::newRow("other country code") << with("country_code", "+44") << true
                                             << QVariantMap { { "phone", "+44987650004" } };
+        // A phone stored with its code already in front is shown once, not
+        // behind the code again.
+        const auto withPhone = [&with](const char* code, const char* phone) {
+            QJsonObject o = with("country_code", QLatin1String(code));
+            o.insert(QStringLiteral("phone"), QLatin1String(phone));
+            return o;
+        };
+        QTest::newRow("phone with its own code") << withPhone("+1", "+15550100123") << true
+                                                 << QVariantMap { { "phone", "+15550100123" } };
+        QTest::newRow("phone with another code") << withPhone("+91", "+44 7700 900123") << true
+                                                 << QVariantMap { { "phone", "+44 7700 900123" } };
         QTest::newRow("status as text") << with("status", "5") << false << QVariantMap {};
         QTest::newRow("id as text") << with("id", "4") << false << QVariantMap {};
         QTest::newRow("insights not object") << with("customer_insights", QJsonArray { 1 }) << false
