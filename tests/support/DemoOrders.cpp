@@ -5,6 +5,7 @@
 #include "DemoOffers.h"
 #include "DemoOrderPages.h"
 #include "DemoOrderPayments.h"
+#include "DemoTill.h"
 #include "FakeBackOffice.h"
 
 #include <QDateTime>
@@ -435,6 +436,25 @@ void takeOrderBody(DemoOrder& o, const QJsonObject& body)
     o.tableId = body.value(QStringLiteral("dining_table_id")).toInteger();
 }
 
+// The cash a paid order body brings: its cash parts when split, else its
+// total when paid in cash.
+double cashPaid(const QJsonObject& body)
+{
+    if (body.value(QStringLiteral("payment_status")).toInt() != 5)
+        return 0;
+    const QJsonArray parts = body.value(QStringLiteral("payments")).toArray();
+    if (!parts.isEmpty()) {
+        double cash = 0;
+        for (const QJsonValue& part : parts)
+            if (part.toObject().value(QStringLiteral("method")).toInt() == 1)
+                cash += numberOf(part.toObject().value(QStringLiteral("amount")));
+        return cash;
+    }
+    return body.value(QStringLiteral("pos_payment_method")).toInt() == 1
+        ? numberOf(body.value(QStringLiteral("total")))
+        : 0;
+}
+
 // An order the terminal placed: kept, listed and shown with the canned
 // ones from now on. A retry with the same client key gets the same order.
 FakeResponse receiveOrder(const RecordedRequest& request)
@@ -460,6 +480,7 @@ FakeResponse receiveOrder(const RecordedRequest& request)
     o.creator = signedInStaff();
     receivedKeys().insert(o.id, key);
     receivedOrders().append(o);
+    DemoTill::takeCash(cashPaid(body));
     return answer(o);
 }
 
@@ -474,6 +495,7 @@ FakeResponse updateDraft(const RecordedRequest& request)
         if (o.status != 34)
             return FakeResponse::failure(422, QStringLiteral("The order is no draft"));
         takeOrderBody(o, request.json());
+        DemoTill::takeCash(cashPaid(request.json()));
         return FakeResponse::json({ { QStringLiteral("status"), true },
             { QStringLiteral("message"), QStringLiteral("Draft order updated") },
             { QStringLiteral("data"),

@@ -90,8 +90,9 @@ FakeResponse tillOpen(const RecordedRequest& request)
         body.value(QLatin1String("opening_balance")).toDouble());
     putTillAmount(session, QStringLiteral("opening_petty_cash"),
         body.value(QLatin1String("opening_petty_cash")).toDouble());
-    // The shift's cash taken so far is in the drawer: an honest count of the
-    // float, these sales and the petty cash matches the expected closing.
+    // The shift's cash taken so far is in the drawer, and each cash sale
+    // from now on joins it: an honest count of the float, these sales and
+    // the petty cash matches the expected closing.
     putTillAmount(session, QStringLiteral("cash_sales"), DemoShiftReport::cashSales());
     putTillAmount(session, QStringLiteral("cash_refunds"), 0);
     putTillAmount(session, QStringLiteral("petty_cash_in"), 0);
@@ -160,5 +161,15 @@ void DemoTill::seed(FakeBackOffice& backOffice)
 }
 
 std::optional<QJsonObject> DemoTill::session() { return tillState().session; }
+
+void DemoTill::takeCash(double amount)
+{
+    auto& s = tillState().session;
+    if (!tillIsOpen(s) || amount == 0)
+        return;
+    putTillAmount(*s, QStringLiteral("cash_sales"),
+        s->value(QLatin1String("cash_sales")).toDouble() + amount);
+    recomputeTill(*s);
+}
 
 void DemoTill::reset() { tillState() = DemoTillState(); }

@@ -13,6 +13,9 @@ namespace DemoTill {
 void seed(FakeBackOffice& backOffice);
 // The open session, else the last one closed; none before the first opening.
 std::optional<QJsonObject> session();
+// Cash the outlet took for a sale: it goes into the open till's cash sales
+// (none open: nothing counts it).
+void takeCash(double amount);
 // Forgets every session (a fresh outlet).
 void reset();
 }

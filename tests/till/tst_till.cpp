@@ -3,6 +3,7 @@
 #include "DemoTill.h"
 #include "JsonKinds.h"
 #include "LoopbackPrinter.h"
+#include "MoneyRounding.h"
 #include "PettyCashForm.h"
 #include "PrinterProvider.h"
 #include "PrintingRig.h"
@@ -16,6 +17,8 @@
 #include "TillSheets.h"
 
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScopeGuard>
 
 namespace {
@@ -822,6 +825,71 @@ private slots:
         QVERIFY(!f.till->currentSession());
         QCOMPARE(DemoTill::session()->value("status"), QJsonValue("closed"));
         QVERIFY(!QCoro::waitFor(f.till->addPettyCash("in", 1, "Other", std::nullopt)));
+    }
+
+    // The demo outlet counts the cash of the sales it receives into the
+    // open till, once per order, so an honest count after them matches.
+    void demoTillCountsTheCashOfItsSales_data()
+    {
+        QTest::addColumn<QJsonArray>("sent"); // {"put": paid later, "body"}, in order
+        QTest::addColumn<double>("cash");
+        const auto order = [](int method, int paymentStatus, const QJsonValue& total, const QString& key) {
+            return QJsonObject { { "body",
+                QJsonObject { { "pos_payment_method", method }, { "payment_status", paymentStatus },
+                    { "total", total }, { "client_order_key", key }, { "items", QJsonArray {} } } } };
+        };
+        QJsonObject split = order(1, 5, "15.50", "k-split");
+        QJsonObject splitBody = split.value("body").toObject();
+        splitBody.insert("payments",
+            QJsonArray { QJsonObject { { "method", 1 }, { "amount", 10 } },
+                QJsonObject { { "method", 2 }, { "amount", 5.5 } } });
+        split.insert("body", splitBody);
+        QJsonObject held = order(1, 10, "7.00", "k-held");
+        QJsonObject heldBody = held.value("body").toObject();
+        heldBody.insert("order_status", 34);
+        held.insert("body", heldBody);
+        QJsonObject paidLater = order(1, 5, "7.00", "k-held");
+        paidLater.insert("put", true);
+        QTest::newRow("cash") << QJsonArray { order(1, 5, "12.50", "k-1") } << 12.5;
+        QTest::newRow("card") << QJsonArray { order(2, 5, 30, "k-1") } << 0.0;
+        QTest::newRow("split: its cash part") << QJsonArray { split } << 10.0;
+        QTest::newRow("unpaid") << QJsonArray { order(1, 10, 9, "k-1") } << 0.0;
+        QTest::newRow("sent again with its key")
+            << QJsonArray { order(1, 5, 20, "k-1"), order(1, 5, 20, "k-1") } << 20.0;
+        QTest::newRow("held, then paid") << QJsonArray { held, paidLater } << 7.0;
+    }
+    void demoTillCountsTheCashOfItsSales()
+    {
+        QFETCH(QJsonArray, sent);
+        QFETCH(double, cash);
+        TillFixture f;
+        DemoTill::reset();
+        DemoSeed::seed(*f.fake);
+        QVERIFY(QCoro::waitFor(f.till->openTill(1000, 0, std::nullopt)));
+        QNetworkAccessManager nam;
+        int lastId = 0;
+        for (const QJsonValue& each : sent) {
+            const QJsonObject one = each.toObject();
+            const bool put = one.value("put").toBool();
+            QNetworkRequest request(QUrl(f.fake->apiBase()
+                + (put ? QStringLiteral("/pos/orders/%1/update-draft").arg(lastId) : QStringLiteral("/pos/orders"))));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            const QByteArray body = QJsonDocument(one.value("body").toObject()).toJson();
+            std::unique_ptr<QNetworkReply> reply(put ? nam.put(request, body) : nam.post(request, body));
+            QTRY_VERIFY(reply->isFinished());
+            QVERIFY2(reply->error() == QNetworkReply::NoError, qPrintable(reply->errorString()));
+            const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
+            if (!put)
+                lastId = data.value("id").toInt();
+        }
+        QCoro::waitFor(f.till->checkCurrentSession());
+        QVERIFY(f.till->currentSession());
+        QCOMPARE(f.till->currentSession()->cashSales, MoneyRounding::round(268.40 + cash));
+        QCOMPARE(f.till->currentSession()->expectedClosing, MoneyRounding::round(1268.40 + cash));
+        const std::optional<TillSession> closed
+            = QCoro::waitFor(f.till->closeTill(1268.40 + cash, 0, std::nullopt, std::nullopt));
+        QVERIFY(closed);
+        QCOMPARE(*closed->discrepancy, 0.0);
     }
 };
 
