@@ -301,20 +301,6 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
     co_return answer;
 }
 
-bool ApiService::_isConnectivityError(const std::optional<RequestError>& error)
-{
-    if (!error)
-        return false;
-    using K = RequestError::Kind;
-    if (error->kind == K::Socket || error->kind == K::ClientSocket || error->kind == K::Timeout)
-        return true;
-    for (const char* marker :
-        { "TimeoutException", "Connection refused", "Failed host lookup", "Connection closed" })
-        if (error->text.contains(QLatin1String(marker)))
-            return true;
-    return false;
-}
-
 QString ApiService::_getUserFriendlyErrorMessage(const RequestError& error)
 {
     using K = RequestError::Kind;
@@ -360,7 +346,7 @@ ApiResponse ApiService::failureResponse(const RequestError& error, bool markConn
     ApiResponse response;
     response.success = false;
     response.message = _getUserFriendlyErrorMessage(error);
-    response.isConnectivityError = markConnectivity && _isConnectivityError(error);
+    response.isConnectivityError = markConnectivity && isConnectivityFailure(error);
     response.outcomeUnknown = error.kind == RequestError::Kind::Timeout;
     return response;
 }

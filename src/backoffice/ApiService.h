@@ -262,7 +262,6 @@ public:
     static QString preOrderReplayOutcome(int status);
 
     // --- answers and failures ---
-    static bool _isConnectivityError(const std::optional<RequestError>& error);
     static QString _getUserFriendlyErrorMessage(const RequestError& error);
     static std::optional<QString> _tryParseErrorMessage(const QByteArray& body);
     // A failed ApiResponse with the user text; the connectivity flag only for
@@ -295,8 +294,10 @@ public:
         QString serialSearch, int page, QString tab) const;
 
     // Result maps: "success", and "message" and "data" as each operation gives them;
-    // updatePaymentStatus adds "isConnectivityError" true when no answer came,
-    // and MoneyAct::kOutcomeUnknown when a 2xx could not be read.
+    // updatePaymentStatus adds "isConnectivityError" true when the back office
+    // could not be reached (isConnectivityFailure), and MoneyAct::kOutcomeUnknown
+    // when it may have recorded the payment (a 2xx that could not be read, a
+    // broken exchange).
     QCoro::Task<QVariantMap> updateOrderStatus(
         qint64 orderId, int status, QString reason = QString()) const;
     QCoro::Task<QVariantMap> updatePaymentStatus(QString amount, QList<qint64> orderIds,

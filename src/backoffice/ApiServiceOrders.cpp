@@ -207,12 +207,16 @@ QCoro::Task<QVariantMap> ApiService::updatePaymentStatus(QString amount, QList<q
     const HttpAnswer answer = co_await send(r);
     const Decoded d = decode(answer);
     if (!d.object) {
-        // A transport failure keeps its text and is marked as unanswered, the
-        // one case a caller may queue the payment; an unreadable answer, such
-        // as a server error page, is told as such.
+        // A transport failure keeps its text. Only one that never reached the
+        // back office is unanswered, the one case a caller may queue the
+        // payment; any other (a broken exchange) may have been recorded. An
+        // unreadable answer, such as a server error page, is told as such.
         if (answer.failed()) {
             QVariantMap unanswered = resultMap(false, d.error.text);
-            unanswered.insert(QStringLiteral("isConnectivityError"), true);
+            const bool unreachable = isConnectivityFailure(answer.error);
+            unanswered.insert(QStringLiteral("isConnectivityError"), unreachable);
+            if (!unreachable)
+                unanswered.insert(MoneyAct::kOutcomeUnknown, true);
             co_return unanswered;
         }
         QVariantMap unread = resultMap(false, _getUserFriendlyErrorMessage(d.error));

@@ -163,7 +163,7 @@ ApiResponse returnResponse(const HttpAnswer& answer)
     const Decoded d = decode(answer);
     if (!d.object) {
         response.message = QStringLiteral("Network error: ") + d.error.text;
-        response.isConnectivityError = ApiService::_isConnectivityError(answer.error);
+        response.isConnectivityError = isConnectivityFailure(answer.error);
         // The return may be recorded.
         response.outcomeUnknown = d.outcomeUnknown;
         return response;

@@ -29,6 +29,7 @@ struct RequestError {
     static RequestError other(const QString& text);
 };
 
-// The wider connectivity test of the pre-order and offers code: socket,
-// time-out and TLS failures, or a text carrying one of the known markers.
+// Whether the back office could not be reached: socket, time-out and TLS
+// failures, or a transport text carrying one of the known markers. The one
+// rule of every caller, the offline paths and the money acts alike.
 bool isConnectivityFailure(const std::optional<RequestError>& error);

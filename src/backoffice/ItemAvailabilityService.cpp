@@ -29,7 +29,7 @@ QCoro::Task<ItemStatusChange> ItemAvailabilityService::setAvailable(
     r.tag = QStringLiteral("Branch availability");
     const HttpAnswer answer = co_await m_api.send(std::move(r));
     if (answer.failed())
-        co_return ApiService::_isConnectivityError(answer.error)
+        co_return isConnectivityFailure(answer.error)
             ? ItemStatusChange::unreachable(answer.error->text)
             : ItemStatusChange::refuse(answer.error->text);
     const auto object = answer.status == 200 ? answer.jsonObject() : std::nullopt;

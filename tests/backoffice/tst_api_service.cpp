@@ -51,7 +51,7 @@ QCoro::Task<Gaveup> callWithoutOwnLimit(const ApiService& api, QString operation
     }
     if (!error)
         co_return Gaveup {};
-    co_return Gaveup { error->text, ApiService::_isConnectivityError(error) };
+    co_return Gaveup { error->text, isConnectivityFailure(error) };
 }
 }
 
@@ -219,7 +219,7 @@ private slots:
         const HttpAnswer answer = QCoro::waitFor(task);
         QVERIFY(answer.failed());
         QCOMPARE(answer.error->kind, RequestError::Kind::Timeout);
-        QVERIFY(ApiService::_isConnectivityError(answer.error));
+        QVERIFY(isConnectivityFailure(answer.error));
         QCOMPARE(ApiService::failureResponse(*answer.error, true).message,
             QStringLiteral(
                 "Connection timeout. Please check your internet connection and try again."));
@@ -329,7 +329,6 @@ private slots:
         const HttpAnswer answer = QCoro::waitFor(ApiService().send(request));
         QVERIFY(answer.failed());
         QCOMPARE(answer.error->kind, RequestError::Kind::Socket);
-        QVERIFY(ApiService::_isConnectivityError(answer.error));
         QVERIFY(isConnectivityFailure(answer.error));
         const ApiResponse response = ApiService::failureResponse(*answer.error, true);
         QVERIFY(!response.success);
@@ -490,8 +489,9 @@ private slots:
         QVERIFY(answer.failed());
         QCOMPARE(answer.error->kind, RequestError::Kind::TlsHandshake);
         QCOMPARE(served, 0);
+        // Nothing reached the back office: unreachable, for every caller.
         QVERIFY(isConnectivityFailure(answer.error));
-        QVERIFY(!ApiService::_isConnectivityError(answer.error));
+        QVERIFY(ApiService::failureResponse(*answer.error, true).isConnectivityError);
         QCOMPARE(ApiService::_getUserFriendlyErrorMessage(*answer.error),
             QStringLiteral("Something went wrong. Please try again later."));
     }
@@ -555,69 +555,66 @@ private slots:
         }
     }
 
-    // The failure texts, first match wins.
+    // The failure texts, first match wins, and whether each is unreachable.
     void failureTexts_data()
     {
         QTest::addColumn<RequestError::Kind>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("apiConnectivity");
-        QTest::addColumn<bool>("wideConnectivity");
+        QTest::addColumn<bool>("unreachable");
         using K = RequestError::Kind;
         const QString noNet = "No internet connection. Please check your network and try again.";
         const QString timeout
             = "Connection timeout. Please check your internet connection and try again.";
         const QString wrong = "Something went wrong. Please try again later.";
-        QTest::newRow("socket") << K::Socket << "SocketException: whatever" << noNet << true
-                                << true;
-        QTest::newRow("client wrapper") << K::ClientSocket << "x" << noNet << true << true;
+        QTest::newRow("socket") << K::Socket << "SocketException: whatever" << noNet << true;
+        QTest::newRow("client wrapper") << K::ClientSocket << "x" << noNet << true;
         QTest::newRow("timeout with closed text")
-            << K::Timeout << "Connection closed" << timeout << true << true;
+            << K::Timeout << "Connection closed" << timeout << true;
         QTest::newRow("timeout text")
-            << K::Other << "TimeoutException after 0:00:08" << timeout << true << true;
+            << K::Other << "TimeoutException after 0:00:08" << timeout << true;
         QTest::newRow("refused text")
             << K::Other << "Connection refused"
-            << "Cannot reach server. Please check your internet connection." << true << true;
+            << "Cannot reach server. Please check your internet connection." << true;
         QTest::newRow("host lookup")
             << K::Other << "Failed host lookup: 'x'"
-            << "No internet connection. Please check your network settings." << true << true;
+            << "No internet connection. Please check your network settings." << true;
         QTest::newRow("closed") << K::Other << "Connection closed while receiving"
                                 << "Connection lost. Please check your internet and try again."
-                                << true << true;
+                                << true;
         QTest::newRow("format") << K::Format << "bad"
-                                << "Invalid server response. Please try again." << false << false;
+                                << "Invalid server response. Please try again." << false;
         QTest::newRow("format text")
             << K::Other << "FormatException: x"
-            << "Invalid server response. Please try again." << false << false;
+            << "Invalid server response. Please try again." << false;
         QTest::newRow("protocol") << K::HttpProtocol << "x"
-                                  << "Server error. Please try again later." << false << false;
+                                  << "Server error. Please try again later." << false;
         QTest::newRow("connection reset")
-            << K::Other << "read failed: connection reset by peer" << wrong << false << true;
+            << K::Other << "read failed: connection reset by peer" << wrong << true;
         QTest::newRow("refused lower case")
-            << K::Other << "connection refused" << wrong << false << true;
+            << K::Other << "connection refused" << wrong << true;
         QTest::newRow("tls handshake")
-            << K::TlsHandshake << "certificate" << wrong << false << true;
-        QTest::newRow("other tls") << K::Tls << "bad record" << wrong << false << true;
+            << K::TlsHandshake << "certificate" << wrong << true;
+        QTest::newRow("other tls") << K::Tls << "bad record" << wrong << true;
         QTest::newRow("handshake text")
-            << K::Other << "HandshakeException: x" << wrong << false << true;
-        QTest::newRow("anything else") << K::Other << "boom" << wrong << false << false;
+            << K::Other << "HandshakeException: x" << wrong << true;
+        QTest::newRow("anything else") << K::Other << "boom" << wrong << false;
     }
     void failureTexts()
     {
         QFETCH(RequestError::Kind, kind);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        QFETCH(bool, apiConnectivity);
-        QFETCH(bool, wideConnectivity);
+        QFETCH(bool, unreachable);
         const RequestError error { kind, text };
         QCOMPARE(ApiService::_getUserFriendlyErrorMessage(error), message);
-        QCOMPARE(ApiService::_isConnectivityError(error), apiConnectivity);
-        QCOMPARE(isConnectivityFailure(error), wideConnectivity);
+        // The one rule: the flag of an answer with an offline path says the same.
+        QCOMPARE(isConnectivityFailure(error), unreachable);
+        QCOMPARE(ApiService::failureResponse(error, true).isConnectivityError, unreachable);
     }
 
     void noErrorIsNoConnectivityFailure()
     {
-        QVERIFY(!ApiService::_isConnectivityError(std::nullopt));
         QVERIFY(!isConnectivityFailure(std::nullopt));
     }
 
