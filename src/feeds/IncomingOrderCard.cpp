@@ -325,9 +325,14 @@ QString IncomingOrderCard::platformIcon(const QString& platformKey)
     return QStringLiteral("shop");
 }
 
-std::optional<qint64> IncomingOrderCard::orderId(const QVariantMap& record)
+QString IncomingOrderCard::orderId(const QVariantMap& record)
 {
-    return cardInteger(cardMap(record.value("order")).value("id"));
+    const QVariant id = cardMap(record.value("order")).value("id");
+    // A whole number beyond the qint64 range is written as Qt writes it.
+    if (id.typeId() == QMetaType::Double)
+        if (const std::optional<qint64> whole = VariantRead::exactInteger(id.toDouble()))
+            return QString::number(*whole);
+    return VariantRead::present(id) ? id.toString() : QString();
 }
 
 QVariantMap IncomingOrderCard::build(const QVariantMap& record, const QString& symbol, const QDate& today)
@@ -356,7 +361,7 @@ QVariantMap IncomingOrderCard::build(const QVariantMap& record, const QString& s
     if (!brand.isEmpty())
         title += QStringLiteral(" · ") + brand;
 
-    const std::optional<qint64> id = orderId(record);
+    const QString id = orderId(record);
     const QVariant serialValue = order.value("order_serial_no");
     const QString serial = VariantRead::present(serialValue) ? cardText(serialValue) : QStringLiteral("N/A");
     const QVariant customerValue = order.value("customer_name");
@@ -373,8 +378,8 @@ QVariantMap IncomingOrderCard::build(const QVariantMap& record, const QString& s
         itemViews << cardItem(cardMap(item), symbol);
 
     QVariantMap card;
-    card.insert("orderId", id ? QVariant(*id) : QVariant());
-    card.insert("hasId", id.has_value());
+    card.insert("orderId", id.isEmpty() ? QVariant() : QVariant(id));
+    card.insert("hasId", !id.isEmpty());
     card.insert("source", source ? QVariant(*source) : QVariant());
     card.insert("online", online);
     card.insert("title", title);

@@ -33,6 +33,7 @@ QString platformIcon(const QString& platformKey);
 QVariantMap build(const QVariantMap& record, const QString& symbol, const QDate& today);
 // The reject dialog's title, note, reasons and button for an order.
 QVariantMap rejectDialog(const QString& serialNo, std::optional<int> source);
-// The order id, or nothing when the order carries no integer id.
-std::optional<qint64> orderId(const QVariantMap& record);
+// The order id as text (a number or a text id alike); empty when the order
+// carries none.
+QString orderId(const QVariantMap& record);
 }

@@ -59,7 +59,7 @@ QString IncomingOrders::waitingText() const
 QVariantList IncomingOrders::expandedIds() const
 {
     QVariantList ids;
-    for (qint64 id : m_expanded)
+    for (const QString& id : m_expanded)
         ids << id;
     return ids;
 }
@@ -128,17 +128,17 @@ void IncomingOrders::rebuild()
     }
     QVariantList cards;
     cards.reserve(feed.size());
-    QHash<qint64, QVariantMap> built;
+    QHash<QString, QVariantMap> built;
     for (const QVariant& record : feed) {
         const QVariantMap map = record.toMap();
-        const std::optional<qint64> id = IncomingOrderCard::orderId(map);
-        if (!id) {
+        const QString id = IncomingOrderCard::orderId(map);
+        if (id.isEmpty()) {
             cards << IncomingOrderCard::build(map, symbol, today);
             continue;
         }
-        auto it = m_builtCards.constFind(*id);
+        auto it = m_builtCards.constFind(id);
         const QVariantMap card = it != m_builtCards.constEnd() ? *it : IncomingOrderCard::build(map, symbol, today);
-        built.insert(*id, card);
+        built.insert(id, card);
         cards << card;
     }
     m_builtCards = built;
@@ -155,8 +155,9 @@ void IncomingOrders::refreshBusy()
     QVariantList busy;
     if (m_watchedHandler)
         for (const QVariant& record : m_watchedHandler->incomingOrders())
-            if (const auto id = IncomingOrderCard::orderId(record.toMap()); id && m_watchedHandler->decisionRunning(*id))
-                busy << *id;
+            if (const QString id = IncomingOrderCard::orderId(record.toMap());
+                !id.isEmpty() && m_watchedHandler->decisionRunning(id))
+                busy << id;
     if (busy != m_busy) {
         m_busy = busy;
         emit busyChanged();
@@ -202,14 +203,14 @@ void IncomingOrders::closePanel()
     }
 }
 
-void IncomingOrders::toggleExpanded(qint64 orderId)
+void IncomingOrders::toggleExpanded(const QString& orderId)
 {
     if (!m_expanded.remove(orderId))
         m_expanded.insert(orderId);
     emit expandedChanged();
 }
 
-QVariantMap IncomingOrders::recordOf(qint64 orderId) const
+QVariantMap IncomingOrders::recordOf(const QString& orderId) const
 {
     if (OrderMqttHandler* h = handler())
         for (const QVariant& record : h->incomingOrders())
@@ -218,7 +219,7 @@ QVariantMap IncomingOrders::recordOf(qint64 orderId) const
     return {};
 }
 
-QVariantMap IncomingOrders::cardOf(qint64 orderId) const
+QVariantMap IncomingOrders::cardOf(const QString& orderId) const
 {
     for (const QVariant& card : m_feedCards)
         if (card.toMap().value("orderId") == QVariant(orderId))
@@ -226,7 +227,7 @@ QVariantMap IncomingOrders::cardOf(qint64 orderId) const
     return {};
 }
 
-void IncomingOrders::acceptPressed(qint64 orderId)
+void IncomingOrders::acceptPressed(const QString& orderId)
 {
     const QVariantMap card = cardOf(orderId);
     if (card.isEmpty())
@@ -237,7 +238,7 @@ void IncomingOrders::acceptPressed(qint64 orderId)
         emit prepTimeRequested(orderId);
 }
 
-void IncomingOrders::rejectPressed(qint64 orderId)
+void IncomingOrders::rejectPressed(const QString& orderId)
 {
     const QVariantMap card = cardOf(orderId);
     if (card.isEmpty())
@@ -246,17 +247,17 @@ void IncomingOrders::rejectPressed(qint64 orderId)
         card.value("source"));
 }
 
-void IncomingOrders::acceptNow(qint64 orderId)
+void IncomingOrders::acceptNow(const QString& orderId)
 {
     accept(orderId, PrepTimeChoice::defaultMinutes);
 }
 
-void IncomingOrders::acceptWithMinutes(qint64 orderId, int minutes)
+void IncomingOrders::acceptWithMinutes(const QString& orderId, int minutes)
 {
     accept(orderId, minutes > 0 ? minutes : PrepTimeChoice::defaultMinutes);
 }
 
-void IncomingOrders::accept(qint64 orderId, int minutes)
+void IncomingOrders::accept(const QString& orderId, int minutes)
 {
     OrderMqttHandler* h = handler();
     if (!h)
@@ -273,7 +274,7 @@ void IncomingOrders::accept(qint64 orderId, int minutes)
     auto accepting = h->acceptOrder(orderId, recordOf(orderId), onDone, minutes);
 }
 
-void IncomingOrders::reject(qint64 orderId, const QString& serialNo, const QString& reason, const QVariant& source)
+void IncomingOrders::reject(const QString& orderId, const QString& serialNo, const QString& reason, const QVariant& source)
 {
     OrderMqttHandler* h = handler();
     if (!h)

@@ -61,15 +61,15 @@ public:
     Q_INVOKABLE void showAggregatorOrdersPanel();
     // However the panel was closed; the closing rule runs once per opening.
     Q_INVOKABLE void closePanel();
-    Q_INVOKABLE void toggleExpanded(qint64 orderId);
+    Q_INVOKABLE void toggleExpanded(const QString& orderId);
     // A card's buttons: Accept decides at once or asks for the preparation
     // time; Reject asks for the reason.
-    Q_INVOKABLE void acceptPressed(qint64 orderId);
-    Q_INVOKABLE void rejectPressed(qint64 orderId);
-    Q_INVOKABLE void acceptNow(qint64 orderId);
-    Q_INVOKABLE void acceptWithMinutes(qint64 orderId, int minutes);
+    Q_INVOKABLE void acceptPressed(const QString& orderId);
+    Q_INVOKABLE void rejectPressed(const QString& orderId);
+    Q_INVOKABLE void acceptNow(const QString& orderId);
+    Q_INVOKABLE void acceptWithMinutes(const QString& orderId, int minutes);
     // source: a number, or undefined when the order has none.
-    Q_INVOKABLE void reject(qint64 orderId, const QString& serialNo, const QString& reason, const QVariant& source);
+    Q_INVOKABLE void reject(const QString& orderId, const QString& serialNo, const QString& reason, const QVariant& source);
     Q_INVOKABLE QVariantMap rejectDialog(const QString& serialNo, const QVariant& source) const;
     Q_INVOKABLE void dismissManualCancellation();
 
@@ -82,8 +82,8 @@ signals:
     void busyChanged();
     void expandedChanged();
     void manualCancellationChanged();
-    void prepTimeRequested(qint64 orderId);
-    void rejectRequested(qint64 orderId, const QVariantMap& texts, const QVariant& source);
+    void prepTimeRequested(const QString& orderId);
+    void rejectRequested(const QString& orderId, const QVariantMap& texts, const QVariant& source);
 
 private:
     IncomingOrders() = default;
@@ -92,9 +92,9 @@ private:
     void watchSources();
     void rebuild();
     void refreshBusy();
-    void accept(qint64 orderId, int minutes);
-    QVariantMap recordOf(qint64 orderId) const;
-    QVariantMap cardOf(qint64 orderId) const;
+    void accept(const QString& orderId, int minutes);
+    QVariantMap recordOf(const QString& orderId) const;
+    QVariantMap cardOf(const QString& orderId) const;
 
     bool m_open = false;
     bool m_hasSource = false;
@@ -102,11 +102,11 @@ private:
     QVariantList m_feedCards;
     IncomingOrdersModel* m_entries = new IncomingOrdersModel(this);
     QVariantList m_busy;
-    QSet<qint64> m_expanded;
+    QSet<QString> m_expanded;
     // Cards already built, by order id: a listed record does not change, so
     // an arrival builds only its own card. Cleared when the day changes
     // (the scheduled labels say "Today" and "Tomorrow").
-    QHash<qint64, QVariantMap> m_builtCards;
+    QHash<QString, QVariantMap> m_builtCards;
     QDate m_builtFor;
     int m_waiting = 0;
     QPointer<OrderMqttHandler> m_watchedHandler;

@@ -168,11 +168,11 @@ public:
     // others accepted with a preparation time or rejected. onDone runs once
     // the back office has taken the decision. One decision per order at a
     // time: a second call while one runs returns at once. Never throw.
-    QCoro::Task<> acceptOrder(qint64 orderId, QVariantMap record, std::function<void()> onDone,
+    QCoro::Task<> acceptOrder(QString orderId, QVariantMap record, std::function<void()> onDone,
         int preparationTimeMinutes = 20);
-    QCoro::Task<> rejectOrder(qint64 orderId, QString serialNo, QString reason, std::function<void()> onDone,
+    QCoro::Task<> rejectOrder(QString orderId, QString serialNo, QString reason, std::function<void()> onDone,
         std::optional<int> source = std::nullopt);
-    Q_INVOKABLE bool decisionRunning(qint64 orderId) const { return m_deciding.contains(orderId); }
+    Q_INVOKABLE bool decisionRunning(const QString& orderId) const { return m_deciding.contains(orderId); }
     QVariantMap manualCancellation() const { return m_manualCancellation; }
     Q_INVOKABLE void dismissManualCancellation();
     // Tests wait less than the back office's 30 s.
@@ -214,12 +214,12 @@ private:
     };
     void reportKotFailures(const QString& orderNo, const QList<KotFailure>& failures);
     KotPrintContext kotContext() const;
-    QCoro::Task<> acknowledgeOnlineOrder(qint64 orderId, std::function<void()> onDone);
-    QCoro::Task<> rejectOnlineOrder(qint64 orderId, QString serialNo, QString reason, std::function<void()> onDone);
-    QCoro::Task<QJsonObject> decide(QByteArray method, qint64 orderId, QString action, std::optional<QJsonObject> body);
+    QCoro::Task<> acknowledgeOnlineOrder(QString orderId, std::function<void()> onDone);
+    QCoro::Task<> rejectOnlineOrder(QString orderId, QString serialNo, QString reason, std::function<void()> onDone);
+    QCoro::Task<QJsonObject> decide(QByteArray method, QString orderId, QString action, std::optional<QJsonObject> body);
     QCoro::Task<> printAccepted(QJsonObject order);
-    bool beginDecision(qint64 orderId);
-    void endDecision(qint64 orderId);
+    bool beginDecision(const QString& orderId);
+    void endDecision(const QString& orderId);
 
     QPointer<MqttService> m_mqtt;
     OrderFeedHooks m_hooks;
@@ -231,7 +231,7 @@ private:
     bool m_wantOrders = false; // the switch asked for the topic
     bool m_subscribedToOrders = false;
     QString m_ordersTopic;
-    QSet<qint64> m_deciding;
+    QSet<QString> m_deciding;
     QVariantMap m_manualCancellation;
     qint64 m_decisionTimeout = decisionTimeoutMs;
     std::unique_ptr<ApiService> m_api;

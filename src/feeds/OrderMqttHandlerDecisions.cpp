@@ -36,7 +36,7 @@ QJsonObject decisionData(const QJsonObject& answer)
 }
 }
 
-bool OrderMqttHandler::beginDecision(qint64 orderId)
+bool OrderMqttHandler::beginDecision(const QString& orderId)
 {
     if (m_deciding.contains(orderId)) {
         qInfo().noquote() << kDecisionTag
@@ -48,7 +48,7 @@ bool OrderMqttHandler::beginDecision(qint64 orderId)
     return true;
 }
 
-void OrderMqttHandler::endDecision(qint64 orderId)
+void OrderMqttHandler::endDecision(const QString& orderId)
 {
     if (m_deciding.remove(orderId))
         emit decisionsChanged();
@@ -65,13 +65,13 @@ void OrderMqttHandler::dismissManualCancellation()
 // One decision request; a status other than 200 or a transport fault
 // throws with the text the user sees.
 QCoro::Task<QJsonObject> OrderMqttHandler::decide(
-    QByteArray method, qint64 orderId, QString action, std::optional<QJsonObject> body)
+    QByteArray method, QString orderId, QString action, std::optional<QJsonObject> body)
 {
     if (!m_api)
         m_api = std::make_unique<ApiService>();
     ApiRequest request;
     request.method = method;
-    request.path = QStringLiteral("/pos/orders/") + ApiService::segment(QString::number(orderId))
+    request.path = QStringLiteral("/pos/orders/") + ApiService::segment(orderId)
         + (action.isEmpty() ? QString() : QLatin1Char('/') + action);
     if (body)
         request.body = *body;
@@ -92,7 +92,7 @@ QCoro::Task<QJsonObject> OrderMqttHandler::decide(
 }
 
 QCoro::Task<> OrderMqttHandler::acceptOrder(
-    qint64 orderId, QVariantMap record, std::function<void()> onDone, int preparationTimeMinutes)
+    QString orderId, QVariantMap record, std::function<void()> onDone, int preparationTimeMinutes)
 {
     const QVariant sourceValue = record.value(QStringLiteral("order")).toMap().value(QStringLiteral("source"));
     const std::optional<int> source = sourceValue.isValid() && !sourceValue.isNull()
@@ -121,7 +121,7 @@ QCoro::Task<> OrderMqttHandler::acceptOrder(
                 order = data.toObject();
             } catch (const std::exception& e) {
                 qWarning().noquote() << kDecisionTag
-                        + QStringLiteral("Order %1 accepted, but not fetched: %2").arg(orderId).arg(QString::fromUtf8(e.what()));
+                        + QStringLiteral("Order %1 accepted, but not fetched: %2").arg(orderId, QString::fromUtf8(e.what()));
             }
             if (!self)
                 co_return;
@@ -133,7 +133,7 @@ QCoro::Task<> OrderMqttHandler::acceptOrder(
         }
         co_return;
     }
-    markOrderAsRead(QString::number(orderId));
+    markOrderAsRead(orderId);
     if (onDone)
         onDone();
     decisionSnack(QStringLiteral("✅ Order Accepted"), QStringLiteral("Printing KOT & Bill..."), 0xFF4CAF50, 2000);
@@ -178,7 +178,7 @@ QCoro::Task<> OrderMqttHandler::printAccepted(QJsonObject order)
     }
 }
 
-QCoro::Task<> OrderMqttHandler::acknowledgeOnlineOrder(qint64 orderId, std::function<void()> onDone)
+QCoro::Task<> OrderMqttHandler::acknowledgeOnlineOrder(QString orderId, std::function<void()> onDone)
 {
     if (!beginDecision(orderId))
         co_return;
@@ -195,7 +195,7 @@ QCoro::Task<> OrderMqttHandler::acknowledgeOnlineOrder(qint64 orderId, std::func
     }
     if (!self)
         co_return;
-    markOrderAsRead(QString::number(orderId));
+    markOrderAsRead(orderId);
     if (onDone)
         onDone();
     decisionSnack(QStringLiteral("✅ Order Acknowledged"), QStringLiteral("Customer will be notified"), 0xFF4CAF50, 2000);
@@ -210,14 +210,14 @@ QCoro::Task<> OrderMqttHandler::acknowledgeOnlineOrder(qint64 orderId, std::func
         }
     } catch (const std::exception& e) {
         qWarning().noquote() << kDecisionTag
-                + QStringLiteral("Bill of acknowledged order %1 not printed: %2").arg(orderId).arg(QString::fromUtf8(e.what()));
+                + QStringLiteral("Bill of acknowledged order %1 not printed: %2").arg(orderId, QString::fromUtf8(e.what()));
     }
     if (self)
         endDecision(orderId);
 }
 
 QCoro::Task<> OrderMqttHandler::rejectOrder(
-    qint64 orderId, QString serialNo, QString reason, std::function<void()> onDone, std::optional<int> source)
+    QString orderId, QString serialNo, QString reason, std::function<void()> onDone, std::optional<int> source)
 {
     if (decisionIsOnline(source)) {
         auto task = rejectOnlineOrder(orderId, serialNo, reason, std::move(onDone));
@@ -246,7 +246,7 @@ QCoro::Task<> OrderMqttHandler::rejectOrder(
     const QString platform = platformValue.isString() && !platformValue.toString().isEmpty()
         ? platformValue.toString()
         : QStringLiteral("the aggregator");
-    markOrderAsRead(QString::number(orderId));
+    markOrderAsRead(orderId);
     if (onDone)
         onDone();
     if (manual) {
@@ -265,7 +265,7 @@ QCoro::Task<> OrderMqttHandler::rejectOrder(
 }
 
 QCoro::Task<> OrderMqttHandler::rejectOnlineOrder(
-    qint64 orderId, QString serialNo, QString reason, std::function<void()> onDone)
+    QString orderId, QString serialNo, QString reason, std::function<void()> onDone)
 {
     if (!beginDecision(orderId))
         co_return;
@@ -283,7 +283,7 @@ QCoro::Task<> OrderMqttHandler::rejectOnlineOrder(
     if (!self)
         co_return;
     endDecision(orderId);
-    markOrderAsRead(QString::number(orderId));
+    markOrderAsRead(orderId);
     if (onDone)
         onDone();
     decisionSnack(QStringLiteral("Order Cancelled"),

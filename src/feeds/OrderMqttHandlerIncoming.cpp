@@ -41,7 +41,7 @@ QVariant incomingDeepCast(const QVariant& value)
 // without one would stay listed with its buttons off until a restart.
 bool incomingDecidable(const QVariantMap& record)
 {
-    if (IncomingOrderCard::orderId(record))
+    if (!IncomingOrderCard::orderId(record).isEmpty())
         return true;
     qWarning().noquote() << kIncomingTag
             + QStringLiteral("❌ Order without an id not listed (serial %1)")
@@ -88,7 +88,7 @@ void OrderMqttHandler::handleNewOrder(const QJsonObject& message)
         const bool platform = (source == 35 || source == 45 || source == 46)
             && order.value(QLatin1String("aggregator_platform")).isObject();
         // An order without an id cannot be decided: nothing rings for it.
-        if (platform && IncomingOrderCard::orderId(message.toVariantMap())) {
+        if (platform && !IncomingOrderCard::orderId(message.toVariantMap()).isEmpty()) {
             const QJsonObject p = order.value(QLatin1String("aggregator_platform")).toObject();
             qInfo().noquote() << kIncomingTag + QStringLiteral("Platform: ")
                     + p.value(QLatin1String("platform_name")).toString(p.value(QLatin1String("name")).toString());
@@ -117,13 +117,7 @@ void OrderMqttHandler::handleNewOrder(const QJsonObject& message)
 
 QString OrderMqttHandler::incomingOrderId(const QVariant& record)
 {
-    const QVariant id
-        = record.toMap().value(QStringLiteral("order")).toMap().value(QStringLiteral("id"));
-    // A whole number beyond the qint64 range is written as Qt writes it.
-    if (id.typeId() == QMetaType::Double)
-        if (const std::optional<qint64> whole = VariantRead::exactInteger(id.toDouble()))
-            return QString::number(*whole);
-    return id.toString();
+    return IncomingOrderCard::orderId(record.toMap());
 }
 
 bool OrderMqttHandler::listOrder(const QJsonObject& message, bool store)

@@ -274,8 +274,9 @@ private slots:
         QTest::newRow("delivery 3") << order({ { "order_type", 3 } }) << "typeLabel" << QVariant("Delivery");
         QTest::newRow("delivery 7") << order({ { "order_type", 7 } }) << "typeLabel" << QVariant("Delivery");
         QTest::newRow("no id") << incomingPanelRecord(QVariant()) << "hasId" << QVariant(false);
-        QTest::newRow("id as text") << incomingPanelRecord("9") << "hasId" << QVariant(false);
-        QTest::newRow("id beyond the integer range") << incomingPanelRecord(9e124) << "hasId" << QVariant(false);
+        QTest::newRow("id as text") << incomingPanelRecord("W-9") << "orderId" << QVariant("W-9");
+        QTest::newRow("empty id") << incomingPanelRecord("") << "hasId" << QVariant(false);
+        QTest::newRow("id beyond the integer range") << incomingPanelRecord(9e124) << "orderId" << QVariant("9e+124");
         QTest::newRow("no customer") << order({}) << "customer" << QVariant("Customer");
         QVariantMap unnumbered = incomingPanelRecord(9);
         unnumbered["order"] = QVariantMap { { "id", 9 } };
@@ -535,10 +536,10 @@ private slots:
         relay->events.clear();
         QSignalSpy decided(handler, &OrderMqttHandler::decisionsChanged);
         if (decision == "accept")
-            panel.acceptNow(9);
+            panel.acceptNow("9");
         else
-            panel.reject(9, "A17", "Restaurant too busy", 35);
-        QTRY_VERIFY(decided.count() >= 2 && !handler->decisionRunning(9));
+            panel.reject("9", "A17", "Restaurant too busy", 35);
+        QTRY_VERIFY(decided.count() >= 2 && !handler->decisionRunning("9"));
         QCOMPARE(panel.isOpen(), openAfter);
         QCOMPARE(handler->incomingOrderCount(), others + (status == 200 ? 0 : 1));
         QCOMPARE(sound->events, soundAfter);
@@ -590,19 +591,42 @@ private slots:
         QQuickItem* accept = harness.findInWindow("acceptButton");
         QVERIFY(accept);
         QVERIFY(accept->property("enabled").toBool());
-        IncomingOrders::instance().reject(9, "A17", "Restaurant too busy", 35);
+        IncomingOrders::instance().reject("9", "A17", "Restaurant too busy", 35);
         QTRY_VERIFY(!accept->property("enabled").toBool());
         QVERIFY(!harness.findInWindow("rejectButton")->property("enabled").toBool());
         incomingPanelClick(harness, "acceptButton");
         harness.settle();
         QVERIFY(!harness.findInWindow("prepAccept"));
-        IncomingOrders::instance().reject(9, "A17", "Restaurant too busy", 35);
+        IncomingOrders::instance().reject("9", "A17", "Restaurant too busy", 35);
         QTRY_COMPARE(backOffice->requestsTo("/pos/orders/9/reject").size(), 1);
         backOffice->releaseHeld();
         QTRY_VERIFY(!IncomingOrders::instance().isOpen());
         harness.settle();
         QCOMPARE(backOffice->requestsTo("/pos/orders/9/reject").size(), 1);
         QCOMPARE(backOffice->requestsTo("/pos/orders/9/accept").size(), 0);
+    }
+
+    // A back office that sends its ids as text: the order is listed, its card
+    // decides it by that text and the list lets it go.
+    void textIdOrderIsDecidedFromItsCard()
+    {
+        useHandler();
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline("import QtQuick\nimport Brelvo.Feeds\nIncomingOrdersLayer {}"));
+        arrive(incomingPanelRecord("app-7", { { "source", 10 }, { "order_serial_no", "APP-7" } }, { { "requires_acceptance", false } }));
+        QCOMPARE(handler->incomingOrderCount(), 1);
+        auto& panel = IncomingOrders::instance();
+        panel.showAggregatorOrdersPanel();
+        harness.settle();
+        QQuickItem* acceptButton = incomingPanelInCard(harness, "APP-7", "acceptButton");
+        QVERIFY(acceptButton);
+        backOffice->on("POST", "/pos/orders/app-7/acknowledge", FakeResponse::envelope(QJsonObject {}));
+        backOffice->on("GET", "/pos/orders/app-7", FakeResponse::failure(404, "gone"));
+        const QPointF at = acceptButton->mapToScene(QPointF(acceptButton->width() / 2, acceptButton->height() / 2));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, at.toPoint());
+        QTRY_COMPARE(backOffice->requestsTo("/pos/orders/app-7/acknowledge").size(), 1);
+        QTRY_COMPARE(handler->incomingOrderCount(), 0);
+        QTRY_VERIFY(!panel.isOpen());
     }
 
     // An arrival or a handled order changes only its own row: the cards
@@ -654,7 +678,7 @@ private slots:
 
         backOffice->on("POST", "/pos/orders/8/accept", FakeResponse::json(QJsonObject { { "data", QJsonObject() } }));
         backOffice->on("GET", "/pos/orders/8", FakeResponse::failure(404, "gone"));
-        panel.acceptNow(8);
+        panel.acceptNow("8");
         QTRY_COMPARE(removed.count(), 1);
         QCOMPARE(removed.first().at(1).toInt(), 3);
         QCOMPARE(removed.first().at(2).toInt(), 3);
@@ -713,7 +737,7 @@ private slots:
         QCOMPARE(incomingPanelText(harness, "detailsToggleText"), QStringLiteral("▲ Hide Details"));
         incomingPanelClick(harness, "detailsToggle");
         harness.settle();
-        panel.toggleExpanded(12);
+        panel.toggleExpanded("12");
         harness.settle();
         QQuickItem* list = harness.findInWindow("incomingList");
         QVERIFY(list);
@@ -726,7 +750,7 @@ private slots:
                 { "delivery_time", "2025-03-05 09:05:00" }, { "total", 99.9 },
                 { "aggregator_platform", QVariantMap { { "platform_name", "HubRise" }, { "platform_key", "hubrise" } } } },
             { { "aggregator_summary", QVariantMap { { "items_count", 4 } } } }));
-        panel.toggleExpanded(13);
+        panel.toggleExpanded("13");
         harness.settle();
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         savePanelPng(harness, "scheduled_expanded");
@@ -839,10 +863,10 @@ private slots:
         const QVariantMap platform = panel.feedCards().at(1).toMap();
         QCOMPARE(platform.value("title").toString(), QStringLiteral("Deliveroo"));
         QVERIFY(platform.value("acceptAtOnce").toBool());
-        panel.acceptNow(880102);
+        panel.acceptNow("880102");
         QTRY_COMPARE(handler->incomingOrderCount(), 1);
         QVERIFY(panel.isOpen());
-        panel.reject(880101, "W-1042", "Item out of stock", 5);
+        panel.reject("880101", "W-1042", "Item out of stock", 5);
         QTRY_VERIFY(!panel.isOpen());
         QCOMPARE(handler->incomingOrderCount(), 0);
         QCOMPARE(QJsonDocument::fromJson(backOffice->requestsTo("/pos/orders/880101/reject-online").first().body)

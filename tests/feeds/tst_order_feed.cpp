@@ -336,14 +336,16 @@ private slots:
     }
 
     // One kept from before is not restored either; each says why in the log.
+    // A text id is an id.
     void ordersWithoutAnIdAreNotListed()
     {
         QVERIFY(db->saveAggregatorOrder(orderFeedNewOrder(77, 5)));
         QVERIFY(db->saveAggregatorOrder(orderFeedNewOrder("app-9", 5)));
+        QVERIFY(db->saveAggregatorOrder(orderFeedNewOrder("", 5)));
         startFeeds();
-        QCOMPARE(orders->incomingOrderCount(), 1);
+        QCOMPARE(orders->incomingOrderCount(), 2);
         deliverOrder(orderFeedNewOrder(QVariant(), 10));
-        QCOMPARE(orders->incomingOrderCount(), 1);
+        QCOMPARE(orders->incomingOrderCount(), 2);
         QCOMPARE(sound->loops, 0);
         QCOMPARE(printed(QStringLiteral("[OrderMqtt] ❌ Order without an id not listed (serial A17)")), 2);
     }
@@ -511,7 +513,9 @@ private slots:
         QTest::newRow("mobile app") << orderFeedNewOrder(1007, 10) << 1 << 1 << QStringList { "1007" };
         // No order id to decide by: neither rung nor listed.
         QTest::newRow("website without an id") << orderFeedNewOrder(QVariant(), 5) << 0 << 0 << QStringList {};
-        QTest::newRow("app order with a text id") << orderFeedNewOrder("app-7", 10) << 0 << 0 << QStringList {};
+        QTest::newRow("app order with a text id") << orderFeedNewOrder("app-7", 10) << 1 << 1
+                                                  << QStringList { "app-7" };
+        QTest::newRow("website with an empty id") << orderFeedNewOrder("", 5) << 0 << 0 << QStringList {};
         QTest::newRow("platform without an id") << orderFeedNewOrder(QVariant(), 35, accept, platform) << 0 << 0
                                                 << QStringList {};
         QTest::newRow("platform with KOT data")
@@ -1169,9 +1173,9 @@ private slots:
         order.insert("source", source);
         record.insert("order", order);
         if (accept)
-            rig->settle(orders->acceptOrder(9, record, [&] { ++done; }));
+            rig->settle(orders->acceptOrder("9", record, [&] { ++done; }));
         else
-            rig->settle(orders->rejectOrder(9, "A17", "Out of stock", [&] { ++done; },
+            rig->settle(orders->rejectOrder("9", "A17", "Out of stock", [&] { ++done; },
                 source.isValid() ? std::optional<int>(source.toInt()) : std::nullopt));
         const auto sent = backOffice->requestsTo(path);
         QCOMPARE(sent.size(), 1);
@@ -1180,7 +1184,7 @@ private slots:
             QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact));
         QCOMPARE(done, 1);
         QCOMPARE(orders->incomingOrderCount(), 0);
-        QVERIFY(!orders->decisionRunning(9));
+        QVERIFY(!orders->decisionRunning("9"));
     }
 
     void refusalLeavesTheOrderPending_data()
@@ -1204,9 +1208,9 @@ private slots:
         backOffice->on("POST", path, FakeResponse::json(QJsonObject { { "message", "queued" } }, 201));
         int done = 0;
         if (accept)
-            rig->settle(orders->acceptOrder(9, orderFeedNewOrder(9, source), [&] { ++done; }));
+            rig->settle(orders->acceptOrder("9", orderFeedNewOrder(9, source), [&] { ++done; }));
         else
-            rig->settle(orders->rejectOrder(9, "A17", "Busy", [&] { ++done; }, source));
+            rig->settle(orders->rejectOrder("9", "A17", "Busy", [&] { ++done; }, source));
         QCOMPARE(AppSnackbar::instance().title(), title);
         QCOMPARE(AppSnackbar::instance().message(), QStringLiteral(R"(Server returned 201: {"message":"queued"})"));
         QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFF44336));
@@ -1229,7 +1233,7 @@ private slots:
                                  line("Bread", "  ") } } };
         backOffice->on("POST", "/pos/orders/9/accept",
             FakeResponse::json(QJsonObject { { "message", "ok" }, { "data", QJsonObject { { "order", order } } } }));
-        rig->settle(orders->acceptOrder(9, orderFeedNewOrder(9, 35), {}));
+        rig->settle(orders->acceptOrder("9", orderFeedNewOrder(9, 35), {}));
         QCOMPARE(printEvents, (QStringList { "kot:Grill", "kot:Bar", "kot:General Kitchen", "bill:A17" }));
         QCOMPARE(kotMaps.at(0).value("order_items").toList().size(), 2);
         QCOMPARE(kotMaps.at(0).value("order_type").toString(), QStringLiteral("Take Away"));
@@ -1251,7 +1255,7 @@ private slots:
         backOffice->on("POST", "/pos/orders/9/accept", FakeResponse::json(QJsonObject { { "message", "ok" } }));
         backOffice->on("GET", "/pos/orders/9", FakeResponse::failure(500, "down"));
         int done = 0;
-        rig->settle(orders->acceptOrder(9, orderFeedNewOrder(9, 35), [&] { ++done; }));
+        rig->settle(orders->acceptOrder("9", orderFeedNewOrder(9, 35), [&] { ++done; }));
         QCOMPARE(backOffice->requestsTo("/pos/orders/9").size(), 1);
         QCOMPARE(done, 1);
         QCOMPARE(orders->incomingOrderCount(), 0);
@@ -1269,7 +1273,7 @@ private slots:
         const QJsonObject order { { "id", 9 }, { "order_serial_no", "A17" }, { "order_items", "broken" } };
         backOffice->on("POST", "/pos/orders/9/accept",
             FakeResponse::json(QJsonObject { { "data", QJsonObject { { "order", order } } } }));
-        rig->settle(orders->acceptOrder(9, orderFeedNewOrder(9, 35), {}));
+        rig->settle(orders->acceptOrder("9", orderFeedNewOrder(9, 35), {}));
         QCOMPARE(orders->incomingOrderCount(), 0);
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("❌ KOT not printed - Order #A17"));
         QCOMPARE(printed(QStringLiteral("Failed to Accept Order")), 0);
@@ -1283,7 +1287,7 @@ private slots:
         backOffice->on("GET", "/pos/orders/9",
             FakeResponse::envelope(QJsonObject { { "order_serial_no", "A17" },
                 { "order_items", QJsonArray { QJsonObject { { "item_name", "Tea" }, { "kitchen_name", "Bar" } } } } }));
-        rig->settle(orders->acceptOrder(9, orderFeedNewOrder(9, 5), {}));
+        rig->settle(orders->acceptOrder("9", orderFeedNewOrder(9, 5), {}));
         QCOMPARE(printEvents, QStringList { "bill:A17" });
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("✅ Order Acknowledged"));
         QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Customer will be notified"));
@@ -1309,7 +1313,7 @@ private slots:
         decisionHandler();
         backOffice->on("POST", source == 5 ? "/pos/orders/9/reject-online" : "/pos/orders/9/reject",
             FakeResponse { 200, answer });
-        rig->settle(orders->rejectOrder(9, "A17", "Busy", {}, source));
+        rig->settle(orders->rejectOrder("9", "A17", "Busy", {}, source));
         QCOMPARE(AppSnackbar::instance().title(), title);
         QCOMPARE(AppSnackbar::instance().message(), message);
         QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFFF9800));
@@ -1322,7 +1326,7 @@ private slots:
         QSignalSpy asked(orders.get(), &OrderMqttHandler::manualCancellationChanged);
         backOffice->on("POST", "/pos/orders/9/reject",
             FakeResponse::envelope(QJsonObject { { "requires_manual_cancellation", true } }));
-        rig->settle(orders->rejectOrder(9, "A17", "Busy", {}, 35));
+        rig->settle(orders->rejectOrder("9", "A17", "Busy", {}, 35));
         QCOMPARE(asked.count(), 1);
         QCOMPARE(orders->manualCancellation().value("title").toString(), QStringLiteral("Manual Cancellation Required"));
         QCOMPARE(orders->manualCancellation().value("text").toString(),
@@ -1339,16 +1343,16 @@ private slots:
         decisionHandler();
         backOffice->on("POST", "/pos/orders/9/accept", FakeResponse { .status = 200, .body = "{}", .neverAnswer = true });
         QSignalSpy changes(orders.get(), &OrderMqttHandler::decisionsChanged);
-        auto first = orders->acceptOrder(9, orderFeedNewOrder(9, 35), {});
-        QVERIFY(orders->decisionRunning(9));
-        QVERIFY(!orders->decisionRunning(10));
-        auto second = orders->rejectOrder(9, "A17", "Busy", {}, 35);
+        auto first = orders->acceptOrder("9", orderFeedNewOrder(9, 35), {});
+        QVERIFY(orders->decisionRunning("9"));
+        QVERIFY(!orders->decisionRunning("10"));
+        auto second = orders->rejectOrder("9", "A17", "Busy", {}, 35);
         QVERIFY(second.isReady());
         QCOMPARE(printed(QStringLiteral("already running")), 1);
         // The clock runs the first decision out only once the back office has it.
         QTRY_COMPARE(backOffice->requests().size(), 1);
         rig->finish(std::move(first));
-        QVERIFY(!orders->decisionRunning(9));
+        QVERIFY(!orders->decisionRunning("9"));
         QCOMPARE(changes.count(), 2);
         QCOMPARE(backOffice->requests().size(), 1);
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("❌ Failed to Accept Order"));
@@ -1377,8 +1381,8 @@ private slots:
         backOffice->on("GET", "/pos/orders/9", FakeResponse::envelope(QJsonObject { { "order_serial_no", "A17" } }));
         int done = 0;
         const auto tap = [&] {
-            return accept ? orders->acceptOrder(9, orderFeedNewOrder(9, source), [&] { ++done; })
-                          : orders->rejectOrder(9, "A17", "Busy", [&] { ++done; }, source);
+            return accept ? orders->acceptOrder("9", orderFeedNewOrder(9, source), [&] { ++done; })
+                          : orders->rejectOrder("9", "A17", "Busy", [&] { ++done; }, source);
         };
         auto first = tap();
         auto second = tap();
@@ -1391,7 +1395,7 @@ private slots:
         QCOMPARE(done, 1);
         QCOMPARE(printEvents, accept ? QStringList { "bill:A17" } : QStringList {});
         QCOMPARE(orders->incomingOrderCount(), 0);
-        QVERIFY(!orders->decisionRunning(9));
+        QVERIFY(!orders->decisionRunning("9"));
     }
 
     // The demo outlet's platform order, accepted as a cashier would.
@@ -1400,7 +1404,7 @@ private slots:
         decisionHandler();
         DemoOrderFeed::seed(*backOffice);
         useGrillAndBar();
-        rig->settle(orders->acceptOrder(880102, orderFeedNewOrder(880102, 35), {}));
+        rig->settle(orders->acceptOrder("880102", orderFeedNewOrder(880102, 35), {}));
         QCOMPARE(printEvents, (QStringList { "kot:Grill", "kot:Bar", "bill:DLV-77" }));
         QCOMPARE(kotMaps.at(0).value("order_type").toString(), QStringLiteral("Delivery"));
         QVERIFY(kitchen->waitForClosed(1));
