@@ -26,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLockFile>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -256,11 +257,12 @@ void AppStartup::grabForTests(const QString& fileName)
 
 bool AppStartup::takeSingleInstanceLock()
 {
-    // Test hook: BRELVO_TEST_LOCK_ERRNO=<errno> makes the lock call fail with it.
+    // Test hook: BRELVO_TEST_LOCK_ERROR=<QLockFile::LockError> makes the try fail with it.
     bool forced = false;
-    const int lockErrno = qEnvironmentVariableIntValue("BRELVO_TEST_LOCK_ERRNO", &forced);
+    const int lockError = qEnvironmentVariableIntValue("BRELVO_TEST_LOCK_ERROR", &forced);
     if (forced)
-        SingleInstanceLock::setLockCall([lockErrno](int) { return lockErrno; });
+        SingleInstanceLock::setLockCall(
+            [lockError](QLockFile&) { return QLockFile::LockError(lockError); });
     const auto result = SingleInstanceLock::acquire(SingleInstanceLock::defaultPath());
     switch (result.outcome) {
     case SingleInstanceLock::Outcome::Acquired:

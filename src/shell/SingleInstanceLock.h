@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QLockFile>
 #include <QString>
 
 #include <functional>
 
-// One terminal per PC: an exclusive, non-blocking lock on
-// "brelvopos.instance.lock" in the support folder, held for the life of the
-// process (the handle is never closed and is not passed to child processes).
+// One terminal per PC: a QLockFile "brelvopos.instance.lock" in the support
+// folder, taken without waiting and held for the life of the process. A
+// lock file left by a terminal that died is taken over (its process is
+// gone, or the file is unreadable after a power loss).
 class SingleInstanceLock {
 public:
     enum class Outcome { Acquired, HeldByOther, Failed };
@@ -15,12 +17,12 @@ public:
         QString error;
     };
 
-    // Locks the open lock file: 0, or the errno of the failure.
-    using LockCall = std::function<int(int fd)>;
+    // Tries the lock once: NoError, or why it was not taken.
+    using LockCall = std::function<QLockFile::LockError(QLockFile&)>;
 
     static QString fileName() { return QStringLiteral("brelvopos.instance.lock"); }
     static QString defaultPath();
     static Result acquire(const QString& path);
-    // Replaces the non-blocking flock (tests); an empty call puts it back.
+    // Replaces the try of the lock (tests); an empty call puts it back.
     static void setLockCall(LockCall call);
 };

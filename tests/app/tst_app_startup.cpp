@@ -8,13 +8,12 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QLockFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <cerrno>
-#include <cstring>
 
 // The built terminal started as a process with its own HOME: single instance,
 // boot milestones, the fatal start-up path and the customer-display entry.
@@ -345,21 +344,21 @@ private slots:
     void lockThatCannotBeTakenIsAFault_data()
     {
         QTest::addColumn<bool>("folderInTheWay");
-        QTest::addColumn<int>("lockErrno"); // 0: the real lock call
+        QTest::addColumn<int>("lockError"); // a QLockFile::LockError; 0: the real try
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("logLine"); // %1: the lock file
         const QString failed
             = QStringLiteral("[ERROR] [_appMain startup] Single-instance lock failed: ");
         QTest::newRow("lock file is a folder")
             << true << 0 << 1 << failed + QStringLiteral("cannot open %1: ");
-        QTest::newRow("lock call fails with EIO")
-            << false << EIO << 1
-            << failed + QStringLiteral("cannot lock %1: ") + QString::fromLocal8Bit(strerror(EIO));
-        QTest::newRow("lock call fails with ENOLCK") << false << ENOLCK << 1
-                                                     << failed + QStringLiteral("cannot lock %1: ")
-                + QString::fromLocal8Bit(strerror(ENOLCK));
+        QTest::newRow("lock refused for permission") << false << int(QLockFile::PermissionError)
+                                                     << 1
+                                                     << failed + QStringLiteral("cannot lock %1: permission denied");
+        QTest::newRow("lock fails for an unknown reason")
+            << false << int(QLockFile::UnknownError) << 1
+            << failed + QStringLiteral("cannot lock %1: unknown error");
         QTest::newRow("lock held by another process")
-            << false << EWOULDBLOCK << 0
+            << false << int(QLockFile::LockFailedError) << 0
             << QStringLiteral("[WARN] Another Brelvo POS instance is already running - exiting\n");
     }
     // Only a lock held by another terminal is a clean exit; any other failure
@@ -367,7 +366,7 @@ private slots:
     void lockThatCannotBeTakenIsAFault()
     {
         QFETCH(bool, folderInTheWay);
-        QFETCH(int, lockErrno);
+        QFETCH(int, lockError);
         QFETCH(int, exitCode);
         QFETCH(QString, logLine);
         TestEnv env;
@@ -376,8 +375,8 @@ private slots:
         if (folderInTheWay)
             QVERIFY(QDir().mkpath(lockFile));
         QMap<QString, QString> extra { { QStringLiteral("BRELVO_ENV_FILE"), writeEnvFile(env) } };
-        if (lockErrno)
-            extra.insert(QStringLiteral("BRELVO_TEST_LOCK_ERRNO"), QString::number(lockErrno));
+        if (lockError)
+            extra.insert(QStringLiteral("BRELVO_TEST_LOCK_ERROR"), QString::number(lockError));
         QProcess process;
         start(process, {}, extra);
         QVERIFY(process.waitForFinished(20000));

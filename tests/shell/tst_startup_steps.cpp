@@ -13,10 +13,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QtTest>
-
-#include <cerrno>
-#include <cstring>
 
 #include <optional>
 
@@ -65,39 +67,88 @@ private slots:
     void lockFailureIsNotReportedAsAnotherInstance()
     {
         TestEnv env;
-        const auto result
-            = SingleInstanceLock::acquire(env.root() + QStringLiteral("/missing/dir/x.lock"));
+        const QString path = env.root() + QStringLiteral("/missing/dir/x.lock");
+        const auto result = SingleInstanceLock::acquire(path);
         QCOMPARE(result.outcome, SingleInstanceLock::Outcome::Failed);
-        QVERIFY(result.error.contains(QStringLiteral("No such file")));
+        QCOMPARE(result.error,
+            QStringLiteral("cannot lock %1: No such file or directory").arg(path));
+    }
+
+    // What a terminal that died leaves behind is no other terminal: a lock
+    // file naming a process that has ended, or one cut short by a power loss.
+    void leftoverLockIsTakenOver_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("names a process that ended") << true;
+        QTest::newRow("empty after a power loss") << false;
+    }
+    void leftoverLockIsTakenOver()
+    {
+        QFETCH(bool, named);
+        TestEnv env;
+        const QString path = SingleInstanceLock::defaultPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QByteArray content; // as QLockFile writes it, for a process that has ended
+        if (named) {
+            QLockFile own(path);
+            QVERIFY(own.tryLock(0));
+            QFile written(path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            content = written.readAll();
+            written.close();
+            own.unlock();
+            QProcess ended; // cat runs until its input closes
+            ended.start(QStringLiteral("cat"));
+            QVERIFY(ended.waitForStarted(5000));
+            const qint64 pid = ended.processId();
+            ended.closeWriteChannel();
+            QVERIFY(ended.waitForFinished(5000));
+            const qsizetype end = content.indexOf('\n');
+            QVERIFY(pid > 0 && end > 0);
+            content.replace(0, end, QByteArray::number(pid));
+        }
+        QFile leftover(path);
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write(content);
+        leftover.close();
+        const auto result = SingleInstanceLock::acquire(path);
+        QCOMPARE(result.outcome, SingleInstanceLock::Outcome::Acquired);
+        QCOMPARE(result.error, QString());
     }
 
     void lockCallErrors_data()
     {
-        QTest::addColumn<int>("error");
+        QTest::addColumn<QLockFile::LockError>("error");
         QTest::addColumn<SingleInstanceLock::Outcome>("outcome");
-        QTest::newRow("held by another process")
-            << EWOULDBLOCK << SingleInstanceLock::Outcome::HeldByOther;
-        QTest::newRow("I/O error") << EIO << SingleInstanceLock::Outcome::Failed;
-        QTest::newRow("no locks available") << ENOLCK << SingleInstanceLock::Outcome::Failed;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("held by another process") << QLockFile::LockFailedError
+                                                 << SingleInstanceLock::Outcome::HeldByOther
+                                                 << QStringLiteral("held by another process");
+        QTest::newRow("permission denied") << QLockFile::PermissionError
+                                           << SingleInstanceLock::Outcome::Failed
+                                           << QStringLiteral("permission denied");
+        QTest::newRow("unknown error") << QLockFile::UnknownError
+                                       << SingleInstanceLock::Outcome::Failed
+                                       << QStringLiteral("unknown error");
     }
     void lockCallErrors()
     {
-        QFETCH(int, error);
+        QFETCH(QLockFile::LockError, error);
         QFETCH(SingleInstanceLock::Outcome, outcome);
+        QFETCH(QString, reason);
         TestEnv env;
         const QString path = SingleInstanceLock::defaultPath();
-        int lockedFd = -1;
-        SingleInstanceLock::setLockCall([&](int fd) {
-            lockedFd = fd;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QString lockedPath;
+        SingleInstanceLock::setLockCall([&](QLockFile& file) {
+            lockedPath = file.fileName();
             return error;
         });
         const auto result = SingleInstanceLock::acquire(path);
         SingleInstanceLock::setLockCall({});
-        QVERIFY(lockedFd >= 0);
+        QCOMPARE(lockedPath, path);
         QCOMPARE(result.outcome, outcome);
-        QCOMPARE(result.error,
-            QStringLiteral("cannot lock %1: %2")
-                .arg(path, QString::fromLocal8Bit(strerror(error))));
+        QCOMPARE(result.error, QStringLiteral("cannot lock %1: %2").arg(path, reason));
         // the real lock is back, and the failed attempt left nothing held
         QCOMPARE(SingleInstanceLock::acquire(path).outcome, SingleInstanceLock::Outcome::Acquired);
     }

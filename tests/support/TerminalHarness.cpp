@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QProcess>
@@ -152,7 +153,7 @@ bool TerminalHarness::start()
         prepare();
     } else {
         // The first start's lock is held for the process's life.
-        SingleInstanceLock::setLockCall([](int) { return 0; });
+        SingleInstanceLock::setLockCall([](QLockFile&) { return QLockFile::NoError; });
     }
     m_startup = std::make_unique<AppStartup>();
     AppStartup* startup = m_startup.get();
