@@ -264,6 +264,7 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
     limits.totalMs = request.idleTimeoutMs > 0 || request.timeoutMs == kNoTimeLimit
         ? 0
         : (request.timeoutMs > 0 ? request.timeoutMs : kStandardTimeoutMs);
+    limits.maxBytes = request.maxBytes;
     limits.cancel = request.cancel;
     ReplyWatch watch(reply, limits);
     const TransferEnd end = co_await watch;
@@ -275,6 +276,10 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
         if (end == TransferEnd::Cancelled) {
             answer.error = RequestError::other(QStringLiteral("Cancelled"));
             qInfo().noquote() << kTag + tag + QStringLiteral(" cancelled");
+        } else if (end == TransferEnd::TooLarge) {
+            answer.error = RequestError::tooLarge(limits.maxBytes);
+            qWarning().noquote() << kTag + tag
+                    + QStringLiteral(" stopped: larger than %1 bytes").arg(limits.maxBytes);
         } else if (end == TransferEnd::Silent) {
             answer.error = RequestError::timeout(limits.idleMs);
             qWarning().noquote() << kTag + tag

@@ -87,6 +87,7 @@ struct ApiRequest {
     // A transfer (a report file): no total limit, but given up when nothing
     // arrives for this long; 0: not a transfer.
     qint64 idleTimeoutMs = 0;
+    qint64 maxBytes = 0; // a transfer's size cap; 0: none
     QPointer<TransferCancel> cancel; // a transfer's Cancel; none when null
     QString tag; // console tag of the operation
 };
@@ -121,6 +122,9 @@ public:
     static constexpr qint64 kNoTimeLimit = -1;
     // A transfer (a report file) is given up when nothing arrives for this long.
     static constexpr qint64 kTransferSilenceMs = 30000;
+    // An export is held whole in memory before it is saved: a report file
+    // beyond this is refused, announced or arriving.
+    static constexpr qint64 kExportMaxBytes = 64 * 1024 * 1024;
 
     // Set by the feature-flag read when it fell back to defaults.
     bool featureFlagsFromDefaults = false;

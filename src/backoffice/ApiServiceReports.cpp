@@ -109,6 +109,13 @@ struct Download {
 
 ApiResponse downloaded(const HttpAnswer& answer, const Download& file)
 {
+    if (answer.failed() && answer.error->kind == RequestError::Kind::TooLarge) {
+        ApiResponse response;
+        response.message = QStringLiteral("%1 file is too large (over %2 MB)")
+                               .arg(file.kind)
+                               .arg(ApiService::kExportMaxBytes / (1024 * 1024));
+        return response;
+    }
     if (answer.failed())
         return ApiService::failureResponse(*answer.error, false);
     ApiResponse response;
@@ -179,6 +186,7 @@ ApiRequest download(
     // A large report is still arriving when a total limit would cut it off:
     // it is given up only when it stops arriving.
     r.idleTimeoutMs = ApiService::kTransferSilenceMs;
+    r.maxBytes = ApiService::kExportMaxBytes;
     return r;
 }
 }

@@ -60,6 +60,11 @@ RequestError RequestError::format(const QString& detail)
     return make(Kind::Format, QStringLiteral("FormatException: ") + detail);
 }
 
+RequestError RequestError::tooLarge(qint64 maxBytes)
+{
+    return make(Kind::TooLarge, QStringLiteral("TooLargeException: over %1 bytes").arg(maxBytes));
+}
+
 RequestError RequestError::other(const QString& text)
 {
     return make(Kind::Other, text);

@@ -16,6 +16,7 @@ struct RequestError {
         Tls, // any other TLS failure
         HttpProtocol, // the HTTP exchange itself was broken
         Format, // the answer was not the JSON or number expected
+        TooLarge, // the answer was beyond the request's size cap
         Other,
     };
 
@@ -26,6 +27,7 @@ struct RequestError {
         QNetworkReply::NetworkError code, const QString& errorString, const QString& host);
     static RequestError timeout(qint64 ms);
     static RequestError format(const QString& detail);
+    static RequestError tooLarge(qint64 maxBytes);
     static RequestError other(const QString& text);
 };
 

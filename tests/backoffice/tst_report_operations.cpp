@@ -253,6 +253,29 @@ private slots:
         QCOMPARE(r.header("X-Branch-Id"), QByteArray("3"));
     }
 
+    // An export beyond its size cap is stopped once its length is announced
+    // and said as too large, not as a time-out.
+    void exportsBeyondTheCap_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("items PDF") << "itemsPdf" << "fail|PDF file is too large (over 64 MB)";
+        QTest::newRow("items Excel") << "itemsExcel" << "fail|Excel file is too large (over 64 MB)";
+        QTest::newRow("summary PDF") << "summaryPdf" << "fail|PDF file is too large (over 64 MB)";
+        QTest::newRow("summary Excel") << "summaryExcel" << "fail|Excel file is too large (over 64 MB)";
+    }
+    void exportsBeyondTheCap()
+    {
+        QFETCH(QString, op);
+        FakeResponse large = file(200, "PK\x03");
+        large.announcedLength = ApiService::kExportMaxBytes + 1;
+        fake().setFallback([large](const RecordedRequest&) { return large; });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stopped: larger than 67108864 bytes$"));
+        auto running = calls[op](api);
+        QTRY_VERIFY(running.isReady());
+        QTEST(QCoro::waitFor(std::move(running)), "result");
+    }
+
     void timeLimits_data()
     {
         QTest::addColumn<QString>("op");

@@ -452,30 +452,38 @@ private slots:
 
     // An export is a transfer: a file still arriving is not cut off, one
     // that stops arriving is given up after 30 s of silence and the person
-    // told, an empty file is no export, and the person's Cancel ends it.
+    // told, an empty file is no export, one announced beyond the size cap is
+    // refused as too large, and the person's Cancel ends it.
     void exportsInTransfer_data()
     {
         QTest::addColumn<qsizetype>("silentAfter"); // body bytes before the silence; -1: none
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("cancelAtStep"); // -1: never
+        QTest::addColumn<qsizetype>("announced"); // the Content-Length sent; -1: the body's
         QTest::addColumn<QString>("notice");
         const QByteArray pdf = DemoItemsReport::pdf().leftJustified(4096, ' ');
-        QTest::newRow("arriving for 42 s") << qsizetype(-1) << pdf << -1 << "Items Report PDF exported successfully";
-        QTest::newRow("silent after 1 KB") << qsizetype(1024) << pdf << -1
+        const qsizetype whole = -1;
+        QTest::newRow("arriving for 42 s") << qsizetype(-1) << pdf << -1 << whole << "Items Report PDF exported successfully";
+        QTest::newRow("silent after 1 KB") << qsizetype(1024) << pdf << -1 << whole
                                            << "Connection timeout. Please check your internet connection and try again.";
-        QTest::newRow("empty") << qsizetype(-1) << QByteArray() << -1 << "PDF file is empty";
-        QTest::newRow("cancelled while arriving") << qsizetype(-1) << pdf << 2 << "PDF export cancelled";
+        QTest::newRow("empty") << qsizetype(-1) << QByteArray() << -1 << whole << "PDF file is empty";
+        QTest::newRow("cancelled while arriving") << qsizetype(-1) << pdf << 2 << whole << "PDF export cancelled";
+        QTest::newRow("announced beyond the cap") << qsizetype(-1) << pdf << -1
+                                                  << qsizetype(ApiService::kExportMaxBytes + 1)
+                                                  << "PDF file is too large (over 64 MB)";
     }
     void exportsInTransfer()
     {
         QFETCH(qsizetype, silentAfter);
         QFETCH(QByteArray, body);
         QFETCH(int, cancelAtStep);
+        QFETCH(qsizetype, announced);
         QFETCH(QString, notice);
         FakeResponse file { 200, body, "application/pdf" };
         file.chunkBytes = 512; // 8 pieces, 6 s apart
         file.chunkEveryMs = 6000;
         file.silentAfter = silentAfter;
+        file.announcedLength = announced;
         rig.fake().on("GET", "/admin/items-report/pdf", file);
         auto c = controller();
         auto running = c->downloadItemsReportPdf();
