@@ -2,15 +2,10 @@
 
 #include "Preferences.h"
 #include "ProductCardText.h"
+#include "ProductsAreaKeys.h"
 #include "StoreInfoManager.h"
 
 #include <QDebug>
-
-namespace {
-const QString kButtonStyle = QStringLiteral("pos_button_style");
-const QString kGridColumns = QStringLiteral("pos_grid_columns");
-const QString kShowCards = QStringLiteral("show_menu_cards");
-}
 
 ProductsAreaSettings::ProductsAreaSettings(Preferences& preferences, QObject* parent)
     : QObject(parent)
@@ -20,25 +15,25 @@ ProductsAreaSettings::ProductsAreaSettings(Preferences& preferences, QObject* pa
 
 bool ProductsAreaSettings::showImages() const
 {
-    return m_preferences->getString(kButtonStyle, QStringLiteral("with_image"))
+    return m_preferences->getString(ProductsAreaKeys::kButtonStyle, QStringLiteral("with_image"))
         == QLatin1String("with_image");
 }
 
 int ProductsAreaSettings::savedGridColumns() const
 {
-    return int(m_preferences->getInt(kGridColumns, 0));
+    return int(m_preferences->getInt(ProductsAreaKeys::kGridColumns, 0));
 }
 
 bool ProductsAreaSettings::showMenuCards() const
 {
     const bool fallback = !ProductCardText::isRetailType(StoreInfoManager::outletType());
-    const QJsonValue stored = m_preferences->value(kShowCards);
+    const QJsonValue stored = m_preferences->value(ProductsAreaKeys::kShowMenuCards);
     return stored.isBool() ? stored.toBool() : fallback;
 }
 
 void ProductsAreaSettings::setTempShowMenuCards(bool on)
 {
-    if (!m_preferences->setBool(kShowCards, on))
+    if (!m_preferences->setBool(ProductsAreaKeys::kShowMenuCards, on))
         qWarning().noquote() << "[ProductsArea] Could not store show_menu_cards";
     emit changed();
 }

@@ -5,6 +5,7 @@
 #include "MqttService.h"
 #include "OrderMqttHandler.h"
 #include "Preferences.h"
+#include "ProductsAreaKeys.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
 
@@ -86,18 +87,20 @@ void PosSettingsController::_loadSettings()
     const Preferences& p = m_preferences;
     bool read = false;
     try {
-        m_buttonStyle = m_tempButtonStyle = storedText(p, kButtonStyle, m_buttonStyle);
+        m_buttonStyle = m_tempButtonStyle
+            = storedText(p, ProductsAreaKeys::kButtonStyle, m_buttonStyle);
         m_autoPrintKot = m_tempAutoPrintKot = storedFlag(p, kAutoPrint, false);
         m_aggregatorSound = m_tempAggregatorSound = storedFlag(p, kSound, true);
         m_dualScreen = m_tempDualScreen = storedFlag(p, kDualScreen, false);
         m_qrEnabled = storedFlag(p, kQrEnabled, false);
         m_qrPort = storedText(p, kQrPort);
         m_qrBaud = int(storedNumber(p, kQrBaud, 9600));
-        m_showMenuCards = m_tempShowMenuCards = storedFlag(p, kMenuCards, !StoreInfoManager::isRetail());
+        m_showMenuCards = m_tempShowMenuCards
+            = storedFlag(p, ProductsAreaKeys::kShowMenuCards, !StoreInfoManager::isRetail());
         m_showHold = storedFlag(p, kHold, true);
         m_showDue = storedFlag(p, kDue, false);
         m_showPlaceOrder = storedFlag(p, kPlaceOrder, false);
-        m_gridColumns = m_tempGridColumns = int(storedNumber(p, kGridColumns, 0));
+        m_gridColumns = m_tempGridColumns = int(storedNumber(p, ProductsAreaKeys::kGridColumns, 0));
         m_hidden.clear();
         for (const QString& key : storedList(p, kHidden))
             if (!m_hidden.contains(key))
@@ -145,11 +148,11 @@ QCoro::Task<bool> PosSettingsController::saveSettingsTask(QPointer<QObject> page
     QPointer<PosSettingsController> self(this);
     const bool wasAutoPrint = m_autoPrintKot;
     const QList<QPair<QString, QJsonValue>> writes {
-        { kButtonStyle, m_tempButtonStyle },
+        { ProductsAreaKeys::kButtonStyle, m_tempButtonStyle },
         { kAutoPrint, m_tempAutoPrintKot },
         { kSound, m_tempAggregatorSound },
         { kDualScreen, m_tempDualScreen },
-        { kGridColumns, double(m_tempGridColumns) },
+        { ProductsAreaKeys::kGridColumns, double(m_tempGridColumns) },
     };
     for (const auto& [key, value] : writes) {
         if (!m_preferences.setValue(key, value)) {
@@ -267,7 +270,8 @@ void PosSettingsController::setTempShowMenuCards(bool on)
 {
     m_tempShowMenuCards = m_showMenuCards = on;
     emit stagedChanged();
-    store(kMenuCards, on, QStringLiteral("Error saving show_menu_cards setting: "));
+    store(ProductsAreaKeys::kShowMenuCards, on,
+        QStringLiteral("Error saving show_menu_cards setting: "));
     emit updated();
 }
 

@@ -47,18 +47,15 @@ class PosSettingsController : public QObject {
     Q_PROPERTY(QVariantList categoryRows READ categoryRows NOTIFY categoryRowsChanged)
     Q_PROPERTY(bool categoriesLoading READ categoriesLoading NOTIFY categoryRowsChanged)
 public:
-    static inline const QString kButtonStyle = QStringLiteral("pos_button_style");
     static inline const QString kAutoPrint = QStringLiteral("auto_print_kot_mqtt");
     static inline const QString kSound = QStringLiteral("aggregator_notification_sound");
     static inline const QString kDualScreen = QStringLiteral("dual_screen_mode");
     static inline const QString kQrEnabled = QStringLiteral("qr_display_enabled");
     static inline const QString kQrPort = QStringLiteral("qr_display_port");
     static inline const QString kQrBaud = QStringLiteral("qr_display_baud");
-    static inline const QString kMenuCards = QStringLiteral("show_menu_cards");
     static inline const QString kHold = QStringLiteral("show_hold_button");
     static inline const QString kDue = QStringLiteral("show_due_button");
     static inline const QString kPlaceOrder = QStringLiteral("show_place_order_button");
-    static inline const QString kGridColumns = QStringLiteral("pos_grid_columns");
     static inline const QString kHidden = QStringLiteral("hidden_category_ids");
     static inline const QString kLayout = QStringLiteral("pos_category_layout");
     static inline const QString kOrder = QStringLiteral("pos_category_order");

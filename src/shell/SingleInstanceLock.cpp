@@ -55,7 +55,8 @@ SingleInstanceLock::Result SingleInstanceLock::acquire(const QString& path)
     // Never stale by age: a terminal runs for weeks. One whose process is
     // gone is still taken over by QLockFile itself.
     file->setStaleLockTime(0);
-    QLockFile::LockError error = QFileInfo(path).isDir() ? QLockFile::UnknownError : lockCall()(*file);
+    QLockFile::LockError error
+        = QFileInfo(path).isDir() ? QLockFile::UnknownError : lockCall()(*file);
     qint64 pid = 0;
     QString host, app;
     if (error == QLockFile::LockFailedError && !file->getLockInfo(&pid, &host, &app)) {

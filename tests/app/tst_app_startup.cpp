@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-
 // The built terminal started as a process with its own HOME: single instance,
 // boot milestones, the fatal start-up path and the customer-display entry.
 class TestAppStartup : public QObject {
@@ -300,8 +299,9 @@ private slots:
         TestEnv env;
         storeConfiguration();
         fake.on("GET", QStringLiteral("/inventory/items"),
-            FakeResponse::json(DemoStock::page(QJsonArray { DemoStock::item(1, QStringLiteral("Paneer"),
-                                                   QStringLiteral("5.00"), QJsonArray { QStringLiteral("1.50") }) },
+            FakeResponse::json(DemoStock::page(
+                QJsonArray { DemoStock::item(1, QStringLiteral("Paneer"), QStringLiteral("5.00"),
+                    QJsonArray { QStringLiteral("1.50") }) },
                 1)));
         QProcess process;
         // The start-up grabs swap frames of their own right after the first.
@@ -310,15 +310,18 @@ private slots:
                 { QStringLiteral("BRELVO_TEST_GRAB_DIR"), env.root() } });
         QVERIFY(process.waitForStarted());
         QString console;
-        QTRY_VERIFY_WITH_TIMEOUT((console += QString::fromUtf8(process.readAll()),
-                                     console.contains(QStringLiteral("Current low stock items: 1"))),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (console += QString::fromUtf8(process.readAll()),
+                console.contains(QStringLiteral("Current low stock items: 1"))),
             30000);
         // A second load would have started before the first one's answer came.
         QCOMPARE(console.count(QStringLiteral("Fetching inventory items from API...")), 1);
-        QCOMPARE(console.count(QStringLiteral("No printer connected after POS app initialization")), 1);
+        QCOMPARE(
+            console.count(QStringLiteral("No printer connected after POS app initialization")), 1);
         const auto requests = fake.requestsTo(QStringLiteral("/inventory/items"));
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().query.queryItemValue(QStringLiteral("branch_id")), QStringLiteral("3"));
+        QCOMPARE(requests.first().query.queryItemValue(QStringLiteral("branch_id")),
+            QStringLiteral("3"));
         stop(process);
     }
 
@@ -351,9 +354,9 @@ private slots:
             = QStringLiteral("[ERROR] [_appMain startup] Single-instance lock failed: ");
         QTest::newRow("lock file is a folder")
             << true << 0 << 1 << failed + QStringLiteral("cannot open %1: ");
-        QTest::newRow("lock refused for permission") << false << int(QLockFile::PermissionError)
-                                                     << 1
-                                                     << failed + QStringLiteral("cannot lock %1: permission denied");
+        QTest::newRow("lock refused for permission")
+            << false << int(QLockFile::PermissionError) << 1
+            << failed + QStringLiteral("cannot lock %1: permission denied");
         QTest::newRow("lock fails for an unknown reason")
             << false << int(QLockFile::UnknownError) << 1
             << failed + QStringLiteral("cannot lock %1: unknown error");

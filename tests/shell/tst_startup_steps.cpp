@@ -70,8 +70,8 @@ private slots:
         const QString path = env.root() + QStringLiteral("/missing/dir/x.lock");
         const auto result = SingleInstanceLock::acquire(path);
         QCOMPARE(result.outcome, SingleInstanceLock::Outcome::Failed);
-        QCOMPARE(result.error,
-            QStringLiteral("cannot lock %1: No such file or directory").arg(path));
+        QCOMPARE(
+            result.error, QStringLiteral("cannot lock %1: No such file or directory").arg(path));
     }
 
     // What a terminal that died leaves behind is no other terminal: a lock
@@ -121,15 +121,15 @@ private slots:
         QTest::addColumn<QLockFile::LockError>("error");
         QTest::addColumn<SingleInstanceLock::Outcome>("outcome");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("held by another process") << QLockFile::LockFailedError
-                                                 << SingleInstanceLock::Outcome::HeldByOther
-                                                 << QStringLiteral("held by another process");
-        QTest::newRow("permission denied") << QLockFile::PermissionError
-                                           << SingleInstanceLock::Outcome::Failed
-                                           << QStringLiteral("permission denied");
-        QTest::newRow("unknown error") << QLockFile::UnknownError
-                                       << SingleInstanceLock::Outcome::Failed
-                                       << QStringLiteral("unknown error");
+        QTest::newRow("held by another process")
+            << QLockFile::LockFailedError << SingleInstanceLock::Outcome::HeldByOther
+            << QStringLiteral("held by another process");
+        QTest::newRow("permission denied")
+            << QLockFile::PermissionError << SingleInstanceLock::Outcome::Failed
+            << QStringLiteral("permission denied");
+        QTest::newRow("unknown error")
+            << QLockFile::UnknownError << SingleInstanceLock::Outcome::Failed
+            << QStringLiteral("unknown error");
     }
     void lockCallErrors()
     {
