@@ -114,7 +114,9 @@ void CartController::afterLineChange()
 void CartController::scheduleOfferAnalysis()
 {
     // Every change starts its own timer; earlier ones keep running.
-    Clock::instance().schedule(kOfferAnalysisDelayMs, this, [] {
+    ++m_offerAnalysesDue;
+    Clock::instance().schedule(kOfferAnalysisDelayMs, this, [this] {
+        --m_offerAnalysesDue;
         auto* offers = registry().find<CartOffers>();
         if (!offers) {
             qDebug().noquote() << QStringLiteral("OffersController not found, skipping offer analysis");

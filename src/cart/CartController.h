@@ -249,6 +249,10 @@ public:
     // when that took the line out.
     bool removeUnitAt(int index);
 
+    // A save or an offer analysis the last change started and that has not
+    // run yet: the cart on screen is not the cart the terminal settles on.
+    bool hasPendingWork() const { return m_savePending || m_offerAnalysesDue > 0; }
+
     // ---- order context ----
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
@@ -382,6 +386,7 @@ private:
 
     bool m_productsListenerReady = false;
     bool m_savePending = false;
+    int m_offerAnalysesDue = 0;
     // The stored cart holds the lines of the last change signalled; the
     // queued save then has nothing to add.
     bool m_savedSinceChange = false;

@@ -42,6 +42,8 @@ public:
     void onClose();
 
     bool isLoading() const { return m_isLoading; }
+    // A re-analysis waiting out its delay or running.
+    bool analysisPending() const { return m_debounce != 0 || m_runningAnalyses > 0; }
     const std::optional<CartOffer>& bestOffer() const { return m_bestOffer; }
     const QList<Recommendation>& recommendations() const { return m_recommendations; }
     const QList<Product>& allProducts() const { return m_allProducts; }

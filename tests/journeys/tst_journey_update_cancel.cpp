@@ -25,13 +25,10 @@ private slots:
         const QString version = QStringLiteral("99.0.0");
         DemoUpdateFeed::offer(t.backOffice(), version, installer);
         JOURNEY(t, t.click(QStringLiteral("aboutRefresh")));
-        // The terminal's own check may offer it first.
-        JOURNEY(t, t.waitFor([&] {
-            return t.showsText(QStringLiteral("Update Available")) || t.showsText(QStringLiteral("⬇  Upgrade to v") + version);
-        },
-                       QStringLiteral("the newer version")));
-        if (!t.showsText(QStringLiteral("Update Available")))
-            JOURNEY(t, t.click(QStringLiteral("aboutMainButton")));
+        // The terminal's own check waits for the journey's clock: only the
+        // owner's asks here.
+        JOURNEY(t, t.waitForText(QStringLiteral("⬇  Upgrade to v") + version));
+        JOURNEY(t, t.click(QStringLiteral("aboutMainButton")));
         JOURNEY(t, t.waitForText(QStringLiteral("Update Available")));
         JOURNEY(t, t.click(QStringLiteral("updatePrimary")));
         JOURNEY(t, t.waitForText(QStringLiteral("Downloading Update")));

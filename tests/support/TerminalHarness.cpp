@@ -2,10 +2,13 @@
 
 #include "AppNavigator.h"
 #include "AppStartup.h"
+#include "CartController.h"
 #include "DemoFloor.h"
 #include "DemoSeed.h"
+#include "DemoUpdateFeed.h"
 #include "EscPosDecoder.h"
 #include "LoopbackPrinterRecord.h"
+#include "OffersController.h"
 #include "PrinterStorage.h"
 #include "QmlMessages.h"
 #include "ServiceRegistry.h"
@@ -93,6 +96,7 @@ TerminalHarness::TerminalHarness(QObject* parent)
 {
     current() = this;
     m_previousHandler = qInstallMessageHandler(&TerminalHarness::handleMessage);
+    Clock::setInstance(&clock());
     // A child runs in its parent's HOME, against its parent's world.
     if (isChild())
         return;
@@ -102,6 +106,7 @@ TerminalHarness::TerminalHarness(QObject* parent)
     m_receipt = std::make_unique<LoopbackPrinter>();
     m_kitchen = std::make_unique<LoopbackPrinter>();
     DemoSeed::seed(*m_backOffice);
+    DemoUpdateFeed::seed(*m_backOffice, QStringLiteral(BRELVO_VERSION));
     if (!m_backOffice->listen())
         fail(QStringLiteral("the fake back office cannot listen"));
     if (!m_broker->start())
@@ -131,6 +136,7 @@ TerminalHarness::~TerminalHarness()
 {
     stop();
     m_child.reset(); // killed, if it still runs
+    clock().release();
     if (!isChild())
         qunsetenv("BRELVO_ENV_FILE");
     qInstallMessageHandler(m_previousHandler);
@@ -524,8 +530,7 @@ bool TerminalHarness::laidOut()
 
 bool TerminalHarness::tapAt(QPoint scenePoint)
 {
-    if (!waitFor([this] { return !transitionRunning(window()); }, QStringLiteral("the screen to settle"))
-        || !laidOut())
+    if (!waitForRest(QStringLiteral("the screen to settle")) || !laidOut())
         return false;
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, scenePoint);
     pace();
@@ -541,10 +546,10 @@ bool TerminalHarness::tap(
         // opening or closing moves its content or keeps its modal shade; an
         // open modal one over the item (a progress box) takes the tap.
         target = locate();
-        return target && target->isEnabled() && !transitionRunning(window()) && !underModalPopup(target)
-            && !underNotice(target);
+        return target && target->isEnabled() && atRest() && !underModalPopup(target) && !underNotice(target);
     };
-    const QString settling = what + QStringLiteral(" to show, enabled, and the page to settle with no modal popup over it");
+    const QString settling = what + QStringLiteral(" to show, enabled, and the page to settle with no modal popup over it")
+        + restNote();
     if (!waitFor(settled, settling))
         return false;
     scrollIntoView(target);
@@ -581,7 +586,7 @@ void TerminalHarness::type(const QString& text)
 
 bool TerminalHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    if (!waitFor([this] { return !transitionRunning(window()); }, QStringLiteral("the screen to settle before a key")))
+    if (!waitForRest(QStringLiteral("the screen to settle before a key")))
         return false;
     QTest::keyClick(window(), key, modifiers);
     pace();
@@ -590,7 +595,7 @@ bool TerminalHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 
 bool TerminalHarness::clickWith(Qt::MouseButton button)
 {
-    if (!waitFor([this] { return !transitionRunning(window()); }, QStringLiteral("the screen to settle before a click")))
+    if (!waitForRest(QStringLiteral("the screen to settle before a click")))
         return false;
     QTest::mouseClick(window(), button, Qt::NoModifier, QPoint(window()->width() / 2, window()->height() / 2));
     pace();
@@ -636,9 +641,49 @@ bool TerminalHarness::waitForText(const QString& text)
 
 bool TerminalHarness::waitForItem(const QString& objectName)
 {
-    return waitFor([&] { return find(objectName) != nullptr && !transitionRunning(window()); },
-               QStringLiteral("\"%1\" to show, at rest").arg(objectName))
+    return waitFor([&] { return find(objectName) != nullptr && atRest(); },
+               QStringLiteral("\"%1\" to show, at rest").arg(objectName) + restNote())
         && laidOut();
+}
+
+bool TerminalHarness::atRest() const
+{
+    return !transitionRunning(window()) && (m_actingDuringWork > 0 || !workPending());
+}
+
+QString TerminalHarness::restNote() const
+{
+    return clock().held() && m_actingDuringWork == 0
+        ? QStringLiteral(" (the clock is held: the terminal's pending work waits for it)")
+        : QString();
+}
+
+bool TerminalHarness::waitForRest(const QString& what)
+{
+    return waitFor([this] { return atRest(); }, what + restNote());
+}
+
+// ------------------------------------------------------------ the clock
+
+void TerminalHarness::moveClock(qint64 ms)
+{
+    clock().advance(ms);
+}
+
+bool TerminalHarness::workPending() const
+{
+    auto& services = ServiceRegistry::instance();
+    const auto* cart = services.find<CartController>();
+    const auto* offers = services.find<OffersController>();
+    return (cart && cart->hasPendingWork()) || (offers && offers->analysisPending());
+}
+
+bool TerminalHarness::whileWorkPending(const std::function<bool()>& acts)
+{
+    ++m_actingDuringWork;
+    const bool done = acts();
+    --m_actingDuringWork;
+    return done;
 }
 
 // ------------------------------------------------------------ the world

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeBackOffice.h"
+#include "JourneyClock.h"
 #include "LoopbackPrinter.h"
 #include "MqttBroker.h"
 #include "TestEnv.h"
@@ -49,6 +50,20 @@ class QQuickWindow;
 // BRELVO_JOURNEY_THEME=dark runs it in the dark theme; the configfile
 // tests/journeys/screen-1920x1080.json (for QT_QPA_PLATFORM=offscreen) on
 // the larger screen.
+//
+// The terminal runs on the journey's clock (JourneyClock): its short waits
+// come in real time, its long ones (the first update check 15 s after the
+// first frame, request limits, periodic passes) when the journey moves the
+// clock on with moveClock(). The demo's update feed is served, so that
+// first check finds the terminal up to date, as a person's does.
+//
+// At rest, before every tap and at the end of waitForItem(), also means
+// the terminal's own pending work that a person cannot see is done: the
+// cart's save and the offers re-analysis that follows each change. A
+// journey that must act while that work is pending says so with
+// whileWorkPending(); with the clock held (clock().hold()) that work waits
+// for the journey, so the journey decides whether it lands before or
+// after its tap.
 //
 // A journey that kills the terminal runs it in a child process: the same
 // journey program, run again for one test function, on this HOME and
@@ -154,6 +169,17 @@ public:
     // is on its way.
     bool clickWith(Qt::MouseButton button);
 
+    // --- the terminal's clock and its pending work
+    static JourneyClock& clock() { return JourneyClock::instance(); }
+    // Moves the terminal's time on by ms (held or not); what was due by
+    // then runs, the long waits included.
+    void moveClock(qint64 ms);
+    // The cart's save or the offers re-analysis is still to come.
+    bool workPending() const;
+    // Runs the journey's acts without waiting for that work: a tap meant
+    // for the moment the re-analysis is pending.
+    bool whileWorkPending(const std::function<bool()>& acts);
+
     // --- waiting
     bool waitFor(const std::function<bool()>& condition, const QString& what, int ceilingMs = kCeilingMs);
     bool waitForRoute(const QString& route);
@@ -198,6 +224,12 @@ private:
         Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Once items made since the last frame have been laid out.
     bool laidOut();
+    // No page or popup on its way and, unless the journey acts during it,
+    // no pending work of the terminal's own.
+    bool atRest() const;
+    // Until atRest(); fails at once when the held clock keeps the work.
+    bool waitForRest(const QString& what);
+    QString restNote() const;
     void pace() const;
     void record(const QString& message);
     static void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
@@ -215,6 +247,7 @@ private:
     int m_starts = 0;
     bool m_stopping = false;
     bool m_prepared = false;
+    int m_actingDuringWork = 0;
     std::unique_ptr<QProcess> m_child;
     QByteArray m_childOutput;
     QByteArray m_fromParent;
