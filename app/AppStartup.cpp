@@ -92,7 +92,15 @@ AppStartup::AppStartup(QObject* parent)
 {
 }
 
-AppStartup::~AppStartup() = default;
+AppStartup::~AppStartup()
+{
+    // The engine takes the window down, and the window's last events would
+    // reach this filter with this object half gone: the filter goes first,
+    // then the engine, while the window pointer is still a member.
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_engine.reset();
+}
 
 QString AppStartup::versionText()
 {
