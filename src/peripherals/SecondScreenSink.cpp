@@ -191,6 +191,9 @@ void SecondScreenSink::forgetProcess(QProcess* process)
 void SecondScreenSink::onNewConnection()
 {
     while (QWebSocket* socket = m_server->nextPendingConnection()) {
+        // A link comes with no owner: the sink holds it, so one still open
+        // or not yet deleted when the sink goes goes with it.
+        socket->setParent(this);
         // Only the child this sink started, once, and only while it has no
         // link yet: anyone else is closed before anything is sent.
         const QByteArray presented = socket->request().rawHeader(CustomerDisplayLink::tokenHeader);

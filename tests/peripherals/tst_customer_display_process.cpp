@@ -32,6 +32,7 @@ public:
         server.listen(QHostAddress::LocalHost, 0);
         connect(&server, &QWebSocketServer::newConnection, this, [this] {
             while (QWebSocket* s = server.nextPendingConnection()) {
+                s->setParent(this); // a link comes with no owner
                 socket = s;
                 presentedToken = s->request().rawHeader(CustomerDisplayLink::tokenHeader);
                 connect(s, &QWebSocket::textMessageReceived, this, [this](const QString& f) { frames << f; });

@@ -460,6 +460,7 @@ private slots:
         QStringList frames;
         connect(&replies, &QWebSocketServer::newConnection, this, [&] {
             QWebSocket* s = replies.nextPendingConnection();
+            s->setParent(&replies); // a link comes with no owner
             connect(s, &QWebSocket::textMessageReceived, this, [&frames](const QString& f) { frames << f; });
         });
 
