@@ -40,6 +40,7 @@
 #include <cmath>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -731,12 +732,21 @@ private slots:
             { "posSettings", QJsonObject { { "seat_service_enabled", true },
                                  { "seat_screens", QJsonArray { "Hall 2" } } } } });
         FloorSheets::instance().setHosted(true);
+        // The test is the view: it closes each sheet and, as the engine does
+        // once the view is gone, drops it.
+        QList<QPointer<SeatPickerController>> shown;
         connect(&FloorSheets::instance(), &FloorSheets::seatPickerRequested, this,
-            [](SeatPickerController* sheet) { sheet->dismiss(); });
+            [&shown](SeatPickerController* sheet) {
+                shown << sheet;
+                sheet->dismiss();
+            });
         QVERIFY(!QCoro::waitFor(FloorSheets::instance().showSeatPicker()));
         run(binding().updateSeat(QStringLiteral("B3"), QStringLiteral("Hall 2")));
         QVERIFY(QCoro::waitFor(FloorSheets::instance().showSeatPicker()));
         disconnect(&FloorSheets::instance(), nullptr, this, nullptr);
+        QCOMPARE(shown.size(), 2);
+        for (const QPointer<SeatPickerController>& sheet : shown)
+            delete sheet.data();
     }
 
     // ------------------------------------------------------------ payment
