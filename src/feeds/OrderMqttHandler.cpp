@@ -6,6 +6,7 @@
 #include "ApiService.h"
 #include "AppSnackbar.h"
 #include "Clock.h"
+#include "DatabaseService.h"
 #include "EnvironmentConfig.h"
 #include "FeedSettings.h"
 #include "MqttService.h"
@@ -49,6 +50,13 @@ OrderMqttHandler::OrderMqttHandler(MqttService* mqtt, OrderFeedHooks hooks,
     , m_failedKots(new FailedKotList(this))
 {
     m_failedKots->setPrinter(m_hooks.printKotsByKitchen);
+    m_failedKots->setStore([database = m_hooks.database]() -> Box* {
+        DatabaseService* db = database ? database() : nullptr;
+        if (!db)
+            return nullptr;
+        const BoxResult<Box*> opened = db->openBox(QString::fromLatin1(FailedKotList::boxName));
+        return opened ? *opened : nullptr;
+    });
     if (!m_mqtt)
         return;
     // One listener for the life of the handler, so each message is handled once.

@@ -3,6 +3,7 @@
 
 #include "AlertSound.h"
 #include "DatabaseService.h"
+#include "FailedKotList.h"
 #include "FeedKotMaps.h"
 #include "FeedSettings.h"
 #include "IncomingOrderCard.h"
@@ -165,6 +166,7 @@ void OrderMqttHandler::resumeNotificationSound()
 
 void OrderMqttHandler::loadPersistedOrders()
 {
+    m_failedKots->restore();
     try {
         DatabaseService* db = m_hooks.database ? m_hooks.database() : nullptr;
         if (!db)

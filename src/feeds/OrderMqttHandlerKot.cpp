@@ -121,7 +121,7 @@ QCoro::Task<> OrderMqttHandler::handleNewKot(QJsonObject message)
         for (const PrintJobResult& result : results)
             if (!result.success)
                 failures << KotFailure { result.kitchenName.value_or(kitchen),
-                    FailedKotList::reasonOf(result), data };
+                    FailedKotList::reasonOf(result), FailedKotList::ticketForKitchen(data, result.kitchenName) };
         qInfo().noquote() << kKotTag
                 + QStringLiteral("new_kot done: %1 printed, %2 failed").arg(results.size() - failures.size()).arg(failures.size());
         reportKotFailures(orderNo, failures);
@@ -181,7 +181,7 @@ QCoro::Task<> OrderMqttHandler::autoPrintKot(QJsonObject message, KotOrderCodes 
                     ++printed;
                 else
                     failures << KotFailure { result.kitchenName.value_or(kitchen),
-                        FailedKotList::reasonOf(result), data };
+                        FailedKotList::reasonOf(result), FailedKotList::ticketForKitchen(data, result.kitchenName) };
             }
         } catch (const std::exception& e) {
             if (!self)

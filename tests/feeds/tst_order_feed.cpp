@@ -1086,6 +1086,45 @@ private slots:
         QVERIFY(AppSnackbar::instance().message().contains("Grill: the kitchen group is malformed"));
     }
 
+    // The feed's print_kot order: a group whose lines go to two kitchens,
+    // one of them refused. The refused kitchen's ticket is kept with the
+    // handler started again and reprints that kitchen alone.
+    void refusedKitchenGroupReprintsOnlyItsKitchen()
+    {
+        decisionHandler();
+        useGrillAndBar();
+        kitchen->refuse();
+        const QVariantList lines { QVariantMap { { "item_name", "Steak" }, { "quantity", 1 }, { "kitchen_name", "Grill" } },
+            QVariantMap { { "item_name", "Mojito" }, { "quantity", 1 }, { "kitchen_name", "Bar" } } };
+        const QVariantMap kotData { { "auto_print", true },
+            { "kitchen_groups", QVariantList { QVariantMap { { "kot_number", "KOT-5" }, { "kitchen_name", "Grill" }, { "items", lines } } } } };
+        orders->handleOrderMessage(QString::fromUtf8(
+            orderFeedJson(orderFeedNewOrder(31, 46, { { "action", "print_kot" }, { "kot_data", kotData } }))));
+        awaitKotPrints(1);
+        QVERIFY(bar->waitForClosed(1));
+        QCOMPARE(orders->failedKots()->count(), 1);
+
+        orders = std::make_unique<OrderMqttHandler>(nullptr, hooks(), settings, sound);
+        orders->failedKots()->restore();
+        FailedKotList* failed = orders->failedKots();
+        QCOMPARE(failed->count(), 1);
+        const QVariantMap entry = failed->entries().first().toMap();
+        QCOMPARE(entry.value("orderNo").toString(), QStringLiteral("A17"));
+        QCOMPARE(entry.value("kitchen").toString(), QStringLiteral("Grill"));
+        QVERIFY(entry.value("canReprint").toBool());
+        QVERIFY(kitchen->resume());
+        rig->finish(failed->reprintTask(entry.value("id").toInt()));
+        QCOMPARE(failed->count(), 0);
+        QVERIFY(kitchen->waitForClosed(1));
+        QVERIFY(kitchen->captures().first().contains("Steak"));
+        QVERIFY(!kitchen->captures().first().contains("Mojito"));
+        QCOMPARE(bar->captures().size(), 1);
+        // Reprinted is gone for good.
+        orders = std::make_unique<OrderMqttHandler>(nullptr, hooks(), settings, sound);
+        orders->failedKots()->restore();
+        QCOMPARE(orders->failedKots()->count(), 0);
+    }
+
     // The notice goes with the next one; the ticket stays in the list until
     // it is reprinted or dismissed.
     void refusedFeedKotStaysUntilReprintedOrDismissed()

@@ -199,7 +199,8 @@ const QStringList& DatabaseService::orderFileBoxes()
 {
     static const QStringList names { QStringLiteral("token_counters"),
         QStringLiteral("kot_counters"), QStringLiteral("kot_numbers"), kPrintRecords,
-        QStringLiteral("kot_item_status"), QStringLiteral("kot_firing_journal") };
+        QStringLiteral("kot_item_status"), QStringLiteral("kot_firing_journal"),
+        QStringLiteral("failed_kot_tickets") };
     return names;
 }
 
