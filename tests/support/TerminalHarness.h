@@ -43,7 +43,9 @@ class QQuickWindow;
 //
 // Run one journey: ctest --test-dir build/ci -R tst_journey_sale
 // Watch it on a display (a real X display or Xvfb):
-//   QT_QPA_PLATFORM=xcb BRELVO_JOURNEY_SLOW=300 build/ci/tests/journeys/tst_journey_sale TestJourneySale
+//   QT_QPA_PLATFORM=xcb BRELVO_JOURNEY_SLOW=300 build/ci/tests/groups/tst_group_journeys TestJourneySale
+// (the ci build's one program of every journey; the target tst_journey_sale
+// builds that journey alone, with the same arguments).
 // BRELVO_JOURNEY_SLOW=<ms> pauses that long after each action so a person
 // can follow; with BRELVO_SCREENSHOTS=<folder> a failed step leaves the
 // screen there as journey-failure.png, beside the journey's own grab()s.
