@@ -2,6 +2,7 @@
 
 #include "CartItem.h"
 #include "OrderDataStandardizer.h"
+#include "OrderStates.h"
 #include "ReceiptRules.h"
 #include "ReceiptUtils.h"
 #include "VariantRead.h"
@@ -144,9 +145,9 @@ QString KotPrintMap::formatOrderType(const QVariant& value)
         : std::nullopt;
     if (code) {
         switch (*code) {
-        case 5: return QStringLiteral("Delivery");
-        case 15: return QStringLiteral("POS");
-        case 20: return QStringLiteral("Dine In");
+        case wire(OrderTypeCode::Delivery): return QStringLiteral("Delivery");
+        case wire(OrderTypeCode::Pos): return QStringLiteral("POS");
+        case wire(OrderTypeCode::DineIn): return QStringLiteral("Dine In");
         default: return QStringLiteral("Takeaway");
         }
     }

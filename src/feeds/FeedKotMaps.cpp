@@ -145,11 +145,11 @@ QVariantMap FeedKotMaps::directKot(const QJsonObject& kot, const QJsonObject& or
     int type = kotMapsPresent(order.value(QLatin1String("order_type")))
         ? order.value(QLatin1String("order_type")).toInt()
         : 1;
-    if (type < 1 || type > 4)
-        type = 1; // the captain app's 7 and others print as dine-in
+    if (type < wire(FeedOrderType::DineIn) || type > wire(FeedOrderType::DriveThru))
+        type = wire(FeedOrderType::DineIn); // the captain app's 7 and others print as dine-in
     static const QStringList typeNames { QStringLiteral("Dine In"), QStringLiteral("Takeaway"),
         QStringLiteral("Delivery"), QStringLiteral("Drive Thru") };
-    const bool dineIn = type == 1;
+    const bool dineIn = type == FeedOrderType::DineIn;
     QString table = kotMapsText(order, { "table_number" });
     const QString section = kotMapsText(order, { "section_name" });
     if (!section.isEmpty() && !table.isEmpty())
@@ -256,13 +256,13 @@ QVariantMap FeedKotMaps::kitchenKot(const QVariantList& items, const QString& ki
         dineIn = type == OrderTypeCode::DineIn;
     } else {
         // The feed's own codes; anything else prints as dine-in, as on the direct ticket.
-        if (type == 2)
+        if (type == FeedOrderType::Takeaway)
             typeName = QStringLiteral("Take Away");
-        else if (type == 3)
+        else if (type == FeedOrderType::Delivery)
             typeName = QStringLiteral("Delivery");
-        else if (type == 4)
+        else if (type == FeedOrderType::DriveThru)
             typeName = QStringLiteral("Drive Thru");
-        dineIn = type < 2 || type > 4;
+        dineIn = type < wire(FeedOrderType::Takeaway) || type > wire(FeedOrderType::DriveThru);
     }
 
     QString tenant = kotMapsText(order, { "tenant_name" });
@@ -361,16 +361,16 @@ QJsonObject FeedKotMaps::fromBackOfficeOrder(const QJsonObject& order)
 QString FeedKotMaps::sourceText(const QJsonValue& source)
 {
     switch (kotMapsIsInteger(source) ? source.toInt() : -1) {
-    case 5: return QStringLiteral("Website");
-    case 10: return QStringLiteral("Mobile App");
-    case 15: return QStringLiteral("POS");
-    case 20: return QStringLiteral("Kiosk");
-    case 25: return QStringLiteral("Captain App");
-    case 30: return QStringLiteral("QR Menu");
-    case 35:
-    case 45: return QStringLiteral("Aggregator");
-    case 40: return QStringLiteral("AI Agent");
-    case 46: return QStringLiteral("HubRise");
+    case wire(OrderSourceCode::Website): return QStringLiteral("Website");
+    case wire(OrderSourceCode::MobileApp): return QStringLiteral("Mobile App");
+    case wire(OrderSourceCode::Terminal): return QStringLiteral("POS");
+    case wire(OrderSourceCode::Kiosk): return QStringLiteral("Kiosk");
+    case wire(OrderSourceCode::CaptainApp): return QStringLiteral("Captain App");
+    case wire(OrderSourceCode::QrMenu): return QStringLiteral("QR Menu");
+    case wire(OrderSourceCode::DeliveryPlatform):
+    case wire(OrderSourceCode::DeliveryPlatformIntegration): return QStringLiteral("Aggregator");
+    case wire(OrderSourceCode::AiAgent): return QStringLiteral("AI Agent");
+    case wire(OrderSourceCode::HubRise): return QStringLiteral("HubRise");
     default: return QStringLiteral("Unknown (") + valueText(source) + QLatin1Char(')');
     }
 }

@@ -1,6 +1,7 @@
 #include "IncomingOrderCard.h"
 
 #include "MoneyRounding.h"
+#include "OrderStates.h"
 #include "ScheduledLabel.h"
 #include "VariantRead.h"
 
@@ -248,14 +249,15 @@ QString IncomingOrderCard::money(double amount, const QString& symbol)
 
 bool IncomingOrderCard::isOnlineSource(std::optional<int> source)
 {
-    return source == 5 || source == 10 || source == 40;
+    return source == OrderSourceCode::Website || source == OrderSourceCode::MobileApp
+        || source == OrderSourceCode::AiAgent;
 }
 
 QString IncomingOrderCard::orderTypeLabel(std::optional<int> orderType)
 {
-    if (orderType == 1)
+    if (orderType == FeedOrderType::DineIn)
         return QStringLiteral("Dine In");
-    if (orderType == 2)
+    if (orderType == FeedOrderType::Takeaway)
         return QStringLiteral("Takeaway");
     return QStringLiteral("Delivery");
 }
@@ -343,13 +345,16 @@ QVariantMap IncomingOrderCard::build(const QVariantMap& record, const QString& s
     const std::optional<int> source = cardSmallInteger(order.value("source"));
     const bool online = isOnlineSource(source);
     const QString urbanPiper = cardText(order.value("urbanpiper_order_id"));
-    const bool integration = !online && (source == 35 || source == 45 || !urbanPiper.isEmpty());
+    const bool integration = !online
+        && (source == OrderSourceCode::DeliveryPlatform
+            || source == OrderSourceCode::DeliveryPlatformIntegration || !urbanPiper.isEmpty());
     const QVariantMap platform = cardMap(order.value("aggregator_platform"));
 
     QString title;
     QString key;
     if (online) {
-        title = source == 10 ? QStringLiteral("Mobile App Order") : QStringLiteral("Online Order");
+        title = source == OrderSourceCode::MobileApp ? QStringLiteral("Mobile App Order")
+                                                     : QStringLiteral("Online Order");
         key = QStringLiteral("website");
     } else {
         title = cardText(platform.value("platform_name"));

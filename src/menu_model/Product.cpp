@@ -2,6 +2,7 @@
 
 #include "JsonRead.h"
 #include "MoneyRounding.h"
+#include "OrderStates.h"
 #include "VariantRead.h"
 
 #include <QDebug>
@@ -595,12 +596,12 @@ QString Product::serviceKey(std::optional<int> orderType)
     if (!orderType)
         return {};
     switch (*orderType) {
-    case 5:
+    case wire(OrderTypeCode::Delivery):
         return QStringLiteral("delivery");
-    case 10:
+    case wire(OrderTypeCode::Takeaway):
         return QStringLiteral("takeaway");
-    case 15:
-    case 20:
+    case wire(OrderTypeCode::Pos):
+    case wire(OrderTypeCode::DineIn):
         return QStringLiteral("dine_in");
     default:
         return {};

@@ -1,6 +1,7 @@
 #include "RelayOrder.h"
 
 #include "Clock.h"
+#include "OrderStates.h"
 #include "RelayRead.h"
 #include "ScheduledLabel.h"
 
@@ -89,9 +90,9 @@ std::optional<QString> RelayOrder::scheduledLabel() const
 QString RelayOrderLabels::orderTypeLabel(const RelayOrder& order)
 {
     switch (order.orderType.value_or(0)) {
-    case 5:
+    case wire(OrderTypeCode::Delivery):
         return QStringLiteral("Delivery");
-    case 10:
+    case wire(OrderTypeCode::Takeaway):
         return QStringLiteral("Pick-up");
     default:
         return {};

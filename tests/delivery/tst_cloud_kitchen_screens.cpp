@@ -163,6 +163,19 @@ private slots:
                 QVERIFY2(!screensIn(harness, card, button), button);
         }
         QVERIFY(!screensIn(harness, "relayOrderCard_4", "orderStatusChip"));
+        // The glyphs follow the codes' names: pending and accepted, delivery and pick-up.
+        QCOMPARE(
+            screensIn(harness, "relayOrderCard_1", "orderStatusChip")->property("glyph").toString(),
+            QStringLiteral("\u23F3"));
+        QCOMPARE(
+            screensIn(harness, "relayOrderCard_2", "orderStatusChip")->property("glyph").toString(),
+            QStringLiteral("\u25CF"));
+        QCOMPARE(
+            screensIn(harness, "relayOrderCard_1", "orderTypeBadge")->property("glyph").toString(),
+            QStringLiteral("\U0001F6F5"));
+        QCOMPARE(
+            screensIn(harness, "relayOrderCard_2", "orderTypeBadge")->property("glyph").toString(),
+            QStringLiteral("\U0001F6CD"));
         harness.grabAndKeep(QStringLiteral("cloud-kitchen-tab-full"));
 
         // "Print" prints again each time: without a printer each press

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QObject>
+
 // The back office's order status, payment status and order type codes by
 // name, with the numbers they travel as. Compare a stored code with a name:
 // `order.status == OrderStatus::Draft`, also for an optional code (an absent
-// one equals no name).
+// one equals no name). QML reads the same names (OrderStates.OrderStatus.Pending).
+namespace OrderStates {
+Q_NAMESPACE
+
 enum class OrderStatus : int {
     Pending = 1,
     Accept = 4,
@@ -20,12 +25,14 @@ enum class OrderStatus : int {
     RiderAssigned = 37,
     PreOrder = 40,
 };
+Q_ENUM_NS(OrderStatus)
 
 enum class PaymentStatus : int {
     Paid = 5,
     Unpaid = 10,
     Partial = 20,
 };
+Q_ENUM_NS(PaymentStatus)
 
 enum class OrderTypeCode : int {
     Delivery = 5,
@@ -33,14 +40,50 @@ enum class OrderTypeCode : int {
     Pos = 15,
     DineIn = 20,
 };
+Q_ENUM_NS(OrderTypeCode)
+
+// The order feed's own order types, which a feed's KOT message carries in
+// place of the back office's codes.
+enum class FeedOrderType : int {
+    DineIn = 1,
+    Takeaway = 2,
+    Delivery = 3,
+    DriveThru = 4,
+};
+
+// Where an order was placed (an order's "source").
+enum class OrderSourceCode : int {
+    Website = 5,
+    MobileApp = 10,
+    Terminal = 15,
+    Kiosk = 20,
+    CaptainApp = 25,
+    QrMenu = 30,
+    DeliveryPlatform = 35,
+    AiAgent = 40,
+    DeliveryPlatformIntegration = 45,
+    HubRise = 46,
+    ManualEntry = 50,
+};
+} // namespace OrderStates
+
+using OrderStates::FeedOrderType;
+using OrderStates::OrderSourceCode;
+using OrderStates::OrderStatus;
+using OrderStates::OrderTypeCode;
+using OrderStates::PaymentStatus;
 
 // moc (Qt 6.4) cannot read concepts; the headers it reads need only the names.
 #ifndef Q_MOC_RUN
 #include <concepts>
 
+// In the enums' namespace, so that a comparison made inside another
+// namespace (std::optional's) finds them by argument.
+namespace OrderStates {
 template <typename E>
 concept OrderStateCode
-    = std::same_as<E, OrderStatus> || std::same_as<E, PaymentStatus> || std::same_as<E, OrderTypeCode>;
+    = std::same_as<E, OrderStatus> || std::same_as<E, PaymentStatus> || std::same_as<E, OrderTypeCode>
+    || std::same_as<E, FeedOrderType> || std::same_as<E, OrderSourceCode>;
 
 // The code's number on the wire.
 template <OrderStateCode E>
@@ -54,4 +97,7 @@ constexpr bool operator==(N code, E state)
 {
     return code == static_cast<int>(state);
 }
+} // namespace OrderStates
+
+using OrderStates::wire;
 #endif

@@ -1,5 +1,6 @@
 import QtQuick
 import Brelvo.Delivery
+import Brelvo.Shell
 
 // A relayed order's status; nothing for ended orders, drafts and unknown codes.
 RelayChip {
@@ -10,5 +11,7 @@ RelayChip {
     objectName: "orderStatusChip"
     text: RelayBadges.statusText(chip.status, chip.pickUp)
     tint: RelayBadges.statusColor(chip.status)
-    glyph: chip.status === 1 ? "\u23F3" : chip.status === 13 ? "\u2714" : chip.status === 10 ? "\u27A4" : "\u25CF"
+    glyph: chip.status === OrderStates.OrderStatus.Pending ? "\u23F3"
+        : chip.status === OrderStates.OrderStatus.Delivered ? "\u2714"
+        : chip.status === OrderStates.OrderStatus.OutForDelivery ? "\u27A4" : "\u25CF"
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Brelvo.Delivery
+import Brelvo.Shell
 
 // Delivery or pick-up; nothing for other order types.
 RelayChip {
@@ -8,5 +9,5 @@ RelayChip {
     objectName: "orderTypeBadge"
     text: RelayBadges.orderTypeText(orderType)
     tint: RelayBadges.orderTypeColor(orderType)
-    glyph: orderType === 10 ? "\uD83D\uDECD" : "\uD83D\uDEF5"
+    glyph: orderType === OrderStates.OrderTypeCode.Takeaway ? "\uD83D\uDECD" : "\uD83D\uDEF5"
 }
