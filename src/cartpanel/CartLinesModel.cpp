@@ -30,19 +30,5 @@ QHash<int, QByteArray> CartLinesModel::roleNames() const
 
 void CartLinesModel::setLines(const QVariantList& lines)
 {
-    bool sameKeys = lines.size() == m_lines.size();
-    for (qsizetype i = 0; sameKeys && i < lines.size(); ++i)
-        sameKeys = keyOf(lines[i]) == keyOf(m_lines[i]);
-    if (!sameKeys) {
-        beginResetModel();
-        m_lines = lines;
-        endResetModel();
-        return;
-    }
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i] == m_lines[i])
-            continue;
-        m_lines[i] = lines[i];
-        emit dataChanged(index(int(i)), index(int(i)), { LineRole });
-    }
+    replaceRows(m_lines, lines, keyOf, { LineRole });
 }

@@ -143,6 +143,28 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
+    // One line added to a long cart makes one row; the other rows stay.
+    void oneLineAddedToALongCartMakesOneRow()
+    {
+        CartRig rig;
+        PanelState state;
+        fillCart(rig, 50);
+        CartPanelController controller(rig.cart, state.peers());
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(kPanel, { { "controller", QVariant::fromValue(&controller) } }, { 440, 760 }));
+        harness.settle();
+        QQuickItem* lines = inWindow(harness, "cartLines");
+        QVERIFY(lines);
+        QCOMPARE(lines->property("count").toInt(), 50);
+        QSignalSpy made(lines, SIGNAL(itemAdded(int, QQuickItem*)));
+        rig.cart->addToCart(CartRig::product(QStringLiteral("999"), QStringLiteral("Masala Chai"), QStringLiteral("30.00")));
+        harness.settle();
+        QCOMPARE(lines->property("count").toInt(), 51);
+        qInfo().noquote() << "rows made for one line added to a 50-line cart:" << made.size();
+        QCOMPARE(made.size(), 1);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     // On a low panel the body follows its totals after the lines change,
     // as far as the top of the last line put in; an offer's free line after
     // it gives way.
