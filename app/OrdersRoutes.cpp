@@ -122,6 +122,7 @@ QVariantMap orderDetailsProperties(const QVariant&)
         auto* database = ServiceRegistry::instance().find<DatabaseService>();
         return database && database->savePendingPaymentRecord(update).ok();
     };
+    actions->store = [] { return ServiceRegistry::instance().find<DatabaseService>(); };
     // Skipped when no sections controller is registered.
     actions->reloadSections = []() -> QCoro::Task<> {
         if (auto* sections = ServiceRegistry::instance().find<DiningSectionsController>())

@@ -300,8 +300,8 @@ public:
     // Result maps: "success", and "message" and "data" as each operation gives them;
     // updatePaymentStatus adds "isConnectivityError" true when the back office
     // could not be reached (isConnectivityFailure), and MoneyAct::kOutcomeUnknown
-    // when it may have recorded the payment (a 2xx that could not be read, a
-    // broken exchange).
+    // when it may have recorded the payment (a time-out, a 2xx that could not
+    // be read, a broken exchange).
     QCoro::Task<QVariantMap> updateOrderStatus(
         qint64 orderId, int status, QString reason = QString()) const;
     QCoro::Task<QVariantMap> updatePaymentStatus(QString amount, QList<qint64> orderIds,

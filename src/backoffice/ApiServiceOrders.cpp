@@ -199,8 +199,8 @@ QCoro::Task<QVariantMap> ApiService::updatePaymentStatus(QString amount, QList<q
         { QStringLiteral("payment_method"), paymentMethod } };
     if (!payments.isEmpty())
         body.insert(QStringLiteral("payments"), payments);
-    // Bounded: the payment guard waits on this call. A time-out comes back
-    // as a connectivity failure, so the caller queues the payment.
+    // Bounded: the payment guard waits on this call. A time-out is not
+    // confirmed: the back office may have recorded the payment.
     ApiRequest r = request("POST", QStringLiteral("/frontend/customer/order/payment-update"), body,
         kStandardTimeoutMs);
     r.tag = QStringLiteral("updatePaymentStatus");
@@ -209,13 +209,14 @@ QCoro::Task<QVariantMap> ApiService::updatePaymentStatus(QString amount, QList<q
     if (!d.object) {
         // A transport failure keeps its text. Only one that never reached the
         // back office is unanswered, the one case a caller may queue the
-        // payment; any other (a broken exchange) may have been recorded. An
-        // unreadable answer, such as a server error page, is told as such.
+        // payment; any other (a time-out, a broken exchange) may have been
+        // recorded. An unreadable answer, such as a server error page, is
+        // told as such.
         if (answer.failed()) {
             QVariantMap unanswered = resultMap(false, d.error.text);
             const bool unreachable = isConnectivityFailure(answer.error);
             unanswered.insert(QStringLiteral("isConnectivityError"), unreachable);
-            if (!unreachable)
+            if (d.outcomeUnknown || !unreachable)
                 unanswered.insert(MoneyAct::kOutcomeUnknown, true);
             co_return unanswered;
         }

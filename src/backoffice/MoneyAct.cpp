@@ -18,6 +18,8 @@ MoneyOutcome MoneyAct::outcomeOf(const ApiResponse& response)
 
 MoneyOutcome MoneyAct::outcomeOf(const QVariantMap& result)
 {
+    if (result.value(kQueued).toBool())
+        return MoneyOutcome::Queued;
     ApiResponse response;
     response.success = result.value(QStringLiteral("success")).toBool();
     response.outcomeUnknown = result.value(kOutcomeUnknown).toBool();

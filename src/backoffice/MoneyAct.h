@@ -19,14 +19,18 @@ enum class MoneyOutcome {
     Unreachable, // no answer came (the client's own flag): the act may be queued under its key
     Unconfirmed, // it may have been taken (a time-out, an answer that could not be read):
                  // look at the back office before any retry, which reuses the key
+    Queued, // no answer came and it waits in the local queue under its key: the
+            // sync engine sends it; a retry is the same act, never queued again
 };
 
 namespace MoneyAct {
 // The key of a result map that marks an outcome the terminal cannot know.
 inline const QString kOutcomeUnknown = QStringLiteral("outcomeUnknown");
+// The key of a result map that marks an act kept in the local queue.
+inline const QString kQueued = QStringLiteral("queued");
 
 MoneyOutcome outcomeOf(const ApiResponse& response);
-// A result map with "success", "isConnectivityError" and kOutcomeUnknown.
+// A result map with "success", "isConnectivityError", kOutcomeUnknown and kQueued.
 MoneyOutcome outcomeOf(const QVariantMap& result);
 // The act of one payment as the cashier asked it: its retry (the same order,
 // amount, method and division into lines) is the same act. The lines' own

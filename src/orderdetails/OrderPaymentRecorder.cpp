@@ -6,6 +6,7 @@
 #include "MoneyAct.h"
 #include "OrderStates.h"
 #include "OrdersController.h"
+#include "QueuedPayments.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -18,7 +19,7 @@ OrderPaymentRecorder::OrderPaymentRecorder(OrdersController* orders, std::shared
 }
 
 QCoro::Task<QVariantMap> OrderPaymentRecorder::record(
-    QString amountText, qint64 orderId, QString method, QString transactionNo, QJsonArray payments)
+    QString amountText, qint64 orderId, QString method, QString transactionNo, QJsonArray payments, bool waiting)
 {
     const std::shared_ptr<const OrderActionPeers> peers = m_peers;
     const bool dineIn = m_orders && m_orders->selectedOrder()
@@ -35,12 +36,17 @@ QCoro::Task<QVariantMap> OrderPaymentRecorder::record(
         // Only a call that got no answer is queued: a refusal, whatever words
         // its message holds, was seen by the back office.
         if (MoneyAct::outcomeOf(result) != MoneyOutcome::Unreachable
-            || !queue(*peers, amountText, orderId, method, transactionNo, payments))
+            || (!waiting && !queue(*peers, amountText, orderId, method, transactionNo, payments)))
             co_return result;
-        // Queued for the sync engine: the order stays open until it is sent.
+        // Queued for the sync engine, once: the order stays open until it is sent.
         co_return QVariantMap { { QStringLiteral("success"), true },
-            { QStringLiteral("message"), QStringLiteral("Payment queued (offline)") } };
+            { QStringLiteral("message"), QStringLiteral("Payment queued (offline)") }, { MoneyAct::kQueued, true } };
     }
+    // Taken: a queued copy of the same act would pay the order twice.
+    if (const int dropped = QueuedPayments::drop(peers->store ? peers->store() : nullptr, transactionNo))
+        qInfo().noquote() << QStringLiteral("[OrderDetails] Payment %1 recorded online; %2 queued copy dropped")
+                                 .arg(transactionNo)
+                                 .arg(dropped);
     if (dineIn) {
         api = peers->api ? peers->api() : nullptr;
         if (api) {

@@ -7,6 +7,7 @@
 #include "MoneyAct.h"
 #include "OrderPaymentRows.h"
 #include "OrdersController.h"
+#include "QueuedPayments.h"
 #include "ReceiptUtils.h"
 #include "SplitPayment.h"
 
@@ -43,6 +44,13 @@ void paymentUnconfirmedNotice(const QString& name)
 {
     AppSnackbar::instance().showTitled(QStringLiteral("warning"), QStringLiteral("Not confirmed"),
         QStringLiteral("The %1 payment may have been recorded. Check the order before collecting again.").arg(name),
+        3000);
+}
+
+void paymentQueuedNotice(const QString& name)
+{
+    AppSnackbar::instance().showTitled(QStringLiteral("warning"), QStringLiteral("Payment queued"),
+        QStringLiteral("The %1 payment is queued and will be sent when the back office can be reached").arg(name),
         3000);
 }
 
@@ -84,6 +92,23 @@ void OrderPaymentSection::rebuild()
     m_card = m_order ? OrderPaymentRows::card(*m_order, symbol) : QVariantMap {};
     if (m_order)
         m_paidNumber = m_order->displayOrderNumber.value_or(m_order->orderSerialNo.value_or(QString()));
+    // An unpaid order whose payment waits in the local queue says so, under
+    // its status.
+    if (m_order && m_order->id && m_peers->store
+        && m_card.value(QStringLiteral("buttons")).toStringList().contains(QStringLiteral("Pay Now"))) {
+        const QVariantList waiting = QueuedPayments::forOrder(m_peers->store(), *m_order->id);
+        if (!waiting.isEmpty()) {
+            const QVariantMap update = waiting.first().toMap();
+            const QString ref = update.value(QStringLiteral("transaction_no")).toString();
+            QVariantList rows = m_card.value(QStringLiteral("rows")).toList();
+            rows.insert(qMin<qsizetype>(1, rows.size()),
+                QVariantMap { { QStringLiteral("label"), QStringLiteral("Payment Queued") },
+                    { QStringLiteral("value"),
+                        update.value(QStringLiteral("payment_method")).toString() + QStringLiteral(" · Ref ") + ref } });
+            m_card.insert(QStringLiteral("rows"), rows);
+            m_card.insert(QStringLiteral("queued"), ref);
+        }
+    }
     // The watcher lives while the card shows an unpaid order with an id.
     if (m_card.value(QStringLiteral("watch")).toBool()) {
         const QString id = QString::number(*m_order->id);
@@ -117,21 +142,51 @@ QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::recordPayment(
 {
     QPointer<OrderPaymentSection> self(this);
     QPointer<OrdersController> orders(m_orders);
-    auto recording = m_recorder.record(act.amountText, act.orderId, act.method, transactionNo, payments);
+    auto recording = m_recorder.record(act.amountText, act.orderId, act.method, transactionNo, payments, act.waiting);
     const QVariantMap result = co_await std::move(recording);
     const MoneyOutcome outcome = MoneyAct::outcomeOf(result);
-    if (self)
+    if (self) {
         m_keys.settle(act.name(), outcome);
-    if (outcome == MoneyOutcome::Done)
+        // The card shows the queue as the act left it.
+        if (outcome == MoneyOutcome::Queued || act.waiting)
+            rebuild();
+    }
+    // A payment queued the first time is told as the route's success; sent
+    // again and still unanswered, it is told as waiting.
+    if (outcome == MoneyOutcome::Done || (outcome == MoneyOutcome::Queued && !act.waiting))
         paymentRecordedNotice(act.done);
+    else if (outcome == MoneyOutcome::Queued)
+        paymentQueuedNotice(act.failName);
     else if (outcome == MoneyOutcome::Unconfirmed)
         paymentUnconfirmedNotice(act.failName);
     // The buttons rest until the page shows how the order now stands.
-    if (orders && (outcome == MoneyOutcome::Done || outcome == MoneyOutcome::Unconfirmed)) {
+    if (orders && outcome != MoneyOutcome::Refused && outcome != MoneyOutcome::Unreachable) {
         auto reloading = orders->fetchOrderDetails(act.orderId);
         co_await std::move(reloading);
     }
     co_return PaymentEnd { outcome, result.value(QStringLiteral("message")).toString() };
+}
+
+bool OrderPaymentSection::adoptWaiting(PaymentAct& act, QString& transactionNo, QJsonArray& payments) const
+{
+    const std::optional<QVariantMap> update
+        = QueuedPayments::find(m_peers->store ? m_peers->store() : nullptr, act.orderId, act.amountText);
+    if (!update)
+        return false;
+    act.method = update->value(QStringLiteral("payment_method")).toString();
+    payments = QJsonArray::fromVariantList(update->value(QStringLiteral("payments")).toList());
+    act.lines = payments;
+    if (payments.isEmpty()) {
+        const PaymentRoute r = paymentRoute(act.method.toLower());
+        act.done = r.done;
+        act.failName = r.name;
+    } else {
+        act.done = QStringLiteral("Split Payment Recorded Successfully");
+        act.failName = QStringLiteral("split");
+    }
+    act.waiting = true;
+    transactionNo = update->value(QStringLiteral("transaction_no")).toString();
+    return true;
 }
 
 void OrderPaymentSection::setPaying(bool paying)
@@ -217,10 +272,13 @@ QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::singlePayment(
     QString route, qint64 orderId, double amount)
 {
     const PaymentRoute r = paymentRoute(route);
-    const PaymentAct act { orderId, OrderPaymentRows::amountText(amount), r.method, r.done, r.name };
-    const QString transactionNo = m_keys.keyFor(act.name(),
-        [&] { return r.method + QLatin1Char('_') + QString::number(Clock::instance().epochMs()); });
-    auto recording = recordPayment(act, transactionNo);
+    PaymentAct act { orderId, OrderPaymentRows::amountText(amount), r.method, r.done, r.name };
+    QString transactionNo;
+    QJsonArray payments;
+    if (!adoptWaiting(act, transactionNo, payments))
+        transactionNo = m_keys.keyFor(act.name(),
+            [&] { return r.method + QLatin1Char('_') + QString::number(Clock::instance().epochMs()); });
+    auto recording = recordPayment(act, transactionNo, payments);
     co_return co_await std::move(recording);
 }
 
@@ -236,6 +294,19 @@ QCoro::Task<> OrderPaymentSection::splitPayment(OrderDetails order)
         co_return;
     }
     QPointer<OrderPaymentSection> self(this);
+    PaymentAct waiting { order.id.value_or(0), OrderPaymentRows::amountText(*amount) };
+    QString waitingNo;
+    QJsonArray waitingLines;
+    if (adoptWaiting(waiting, waitingNo, waitingLines)) {
+        // The order's payment waits in the queue: no second division.
+        auto resending = recordPayment(waiting, waitingNo, waitingLines);
+        const PaymentEnd end = co_await std::move(resending);
+        if (self && end.failed()) {
+            qWarning().noquote() << kPaymentTag + failureLog + end.message;
+            paymentFailedNotice(QStringLiteral("split"));
+        }
+        co_return;
+    }
     const QString symbol = m_peers->currencySymbol ? m_peers->currencySymbol() : AppConfig::currencySymbol();
     auto picking = pickSplitPayment(*amount, OrderPaymentRows::currencySymbol(order, symbol));
     const QList<SplitPaymentLine> lines = co_await std::move(picking);

@@ -23,7 +23,8 @@ class OrdersController;
 // watcher of an unpaid order's payment link, the collection of its payment
 // (cash, online, card, split or a payment link) and the change of its
 // method. While a payment or a change runs its buttons rest, so a second
-// press sends nothing.
+// press sends nothing; a payment queued offline shows on the card, and a
+// press for the same amount sends that payment again.
 class OrderPaymentSection : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -98,6 +99,7 @@ private:
         QString done; // the notice of a recorded payment
         QString failName; // "cash" as the notices name it
         QJsonArray lines; // a split's division
+        bool waiting = false; // it waits in the local queue: a press sends it again
         QString name() const { return MoneyAct::paymentAct(orderId, amountText, method, lines); }
     };
     struct PaymentEnd {
@@ -109,6 +111,9 @@ private:
     // Records the act under its key, tells its end and, when the back office
     // may hold it, awaits the reload of the order.
     QCoro::Task<PaymentEnd> recordPayment(PaymentAct act, QString transactionNo, QJsonArray payments = {});
+    // A payment of the act's order and amount waiting in the local queue
+    // becomes the act: its method, lines and key, never a second payment.
+    bool adoptWaiting(PaymentAct& act, QString& transactionNo, QJsonArray& payments) const;
     QCoro::Task<PaymentEnd> singlePayment(QString route, qint64 orderId, double amount);
     QCoro::Task<> splitPayment(OrderDetails order);
     QCoro::Task<QList<SplitPaymentLine>> pickSplitPayment(double amount, QString currency);

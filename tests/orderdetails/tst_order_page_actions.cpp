@@ -164,6 +164,7 @@ private slots:
             queued << update;
             return db->savePendingPaymentRecord(update).ok();
         };
+        peers->store = [db] { return db; };
         peers->reloadSections = [this]() -> QCoro::Task<> {
             ++sectionReloads;
             co_return;
@@ -440,17 +441,21 @@ private slots:
         QCOMPARE(sectionReloads, closed ? 1 : 0);
     }
 
-    // How each end of a payment is told: only a call that got no answer is
-    // queued, whatever a refusal's words; an answer the terminal cannot read
-    // is not confirmed, the order is looked at again and a retry of the same
-    // payment carries the same transaction number.
+    // How each end of a payment is told, then the cashier's second press:
+    // only a call that got no answer is queued, whatever a refusal's words,
+    // and never twice; a time-out or an answer the terminal cannot read is
+    // not confirmed and the order is looked at again; a retry of an act that
+    // was not answered yes or no carries the same transaction number, and
+    // once it goes through online its queued copy is gone.
     void payNowOutcomes_data()
     {
         QTest::addColumn<FakeResponse>("answer");
-        QTest::addColumn<bool>("timesOut");
+        QTest::addColumn<FakeResponse>("retry");
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<int>("queuedCount");
+        QTest::addColumn<int>("waiting"); // in the queue after the first press
         QTest::addColumn<int>("reloaded");
+        QTest::addColumn<QString>("shownAgain");
+        QTest::addColumn<int>("waitingAfterRetry");
         QTest::addColumn<bool>("sameKeyOnRetry");
         FakeResponse dropped;
         dropped.dropConnection = true;
@@ -459,43 +464,51 @@ private slots:
         FakeResponse unreadable;
         unreadable.body = "<html>Payment stored</html>";
         unreadable.contentType = "text/html";
+        const FakeResponse recorded = FakeResponse::json({ { "status", true } });
+        const FakeResponse refused = FakeResponse::failure(422, "Card network declined the payment");
         const QString failed = QStringLiteral("Error / Failed to process cash payment. Please try again.");
         const QString ok = QStringLiteral("Success / Cash Payment Recorded Successfully");
-        QTest::newRow("refusal naming the network")
-            << FakeResponse::failure(422, "Card network declined the payment") << false << failed << 0 << 0 << false;
+        const QString unconfirmed = QStringLiteral(
+            "Not confirmed / The cash payment may have been recorded. Check the order before collecting again.");
+        const QString stillQueued = QStringLiteral(
+            "Payment queued / The cash payment is queued and will be sent when the back office can be reached");
+        QTest::newRow("refusal naming the network") << refused << refused << failed << 0 << 0 << failed << 0 << false;
+        const FakeResponse notApplied
+            = FakeResponse::json({ { "applied", false }, { "message", "Payment gateway connection timed out" } });
         QTest::newRow("not applied, naming a time-out")
-            << FakeResponse::json({ { "applied", false }, { "message", "Payment gateway connection timed out" } })
-            << false << failed << 0 << 0 << false;
-        QTest::newRow("server error page") << FakeResponse::failure(503, "Service Unavailable") << false << failed << 0
-                                           << 0 << false;
-        QTest::newRow("dropped connection queues") << dropped << false << ok << 1 << 1 << false;
-        QTest::newRow("time-out queues under its number") << silent << true << ok << 1 << 1 << false;
-        QTest::newRow("unreadable 200")
-            << unreadable << false
-            << "Not confirmed / The cash payment may have been recorded. Check the order before collecting again." << 0
-            << 1 << true;
-        QTest::newRow("recorded") << FakeResponse::json({ { "status", true } }) << false << ok << 0 << 1 << false;
+            << notApplied << notApplied << failed << 0 << 0 << failed << 0 << false;
+        const FakeResponse serverError = FakeResponse::failure(503, "Service Unavailable");
+        QTest::newRow("server error page") << serverError << serverError << failed << 0 << 0 << failed << 0 << false;
+        QTest::newRow("dropped connection queues once") << dropped << dropped << ok << 1 << 1 << stillQueued << 1 << true;
+        QTest::newRow("queued, then taken online") << dropped << recorded << ok << 1 << 1 << ok << 0 << true;
+        QTest::newRow("time-out is not confirmed") << silent << recorded << unconfirmed << 0 << 1 << ok << 0 << true;
+        QTest::newRow("unreadable 200") << unreadable << unreadable << unconfirmed << 0 << 1 << unconfirmed << 0 << true;
+        QTest::newRow("recorded") << recorded << recorded << ok << 0 << 1 << ok << 0 << false;
     }
     void payNowOutcomes()
     {
         QFETCH(FakeResponse, answer);
-        QFETCH(bool, timesOut);
+        QFETCH(FakeResponse, retry);
         QFETCH(QString, shown);
-        QFETCH(int, queuedCount);
+        QFETCH(int, waiting);
         QFETCH(int, reloaded);
+        QFETCH(QString, shownAgain);
+        QFETCH(int, waitingAfterRetry);
         QFETCH(bool, sameKeyOnRetry);
         open(actionsOrder());
         OrderPaymentSection section(orders, peers);
         const QString path = QStringLiteral("/frontend/customer/order/payment-update");
-        rig.fake->on("POST", path, answer);
+        // What the sync engine would send.
+        const auto inQueue = [&] { return int(printing->db.db.getPendingPaymentUpdates()->size()); };
         // The HTTP client itself sends a post again once when its connection
         // closed unanswered: presses are counted by their number.
-        const auto pay = [&] {
+        const auto pay = [&](const FakeResponse& with) {
+            rig.fake->on("POST", path, with);
             const int sent = int(posts(path).size());
             section.payNow();
             section.choose("cash");
             clock->advance(OrderPaymentSection::dialogCloseMs);
-            if (timesOut) {
+            if (with.neverAnswer) {
                 QTRY_COMPARE(posts(path).size(), sent + 1);
                 clock->advance(ApiService::kStandardTimeoutMs);
             }
@@ -503,17 +516,27 @@ private slots:
             QVERIFY(posts(path).size() > sent); // each press sends the payment
         };
         const int before = reloads();
-        pay();
+        pay(answer);
         QCOMPARE(notice(), shown);
-        QVERIFY(!posts(path).isEmpty());
-        QCOMPARE(queued.size(), queuedCount);
+        QCOMPARE(queued.size(), waiting);
+        QCOMPARE(inQueue(), waiting);
         QCOMPARE(reloads() - before, reloaded);
-        if (queuedCount)
-            QCOMPARE(queued.first().value(QStringLiteral("transaction_no")).toString(),
-                posts(path).first().json().value("transaction_no").toString());
-        // The cashier tries the same payment again.
+        const QString first = posts(path).first().json().value("transaction_no").toString();
+        if (waiting) {
+            QCOMPARE(queued.first().value(QStringLiteral("transaction_no")).toString(), first);
+            // The page shows the order's payment as queued, under its number.
+            QCOMPARE(section.card().value("queued").toString(), first);
+            QVERIFY(actionsRowTexts(section.card().value("rows").toList()).contains("Payment Queued=CASH · Ref " + first));
+        } else {
+            QVERIFY(!section.card().contains("queued"));
+        }
+        // The cashier presses again for the same payment.
         clock->advance(1000);
-        pay();
+        pay(retry);
+        QCOMPARE(notice(), shownAgain);
+        QCOMPARE(queued.size(), waiting); // never queued twice
+        QCOMPARE(inQueue(), waitingAfterRetry);
+        QCOMPARE(section.card().contains("queued"), waitingAfterRetry > 0);
         QSet<QString> numbers;
         for (const RecordedRequest& post : posts(path))
             numbers << post.json().value("transaction_no").toString();

@@ -870,8 +870,9 @@ private slots:
                                                     << "Network connection to the bank timed out" << 0;
         QTest::newRow("no answer") << "closed" << "Payment queued"
                                    << "Payment for T4 is queued and will be sent when the back office can be reached" << 1;
-        QTest::newRow("time-out") << "silent" << "Payment queued"
-                                  << "Payment for T4 is queued and will be sent when the back office can be reached" << 1;
+        QTest::newRow("time-out") << "silent" << "Not confirmed"
+                                  << "The payment for T4 may have been recorded. Check the table before collecting again."
+                                  << 0;
         QTest::newRow("unreadable 200") << "page" << "Not confirmed"
                                         << "The payment for T4 may have been recorded. Check the table before collecting again."
                                         << 0;
@@ -933,7 +934,7 @@ private slots:
             QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFFFCDD2));
         }
         // The cashier's retry of a payment that may be in carries its number.
-        if (answer != QLatin1String("page"))
+        if (answer != QLatin1String("page") && answer != QLatin1String("silent"))
             return;
         clock->advance(1000);
         pay();
