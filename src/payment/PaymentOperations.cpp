@@ -33,6 +33,13 @@ bool recordedOrShown(const QVariantMap& result)
 {
     if (result.value(QStringLiteral("success")).toBool())
         return true;
+    // A time-out or an unreadable 2xx: the retry, under the same number,
+    // waits until the order has been looked at.
+    if (MoneyAct::outcomeOf(result) == MoneyOutcome::Unconfirmed) {
+        AppSnackbar::instance().error(
+            QStringLiteral("The payment may have been recorded. Check the order before collecting again."));
+        return false;
+    }
     const QString message = result.value(QStringLiteral("message")).toString();
     AppSnackbar::instance().error(message.isEmpty() ? QStringLiteral("Failed to record payment") : message);
     return false;

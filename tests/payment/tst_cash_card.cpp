@@ -425,9 +425,9 @@ private slots:
         QCOMPARE(sent.at(1).json().value("payment_method").toString(), firstCash ? "CARD" : "CASH");
     }
 
-    // A call that never answers times out on the clock like a lost network:
-    // the payment ends (queued, or failed with its text) and the guard is
-    // free, so the next sale is not refused.
+    // A call that never answers times out on the clock: the payment ends
+    // (not confirmed, or failed with its text) and the guard is free, so the
+    // next sale is not refused.
     void anUnansweredCallEndsThePaymentAndFreesTheGuard_data()
     {
         QTest::addColumn<QByteArray>("method");
@@ -436,9 +436,10 @@ private slots:
         QTest::addColumn<bool>("newLines");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("message");
-        QTest::newRow("payment update: queued")
+        QTest::newRow("payment update: not confirmed")
             << QByteArray("POST") << "/frontend/customer/order/payment-update" << 4 << false
-            << int(PaymentController::Outcome::Placed) << "Cash payment completed successfully!";
+            << int(PaymentController::Outcome::Failed)
+            << "The payment may have been recorded. Check the order before collecting again.";
         QTest::newRow("add items")
             << QByteArray("POST") << "/pos/orders/812/add-items" << 4 << true
             << int(PaymentController::Outcome::Failed) << "Failed to add new items to order";
@@ -477,7 +478,7 @@ private slots:
         QTRY_VERIFY(!payment.paymentRunning());
         QCOMPARE(int(QCoro::waitFor(std::move(paying))), outcome);
         QCOMPARE(AppSnackbar::instance().message(), message);
-        QCOMPARE(queued, outcome == int(PaymentController::Outcome::Placed) ? 1 : 0);
+        QCOMPARE(queued, 0); // a call that may have been taken is never queued
 
         // The next sale, a new order, goes through.
         f.context.table = TableBinding();

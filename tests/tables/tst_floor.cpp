@@ -908,9 +908,10 @@ private slots:
             co_return;
         } });
         const auto pay = [&] {
+            const qsizetype sent = fake->requestsTo("/frontend/customer/order/payment-update").size();
             auto paying = payments.markTablePaid(floorTestModel(floorTestTable(4, "T4", 1, true)), QStringLiteral("CARD"));
             if (answer == QLatin1String("silent")) {
-                QTRY_VERIFY(!fake->requestsTo("/frontend/customer/order/payment-update").isEmpty());
+                QTRY_COMPARE(fake->requestsTo("/frontend/customer/order/payment-update").size(), sent + 1);
                 clock->advance(ApiService::kStandardTimeoutMs);
             }
             run(std::move(paying));
