@@ -317,7 +317,9 @@ public:
     QCoro::Task<ApiResponse> cancelOrder(QString orderId,
         QString reason = QStringLiteral("Customer wants to cancel entire order")) const;
     QCoro::Task<ApiResponse> changeOrderPaymentMethod(QString orderId, int paymentMethod) const;
-    QCoro::Task<ApiResponse> processRefund(QString orderId) const;
+    // The key goes as "client_refund_key", one per refund and the same on
+    // its retries, so the back office refunds an order once.
+    QCoro::Task<ApiResponse> processRefund(QString orderId, QString clientRefundKey = QString()) const;
     QCoro::Task<ApiResponse> setOrderServiceChargeWaived(
         QString orderId, QString reason, bool waived) const;
     QCoro::Task<ApiResponse> updateOrderItemServedBy(

@@ -369,14 +369,18 @@ QCoro::Task<ApiResponse> ApiService::changeOrderPaymentMethod(
         QStringLiteral("Failed to update the payment method"));
 }
 
-QCoro::Task<ApiResponse> ApiService::processRefund(QString orderId) const
+QCoro::Task<ApiResponse> ApiService::processRefund(QString orderId, QString clientRefundKey) const
 {
+    QJsonObject body;
+    if (!clientRefundKey.isEmpty())
+        body.insert(QStringLiteral("client_refund_key"), clientRefundKey);
     ApiRequest r = request("POST",
         orderPath(QStringLiteral("/pos/orders/"), orderId, QStringLiteral("/process-refund")),
-        QJsonObject());
+        body);
     r.tag = QStringLiteral("processRefund");
+    // Marked when unreachable: the refund was not answered and its key stays.
     co_return changeResponse(co_await send(r), QStringLiteral("Refund initiated successfully"),
-        QStringLiteral("Failed to initiate the refund"));
+        QStringLiteral("Failed to initiate the refund"), false, true);
 }
 
 QCoro::Task<ApiResponse> ApiService::setOrderServiceChargeWaived(

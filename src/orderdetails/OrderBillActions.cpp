@@ -2,9 +2,11 @@
 
 #include "ApiService.h"
 #include "AppSnackbar.h"
+#include "ClientOrderKey.h"
 #include "MoneyAct.h"
 #include "OrderDetailsPage.h"
 #include "OrdersController.h"
+#include "Preferences.h"
 #include "ReceiptUtils.h"
 
 #include <QDebug>
@@ -23,6 +25,7 @@ OrderBillActions::OrderBillActions(
     : QObject(parent)
     , m_orders(orders)
     , m_peers(std::move(peers))
+    , m_refundKeys(Preferences::instance(), RefundKeysPreference)
 {
 }
 
@@ -118,9 +121,12 @@ QCoro::Task<> OrderBillActions::processRefund(qint64 orderId)
             emit self->busyChanged();
         }
     });
-    auto refunding = api->processRefund(QString::number(orderId));
+    const QString act = QStringLiteral("refund|") + QString::number(orderId);
+    auto refunding = api->processRefund(QString::number(orderId), m_refundKeys.keyFor(act, newClientOrderKey));
     const ApiResponse response = co_await std::move(refunding);
     const MoneyOutcome outcome = MoneyAct::outcomeOf(response);
+    if (self)
+        m_refundKeys.settle(act, outcome);
     if (outcome == MoneyOutcome::Refused || outcome == MoneyOutcome::Unreachable) {
         billNotice(QStringLiteral("Error"), response.message, "#FB8C00", true);
         co_return;

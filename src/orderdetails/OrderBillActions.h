@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MoneyAct.h"
 #include "OrderActionPeers.h"
 
 #include <QObject>
@@ -13,7 +14,9 @@ class OrderDetailsPage;
 
 // The order page's "e-Bill" and "Process Refund": one request each to the
 // back office, told by notices. The refund asks first; while either runs
-// its button rests with its progress, so a second press sends nothing.
+// its button rests with its progress, so a second press sends nothing. A
+// refund carries one key, kept on disk until the back office said yes or
+// no, so its retry after no answer or an unknown one is the same refund.
 class OrderBillActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +25,8 @@ class OrderBillActions : public QObject {
     Q_PROPERTY(bool refunding READ refunding NOTIFY busyChanged)
     Q_PROPERTY(bool refundConfirmOpen READ refundConfirmOpen NOTIFY refundConfirmChanged)
 public:
+    static inline const QString RefundKeysPreference = QStringLiteral("order_refund_keys");
+
     OrderBillActions(OrdersController* orders, std::shared_ptr<const OrderActionPeers> peers,
         QObject* parent = nullptr);
 
@@ -51,4 +56,5 @@ private:
     bool m_refunding = false;
     bool m_confirmOpen = false;
     std::optional<qint64> m_refundOrderId;
+    MoneyActKeys m_refundKeys;
 };

@@ -129,6 +129,10 @@ private slots:
             << OrderChangesCall([](const ApiService& api) { return orderChangesRun(api.processRefund("A/7 x")); })
             << QByteArray("POST") << "/pos/orders/A%2F7%20x/process-refund"
             << QJsonValue(QJsonObject());
+        QTest::newRow("refund with its key")
+            << OrderChangesCall([](const ApiService& api) { return orderChangesRun(api.processRefund("812", "R-1")); })
+            << QByteArray("POST") << "/pos/orders/812/process-refund"
+            << QJsonValue(QJsonObject { { "client_refund_key", "R-1" } });
         QTest::newRow("served by, ids as text")
             << OrderChangesCall([](const ApiService& api) {
                    return orderChangesRun(api.updateOrderItemServedBy("A/7", "55", 9));
@@ -286,7 +290,7 @@ private slots:
         QTest::newRow("bill") << sendBill << kNoInternet << false << false;
         QTest::newRow("cancel") << cancel << kNoInternet << false << false;
         QTest::newRow("payment method") << paymentMethod << kNoInternet << false << false;
-        QTest::newRow("refund") << refund << kNoInternet << false << false;
+        QTest::newRow("refund") << refund << kNoInternet << true << false;
         QTest::newRow("served by") << servedBy << kNoInternet << true << false;
         QTest::newRow("kitchen") << kitchen << "" << false << true;
     }

@@ -866,9 +866,75 @@ private slots:
         QTRY_VERIFY(!bills.refunding());
         QCOMPARE(posts(path).size(), yes ? 1 : 0);
         if (yes)
-            QCOMPARE(posts(path).first().json(), QJsonObject());
+            QCOMPARE(posts(path).first().json().keys(), QStringList { "client_refund_key" });
         QCOMPARE(notice(), shown);
         QTRY_COMPARE(reloads() - before, reloaded);
+    }
+
+    // How each end of a refund is told, then the cashier's second refund of
+    // the order: one that may have gone through is not confirmed and the
+    // order is looked at again; a retry of a refund the back office did not
+    // answer yes or no carries the same key.
+    void refundOutcomes_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("reloaded");
+        QTest::addColumn<bool>("sameKeyOnRetry");
+        FakeResponse dropped;
+        dropped.dropConnection = true;
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        FakeResponse unreadable;
+        unreadable.body = "<html>Refund queued</html>";
+        unreadable.contentType = "text/html";
+        const QString unconfirmed = QStringLiteral(
+            "Not confirmed / The refund may have been initiated. Check the order before refunding again.");
+        QTest::newRow("refused") << FakeResponse::failure(422, "Refund window closed") << "Error / Refund window closed"
+                                 << 0 << false;
+        QTest::newRow("unreachable") << dropped
+                                     << "Error / No internet connection. Please check your network and try again." << 0
+                                     << true;
+        QTest::newRow("time-out") << silent << unconfirmed << 1 << true;
+        QTest::newRow("unreadable 200") << unreadable << unconfirmed << 1 << true;
+        QTest::newRow("initiated") << FakeResponse::json({})
+                                   << "Refund Initiated / Refund has been initiated successfully" << 1 << false;
+    }
+    void refundOutcomes()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(QString, shown);
+        QFETCH(int, reloaded);
+        QFETCH(bool, sameKeyOnRetry);
+        open(actionsOrder({ { "status", 16 }, { "payment_status", 5 } }));
+        OrderDetailsPage page(orders, {});
+        OrderBillActions bills(orders, peers);
+        bills.attach(&page);
+        const QString path = QStringLiteral("/pos/orders/%1/process-refund").arg(kActionsOrderId);
+        rig.fake->on("POST", path, answer);
+        const auto refund = [&] {
+            const int sent = int(posts(path).size());
+            page.requestAction("Process Refund");
+            bills.answerRefund(true);
+            if (answer.neverAnswer) {
+                QTRY_COMPARE(posts(path).size(), sent + 1);
+                clock->advance(ApiService::kStandardTimeoutMs);
+            }
+            QTRY_VERIFY(!bills.refunding());
+            QVERIFY(posts(path).size() > sent);
+        };
+        const int before = reloads();
+        refund();
+        QCOMPARE(notice(), shown);
+        QCOMPARE(reloads() - before, reloaded);
+        refund();
+        QSet<QString> keys;
+        for (const RecordedRequest& post : posts(path)) {
+            const QString key = post.json().value("client_refund_key").toString();
+            QVERIFY(!key.isEmpty());
+            keys << key;
+        }
+        QCOMPARE(keys.size(), sameKeyOnRetry ? 1 : 2);
     }
 
     // ------------------------------------------------------------ comp
