@@ -1,6 +1,7 @@
 // The orders list's own work per load: a 100-row listing page read into
 // rows, and the offline list and the offline order search over a 100-row
-// snapshot and 500 unsynced local orders in the real stores; then the
+// snapshot and 100, 500 and 5,000 unsynced local orders in the real stores;
+// then the
 // orders screen offscreen: a 100-row page to its first frame (opened again
 // in the running engine) and one page change, the pages served on loopback;
 // the order page of a 150-line delivery-platform order, built to its first
@@ -16,7 +17,6 @@
 #include "FakeBackOffice.h"
 #include "LocalOrderService.h"
 #include "MedianMs.h"
-#include "OfflineOrderRows.h"
 #include "OrdersController.h"
 #include "OrdersScreenController.h"
 #include "QmlScreenHarness.h"
@@ -36,6 +36,7 @@
 #include <QJsonArray>
 #include <QTextStream>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -96,46 +97,89 @@ int main(int argc, char** argv)
     }
     db->saveCachedOrders(snapshot);
     const QDateTime start(QDate(2025, 3, 10), QTime(8, 0));
-    for (int i = 0; i < 500; ++i) {
+    int stored = 0;
+    const auto storeOne = [&] {
         OfflineOrder o;
-        o.localOrderNumber = QStringLiteral("POS-9-250310-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        o.localOrderNumber = QStringLiteral("POS-9-250310-%1").arg(stored + 1, 4, 10, QLatin1Char('0'));
         o.orderPayload = QStringLiteral(R"({"items":[{"item_id":201,"quantity":2,"item_price":2.5}],"payment_status":5,"order_status":1})");
         o.orderType = QStringLiteral("dine_in");
         o.totalAmount = 5;
-        o.syncStatus = i % 10 == 0 ? OfflineOrder::Failed : OfflineOrder::Pending;
-        o.createdAt = start.addSecs(i * 60);
+        o.syncStatus = stored % 10 == 0 ? OfflineOrder::Failed : OfflineOrder::Pending;
+        o.createdAt = start.addSecs(stored * 60);
         local->store().saveOfflineOrder(o);
-    }
+        ++stored;
+    };
 
-    OrdersController orders;
     QTextStream out(stdout);
     constexpr int runs = 21;
     qsizetype count = 0;
     const double read = medianMs(runs, [&] { count = OrdersController::readRows(page).size(); });
     out << QStringLiteral("100-row page read into rows: %1 rows, %2 ms\n").arg(count).arg(read, 0, 'f', 2);
-    const double offline = medianMs(runs, [&] {
+
+    // The offline list and search at three store sizes, in one run: a load
+    // of a fresh list (every record read once), a load with the store as the
+    // last load left it (a page change, the screen opened again), a load
+    // after one more sale, and the search.
+    for (const int size : { 100, 500, 5000 }) {
+        while (stored < size)
+            storeOne();
+        const QString label = QStringLiteral("100 snapshot + %1 local").arg(size);
+        const double first = medianMs(5, [&] {
+            OrdersController fresh;
+            fresh.loadOfflineOrders();
+            count = fresh.filteredOrders().size();
+        });
+        out << QStringLiteral("offline list, first load (%1): %2 rows, %3 ms\n").arg(label).arg(count).arg(first, 0, 'f', 2);
+        // The list made at start-up reads the records a slice per turn
+        // before anyone opens it: the longest turn, then the first load.
+        OrdersController orders;
+        double longestTurn = 0;
+        int turns = 0;
+        for (int i = 0; i < size / OrdersController::kWarmSlice + 2; ++i) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longestTurn = std::max(longestTurn, turn.nsecsElapsed() / 1e6);
+            ++turns;
+        }
+        QElapsedTimer firstAfterWarm;
+        firstAfterWarm.start();
         orders.loadOfflineOrders();
-        count = orders.filteredOrders().size();
-    });
-    out << QStringLiteral("offline list (100 snapshot + 500 local): %1 rows, %2 ms\n").arg(count).arg(offline, 0, 'f', 2);
-    const double search = medianMs(runs, [&] { count = orders.searchOfflineOrders(QStringLiteral("12")).size(); });
-    out << QStringLiteral("offline search \"12\": %1 rows, %2 ms\n").arg(count).arg(search, 0, 'f', 2);
-    const double stored = medianMs(runs, [&] { count = local->getAllOfflineOrders().value.size(); });
-    out << QStringLiteral("of which reading the 500 local orders: %1 ms\n").arg(stored, 0, 'f', 2);
-    const QList<OfflineOrder> all = local->getAllOfflineOrders().value;
-    const double rowsMs = medianMs(runs, [&] {
-        count = 0;
-        for (const OfflineOrder& o : all)
-            count += OfflineOrderRows::unsyncedRow(o).has_value();
-    });
-    out << QStringLiteral("of which the 500 local rows: %1 ms\n").arg(rowsMs, 0, 'f', 2);
-    const double times = medianMs(runs, [&] {
-        for (const OfflineOrder& o : all)
-            count += o.createdAt.toString(Qt::ISODateWithMs).size();
-    });
-    out << QStringLiteral("of which their creation times as text: %1 ms\n").arg(times, 0, 'f', 2);
+        out << QStringLiteral("offline list, first load after the start-up reading (%1): %2 ms; longest of %3 turns %4 ms\n")
+                   .arg(label)
+                   .arg(firstAfterWarm.nsecsElapsed() / 1e6, 0, 'f', 2)
+                   .arg(turns)
+                   .arg(longestTurn, 0, 'f', 2);
+        const double again = medianMs(runs, [&] {
+            orders.loadOfflineOrders();
+            count = orders.filteredOrders().size();
+        });
+        out << QStringLiteral("offline list, store unchanged (%1): %2 rows of %3, %4 ms\n")
+                   .arg(label)
+                   .arg(count)
+                   .arg(orders.totalOrders())
+                   .arg(again, 0, 'f', 2);
+        // The sale's own durable write is not the list's: timed apart.
+        double afterSale = 0;
+        {
+            QList<double> times;
+            for (int i = 0; i < runs; ++i) {
+                storeOne();
+                QElapsedTimer load;
+                load.start();
+                orders.loadOfflineOrders();
+                times.append(load.nsecsElapsed() / 1e6);
+            }
+            std::sort(times.begin(), times.end());
+            afterSale = times.at(times.size() / 2);
+        }
+        out << QStringLiteral("offline list, one sale since the last load (%1): %2 ms\n").arg(label).arg(afterSale, 0, 'f', 2);
+        const double search = medianMs(runs, [&] { count = orders.searchOfflineOrders(QStringLiteral("12")).size(); });
+        out << QStringLiteral("offline search \"12\" (%1): %2 rows, %3 ms\n").arg(label).arg(count).arg(search, 0, 'f', 2);
+    }
     const double snap = medianMs(runs, [&] { count = db->getCachedOrders().value.size(); });
-    out << QStringLiteral("of which reading the snapshot: %1 ms\n").arg(snap, 0, 'f', 2);
+    out << QStringLiteral("reading the snapshot: %1 ms\n").arg(snap, 0, 'f', 2);
+    OrdersController orders;
 
     // The screen: each page of the listing answers 100 rows, for a user
     // who is logged in.

@@ -26,6 +26,7 @@ OrdersController::OrdersController(QObject* parent)
     : QObject(parent)
 {
     onInit();
+    QTimer::singleShot(0, this, &OrdersController::warmOfflineRows);
 }
 
 void OrdersController::onInit()

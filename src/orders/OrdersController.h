@@ -2,6 +2,7 @@
 
 #include "ApiService.h"
 #include "LoadSerial.h"
+#include "OfflineOrderRowIndex.h"
 #include "Order.h"
 #include "OrderDetails.h"
 #include "OrderListQuery.h"
@@ -17,6 +18,7 @@
 #include <QCoro/QCoroTask>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 struct OfflineOrder;
@@ -67,6 +69,8 @@ public:
     static constexpr qint64 kPrefetchLimit = 30;
     static constexpr qint64 kPrefetchGapMs = 150;
     static constexpr int kSearchLimit = 8;
+    // Local orders read into list rows per event-loop turn (about 5 ms).
+    static constexpr int kWarmSlice = 250;
 
     explicit OrdersController(QObject* parent = nullptr);
 
@@ -135,7 +139,8 @@ public:
     QCoro::Task<StatusChange> updateOrderStatus(qint64 orderId, QString reason, int newStatus);
 
     // ---- offline ----
-    // Fills the list from the stored snapshot and the unsynced local orders.
+    // Fills the list with the current page of the stored snapshot and the
+    // unsynced local orders, and the paging with what passes the filters.
     void loadOfflineOrders();
     // Up to 8 local rows matching an order-number search, newest first;
     // leaves the list as it is.
@@ -208,6 +213,14 @@ private:
     void saveSnapshot(const QList<QJsonObject>& rows);
     std::optional<OrderDetails> offlineDetails(const OfflineOrder& order) const;
     void setRows(QList<Order> rows);
+    // The date, status, type, source and search filters as one test of a
+    // row and its filter date.
+    std::function<bool(const Order&, const QDateTime&)> offlineFilter() const;
+    // Brings the local rows up to the offline orders' box.
+    bool refreshLocalRows(QString* error) const;
+    // Reads the local orders into their rows a slice per event-loop turn,
+    // so no turn stalls the screen and the first offline list finds them.
+    void warmOfflineRows();
     void applyLocalStockAdjustmentForStatus(int newStatus, const QVariant& data);
     void setLoading(bool full, bool page);
     void setMessages(const QString& list, const QString& error);
@@ -243,6 +256,8 @@ private:
     QDateTime m_startDate;
     QDateTime m_endDate;
     bool m_isFetching = false;
+    // Kept between loads so a load reads only the records that changed.
+    mutable OfflineOrderRowIndex m_offlineRows;
     // Only the latest list load lands.
     LoadSerial m_listLoads;
     // Only the latest details load lands: a late answer for an order the

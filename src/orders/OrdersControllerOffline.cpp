@@ -5,6 +5,7 @@
 
 #include "DatabaseService.h"
 #include "LocalOrderService.h"
+#include "OfflineOrderRowIndex.h"
 #include "OfflineOrderRows.h"
 #include "OrderFailures.h"
 #include "OrderNumbers.h"
@@ -13,6 +14,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -28,29 +30,8 @@ bool matchesOrderNumber(const Order& row, const QString& query)
         query, row.displayOrderNumber, row.localOrderNumber, row.orderSerialNo);
 }
 
-// A date or date-time text as a local time; invalid when it does not read.
-QDateTime parsedDate(const std::optional<QString>& text)
-{
-    if (!text)
-        return {};
-    const QString t = text->trimmed();
-    const QDate date = QDate::fromString(t, Qt::ISODate);
-    if (date.isValid())
-        return QDateTime(date, QTime(0, 0));
-    QDateTime time = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!time.isValid())
-        time = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
-    return time.isValid() ? time.toLocalTime() : QDateTime();
-}
-
-void sortNewestFirst(QList<Order>& rows)
-{
-    std::stable_sort(rows.begin(), rows.end(), [](const Order& a, const Order& b) {
-        return a.orderDatetime.value_or(QString()) > b.orderDatetime.value_or(QString());
-    });
-}
-
-// The rows of the stored snapshot; a row that does not read is skipped.
+// The rows of the stored snapshot, newest first; a row that does not read
+// is skipped.
 QList<Order> snapshotRows(QString* error)
 {
     DatabaseService* db = registered<DatabaseService>();
@@ -64,33 +45,40 @@ QList<Order> snapshotRows(QString* error)
     QList<QJsonObject> raw;
     for (const QVariant& row : stored.value)
         raw.append(QJsonObject::fromVariantMap(row.toMap()));
-    return OrdersController::readRows(raw);
+    QList<Order> rows = OrdersController::readRows(raw);
+    std::stable_sort(rows.begin(), rows.end(), [](const Order& a, const Order& b) {
+        return a.orderDatetime.value_or(QString()) > b.orderDatetime.value_or(QString());
+    });
+    return rows;
 }
 
-// The rows of the local orders the back office does not have yet, not
-// pre-orders; nothing when the store cannot be read.
-std::optional<QList<Order>> unsyncedRows(int* allCount, QString* error)
+// Walks the snapshot rows and the local rows newest first (the snapshot's
+// row first where two times are equal) until visit() says stop.
+template <typename Visit>
+void mergedNewestFirst(const QList<Order>& snapshot, const std::vector<const OfflineOrderRowIndex::Row*>& local,
+    Visit visit)
 {
-    LocalOrderService* local = registered<LocalOrderService>();
-    if (!local)
-        return QList<Order>();
-    const BoxResult<QList<OfflineOrder>> all = local->getAllOfflineOrders();
-    if (!all) {
-        *error = all.error;
-        return std::nullopt;
+    auto a = snapshot.begin();
+    auto b = local.begin();
+    while (a != snapshot.end() || b != local.end()) {
+        const bool fromSnapshot = b == local.end()
+            || (a != snapshot.end()
+                && a->orderDatetime.value_or(QString()) >= (*b)->order.orderDatetime.value_or(QString()));
+        bool go = true;
+        if (fromSnapshot) {
+            go = visit(*a, OfflineOrderRowIndex::filterDateOf(*a));
+            ++a;
+        } else {
+            go = visit((*b)->order, (*b)->filterDate);
+            ++b;
+        }
+        if (!go)
+            return;
     }
-    if (allCount)
-        *allCount = int(all.value.size());
-    QList<Order> rows;
-    for (const OfflineOrder& order : all.value) {
-        if (std::optional<Order> row = OfflineOrderRows::unsyncedRow(order))
-            rows.append(std::move(*row));
-    }
-    return rows;
 }
 } // namespace
 
-QList<Order> OrdersController::applyOfflineFilters(const QList<Order>& rows) const
+std::function<bool(const Order&, const QDateTime&)> OrdersController::offlineFilter() const
 {
     const QDateTime from(m_startDate.date(), QTime(0, 0));
     const QDateTime to(m_endDate.date(), QTime(23, 59, 59));
@@ -100,26 +88,57 @@ QList<Order> OrdersController::applyOfflineFilters(const QList<Order>& rows) con
     const std::optional<int> type = m_selectedOrderType != QLatin1String("All")
         ? OrderListQuery::orderTypeCode(m_selectedOrderType)
         : std::nullopt;
+    const bool anySource = m_selectedSource == OrderSource::all;
     const int source = OrderSources::info(m_selectedSource).code;
     const QString query = m_searchQuery.trimmed().toLower();
+    return [=](const Order& row, const QDateTime& date) {
+        if (date.isValid() && (date < from || date > to))
+            return false;
+        if (status && row.status != *status)
+            return false;
+        if (type && row.orderType != *type)
+            return false;
+        if (!anySource && row.source != source)
+            return false;
+        return query.isEmpty() || matchesOrderNumber(row, query);
+    };
+}
+
+QList<Order> OrdersController::applyOfflineFilters(const QList<Order>& rows) const
+{
+    const auto keep = offlineFilter();
     QList<Order> out;
     for (const Order& row : rows) {
-        QDateTime date = parsedDate(row.businessDate);
-        if (!date.isValid())
-            date = parsedDate(row.orderDateRaw);
-        if (date.isValid() && (date < from || date > to))
-            continue;
-        if (status && row.status != *status)
-            continue;
-        if (type && row.orderType != *type)
-            continue;
-        if (m_selectedSource != OrderSource::all && row.source != source)
-            continue;
-        if (!query.isEmpty() && !matchesOrderNumber(row, query))
-            continue;
-        out.append(row);
+        if (keep(row, OfflineOrderRowIndex::filterDateOf(row)))
+            out.append(row);
     }
     return out;
+}
+
+bool OrdersController::refreshLocalRows(QString* error) const
+{
+    LocalOrderService* local = registered<LocalOrderService>();
+    if (!local) {
+        m_offlineRows = OfflineOrderRowIndex();
+        return true;
+    }
+    const BoxResult<const Box*> box = local->store().storedBox();
+    if (!box) {
+        *error = box.error;
+        return false;
+    }
+    m_offlineRows.refresh(**box);
+    return true;
+}
+
+void OrdersController::warmOfflineRows()
+{
+    LocalOrderService* local = registered<LocalOrderService>();
+    if (!local)
+        return;
+    const BoxResult<const Box*> box = local->store().storedBox();
+    if (box && !m_offlineRows.warm(**box, kWarmSlice))
+        QTimer::singleShot(0, this, &OrdersController::warmOfflineRows);
 }
 
 void OrdersController::loadOfflineOrders()
@@ -132,32 +151,54 @@ void OrdersController::loadOfflineOrders()
     if (!snapshotError.isEmpty())
         qWarning().noquote() << QStringLiteral("Failed to load cached orders snapshot: ") + snapshotError;
 
-    int localTotal = 0;
     QString localError;
-    const std::optional<QList<Order>> local = unsyncedRows(&localTotal, &localError);
-    if (!local) {
+    if (!refreshLocalRows(&localError)) {
         qWarning().noquote() << QStringLiteral("loadOfflineOrders error: ") + localError;
         setMessages(QStringLiteral("No internet connection.\nFailed to load local orders: ") + localError,
             localError);
         setLoading(false, m_isPageLoading);
         return;
     }
+    const auto& local = m_offlineRows.rows();
 
     // Snapshot and local rows stay apart: a local order shows until synced.
-    QList<Order> combined = cached + *local;
-    sortNewestFirst(combined);
-    QList<Order> filtered = applyOfflineFilters(combined);
+    // Every row that passes is counted; only the current page is kept.
+    const auto keep = offlineFilter();
+    const int perPage = std::max(1, m_itemsPerPage);
+    QList<Order> page;
+    int passed = 0;
+    const auto pageOf = [&](int number) {
+        const int first = (number - 1) * perPage;
+        page.clear();
+        passed = 0;
+        mergedNewestFirst(cached, local, [&](const Order& row, const QDateTime& date) {
+            if (!keep(row, date))
+                return true;
+            if (passed >= first && passed < first + perPage)
+                page.append(row);
+            ++passed;
+            return true;
+        });
+    };
+    pageOf(m_currentPage);
+    const int lastPage = std::max(1, (passed + perPage - 1) / perPage);
+    if (m_currentPage > lastPage) {
+        setPage(lastPage);
+        pageOf(lastPage);
+    }
+    const qsizetype combined = cached.size() + qsizetype(local.size());
     qInfo().noquote() << QStringLiteral("loadOfflineOrders: %1 cached (last server snapshot) + %2 "
                                         "unsynced pending = %3 total, %4 after filters (%5 total "
                                         "local orders on this device)")
                              .arg(cached.size())
-                             .arg(local->size())
-                             .arg(combined.size())
-                             .arg(filtered.size())
-                             .arg(localTotal);
-    setRows(std::move(filtered));
+                             .arg(local.size())
+                             .arg(combined)
+                             .arg(passed)
+                             .arg(m_offlineRows.readableCount());
+    setPaging(lastPage, passed);
+    setRows(std::move(page));
     setOfflineMode(true);
-    if (combined.isEmpty())
+    if (combined == 0)
         setMessages(QStringLiteral("No internet connection.\nNo orders found in local cache."),
             QStringLiteral("No cached orders snapshot yet \u2014 this device has never had a "
                            "successful orders-list fetch"));
@@ -167,24 +208,23 @@ void OrdersController::loadOfflineOrders()
 QList<Order> OrdersController::searchOfflineOrders(const QString& query) const
 {
     QString snapshotError;
-    QList<Order> rows = snapshotRows(&snapshotError);
+    const QList<Order> cached = snapshotRows(&snapshotError);
     if (!snapshotError.isEmpty())
         qWarning().noquote()
             << QStringLiteral("searchOfflineOrders: failed to load cached orders snapshot: ") + snapshotError;
     QString localError;
-    if (const auto local = unsyncedRows(nullptr, &localError)) {
-        rows += *local;
-    } else {
+    if (!refreshLocalRows(&localError)) {
         qWarning().noquote() << QStringLiteral("searchOfflineOrders: failed to load pending orders: ") + localError;
+        m_offlineRows = OfflineOrderRowIndex();
     }
     const QString needle = query.trimmed().toLower();
     QList<Order> found;
-    for (const Order& row : rows) {
+    mergedNewestFirst(cached, m_offlineRows.rows(), [&](const Order& row, const QDateTime&) {
         if (matchesOrderNumber(row, needle))
             found.append(row);
-    }
-    sortNewestFirst(found);
-    return found.mid(0, kSearchLimit);
+        return found.size() < kSearchLimit;
+    });
+    return found;
 }
 
 std::optional<OrderDetails> OrdersController::offlineDetails(const OfflineOrder& order) const

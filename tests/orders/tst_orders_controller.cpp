@@ -8,6 +8,7 @@
 #include "JsonKinds.h"
 #include "LocalOrderService.h"
 #include "OfflineOrderRows.h"
+#include "OfflineOrderStore.h"
 #include "Order.h"
 #include "OrderNumbers.h"
 #include "OrderType.h"
@@ -655,6 +656,62 @@ private slots:
         QTRY_VERIFY(orders->filteredOrders().size() == 3
             && orders->filteredOrders()[2].localOrderNumber == QStringLiteral("POS-9-250310-01"));
         QCOMPARE(orders->filteredOrders()[2].orderItems, 2);
+    }
+
+    // The offline list shows one page of what passes, and a load after the
+    // store changed shows the change (a record rewritten, synced, added or
+    // unreadable), not the rows of the load before.
+    void offlinePagesFollowTheStore()
+    {
+        ServiceRegistry::instance().put<NetworkConnectivityService>(offlineProbes());
+        rig.closePort();
+        const QDateTime start(QDate(2025, 3, 10), QTime(8, 0));
+        const auto number = [](int i) { return QStringLiteral("POS-9-250310-%1").arg(i, 2, 10, QLatin1Char('0')); };
+        for (int i = 1; i <= 60; ++i)
+            store(offlineOrder(number(i), OfflineOrder::Pending, R"({"items":[{}]})", start.addSecs(i * 60)));
+        const auto shown = [this] {
+            QStringList numbers;
+            for (const Order& o : orders->filteredOrders())
+                numbers << o.localOrderNumber.value_or(QString());
+            return numbers;
+        };
+
+        orders->loadOfflineOrders();
+        QCOMPARE(orders->filteredOrders().size(), 25);
+        QCOMPARE(shown().first(), number(60));
+        QCOMPARE(orders->totalOrders(), 60);
+        QCOMPARE(orders->lastPage(), 3);
+
+        run(orders->goToPage(3));
+        QCOMPARE(orders->currentPage(), 3);
+        QCOMPARE(shown(), (QStringList { number(10), number(9), number(8), number(7), number(6), number(5),
+                              number(4), number(3), number(2), number(1) }));
+
+        // Rewritten, synced, added and an unreadable record, then a load.
+        QVERIFY(local->store().updateOfflineOrder(number(5), OfflineOrder::Failed));
+        QVERIFY(local->store().updateOfflineOrder(number(60), OfflineOrder::Synced));
+        store(offlineOrder(number(61), OfflineOrder::Pending, "{}", start.addSecs(61 * 60)));
+        Box* box = *db->box(OfflineOrderStore::OrdersBox);
+        QVERIFY(box->put(BoxKey(QStringLiteral("POS-9-250310-99")), QVariantMap { { "created_at", "never" } }));
+        orders->loadOfflineOrders();
+        QCOMPARE(orders->totalOrders(), 60);
+        QCOMPARE(shown().size(), 10);
+        const Order& failed = orders->filteredOrders().at(5);
+        QCOMPARE(failed.localOrderNumber, number(5));
+        QCOMPARE(failed.statusName, QStringLiteral("Sync Failed"));
+        QCOMPARE(failed.status, -1);
+        run(orders->goToFirstPage());
+        QCOMPARE(shown().first(), number(61));
+        QCOMPARE(shown().at(1), number(59));
+
+        // A filter that leaves fewer rows than the page shown lands on the
+        // last page there is.
+        run(orders->goToPage(3));
+        orders->setSearchQuery(QStringLiteral("250310-05"));
+        orders->loadOfflineOrders();
+        QCOMPARE(orders->currentPage(), 1);
+        QCOMPARE(orders->lastPage(), 1);
+        QCOMPARE(shown(), QStringList { number(5) });
     }
 
     void offlineSearchKeepsTheEightNewest()

@@ -4,6 +4,7 @@
 #include "BackOfficeRig.h"
 #include "Clock.h"
 #include "DatabaseService.h"
+#include "LocalOrderService.h"
 #include "OrderStatusRoad.h"
 #include "OrdersController.h"
 #include "OrdersRelayTab.h"
@@ -271,6 +272,41 @@ private slots:
         const int before = int(rig.fake->requestsTo("/pos/orders").size());
         click(h, h.findInWindow("offlineRetry"));
         QTRY_COMPARE(int(rig.fake->requestsTo("/pos/orders").size()), before + 1);
+    }
+
+    // Offline, the terminal's own orders come a page at a time, and the page
+    // buttons turn the local pages.
+    void offlinePagesThroughTheLocalOrders()
+    {
+        logIn({});
+        auto* local = ServiceRegistry::instance().put(new LocalOrderService(db, QStringLiteral("9")));
+        for (int i = 1; i <= 30; ++i) {
+            OfflineOrder o;
+            o.localOrderNumber = QStringLiteral("POS-9-250116-%1").arg(i, 2, 10, QLatin1Char('0'));
+            o.orderPayload = QStringLiteral("{}");
+            o.orderType = QStringLiteral("takeaway");
+            o.totalAmount = 4;
+            o.syncStatus = OfflineOrder::Pending;
+            o.createdAt = clock->now().addSecs(-i * 60);
+            QVERIFY(local->store().saveOfflineOrder(o));
+        }
+        rig.fake->on("GET", "/pos/orders", FakeResponse::json({ { "message", "expired" } }, 401));
+        QmlScreenHarness h;
+        QVERIFY2(load(h, screenController()), qPrintable(h.warningReport()));
+        QTRY_VERIFY(orders->isOfflineMode());
+        QTRY_VERIFY(!orders->isLoading());
+        h.settle();
+        QCOMPARE(orders->filteredOrders().size(), 25);
+        QCOMPARE(orders->lastPage(), 2);
+        QVERIFY(ordersScreenShown(h.findInWindow("pageControls")));
+        const QString firstSummary = ordersScreenText(h.findInWindow("pageSummary"));
+        click(h, h.findInWindow("nextPage"));
+        QTRY_COMPARE(orders->currentPage(), 2);
+        QTRY_COMPARE(orders->filteredOrders().size(), 5);
+        QCOMPARE(orders->filteredOrders().last().localOrderNumber, QStringLiteral("POS-9-250116-30"));
+        h.settle();
+        QVERIFY(ordersScreenText(h.findInWindow("pageSummary")) != firstSummary);
+        ordersScreenPng(h, "offline_page_2");
     }
 
     void emptyStateNamesTheFilters()

@@ -51,6 +51,14 @@ BoxResult<Box*> OfflineOrderStore::ordersBox() const
     return m_database->box(OrdersBox);
 }
 
+BoxResult<const Box*> OfflineOrderStore::storedBox() const
+{
+    const BoxResult<Box*> box = ordersBox();
+    if (!box)
+        return BoxResult<const Box*>::failure(box.error);
+    return BoxResult<const Box*>(*box);
+}
+
 BoxStatus OfflineOrderStore::saveOfflineOrder(const OfflineOrder& order)
 {
     return saveOfflineOrder(order, {});

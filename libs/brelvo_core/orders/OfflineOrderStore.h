@@ -61,6 +61,9 @@ public:
     // Every readable record, newest createdAt first. An unreadable record is
     // skipped with a console line, never blocking the rest.
     BoxResult<QList<OfflineOrder>> getAllOfflineOrders();
+    // The box as stored, for readers that keep their own view of it and
+    // read again only what changed (Box::version(), the values' sharing).
+    BoxResult<const Box*> storedBox() const;
     // Stored status "pending" or "failed", oldest createdAt first (unreadable
     // records skipped as above).
     BoxResult<QList<OfflineOrder>> getPendingOrders();

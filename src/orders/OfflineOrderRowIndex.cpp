@@ -1,0 +1,118 @@
+#include "OfflineOrderRowIndex.h"
+
+#include "OfflineOrder.h"
+#include "OfflineOrderRows.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+QDateTime OfflineOrderRowIndex::parsedDate(const std::optional<QString>& text)
+{
+    if (!text)
+        return {};
+    const QString t = text->trimmed();
+    const QDate date = QDate::fromString(t, Qt::ISODate);
+    if (date.isValid())
+        return QDateTime(date, QTime(0, 0));
+    QDateTime time = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
+    return time.isValid() ? time.toLocalTime() : QDateTime();
+}
+
+QDateTime OfflineOrderRowIndex::filterDateOf(const Order& row)
+{
+    const QDateTime business = parsedDate(row.businessDate);
+    return business.isValid() ? business : parsedDate(row.orderDateRaw);
+}
+
+OfflineOrderRowIndex::Slot OfflineOrderRowIndex::slotOf(const BoxKey& key, const QVariant& value)
+{
+    Slot slot;
+    if (value.typeId() != QMetaType::QVariantMap && value.typeId() != QMetaType::QVariantHash) {
+        qWarning().noquote() << QStringLiteral("DatabaseService: Skipping unreadable offline order %1 (not a map)")
+                                    .arg(key.toString());
+        return slot;
+    }
+    slot.stored = value.toMap();
+    const BoxResult<OfflineOrder> order = OfflineOrder::fromDatabase(slot.stored);
+    if (!order) {
+        qWarning().noquote() << QStringLiteral("DatabaseService: Skipping unreadable offline order %1 (%2)")
+                                    .arg(key.toString(), order.error);
+        return slot;
+    }
+    slot.readable = true;
+    if (std::optional<Order> row = OfflineOrderRows::unsyncedRow(*order)) {
+        const QDateTime date = filterDateOf(*row);
+        slot.row = Row { std::move(*row), date, order->createdAt };
+    }
+    return slot;
+}
+
+bool OfflineOrderRowIndex::isSame(const Slot& slot, const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantMap
+        && slot.stored.isSharedWith(*static_cast<const QVariantMap*>(value.constData()));
+}
+
+bool OfflineOrderRowIndex::warm(const Box& box, int budget)
+{
+    if (isCurrent(box))
+        return true;
+    if (m_box != &box) {
+        m_slots.clear();
+        m_sorted.clear();
+        m_built = false;
+        m_box = &box;
+    }
+    for (const auto& [key, value] : box.entries()) {
+        auto old = m_slots.find(key);
+        if (old != m_slots.end() && isSame(old->second, value))
+            continue;
+        if (budget-- <= 0)
+            return false;
+        m_slots.insert_or_assign(key, slotOf(key, value));
+        m_warmed = true;
+    }
+    refresh(box);
+    return true;
+}
+
+void OfflineOrderRowIndex::refresh(const Box& box)
+{
+    if (isCurrent(box) && !m_warmed)
+        return;
+    std::map<BoxKey, Slot> next;
+    bool changed = !m_built || m_box != &box || m_warmed;
+    for (const auto& [key, value] : box.entries()) {
+        auto old = m_slots.find(key);
+        if (old != m_slots.end() && isSame(old->second, value)) {
+            // The node moves whole, so the sorted list's pointers stay good.
+            next.insert(m_slots.extract(old));
+            continue;
+        }
+        changed = true;
+        next.emplace(key, slotOf(key, value));
+    }
+    // What is left was removed from the box.
+    changed = changed || !m_slots.empty();
+    m_slots = std::move(next);
+    m_box = &box;
+    m_version = box.version();
+    m_built = true;
+    m_warmed = false;
+    if (!changed)
+        return;
+
+    m_readable = 0;
+    m_sorted.clear();
+    for (const auto& [key, slot] : m_slots) {
+        m_readable += slot.readable ? 1 : 0;
+        if (slot.row)
+            m_sorted.push_back(&*slot.row);
+    }
+    // Newest created first; equal times keep the key order.
+    std::stable_sort(m_sorted.begin(), m_sorted.end(),
+        [](const Row* a, const Row* b) { return a->createdAt > b->createdAt; });
+}
