@@ -14,6 +14,7 @@
 #include "EnvironmentConfig.h"
 #include "LogUploaderService.h"
 #include "LowEndTuning.h"
+#include "PictureProvider.h"
 #include "Preferences.h"
 #include "PreferencesRecovery.h"
 #include "ServiceRegistry.h"
@@ -167,6 +168,7 @@ QCoro::Task<void> AppStartup::steps()
 
     // 4. QML errors go to the log, then an upload attempt.
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    PictureProvider::install(*m_engine);
     connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError>& warnings) {
         for (const QQmlError& w : warnings)
             reportUncaughtError(w.toString(), QStringLiteral("QML engine error report"));

@@ -4,6 +4,7 @@
 namespace LowEndTuning {
 constexpr int imageCacheBytes = 67108864; // 64 MiB
 constexpr int imageCacheCount = 300;
-// Qt keeps no image count cap: the byte cap applies to the pixmap cache.
+// Caps the pictures the screens show (PictureCache, what the "picture"
+// image provider serves) and Qt's own pixmap cache.
 void limitImageCache();
 }

@@ -1,5 +1,6 @@
 #include "QmlScreenHarness.h"
 
+#include "PictureProvider.h"
 #include "QmlMessages.h"
 #include "VisualItems.h"
 
@@ -29,6 +30,8 @@ QmlScreenHarness::QmlScreenHarness(QObject* parent)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    // As the terminal's engine: the screens' pictures come through it.
+    PictureProvider::install(*m_engine);
     m_engine->setOutputWarningsToStandardError(false);
     connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError>& errors) {
         for (const QQmlError& e : errors) {

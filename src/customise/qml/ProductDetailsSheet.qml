@@ -62,7 +62,8 @@ Rectangle {
                         Image {
                             id: picture
                             anchors.fill: parent
-                            source: sheet.details.cover
+                            source: Pictures.source(sheet.details.cover ?? "")
+                            sourceSize: Qt.size(360, 360)
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true
                         }

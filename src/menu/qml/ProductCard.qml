@@ -49,16 +49,19 @@ Rectangle {
         Image {
             id: image
             anchors.fill: parent
-            source: card.pictureLayout ? card.view.picture : ""
+            // Through the capped picture cache, decoded at about the tile's size.
+            readonly property string thumbSource: Pictures.source(card.view.thumb ?? "")
+            source: card.pictureLayout ? Pictures.source(card.view.picture) : ""
+            sourceSize: Qt.size(480, 360)
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             onStatusChanged: {
                 if (status !== Image.Error)
                     return
-                if (String(source) !== card.view.thumb)
-                    source = card.view.thumb
+                if (String(source) !== thumbSource)
+                    source = thumbSource
                 else
-                    card.controller.pictureFailed(String(source), "picture could not be loaded")
+                    card.controller.pictureFailed(card.view.thumb, "picture could not be loaded")
             }
         }
         Text {
