@@ -156,11 +156,18 @@ void AddPrinterController::addFound(const QString& id)
 
 QCoro::Task<bool> AddPrinterController::addPrinter(ThermalPrinter printer)
 {
-    log(QStringLiteral("Adding ") + printer.deviceName);
     QPointer<AddPrinterController> self(this);
     QPointer<PrinterProvider> provider = m_provider;
     if (!provider)
         co_return false;
+    // Another port of a saved printer's address is another printer.
+    const QString id = ThermalPrinter::idAmong(printer, PrinterStorage::create()->getConnectedPrinters());
+    if (id != printer.id) {
+        ThermalPrinter::Changes own;
+        own.id = id;
+        printer = printer.copyWith(own);
+    }
+    log(QStringLiteral("Adding ") + printer.deviceName);
     const PrintResult connected = co_await provider->connectPrinter(printer);
     if (!self || !provider)
         co_return false;

@@ -1,3 +1,4 @@
+#include "PrinterSetupSteps.h"
 #include "TerminalHarness.h"
 
 #include <QtTest>
@@ -8,23 +9,6 @@ namespace {
 bool anyLineHas(const QStringList& lines, const QString& part)
 {
     return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(part); });
-}
-
-// "Add Printer" on the Printer Settings screen, a network printer typed in
-// by hand, and the form closed on its new card.
-bool addNetworkPrinter(TerminalHarness& t, const QString& opener, const QString& name, const LoopbackPrinter& printer)
-{
-    if (!t.click(opener) || !t.waitForText(QStringLiteral("Add New Printer")) || !t.click(QStringLiteral("connectionType"))
-        || !t.click(QStringLiteral("Network Printer"))
-        || !t.waitFor([&] { return !t.showsText(QStringLiteral("USB Printer")); },
-            QStringLiteral("the connection list to close"))
-        || !t.typeInto(QStringLiteral("printerIp"), printer.address()) || !t.click(QStringLiteral("printerPort")))
-        return false;
-    t.press(Qt::Key_A, Qt::ControlModifier);
-    t.type(QString::number(printer.port()));
-    return t.typeInto(QStringLiteral("printerName"), name) && t.click(QStringLiteral("addManualPrinter"))
-        && t.waitFor([&] { return !t.showsText(QStringLiteral("Add New Printer")); }, QStringLiteral("the form to close"))
-        && t.waitForItem(QStringLiteral("printerCard:") + name);
 }
 }
 
@@ -101,6 +85,7 @@ private slots:
             QVERIFY2(bill.contains(line), qPrintable(line + QStringLiteral(" not on the bill:\n") + bill.join(QLatin1Char('\n'))));
         QVERIFY2(t.qmlWarnings().isEmpty(), qPrintable(t.qmlWarnings().join(QLatin1Char('\n'))));
     }
+
 };
 
 QTEST_MAIN(TestJourneyPrinterSetup)

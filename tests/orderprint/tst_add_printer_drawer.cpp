@@ -2,6 +2,7 @@
 #include "PrinterProvider.h"
 #include "PrintingRig.h"
 #include "QmlScreenHarness.h"
+#include "SampleOrderData.h"
 
 #include <QtTest>
 
@@ -119,6 +120,45 @@ private slots:
         QVERIFY(d.drawer->notice()->text().startsWith(QStringLiteral("Connection failed: ")));
         QCOMPARE(added.size(), 1);
         QCOMPARE(PrinterStorage::create()->getConnectedPrinters().first().deviceName, QStringLiteral("Bar"));
+    }
+
+    // A print server with two ports: the second printer on the address gets
+    // its own id, the first keeps the address; both stay across a restart
+    // and each takes its own jobs.
+    void twoPrintersOnOneAddressAreBothKept()
+    {
+        DrawerRig d;
+        LoopbackPrinter counter;
+        LoopbackPrinter kitchen;
+        QVERIFY(counter.start() && kitchen.start());
+        const QString counterPort = QString::number(counter.port());
+        const QString kitchenPort = QString::number(kitchen.port());
+        QVERIFY(QCoro::waitFor(d.drawer->addManualTask("127.0.0.1", counterPort, "Counter")));
+        QVERIFY(QCoro::waitFor(d.drawer->addManualTask("127.0.0.1", kitchenPort, "Kitchen")));
+        ThermalPrinter::Changes toKitchen;
+        toKitchen.purpose = PrinterPurpose::kot;
+        QVERIFY(QCoro::waitFor(d.provider->updatePrinterConfig(
+            PrinterStorage::create()->getConnectedPrinters().last().copyWith(toKitchen))));
+        // Added again on its own port, the counter printer is itself, not a third.
+        QVERIFY(QCoro::waitFor(d.drawer->addManualTask("127.0.0.1", counterPort, "Counter")));
+
+        d.drawer.reset();
+        d.provider.reset();
+        d.rig.restart();
+        QStringList kept;
+        for (const ThermalPrinter& p : PrinterStorage::create()->getConnectedPrinters())
+            kept << p.id + QLatin1Char(' ') + p.deviceName + QLatin1Char(' ') + p.port.value_or(QString());
+        QCOMPARE(kept, (QStringList { "127.0.0.1 Counter " + counterPort, "127.0.0.1:" + kitchenPort + " Kitchen " + kitchenPort }));
+        const int counterBefore = counter.connectionCount();
+        const int kitchenBefore = kitchen.connectionCount();
+        QVERIFY(QCoro::waitFor(d.rig.manager->printCustomerReceipt(SampleOrderData::order())).success);
+        QVERIFY(QCoro::waitFor(d.rig.manager->printKOT(SampleOrderData::order())).success);
+        QVERIFY(counter.waitForClosed(counterBefore + 1));
+        QVERIFY(kitchen.waitForClosed(kitchenBefore + 1));
+        QCOMPARE(counter.connectionCount(), counterBefore + 1);
+        QCOMPARE(kitchen.connectionCount(), kitchenBefore + 1);
+        QVERIFY(counter.captures().last().contains("Total"));
+        QVERIFY(kitchen.captures().last().contains("Paneer Tikka") && !kitchen.captures().last().contains("Total"));
     }
 
     void testConnectionLeavesNoPrinterBehind()

@@ -83,6 +83,19 @@ struct PrintingRig {
     {
         db.open();
         tracking.setSyncServiceProvider([this] { return &sync; });
+        makeManager(withTracking);
+    }
+
+    // The terminal started again: a new print manager over what is saved.
+    void restart()
+    {
+        manager.reset();
+        makeManager(true);
+        start();
+    }
+
+    void makeManager(bool withTracking)
+    {
         auto platform = std::make_unique<PrinterPlatform>();
         connector = new ScanConnector;
         bridge = new SwitchBridge;

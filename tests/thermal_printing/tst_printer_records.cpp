@@ -209,6 +209,40 @@ private slots:
             QStringLiteral("Counter_1767225600123"));
     }
 
+    // The id a new printer is saved under, beside the printers saved on
+    // 192.168.1.50 port 9100 and a USB one.
+    void idAmongSavedPrinters_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("another port") << "network" << "192.168.1.50" << "9101" << "192.168.1.50:9101";
+        QTest::newRow("the same port") << "network" << "192.168.1.50" << "9100" << "192.168.1.50";
+        QTest::newRow("no port is 9100") << "network" << "192.168.1.50" << "" << "192.168.1.50";
+        QTest::newRow("an address nobody holds") << "network" << "192.168.1.51" << "9101" << "192.168.1.51";
+        QTest::newRow("bluetooth") << "bluetooth" << "192.168.1.50" << "9101" << "192.168.1.50";
+    }
+    void idAmongSavedPrinters()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        QFETCH(QString, id);
+        const QList<ThermalPrinter> saved { ThermalPrinter { .id = "192.168.1.50", .deviceName = "Counter",
+                                                .address = QString("192.168.1.50"),
+                                                .connectionType = PrinterConnectionType::network,
+                                                .port = QString("9100") },
+            ThermalPrinter { .id = "__POS-58", .deviceName = "POS-58", .connectionType = PrinterConnectionType::usb } };
+        const PrinterConnectionType type = *stringToConnectionType(connection);
+        const ThermalPrinter added { .id = ThermalPrinter::generateId("Kitchen", type, address),
+            .deviceName = "Kitchen",
+            .address = address,
+            .connectionType = type,
+            .port = port.isEmpty() ? std::nullopt : std::optional<QString>(port) };
+        QCOMPARE(ThermalPrinter::idAmong(added, saved), id);
+    }
+
     void copyWithAndEquality()
     {
         const ThermalPrinter printer = fullPrinter();

@@ -13,9 +13,7 @@ NetworkPrinterAdapter::~NetworkPrinterAdapter() = default;
 
 quint16 NetworkPrinterAdapter::portOf(const ThermalPrinter& printer)
 {
-    bool ok = false;
-    const int port = printer.port.value_or(QString()).toInt(&ok);
-    return ok && port > 0 && port <= 65535 ? quint16(port) : defaultPort;
+    return printer.networkPort();
 }
 
 QCoro::Task<NetworkPrinterAdapter::Opened> NetworkPrinterAdapter::open(ThermalPrinter printer)

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 
 QString connectionTypeName(PrinterConnectionType type)
@@ -343,6 +344,25 @@ QString ThermalPrinter::generateId(
     qWarning().noquote() << QStringLiteral(
         "   Multiple printers with same name will not be properly distinguished.");
     return deviceName + QLatin1Char('_') + QString::number(Clock::instance().epochMs());
+}
+
+QString ThermalPrinter::idAmong(const ThermalPrinter& printer, const QList<ThermalPrinter>& saved)
+{
+    const QString address = printer.address.value_or(QString());
+    if (printer.connectionType != PrinterConnectionType::network || address.isEmpty() || printer.id != address)
+        return printer.id;
+    const auto holder = std::find_if(
+        saved.begin(), saved.end(), [&](const ThermalPrinter& p) { return p.id == printer.id; });
+    if (holder == saved.end() || holder->networkPort() == printer.networkPort())
+        return printer.id;
+    return address + QLatin1Char(':') + QString::number(printer.networkPort());
+}
+
+quint16 ThermalPrinter::networkPort() const
+{
+    bool ok = false;
+    const int number = port.value_or(QString()).toInt(&ok);
+    return ok && number > 0 && number <= 65535 ? quint16(number) : quint16(9100);
 }
 
 QString ThermalPrinter::toString() const

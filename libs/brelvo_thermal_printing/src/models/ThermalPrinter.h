@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -98,6 +99,15 @@ struct ThermalPrinter {
 
     static QString generateId(const QString& deviceName, PrinterConnectionType type,
         const std::optional<QString>& address = std::nullopt);
+    // The id a new printer is saved under among the saved ones. A network
+    // printer whose id is its address keeps it unless another printer,
+    // on another port of that address, holds it: then it is the address and
+    // the port ("192.168.1.50:9101"), so the first printer's id stays and
+    // neither replaces the other.
+    static QString idAmong(const ThermalPrinter& printer, const QList<ThermalPrinter>& saved);
+    // The TCP port a network printer is reached on: `port` when it is a
+    // port number, else 9100.
+    quint16 networkPort() const;
 
     QString toString() const;
     bool operator==(const ThermalPrinter& other) const { return id == other.id; }
