@@ -9,6 +9,7 @@
 #include "MoneyAct.h"
 #include "MoneyRounding.h"
 #include "PrinterProvider.h"
+#include "QueuedPayments.h"
 #include "ReceiptFields.h"
 #include "ServiceRegistry.h"
 #include "VariantRead.h"
@@ -117,6 +118,15 @@ QCoro::Task<> TablePayments::recordPayment(
     const CurrentOrder order = *table.currentOrder;
     QPointer<TablePayments> self(this);
     const QString amount = amountText(order.total);
+    auto* db = ServiceRegistry::instance().find<DatabaseService>();
+    // A payment of the order for its total waiting in the queue is this
+    // act: sent again as it was queued, never queued a second time.
+    const std::optional<QVariantMap> waiting = QueuedPayments::find(db, order.id, amount);
+    if (waiting) {
+        method = waiting->value(QStringLiteral("payment_method")).toString();
+        payments = QJsonArray::fromVariantList(waiting->value(QStringLiteral("payments")).toList());
+        transactionNo = waiting->value(QStringLiteral("transaction_no")).toString();
+    }
     // The cashier's retry of a payment that was not answered, or not
     // confirmed, is the same payment under the same number.
     const QString act = MoneyAct::paymentAct(order.id, amount, method, payments);
@@ -137,6 +147,10 @@ QCoro::Task<> TablePayments::recordPayment(
     if (self)
         m_keys.settle(act, outcome);
     if (outcome == MoneyOutcome::Done) {
+        // Taken online: its queued copy must never be replayed.
+        if (const int dropped = QueuedPayments::drop(ServiceRegistry::instance().find<DatabaseService>(), transactionNo))
+            qInfo().noquote() << kPaymentsTag << "payment" << transactionNo << "recorded online;" << dropped
+                              << "queued copy dropped";
         if (auto* client = ServiceRegistry::instance().find<ApiService>()) {
             const QVariantMap closed = co_await client->updateOrderStatus(order.id, 13);
             if (!closed.value(QStringLiteral("success")).toBool())
@@ -157,7 +171,13 @@ QCoro::Task<> TablePayments::recordPayment(
     // Only a call that got no answer is queued: a refusal, whatever words
     // its message holds, was seen by the back office. The sync engine closes
     // the order when the queued payment lands.
-    auto* db = ServiceRegistry::instance().find<DatabaseService>();
+    db = ServiceRegistry::instance().find<DatabaseService>();
+    if (outcome == MoneyOutcome::Unreachable && waiting) {
+        FloorNotices::paymentQueued(table.name);
+        if (self && m_peers.reload)
+            co_await m_peers.reload();
+        co_return;
+    }
     if (outcome == MoneyOutcome::Unreachable && db) {
         QVariantMap update { { QStringLiteral("order_ids"), QVariantList { order.id } },
             { QStringLiteral("payment_status"), QStringLiteral("success") },
@@ -189,6 +209,12 @@ QCoro::Task<> TablePayments::markTablePaidSplit(TableModel table)
     const double collected = CartController::roundToCollected(table.currentOrder->total);
     if (!(collected > 0))
         co_return;
+    // The order's payment waits in the queue: it is sent again, no second division.
+    if (QueuedPayments::find(ServiceRegistry::instance().find<DatabaseService>(), table.currentOrder->id,
+            amountText(table.currentOrder->total))) {
+        co_await markTablePaid(std::move(table), QString());
+        co_return;
+    }
     QPointer<TablePayments> self(this);
     const std::optional<QList<SplitPaymentLine>> lines = co_await m_peers.pickSplit(collected);
     if (!self || !lines || lines->isEmpty())

@@ -21,7 +21,9 @@
 // recorded on the back office's order, which is then closed, or queued
 // when the back office could not be reached; the bill prints from the
 // back office's order or, offline, from the order stored on this terminal.
-// One press per order at a time.
+// One press per order at a time; while a payment of the order waits in the
+// queue a press sends that payment again, and once it is taken online its
+// queued copy goes.
 class TablePayments : public QObject {
     Q_OBJECT
 public:

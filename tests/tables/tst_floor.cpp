@@ -944,6 +944,67 @@ private slots:
         QCOMPARE(sent.at(1).json().value("transaction_no"), sent.at(0).json().value("transaction_no"));
     }
 
+    // A payment queued with no answer is one act until the back office
+    // answers it: the next press sends it again under its number, by
+    // whichever option it is pressed, and never queues it twice; once it
+    // goes through online its queued copy is gone, so the sync engine has
+    // nothing to send a second time.
+    void aQueuedPaymentIsOneAct_data()
+    {
+        QTest::addColumn<QString>("again"); // the second press: a method, or "SPLIT"
+        QTest::addColumn<bool>("online"); // it gets through
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("waiting"); // left in the queue
+        QTest::newRow("still unreachable") << "CARD" << false << "Payment queued" << 1;
+        QTest::newRow("paid online") << "CARD" << true << "Success" << 0;
+        QTest::newRow("pressed by another method") << "CASH" << true << "Success" << 0;
+        QTest::newRow("pressed as a split") << "SPLIT" << true << "Success" << 0;
+    }
+    void aQueuedPaymentIsOneAct()
+    {
+        QFETCH(QString, again);
+        QFETCH(bool, online);
+        QFETCH(QString, title);
+        QFETCH(int, waiting);
+        db = ServiceRegistry::instance().put(new DatabaseService);
+        QVERIFY(db->initialize().ok());
+        const QString path = QStringLiteral("/frontend/customer/order/payment-update");
+        FakeResponse dropped;
+        dropped.dropConnection = true;
+        fake->on("POST", path, dropped);
+        fake->on("POST", "/admin/pos-order/change-status/9004", FakeResponse::json({ { "status", true } }));
+        int splits = 0;
+        TablePayments payments({ .pickSplit = [&splits](double amount) -> QCoro::Task<std::optional<QList<SplitPaymentLine>>> {
+                                    ++splits;
+                                    co_return QList<SplitPaymentLine> { { "cash", amount } };
+                                },
+            .reload = {} });
+        const TableModel t4 = floorTestModel(floorTestTable(4, "T4", 1, true));
+        run(payments.markTablePaid(t4, QStringLiteral("CARD")));
+        QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Payment queued"));
+        QCOMPARE(db->getPendingPaymentUpdates()->size(), 1);
+        const QString first = db->getPendingPaymentUpdates()->first().toMap().value("transaction_no").toString();
+
+        // Back on the floor as the back office lists it, the cashier presses again.
+        clock->advance(1000);
+        if (online)
+            fake->on("POST", path, FakeResponse::json({ { "success", true } }));
+        if (again == QLatin1String("SPLIT"))
+            run(payments.markTablePaidSplit(t4));
+        else
+            run(payments.markTablePaid(t4, again));
+        QCOMPARE(splits, 0);
+        QCOMPARE(AppSnackbar::instance().title(), title);
+        QCOMPARE(db->getPendingPaymentUpdates()->size(), waiting);
+        const QList<RecordedRequest> sent = fake->requestsTo(path);
+        QVERIFY(sent.size() >= 2);
+        for (const RecordedRequest& post : sent) {
+            QCOMPARE(post.json().value("transaction_no").toString(), first);
+            QCOMPARE(post.json().value("payment_method").toString(), QStringLiteral("CARD"));
+        }
+        QCOMPARE(fake->requestsTo("/admin/pos-order/change-status/9004").size(), online ? 1 : 0);
+    }
+
     // ------------------------------------------------------------ bill
 
     void aLocalOrderPrintsOfflineFromItsPayload()
