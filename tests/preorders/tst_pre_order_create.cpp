@@ -742,6 +742,66 @@ private slots:
         QCOMPARE(text("preOrderError"), QStringLiteral("Scheduled time must be in the future"));
         QCOMPARE(text("preOrderWhenText"), QStringLiteral("5 Mar 2025  09:00"));
     }
+
+    // The 12-hour dial: 12 AM is midnight and 12 PM noon, as offered (an
+    // hour from now) and as turned.
+    void pickedOnTheDial_data()
+    {
+        QTest::addColumn<QTime>("now"); // on 5 Mar
+        QTest::addColumn<int>("dialHour"); // as shown, 1 to 12; 0: as offered
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<QString>("half");
+        QTest::addColumn<QTime>("booked"); // on 6 Mar
+        const QTime eight(8, 0);
+        QTest::newRow("12 AM") << eight << 12 << 0 << "AM" << QTime(0, 0);
+        QTest::newRow("12:30 AM") << eight << 12 << 30 << "AM" << QTime(0, 30);
+        QTest::newRow("12:16 PM") << eight << 12 << 16 << "PM" << QTime(12, 16);
+        QTest::newRow("1 PM") << eight << 1 << 0 << "PM" << QTime(13, 0);
+        QTest::newRow("11 PM") << eight << 11 << 0 << "PM" << QTime(23, 0);
+        QTest::newRow("12:30 AM offered at 23:30") << QTime(23, 30) << 0 << 30 << "AM" << QTime(0, 30);
+        QTest::newRow("12:16 PM offered at 11:16") << QTime(11, 16) << 0 << 16 << "PM" << QTime(12, 16);
+    }
+    void pickedOnTheDial()
+    {
+        QFETCH(QTime, now);
+        QFETCH(int, dialHour);
+        QFETCH(int, minute);
+        QFETCH(QString, half);
+        QFETCH(QTime, booked);
+        load(false);
+        sheet()->setProperty("fixedNow", QDateTime(QDate(2025, 3, 5), now));
+        tap("preOrderWhen");
+        auto* datePicker = sheet()->findChild<QObject*>(QStringLiteral("preOrderDatePicker"));
+        QTRY_VERIFY(datePicker->property("opened").toBool());
+        datePicker->setProperty("selected", QDateTime(QDate(2025, 3, 6), QTime(0, 0)));
+        tap("preOrderDateOk");
+        auto* timePicker = sheet()->findChild<QObject*>(QStringLiteral("preOrderTimePicker"));
+        QTRY_VERIFY(timePicker->property("opened").toBool());
+        QTRY_VERIFY(!datePicker->property("visible").toBool());
+        QObject* hours = sheet()->findChild<QObject*>(QStringLiteral("preOrderHourDial"));
+        QObject* minutes = sheet()->findChild<QObject*>(QStringLiteral("preOrderMinuteDial"));
+        QObject* halves = sheet()->findChild<QObject*>(QStringLiteral("preOrderHalfDial"));
+        QVERIFY(hours && minutes && halves);
+        if (dialHour > 0) {
+            hours->setProperty("currentIndex", dialHour - 1);
+            minutes->setProperty("currentIndex", minute);
+            halves->setProperty("currentIndex", half == QLatin1String("AM") ? 0 : 1);
+        }
+        // The dials show what the cashier reads.
+        const auto shownOn = [](QObject* dial) {
+            return dial->property("currentItem").value<QObject*>()->property("text").toString();
+        };
+        QCOMPARE(shownOn(hours), QString::number(dialHour > 0 ? dialHour : (booked.hour() + 11) % 12 + 1));
+        QCOMPARE(shownOn(minutes), QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0')));
+        QCOMPARE(shownOn(halves), half);
+        tap("preOrderTimeOk");
+        QTRY_VERIFY(!timePicker->property("visible").toBool());
+        QVERIFY(text("preOrderError").isEmpty());
+        tap("preOrderConfirm");
+        QCOMPARE(harness->root()->property("calls").toInt(), 1);
+        QCOMPARE(harness->root()->property("last").toMap().value("scheduledAt").toDateTime(),
+            QDateTime(QDate(2025, 3, 6), booked));
+    }
 };
 
 int main(int argc, char** argv)

@@ -584,6 +584,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 Tumbler {
                     id: hours
+                    objectName: "preOrderHourDial"
                     model: 12
                     visibleItemCount: 3
                     clip: true
@@ -600,6 +601,7 @@ Rectangle {
                 }
                 Tumbler {
                     id: minutes
+                    objectName: "preOrderMinuteDial"
                     model: 60
                     visibleItemCount: 3
                     clip: true
@@ -614,6 +616,7 @@ Rectangle {
                 }
                 Tumbler {
                     id: half
+                    objectName: "preOrderHalfDial"
                     model: ["AM", "PM"]
                     visibleItemCount: 3
                     clip: true
