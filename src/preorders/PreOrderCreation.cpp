@@ -7,6 +7,7 @@
 #include "JsonRead.h"
 #include "LocalOrderService.h"
 #include "LocalOrderStore.h"
+#include "MoneyRounding.h"
 #include "OfflineSaveQueue.h"
 #include "PreOrderKeyStore.h"
 #include "PreOrderRows.h"
@@ -31,6 +32,17 @@ QString cartLinesOfPreOrderBase(const QJsonObject& base)
 {
     const QJsonValue items = base.value(QLatin1String("items"));
     return items.isString() ? items.toString() : compactJsonOfPreOrder(QJsonObject { { QStringLiteral("items"), items } });
+}
+// The form's entries differ from those the stored pre-order was made with.
+bool enteredOtherwise(const QJsonObject& entered, const QJsonObject& stored)
+{
+    for (const char* key :
+        { "scheduled_at", "advance_payment_method", "advance_transaction_no", "preorder_notes" }) {
+        if (entered.value(QLatin1String(key)) != stored.value(QLatin1String(key)))
+            return true;
+    }
+    return MoneyRounding::round(JsonRead::toReal(entered.value(QLatin1String("advance_amount"))))
+        != MoneyRounding::round(JsonRead::toReal(stored.value(QLatin1String("advance_amount"))));
 }
 } // namespace
 
@@ -182,11 +194,14 @@ QCoro::Task<PreOrderCreated> PreOrderController::storePreOrder(QJsonObject baseP
     else if (keys.isSpent())
         key = keys.freshKeyForCart(cartLines);
     QJsonObject payload = preOrderPayload(basePayload, key);
+    bool otherEntries = false;
     if (existing) {
         qInfo().noquote() << kCreateTag
                 + QStringLiteral("Pre-order %1 already holds this cart's key - kept as stored")
                       .arg(existing->localOrderNumber);
-        payload = QJsonDocument::fromJson(existing->orderPayload.toUtf8()).object();
+        const QJsonObject stored = QJsonDocument::fromJson(existing->orderPayload.toUtf8()).object();
+        otherEntries = enteredOtherwise(payload, stored);
+        payload = stored;
     }
     const double total = JsonRead::toReal(payload.value(QLatin1String("total")));
     const double advance = existing ? JsonRead::toReal(payload.value(QLatin1String("advance_amount")))
@@ -255,6 +270,14 @@ QCoro::Task<PreOrderCreated> PreOrderController::storePreOrder(QJsonObject baseP
 
     qInfo().noquote() << QStringLiteral("✅ Pre-order saved locally: ") + number
             + QStringLiteral(" — syncing in background");
+    // Nothing changes a stored pre-order's advance, time or notes: the
+    // cashier who entered others is told the first ones stand.
+    if (otherEntries)
+        AppSnackbar::instance().showTitled(QStringLiteral("warning"), QStringLiteral("Already Saved"),
+            QStringLiteral("This cart was saved before as pre-order %1 with an advance of %2. "
+                           "It stands as first saved; the new entries were not applied.")
+                .arg(number, PreOrderRows::moneyText(advance)),
+            kLongNoticeMs);
     resetForm();
     if (auto* sync = ServiceRegistry::instance().find<SyncService>())
         sync->syncOfflineOrders(); // not waited for

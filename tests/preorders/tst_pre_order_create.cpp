@@ -323,6 +323,7 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Pre-order saved locally"));
         const PreOrderCreated retried = run(f.c().createPreOrder(preOrderBasePayload()));
         QVERIFY2(retried.saved, qPrintable(retried.error));
+        QVERIFY(f.snackTitle().isEmpty()); // the same entries: nothing more to say
         QCOMPARE(storedPreOrderCount(f.local), 2);
         QVERIFY(retried.localOrderNumber != firstNumber);
         QCOMPARE(storedPreOrderPayload(f.local, retried.localOrderNumber).value("local_order_number"),
@@ -353,11 +354,18 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Pre-order saved locally"));
         const PreOrderCreated first = run(f.c().createPreOrder(preOrderBasePayload()));
         QVERIFY(first.saved);
+        QVERIFY(f.snackTitle().isEmpty());
         const QString key = storedPreOrderPayload(f.local, first.localOrderNumber).value("client_order_key").toString();
         fillForm(50, 2, "", "B's note");
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Pre-order saved locally"));
         const PreOrderCreated again = run(f.c().createPreOrder(preOrderBasePayload()));
         QVERIFY(again.saved);
+        // Said so: the first advance and note stand.
+        QCOMPARE(f.snackTitle(), QStringLiteral("Already Saved"));
+        QCOMPARE(f.snackMessage(),
+            QStringLiteral("This cart was saved before as pre-order %1 with an advance of 20.00. "
+                           "It stands as first saved; the new entries were not applied.")
+                .arg(first.localOrderNumber));
         QCOMPARE(again.localOrderNumber, first.localOrderNumber);
         QCOMPARE(storedPreOrderCount(f.local), 1);
         const QJsonObject stored = storedPreOrderPayload(f.local, first.localOrderNumber);
