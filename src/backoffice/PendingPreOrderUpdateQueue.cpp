@@ -127,11 +127,38 @@ QJsonObject PendingPreOrderUpdateQueue::newEntry(
             Clock::instance().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) } };
 }
 
+namespace {
+QJsonValue transactionOf(const QVariantMap& data)
+{
+    return data.contains(QStringLiteral("transaction_no"))
+        ? QJsonValue::fromVariant(data.value(QStringLiteral("transaction_no")))
+        : QJsonValue();
+}
+
+// A balance collection already queued under this transaction number.
+bool holdsTransaction(const QJsonArray& entries, const QJsonValue& transaction)
+{
+    if (transaction.isUndefined())
+        return false;
+    for (const QJsonValue& entry : entries) {
+        const QJsonObject e = entry.toObject();
+        if (e.value(QLatin1String("action")).toString() == kCollect
+            && e.value(QLatin1String("data")).toObject().value(QLatin1String("transaction_no")) == transaction)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void PendingPreOrderUpdateQueue::queue(
     qint64 orderId, const QString& action, const QVariantMap& data)
 {
+    const QJsonArray stored = _readAll();
+    // The retry of a collection carries its number: it is the one queued.
+    if (action == kCollect && holdsTransaction(stored, transactionOf(data)))
+        return;
     QJsonArray entries;
-    for (const QJsonValue& value : _readAll()) {
+    for (const QJsonValue& value : stored) {
         const QJsonObject entry = value.toObject();
         const bool replaced = action != kCollect
             && integerOf(entry.value(QLatin1String("order_id"))) == orderId
@@ -147,22 +174,33 @@ bool PendingPreOrderUpdateQueue::queueForLocal(
     const QString& localOrderNumber, const QVariantMap& data)
 {
     QJsonArray entries = _readAll();
-    if (data.contains(QStringLiteral("transaction_no"))) {
-        const QJsonValue transaction
-            = QJsonValue::fromVariant(data.value(QStringLiteral("transaction_no")));
-        for (const QJsonValue& entry : entries)
-            if (entry.toObject()
-                    .value(QLatin1String("data"))
-                    .toObject()
-                    .value(QLatin1String("transaction_no"))
-                == transaction)
-                return false;
-    }
+    if (holdsTransaction(entries, transactionOf(data)))
+        return false;
     QJsonObject entry = newEntry(QJsonValue::Null, kCollect, data);
     entry.insert(QStringLiteral("local_order_number"), localOrderNumber);
     entries.append(entry);
     _writeAll(entries);
     return true;
+}
+
+bool PendingPreOrderUpdateQueue::holdsCollection(const QString& transactionNo) const
+{
+    return holdsTransaction(_readAll(), QJsonValue(transactionNo));
+}
+
+int PendingPreOrderUpdateQueue::dropCollection(const QString& transactionNo)
+{
+    QJsonArray kept;
+    int dropped = 0;
+    for (const QJsonValue& entry : _readAll()) {
+        if (holdsTransaction(QJsonArray { entry }, QJsonValue(transactionNo)))
+            ++dropped;
+        else
+            kept.append(entry);
+    }
+    if (dropped > 0)
+        _writeAll(kept);
+    return dropped;
 }
 
 QJsonArray PendingPreOrderUpdateQueue::pendingFor(qint64 orderId) const

@@ -33,11 +33,17 @@ public:
     PendingPreOrderUpdateQueue(); // over the shared small key-value store
 
     // A status change or reschedule replaces the order's older one of the
-    // same kind; every balance collection is its own entry.
+    // same kind; every balance collection is its own entry, but one whose
+    // transaction number is already queued (its retry) is not queued again.
     void queue(qint64 orderId, const QString& action, const QVariantMap& data);
     // A balance collection of a pre-order not yet on the server; false when
     // its transaction number is already queued.
     bool queueForLocal(const QString& localOrderNumber, const QVariantMap& data);
+    // Whether a balance collection under this number still waits.
+    bool holdsCollection(const QString& transactionNo) const;
+    // The queued copies of a collection the back office has since taken;
+    // how many went.
+    int dropCollection(const QString& transactionNo);
     QJsonArray pendingFor(qint64 orderId) const;
     QJsonArray pendingForLocal(const QString& localOrderNumber) const;
     double queuedCollectTotalForLocal(const QString& localOrderNumber) const;

@@ -118,6 +118,13 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::collectBalance(
     // payment it already recorded.
     const QString act = MoneyAct::paymentAct(
         orderId, QString::number(amount, 'f', 2), QString::number(paymentMethod));
+    // A queued collection a flush has replayed since was answered there: the
+    // next one of the same amount is a payment of its own.
+    if (m_queuedCollectActs.contains(act)
+        && !PendingPreOrderUpdateQueue().holdsCollection(m_collectKeys.keyFor(act, newClientOrderKey))) {
+        m_collectKeys.settle(act, MoneyOutcome::Done);
+        m_queuedCollectActs.remove(act);
+    }
     const QString transactionNo = reference.isEmpty() ? m_collectKeys.keyFor(act, newClientOrderKey) : reference;
     const QJsonObject body = collectionBody(amount, paymentMethod, transactionNo);
     ChangeAnswer answer
@@ -134,8 +141,14 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::collectBalance(
                                                       : MoneyOutcome::Refused);
     std::optional<OrderDetails> result;
     QString failure;
+    if (answer.how == Answered::Offline)
+        m_queuedCollectActs.insert(act);
+    else
+        m_queuedCollectActs.remove(act);
     switch (answer.how) {
     case Answered::Taken: {
+        // Taken online: a copy queued by an earlier press must not go again.
+        PendingPreOrderUpdateQueue().dropCollection(transactionNo);
         const QJsonObject data = answer.body.value(QLatin1String("data")).toObject();
         QString unread;
         result = OrderDetails::fromJson(data, &unread);
@@ -199,8 +212,11 @@ QCoro::Task<bool> PreOrderController::collectBalanceLocal(
 {
     if (!amountTaken(amount))
         co_return false;
-    if (m_isSaving)
+    if (m_isSaving) {
+        showCollectNotice(QStringLiteral("Please Wait"),
+            QStringLiteral("Another pre-order change is still being saved. Try again when it has finished."));
         co_return false;
+    }
     QPointer<LocalOrderService> local = ServiceRegistry::instance().find<LocalOrderService>();
     if (!local) {
         showCollectNotice(QStringLiteral("Error"), QStringLiteral("Offline order service not available"));
@@ -256,6 +272,9 @@ QCoro::Task<bool> PreOrderController::collectBalanceLocal(
                 }
             }
             recorded = true;
+        } else {
+            showCollectNotice(QStringLiteral("Error"),
+                QStringLiteral("This payment reference is already recorded for a pre-order."));
         }
     } catch (const std::exception& e) {
         qWarning().noquote() << kCollectTag + QStringLiteral("collectBalanceLocal error: ")

@@ -54,19 +54,19 @@ QString messageOr(const QJsonObject& body, const QString& fallback)
     return message.isString() && !message.toString().isEmpty() ? message.toString() : fallback;
 }
 
-ApiRequest preOrderRequest(QByteArray method, QString path)
+ApiRequest preOrderRequest(QByteArray method, QString path, qint64 timeoutMs)
 {
     ApiRequest request;
     request.method = std::move(method);
     request.path = std::move(path);
     request.headers = HeaderForm::Standard;
-    request.timeoutMs = ApiService::kNoTimeLimit;
+    request.timeoutMs = timeoutMs;
     return request;
 }
 
 ApiRequest listRequest()
 {
-    ApiRequest request = preOrderRequest("GET", kPreOrderPath);
+    ApiRequest request = preOrderRequest("GET", kPreOrderPath, PreOrderController::kListTimeoutMs);
     request.query = { { QStringLiteral("paginate"), QStringLiteral("0") } };
     return request;
 }
@@ -208,7 +208,7 @@ QCoro::Task<> PreOrderController::fetchUpcoming()
 {
     QPointer<PreOrderController> self(this);
     const HttpAnswer answer
-        = co_await ApiService().send(preOrderRequest("GET", kPreOrderPath + QStringLiteral("/upcoming")));
+        = co_await ApiService().send(preOrderRequest("GET", kPreOrderPath + QStringLiteral("/upcoming"), kListTimeoutMs));
     if (!self)
         co_return;
     try {
@@ -344,13 +344,22 @@ QCoro::Task<bool> PreOrderController::confirmPreOrder(qint64 orderId)
         co_return false;
     QPointer<PreOrderController> self(this);
     setSaving(true);
-    const HttpAnswer answer = co_await ApiService().send(preOrderRequest(
-        "POST", kPreOrderPath + QLatin1Char('/') + ApiService::segment(orderId) + QStringLiteral("/confirm")));
+    const HttpAnswer answer = co_await ApiService().send(preOrderRequest("POST",
+        kPreOrderPath + QLatin1Char('/') + ApiService::segment(orderId) + QStringLiteral("/confirm"),
+        kConfirmTimeoutMs));
     if (!self)
         co_return false;
     setSaving(false);
     if (answer.failed()) {
         qWarning().noquote() << kListTag + QStringLiteral("confirmPreOrder error: ") + answer.error->text;
+        // It may have been taken: the list shows whether it was.
+        if (answer.error->kind == RequestError::Kind::Timeout) {
+            AppSnackbar::instance().showTitled(QStringLiteral("warning"), QStringLiteral("Not Confirmed"),
+                QStringLiteral("The back office did not answer in time. Check the reloaded list before "
+                               "confirming again."),
+                kLongNoticeMs);
+            startFetch();
+        }
         co_return false;
     }
     if (answer.status == 200) {

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantMap>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -73,6 +74,10 @@ class PreOrderController : public QObject {
     Q_PROPERTY(QString lastPreOrderNumber READ lastPreOrderNumber NOTIFY lastPreOrderChanged)
 public:
     static constexpr qint64 kCollectTimeoutMs = 10000;
+    // The list reads wait this long, then the cached list stands in.
+    static constexpr qint64 kListTimeoutMs = 15000;
+    // A confirmation unanswered this long is not known to be confirmed.
+    static constexpr qint64 kConfirmTimeoutMs = 15000;
     static constexpr qint64 kProgressCloseMs = 150;
     static constexpr qint64 kNoticeMs = 3000;
     static constexpr qint64 kLongNoticeMs = 6000;
@@ -226,6 +231,7 @@ private:
     bool m_isLoading = false;
     bool m_isSaving = false;
     MoneyActKeys m_collectKeys; // balance collections kept for the cashier's retry
+    QSet<QString> m_queuedCollectActs; // those of them queued for the back office
     QString m_errorMessage;
     QString m_collectProgressText;
     bool m_collectProgressShown = false;

@@ -222,6 +222,37 @@ private slots:
         QVERIFY(f.c().errorMessage().startsWith("SocketException: Connection refused"));
     }
 
+    // A back office that takes the call and never answers: each list gives
+    // up at its limit, the list falling back to the cache.
+    void silentListsEndAtTheirLimit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("list") << "/admin/pre-order";
+        QTest::newRow("upcoming") << "/admin/pre-order/upcoming";
+    }
+    void silentListsEndAtTheirLimit()
+    {
+        QFETCH(QString, path);
+        f.load({ preOrderRow(3, "U3") });
+        f.fake().on("GET", path, silence());
+        const int sentBefore = int(sent(path).size());
+        auto loading = path.endsWith("upcoming") ? f.c().fetchUpcoming() : f.c().fetchPreOrders();
+        QTRY_COMPARE(int(sent(path).size()), sentBefore + 1);
+        f.clock->advance(PreOrderController::kListTimeoutMs - 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!loading.isReady());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(path.endsWith("upcoming")
+                ? "^\\[PreOrderController\\] fetchUpcoming error: TimeoutException"
+                : "^\\[PreOrderController\\] fetchPreOrders online failed, falling back to local cache: TimeoutException"));
+        f.clock->advance(1);
+        QTRY_VERIFY(loading.isReady());
+        run(std::move(loading));
+        QVERIFY(!f.c().isLoading());
+        QCOMPARE(f.c().preOrders().size(), 1);
+        QCOMPARE(f.c().preOrders()[0].id, 3);
+        QVERIFY(f.c().errorMessage().isEmpty());
+    }
+
     void cacheDropsMonthOldEntries()
     {
         PreOrderCache cache(f.db);
@@ -432,6 +463,13 @@ private slots:
         QTRY_VERIFY(f.c().isSaving());
         QVERIFY(!run(f.c().confirmPreOrder(7))); // refused while saving
         QVERIFY(sent("/admin/pre-order/7/confirm").isEmpty());
+        // So is a local collection, which says why.
+        const QString number = f.saveLocal(80, 30);
+        QVERIFY(!run(f.c().collectBalanceLocal(number, 1, "cash-1", 10)));
+        QCOMPARE(f.snackTitle(), QStringLiteral("Please Wait"));
+        QCOMPARE(f.snackMessage(),
+            QStringLiteral("Another pre-order change is still being saved. Try again when it has finished."));
+        QVERIFY(f.queued().isEmpty());
         f.rig.closePort(); // the change fails now; nothing listens
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("changeStatus offline"));
         QVERIFY(run(std::move(change)));
@@ -464,6 +502,32 @@ private slots:
         if (confirmed)
             QTRY_COMPARE(sent("/admin/pre-order").size(), 1);
         QVERIFY(!f.c().isSaving());
+    }
+
+    // A confirmation left unanswered ends at its limit: not confirmed as far
+    // as the cashier can tell, said so, the list reloaded to show it, and
+    // nothing held (a local collection goes through afterwards).
+    void silentConfirmEndsAtItsLimit()
+    {
+        f.fake().on("POST", "/admin/pre-order/7/confirm", silence());
+        f.serveList(QJsonArray {});
+        auto confirming = f.c().confirmPreOrder(7);
+        QTRY_COMPARE(sent("/admin/pre-order/7/confirm").size(), 1);
+        QVERIFY(f.c().isSaving());
+        f.clock->advance(PreOrderController::kConfirmTimeoutMs - 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!confirming.isReady());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[PreOrderController\\] confirmPreOrder error: TimeoutException"));
+        f.clock->advance(1);
+        QTRY_VERIFY(confirming.isReady());
+        QVERIFY(!run(std::move(confirming)));
+        QVERIFY(!f.c().isSaving());
+        QCOMPARE(f.snackTitle(), QStringLiteral("Not Confirmed"));
+        QCOMPARE(f.snackMessage(),
+            QStringLiteral("The back office did not answer in time. Check the reloaded list before confirming again."));
+        QTRY_COMPARE(sent("/admin/pre-order").size(), 1);
+        const QString number = f.saveLocal(80, 30);
+        QVERIFY(run(f.c().collectBalanceLocal(number, 1, "cash-after", 10)));
     }
 
     // ------------------------------------------------------------ offline changes
@@ -619,6 +683,76 @@ private slots:
         QCOMPARE(f.c().preOrders()[0].paymentStatus, 20);
     }
 
+    // Unreachable, or no answer within 10 s: the collection is queued under
+    // the number sent, and a second press of the same collection is the
+    // same act, queued once. When the second press is taken online, the
+    // queued copy goes; once a flush has replayed it, the next press is a
+    // payment of its own.
+    void aQueuedCollectionIsOneAct_data()
+    {
+        QTest::addColumn<bool>("silent"); // false: the port closed
+        QTest::newRow("unreachable") << false;
+        QTest::newRow("time-out") << true;
+    }
+    void aQueuedCollectionIsOneAct()
+    {
+        QFETCH(bool, silent);
+        f.load({ preOrderRow(7, "U7", 40) });
+        const QString path = QStringLiteral("/admin/pre-order/7/collect-balance");
+        // The result lands in pressed; the waits return from the lambda on failure.
+        std::optional<OrderDetails> pressed;
+        bool waitOut = silent; // the press waits out the limit; else the port is closed
+        const auto press = [&] {
+            pressed.reset();
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("collectBalance offline — queuing for sync"));
+            auto collecting = f.c().collectBalance(7, 1, QString(), 15);
+            if (waitOut) {
+                const qsizetype before = sent(path).size();
+                QTRY_COMPARE(sent(path).size(), before + 1);
+                f.clock->advance(PreOrderController::kCollectTimeoutMs);
+            }
+            QTRY_VERIFY(!f.queued().isEmpty() && collecting.isReady());
+            pressed = run(std::move(collecting));
+        };
+        if (silent)
+            f.fake().on("POST", path, silence());
+        else
+            f.rig.closePort();
+        press();
+        QVERIFY(pressed);
+        const QJsonValue key = f.queued()[0].toObject().value("data").toObject().value("transaction_no");
+        QVERIFY(!key.toString().isEmpty());
+        press();
+        QVERIFY(pressed);
+        QCOMPARE(pressed->balanceDue, 25.0); // taken off once
+        QCOMPARE(f.queued().size(), 1);
+        QCOMPARE(f.queued()[0].toObject().value("data").toObject().value("transaction_no"), key);
+        for (const RecordedRequest& request : sent(path))
+            QCOMPARE(request.json().value("transaction_no"), key);
+
+        // The third press reaches the back office: taken, its queued copy goes.
+        if (!silent)
+            QVERIFY(f.fake().resume());
+        f.fake().on("POST", path, FakeResponse::json({ { "data", preOrderRow(7, "U8", 25) } }));
+        QVERIFY(run(f.c().collectBalance(7, 1, QString(), 15)));
+        QCOMPARE(sent(path).constLast().json().value("transaction_no"), key);
+        QVERIFY(f.queued().isEmpty());
+
+        // Queued again under a new act, then replayed by a flush: the next
+        // press of the same amount is a new payment with a number of its own.
+        f.rig.closePort();
+        waitOut = false;
+        press();
+        QVERIFY(pressed);
+        const QJsonValue queuedKey = f.queued()[0].toObject().value("data").toObject().value("transaction_no");
+        QVERIFY(queuedKey != key);
+        QVERIFY(f.fake().resume());
+        PendingPreOrderUpdateQueue().dropCollection(queuedKey.toString()); // as a flush that was answered
+        QVERIFY(run(f.c().collectBalance(7, 1, QString(), 15)));
+        const QJsonValue next = sent(path).constLast().json().value("transaction_no");
+        QVERIFY(next != queuedKey && next != key);
+    }
+
     void collectingNothing()
     {
         QSignalSpy progress(&f.c(), &PreOrderController::collectProgressShownChanged);
@@ -709,7 +843,8 @@ private slots:
         const QString number = f.saveLocal(80, 30);
         PendingPreOrderUpdateQueue().queue(5, "collect_balance", { { "amount", 5 }, { "transaction_no", "UPI-1" } });
         QVERIFY(!run(f.c().collectBalanceLocal(number, 3, "UPI-1", 10)));
-        QVERIFY(f.snackMessage().isEmpty());
+        QCOMPARE(f.snackTitle(), QStringLiteral("Error"));
+        QCOMPARE(f.snackMessage(), QStringLiteral("This payment reference is already recorded for a pre-order."));
         QVERIFY(!run(f.c().collectBalanceLocal("POS-9-250310-77", 1, "", 10)));
         QCOMPARE(f.snackTitle(), QStringLiteral("Not found"));
         QCOMPARE(f.snackMessage(), QStringLiteral("This pre-order is no longer on this device."));
