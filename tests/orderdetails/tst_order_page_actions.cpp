@@ -74,6 +74,23 @@ StoredProduct actionsProduct(qint64 id, const QString& name, double price, bool 
     return p;
 }
 
+// The answers that leave a money act open: the connection dropped (no
+// answer), no answer until the time-out, and a 200 that cannot be read.
+struct OpenAnswers {
+    FakeResponse dropped;
+    FakeResponse silent;
+    FakeResponse unreadable;
+};
+OpenAnswers openAnswers(const QByteArray& page)
+{
+    OpenAnswers answers;
+    answers.dropped.dropConnection = true;
+    answers.silent.neverAnswer = true;
+    answers.unreadable.body = page;
+    answers.unreadable.contentType = "text/html";
+    return answers;
+}
+
 QString actionsTicketText(const QByteArray& bytes)
 {
     QStringList lines;
@@ -457,13 +474,7 @@ private slots:
         QTest::addColumn<QString>("shownAgain");
         QTest::addColumn<int>("waitingAfterRetry");
         QTest::addColumn<bool>("sameKeyOnRetry");
-        FakeResponse dropped;
-        dropped.dropConnection = true;
-        FakeResponse silent;
-        silent.neverAnswer = true;
-        FakeResponse unreadable;
-        unreadable.body = "<html>Payment stored</html>";
-        unreadable.contentType = "text/html";
+        const auto [dropped, silent, unreadable] = openAnswers("<html>Payment stored</html>");
         const FakeResponse recorded = FakeResponse::json({ { "status", true } });
         const FakeResponse refused = FakeResponse::failure(422, "Card network declined the payment");
         const QString failed = QStringLiteral("Error / Failed to process cash payment. Please try again.");
@@ -541,6 +552,44 @@ private slots:
         for (const RecordedRequest& post : posts(path))
             numbers << post.json().value("transaction_no").toString();
         QCOMPARE(numbers.size(), sameKeyOnRetry ? 1 : 2);
+    }
+
+    // While a payment of the order waits in the queue, a press by any route
+    // for the same amount is that payment: sent again as it was queued, no
+    // split dialog, and taken online it leaves nothing in the queue.
+    void aQueuedPaymentIsSentAgainByAnyRoute_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("card") << "card";
+        QTest::newRow("online") << "online";
+        QTest::newRow("split") << "split";
+    }
+    void aQueuedPaymentIsSentAgainByAnyRoute()
+    {
+        QFETCH(QString, route);
+        open(actionsOrder());
+        OrderPaymentSection section(orders, peers);
+        const QString path = QStringLiteral("/frontend/customer/order/payment-update");
+        rig.fake->on("POST", path, openAnswers({}).dropped);
+        section.payNow();
+        section.choose("cash");
+        clock->advance(OrderPaymentSection::dialogCloseMs);
+        QTRY_VERIFY(!section.paying());
+        const QString first = section.card().value("queued").toString();
+        QVERIFY(first.startsWith("CASH_"));
+        clock->advance(1000);
+        rig.fake->on("POST", path, FakeResponse::json({ { "status", true } }));
+        section.payNow();
+        section.choose(route);
+        QVERIFY(!section.splitOpen());
+        clock->advance(OrderPaymentSection::dialogCloseMs);
+        QTRY_VERIFY(!section.paying());
+        QCOMPARE(notice(), QStringLiteral("Success / Cash Payment Recorded Successfully"));
+        const QJsonObject last = posts(path).last().json();
+        QCOMPARE(last.value("transaction_no").toString(), first);
+        QCOMPARE(last.value("payment_method").toString(), QStringLiteral("CASH"));
+        QCOMPARE(printing->db.db.getPendingPaymentUpdates()->size(), 0);
+        QVERIFY(!section.card().contains("queued"));
     }
 
     // A payment or a refund rests until the page has reloaded the order, so
@@ -881,13 +930,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("reloaded");
         QTest::addColumn<bool>("sameKeyOnRetry");
-        FakeResponse dropped;
-        dropped.dropConnection = true;
-        FakeResponse silent;
-        silent.neverAnswer = true;
-        FakeResponse unreadable;
-        unreadable.body = "<html>Refund queued</html>";
-        unreadable.contentType = "text/html";
+        const auto [dropped, silent, unreadable] = openAnswers("<html>Refund queued</html>");
         const QString unconfirmed = QStringLiteral(
             "Not confirmed / The refund may have been initiated. Check the order before refunding again.");
         QTest::newRow("refused") << FakeResponse::failure(422, "Refund window closed") << "Error / Refund window closed"
