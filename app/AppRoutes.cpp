@@ -56,6 +56,18 @@ QVariantMap loginProperties(const QVariant&)
     return { { QStringLiteral("controller"), QVariant::fromValue(LoginController::obtain()) } };
 }
 
+// While a login is still choosing its first screen (whether the till comes
+// first), nothing else opens over the login screen.
+RouteScreen loginScreen()
+{
+    RouteScreen s = AppRoutes::screen(QStringLiteral("qrc:/Brelvo/Auth/qml/LoginScreen.qml"), &loginProperties);
+    s.givesWayTo = [](const QString&) {
+        const auto* login = ServiceRegistry::instance().find<LoginController>();
+        return !login || !login->choosingFirstScreen();
+    };
+    return s;
+}
+
 QVariantMap splashProperties(const QVariant&)
 {
     auto* navigator = ServiceRegistry::instance().find<AppNavigator>();
@@ -208,7 +220,7 @@ const QList<RoutePage>& pages()
             fade("/menu", screen("qrc:/Brelvo/App/qml/AppMenuScreen.qml", &SellingWiring::sellingScreenProperties)),
             fade("/items", screen("qrc:/Brelvo/Items/qml/PopularAndFeaturedItems.qml", &ItemsRoutes::popularItemsProperties)),
             fade("/cart", screen("qrc:/Brelvo/App/qml/AppCartPanel.qml", &CartPanelWiring::cartScreenProperties)),
-            fade("/login", screen("qrc:/Brelvo/Auth/qml/LoginScreen.qml", &loginProperties)),
+            fade("/login", loginScreen()),
             fade("/orders", screen("qrc:/Brelvo/Orders/qml/OrdersListScreen.qml", &OrdersRoutes::ordersListProperties)),
             fade("/delivery-orders", screen("qrc:/Brelvo/Delivery/qml/DeliveryOrdersScreen.qml", &DeliveryRoutes::deliveryOrdersProperties)),
             slide("/cloud-kitchen-order", screen("qrc:/Brelvo/Delivery/qml/CloudKitchenOrderDetailScreen.qml", &DeliveryRoutes::cloudKitchenOrderProperties)),

@@ -1,16 +1,20 @@
 #include "CallerIdWiring.h"
 
+#include "AppSnackbar.h"
 #include "AttentionSources.h"
 #include "CallerIdHost.h"
 #include "CallerIdService.h"
+#include "CompletionWaiter.h"
 #include "CustomersWiring.h"
 #include "FeedSettings.h"
 #include "PosSettingsWiring.h"
 #include "FloorSheets.h"
+#include "LoginController.h"
 #include "MqttService.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 
+#include <QDebug>
 #include <QPointer>
 #include <QVariant>
 
@@ -37,6 +41,39 @@ QObject* navigator()
 {
     return ServiceRegistry::instance().lookup(QStringLiteral("appNavigator"));
 }
+
+// A login ends by itself (its PIN request and its wait for the branch
+// settings are bounded); this only guards the wait.
+constexpr qint64 kLoginChoiceLimitMs = 30000;
+
+// Until the login on screen has chosen its first screen.
+QCoro::Task<> untilLoginChose()
+{
+    const QPointer<LoginController> login = ServiceRegistry::instance().find<LoginController>();
+    if (!login || !login->choosingFirstScreen())
+        co_return;
+    qInfo().noquote() << QStringLiteral("[CallerId] \"Start order\" waits for the login's first screen");
+    CompletionWaiter waiter(kLoginChoiceLimitMs);
+    QObject::connect(login, &LoginController::choosingFirstScreenChanged, &waiter, [&waiter, login] {
+        if (!login || !login->choosingFirstScreen())
+            waiter.complete();
+    });
+    QObject::connect(login, &QObject::destroyed, &waiter, [&waiter] { waiter.complete(); });
+    co_await waiter.wait();
+}
+
+void openOrTell(const QString& route)
+{
+    QObject* nav = navigator();
+    if (!nav)
+        return;
+    bool opened = false;
+    QMetaObject::invokeMethod(nav, "push", Q_RETURN_ARG(bool, opened), Q_ARG(QString, route), Q_ARG(QVariant, QVariant()));
+    // Only "Open Till" holds selling back: the cashier is told why.
+    if (!opened && nav->property("currentRoute").toString() == QLatin1String("/till-opening"))
+        AppSnackbar::instance().showTitled(QStringLiteral("warning"), QStringLiteral("Open Till first"),
+            QStringLiteral("The till must be opened before an order can start."), AppSnackbar::displayMs * 2);
+}
 }
 
 namespace CallerIdWiring {
@@ -57,10 +94,8 @@ QCoro::Task<> start()
         QObject* nav = navigator();
         return nav ? nav->property("currentRoute").toString() : QString();
     };
-    peers.openRoute = [](const QString& route) {
-        if (QObject* nav = navigator())
-            QMetaObject::invokeMethod(nav, "push", Q_ARG(QString, route), Q_ARG(QVariant, QVariant()));
-    };
+    peers.openRoute = &openOrTell;
+    peers.untilSellingDecided = &untilLoginChose;
     peers.settings = PosSettingsWiring::feedSettings();
     peers.customerForms = CustomersWiring::customerForms();
     auto* service = registry.put(

@@ -144,7 +144,8 @@ std::optional<qint64> LoginController::storedBranchId(const QJsonObject& info)
 
 QCoro::Task<> LoginController::_refreshBranchInfo(QJsonObject answer)
 {
-    const QPointer<LoginController> self(this);
+    // It may land after the login page, and its controller, are gone.
+    const LoginServices services = m_services;
     try {
         if (!answer.value(QLatin1String("user")).isObject())
             co_return;
@@ -205,11 +206,9 @@ QCoro::Task<> LoginController::_refreshBranchInfo(QJsonObject answer)
                 + QString::fromUtf8(e.what());
         co_return;
     }
-    if (!self)
-        co_return;
-    if (m_services.refreshEnabledOrderTypes) {
+    if (services.refreshEnabledOrderTypes) {
         try {
-            m_services.refreshEnabledOrderTypes();
+            services.refreshEnabledOrderTypes();
         } catch (const std::exception& e) {
             qWarning().noquote() << QStringLiteral("Could not refresh the enabled order types: ")
                     + QString::fromUtf8(e.what());

@@ -3,6 +3,7 @@
 #include "ApiService.h"
 #include "AuthController.h"
 #include "Clock.h"
+#include "CompletionWaiter.h"
 #include "JsonKinds.h"
 #include "DatabaseService.h"
 #include "Preferences.h"
@@ -19,6 +20,12 @@
 
 namespace {
 const QString kLoginTag = QStringLiteral("[LoginController] ");
+
+// The latest login's number, and the first screen it opened: a branch
+// refresh that lands late corrects only that login's screen.
+quint64 s_loginSerial = 0;
+quint64 s_firstScreenSerial = 0;
+QString s_firstScreen;
 
 struct LoginAttemptFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -308,6 +315,7 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
         = selected ? std::optional<qint64>(selected->id) : std::nullopt;
     setErrorMessage(QString());
     setLoading(true);
+    setChoosingFirstScreen(true);
     qInfo().noquote() << kLoginTag + QStringLiteral("Login attempt for ") + email;
     try {
         if (!m_api || !m_auth)
@@ -343,15 +351,28 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
                     _clearOfflineLoginFailures(*employeeId);
                     _cacheCredentialForOfflineLogin(*employeeId, pin, token, userMap, selected);
                 }
-                // Whether the till must be opened is a branch setting: a
-                // fresh terminal learns it only from this refresh, so the
-                // first screen waits for it (a failed refresh leaves the
-                // stored settings to decide).
-                co_await _refreshBranchInfo(answer);
-                if (!self)
-                    co_return;
-                openFirstScreen();
-                backgroundRefresh();
+                // Whether the till must be opened is a branch setting. The
+                // stored settings decide at once and the refresh runs beside
+                // the first screen; a terminal with none waits for the
+                // refresh a short while, and a late one still sends a
+                // managed till to "Open Till".
+                const bool decided = StoreInfoManager::hasStoredPosSettings();
+                QPointer<CompletionWaiter> landed
+                    = decided ? nullptr : new CompletionWaiter(kFreshTerminalWaitMs, this);
+                const quint64 serial = ++s_loginSerial;
+                backgroundRefresh(answer, landed, serial);
+                if (landed) {
+                    const bool inTime = co_await landed->wait();
+                    if (!self)
+                        co_return;
+                    if (!inTime)
+                        qInfo().noquote() << kLoginTag
+                                + QStringLiteral("Branch settings not in after %1 ms - the first "
+                                                 "screen opens, the refresh goes on")
+                                      .arg(kFreshTerminalWaitMs);
+                    landed->deleteLater();
+                }
+                openFirstScreen(serial);
                 _prefetchMenuAfterLogin();
             }
         } else {
@@ -368,22 +389,47 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
         if (self)
             setErrorMessage(QStringLiteral("An unexpected error occurred"));
     }
-    if (self)
+    if (self) {
+        setChoosingFirstScreen(false);
         setLoading(false);
+    }
 }
 
-QCoro::Task<> LoginController::backgroundRefresh()
+QCoro::Task<> LoginController::backgroundRefresh(
+    QJsonObject answer, QPointer<CompletionWaiter> landed, quint64 serial)
 {
     const QPointer<LoginController> self(this);
+    const QPointer<ApiService> api(m_api);
+    const QPointer<AuthController> auth(m_auth);
     try {
-        if (m_api)
-            co_await m_api->getDefaultAccess();
+        co_await _refreshBranchInfo(answer);
+        if (landed)
+            landed->complete();
+        followLateTillRule(auth, serial);
+        if (api)
+            co_await api->getDefaultAccess();
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Background login refresh error: ")
                 + QString::fromUtf8(e.what());
     }
+    if (landed)
+        landed->complete();
     if (self)
         emit backgroundRefreshFinished();
+}
+
+void LoginController::followLateTillRule(AuthController* auth, quint64 serial)
+{
+    // Only the login's own first screen is corrected, and only once it is
+    // open: a waiting first screen reads the rule itself.
+    if (!auth || !auth->isLoggedIn() || serial != s_loginSerial || s_firstScreenSerial != serial)
+        return;
+    if (s_firstScreen == QLatin1String("/till-opening") || !StoreInfoManager::tillManagementEnabled())
+        return;
+    qInfo().noquote() << kLoginTag
+            + QStringLiteral("The branch manages its till: opening the till before any sale");
+    s_firstScreen = QStringLiteral("/till-opening");
+    auth->requestNavigation(s_firstScreen, {}, true);
 }
 
 QString LoginController::firstScreenRoute(const AuthController* auth)
@@ -395,10 +441,21 @@ QString LoginController::firstScreenRoute(const AuthController* auth)
     return QStringLiteral("/menu");
 }
 
-void LoginController::openFirstScreen()
+void LoginController::openFirstScreen(quint64 serial)
 {
+    s_firstScreenSerial = serial;
+    s_firstScreen = firstScreenRoute(m_auth);
+    setChoosingFirstScreen(false);
     if (m_auth)
-        m_auth->requestNavigation(firstScreenRoute(m_auth), {}, true);
+        m_auth->requestNavigation(s_firstScreen, {}, true);
+}
+
+void LoginController::setChoosingFirstScreen(bool choosing)
+{
+    if (m_choosingFirstScreen == choosing)
+        return;
+    m_choosingFirstScreen = choosing;
+    emit choosingFirstScreenChanged();
 }
 
 // ------------------------------------------------------------- offline
@@ -437,7 +494,7 @@ QCoro::Task<> LoginController::_attemptOfflineLogin(qint64 employeeId, QString p
                   .arg(DatabaseService::isoLocal(credential.lastOnlineLoginAt));
     backfillBranchContactDetailsIfNeeded(m_api);
     refreshReceiptTemplateConfig(m_api);
-    openFirstScreen();
+    openFirstScreen(++s_loginSerial);
 }
 
 bool LoginController::_isOfflineLoginLockedOut(qint64 employeeId) const

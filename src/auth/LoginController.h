@@ -19,6 +19,7 @@
 
 class ApiService;
 class AuthController;
+class CompletionWaiter;
 
 // What the sync engine's menu prefetch reports.
 struct MenuPrefetchResult {
@@ -61,12 +62,18 @@ class LoginController : public QObject {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    // From a login attempt until its first screen is asked for (or the
+    // attempt fails): whether the till comes first is not known yet.
+    Q_PROPERTY(bool choosingFirstScreen READ choosingFirstScreen NOTIFY choosingFirstScreenChanged)
 
 public:
     static constexpr int kLockoutAttempts = 5;
     static constexpr qint64 kLockoutSeconds = 300;
     static inline const QString kFailCountPrefix = QStringLiteral("offline_login_fail_count_");
     static inline const QString kLockoutPrefix = QStringLiteral("offline_login_lockout_until_");
+    // How long an online login on a terminal that holds no branch POS
+    // settings waits for the branch refresh before its first screen.
+    static constexpr qint64 kFreshTerminalWaitMs = 2000;
 
     LoginController(ApiService* api, AuthController* auth, QObject* parent = nullptr);
 
@@ -95,7 +102,7 @@ public:
     // in errorMessage.
     QCoro::Task<> login(QString email, QString pin);
 
-    // After an online login, before its first screen opens.
+    // After an online login, beside its first screen.
     QCoro::Task<> _refreshBranchInfo(QJsonObject answer);
     // After an offline login and whenever the internet returns.
     static QCoro::Task<> backfillBranchContactDetailsIfNeeded(ApiService* api);
@@ -144,6 +151,7 @@ public:
     void setSearchText(const QString& text);
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
+    bool choosingFirstScreen() const { return m_choosingFirstScreen; }
 
 signals:
     void listsChanged();
@@ -151,8 +159,9 @@ signals:
     void searchTextChanged();
     void isLoadingChanged();
     void errorMessageChanged();
-    // The background work after an online login (the default-access call,
-    // after the branch refresh) has ended, whatever its outcome.
+    void choosingFirstScreenChanged();
+    // The background work after an online login (the branch refresh, then
+    // the default-access call) has ended, whatever its outcome.
     void backgroundRefreshFinished();
     void menuPrefetchFinished();
 
@@ -165,8 +174,13 @@ private:
     void _cacheCredentialForOfflineLogin(qint64 employeeId, const QString& pin,
         const QString& token, const QJsonObject& userMap, const std::optional<UserModel>& selected);
     QCoro::Task<> _prefetchMenuAfterLogin();
-    QCoro::Task<> backgroundRefresh();
-    void openFirstScreen();
+    // The branch refresh (completing landed), then the default-access call.
+    QCoro::Task<> backgroundRefresh(QJsonObject answer, QPointer<CompletionWaiter> landed, quint64 serial);
+    // A refresh that landed after the first screen opened: a till that
+    // turned out to be managed is opened before any sale.
+    static void followLateTillRule(AuthController* auth, quint64 serial);
+    void openFirstScreen(quint64 serial);
+    void setChoosingFirstScreen(bool choosing);
 
     void setLoading(bool loading);
     void setErrorMessage(const QString& message);
@@ -183,4 +197,5 @@ private:
     bool m_isLoading = false;
     QString m_errorMessage;
     bool m_suppressSearch = false;
+    bool m_choosingFirstScreen = false;
 };

@@ -5,6 +5,7 @@
 #include "Preferences.h"
 #include "SecureAppStorage.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -151,40 +152,91 @@ private slots:
 
     // ---------------------------------------------------------- online login
 
-    // A fresh terminal holds no branch POS settings yet: the login's branch
-    // refresh brings them, and the first screen follows them, not the empty
-    // store. A refresh that fails leaves the stored settings to decide.
-    void firstScreenFollowsTheLoginsSettings_data()
+    // Whether the till comes first is a branch setting. Stored settings
+    // decide at once, the refresh running beside the first screen (a box
+    // that an earlier login left holding only the contact document hides
+    // nothing); a terminal with none waits for the refresh a short while.
+    // A refresh that lands after the first screen sends a till that turned
+    // out to be managed to "Open Till". The branch answer is held and let
+    // go on the Clock: at once (0), after that many ms, never (-1, the
+    // client gives up at 30 s) or refused (-2).
+    void firstScreenBesideTheBranchRefresh_data()
     {
-        QTest::addColumn<QJsonValue>("stored");
-        QTest::addColumn<bool>("recordAnswers");
+        QTest::addColumn<QJsonValue>("stored"); // the stored rule; null: a fresh terminal
+        QTest::addColumn<int>("answerAt");
         QTest::addColumn<bool>("recordTill");
-        QTest::addColumn<QString>("route");
-        QTest::newRow("fresh, till on") << QJsonValue() << true << true << "/till-opening";
-        QTest::newRow("till turned off") << QJsonValue(true) << true << false << "/dashboard";
-        QTest::newRow("no record: stored on") << QJsonValue(true) << false << false << "/till-opening";
-        QTest::newRow("no record: fresh") << QJsonValue() << false << false << "/dashboard";
+        QTest::addColumn<QStringList>("navigations");
+        QTest::addColumn<qint64>("firstFrom"); // the Clock ms the first screen opened in
+        QTest::addColumn<qint64>("firstBefore");
+        QTest::addColumn<bool>("tillAfter");
+        const QJsonValue fresh;
+        const qint64 wait = LoginController::kFreshTerminalWaitMs;
+        const QStringList till { "/till-opening" };
+        const QStringList dashboard { "/dashboard" };
+        const QStringList late { "/dashboard", "/till-opening" };
+        QTest::newRow("stored, answer at once") << QJsonValue(true) << 0 << true << till << 0ll << 1000ll << true;
+        QTest::newRow("stored, answer at 25 s") << QJsonValue(true) << 25000 << true << till << 0ll << 1000ll << true;
+        QTest::newRow("stored, no answer") << QJsonValue(true) << -1 << true << till << 0ll << 1000ll << true;
+        QTest::newRow("stored, refused") << QJsonValue(true) << -2 << false << till << 0ll << 1000ll << true;
+        QTest::newRow("stored on, now off") << QJsonValue(true) << 0 << false << till << 0ll << 1000ll << false;
+        QTest::newRow("stored off, now on at 3 s") << QJsonValue(false) << 3000 << true << late << 0ll << 1000ll << true;
+        QTest::newRow("fresh, answer at once") << fresh << 0 << true << till << 0ll << 1000ll << true;
+        QTest::newRow("fresh, answer at 1 s") << fresh << 1000 << true << till << 1000ll << wait << true;
+        QTest::newRow("fresh, answer at 3 s") << fresh << 3000 << true << late << wait << 3000ll << true;
+        QTest::newRow("fresh, no answer") << fresh << -1 << true << dashboard << wait << wait + 1000 << false;
+        QTest::newRow("fresh, refused") << fresh << -2 << false << dashboard << 0ll << 1000ll << false;
     }
-    void firstScreenFollowsTheLoginsSettings()
+    void firstScreenBesideTheBranchRefresh()
     {
         QFETCH(QJsonValue, stored);
-        QFETCH(bool, recordAnswers);
+        QFETCH(int, answerAt);
         QFETCH(bool, recordTill);
-        QFETCH(QString, route);
+        QFETCH(QStringList, navigations);
+        QFETCH(qint64, firstFrom);
+        QFETCH(qint64, firstBefore);
+        QFETCH(bool, tillAfter);
         QJsonObject extra;
-        if (!stored.isUndefined())
+        if (!stored.isNull())
             extra.insert("posSettings", QJsonObject { { "till_management_enabled", stored } });
         LoginFixture f(true, extra);
-        if (recordAnswers)
-            f.fake->on("GET", "/admin/setting/branch/show/3",
-                FakeResponse::envelope(QJsonObject { { "id", 3 },
-                    { "pos_settings", QJsonObject { { "till_management_enabled", recordTill } } } }));
+        if (!stored.isNull()) {
+            // What an earlier login left in the branch settings box.
+            QVERIFY(f.db->saveBranchSettings(3,
+                QVariantMap { { "_branch_contact", QVariantMap { { "name", "Harbour" } } } }));
+            StoreInfoManager::refreshBranchSettingsFromStore();
+        }
+        FakeResponse record = FakeResponse::envelope(QJsonObject { { "id", 3 },
+            { "pos_settings", QJsonObject { { "till_management_enabled", recordTill } } } });
+        record.held = answerAt != 0;
+        if (answerAt == -2)
+            record = FakeResponse::failure(500, "down");
+        f.fake->on("GET", "/admin/setting/branch/show/3", record);
         f.fake->on("POST", "/auth/pin-login",
             FakeResponse::json(LoginFixture::loginAnswer(41, "tok-1", { "dashboard" })));
-        f.runLogin(kPin);
+        const qint64 start = f.clock->monotonicMs();
+        QList<qint64> at;
+        QObject::connect(f.auth, &AuthController::navigationRequested,
+            [&] { at << f.clock->monotonicMs() - start; });
+
+        auto login = f.login->login("asha.rao@outlet.test", kPin);
+        bool released = false;
+        const QDeadlineTimer limit(60000);
+        while (f.background->isEmpty() && !limit.hasExpired()) {
+            QTest::qWait(5);
+            if (answerAt > 0 && !released && f.clock->monotonicMs() - start >= answerAt) {
+                f.fake->releaseHeld();
+                released = true;
+            }
+            if (f.background->isEmpty())
+                f.clock->advance(50);
+        }
+        QVERIFY(!f.background->isEmpty());
+        QVERIFY(!f.login->isLoading());
         QCOMPARE(f.login->errorMessage(), QString());
-        QCOMPARE(f.navigations, QStringList { route });
-        QCOMPARE(StoreInfoManager::tillManagementEnabled(), route == QLatin1String("/till-opening"));
+        QCOMPARE(f.navigations, navigations);
+        QVERIFY2(at.first() >= firstFrom && at.first() < firstBefore, qPrintable(QString::number(at.first())));
+        QCOMPARE(StoreInfoManager::tillManagementEnabled(), tillAfter);
+        QVERIFY(!f.login->choosingFirstScreen());
     }
 
     void onlineLoginOpensTheFirstScreen_data()

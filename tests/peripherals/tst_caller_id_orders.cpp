@@ -8,6 +8,7 @@
 #include "AttentionSources.h"
 #include "CallerIdHost.h"
 #include "CallerIdWiring.h"
+#include "CompletionWaiter.h"
 #include "DeviceController.h"
 #include "MqttService.h"
 #include "CallerIdService.h"
@@ -53,6 +54,7 @@ struct CallerIdOrdersRig {
     QStringList opened;
     QString route = QStringLiteral("/home");
     bool tableReady = true;
+    CompletionWaiter* sellingDecided = nullptr; // none: selling may open at once
     std::unique_ptr<CallerIdService> service;
 
     explicit CallerIdOrdersRig(bool qsr = false)
@@ -72,6 +74,10 @@ struct CallerIdOrdersRig {
         peers.currentRoute = [this] { return route; };
         peers.openRoute = [this](const QString& r) { opened << r; };
         peers.ensureTableSelected = [this]() -> QCoro::Task<bool> { co_return tableReady; };
+        peers.untilSellingDecided = [this]() -> QCoro::Task<> {
+            if (sellingDecided)
+                co_await sellingDecided->wait();
+        };
         service = std::make_unique<CallerIdService>(nullptr, std::move(peers));
     }
     ~CallerIdOrdersRig()
@@ -98,6 +104,24 @@ class TestCallerIdOrders : public QObject {
     Q_OBJECT
 
 private slots:
+    // While the terminal does not know yet whether selling may open (a
+    // login still choosing its first screen), "Start order" waits.
+    void startOrderWaitsUntilSellingIsDecided()
+    {
+        CallerIdOrdersRig rig;
+        CompletionWaiter decided(60000);
+        rig.sellingDecided = &decided;
+        const qint64 before = rig.customers->getSelectedCustomerId();
+        auto starting = rig.service->startOrFor(rig.nora(), QStringLiteral("+15550100123"));
+        QCoreApplication::processEvents();
+        QVERIFY(rig.opened.isEmpty());
+        QCOMPARE(rig.customers->getSelectedCustomerId(), before);
+        decided.complete();
+        rig.finish(std::move(starting));
+        QCOMPARE(rig.customers->getSelectedCustomerId(), 319);
+        QCOMPARE(rig.opened, QStringList { "/menu" });
+    }
+
     void startOrder_data()
     {
         QTest::addColumn<int>("lines");

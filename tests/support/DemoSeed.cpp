@@ -501,3 +501,8 @@ void DemoSeed::seed(FakeBackOffice& backOffice)
         return FakeResponse::envelope(QJsonObject {});
     });
 }
+
+QJsonObject DemoSeed::branch()
+{
+    return demoBranch();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+
 class FakeBackOffice;
 struct RecordedRequest;
 
@@ -7,6 +9,8 @@ struct RecordedRequest;
 // started and clicked through locally.
 namespace DemoSeed {
 void seed(FakeBackOffice& backOffice);
+// The demo branch's record ("/admin/setting/branch/show/1"'s data).
+QJsonObject branch();
 // Whether this PIN login request names a demo staff member and their PIN.
 bool signsIn(const RecordedRequest& pinLogin);
 }

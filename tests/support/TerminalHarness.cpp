@@ -181,6 +181,13 @@ bool TerminalHarness::pickOutlet(const QString& outletType)
 
 bool TerminalHarness::login(const QString& name, const QString& pin)
 {
+    return signIn(name, pin)
+        && waitFor([this] { return !route().isEmpty() && route() != QLatin1String("/login"); },
+            QStringLiteral("the login screen to be left"));
+}
+
+bool TerminalHarness::signIn(const QString& name, const QString& pin)
+{
     // Typing a name opens the list of the staff it matches.
     if (!typeInto(QStringLiteral("employeeField"), name.section(QLatin1Char(' '), 0, 0))
         || !waitForItem(QStringLiteral("employeeList")) || !click(QStringLiteral("employeeRow0")))
@@ -194,10 +201,8 @@ bool TerminalHarness::login(const QString& name, const QString& pin)
     if (!waitFor([&] { return signedIn() || find(QStringLiteral("signInButton")); },
             QStringLiteral("the sign-in button")))
         return false;
-    if (!signedIn() && find(QStringLiteral("signInButton"))->isEnabled()
-        && !click(QStringLiteral("signInButton")))
-        return false;
-    return waitFor(signedIn, QStringLiteral("the login screen to be left"));
+    return signedIn() || !find(QStringLiteral("signInButton"))->isEnabled()
+        || click(QStringLiteral("signInButton"));
 }
 
 bool TerminalHarness::openTillIfAsked(const QString& openingBalance)

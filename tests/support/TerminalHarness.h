@@ -93,6 +93,9 @@ public:
     // keypad and signs in; waits until the login screen is left.
     bool login(const QString& name = QLatin1String(kManagerName),
         const QString& pin = QLatin1String(kManagerPin));
+    // login() up to signing in, without waiting for the login screen to go.
+    bool signIn(const QString& name = QLatin1String(kManagerName),
+        const QString& pin = QLatin1String(kManagerPin));
     // Opens the till with an opening balance when the till screen shows.
     bool openTillIfAsked(const QString& openingBalance = QStringLiteral("100"));
     // Opens the drawer from the app bar and taps its entry ("POS", "Orders", "Settings", ...).

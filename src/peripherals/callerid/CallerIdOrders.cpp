@@ -34,6 +34,12 @@ QCoro::Task<> CallerIdService::startOrFor(std::optional<Customer> customer, QStr
         co_return;
     }
     QPointer<CallerIdService> self(this);
+    if (m_peers.untilSellingDecided) {
+        auto deciding = m_peers.untilSellingDecided();
+        co_await std::move(deciding);
+        if (!self)
+            co_return;
+    }
     ServiceRegistry& registry = ServiceRegistry::instance();
     QPointer<CartController> cart = registry.find<CartController>();
     if (cart && cart->lineCount() > 0) {

@@ -33,6 +33,9 @@ struct CallerIdPeers {
     std::function<QCoro::Task<bool>()> ensureTableSelected;
     std::function<QString()> currentRoute;
     std::function<void(const QString& route)> openRoute;
+    // Ends once the terminal knows whether selling may open (a login still
+    // choosing its first screen may send the cashier to the till first).
+    std::function<QCoro::Task<>()> untilSellingDecided;
     // The device's hold-button switch; none reads as shown.
     std::shared_ptr<FeedSettings> settings;
     // The IPv4 networks of this computer's interfaces; empty: asked of the system.

@@ -537,7 +537,28 @@ bool StoreInfoManager::inventoryStockCheckEnabled()
 
 bool StoreInfoManager::tillManagementEnabled()
 {
-    return posFlagTrue(QStringLiteral("till_management_enabled"));
+    // The branch settings box can hold the contact document alone (a login
+    // writes it while the box's pull has not come): the rule is read from
+    // the record that carries it, the configuration each online login
+    // refreshes first.
+    const QString key = QStringLiteral("till_management_enabled");
+    const QJsonValue configured = storeInfo().value(QLatin1String("posSettings")).toObject().value(key);
+    const QJsonValue v = configured.isUndefined() && s_branchSettingsCache
+        ? s_branchSettingsCache->value(key)
+        : configured;
+    return v.isBool() && v.toBool();
+}
+
+bool StoreInfoManager::hasStoredPosSettings()
+{
+    if (!storeInfo().value(QLatin1String("posSettings")).toObject().isEmpty())
+        return true;
+    if (!s_branchSettingsCache)
+        return false;
+    const QStringList keys = s_branchSettingsCache->keys();
+    // "_branch_contact", "_licenses", ...: documents beside the settings.
+    return std::any_of(keys.begin(), keys.end(),
+        [](const QString& key) { return !key.startsWith(QLatin1Char('_')); });
 }
 
 bool StoreInfoManager::preOrderEnabled()

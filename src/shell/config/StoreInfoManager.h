@@ -89,7 +89,12 @@ public:
 
     // --- branch POS settings ---
     static bool inventoryStockCheckEnabled();
+    // The setting of the configuration's "posSettings" when it carries it,
+    // else of the branch settings from the local database.
     static bool tillManagementEnabled();
+    // Whether this terminal holds any branch POS settings, so that their
+    // rules can be read before the back office is asked again.
+    static bool hasStoredPosSettings();
     static bool preOrderEnabled();
     static bool openItemRequirePin();
     static bool openItemEnabled();

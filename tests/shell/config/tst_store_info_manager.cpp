@@ -593,6 +593,43 @@ private slots:
         QCOMPARE(StoreInfoManager::openItemMaxPrice(), 99.0);
         db.closeDatabase();
     }
+
+    // The till rule comes from the record that carries it: a branch box
+    // that a login left holding only the contact document hides nothing.
+    void tillRuleFromTheRecordThatCarriesIt_data()
+    {
+        QTest::addColumn<QString>("configured"); // the record's "posSettings", "" for none
+        QTest::addColumn<QString>("box"); // the branch settings stored, "" for none
+        QTest::addColumn<bool>("till");
+        QTest::addColumn<bool>("stored");
+        const QString contact = R"({"_branch_contact": {"name": "Harbour"}, "_taxes": [{"rate": 5}]})";
+        QTest::newRow("box with the contact alone") << R"({"till_management_enabled": true})" << contact
+                                                    << true << true;
+        QTest::newRow("box with the rule") << "" << R"({"till_management_enabled": true, "_licenses": {}})"
+                                           << true << true;
+        QTest::newRow("the configuration's turned off")
+            << R"({"till_management_enabled": false})" << R"({"till_management_enabled": true})" << false << true;
+        QTest::newRow("neither carries it") << R"({"open_item_enabled": true})" << contact << false << true;
+        QTest::newRow("contact alone, nothing configured") << "" << contact << false << false;
+        QTest::newRow("nothing stored") << "" << "" << false << false;
+    }
+    void tillRuleFromTheRecordThatCarriesIt()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, box);
+        DatabaseService db;
+        QVERIFY(db.initialize().ok());
+        BranchInfoManager::setDatabase(&db);
+        load(configured.isEmpty() ? QStringLiteral(R"({"branchId": 3})")
+                                  : QString::fromUtf8(R"({"branchId": 3, "posSettings": %1})").arg(configured));
+        if (!box.isEmpty())
+            QVERIFY(db.saveBranchSettings(3, storeInfoManagerParse(box).toVariantMap()).ok());
+        StoreInfoManager::refreshBranchSettingsFromStore();
+        QTEST(StoreInfoManager::tillManagementEnabled(), "till");
+        QTEST(StoreInfoManager::hasStoredPosSettings(), "stored");
+        BranchInfoManager::setDatabase(nullptr);
+        db.closeDatabase();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStoreInfoManager)
