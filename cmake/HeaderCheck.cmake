@@ -4,10 +4,11 @@
 #
 # One header a unit would cost each about 0.9 s of loading the precompiled
 # header, so headers share a unit where that hides nothing: a header joins a
-# unit only when none of the capitalised names it mentions outside comments
-# and strings is a type, enum, alias or macro of ours that the unit's
-# earlier headers make visible and the header alone would not (declared
-# there, or defined where it alone only declares it), nor a Qt class an
+# unit only when none of the names it mentions outside comments and strings
+# is a type, enum, alias, macro, named namespace or free function or
+# variable at global scope of ours that the unit's earlier headers make
+# visible and the header alone would not (declared there, or defined where
+# it alone only declares it), nor a Qt class an
 # earlier header includes by name, when none of the Qt classes it only
 # declares is one an earlier header includes, and when no earlier header
 # included it;
@@ -103,8 +104,16 @@ function(_brelvo_hc_facts path)
   # unit must not define again, each after its named namespaces. Our code
   # opens a block at the end of a line in the first column and closes it at
   # the start of one, which is all that is followed here.
+  # A header's names at global scope go with its definitions: the named
+  # namespaces it opens (OrderNumbers, used as OrderNumbers::label) and its
+  # free functions and variables (openSentOrder), whatever their case.
   set(locals)
+  set(globals)
+  set(is_source OFF)
   if(path MATCHES "\\.cpp$")
+    set(is_source ON)
+  endif()
+  if(ON)
     file(STRINGS ${path} lines REGEX "^(\\[\\[[a-z_]+\\]\\] *)?(::)?[A-Za-z_#{}]")
     set(scopes)
     foreach(l IN LISTS lines)
@@ -119,6 +128,10 @@ function(_brelvo_hc_facts path)
         list(APPEND scopes "-")
         continue()
       elseif(l MATCHES "^namespace +([A-Za-z_][A-Za-z0-9_:]*) *{$")
+        if(NOT is_source AND NOT scopes)
+          string(REGEX REPLACE "::.*" "" outer "${CMAKE_MATCH_1}")
+          list(APPEND globals ${outer})
+        endif()
         list(APPEND scopes ${CMAKE_MATCH_1})
         continue()
       endif()
@@ -140,6 +153,21 @@ function(_brelvo_hc_facts path)
           set(name ${CMAKE_MATCH_2})
         endif()
       endif()
+      if(name AND NOT is_source)
+        # Only what a header declares outside any named namespace, and no
+        # operator: those are reached through the namespace's name or the
+        # types they take.
+        set(named OFF)
+        foreach(ns IN LISTS scopes)
+          if(NOT ns STREQUAL "-")
+            set(named ON)
+          endif()
+        endforeach()
+        if(NOT named AND NOT name STREQUAL "operator")
+          list(APPEND globals ${name})
+        endif()
+        set(name "")
+      endif()
       if(name)
         set(prefix "")
         foreach(ns IN LISTS scopes)
@@ -154,16 +182,23 @@ function(_brelvo_hc_facts path)
       endif()
     endforeach()
     list(REMOVE_DUPLICATES locals)
+    if(globals)
+      list(REMOVE_DUPLICATES globals)
+      list(FILTER globals EXCLUDE REGEX "^Q[A-Z]")
+      list(APPEND defs ${globals})
+    endif()
   endif()
   file(READ ${path} text)
   # Names in comments and strings are not uses.
   string(REGEX REPLACE "//[^\n]*" "" text "${text}")
   string(REGEX REPLACE "\"[^\"\n]*\"" "" text "${text}")
-  # Whole identifiers: the capitalised part of one in lower camel case
-  # (storeInfo) is no use of a type.
-  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" names "${text}")
+  # Whole identifiers, of either case: the capitalised part of one in lower
+  # camel case (storeInfo) is no use of a type, while a lower-case one may
+  # be a free function of ours (openSentOrder). A member access (.name,
+  # ->name) names no free function.
+  string(REGEX REPLACE "(\\.|->)[ \t]*[A-Za-z_][A-Za-z0-9_]*" "" bare "${text}")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" names "${bare}")
   list(REMOVE_DUPLICATES names)
-  list(FILTER names INCLUDE REGEX "^[A-Z]")
   set(qt_hands)
   foreach(n IN LISTS qt_decls)
     if(text MATCHES "${n} *[*&] *[a-z][A-Za-z0-9]* *[(;={]")
@@ -370,6 +405,11 @@ function(_brelvo_hc_units files seen max out)
       if(NOT clash)
         _brelvo_hc_meet("${extra}" "${names}" clash)
       endif()
+      # A name an earlier source keeps to itself (a helper in its unnamed
+      # namespace) would be found, or clash, where this one uses its own.
+      if(NOT clash)
+        _brelvo_hc_meet("${unit_${u}_locals}" "${names}" clash)
+      endif()
       if(NOT clash)
         break()
       endif()
@@ -383,6 +423,9 @@ function(_brelvo_hc_units files seen max out)
             _brelvo_hc_shows("${my_defs}" "${my_decls}" "${my_qt}" "${f_${m}_my_defs}"
               "${f_${m}_alone_sees}" "${f_${m}_my_qt}" "${f_${m}_my_qt_all}" shown)
             _brelvo_hc_meet("${shown}" "${f_${m}_names}" lends)
+            if(NOT lends)
+              _brelvo_hc_meet("${my_locals}" "${f_${m}_names}" lends)
+            endif()
             if(lends)
               set(first OFF)
               break()

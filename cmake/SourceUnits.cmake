@@ -3,10 +3,12 @@
 # a source using a type it does not include compiles there and stops every
 # build without units. Here a source joins a unit by the header check's rule
 # (cmake/HeaderCheck.cmake): only where no earlier source of the unit makes
-# visible one of the names it uses that it alone would not see, nor a Qt
-# class its headers only declare, and where no earlier source defines one
-# of its own names at namespace scope. The libraries' sources and the
-# grouped test programs' both.
+# visible one of the names it uses that it alone would not see (a type, a
+# namespace, a free function of any case), nor a Qt class its headers only
+# declare, and where no earlier source defines one of its own names at
+# namespace scope or keeps to itself a name it uses (a helper in its
+# unnamed namespace). The libraries' sources and the grouped test programs'
+# both.
 
 # <target>'s unity units: <ours> at most <batch> a unit by the rule, then
 # <generated> (byte code and moc output, which name none of ours) where a
