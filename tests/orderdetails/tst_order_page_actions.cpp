@@ -554,6 +554,34 @@ private slots:
         QCOMPARE(numbers.size(), sameKeyOnRetry ? 1 : 2);
     }
 
+    // The back office takes the payment and its answer never comes: the
+    // cashier is told it is not confirmed, the order is looked up before any
+    // retry, and once the page shows it paid there is nothing to press.
+    void aTimedOutPaymentTheBackOfficeTookIsLookedUp()
+    {
+        open(actionsOrder());
+        OrderPaymentSection section(orders, peers);
+        const QString path = QStringLiteral("/frontend/customer/order/payment-update");
+        rig.fake->on("POST", path, [this](const RecordedRequest&) {
+            serve(actionsOrder({ { "payment_status", 5 } }));
+            return openAnswers({}).silent;
+        });
+        const int before = reloads();
+        section.payNow();
+        section.choose("cash");
+        clock->advance(OrderPaymentSection::dialogCloseMs);
+        QTRY_COMPARE(posts(path).size(), 1);
+        clock->advance(ApiService::kStandardTimeoutMs);
+        QTRY_VERIFY(!section.paying());
+        QCOMPARE(notice(),
+            QStringLiteral(
+                "Not confirmed / The cash payment may have been recorded. Check the order before collecting again."));
+        QCOMPARE(reloads() - before, 1);
+        QVERIFY(!section.card().value("buttons").toStringList().contains("Pay Now"));
+        QVERIFY(queued.isEmpty());
+        QCOMPARE(printing->db.db.getPendingPaymentUpdates()->size(), 0);
+    }
+
     // While a payment of the order waits in the queue, a press by any route
     // for the same amount is that payment: sent again as it was queued, no
     // split dialog, and taken online it leaves nothing in the queue.
