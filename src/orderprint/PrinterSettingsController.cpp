@@ -352,6 +352,36 @@ void PrinterSettingsController::disconnectPrinter(const QString& id)
     disconnectTask(id);
 }
 
+void PrinterSettingsController::askDisconnect(const QString& id)
+{
+    if (!printer(id) || id == m_removalId)
+        return;
+    m_removalId = id;
+    emit removalChanged();
+}
+
+void PrinterSettingsController::confirmDisconnect()
+{
+    const QString id = m_removalId;
+    cancelDisconnect();
+    if (!id.isEmpty())
+        disconnectPrinter(id);
+}
+
+void PrinterSettingsController::cancelDisconnect()
+{
+    if (m_removalId.isEmpty())
+        return;
+    m_removalId.clear();
+    emit removalChanged();
+}
+
+QString PrinterSettingsController::removalName() const
+{
+    const std::optional<ThermalPrinter> asked = printer(m_removalId);
+    return asked ? asked->deviceName : QString();
+}
+
 QCoro::Task<> PrinterSettingsController::disconnectTask(QString id)
 {
     const std::optional<ThermalPrinter> current = printer(id);

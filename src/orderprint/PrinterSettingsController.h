@@ -34,6 +34,10 @@ class PrinterSettingsController : public QObject {
     Q_PROPERTY(TimedNotice* notice READ notice CONSTANT)
     // The add-printer drawer's controller; a fresh one at each opening.
     Q_PROPERTY(AddPrinterController* addPrinterDrawer READ addPrinterDrawer NOTIFY addPrinterDrawerChanged)
+    // The printer whose "Disconnect" waits for its confirmation ("" for
+    // none) and its name: the screen's one question, asked before removal.
+    Q_PROPERTY(QString removalId READ removalId NOTIFY removalChanged)
+    Q_PROPERTY(QString removalName READ removalName NOTIFY removalChanged)
 public:
     using KitchenFetch = std::function<QCoro::Task<ApiResponse>()>;
     // Shows and focuses the application window; the error, if any.
@@ -81,6 +85,13 @@ public:
     Q_INVOKABLE void save(const QString& id);
     Q_INVOKABLE void testPrint(const QString& id);
     Q_INVOKABLE void disconnectPrinter(const QString& id);
+    // "Disconnect" on a card asks first; the answer removes the printer or
+    // keeps it.
+    Q_INVOKABLE void askDisconnect(const QString& id);
+    Q_INVOKABLE void confirmDisconnect();
+    Q_INVOKABLE void cancelDisconnect();
+    QString removalId() const { return m_removalId; }
+    QString removalName() const;
 
     // The actions as tasks, for the tests.
     QCoro::Task<> refresh();
@@ -94,6 +105,7 @@ signals:
     void printersChanged();
     void kitchensChanged();
     void addPrinterDrawerChanged();
+    void removalChanged();
 
 private:
     std::optional<ThermalPrinter> printer(const QString& id) const;
@@ -109,4 +121,5 @@ private:
     QPointer<SystemTray> m_tray;
     WindowShow m_showWindow;
     QMetaObject::Connection m_trayPresses;
+    QString m_removalId;
 };

@@ -292,6 +292,42 @@ private slots:
         QCOMPARE(s.controller->notice()->text(), QStringLiteral("Failed to connect: Network connection failed"));
     }
 
+    // "Disconnect" on a card asks first: the printer stays until the
+    // question is answered, and goes only on "Disconnect".
+    void disconnectAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("confirmed") << "disconnectConfirm" << 2;
+        QTest::newRow("cancelled") << "disconnectCancel" << 3;
+    }
+    void disconnectAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, left);
+        ScreenRig s(threePrinters());
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kScreen, { { "controller", QVariant::fromValue(s.controller.get()) } },
+            { 900, 1100 });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        QVERIFY(harness.tap(QStringLiteral("disconnectPrinter")));
+        harness.settle();
+        QCOMPARE(PrinterStorage::create()->getConnectedPrinters().size(), 3);
+        QCOMPARE(s.controller->printers().size(), 3);
+        const QQuickItem* message = harness.findInWindow(QStringLiteral("disconnectMessage"));
+        QVERIFY(message && message->isVisible());
+        const QString asked = s.controller->removalName();
+        QVERIFY(asked.endsWith(QLatin1String(" printer")));
+        QVERIFY2(message->property("text").toString().contains(asked), qPrintable(message->property("text").toString()));
+        harness.grabAndKeep(QStringLiteral("printer_settings_disconnect_question"));
+
+        QVERIFY(harness.tap(answer));
+        QTRY_COMPARE(s.controller->printers().size(), left);
+        QCOMPARE(PrinterStorage::create()->getConnectedPrinters().size(), left);
+        QVERIFY(s.controller->removalId().isEmpty());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void disconnectRemovesTheCard()
     {
         ScreenRig s(threePrinters());

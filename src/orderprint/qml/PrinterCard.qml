@@ -207,9 +207,10 @@ Rectangle {
             }
             ActionButton {
                 Layout.fillWidth: true
+                objectName: "disconnectPrinter"
                 text: "Disconnect"
                 fill: "#E53935"
-                onClicked: card.controller.disconnectPrinter(card.printerId)
+                onClicked: card.controller.askDisconnect(card.printerId)
             }
         }
     }

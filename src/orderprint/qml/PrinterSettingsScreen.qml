@@ -142,6 +142,71 @@ Item {
         }
     }
 
+    // "Disconnect" removes the printer from this terminal: asked first.
+    Connections {
+        target: screen.controller
+        function onRemovalChanged() {
+            if (screen.controller.removalId !== "")
+                disconnectDialog.open()
+            else
+                disconnectDialog.close()
+        }
+    }
+    Popup {
+        id: disconnectDialog
+        objectName: "disconnectDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(420, screen.width - 32)
+        modal: true
+        dim: true
+        padding: 24
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: screen.controller.cancelDisconnect()
+        Overlay.modal: Rectangle { color: "#80000000" }
+        background: Rectangle {
+            radius: 12
+            color: TC.card
+        }
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 14
+            Label {
+                Layout.fillWidth: true
+                text: "Disconnect Printer"
+                color: TC.text1
+                font.pixelSize: 18
+                font.bold: true
+            }
+            Label {
+                objectName: "disconnectMessage"
+                Layout.fillWidth: true
+                text: "Remove \"" + screen.controller.removalName
+                    + "\" from this terminal? It prints nothing more until it is added again."
+                color: TC.text2
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "disconnectCancel"
+                    text: "Cancel"
+                    flat: true
+                    onClicked: screen.controller.cancelDisconnect()
+                }
+                ActionButton {
+                    objectName: "disconnectConfirm"
+                    text: "Disconnect"
+                    fill: "#E53935"
+                    onClicked: screen.controller.confirmDisconnect()
+                }
+            }
+        }
+    }
+
     // The outcome of the last action, 3 s.
     Rectangle {
         objectName: "notice"
