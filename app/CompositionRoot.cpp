@@ -145,6 +145,19 @@ void wireLogin()
     auto* sync = registry().find<SyncService>();
     if (auth && sync)
         QObject::connect(auth, &AuthController::loginCompleted, sync, &SyncService::onLoggedIn);
+    if (auth) {
+        // What the drawer, the app bar and the stock alerts show is the
+        // logged-in outlet's: asked again after every login, since a start
+        // asks before anyone (on a demo start, before any outlet) is known.
+        QObject::connect(auth, &AuthController::loginCompleted, auth, [] {
+            if (auto* state = registry().find<AppStateController>()) {
+                state->loadFeatureFlags();
+                state->checkProductionPlans();
+                state->checkTodayAppointments();
+            }
+            InventoryWiring::loadAfterLogin();
+        });
+    }
     if (!auth || !registry().isRegistered<ApiService>())
         return;
     LoginServices services;

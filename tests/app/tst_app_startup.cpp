@@ -291,10 +291,11 @@ private slots:
         }
     }
 
-    // The API key and the bearer token would cross the network unencrypted.
     // The first frame's callbacks run once, however many frames were
-    // swapped before they did: one inventory load.
-    void theFirstFrameLoadsTheInventoryOnce()
+    // swapped before they did; the low-stock alerts are not among them: a
+    // session restored at start-up is a previous one's (on a demo start, the
+    // previous outlet's), and the alerts wait for this run's PIN login.
+    void theFirstFrameLoadsNoInventoryBeforeALogin()
     {
         TestEnv env;
         storeConfiguration();
@@ -310,21 +311,20 @@ private slots:
                 { QStringLiteral("BRELVO_TEST_GRAB_DIR"), env.root() } });
         QVERIFY(process.waitForStarted());
         QString console;
+        // The application root's first-frame line comes after the start-up's
+        // own first-frame step, where the load would have started.
         QTRY_VERIFY_WITH_TIMEOUT(
             (console += QString::fromUtf8(process.readAll()),
-                console.contains(QStringLiteral("Current low stock items: 1"))),
+                console.contains(QStringLiteral("No printer connected after POS app initialization"))),
             30000);
-        // A second load would have started before the first one's answer came.
-        QCOMPARE(console.count(QStringLiteral("Fetching inventory items from API...")), 1);
         QCOMPARE(
             console.count(QStringLiteral("No printer connected after POS app initialization")), 1);
-        const auto requests = fake.requestsTo(QStringLiteral("/inventory/items"));
-        QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().query.queryItemValue(QStringLiteral("branch_id")),
-            QStringLiteral("3"));
+        QCOMPARE(console.count(QStringLiteral("Fetching inventory items from API...")), 0);
+        QVERIFY(fake.requestsTo(QStringLiteral("/inventory/items")).isEmpty());
         stop(process);
     }
 
+    // The API key and the bearer token would cross the network unencrypted.
     void clearTextBackOfficeEndsStartUp()
     {
         TestEnv env;

@@ -706,9 +706,11 @@ private slots:
         QTRY_COMPARE(log->texts().filter("Background sync failed - will retry later").size(), 2);
     }
 
-    // The low-stock alerts load after the first frame when online, and again
-    // on each return of the internet.
-    void theInventoryLoadsAfterTheFirstFrameAndOnReturn()
+    // The low-stock alerts are the logged-in outlet's: before a PIN login
+    // neither the first frame nor a return of the internet loads them (a
+    // restored session is not one); the login loads, and after it the first
+    // frame when online and each return of the internet.
+    void theInventoryLoadsAfterTheLoginTheFirstFrameAndOnReturn()
     {
         StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 1 }, { "branchId", 1 } });
         fake->on("GET", "/inventory/items",
@@ -724,19 +726,34 @@ private slots:
         QVERIFY(inventory);
         QVERIFY(fake->requestsTo("/inventory/items").isEmpty());
 
+        InventoryWiring::loadAfterFirstFrame(true);
+        QVERIFY(!inventory->isLoading());
+        checker->report(false);
+        checker->report(true);
+        QTRY_VERIFY(log->texts().contains("✅ App data refresh completed (session preserved)"));
+        QVERIFY(log->texts().filter("✅ Inventory reloaded after internet restoration").isEmpty());
+        QVERIFY(fake->requestsTo("/inventory/items").isEmpty());
+
+        auto* auth = ServiceRegistry::instance().find<AuthController>();
+        QVERIFY(auth);
+        const QJsonObject user { { "id", 4 }, { "name", "Maya" }, { "role_id", 6 }, { "branch_id", 1 } };
+        QVERIFY(QCoro::waitFor(auth->loginWithVerifiedOtp("98450 11111", "tok", user)).value("success").toBool());
+        QTRY_COMPARE(fake->requestsTo("/inventory/items").size(), 1);
+        QTRY_VERIFY(!inventory->isLoading());
+
         InventoryWiring::loadAfterFirstFrame(false);
         QVERIFY(!inventory->isLoading());
         InventoryWiring::loadAfterFirstFrame(true);
         QVERIFY(inventory->isLoading());
         QTRY_VERIFY(!inventory->isLoading());
-        QCOMPARE(fake->requestsTo("/inventory/items").size(), 1);
+        QCOMPARE(fake->requestsTo("/inventory/items").size(), 2);
         QVERIFY(!inventory->hasError());
 
         log->clear();
         checker->report(false);
         checker->report(true);
         QTRY_COMPARE(log->texts().filter("✅ Inventory reloaded after internet restoration").size(), 1);
-        QTRY_COMPARE(fake->requestsTo("/inventory/items").size(), 2);
+        QTRY_COMPARE(fake->requestsTo("/inventory/items").size(), 3);
     }
 
     // Without a registered controller the first frame makes one, passing,

@@ -45,6 +45,16 @@ class TestJourneyScreensLeft : public QObject {
         return true;
     }
     bool settled() { return entryScreenShown(*t); }
+    // The low-stock card above every screen belongs to the application
+    // root: a toast that shows while a screen is open is not that screen's.
+    static bool inStockToast(QObject* object)
+    {
+        for (auto* item = qobject_cast<QQuickItem*>(object); item; item = item->parentItem()) {
+            if (item->objectName() == QLatin1String("lowStockToast"))
+                return true;
+        }
+        return false;
+    }
     bool back()
     {
         return t->press(Qt::Key_Back) && t->waitForRoute(QStringLiteral("/menu")) && t->waitForItem(QStringLiteral("menuScreen"));
@@ -142,8 +152,10 @@ private slots:
 
         QVERIFY2(controllerKept || controller.isNull(), qPrintable(route + QStringLiteral(" kept its controller")));
         QStringList left;
-        for (const auto& [object, type] : census->screenObjectsSince(mark))
-            left << type;
+        for (const auto& [object, type] : census->screenObjectsSince(mark)) {
+            if (!inStockToast(object))
+                left << type;
+        }
         QVERIFY2(left.isEmpty(), qPrintable(entry + QStringLiteral(" left: ") + left.join(QStringLiteral(", "))));
         // Nor does a screen left take with it what the run keeps.
         QVERIFY2(catalogue && ServiceRegistry::instance().find<CatalogueStore>() == catalogue,
