@@ -4,6 +4,7 @@
 #include "LabelPdfPreviewState.h"
 #include "LabelPreviewFace.h"
 #include "LabelPreviewValues.h"
+#include "LabelTestTypes.h"
 #include "QmlScreenHarness.h"
 #include "ScreenGrabs.h"
 
