@@ -582,6 +582,25 @@ class TestPreOrderScheduleSheet : public QObject {
         sheet()->setProperty("fixedNow", QDateTime(QDate(2025, 3, 5), QTime(8, 0)));
         harness->settle();
     }
+    // Taps the row of the dial that shows the text, in sight on it.
+    void tapOnDial(QQuickItem* dial, const QString& shown)
+    {
+        QVERIFY(dial);
+        const QRectF inSight = dial->mapRectToScene(QRectF(0, 0, dial->width(), dial->height()));
+        QList<QQuickItem*> rows { dial };
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            rows << rows[i]->childItems();
+        for (QQuickItem* row : std::as_const(rows)) {
+            if (row->property("text").toString() != shown || !row->isVisible())
+                continue;
+            const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+            if (!inSight.contains(centre))
+                continue;
+            QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre.toPoint());
+            return;
+        }
+        QFAIL(qPrintable(QStringLiteral("no %1 in sight").arg(shown)));
+    }
     void choose(int day, int hour, int minute)
     {
         QVERIFY(QMetaObject::invokeMethod(sheet(), "choose",
@@ -752,11 +771,11 @@ private slots:
     }
 
     // The 12-hour dial: 12 AM is midnight and 12 PM noon, as offered (an
-    // hour from now) and as turned.
+    // hour from now), as turned and as tapped.
     void pickedOnTheDial_data()
     {
         QTest::addColumn<QTime>("now"); // on 5 Mar
-        QTest::addColumn<int>("dialHour"); // as shown, 1 to 12; 0: as offered
+        QTest::addColumn<int>("dialHour"); // as shown, 1 to 12; 0: as offered; -1: the half tapped, -2: 1 o'clock tapped
         QTest::addColumn<int>("minute");
         QTest::addColumn<QString>("half");
         QTest::addColumn<QTime>("booked"); // on 6 Mar
@@ -768,6 +787,9 @@ private slots:
         QTest::newRow("11 PM") << eight << 11 << 0 << "PM" << QTime(23, 0);
         QTest::newRow("12:30 AM offered at 23:30") << QTime(23, 30) << 0 << 30 << "AM" << QTime(0, 30);
         QTest::newRow("12:16 PM offered at 11:16") << QTime(11, 16) << 0 << 16 << "PM" << QTime(12, 16);
+        // A tap on a value in sight turns its dial to it.
+        QTest::newRow("12:16 AM offered, PM tapped") << QTime(23, 16) << -1 << 16 << "PM" << QTime(12, 16);
+        QTest::newRow("12:16 AM offered, 1 tapped") << QTime(23, 16) << -2 << 16 << "AM" << QTime(1, 16);
     }
     void pickedOnTheDial()
     {
@@ -794,12 +816,14 @@ private slots:
             hours->setProperty("currentIndex", dialHour - 1);
             minutes->setProperty("currentIndex", minute);
             halves->setProperty("currentIndex", half == QLatin1String("AM") ? 0 : 1);
+        } else if (dialHour < 0) {
+            tapOnDial(qobject_cast<QQuickItem*>(dialHour == -1 ? halves : hours), dialHour == -1 ? half : "1");
         }
         // The dials show what the cashier reads.
         const auto shownOn = [](QObject* dial) {
             return dial->property("currentItem").value<QObject*>()->property("text").toString();
         };
-        QCOMPARE(shownOn(hours), QString::number(dialHour > 0 ? dialHour : (booked.hour() + 11) % 12 + 1));
+        QTRY_COMPARE(shownOn(hours), QString::number(dialHour > 0 ? dialHour : (booked.hour() + 11) % 12 + 1));
         QCOMPARE(shownOn(minutes), QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0')));
         QCOMPARE(shownOn(halves), half);
         tap("preOrderTimeOk");

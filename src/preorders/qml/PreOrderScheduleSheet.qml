@@ -622,12 +622,19 @@ Rectangle {
                     clip: true
                     wrap: false
                     delegate: Label {
+                        id: halfRow
                         required property string modelData
+                        required property int index
                         text: modelData
                         color: TC.text1
                         font.pixelSize: 18
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
+                        // Unlike the turning hour and minute dials, this
+                        // short one takes no tap by itself: a tap on "PM"
+                        // in sight would leave "AM" chosen. The grab stays
+                        // passive, or the dial's flick would cancel the tap.
+                        TapHandler { onTapped: half.currentIndex = halfRow.index }
                     }
                 }
             }
