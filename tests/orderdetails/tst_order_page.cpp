@@ -433,20 +433,25 @@ private slots:
         QTest::addColumn<QJsonObject>("over");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QString>("banner");
+        QTest::addColumn<bool>("queued"); // its payment waits in the local queue
         const QJsonObject card { { "transaction_no", "TXN-88213" }, { "amount", "2283.00" }, { "payment_method", "CARD" },
             { "date", "2024-03-04 21:40" } };
         QTest::newRow("paid") << "offers_loyalty" << QJsonObject { { "transaction", card }, { "pos_payment_method", 2 } }
-                              << QStringList { "Change Method" } << "Payment confirmed · Ref TXN-88213";
+                              << QStringList { "Change Method" } << "Payment confirmed · Ref TXN-88213" << false;
         QTest::newRow("unpaid") << "offers_loyalty"
                                 << QJsonObject { { "payment_status", 10 }, { "status", 4 }, { "status_name", "Accept" },
                                        { "pos_payment_method", 1 } }
-                                << QStringList { "Pay Now", "Link / QR", "Change Method" } << "";
+                                << QStringList { "Pay Now", "Link / QR", "Change Method" } << "" << false;
+        QTest::newRow("payment queued")
+            << "offers_loyalty"
+            << QJsonObject { { "payment_status", 10 }, { "status", 4 }, { "status_name", "Accept" }, { "pos_payment_method", 1 } }
+            << QStringList { "Pay Now", "Link / QR", "Change Method" } << "" << true;
         QTest::newRow("split") << "offers_loyalty"
                                << QJsonObject { { "transaction", card },
                                       { "payment_lines",
                                           QJsonArray { QJsonObject { { "method", 1 }, { "amount_formatted", "₹1,000.00" } },
                                               QJsonObject { { "method", 2 }, { "amount_formatted", "₹1,283.00" } } } } }
-                               << QStringList { "Change Method" } << "Payment confirmed · Ref TXN-88213";
+                               << QStringList { "Change Method" } << "Payment confirmed · Ref TXN-88213" << false;
         QTest::newRow("platform payments")
             << "platform_delivery"
             << QJsonObject { { "payment_status", 20 },
@@ -454,7 +459,7 @@ private slots:
                        QJsonObject { { "payments",
                                          QJsonArray { QJsonObject { { "name", "Zomato Wallet" }, { "amount_formatted", "₹974.45" } } } },
                            { "amount_due", 300 }, { "amount_due_formatted", "₹300.00" } } } }
-            << QStringList { "Change Method" } << "";
+            << QStringList { "Change Method" } << "" << false;
     }
     void paymentCardScreens()
     {
@@ -462,7 +467,18 @@ private slots:
         QFETCH(QJsonObject, over);
         QFETCH(QStringList, buttons);
         QFETCH(QString, banner);
+        QFETCH(bool, queued);
+        actionPeers->store = [this] { return db; };
+        if (queued) {
+            const QJsonObject order = DemoOrderPages::fixture(fixture);
+            QVERIFY(db->savePendingPaymentUpdate({ { "order_ids", QVariantList { order.value("id").toInteger() } },
+                                                     { "payment_status", "success" },
+                                                     { "transaction_no", "CASH_1709631000000" },
+                                                     { "amount", "2283.0" }, { "payment_method", "CASH" } })
+                        .ok());
+        }
         openDressed(fixture, over);
+        QCOMPARE(payments->card().value("queued").toString(), queued ? "CASH_1709631000000" : "");
         QmlScreenHarness h;
         QVERIFY2(load(h, { 1280, 800 }, true), qPrintable(h.warningReport()));
         QQuickItem* card = h.findInWindow("paymentCard");
