@@ -536,6 +536,11 @@ QList<DemoOrders::Seated> DemoOrders::seated()
     return out;
 }
 
+QJsonObject DemoOrders::staff()
+{
+    return signedInStaff().isEmpty() ? demoManager() : signedInStaff();
+}
+
 void DemoOrders::signedIn(const QJsonObject& staff)
 {
     signedInStaff() = QJsonObject { { QStringLiteral("id"), staff.value(QStringLiteral("id")) },

@@ -13,6 +13,9 @@ namespace DemoOrders {
 void seed(FakeBackOffice& backOffice);
 // A PIN login: the orders sent from now on are that staff member's.
 void signedIn(const QJsonObject& staff);
+// Whom the back office's session belongs to: {"id", "name", "phone"} of the
+// last PIN login, the demo manager before any.
+QJsonObject staff();
 
 // An order the terminal sent to a table that is still open there: not
 // completed, cancelled, rejected or returned.

@@ -73,6 +73,17 @@ FakeResponse pinLogin(const RecordedRequest& request)
     const QString email = body.value(QLatin1String("email")).toString();
     const QString pin = body.value(QLatin1String("pin")).toString();
     const bool manager = email == kDemoEmail && pin == kDemoPin;
+    // The login screen sends the PIN without an e-mail when nobody was
+    // picked from its list.
+    if (email.trimmed().isEmpty()) {
+        return FakeResponse::json(
+            QJsonObject { { QStringLiteral("success"), false },
+                { QStringLiteral("message"), QStringLiteral("Invalid credentials") },
+                { QStringLiteral("errors"),
+                    QJsonObject { { QStringLiteral("validation"),
+                        QStringLiteral("Please select an employee first.") } } } },
+            400);
+    }
     if (!DemoSeed::signsIn(request)) {
         return FakeResponse::json(
             QJsonObject { { QStringLiteral("success"), false },

@@ -1,5 +1,6 @@
 #include "DemoStockReceiving.h"
 
+#include "DemoOrders.h"
 #include "FakeBackOffice.h"
 
 #include <QJsonArray>
@@ -165,7 +166,11 @@ FakeResponse receiveIssue(const RecordedRequest& request)
     record.insert(QStringLiteral("items"), items);
     record.insert(QStringLiteral("status"), QStringLiteral("received"));
     record.insert(QStringLiteral("has_discrepancy"), short_);
-    record.insert(QStringLiteral("received_by"), demoUser("Demo Cashier"));
+    // The session's staff member received it.
+    const QJsonObject staff = DemoOrders::staff();
+    record.insert(QStringLiteral("received_by"),
+        QJsonObject { { QStringLiteral("id"), staff.value(QStringLiteral("id")) },
+            { QStringLiteral("name"), staff.value(QStringLiteral("name")) } });
     record.insert(QStringLiteral("notes"), request.json().value(QStringLiteral("notes")));
     demo().issues.insert(id, record);
     return FakeResponse::json({ { QStringLiteral("success"), true },
