@@ -147,11 +147,19 @@ private slots:
         type("otpField", "123456");
         QCOMPARE(textOf("otpButton"), QStringLiteral("Verify"));
         shot("otp_sent");
+        // The create button stays under the finger while the form changes
+        // above it: the OTP row going, the error box opening.
+        const auto submitAt = [this] {
+            const QQuickItem* button = harness->findInWindow("submitButton");
+            return button ? button->mapToScene(QPointF(0, 0)) : QPointF(-1, -1);
+        };
+        const QPointF before = submitAt();
         click("otpButton");
         QTRY_VERIFY(controller()->isOtpVerified());
         QVERIFY(!shown("otpSection"));
         QVERIFY(shown("phoneVerifiedMark"));
         shot("verified");
+        QCOMPARE(submitAt(), before);
 
         // A submit without a name shows the reason in the error box.
         controller()->setNameInput(QString());
@@ -159,6 +167,7 @@ private slots:
         QTRY_COMPARE(textOf("errorText"), QStringLiteral("Full Name is required"));
         QTRY_VERIFY(harness->findInWindow("errorBox")->height() > 20);
         shot("error");
+        QCOMPARE(submitAt(), before);
     }
 
     void editShowsTheStoredCustomer()

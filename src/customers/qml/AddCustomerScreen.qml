@@ -459,43 +459,52 @@ Item {
                     }
                 }
 
-                Button {
-                    id: submitButton
-                    objectName: "submitButton"
-                    readonly property bool saving: screen.controller?.isSaving ?? false
-                    Layout.fillWidth: true
-                    implicitHeight: 50
-                    enabled: !saving
-                    readonly property string glyph: screen.editing ? "\u270E" : "\u2795"
-                    text: screen.editing ? "Update Customer" : "Create Customer"
-                    contentItem: Item {
-                        implicitHeight: 24
-                        Label {
-                            anchors.centerIn: parent
-                            visible: !submitButton.saving
-                            text: submitButton.glyph + "  " + submitButton.text
-                            color: "#FFFFFF"
-                            font.pixelSize: 16
-                            font.bold: true
-                        }
-                        BusyIndicator {
-                            anchors.centerIn: parent
-                            width: 26
-                            height: 26
-                            running: submitButton.saving
-                            visible: running
-                        }
-                    }
-                    background: Rectangle {
-                        radius: 8
-                        color: "#FF6F00"
-                        opacity: submitButton.enabled ? 1 : 0.7
-                    }
-                    onClicked: screen.controller.submit()
-                }
-
                 Item { implicitHeight: 12 }
             }
+        }
+
+        // The button stays where it is while the form above it changes
+        // (the OTP row going once the phone is verified, the error box
+        // opening): a tap aimed at it lands on it.
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: "#EEEEEE"
+        }
+        Button {
+            id: submitButton
+            objectName: "submitButton"
+            readonly property bool saving: screen.controller?.isSaving ?? false
+            Layout.fillWidth: true
+            Layout.margins: 16
+            implicitHeight: 50
+            enabled: !saving
+            readonly property string glyph: screen.editing ? "\u270E" : "\u2795"
+            text: screen.editing ? "Update Customer" : "Create Customer"
+            contentItem: Item {
+                implicitHeight: 24
+                Label {
+                    anchors.centerIn: parent
+                    visible: !submitButton.saving
+                    text: submitButton.glyph + "  " + submitButton.text
+                    color: "#FFFFFF"
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 26
+                    height: 26
+                    running: submitButton.saving
+                    visible: running
+                }
+            }
+            background: Rectangle {
+                radius: 8
+                color: "#FF6F00"
+                opacity: submitButton.enabled ? 1 : 0.7
+            }
+            onClicked: screen.controller.submit()
         }
     }
 }
