@@ -73,6 +73,18 @@ QCoro::Task<bool> KitchenOps::addLinesToBoundOrderForKitchen(
     co_return false;
 }
 
+// The KOT heads the order being fired: a snapshot of it now, never one
+// kept from an earlier order that a repeated serial would match.
+void PaymentController::snapshotFiredOrder()
+{
+    try {
+        takeReceiptSnapshot();
+    } catch (const std::exception& e) {
+        m_receiptSnapshot.reset();
+        warn(QStringLiteral("Could not take the fired order for its KOT: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 QCoro::Task<bool> PaymentController::handleDineInProgressiveKOT()
 {
     QPointer<PaymentController> self(this);
@@ -96,6 +108,7 @@ QCoro::Task<bool> PaymentController::handleDineInProgressiveKOT()
                 throw std::runtime_error(added.message.toStdString());
             setOrderSerialNo(added->orderSerialNo);
             addOrderId(added->id);
+            snapshotFiredOrder();
             co_return true;
         } catch (const std::exception& e) {
             const QString error = QString::fromUtf8(e.what());
@@ -118,6 +131,12 @@ QCoro::Task<bool> PaymentController::handleDineInProgressiveKOT()
             co_return false;
         if (placed) {
             setOrderSerialNo(placed->orderSerialNo);
+            // A back office that numbers its orders again hands out numbers
+            // seen before: the token kept for one belongs to another order.
+            m_tokens->forget(placed->orderSerialNo);
+            m_tokens->syncFromOrderData({ { QStringLiteral("token"), placed->responseData.value(QStringLiteral("token")) },
+                { QStringLiteral("order_serial_no"), placed->orderSerialNo } });
+            snapshotFiredOrder();
             if (placed->id) {
                 addOrderId(*placed->id);
                 if (m_kitchen.updateTableInfo)

@@ -89,6 +89,13 @@ void OfflineTokens::remember(const QString& orderNumber, const QString& token)
         m_tokens.remove(m_order.takeFirst());
 }
 
+void OfflineTokens::forget(const QString& orderNumber)
+{
+    const QString number = orderNumber.trimmed();
+    m_order.removeOne(number);
+    m_tokens.remove(number);
+}
+
 void OfflineTokens::syncFromOrderData(const QJsonObject& orderData)
 {
     m_lastGenerated = JsonRead::text(orderData.value(QStringLiteral("token")));

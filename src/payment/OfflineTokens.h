@@ -27,6 +27,8 @@ public:
     QCoro::Task<QString> ensure(QString localOrderNumber);
 
     void remember(const QString& orderNumber, const QString& token);
+    // Drops the token kept for an order number (the number now names another order).
+    void forget(const QString& orderNumber);
     // From an order answer: its "token" becomes the last token, remembered
     // under its "order_serial_no".
     void syncFromOrderData(const QJsonObject& orderData);

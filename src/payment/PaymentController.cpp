@@ -406,28 +406,35 @@ void PaymentController::captureReceiptDataFromCartInternal()
         if (!m_services.cart)
             throw std::runtime_error("the cart is not available");
         deductCartItemsFromLocalStock();
-        const CheckoutContext& context = *m_services.context;
-        ReceiptSnapshot::Input in;
-        in.orderSerialNo = m_orderSerialNo;
-        in.token = m_tokens->tokenFor(m_orderSerialNo);
-        in.paymentMethod = m_selectedPaymentMethod;
-        in.confirmedSplit = m_confirmedSplitLines;
-        in.customer = context.customer();
-        in.cashierName = context.cashierName();
-        in.service = context.selectedService();
-        in.tableValue = context.tableBinding().tableValue;
-        in.deliveryAddress = context.deliveryAddress();
-        in.figures = m_services.cart->figures();
-        in.lines = m_services.cart->lines();
-        in.moment = Clock::instance().now();
-        m_unfiredItemIds = ReceiptSnapshot::unfiredItemIds(in.lines);
-        m_receiptSnapshot = ReceiptSnapshot::fromCart(in);
+        m_unfiredItemIds = ReceiptSnapshot::unfiredItemIds(m_services.cart->lines());
+        takeReceiptSnapshot();
     } catch (const std::exception& e) {
         m_receiptSnapshot.reset();
         warn(QStringLiteral("Failed to capture receipt data from cart: ")
             + QString::fromUtf8(e.what()));
     }
     emit orderChanged();
+}
+
+void PaymentController::takeReceiptSnapshot()
+{
+    if (!m_services.cart)
+        throw std::runtime_error("the cart is not available");
+    const CheckoutContext& context = *m_services.context;
+    ReceiptSnapshot::Input in;
+    in.orderSerialNo = m_orderSerialNo;
+    in.token = m_tokens->tokenFor(m_orderSerialNo);
+    in.paymentMethod = m_selectedPaymentMethod;
+    in.confirmedSplit = m_confirmedSplitLines;
+    in.customer = context.customer();
+    in.cashierName = context.cashierName();
+    in.service = context.selectedService();
+    in.tableValue = context.tableBinding().tableValue;
+    in.deliveryAddress = context.deliveryAddress();
+    in.figures = m_services.cart->figures();
+    in.lines = m_services.cart->lines();
+    in.moment = Clock::instance().now();
+    m_receiptSnapshot = ReceiptSnapshot::fromCart(in);
 }
 
 std::optional<QJsonObject> PaymentController::captureReceiptDataFromCart()

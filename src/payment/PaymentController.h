@@ -156,6 +156,10 @@ public:
 
     // ---- receipt snapshot and print data ----
     void captureReceiptDataFromCartInternal();
+    // The order in the cart as its receipt and KOT read it, kept for print;
+    // throws when the cart is not there.
+    void takeReceiptSnapshot();
+    void snapshotFiredOrder();
     std::optional<QJsonObject> captureReceiptDataFromCart();
     QCoro::Task<std::optional<QJsonObject>> resolveOrderDataForPrint();
     QCoro::Task<std::optional<QJsonObject>> localOrderDataForPrint(

@@ -459,6 +459,30 @@ private slots:
         QCOMPARE(f.orders->getAllOfflineOrders()->size(), 0);
     }
 
+    // A back office started again numbers its orders from the start: the
+    // new table order comes back under the serial of a takeaway printed
+    // before. Its KOT is headed by this order's type and table, not by
+    // what was kept for that serial.
+    void newDineInOrderUnderASerialSeenBeforeHeadsItsOwnKot()
+    {
+        KitchenFixture f;
+        f.office.on("POST", "/pos/orders",
+            FakeResponse::envelope(QJsonObject { { "id", 6001 }, { "order_serial_no", "1006001" } }));
+        auto& payment = f.makeKitchenController(f.onlineServices());
+        payment.setOrderSerialNo("1006001");
+        payment.tokens()->remember("1006001", "3");
+        QVERIFY(payment.captureReceiptDataFromCart());
+        f.context.service = "DINEIN";
+        f.context.table.tableValue = "T1";
+        QVERIFY(QCoro::waitFor(payment.handleDineInProgressiveKOT()));
+        QCOMPARE(payment.orderSerialNo(), QStringLiteral("1006001"));
+        const std::optional<QJsonObject> printed = QCoro::waitFor(payment.resolveOrderDataForPrint());
+        QVERIFY(printed);
+        QCOMPARE(printed->value("order_type").toString(), QStringLiteral("Dine In"));
+        QCOMPARE(printed->value("table_name").toString(), QStringLiteral("T1"));
+        QVERIFY(printed->value("token").toString() != QStringLiteral("3"));
+    }
+
     // A new dine-in order the back office refuses is saved locally and bound.
     void dineInKotOfANewOrderFallsBackToTheLocalStore()
     {

@@ -9,9 +9,15 @@
 #include "FakeBackOffice.h"
 
 #include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -86,6 +92,36 @@ QList<DemoOrder>& receivedOrders()
     return orders;
 }
 constexpr int kFirstReceivedId = 6001;
+
+// The id the next received order takes. It is kept on disk beside the
+// user's data, so a back office started again never hands out an id (nor
+// the serial made of it) that an earlier run gave another order.
+QString nextIdFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/brelvo-demo-backoffice/next_order_id");
+}
+int& nextReceivedId()
+{
+    static int next = kFirstReceivedId;
+    return next;
+}
+void loadNextReceivedId()
+{
+    QFile file(nextIdFile());
+    bool ok = false;
+    const int stored = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed().toInt(&ok) : 0;
+    nextReceivedId() = ok && stored > kFirstReceivedId ? stored : kFirstReceivedId;
+}
+int takeReceivedId()
+{
+    const int id = nextReceivedId()++;
+    QDir().mkpath(QFileInfo(nextIdFile()).path());
+    QSaveFile file(nextIdFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(nextReceivedId())) < 0 || !file.commit())
+        qWarning().noquote() << QStringLiteral("[DemoOrders] could not keep the next order id in ") + nextIdFile();
+    return id;
+}
 // The staff member the back office's session belongs to: the demo manager
 // until a PIN login names another.
 QJsonObject& signedInStaff()
@@ -474,7 +510,7 @@ FakeResponse receiveOrder(const RecordedRequest& request)
             return answer(o);
     }
     DemoOrder o;
-    o.id = kFirstReceivedId + int(receivedOrders().size());
+    o.id = takeReceivedId();
     o.placed = Clock::instance().now();
     takeOrderBody(o, body);
     o.creator = signedInStaff();
@@ -555,6 +591,7 @@ void DemoOrders::seed(FakeBackOffice& backOffice)
     demoPrintRecords().clear();
     receivedOrders().clear();
     receivedKeys().clear();
+    loadNextReceivedId();
     // Dine-in orders, and takeaway and delivery ones.
     backOffice.on("POST", QStringLiteral("/pos/orders"), &receiveOrder);
     backOffice.on("POST", QStringLiteral("/admin/pos"), &receiveOrder);

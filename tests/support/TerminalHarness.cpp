@@ -173,6 +173,18 @@ bool TerminalHarness::start()
     return waitForItem(QStringLiteral("outlet:") + QLatin1String(kDemoOutlet));
 }
 
+bool TerminalHarness::restartBackOffice()
+{
+    if (!m_backOffice)
+        return fail(QStringLiteral("a child has no back office of its own"));
+    m_backOffice->refuse();
+    DemoSeed::seed(*m_backOffice);
+    DemoUpdateFeed::seed(*m_backOffice, QStringLiteral(BRELVO_VERSION));
+    if (!m_backOffice->resume())
+        return fail(QStringLiteral("the fake back office did not come back on its port"));
+    return true;
+}
+
 bool TerminalHarness::pickOutlet(const QString& outletType)
 {
     return click(QStringLiteral("outlet:") + outletType) && waitForRoute(QStringLiteral("/login"))

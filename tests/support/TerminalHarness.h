@@ -112,6 +112,10 @@ public:
     // process lives on, with what it keeps in memory: for a true kill,
     // run the terminal in a child (startChild()) and killChild().
     void stop();
+    // The demo back office stopped and started again, as its program is:
+    // down, then up on its port with the demo outlet seeded afresh and none
+    // of what it was told in memory.
+    bool restartBackOffice();
 
     // --- a terminal in a child process
     // Runs this program again for the test function, on this HOME and
