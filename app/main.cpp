@@ -2,6 +2,7 @@
 #include "AppPaths.h"
 #include "AppStartup.h"
 #include "CustomerDisplayApp.h"
+#include "RendererChoice.h"
 #include "ServiceRegistry.h"
 #include "TerminalApplication.h"
 
@@ -50,6 +51,8 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    if (arguments.contains(QStringLiteral("--gl-renderer-probe")))
+        return RendererChoice::probeMain(argc, argv);
     if (arguments.contains(QStringLiteral("--customer-display"))) {
         // The customer's window alone: no lock, no logger, no services.
         QGuiApplication app(argc, argv);
@@ -61,6 +64,7 @@ int main(int argc, char* argv[])
 
     BrelvoApplication app(argc, argv);
     prepareTerminalApplication(app);
+    RendererChoice::chooseForThisMachine(QCoreApplication::applicationFilePath());
 
     AppStartup startup;
     app.startup = &startup;

@@ -6,9 +6,10 @@
 // QObject, the Quick items, and the objects the QML engine made. After the
 // tours it names the object types that grew most since the selling screen.
 //
-// Measured at 1920x1080 with software rendering, built by the bench preset:
-// the commands are in docs/memory.md.
-// Without a display it runs offscreen on a 1920x1080 screen.
+// Measured at 1920x1080 under xvfb-run with the scene graph the terminal
+// starts with there, and with the software one as a second row, built by
+// the bench preset: the commands are in docs/memory.md. Without a display it
+// runs offscreen on a 1920x1080 screen with the software scene graph.
 
 #include "AllocatorTuning.h"
 #include "ObjectCensus.h"
@@ -22,6 +23,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 
 #include <malloc.h>
@@ -237,6 +239,7 @@ int main(int argc, char** argv)
     ObjectCensus census;
 
     QApplication app(argc, argv);
+    chooseTerminalRenderer();
     // 0 tours ends at the selling screen (for a heap profile of it).
     const int tours = argc > 1 ? std::max(0, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
 
@@ -259,13 +262,16 @@ int main(int argc, char** argv)
     for (int i = 1; i <= tours; ++i) {
         if (!tour(t))
             return benchStepFailed(t, "the tour");
-        if (i == 1 || i == tours)
-            samples << sample(t, census, i == 1 ? QByteArray("after one tour") : QStringLiteral("after %1 tours").arg(i).toUtf8());
+        samples << sample(t, census, i == 1 ? QByteArray("after one tour") : QStringLiteral("after %1 tours").arg(i).toUtf8());
     }
     const QSize size = t.window()->size();
 
+    const QSGRendererInterface::GraphicsApi api = t.window()->rendererInterface()->graphicsApi();
     std::printf("window %dx%d, %s, %s rendering\n", size.width(), size.height(),
-        qPrintable(QGuiApplication::platformName()), qPrintable(QQuickWindow::sceneGraphBackend()));
+        qPrintable(QGuiApplication::platformName()),
+        api == QSGRendererInterface::Software ? "software"
+            : api == QSGRendererInterface::OpenGL ? "OpenGL"
+                                                  : "other");
     std::printf("%-20s %8s %8s %8s %9s %9s %9s\n", "point", "RSS MB", "anon MB", "heap MB", "QObjects", "items",
         "QML objs");
     for (const Sample& s : samples)
@@ -276,6 +282,12 @@ int main(int argc, char** argv)
         const Sample& last = samples.last();
         std::printf("after the tours: %+.1f %% of the selling screen; from the first tour to the last: %+.1f MB\n",
             (last.rssMb / selling.rssMb - 1) * 100, last.rssMb - first.rssMb);
+        // Growth is read at every tour: a cap that holds levels off.
+        double largest = 0;
+        for (qsizetype i = 3; i < samples.size(); ++i)
+            largest = std::max(largest, samples.at(i).rssMb - samples.at(i - 1).rssMb);
+        if (samples.size() > 3)
+            std::printf("largest growth of one tour after the first: %+.1f MB\n", largest);
         printGrowth(selling, first);
         if (tours > 1)
             printGrowth(first, last);
