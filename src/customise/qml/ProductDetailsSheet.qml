@@ -63,7 +63,8 @@ Rectangle {
                             id: picture
                             anchors.fill: parent
                             source: Pictures.source(sheet.details.cover ?? "")
-                            sourceSize: Qt.size(360, 360)
+                            sourceSize.width: 360
+                            sourceSize.height: 360
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true
                         }

@@ -52,7 +52,8 @@ Rectangle {
             // Through the capped picture cache, decoded at about the tile's size.
             readonly property string thumbSource: Pictures.source(card.view.thumb ?? "")
             source: card.pictureLayout ? Pictures.source(card.view.picture) : ""
-            sourceSize: Qt.size(480, 360)
+            sourceSize.width: 480
+            sourceSize.height: 360
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             onStatusChanged: {
