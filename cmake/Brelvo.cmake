@@ -88,7 +88,7 @@ function(brelvo_add_test)
   # Every window of a test draws in software: an OpenGL context on a busy
   # machine can fail to start.
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Material;BRELVO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Material;BRELVO_BINARY_DIR=${CMAKE_BINARY_DIR};BRELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # brelvo_add_test_run(<name> <test>): one more CTest entry that runs the

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 
 #include <cstdlib>
@@ -25,6 +26,11 @@ struct AutoUpdateService::FeedAnswer {
     int status = 0;
     QString text;
 };
+
+// A check's steps (the address, the answer's headers, the feed's first 800
+// characters) are asked for with QT_LOGGING_RULES="brelvo.updater.detail=true";
+// by default a check says one line, how it ended.
+Q_LOGGING_CATEGORY(lcUpdateDetail, "brelvo.updater.detail", QtWarningMsg)
 
 namespace {
 // A transport failure, silence or a server error ends a check.
@@ -99,22 +105,23 @@ QCoro::Task<AutoUpdateService::FeedAnswer> AutoUpdateService::fetchFeed()
     const qint64 millis = Clock::instance().epochMs();
     const QString address = m_sources.feedUrl() + QStringLiteral("?nocache=")
         + QString::number(micros) + QStringLiteral("&t=") + QString::number(millis);
-    qInfo().noquote() << "Fetching appcast from: " + address;
+    qCInfo(lcUpdateDetail).noquote() << "Fetching appcast from: " + address;
     const UpdateHttpAnswer answer = co_await UpdateHttp::get(
         *m_network, QUrl(address), updateFeedHeaders(), m_sources.silenceMs);
     if (answer.failed())
         throw UpdateCheckError { answer.error };
     if (answer.status >= 500)
         throw UpdateCheckError { QStringLiteral("Server answered ") + QString::number(answer.status) };
-    qInfo().noquote() << "Response status: " + QString::number(answer.status);
-    qInfo().noquote() << "Response headers: " + updateHeaderText(answer.headers);
+    qCInfo(lcUpdateDetail).noquote() << "Response status: " + QString::number(answer.status);
+    qCInfo(lcUpdateDetail).noquote() << "Response headers: " + updateHeaderText(answer.headers);
     FeedAnswer feed;
     feed.status = answer.status;
     if (answer.status == 200) {
         feed.text = QString::fromUtf8(answer.body);
-        qInfo().noquote() << "Appcast XML length: " + QString::number(feed.text.size()) + " bytes";
-        qInfo().noquote() << "Appcast XML preview (first 800 chars):";
-        qInfo().noquote() << feed.text.left(800);
+        qCInfo(lcUpdateDetail).noquote()
+            << "Appcast XML length: " + QString::number(feed.text.size()) + " bytes";
+        qCInfo(lcUpdateDetail).noquote() << "Appcast XML preview (first 800 chars):";
+        qCInfo(lcUpdateDetail).noquote() << feed.text.left(800);
     }
     co_return feed;
 }
@@ -131,7 +138,7 @@ QCoro::Task<> AutoUpdateService::checkForUpdates()
     try {
         co_await initialize();
         const QString current = m_sources.currentVersion();
-        qInfo().noquote() << "Checking for updates. Current version: " + current;
+        qCInfo(lcUpdateDetail).noquote() << "Checking for updates. Current version: " + current;
         const FeedAnswer feed = co_await fetchFeed();
         if (feed.status != 200) {
             qInfo().noquote() << "Failed to load appcast: " + QString::number(feed.status)
@@ -144,7 +151,7 @@ QCoro::Task<> AutoUpdateService::checkForUpdates()
             qInfo().noquote() << "No version information found in appcast.xml - Silently skipping";
         } else {
             const QString latest = UpdateVersions::latest(entries);
-            qInfo().noquote() << "Latest version available: " + latest + " (from "
+            qCInfo(lcUpdateDetail).noquote() << "Latest version available: " + latest + " (from "
                     + QString::number(UpdateVersions::uniqueCount(entries)) + " unique versions)";
             if (UpdateVersions::isNewer(current, latest)) {
                 qInfo().noquote() << "Update available: " + latest
@@ -173,7 +180,7 @@ QCoro::Task<UpdateInfo> AutoUpdateService::checkForUpdatesAndGetInfo()
     try {
         co_await initialize();
         const QString current = m_sources.currentVersion();
-        qInfo().noquote() << "Current app version: " + current;
+        qCInfo(lcUpdateDetail).noquote() << "Current app version: " + current;
         const FeedAnswer feed = co_await fetchFeed();
         const QStringList entries
             = feed.status == 200 ? UpdateVersions::entries(feed.text) : QStringList();
@@ -182,7 +189,7 @@ QCoro::Task<UpdateInfo> AutoUpdateService::checkForUpdatesAndGetInfo()
                     + " - Returning no update available";
         } else if (!entries.isEmpty()) {
             const QString latest = UpdateVersions::latest(entries);
-            qInfo().noquote() << "Latest version from appcast: " + latest + " (from "
+            qCInfo(lcUpdateDetail).noquote() << "Latest version from appcast: " + latest + " (from "
                     + QString::number(UpdateVersions::uniqueCount(entries)) + " unique versions)";
             info.latestVersion = latest;
             if (current == latest) {

@@ -16,10 +16,13 @@
 #include "UpdateVersions.h"
 
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
@@ -284,6 +287,70 @@ private slots:
         const QStringList entries = UpdateVersions::entries(feed);
         QCOMPARE(UpdateVersions::latest(entries), latest);
         QCOMPARE(UpdateVersions::uniqueCount(entries), unique);
+    }
+
+    // A check says one console line, how it ended; its steps (the address,
+    // the answer's headers, the feed itself) only when asked for.
+    void aCheckSaysOneLine()
+    {
+        serveFeed(feedOf({ feedItem("1.2.0", {}), feedItem("1.1.0", {}) }));
+        auto service = makeService();
+        QCoro::waitFor(service->initialize());
+        const qsizetype before = log->texts().size();
+        QCoro::waitFor(service->checkForUpdates());
+        QCOMPARE(service->dialog(), QStringLiteral("upToDate"));
+        const QStringList said = log->texts().mid(before);
+        QCOMPARE(said, QStringList { QStringLiteral("No updates available. Current version is up to date.") });
+    }
+
+    // The README's signing commands, run as written with a fresh key, give a
+    // signature the terminal accepts for that version of that file.
+    void readmeSigningCommandIsAccepted()
+    {
+        const QString readmePath = qEnvironmentVariable("BRELVO_SOURCE_DIR") + QStringLiteral("/README.md");
+        QFile readme(readmePath);
+        QVERIFY2(readme.open(QIODevice::ReadOnly), qPrintable(readmePath));
+        const QString text = QString::fromUtf8(readme.readAll());
+        // The fenced block that signs, its lines without the list's indent.
+        const QRegularExpression fence(QStringLiteral("```sh\n((?:(?!```)[\\s\\S])*?pkeyutl -sign(?:(?!```)[\\s\\S])*?)```"));
+        const QRegularExpressionMatch block = fence.match(text);
+        QVERIFY2(block.hasMatch(), "no signing block in the README");
+        QStringList commands;
+        for (const QString& line : block.captured(1).split(QLatin1Char('\n')))
+            commands << line.trimmed();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto run = [&](const QString& program, const QStringList& arguments) {
+            QProcess p;
+            p.setWorkingDirectory(dir.path());
+            p.start(program, arguments);
+            if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                return std::optional<QByteArray>();
+            return std::optional<QByteArray>(p.readAllStandardOutput());
+        };
+        QVERIFY(run(QStringLiteral("openssl"),
+            { QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"),
+                QStringLiteral("-out"), QStringLiteral("key.pem") }));
+        QByteArray installer;
+        for (int i = 0; i < 5000; ++i)
+            installer.append(char(i * 7 + i / 13));
+        QFile exe(dir.filePath(QStringLiteral("setup.exe")));
+        QVERIFY(exe.open(QIODevice::WriteOnly) && exe.write(installer) == installer.size());
+        exe.close();
+        const std::optional<QByteArray> signature
+            = run(QStringLiteral("bash"), { QStringLiteral("-c"), commands.join(QLatin1Char('\n')) });
+        QVERIFY2(signature && !signature->isEmpty(), "the README's commands failed or printed nothing");
+        const std::optional<QByteArray> publicKey = run(QStringLiteral("bash"),
+            { QStringLiteral("-c"),
+                QStringLiteral("set -o pipefail; openssl pkey -in key.pem -pubout -outform DER | tail -c 32 | base64 -w0") });
+        QVERIFY(publicKey);
+        QCOMPARE(UpdateSignature::refusal(installer, QStringLiteral("1.3.0"),
+                     QString::fromLatin1(signature->trimmed()), QString::fromLatin1(*publicKey)),
+            QString());
+        // The same signature is no signature of another version.
+        QVERIFY(!UpdateSignature::refusal(installer, QStringLiteral("1.3.1"),
+            QString::fromLatin1(signature->trimmed()), QString::fromLatin1(*publicKey))
+                     .isEmpty());
     }
 
     // The feed request carries the cache-defeating query and headers, and a
