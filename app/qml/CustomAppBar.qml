@@ -35,6 +35,10 @@ Rectangle {
     }
 
     property bool layoutReady: false
+    // Below 1280 px the five items and the user's name do not all fit:
+    // the items draw closer and the avatar alone stands for the user (the
+    // profile panel names them), so no item is pushed out of sight.
+    readonly property bool compact: width < 1280
     property real underlineX: 0
     property real underlineWidth: 0
 
@@ -165,7 +169,7 @@ Rectangle {
                         required property int index
                         readonly property bool selected: bar.selectionShown && bar.selectedIndex === index
                         objectName: "appBarItem:" + modelData.label
-                        width: itemContent.implicitWidth + 32
+                        width: itemContent.implicitWidth + (appBar.compact ? 16 : 32)
                         height: 64
                         anchors.verticalCenter: parent?.verticalCenter
                         Row {
@@ -290,6 +294,7 @@ Rectangle {
             spacing: 10
             Column {
                 anchors.verticalCenter: parent.verticalCenter
+                visible: !appBar.compact
                 Text {
                     objectName: "appBarUserName"
                     anchors.right: parent.right
