@@ -7,6 +7,7 @@
 #include <QtDebug>
 
 #include <memory>
+#include <vector>
 
 namespace {
 QLockFile::LockError tryNow(QLockFile& file)
@@ -67,7 +68,10 @@ SingleInstanceLock::Result SingleInstanceLock::acquire(const QString& path)
     }
     if (error == QLockFile::NoError) {
         result.outcome = Outcome::Acquired;
-        file.release(); // held until the process ends
+        // Held until the process ends, and let go (the file removed) as it
+        // ends normally.
+        static std::vector<std::unique_ptr<QLockFile>> held;
+        held.push_back(std::move(file));
         return result;
     }
     result.outcome = error == QLockFile::LockFailedError ? Outcome::HeldByOther : Outcome::Failed;
