@@ -1,3 +1,4 @@
+#include "PrinterManager.h"
 #include "PrinterProvider.h"
 #include "PrinterSettingsController.h"
 #include "PrintingRig.h"
@@ -290,6 +291,11 @@ private slots:
         QVERIFY(!s.card("counter").value("testPrinting").toBool());
         QVERIFY(!s.controller->notice()->success());
         QCOMPARE(s.controller->notice()->text(), QStringLiteral("Failed to connect: Network connection failed"));
+        // Those 5 s also started the page's printer discovery: its window
+        // runs out, so no discovery waits when the program ends.
+        QVERIFY(s.provider->isDiscovering());
+        s.rig.time.clock.advance(PrinterManager::discoveryWindowMs);
+        QTRY_VERIFY(!s.provider->isDiscovering());
     }
 
     // "Disconnect" on a card asks first: the printer stays until the
