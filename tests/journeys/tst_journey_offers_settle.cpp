@@ -41,8 +41,12 @@ private slots:
         JOURNEY(t, t.tapItem(QStringLiteral("Coffee"), QStringLiteral("Espresso")));
         QVERIFY(t.workPending());
         JOURNEY(t, t.whileWorkPending([&] { return t.click(QStringLiteral("KOT")); }));
-        JOURNEY(t, t.waitFor([&] { return t.postedOrders().size() == 2; }, QStringLiteral("the second order to be sent")));
+        JOURNEY(t, t.waitFor([&] { return t.objectNames(QStringLiteral("cartLine_")).isEmpty(); },
+                       QStringLiteral("the KOT to take the cart")));
+        // The order is taken; its push to the back office may wait on the
+        // clock (a pass still spacing the first order's).
         t.clock().release();
+        JOURNEY(t, t.waitFor([&] { return t.postedOrders().size() == 2; }, QStringLiteral("the second order to be sent")));
         const QJsonObject early = t.postedOrders().last();
         QVERIFY2(offerIds(early).isEmpty(), qPrintable(QString::number(offerIds(early).size())));
         QCOMPARE(early.value(QStringLiteral("total_offer_discount")).toDouble(), 0.0);

@@ -1,6 +1,7 @@
 #include "DemoUpdateFeed.h"
 #include "TerminalHarness.h"
 
+#include <QQuickItem>
 #include <QtTest>
 
 // An owner on About checks for updates, takes the newer version the demo
@@ -15,6 +16,13 @@ private slots:
         JOURNEY(t, t.openFromDrawer(QStringLiteral("Settings")));
         JOURNEY(t, t.click(QStringLiteral("settingsEntry:About")));
         JOURNEY(t, t.waitForText(QStringLiteral("About Application")));
+        // The screen checks the feed as it opens; the owner's check comes
+        // once that one has ended (a check while one runs is turned away).
+        JOURNEY(t, t.waitFor([&] {
+            const QQuickItem* button = t.find(QStringLiteral("aboutMainButton"));
+            return button && button->isEnabled();
+        },
+                       QStringLiteral("the screen's own check to end")));
 
         // The installer arrives a byte every few seconds.
         FakeResponse installer;
