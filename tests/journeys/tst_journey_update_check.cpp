@@ -17,7 +17,7 @@ private slots:
         JOURNEY(t, t.startSelling());
         JOURNEY(t, t.tapItem(QStringLiteral("Coffee"), QStringLiteral("Espresso")));
         QVERIFY(!t.showsText(QStringLiteral("You're up to date!")));
-        t.moveClock(AppRootController::firstUpdateCheckMs);
+        t.moveClockToAfterFirstFrame(AppRootController::firstUpdateCheckMs);
         JOURNEY(t, t.waitForText(QStringLiteral("You're up to date!")));
         QVERIFY(t.showsText(QStringLiteral("You're running the latest version of Brelvo POS.")));
         JOURNEY(t, t.click(QStringLiteral("updatePrimary")));

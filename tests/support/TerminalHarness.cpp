@@ -32,6 +32,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 
 #include <poll.h>
@@ -164,13 +165,27 @@ bool TerminalHarness::start()
     m_startup = std::make_unique<AppStartup>();
     AppStartup* startup = m_startup.get();
     QMetaObject::invokeMethod(startup, [startup] { startup->run(); }, Qt::QueuedConnection);
+    m_firstFrameMs.reset();
     if (!waitFor([this] { return window() && window()->property("appStarted").toBool(); },
             QStringLiteral("the terminal to start")))
         return false;
+    // The terminal counts its update checks from the first frame after its
+    // start: the first one seen from here is that frame or one just after.
+    auto frame = std::make_shared<QMetaObject::Connection>();
+    *frame = connect(
+        window(), &QQuickWindow::frameSwapped, this,
+        [this, frame] {
+            QObject::disconnect(*frame);
+            if (!m_firstFrameMs)
+                m_firstFrameMs = clock().monotonicMs();
+        },
+        Qt::QueuedConnection);
+    window()->update();
     // For a person looking at the journey's screens in the dark theme.
     if (qEnvironmentVariable("BRELVO_JOURNEY_THEME") == QLatin1String("dark"))
         ServiceRegistry::instance().find<ThemeController>()->setThemeMode(ThemeController::Dark);
-    return waitForItem(QStringLiteral("outlet:") + QLatin1String(kDemoOutlet));
+    return waitForItem(QStringLiteral("outlet:") + QLatin1String(kDemoOutlet))
+        && waitFor([this] { return m_firstFrameMs.has_value(); }, QStringLiteral("the terminal's first frame"));
 }
 
 bool TerminalHarness::restartBackOffice()
@@ -569,13 +584,21 @@ bool TerminalHarness::tap(
         + restNote();
     if (!waitFor(settled, settling))
         return false;
-    scrollIntoView(target);
     // Scrolling ran events: laid out, settled again (the item found anew),
-    // and then tapped at once.
-    if (!laidOut() || !waitFor(settled, settling))
-        return false;
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    // and then tapped at once. A list that changed meanwhile (the drawer's
+    // entries follow the sync) may have moved the item again: scrolled to
+    // once more while it still moves, as a person would.
     const QRectF area(QPointF(0, 0), window()->size());
+    QPointF centre;
+    for (int round = 0; round < 20; ++round) {
+        const QPointF before = centre;
+        scrollIntoView(target);
+        if (!laidOut() || !waitFor(settled, settling))
+            return false;
+        centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        if (area.contains(centre) || (round > 0 && centre == before))
+            break;
+    }
     if (!area.contains(centre))
         return fail(QStringLiteral("\"%1\" (%2) is outside the window at %3,%4")
                         .arg(target->objectName(), textOf(target))
@@ -685,6 +708,12 @@ bool TerminalHarness::waitForRest(const QString& what)
 void TerminalHarness::moveClock(qint64 ms)
 {
     clock().advance(ms);
+}
+
+void TerminalHarness::moveClockToAfterFirstFrame(qint64 ms)
+{
+    const qint64 since = m_firstFrameMs ? *m_firstFrameMs : clock().monotonicMs();
+    clock().advance(std::max<qint64>(0, since + ms - clock().monotonicMs()));
 }
 
 bool TerminalHarness::workPending() const

@@ -183,6 +183,11 @@ public:
     // Moves the terminal's time on by ms (held or not); what was due by
     // then runs, the long waits included.
     void moveClock(qint64 ms);
+    // Moves it on to ms after the terminal's first frame (the moment its
+    // update checks count from), or runs what is due at once when that
+    // moment has passed: no further, so the check's own time limit is not
+    // passed with it.
+    void moveClockToAfterFirstFrame(qint64 ms);
     // The cart's save or the offers re-analysis is still to come.
     bool workPending() const;
     // Runs the journey's acts without waiting for that work: a tap meant
@@ -257,6 +262,7 @@ private:
     bool m_stopping = false;
     bool m_prepared = false;
     int m_actingDuringWork = 0;
+    std::optional<qint64> m_firstFrameMs; // on the clock, of this start
     std::unique_ptr<QProcess> m_child;
     QByteArray m_childOutput;
     QByteArray m_fromParent;
