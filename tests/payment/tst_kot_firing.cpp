@@ -4,6 +4,7 @@
 #include "AppSnackbar.h"
 #include "KitchenTestKit.h"
 #include "KotSelection.h"
+#include "OfflineTokens.h"
 
 namespace {
 QString today()
