@@ -13,7 +13,6 @@
 #include "OrderStates.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
-#include "WeightEditController.h"
 
 #include <QQmlEngine>
 
@@ -309,16 +308,15 @@ void CartLineActions::clearServedBy(const QString& key)
     applyServedBy(key, std::nullopt, std::nullopt);
 }
 
-void CartLineActions::openServedByPicker(const QString& key)
+QCoro::Task<> CartLineActions::pickServedBy(QString key, std::function<bool()> stillWanted)
 {
     const auto line = lineOf(key);
     if (!line)
-        return;
-    [](ServedByPicker* picker, int current, ServedByPicker::ClearHandler clear,
-        ServedByPicker::SelectHandler select) -> QCoro::Task<> {
-        co_await picker->show(current, std::move(clear), std::move(select));
-    }(m_picker, line->servedByEmployeeId.value_or(0), [this, key] { clearServedBy(key); },
-        [this, key](int id, const QString& name) { assignServedBy(key, id, name); });
+        co_return;
+    // Named first: GCC 12 destroys the temporaries of a co_await expression twice.
+    auto showing = m_picker->show(line->servedByEmployeeId.value_or(0), [this, key] { clearServedBy(key); },
+        [this, key](int id, const QString& name) { assignServedBy(key, id, name); }, std::move(stillWanted));
+    co_await std::move(showing);
 }
 
 QCoro::Task<> CartLineActions::applyServedBy(
@@ -360,20 +358,6 @@ QCoro::Task<> CartLineActions::applyServedBy(
         l.servedByEmployeeName = before.servedByEmployeeName;
     });
     refuse(answer.message);
-}
-
-WeightEditController* CartLineActions::weightEditor(const QString& key)
-{
-    const auto line = lineOf(key);
-    if (!line)
-        return nullptr;
-    auto* editor = new WeightEditController(*line, [key, this](double weight) {
-        const auto current = lineOf(key);
-        if (current && cart())
-            cart()->updateCartItemWeight(*current, weight);
-    });
-    QQmlEngine::setObjectOwnership(editor, QQmlEngine::JavaScriptOwnership);
-    return editor;
 }
 
 OpenItemController* CartLineActions::openItemController()

@@ -4,7 +4,6 @@
 #include "OpenItemController.h"
 #include "OrderDetails.h"
 #include "ServedByPicker.h"
-#include "WeightEditController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -61,11 +60,10 @@ public:
     Q_INVOKABLE void saveInstruction(const QString& key, const QString& text);
     Q_INVOKABLE void assignServedBy(const QString& key, int employeeId, const QString& name);
     Q_INVOKABLE void clearServedBy(const QString& key);
-    // Opens the sheet for the line; its choice or "Clear" applies to it.
-    Q_INVOKABLE void openServedByPicker(const QString& key);
+    // Opens the sheet for the line, unless stillWanted says otherwise once
+    // the employees are in; its choice or "Clear" applies to the line.
+    QCoro::Task<> pickServedBy(QString key, std::function<bool()> stillWanted = {});
     Q_INVOKABLE void openSweetBoxComposer(const QString& key) { emit sweetBoxComposerRequested(key); }
-    // A weight editor for the line, owned by the caller (QML: the dialog).
-    Q_INVOKABLE WeightEditController* weightEditor(const QString& key);
     // A fresh open item dialog state under the outlet's rules, owned by the caller.
     Q_INVOKABLE OpenItemController* openItemController();
 
@@ -76,6 +74,9 @@ public:
     QCoro::Task<> applyServedBy(
         QString key, std::optional<int> employeeId, std::optional<QString> employeeName);
 
+    // The cart's line with this key, if it has one.
+    std::optional<CartItem> lineOf(const QString& key) const;
+
     // Whether a change to the line needs a manager: never with "cancel-order";
     // always on a paid order; else when the kitchen has the product.
     bool itemRequiresApproval(const OrderDetails& details, const CartItem& line) const;
@@ -85,7 +86,6 @@ signals:
 
 private:
     CartController* cart() const;
-    std::optional<CartItem> lineOf(const QString& key) const;
     int indexOf(const QString& key) const;
     QCoro::Task<> changeLine(QString key, bool wholeLine);
     void performDecrement(const CartItem& line);

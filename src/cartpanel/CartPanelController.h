@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "CartController.h"
+#include "CartLineDialogs.h"
 #include "CartLinesModel.h"
 
 // What the panel reads of its neighbours (table binding, order type,
@@ -36,6 +37,8 @@ class CartPanelController : public QObject {
     QML_UNCREATABLE("Made by the composition root")
     Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
     Q_PROPERTY(CartLinesModel* lineModel READ lineModel CONSTANT)
+    // The weight, instruction and served-by dialogs of the lines.
+    Q_PROPERTY(CartLineDialogs* lineDialogs READ lineDialogs CONSTANT)
     Q_PROPERTY(bool hasContent READ hasContent NOTIFY changed)
     // The last line the cashier put in (-1: none), not the offers' free
     // lines: the panel keeps it in view.
@@ -66,6 +69,7 @@ public:
     QVariantList lines() const;
     // The same lines, updated row by row (what the panel's list shows).
     CartLinesModel* lineModel() { return &m_lineModel; }
+    CartLineDialogs* lineDialogs() { return &m_lineDialogs; }
     bool hasContent() const;
     int lastOrderedLine() const;
     bool captionVisible() const;
@@ -128,5 +132,6 @@ private:
     QPointer<CartController> m_cart;
     CartPanelPeers m_peers;
     CartLinesModel m_lineModel;
+    CartLineDialogs m_lineDialogs { m_cart, &m_lineModel };
     bool m_lineRefreshPending = false;
 };

@@ -88,13 +88,14 @@ QCoro::Task<std::optional<QList<QPair<int, QString>>>> ServedByPicker::load()
     co_return list;
 }
 
-QCoro::Task<> ServedByPicker::show(int currentEmployeeId, ClearHandler onClear, SelectHandler onSelect)
+QCoro::Task<> ServedByPicker::show(int currentEmployeeId, ClearHandler onClear, SelectHandler onSelect,
+    std::function<bool()> stillWanted)
 {
     QPointer<ServedByPicker> self(this);
     auto loading = load();
     const auto list = co_await std::move(loading);
     // The screen that asked went away during the load.
-    if (!self)
+    if (!self || (stillWanted && !stillWanted()))
         co_return;
     if (!list) {
         AppSnackbar::instance().showSolid(QStringLiteral("error"), QStringLiteral("Error"),
@@ -128,6 +129,14 @@ void ServedByPicker::clear()
     close();
     if (handler)
         handler();
+}
+
+void ServedByPicker::setCurrentEmployee(int employeeId)
+{
+    if (!m_open || m_currentId == employeeId)
+        return;
+    m_currentId = employeeId;
+    emit changed();
 }
 
 void ServedByPicker::dismiss()

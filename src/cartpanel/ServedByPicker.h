@@ -40,8 +40,12 @@ public:
     explicit ServedByPicker(EmployeeSource source, QObject* parent = nullptr);
 
     // Loads the list and opens the sheet; ends at once, after "Could not
-    // load employees", when no employee can be offered.
-    QCoro::Task<> show(int currentEmployeeId, ClearHandler onClear, SelectHandler onSelect);
+    // load employees", when no employee can be offered, and without a word
+    // when the caller no longer wants it once the list is in.
+    QCoro::Task<> show(int currentEmployeeId, ClearHandler onClear, SelectHandler onSelect,
+        std::function<bool()> stillWanted = {});
+    // The employee marked as current while the sheet is open.
+    void setCurrentEmployee(int employeeId);
 
     bool isOpen() const { return m_open; }
     bool showClear() const { return m_open && m_currentId > 0; }

@@ -9,25 +9,10 @@
 WeightEditController::WeightEditController(const CartItem& line,
     std::function<void(double)> onSave, ScaleController* scale, QObject* parent)
     : QObject(parent)
-    , m_name(line.name)
     , m_onSave(std::move(onSave))
     , m_scale(scale ? scale : ServiceRegistry::instance().find<ScaleController>())
 {
-    const QJsonValue stored = line.customizations.value(QLatin1String("weight"));
-    const double weight = stored.isDouble() ? stored.toDouble() : stored.toVariant().toString().toDouble();
-    const QJsonValue type = line.customizations.value(QLatin1String("unitType"));
-    const QJsonValue unit = line.customizations.value(QLatin1String("unit"));
-    m_unitTypeName = type.isString() ? type.toString() : QStringLiteral("Weight");
-    m_unit = unit.isUndefined() || unit.isNull() ? QStringLiteral("kg") : unit.toVariant().toString();
-    m_displayUnit = UnitConverter::getDisplayUnit(m_unitTypeName, m_unit);
-    m_storageUnit = UnitConverter::getStorageUnit(m_unitTypeName, m_unit);
-    m_currentWeight = UnitConverter::convertStorageToDisplay(m_unitTypeName, m_unit, weight);
-    bool readable = false;
-    const double flat = line.flatPrice.trimmed().toDouble(&readable);
-    const double price = line.weightedPrice.value_or(readable ? flat : 0);
-    m_pricePerStorageUnit = weight > 0 ? price / weight : price;
-    m_fieldText = formatDisplayWeight(m_currentWeight);
-
+    readLine(line);
     if (m_scale) {
         m_scaleConnectedAtOpening = m_scale->isConnected();
         connect(m_scale, &ScaleController::weightTextChanged, this, &WeightEditController::takeReading);
@@ -39,6 +24,36 @@ WeightEditController::WeightEditController(const CartItem& line,
 WeightEditController::~WeightEditController()
 {
     close();
+}
+
+void WeightEditController::readLine(const CartItem& line)
+{
+    m_name = line.name;
+    const QJsonValue stored = line.customizations.value(QLatin1String("weight"));
+    const double weight = stored.isDouble() ? stored.toDouble() : stored.toVariant().toString().toDouble();
+    const QJsonValue type = line.customizations.value(QLatin1String("unitType"));
+    const QJsonValue unit = line.customizations.value(QLatin1String("unit"));
+    m_unitTypeName = type.isString() ? type.toString() : QStringLiteral("Weight");
+    m_unit = unit.isUndefined() || unit.isNull() ? QStringLiteral("kg") : unit.toVariant().toString();
+    m_displayUnit = UnitConverter::getDisplayUnit(m_unitTypeName, m_unit);
+    m_storageUnit = UnitConverter::getStorageUnit(m_unitTypeName, m_unit);
+    bool readable = false;
+    const double flat = line.flatPrice.trimmed().toDouble(&readable);
+    const double price = line.weightedPrice.value_or(readable ? flat : 0);
+    m_pricePerStorageUnit = weight > 0 ? price / weight : price;
+    // A weight the cashier typed or the scale gave stays.
+    if (!m_weightChosen) {
+        m_currentWeight = UnitConverter::convertStorageToDisplay(m_unitTypeName, m_unit, weight);
+        m_fieldText = formatDisplayWeight(m_currentWeight);
+    }
+}
+
+void WeightEditController::setLine(const CartItem& line)
+{
+    if (m_closed)
+        return;
+    readLine(line);
+    emit changed();
 }
 
 QString WeightEditController::formatDisplayWeight(double weight)
@@ -64,6 +79,7 @@ void WeightEditController::takeReading()
         return;
     m_currentWeight = UnitConverter::convertStorageToDisplay(m_unitTypeName, m_unit, grams / 1000);
     m_fieldText = formatDisplayWeight(m_currentWeight);
+    m_weightChosen = true;
     emit changed();
 }
 
@@ -103,6 +119,7 @@ void WeightEditController::setFieldText(const QString& text)
     bool ok = false;
     const double value = text.toDouble(&ok);
     m_currentWeight = ok ? value : 0;
+    m_weightChosen = true;
     emit changed();
 }
 

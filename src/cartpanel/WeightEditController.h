@@ -17,13 +17,13 @@ class ScaleController;
 class WeightEditController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Made by the cart line")
-    Q_PROPERTY(QString name READ name CONSTANT)
+    QML_UNCREATABLE("Made by the cart panel")
+    Q_PROPERTY(QString name READ name NOTIFY changed)
     Q_PROPERTY(QString fieldText READ fieldText NOTIFY changed)
     Q_PROPERTY(double currentWeight READ currentWeight NOTIFY changed)
-    Q_PROPERTY(QString displayUnit READ displayUnit CONSTANT)
-    Q_PROPERTY(QString storageUnit READ storageUnit CONSTANT)
-    Q_PROPERTY(QString pricePerText READ pricePerText CONSTANT)
+    Q_PROPERTY(QString displayUnit READ displayUnit NOTIFY changed)
+    Q_PROPERTY(QString storageUnit READ storageUnit NOTIFY changed)
+    Q_PROPERTY(QString pricePerText READ pricePerText NOTIFY changed)
     Q_PROPERTY(QString weightLineText READ weightLineText NOTIFY changed)
     Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
     Q_PROPERTY(bool canUpdate READ canUpdate NOTIFY changed)
@@ -50,6 +50,10 @@ public:
     bool canUpdate() const { return m_currentWeight > 0; }
     bool scaleConnected() const;
 
+    // The line as it is now: its name, units and price; its weight too
+    // unless one was typed or read from the scale.
+    void setLine(const CartItem& line);
+
     // The field was edited.
     Q_INVOKABLE void setFieldText(const QString& text);
     // After the dialog's first frame: a scale that was not connected is
@@ -65,6 +69,7 @@ signals:
     void closed();
 
 private:
+    void readLine(const CartItem& line);
     void takeReading();
     double toStorage(double shown) const;
 
@@ -79,5 +84,6 @@ private:
     std::function<void(double)> m_onSave;
     QPointer<ScaleController> m_scale;
     bool m_scaleConnectedAtOpening = false;
+    bool m_weightChosen = false;
     bool m_closed = false;
 };

@@ -1,3 +1,4 @@
+#include "AppSnackbar.h"
 #include "CartLineActions.h"
 #include "CartPanelController.h"
 #include "CartRig.h"
@@ -232,6 +233,80 @@ private slots:
         s.harness.settle();
         QVERIFY(scale->isConnected()); // connected before the dialog opened
         runScale(scale->disconnectDeviceTask());
+        QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
+    }
+
+    // The weight, instruction and served-by dialogs belong to the panel,
+    // open for a line: a free line the offers add leaves them open, the
+    // line going closes them with a word to the cashier.
+    void lineDialogFollowsItsLine_data()
+    {
+        QTest::addColumn<QString>("outlet");
+        QTest::addColumn<QString>("tap");
+        QTest::addColumn<QString>("shows");
+        QTest::addColumn<bool>("removeLine");
+        const QList<std::tuple<const char*, const char*, const char*, const char*>> dialogs {
+            { "weight", "restaurant", "weightText", "weightField" },
+            { "instruction", "restaurant", "instructionText", "lineInstructionField" },
+            { "served by", "salon", "servedByText", "servedBy_3" },
+        };
+        for (const auto& [name, outlet, tap, shows] : dialogs) {
+            QTest::addRow("%s, a free line added", name) << outlet << tap << shows << false;
+            QTest::addRow("%s, its line removed", name) << outlet << tap << shows << true;
+        }
+    }
+
+    void lineDialogFollowsItsLine()
+    {
+        QFETCH(QString, outlet);
+        QFETCH(QString, tap);
+        QFETCH(QString, shows);
+        QFETCH(bool, removeLine);
+        Screen s(outlet);
+        addWeighedLine(s.cart());
+        QVERIFY(s.load({ 1000, 760 }));
+        cartLineScreensClick(s.harness, findItem(s.line(0), tap));
+        s.harness.settle();
+        QVERIFY(cartLineScreensShown(inWindow(s.harness, shows)));
+
+        if (removeLine)
+            ServiceRegistry::instance().find<CartLineActions>()->remove(
+                CartController::getItemKey(s.cart()->items().first()));
+        else
+            s.cart()->addRewardItemToCart(
+                CartRig::product(QStringLiteral("900"), QStringLiteral("Lassi"), QStringLiteral("0.00")), 1,
+                QStringLiteral("Free Lassi"));
+        s.harness.settle();
+        QCOMPARE(cartLineScreensShown(inWindow(s.harness, shows)), !removeLine);
+        QCOMPARE(AppSnackbar::instance().message(),
+            removeLine ? CartLineDialogs::lineGoneMessage : QString());
+        QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
+    }
+
+    // An open weight dialog shows its line's new price; a typed weight stays.
+    void weightDialogFollowsALineThatChanges()
+    {
+        Screen s;
+        addWeighedLine(s.cart());
+        QVERIFY(s.load({ 1000, 760 }));
+        cartLineScreensClick(s.harness, findItem(s.line(0), "weightText"));
+        s.harness.settle();
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "pricePerAmount")), QStringLiteral("₹240"));
+
+        s.cart()->updateLine(0, [](CartItem& l) { l.weightedPrice = 150; });
+        s.harness.settle();
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "pricePerAmount")), QStringLiteral("₹300"));
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "weightTotal")), QStringLiteral("₹150"));
+
+        QQuickItem* field = inWindow(s.harness, "weightField");
+        field->forceActiveFocus();
+        QMetaObject::invokeMethod(field, "selectAll");
+        for (const char digit : { '7', '5', '0' })
+            QTest::keyClick(s.harness.window(), digit);
+        s.cart()->updateLine(0, [](CartItem& l) { l.weightedPrice = 100; });
+        s.harness.settle();
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "weightField")), QStringLiteral("750"));
+        QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "weightTotal")), QStringLiteral("₹150"));
         QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
     }
 

@@ -8,7 +8,9 @@ import Brelvo.CartPanel
 // One line of the cart: kind badges, name, quantity controls and amount;
 // the customisation rows, retail chips, sweet-box contents, cooking
 // instruction and salon served-by chip under it. Everything it shows comes
-// from CartLineActions.view of the line.
+// from CartLineActions.view of the line. The weight text, the instruction
+// and the served-by chip ask for their dialogs, which the panel owns: a row
+// may be made again while one is open.
 Rectangle {
     id: row
     required property var line
@@ -16,9 +18,10 @@ Rectangle {
     readonly property var view: CartLineActions.view(row.line)
     readonly property string key: row.line.key || ""
     readonly property color accent: "#FF6F00"
-    // This row asked for the served-by sheet and it has not closed yet.
-    property bool pickingServedBy: false
-    property bool servedBySheetOpened: false
+
+    signal weightTapped(string key)
+    signal instructionTapped(string key)
+    signal servedByTapped(string key)
 
     objectName: "cartLine_" + index
     width: parent ? parent.width : implicitWidth
@@ -247,7 +250,7 @@ Rectangle {
                     color: row.accent
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: weightDialog.openFor(CartLineActions.weightEditor(row.key))
+                        onClicked: row.weightTapped(row.key)
                     }
                 }
             }
@@ -376,7 +379,7 @@ Rectangle {
                 color: TC.icon
             }
             TapHandler {
-                onTapped: instructionDialog.openWith(row.view.instruction || "")
+                onTapped: row.instructionTapped(row.key)
             }
         }
 
@@ -405,41 +408,7 @@ Rectangle {
                 color: TC.icon
             }
             TapHandler {
-                onTapped: {
-                    row.pickingServedBy = true
-                    if (servedBySheet.status === Loader.Null)
-                        servedBySheet.setSource("ServedBySheet.qml", { picker: CartLineActions.servedByPicker })
-                    CartLineActions.openServedByPicker(row.key)
-                }
-            }
-        }
-    }
-
-    InstructionDialog {
-        id: instructionDialog
-        onSaved: text => CartLineActions.saveInstruction(row.key, text)
-    }
-
-    WeightEditDialog {
-        id: weightDialog
-    }
-
-    // The shared sheet, made only for the row that asked.
-    Loader {
-        id: servedBySheet
-    }
-
-    Connections {
-        target: CartLineActions.servedByPicker
-        function onChanged() {
-            if (!row.pickingServedBy)
-                return
-            if (CartLineActions.servedByPicker.open) {
-                row.servedBySheetOpened = true
-            } else if (row.servedBySheetOpened) {
-                row.servedBySheetOpened = false
-                row.pickingServedBy = false
-                servedBySheet.source = ""
+                onTapped: row.servedByTapped(row.key)
             }
         }
     }

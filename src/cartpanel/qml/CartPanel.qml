@@ -29,7 +29,32 @@ Rectangle {
 
     Component {
         id: defaultLine
-        CartLineRow { }
+        CartLineRow {
+            onWeightTapped: key => panel.controller.lineDialogs.editWeight(key)
+            onInstructionTapped: key => panel.controller.lineDialogs.editInstruction(key)
+            onServedByTapped: key => panel.controller.lineDialogs.pickServedBy(key)
+        }
+    }
+
+    // The lines' dialogs, one of each, open for a line key.
+    WeightEditDialog {
+        controller: panel.controller.lineDialogs.weightEditor
+    }
+    InstructionDialog {
+        id: instructionDialog
+        readonly property bool wanted: panel.controller.lineDialogs.instruction.open
+        onWantedChanged: instructionDialog.wanted
+            ? instructionDialog.openWith(panel.controller.lineDialogs.instructionText)
+            : instructionDialog.close()
+        onSaved: text => panel.controller.lineDialogs.saveInstruction(text)
+        onClosed: panel.controller.lineDialogs.instruction.close()
+    }
+    // Made while a line's sheet is asked for.
+    Loader {
+        active: panel.controller.lineDialogs.servedBy.open
+        sourceComponent: ServedBySheet {
+            picker: CartLineActions.servedByPicker
+        }
     }
 
     ColumnLayout {

@@ -34,7 +34,7 @@ Dialog {
         implicitHeight: 84
         TextArea {
             id: field
-            objectName: "instructionField"
+            objectName: "lineInstructionField"
             placeholderText: "e.g., Extra spicy, No onions, Well done..."
             wrapMode: TextEdit.Wrap
             font.pixelSize: 14

@@ -5,17 +5,13 @@ import Brelvo.Shell
 import Brelvo.CartPanel
 
 // "Edit Weight" of a weighed line: the weight in the shown unit, typed or
-// from the scale, the price per stored unit and the new total.
+// from the scale, the price per stored unit and the new total. Open while
+// it has a controller.
 Popup {
     id: dialog
     property WeightEditController controller: null
 
-    function openFor(editor: WeightEditController) {
-        if (!editor)
-            return
-        dialog.controller = editor
-        dialog.open()
-    }
+    onControllerChanged: dialog.controller ? dialog.open() : dialog.close()
 
     objectName: "weightEditDialog"
     parent: Overlay.overlay
@@ -26,16 +22,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     onOpened: if (dialog.controller) dialog.controller.opened()
-    onClosed: {
-        if (dialog.controller)
-            dialog.controller.close()
-        dialog.controller = null
-    }
-
-    Connections {
-        target: dialog.controller
-        function onClosed() { dialog.close() }
-    }
+    onClosed: if (dialog.controller) dialog.controller.close()
 
     background: Rectangle {
         radius: 12
