@@ -184,7 +184,8 @@ private slots:
         QVERIFY(shown("profileGstin"));
         QCOMPARE(textOf("loyaltyPoints"), QString()); // a tile: its value is inside
         QCOMPARE(item("loyaltyPoints")->property("value").toString(), QStringLiteral("1250"));
-        QCOMPARE(item("duesTotalTile")->property("value").toString(), QStringLiteral("₹1365.50"));
+        // The dues come with the second orders answer, which may land after the rows.
+        QTRY_COMPARE(item("duesTotalTile")->property("value").toString(), QStringLiteral("₹1365.50"));
         QVERIFY(!shown("duesPrintButton"));
         shot("detail_orders");
 
