@@ -73,26 +73,18 @@ FakeResponse pinLogin(const RecordedRequest& request)
     const QString email = body.value(QLatin1String("email")).toString();
     const QString pin = body.value(QLatin1String("pin")).toString();
     const bool manager = email == kDemoEmail && pin == kDemoPin;
-    // The login screen sends the PIN without an e-mail when nobody was
-    // picked from its list.
-    if (email.trimmed().isEmpty()) {
-        return FakeResponse::json(
-            QJsonObject { { QStringLiteral("success"), false },
-                { QStringLiteral("message"), QStringLiteral("Invalid credentials") },
-                { QStringLiteral("errors"),
-                    QJsonObject { { QStringLiteral("validation"),
-                        QStringLiteral("Please select an employee first.") } } } },
+    // A refused login: its reason as the validation text. The login screen
+    // sends the PIN without an e-mail when nobody was picked from its list.
+    const auto refused = [](const QString& why) {
+        return FakeResponse::json(QJsonObject { { QStringLiteral("success"), false },
+                                      { QStringLiteral("message"), QStringLiteral("Invalid credentials") },
+                                      { QStringLiteral("errors"), QJsonObject { { QStringLiteral("validation"), why } } } },
             400);
-    }
-    if (!DemoSeed::signsIn(request)) {
-        return FakeResponse::json(
-            QJsonObject { { QStringLiteral("success"), false },
-                { QStringLiteral("message"), QStringLiteral("Invalid credentials") },
-                { QStringLiteral("errors"),
-                    QJsonObject { { QStringLiteral("validation"),
-                        QStringLiteral("Invalid PIN. Please try again.") } } } },
-            400);
-    }
+    };
+    if (email.trimmed().isEmpty())
+        return refused(QStringLiteral("Please select an employee first."));
+    if (!DemoSeed::signsIn(request))
+        return refused(QStringLiteral("Invalid PIN. Please try again."));
     DemoOrders::signedIn(manager ? demoEmployee() : demoCashier());
     QJsonArray permissions;
     QStringList names { "dashboard", "sales-report", "items-report", "counter-sales-report",
