@@ -10,6 +10,8 @@
 #include <QMap>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QJsonObject demoFloorSection(int id, const char* name, int order)
@@ -54,12 +56,12 @@ QJsonArray demoFloorGround()
         QJsonObject { { "id", 106 }, { "name", "T6" }, { "is_primary", false }, { "capacity", 2 } } };
     primary.insert("merge_group_id", 9);
     primary.insert("is_merge_primary", true);
-    primary.insert("merged_tables", members);
+    primary.insert("merged_tables", QJsonArray { members.at(1) });
     QJsonObject member = demoFloorTable(106, "T6", 1, 2);
     member.insert("is_occupied", true);
     member.insert("merge_group_id", 9);
     member.insert("primary_table_id", 105);
-    member.insert("merged_tables", members);
+    member.insert("merged_tables", QJsonArray { members.at(0) });
     return { demoFloorTable(101, "T1", 1, 2),
         demoFloorOccupied(demoFloorTable(102, "T2", 1, 4), 90102, 86.40, 25),
         demoFloorOccupied(demoFloorTable(103, "T3", 1, 4), 90103, 142.50, 70, true), longStay, primary,
@@ -101,13 +103,13 @@ QMap<int, QJsonArray>& demoFloorState()
     return state;
 }
 
-// A free table holding orders the terminal sent shows them, the first
-// as its current order, as the back office seats what it receives.
+// A table shows the orders the terminal sent to it after those it held,
+// the first as its current order, as the back office seats what it receives.
 QJsonObject demoFloorSeat(QJsonObject table)
 {
-    if (table.value("is_occupied").toBool())
-        return table;
-    QJsonArray bills;
+    QJsonArray bills = table.value("active_orders").toArray();
+    if (bills.isEmpty() && table.value("current_order").isObject())
+        bills.append(table.value("current_order"));
     QDateTime since;
     for (const DemoOrders::Seated& o : DemoOrders::seated()) {
         if (o.tableId != table.value("id").toInteger())
@@ -120,9 +122,11 @@ QJsonObject demoFloorSeat(QJsonObject table)
     }
     if (bills.isEmpty())
         return table;
-    table.insert("is_occupied", true);
-    table.insert("occupied_since", since.toString(Qt::ISODate));
-    table.insert("kot_count", int(bills.size()));
+    if (!table.value("is_occupied").toBool()) {
+        table.insert("is_occupied", true);
+        table.insert("occupied_since", since.toString(Qt::ISODate));
+    }
+    table.insert("kot_count", std::max(table.value("kot_count").toInt(), int(bills.size())));
     table.insert("current_order", bills.first());
     if (bills.size() > 1)
         table.insert("active_orders", bills);
@@ -196,7 +200,9 @@ FakeResponse demoFloorDone(const QString& message, const QJsonValue& data = QJso
     return FakeResponse::json({ { "success", true }, { "message", message }, { "data", data } });
 }
 
-// The tables join the primary's group, all under one merge_group_id.
+// The tables join the primary's group, all under one merge_group_id: each
+// lists the other members, and the primary takes the open bills of the
+// tables merged into it (a secondary shows only that it is merged).
 FakeResponse demoFloorMerge(const RecordedRequest& request)
 {
     static qint64 nextGroup = 40;
@@ -205,20 +211,52 @@ FakeResponse demoFloorMerge(const RecordedRequest& request)
     QList<qint64> ids { primaryId };
     for (const QJsonValue& id : body.value("secondary_table_ids").toArray())
         ids << id.toInteger();
+    for (const qint64 id : ids)
+        if (demoFloorGet(id).isEmpty())
+            return FakeResponse::failure(422, "Unknown table");
     const qint64 group = ++nextGroup;
-    QJsonArray members;
+    QJsonArray bills;
+    QJsonValue since;
     for (const qint64 id : ids) {
-        const QJsonObject table = demoFloorGet(id);
-        members.append(QJsonObject { { "id", id }, { "name", table.value("name") }, { "is_primary", id == primaryId },
-            { "capacity", table.value("capacity") } });
+        const QJsonObject held = demoFloorSeat(demoFloorGet(id));
+        for (const QJsonValue& bill : held.value("active_orders").toArray().isEmpty()
+                 ? (held.value("current_order").isObject() ? QJsonArray { held.value("current_order") } : QJsonArray())
+                 : held.value("active_orders").toArray())
+            bills.append(bill);
+        if (since.isUndefined() && held.value("is_occupied").toBool())
+            since = held.value("occupied_since");
+        if (id != primaryId)
+            DemoOrders::moveTable(id, primaryId);
     }
     for (const qint64 id : ids) {
         QJsonObject table = demoFloorGet(id);
+        QJsonArray others;
+        for (const qint64 other : ids) {
+            if (other == id)
+                continue;
+            const QJsonObject member = demoFloorGet(other);
+            others.append(QJsonObject { { "id", other }, { "name", member.value("name") }, { "is_primary", other == primaryId },
+                { "capacity", member.value("capacity") } });
+        }
         table.insert("merge_group_id", group);
         table.insert("is_merge_primary", id == primaryId);
-        table.insert("merged_tables", members);
-        if (id != primaryId)
+        table.insert("merged_tables", others);
+        table.remove("current_order");
+        table.remove("active_orders");
+        if (id == primaryId) {
+            if (!bills.isEmpty()) {
+                table.insert("is_occupied", true);
+                table.insert("occupied_since", since);
+                table.insert("kot_count", int(bills.size()));
+                table.insert("current_order", bills.first());
+                if (bills.size() > 1)
+                    table.insert("active_orders", bills);
+            }
+        } else {
             table.insert("primary_table_id", primaryId);
+            table.insert("is_occupied", true); // seated with the group
+            table.insert("kot_count", 0);
+        }
         demoFloorPut(table);
     }
     return demoFloorDone("Tables merged", QJsonObject { { "merge_group_id", group } });
@@ -261,6 +299,7 @@ FakeResponse demoFloorSwap(const RecordedRequest& request)
     }
     demoFloorPut(a);
     demoFloorPut(b);
+    DemoOrders::exchangeTables(a.value("id").toInteger(), b.value("id").toInteger());
     return demoFloorDone("Tables swapped");
 }
 

@@ -577,6 +577,23 @@ QJsonObject DemoOrders::staff()
     return signedInStaff().isEmpty() ? demoManager() : signedInStaff();
 }
 
+void DemoOrders::exchangeTables(qint64 a, qint64 b)
+{
+    for (DemoOrder& o : receivedOrders()) {
+        if (o.tableId == a)
+            o.tableId = b;
+        else if (o.tableId == b)
+            o.tableId = a;
+    }
+}
+
+void DemoOrders::moveTable(qint64 from, qint64 to)
+{
+    for (DemoOrder& o : receivedOrders())
+        if (o.tableId == from)
+            o.tableId = to;
+}
+
 void DemoOrders::signedIn(const QJsonObject& staff)
 {
     signedInStaff() = QJsonObject { { QStringLiteral("id"), staff.value(QStringLiteral("id")) },

@@ -28,4 +28,8 @@ struct Seated {
     QString creatorName;
 };
 QList<Seated> seated();
+// The orders the terminal sent to a table go to another: exchanged
+// between the two (a swap), or all moved onto the second (a merge).
+void exchangeTables(qint64 a, qint64 b);
+void moveTable(qint64 from, qint64 to);
 }
