@@ -156,15 +156,15 @@ Item {
                     }
                 }
 
-                Button {
+                FilledButton {
                     objectName: "profileLogout"
                     width: parent.width
                     height: 46
                     text: "↪  Logout"
                     font.family: "Quicksand"
                     font.bold: true
-                    palette.button: "#FF6F00"
-                    palette.buttonText: "white"
+                    fill: "#FF6F00"
+                    textColor: "white"
                     onClicked: logoutSheet.open()
                 }
             }

@@ -5,7 +5,9 @@
 #include "EscPosDecoder.h"
 #include "PrinterProvider.h"
 #include "PrintingRig.h"
+#include "DrawnContrast.h"
 #include "QmlScreenHarness.h"
+#include "ScreenTheme.h"
 
 #include <QJsonArray>
 #include <QQuickItem>
@@ -290,6 +292,31 @@ private slots:
             QVERIFY(!dues->card(22).value("expanded").toBool());
         }
         shot("dues_" + state);
+    }
+
+    // Its filled buttons read in the light and the dark theme, as drawn
+    // (the style ignores a palette, and the software renderer leaves its
+    // raised background undrawn).
+    void duesButtonsRead_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void duesButtonsRead()
+    {
+        QFETCH(bool, dark);
+        const ScreenTheme theme(dark);
+        rig->fake.on("GET", kDuesScreensListPath, FakeResponse::json(duesScreensAnswer()));
+        QVERIFY(showDues());
+        QTRY_VERIFY(shown("dueCard:3"));
+        harness->settle();
+        const QImage drawn = harness->grabAndKeep(QStringLiteral("customer_dues_buttons_") + (dark ? "dark" : "light"));
+        for (const char* name : { "applyButton", "markPaid:3" }) {
+            QVERIFY2(shown(name), name);
+            const double contrast = drawnContrast(drawn, item(name));
+            QVERIFY2(contrast >= kReadableContrast, qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast)));
+        }
     }
 
     // The period's picker opens on the chip's month; a day after today does

@@ -1,6 +1,6 @@
 #include "AuthController.h"
-#include "DemoSeed.h"
 #include "DemoTill.h"
+#include "HeldBranch.h"
 #include "ServiceRegistry.h"
 #include "TerminalHarness.h"
 
@@ -12,14 +12,6 @@
 // selling before the till is decided.
 class TestJourneyTillFirst : public QObject {
     Q_OBJECT
-
-    // The branch record the login refreshes, answered when the journey says.
-    static void holdBranchAnswer(TerminalHarness& t)
-    {
-        FakeResponse held = FakeResponse::envelope(DemoSeed::branch());
-        held.held = true;
-        t.backOffice().on("GET", QStringLiteral("/admin/setting/branch/show/1"), held);
-    }
 
 private slots:
     void cleanup() { DemoTill::reset(); }

@@ -3,8 +3,8 @@
 #include "CallerIdService.h"
 #include "CallerIdWiring.h"
 #include "DemoCallerId.h"
-#include "DemoSeed.h"
 #include "DemoTill.h"
+#include "HeldBranch.h"
 #include "LoginController.h"
 #include "ServiceRegistry.h"
 #include "TerminalHarness.h"
@@ -16,14 +16,6 @@
 // first opens no selling screen.
 class TestJourneyTillFirstCall : public QObject {
     Q_OBJECT
-
-    // The branch record the login refreshes, answered when the journey says.
-    static void holdBranchAnswer(TerminalHarness& t)
-    {
-        FakeResponse held = FakeResponse::envelope(DemoSeed::branch());
-        held.held = true;
-        t.backOffice().on("GET", QStringLiteral("/admin/setting/branch/show/1"), held);
-    }
 
 private slots:
     void cleanup() { DemoTill::reset(); }

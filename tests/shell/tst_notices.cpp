@@ -4,7 +4,9 @@
 #include "FileDownloader.h"
 #include "OrderSource.h"
 #include "PictureFailureLog.h"
+#include "DrawnContrast.h"
 #include "QmlScreenHarness.h"
+#include "ScreenTheme.h"
 #include "TestEnv.h"
 
 #include <QQuickItem>
@@ -282,6 +284,50 @@ private slots:
             QStringLiteral("error_panel_%1.png")
                 .arg(QString::fromLatin1(QTest::currentDataTag())
                          .replace(QLatin1Char(' '), QLatin1Char('_'))));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // A filled button is drawn with its own colours on any page: its label
+    // reads against its fill, enabled or not, in both themes.
+    void filledButtonsRead_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void filledButtonsRead()
+    {
+        QFETCH(bool, dark);
+        const ScreenTheme theme(dark);
+        QmlScreenHarness harness;
+        // Named colours: moc misreads a "#" inside a raw string.
+        QQuickItem* page = harness.loadInline(R"(
+            import QtQuick
+            import Brelvo.Shell
+            Rectangle {
+                color: TC.page
+                Column {
+                    x: 20; y: 20; spacing: 12
+                    FilledButton { objectName: "accent"; text: "Start order" }
+                    FilledButton { objectName: "green"; text: "Mark Paid"; fill: "darkgreen" }
+                    FilledButton { objectName: "grey"; text: "No Show"; fill: "dimgrey" }
+                    FilledButton { objectName: "dark label"; text: "Retry"; fill: "orange"; textColor: "black" }
+                    FilledButton { objectName: "disabled"; text: "Confirm"; enabled: false }
+                    FilledButton { objectName: "glyph"; text: "Start order"; glyph: "✔" }
+                    FilledButton { objectName: "outlined"; text: "Logout"; outlined: true }
+                }
+            })", {}, { 400, 480 });
+        QVERIFY2(page, qPrintable(harness.warningReport()));
+        harness.settle();
+        const QImage drawn = harness.grabAndKeep(QStringLiteral("filled_buttons_") + (dark ? "dark" : "light"));
+        for (const char* name : { "accent", "green", "grey", "dark label", "disabled", "glyph", "outlined" }) {
+            QQuickItem* button = harness.find(QString::fromLatin1(name));
+            QVERIFY2(button, name);
+            const double contrast = drawnContrast(drawn, button);
+            QVERIFY2(contrast >= kReadableContrast, qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast)));
+        }
+        QCOMPARE(harness.find("glyph")->property("contentItem").value<QQuickItem*>()->property("text").toString(),
+            QStringLiteral("✔  Start order"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 

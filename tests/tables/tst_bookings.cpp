@@ -4,6 +4,7 @@
 #include "BackOfficeRig.h"
 #include "BookingFormat.h"
 #include "BookingLayout.h"
+#include "DrawnContrast.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "ScreenTheme.h"
@@ -595,7 +596,7 @@ private slots:
         QTRY_COMPARE(screen.blocks().size(), 1);
         screen.showDetail(1);
         harness.settle();
-        harness.grabAndKeep("bookings-sheet-actions" + suffix);
+        const QImage sheetGrab = harness.grabAndKeep("bookings-sheet-actions" + suffix);
         QList<QQuickItem*> buttons;
         std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
             if (item->objectName() == QLatin1String("sheetAction"))
@@ -610,6 +611,10 @@ private slots:
         for (qsizetype i = 0; i < buttons.size(); ++i) {
             QCOMPARE(drawn(buttons.at(i), "background"), actions.at(i).toMap().value("color").value<QColor>());
             QCOMPARE(drawn(buttons.at(i), "contentItem"), QColor(Qt::white));
+            // What is drawn, not only what the style was told.
+            const double contrast = drawnContrast(sheetGrab, buttons.at(i));
+            QVERIFY2(contrast >= kReadableContrast,
+                qPrintable(buttons.at(i)->property("text").toString() + ": " + QString::number(contrast)));
         }
         screen.closeSheet();
         harness.settle();
@@ -618,8 +623,10 @@ private slots:
         screen.refresh();
         QTRY_COMPARE(screen.body(), QStringLiteral("error"));
         harness.settle();
-        harness.grabAndKeep("bookings-error" + suffix);
+        const QImage errorGrab = harness.grabAndKeep("bookings-error" + suffix);
         QCOMPARE(drawn(harness.findInWindow("retryBookings"), "background"), QColor("#FF6F00"));
+        QVERIFY2(drawnContrast(errorGrab, harness.findInWindow("retryBookings")) >= kReadableContrast,
+            qPrintable(QString::number(drawnContrast(errorGrab, harness.findInWindow("retryBookings")))));
     }
 
     void screenGrabs()

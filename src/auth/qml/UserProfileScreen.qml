@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Brelvo.Shell
 import Brelvo.Auth
 
@@ -27,7 +28,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: "\u2190"
             font.pixelSize: 22
-            palette.buttonText: "#FFFFFF"
+            Material.foreground: "#FFFFFF"
             onClicked: screen.backRequested()
         }
         Text {

@@ -207,12 +207,11 @@ Dialog {
             flat: true
             onClicked: form.controller.closeForm()
         }
-        Button {
+        FilledButton {
             objectName: "addressFormSave"
             Layout.bottomMargin: 12
             Layout.rightMargin: 16
             text: form.controller.saveText
-            highlighted: true
             enabled: !form.controller.saving
             onClicked: form.controller.save()
         }

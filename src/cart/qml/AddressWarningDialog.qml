@@ -61,10 +61,9 @@ Dialog {
             flat: true
             onClicked: dialog.answer(false)
         }
-        Button {
+        FilledButton {
             objectName: "saveAnywayButton"
             text: "Save Anyway"
-            highlighted: true
             onClicked: dialog.answer(true)
         }
     }

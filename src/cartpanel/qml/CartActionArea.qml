@@ -332,10 +332,9 @@ Item {
                         flat: true
                         onClicked: area.controller.answerQuestion(false)
                     }
-                    Button {
+                    FilledButton {
                         objectName: "questionYes"
                         text: area.controller.questionYes
-                        highlighted: true
                         onClicked: area.controller.answerQuestion(true)
                     }
                 }
@@ -378,9 +377,8 @@ Item {
                         flat: true
                         onClicked: area.controller.answerRefund("")
                     }
-                    Button {
+                    FilledButton {
                         text: "Confirm"
-                        highlighted: true
                         onClicked: area.controller.answerRefund(refundModal.chosen)
                     }
                 }

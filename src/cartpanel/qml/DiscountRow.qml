@@ -147,13 +147,13 @@ ColumnLayout {
             font.pixelSize: 13
             color: TC.text2
         }
-        Button {
+        FilledButton {
             objectName: "discountApply"
             visible: !row.pricing.discountCounts
             text: "Apply"
             implicitHeight: 30
-            palette.button: "#2E7D32"
-            palette.buttonText: "white"
+            fill: "#2E7D32"
+            textColor: "white"
             onClicked: row.pricing.applyDiscount()
         }
     }

@@ -211,12 +211,11 @@ Rectangle {
                 flat: true
                 onClicked: reprintDialog.reject()
             }
-            Button {
+            FilledButton {
                 objectName: "reprintConfirm"
                 Layout.rightMargin: 12
                 Layout.bottomMargin: 12
                 text: "Print"
-                highlighted: true
                 onClicked: reprintDialog.accept()
             }
         }

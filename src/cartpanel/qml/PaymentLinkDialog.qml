@@ -204,10 +204,9 @@ Rectangle {
                 enabled: !dialog.controller.recording
                 onClicked: dialog.controller.keepAsDue()
             }
-            Button {
+            FilledButton {
                 objectName: "linkMarkPaid"
                 Layout.fillWidth: true
-                highlighted: true
                 text: dialog.controller.recording ? "Recording\u2026" : "Mark as Paid"
                 enabled: !dialog.controller.recording
                 onClicked: dialog.controller.markAsPaid()
@@ -270,10 +269,9 @@ Rectangle {
                         flat: true
                         onClicked: dialog.controller.answerMarkPaid(false)
                     }
-                    Button {
+                    FilledButton {
                         objectName: "linkConfirmMarkPaid"
                         text: "Yes, mark as paid"
-                        highlighted: true
                         onClicked: dialog.controller.answerMarkPaid(true)
                     }
                 }

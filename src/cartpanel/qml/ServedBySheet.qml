@@ -4,6 +4,7 @@ import QtQuick
 import Brelvo.Shell
 import QtQuick.Layouts
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Brelvo.CartPanel
 
 // "Assign Served By": the employees to choose from, at most half the
@@ -55,7 +56,7 @@ Popup {
                 visible: sheet.picker.showClear
                 text: "Clear"
                 flat: true
-                palette.buttonText: "#C62828"
+                Material.foreground: "#C62828"
                 onClicked: sheet.picker.clear()
             }
         }

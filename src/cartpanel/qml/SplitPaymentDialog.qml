@@ -155,11 +155,10 @@ Rectangle {
                 flat: true
                 onClicked: dialog.controller.cancel()
             }
-            Button {
+            FilledButton {
                 objectName: "splitConfirm"
                 text: "Confirm"
                 enabled: dialog.controller.valid
-                highlighted: true
                 onClicked: dialog.controller.confirm()
             }
         }

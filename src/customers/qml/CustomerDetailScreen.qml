@@ -434,14 +434,14 @@ Rectangle {
                                         font.bold: true
                                         color: TC.text1
                                     }
-                                    Button {
+                                    FilledButton {
                                         objectName: "markPaidButton"
                                         visible: screen.controller.selectedCount > 0
                                         enabled: !screen.controller.isMarkingPaid
                                         font.capitalization: Font.MixedCase
                                         text: "\u2714  Mark as Paid"
-                                        palette.button: screen.green
-                                        palette.buttonText: "white"
+                                        fill: screen.green
+                                        textColor: "white"
                                         onClicked: {
                                             markPaidDialog.method = "Cash"
                                             markPaidDialog.open()
@@ -578,15 +578,15 @@ Rectangle {
                 font.capitalization: Font.MixedCase
                 onClicked: markPaidDialog.close()
             }
-            Button {
+            FilledButton {
                 objectName: "markPaidConfirm"
                 Layout.bottomMargin: 12
                 Layout.rightMargin: 16
                 text: "Confirm"
                 enabled: !screen.controller.isMarkingPaid
                 font.capitalization: Font.MixedCase
-                palette.button: screen.green
-                palette.buttonText: "white"
+                fill: screen.green
+                textColor: "white"
                 onClicked: {
                     markPaidDialog.close()
                     screen.controller.confirmMarkPaid(markPaidDialog.method)

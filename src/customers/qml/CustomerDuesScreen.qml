@@ -110,12 +110,12 @@ Rectangle {
                     day: screen.controller.toText
                     onClicked: picker.openFor(false)
                 }
-                Button {
+                FilledButton {
                     objectName: "applyButton"
                     text: "Apply"
                     font.capitalization: Font.MixedCase
-                    palette.button: screen.accent
-                    palette.buttonText: "white"
+                    fill: screen.accent
+                    textColor: "white"
                     onClicked: screen.controller.reload()
                 }
                 Item { Layout.fillWidth: true }
@@ -312,13 +312,13 @@ Rectangle {
                                     implicitWidth: 28
                                     implicitHeight: 28
                                 }
-                                Button {
+                                FilledButton {
                                     objectName: "markPaid:" + card.modelData.customerId
                                     visible: !card.modelData.marking
                                     text: "Mark Paid"
                                     font.capitalization: Font.MixedCase
-                                    palette.button: screen.green
-                                    palette.buttonText: "white"
+                                    fill: screen.green
+                                    textColor: "white"
                                     onClicked: payDialog.openFor(card.modelData)
                                 }
                                 Label {
@@ -500,14 +500,14 @@ Rectangle {
                     font.capitalization: Font.MixedCase
                     onClicked: payDialog.close()
                 }
-                Button {
+                FilledButton {
                     objectName: "payConfirm"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2
                     text: "Confirm Payment"
                     font.capitalization: Font.MixedCase
-                    palette.button: screen.green
-                    palette.buttonText: "white"
+                    fill: screen.green
+                    textColor: "white"
                     onClicked: {
                         payDialog.close()
                         screen.controller.confirmPayment(payDialog.entry.customerId, payDialog.method)

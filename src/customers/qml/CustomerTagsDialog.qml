@@ -151,11 +151,10 @@ Popup {
                 enabled: !dialog.saving
                 onClicked: dialog.close()
             }
-            Button {
+            FilledButton {
                 objectName: "tagsSave"
                 text: dialog.saving ? "Saving..." : "Save"
                 enabled: dialog.tags?.canSave ?? false
-                highlighted: true
                 onClicked: dialog.tags.requestSave()
             }
         }

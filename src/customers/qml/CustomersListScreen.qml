@@ -152,10 +152,9 @@ Rectangle {
                 text: "Dues"
                 onClicked: if (screen.navigator) screen.navigator.push("/customer-dues")
             }
-            Button {
+            FilledButton {
                 objectName: "customersAdd"
                 text: "Add Customer"
-                highlighted: true
                 onClicked: screen.openForm({})
             }
         }

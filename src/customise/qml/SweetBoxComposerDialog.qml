@@ -300,11 +300,10 @@ Rectangle {
                         anchors.right: parent.right
                         spacing: 8
                         Button { text: "Cancel"; onClicked: composer.closeRequested() }
-                        Button {
+                        FilledButton {
                             objectName: "sweetBoxConfirm"
                             text: composer.controller.confirmText
                             enabled: composer.controller.canConfirm
-                            highlighted: true
                             onClicked: composer.controller.confirm()
                         }
                     }
@@ -352,9 +351,8 @@ Rectangle {
             Row {
                 spacing: 8
                 Button { text: "Cancel"; onClicked: qtyDialog.close() }
-                Button {
+                FilledButton {
                     text: "Set"
-                    highlighted: true
                     onClicked: {
                         composer.controller.setQuantityText(qtyDialog.row, qtyField.text)
                         qtyDialog.close()

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brelvo.Items
 import Brelvo.Shell
@@ -120,7 +121,7 @@ Item {
                     color: "transparent"
                     border.color: "#FF6F00"
                 }
-                palette.buttonText: "#FF6F00"
+                Material.foreground: "#FF6F00"
                 onClicked: {
                     line.controller.showDetails(line.row.id)
                     line.viewRequested()

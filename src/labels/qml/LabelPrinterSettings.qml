@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Brelvo.Shell
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brelvo.Labels
 
@@ -209,7 +210,7 @@ Rectangle {
     component OutlinedButton: Button {
         id: outlined
         font.capitalization: Font.MixedCase
-        palette.buttonText: outlined.enabled ? page.accent : "#9E9E9E"
+        Material.foreground: outlined.enabled ? page.accent : "#9E9E9E"
         background: Rectangle {
             implicitWidth: 120
             implicitHeight: 40
@@ -753,7 +754,7 @@ Rectangle {
                     Layout.preferredWidth: 1
                     text: "Save Settings"
                     font.capitalization: Font.MixedCase
-                    palette.buttonText: "#FFFFFF"
+                    Material.foreground: "#FFFFFF"
                     background: Rectangle {
                         implicitHeight: 40
                         radius: 6

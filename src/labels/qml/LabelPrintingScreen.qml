@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Brelvo.Shell
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brelvo.Labels
 
@@ -410,7 +411,7 @@ Item {
                         flat: true
                         font.capitalization: Font.MixedCase
                         font.underline: true
-                        palette.buttonText: screen.accent
+                        Material.foreground: screen.accent
                         onClicked: screen.openStoreDetails()
                     }
                     Switch {

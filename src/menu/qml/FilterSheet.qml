@@ -249,14 +249,13 @@ Popup {
             }
         }
 
-        Button {
+        FilledButton {
             id: applyButton
             objectName: "applyFilters"
             anchors.bottom: parent.bottom
             width: parent.width
             height: 48
             text: "Apply"
-            highlighted: true
             onClicked: sheet.close()
         }
     }

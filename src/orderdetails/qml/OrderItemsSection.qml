@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.OrderDetails
@@ -100,7 +101,7 @@ ColumnLayout {
                                 height: 32
                                 text: "\u22EE"
                                 font.pixelSize: 18
-                                palette.buttonText: TC.text2
+                                Material.foreground: TC.text2
                                 ToolTip.visible: hovered
                                 ToolTip.text: "More options"
                                 onClicked: lineMenu.open()

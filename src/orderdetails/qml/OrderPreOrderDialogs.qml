@@ -326,9 +326,8 @@ Item {
                     text: "Cancel"
                     onClicked: dialogs.actions.closeDialog()
                 }
-                Button {
+                FilledButton {
                     objectName: "collectConfirm"
-                    highlighted: true
                     font.capitalization: Font.MixedCase
                     text: "Confirm Payment"
                     onClicked: dialogs.actions.confirmCollect(amount.text, collect.method, reference.text)

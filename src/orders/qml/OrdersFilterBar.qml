@@ -239,11 +239,10 @@ Rectangle {
                     flat: true
                     onClicked: picker.close()
                 }
-                Button {
+                FilledButton {
                     font.capitalization: Font.MixedCase
                     objectName: "dateRangeSave"
                     text: "Save"
-                    highlighted: true
                     onClicked: {
                         picker.close()
                         bar.controller.chooseDateRange(picker.start, picker.end)

@@ -58,12 +58,11 @@ Item {
             color: TC.text2
             font.pixelSize: 14
         }
-        Button {
+        FilledButton {
             font.capitalization: Font.MixedCase
             objectName: "loginButton"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Login to Continue"
-            highlighted: true
             onClicked: screen.controller.login()
         }
     }

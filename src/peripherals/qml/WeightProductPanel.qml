@@ -199,10 +199,9 @@ Rectangle {
                             color: TC.text1
                         }
                     }
-                    Button {
+                    FilledButton {
                         objectName: "weightPanelConnect"
                         visible: !panel.controller.scaleConnected
-                        highlighted: true
                         text: "Connect"
                         onClicked: panel.controller.openWeightScreen()
                     }

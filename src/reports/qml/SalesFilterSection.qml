@@ -140,10 +140,9 @@ Rectangle {
                 flat: true
                 onClicked: section.controller.clearFilters()
             }
-            Button {
+            FilledButton {
                 objectName: "applyButton"
                 text: "Apply Filters"
-                highlighted: true
                 onClicked: section.controller.applyFilters()
             }
         }

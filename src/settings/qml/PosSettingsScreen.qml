@@ -43,14 +43,13 @@ Rectangle {
                 font.pixelSize: 13
             }
         }
-        Button {
+        FilledButton {
             objectName: "saveChanges"
             anchors.right: parent.right
             anchors.rightMargin: 24
             anchors.verticalCenter: parent.verticalCenter
             text: "Save Changes"
             enabled: screen.controller.hasUnsavedChanges
-            highlighted: true
             onClicked: screen.controller.saveSettings(screen)
         }
     }

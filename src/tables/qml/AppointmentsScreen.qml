@@ -231,12 +231,12 @@ Rectangle {
                 color: TC.text1
                 font.pixelSize: 15
             }
-            Button {
+            FilledButton {
                 objectName: "retryBookings"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Retry"
-                Material.background: bookingsScreen.accent
-                Material.foreground: "white"
+                fill: bookingsScreen.accent
+                textColor: "white"
                 onClicked: bookingsScreen.controller.refresh()
             }
         }
@@ -397,11 +397,11 @@ Rectangle {
             layoutDirection: Qt.RightToLeft
             padding: 12
             spacing: 8
-            Button {
+            FilledButton {
                 objectName: "confirmNoShow"
                 text: "No Show"
-                Material.background: "#9E9E9E"
-                Material.foreground: "white"
+                fill: "#757575"
+                textColor: "white"
                 onClicked: bookingsScreen.controller.confirmNoShow()
             }
             Button {

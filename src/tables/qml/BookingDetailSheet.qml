@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Brelvo.Shell
 import Brelvo.Tables
 
@@ -117,15 +116,14 @@ Popup {
             spacing: 8
             Repeater {
                 model: sheet.booking.actions ?? []
-                delegate: Button {
+                delegate: FilledButton {
                     id: actionButton
                     required property var modelData
                     required property int index
                     objectName: "sheetAction"
                     text: actionButton.modelData.label
-                    // The Material style the terminal runs in reads these, not the palette.
-                    Material.background: actionButton.modelData.color
-                    Material.foreground: "white"
+                    fill: actionButton.modelData.color
+                    textColor: "white"
                     onClicked: sheet.controller.runAction(actionButton.index, notes.text)
                 }
             }

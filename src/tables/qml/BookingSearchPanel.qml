@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Brelvo.Shell
 import Brelvo.Tables
 
@@ -121,7 +122,7 @@ Rectangle {
                         visible: resultRow.modelData.canNoShow
                         flat: true
                         text: "No Show"
-                        palette.buttonText: "#9E9E9E"
+                        Material.foreground: "#9E9E9E"
                         onClicked: searchPanel.controller.askNoShow(resultRow.modelData.id)
                     }
                     Label {

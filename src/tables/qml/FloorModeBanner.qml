@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Brelvo.Shell
 import Brelvo.Tables
 
@@ -150,7 +151,7 @@ Rectangle {
             flat: true
             text: "Cancel"
             enabled: !banner.management.isProcessing
-            palette.buttonText: "white"
+            Material.foreground: "white"
             onClicked: banner.merge ? banner.management.exitMergeMode() : banner.management.exitSwapMode()
         }
         Button {

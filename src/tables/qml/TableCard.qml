@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Brelvo.Shell
 import Brelvo.Tables
 
@@ -284,7 +285,7 @@ Item {
         height: 36
         text: "\u22EE"
         font.pixelSize: 18
-        palette.buttonText: TC.text2
+        Material.foreground: TC.text2
         ToolTip.text: "Options"
         ToolTip.visible: hovered
         onClicked: card.optionsRequested()

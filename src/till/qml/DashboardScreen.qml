@@ -106,7 +106,7 @@ Rectangle {
                         objectName: "selectDateRangeButton"
                         text: "📅  Select Date Range"
                         flat: true
-                        palette.buttonText: screen.accent
+                        Material.foreground: screen.accent
                         font.bold: true
                         font.capitalization: Font.MixedCase
                         onClicked: rangeDialog.open()
@@ -115,7 +115,7 @@ Rectangle {
                         objectName: "resetDateRangeButton"
                         text: "↺  Reset"
                         flat: true
-                        palette.buttonText: TC.text1
+                        Material.foreground: TC.text1
                         font.capitalization: Font.MixedCase
                         onClicked: screen.controller.resetDateRange()
                     }

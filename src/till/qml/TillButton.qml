@@ -1,5 +1,5 @@
 import QtQuick
-import Brelvo.Auth
+import Brelvo.Shell
 
 // The till's buttons: filled or outlined, their labels as written.
 FilledButton {

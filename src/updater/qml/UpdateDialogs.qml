@@ -183,10 +183,9 @@ Item {
                     text: "Later"
                     onClicked: layer.outside()
                 }
-                Button {
+                FilledButton {
                     objectName: "updatePrimary"
                     visible: layer.shown !== "download"
-                    highlighted: true
                     text: ({ "offer": "Update Now", "install": "Install" })[layer.shown] || "OK"
                     onClicked: {
                         if (layer.shown === "offer")
