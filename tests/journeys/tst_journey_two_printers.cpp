@@ -36,9 +36,11 @@ private slots:
 
         const auto idle
             = [](const LoopbackPrinter& p) { return p.closedCount() == p.connectionCount(); };
-        for (auto [card, own, other] :
+        for (auto [card, ownPrinter, other] :
             { std::tuple { QStringLiteral("printerCard:Counter"), &counter, &kitchen },
                 std::tuple { kitchenCard, &kitchen, &counter } }) {
+            // A plain variable: clang 14 takes no structured binding into a lambda.
+            LoopbackPrinter* own = ownPrinter;
             const int ownPages = own->connectionCount();
             const int otherPages = other->connectionCount();
             JOURNEY(t, t.click(QStringLiteral("testPrint"), card));
