@@ -300,6 +300,7 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
                                    const QCborMap& update) {
             return database && database->savePendingPaymentRecord(update).ok();
         };
+        s.store = [database = QPointer<DatabaseService>(database)] { return database.data(); };
         s.neighbours.markTableFree = [database = QPointer<DatabaseService>(database)](qint64 table) {
             return database && database->setDiningTableOccupiedLocally(table, false).ok();
         };

@@ -24,6 +24,7 @@ class ApiService;
 class CheckoutCart;
 class CheckoutContext;
 class CheckoutKeyStore;
+class DatabaseService;
 class LocalOrderStore;
 class OfflineSaveQueue;
 class OfflineTokens;
@@ -66,6 +67,9 @@ public:
         // Queues a payment for the sync engine (DatabaseService's pending
         // payment queue); the record's keys in the order they are stored.
         std::function<bool(const QCborMap& update)> queuePaymentUpdate;
+        // The local store whose queue holds those updates; missing: no
+        // waiting payment is looked up or dropped.
+        std::function<DatabaseService*()> store;
         // Prints an order's bill (PrinterProvider.printOrderReceipt).
         std::function<QCoro::Task<void>(QJsonObject order)> printOrderReceipt;
         // The offers' checkout validation; missing: nothing to validate.
@@ -294,9 +298,15 @@ private:
     // the payment (when given) is recorded on it.
     QCoro::Task<Outcome> handleSuccessfulOrder(
         QString error, std::optional<PaymentRecord> payment, bool cash);
-    // After a payment: the success text and screen unless the caller
-    // handles them, then both flags cleared.
-    void finishSuccess(const QString& successText);
+    // After a payment: the success text (a warning for a payment left
+    // queued) and screen unless the caller handles them, then both flags
+    // cleared.
+    void finishSuccess(const QString& successText, bool queued = false);
+    // The payment recorded on an order the back office holds, or queued
+    // (MoneyAct::kQueued) when it could not be reached. A payment of the
+    // order for the amount already waiting in the queue is this act: sent
+    // again under its number, method and lines, never queued twice; taken
+    // online, its queued copy is dropped.
     QCoro::Task<QVariantMap> recordExistingOrderPayment(
         QString amount, qint64 orderId, QString method, QString transactionNo, QJsonArray payments);
     void finishPaidCart();

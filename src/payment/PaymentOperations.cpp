@@ -14,6 +14,7 @@
 #include "LocalOrderStore.h"
 #include "MoneyAct.h"
 #include "OrderPayloadBuilder.h"
+#include "QueuedPayments.h"
 #include "SplitPayment.h"
 #include "DatabaseService.h"
 
@@ -156,10 +157,12 @@ QCoro::Task<void> PaymentController::fetchOrderDataForPrint(qint64 orderId)
     co_await printOrderReceipt(*orderData);
 }
 
-void PaymentController::finishSuccess(const QString& successText)
+void PaymentController::finishSuccess(const QString& successText, bool queued)
 {
     if (!m_suppressSuccessNavigation) {
-        if (!successText.isEmpty())
+        if (!successText.isEmpty() && queued)
+            AppSnackbar::instance().warning(successText);
+        else if (!successText.isEmpty())
             AppSnackbar::instance().success(successText);
         if (m_kitchen.openOrderSuccess)
             m_kitchen.openOrderSuccess();
@@ -457,6 +460,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
     const QVariantMap result = co_await std::move(recording);
     if (!self || !recordedOrShown(result))
         co_return Outcome::Failed;
+    const bool queued = MoneyAct::outcomeOf(result) == MoneyOutcome::Queued;
     setOrderSerialNo(m_services.context->tableBinding().orderNumber);
     addOrderId(orderId);
     setSelectedPaymentMethod(cash ? QStringLiteral("cash") : QStringLiteral("card"));
@@ -471,8 +475,11 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
         }
     }
     finishPaidCart();
-    finishSuccess(cash ? QStringLiteral("Cash payment completed successfully!")
-                       : QStringLiteral("Card payment completed successfully!"));
+    // Queued, it is not paid yet: the screen says so.
+    finishSuccess(queued ? result.value(QStringLiteral("message")).toString()
+            : cash       ? QStringLiteral("Cash payment completed successfully!")
+                         : QStringLiteral("Card payment completed successfully!"),
+        queued);
     if (cash)
         scheduleCashDrawerOpen();
     else if (m_services.syncItemStocks)
@@ -523,6 +530,14 @@ QCoro::Task<QVariantMap> PaymentController::recordExistingOrderPayment(
     QVariantMap answer { { QStringLiteral("success"), false },
         { QStringLiteral("message"), QStringLiteral("The back-office client is not available") } };
     QPointer<PaymentController> self(this);
+    const std::function<DatabaseService*()> store = m_services.store;
+    const std::optional<QVariantMap> waiting
+        = QueuedPayments::find(store ? store() : nullptr, orderId, amount);
+    if (waiting) {
+        method = waiting->value(QStringLiteral("payment_method")).toString();
+        payments = QJsonArray::fromVariantList(waiting->value(QStringLiteral("payments")).toList());
+        transactionNo = waiting->value(QStringLiteral("transaction_no")).toString();
+    }
     if (m_services.api) {
         auto updating = m_services.api->updatePaymentStatus(
             amount, { orderId }, method, QStringLiteral("success"), transactionNo, payments);
@@ -530,15 +545,27 @@ QCoro::Task<QVariantMap> PaymentController::recordExistingOrderPayment(
         if (!self)
             co_return answer;
     }
+    const QVariantMap queuedAnswer { { QStringLiteral("success"), true },
+        { QStringLiteral("message"), QStringLiteral("Payment queued (offline)") }, { MoneyAct::kQueued, true } };
     if (answer.value(QStringLiteral("success")).toBool()) {
+        // Taken online: a queued copy replayed later would pay it twice.
+        if (const int dropped = QueuedPayments::drop(store ? store() : nullptr, transactionNo))
+            log(QStringLiteral("Payment %1 recorded online; %2 queued copy dropped").arg(transactionNo).arg(dropped));
         auto closing = closeDineInOrderIfApplicable(orderId);
         co_await std::move(closing);
         co_return answer;
     }
     // Only a call that got no answer is queued: a refusal, whatever words
     // its message holds, was seen by the back office.
-    if (!self || MoneyAct::outcomeOf(answer) != MoneyOutcome::Unreachable
-        || !m_services.queuePaymentUpdate)
+    if (!self || MoneyAct::outcomeOf(answer) != MoneyOutcome::Unreachable)
+        co_return answer;
+    if (waiting) {
+        // Still unanswered: it waits under its number as it was queued.
+        auto freeing = freeDineInTableLocallyIfApplicable();
+        co_await std::move(freeing);
+        co_return queuedAnswer;
+    }
+    if (!m_services.queuePaymentUpdate)
         co_return answer;
     // Keys in the order the queue keeps them; the replay sends this
     // attempt's transaction number, so a lost answer is recorded once.
@@ -555,8 +582,7 @@ QCoro::Task<QVariantMap> PaymentController::recordExistingOrderPayment(
         co_return answer;
     auto freeing = freeDineInTableLocallyIfApplicable();
     co_await std::move(freeing);
-    co_return QVariantMap { { QStringLiteral("success"), true },
-        { QStringLiteral("message"), QStringLiteral("Payment queued (offline)") } };
+    co_return queuedAnswer;
 }
 
 QCoro::Task<bool> PaymentController::payConfirmedSplitIfAny()

@@ -181,8 +181,93 @@ private slots:
         QCOMPARE(freed, QList<qint64> { 7 });
         QCOMPARE(f.cart.clears, 1);
         QVERIFY(payment.receiptSnapshot());
-        QCOMPARE(AppSnackbar::instance().message(), "Cash payment completed successfully!");
+        QCOMPARE(AppSnackbar::instance().message(), "Payment queued (offline)");
+        QCOMPARE(AppSnackbar::instance().kind(), "warning");
         QCOMPARE(successScreens, 1);
+    }
+
+    // A bound order's payment with no answer, or none in time, is one act
+    // until the back office answers it: the next press for the order and
+    // amount sends it again under its number and never queues it twice,
+    // and once it is taken online no queued copy is left to be replayed.
+    void aBoundOrderPaymentIsOneActUntilAnswered_data()
+    {
+        QTest::addColumn<QString>("first"); // how the back office meets each press
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("firstOutcome");
+        QTest::addColumn<int>("waitingAfterFirst"); // left in the queue
+        QTest::addColumn<int>("waitingAfterSecond");
+        QTest::addColumn<QString>("said"); // after the second press
+        const int placed = int(PaymentController::Outcome::Placed);
+        const int failed = int(PaymentController::Outcome::Failed);
+        QTest::newRow("still unreachable on the second press")
+            << "unreachable" << "unreachable" << placed << 1 << 1 << "Payment queued (offline)";
+        QTest::newRow("taken online on the second press")
+            << "unreachable" << "online" << placed << 1 << 0 << "Cash payment completed successfully!";
+        QTest::newRow("time-out, then taken online under the same number")
+            << "timeout" << "online" << failed << 0 << 0 << "Cash payment completed successfully!";
+        QTest::newRow("time-out, then queued under the same number")
+            << "timeout" << "unreachable" << failed << 0 << 1 << "Payment queued (offline)";
+    }
+    void aBoundOrderPaymentIsOneActUntilAnswered()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, firstOutcome);
+        QFETCH(int, waitingAfterFirst);
+        QFETCH(int, waitingAfterSecond);
+        QFETCH(QString, said);
+        PaymentFixture f;
+        const QString path = "/frontend/customer/order/payment-update";
+        const auto meet = [&](const QString& how) {
+            FakeResponse response = FakeResponse::json(QJsonObject { { "success", true } });
+            response.dropConnection = how == "unreachable";
+            response.neverAnswer = how == "timeout";
+            f.office.on("POST", path, response);
+        };
+        f.context.table.orderId = "812";
+        f.context.table.orderNumber = "SN-812";
+        int queuedCalls = 0;
+        auto s = f.services();
+        s.queuePaymentUpdate = [&](const QCborMap& update) {
+            ++queuedCalls;
+            return f.db.savePendingPaymentRecord(update).ok();
+        };
+        s.store = [&] { return &f.db; };
+        auto& payment = f.makeController(s);
+        const auto press = [&](const QString& how) {
+            meet(how);
+            const qsizetype before = f.office.requestsTo(path).size();
+            auto paying = payment.handleCashPayment();
+            if (how == "timeout") {
+                if (!QTest::qWaitFor([&] { return f.office.requestsTo(path).size() == before + 1; }))
+                    return -1; // never sent
+                f.clock.advance(ApiService::kStandardTimeoutMs);
+            }
+            return int(QCoro::waitFor(std::move(paying)));
+        };
+
+        QCOMPARE(press(first), firstOutcome);
+        QCOMPARE(f.db.getPendingPaymentUpdates()->size(), waitingAfterFirst);
+        const QString number = f.office.requestsTo(path).first().json().value("transaction_no").toString();
+        QVERIFY(number.startsWith("CASH_"));
+
+        // The cashier opens the order again and presses once more.
+        f.clock.advance(1000);
+        f.cart.empty = false;
+        QCOMPARE(press(second), int(PaymentController::Outcome::Placed));
+        const QVariantList waiting = *f.db.getPendingPaymentUpdates();
+        QCOMPARE(waiting.size(), waitingAfterSecond);
+        QCOMPARE(queuedCalls, qMax(waitingAfterFirst, waitingAfterSecond)); // queued once at most
+        for (const QVariant& update : waiting)
+            QCOMPARE(update.toMap().value("transaction_no").toString(), number);
+        const QList<RecordedRequest> sent = f.office.requestsTo(path);
+        QVERIFY(sent.size() >= 2); // the client may try a dropped call again, under its number
+        for (const RecordedRequest& post : sent) {
+            QCOMPARE(post.json().value("transaction_no").toString(), number);
+            QCOMPARE(post.json().value("amount").toDouble(), 150.0);
+        }
+        QCOMPARE(AppSnackbar::instance().message(), said);
     }
 
     // New lines reach the bound order before its payment, on any service;
