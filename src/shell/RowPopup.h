@@ -13,7 +13,8 @@
 class RowPopup : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QAbstractItemModel* model READ model WRITE setModel NOTIFY modelChanged)
+    // Any list model (QML: a QObject, as the view's model is).
+    Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY modelChanged)
     Q_PROPERTY(QString keyRoleName READ keyRoleName WRITE setKeyRoleName NOTIFY modelChanged)
     Q_PROPERTY(QString key READ key NOTIFY openChanged)
     Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
@@ -23,6 +24,8 @@ public:
 
     QAbstractItemModel* model() const { return m_model; }
     void setModel(QAbstractItemModel* model);
+    QObject* modelObject() const { return m_model; }
+    void setModelObject(QObject* model) { setModel(qobject_cast<QAbstractItemModel*>(model)); }
     QString keyRoleName() const { return m_keyRoleName; }
     void setKeyRoleName(const QString& name);
 

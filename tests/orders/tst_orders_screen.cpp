@@ -584,6 +584,44 @@ private slots:
         QVERIFY(!h.findInWindow("statusOption:Canceled"));
     }
 
+    // The status menu belongs to the table, open for an order: a refreshed
+    // list leaves it open on its order; the order leaving the list closes
+    // it with a word to the cashier.
+    void statusMenuFollowsItsOrder_data()
+    {
+        QTest::addColumn<bool>("orderGone");
+        QTest::newRow("the list refreshed with a new order") << false;
+        QTest::newRow("its order gone") << true;
+    }
+
+    void statusMenuFollowsItsOrder()
+    {
+        QFETCH(bool, orderGone);
+        logIn({});
+        rig.fake->on("GET", "/pos/orders",
+            ordersScreenListing({ ordersScreenRow(1, 1, "Pending", 10), ordersScreenRow(2, 1, "Pending", 5) }));
+        QmlScreenHarness h;
+        QVERIFY2(load(h, screenController()), qPrintable(h.warningReport()));
+        QTRY_COMPARE(orders->filteredOrders().size(), 2);
+        h.settle();
+        click(h, visualItem(h.findInWindow("orderRow:#101"), "statusMenuButton"));
+        h.settle();
+        QVERIFY(ordersScreenShown(h.findInWindow("statusOption:Rejected")));
+
+        if (orderGone)
+            rig.fake->on("GET", "/pos/orders", ordersScreenListing({ ordersScreenRow(2, 1, "Pending", 5) }));
+        else
+            rig.fake->on("GET", "/pos/orders",
+                ordersScreenListing({ ordersScreenRow(3, 1, "Pending", 8), ordersScreenRow(1, 1, "Pending", 10),
+                    ordersScreenRow(2, 1, "Pending", 5) }));
+        QCoro::waitFor(orders->fetchOrders());
+        h.settle();
+        QCOMPARE(ordersScreenShown(h.findInWindow("statusOption:Rejected")), !orderGone);
+        QCOMPARE(AppSnackbar::instance().message(),
+            orderGone ? QStringLiteral("This order is no longer in the list") : QString());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
+    }
+
     void itemCountChip_data()
     {
         QTest::addColumn<int>("count");

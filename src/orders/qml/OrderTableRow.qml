@@ -12,6 +12,9 @@ Rectangle {
     required property var order
     required property OrdersScreenController controller
     readonly property color accent: "#FF6F00"
+
+    // The status button was tapped: the table opens its menu for this order.
+    signal statusMenuRequested(Item button)
     readonly property bool selected: row.order.id !== undefined && row.order.id !== null
         && row.controller.orders.selectedOrderIds.indexOf(row.order.id) >= 0
 
@@ -279,43 +282,8 @@ Rectangle {
                     tone: TC.text2
                     icon: "\u22EE"
                     tip: "Change Status"
-                    // Made at the first tap: a page of rows each with its menu
-                    // and options made up front took most of the page's frame.
-                    property Menu menu: null
-                    onClicked: {
-                        if (!statusButton.menu)
-                            statusButton.menu = statusMenuMaker.createObject(statusButton) as Menu
-                        statusButton.menu.open()
-                    }
-                    Component {
-                        id: statusMenuMaker
-                        Menu {
-                            objectName: "statusMenu"
-                            y: 36
-                            Repeater {
-                                model: row.order.statusOptions
-                                delegate: MenuItem {
-                                    id: option
-                                    required property var modelData
-                                    objectName: "statusOption:" + option.modelData.label
-                                    contentItem: Row {
-                                        spacing: 10
-                                        Label {
-                                            text: option.modelData.icon
-                                            color: option.modelData.color
-                                            font.pixelSize: 14
-                                        }
-                                        Label {
-                                            text: option.modelData.label
-                                            color: TC.text1
-                                            font.pixelSize: 13
-                                        }
-                                    }
-                                    onTriggered: row.controller.statusRoad.changeStatus(row.order.id, option.modelData.value)
-                                }
-                            }
-                        }
-                    }
+                    // The table owns the menu: a refreshed list may make this row again.
+                    onClicked: row.statusMenuRequested(statusButton)
                 }
             }
         }

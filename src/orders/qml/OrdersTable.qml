@@ -13,6 +13,58 @@ ColumnLayout {
     readonly property color accent: "#FF6F00"
     spacing: 0
 
+    function openStatusMenu(order: var, button: Item) {
+        const at = button.mapToItem(table, 0, 36)
+        statusMenu.x = at.x
+        statusMenu.y = at.y
+        statusMenu.options = order.statusOptions
+        statusMenu.orderId = order.id
+        statusFor.openFor(String(order.id))
+        statusMenu.open()
+    }
+
+    // The one status menu, open for an order id: it keeps its order's
+    // options through a refresh and goes, saying so, with its order.
+    RowPopup {
+        id: statusFor
+        model: orderRows
+        keyRoleName: "rowKey"
+        onRowChanged: statusMenu.options = orderRows.rowFor(statusFor.key).statusOptions
+        onRowGone: {
+            statusMenu.close()
+            AppSnackbar.warning("This order is no longer in the list")
+        }
+    }
+    Menu {
+        id: statusMenu
+        objectName: "statusMenu"
+        property var options: []
+        property var orderId
+        onClosed: statusFor.close()
+        Repeater {
+            model: statusMenu.options
+            delegate: MenuItem {
+                id: option
+                required property var modelData
+                objectName: "statusOption:" + option.modelData.label
+                contentItem: Row {
+                    spacing: 10
+                    Label {
+                        text: option.modelData.icon
+                        color: option.modelData.color
+                        font.pixelSize: 14
+                    }
+                    Label {
+                        text: option.modelData.label
+                        color: TC.text1
+                        font.pixelSize: 13
+                    }
+                }
+                onTriggered: table.controller.statusRoad.changeStatus(statusMenu.orderId, option.modelData.value)
+            }
+        }
+    }
+
     RowLayout {
         objectName: "selectionBar"
         visible: table.orders.selectedOrderIds.length > 0
@@ -117,13 +169,19 @@ ColumnLayout {
         Layout.fillHeight: true
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: table.controller.rows
+        // Kept by order id: a refreshed list makes only the rows that changed.
+        model: KeyedRowsModel {
+            id: orderRows
+            rows: table.controller.rows
+        }
         reuseItems: true
         delegate: OrderTableRow {
-            required property var modelData
+            id: orderRow
+            required property var row
             width: list.width
-            order: modelData
+            order: orderRow.row
             controller: table.controller
+            onStatusMenuRequested: button => table.openStatusMenu(orderRow.row, button)
         }
         ScrollBar.vertical: ScrollBar {}
     }

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <type_traits>
@@ -12,6 +13,8 @@
 // every other row's delegate (and whatever it has open) instead of making
 // them all again after a reset.
 class KeyedListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
 public:
     using QAbstractListModel::QAbstractListModel;
 
