@@ -26,7 +26,8 @@ ApiService* api()
     return ServiceRegistry::instance().find<ApiService>();
 }
 
-constexpr qsizetype kConversionStep = 200;
+// As many as a loaded core converts well inside a frame.
+constexpr qsizetype kConversionStep = 50;
 
 [[noreturn]] void fail(const QString& message, int httpStatus = 0)
 {

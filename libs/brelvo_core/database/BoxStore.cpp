@@ -355,6 +355,9 @@ BoxStatus Box::setDiskWaitSkipped(bool skipped)
     QString error;
     if (!m_file->exec(skipped ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", &error))
         return BoxStatus::failure(QStringLiteral("Box \"%1\": %2").arg(m_name, error));
+    // Writes that skip the disk wait are bulk ones: their log goes to the worker.
+    if (m_file->connection->checkpointer)
+        m_file->connection->checkpointer->setBulk(skipped);
     return BoxStatus::success();
 }
 

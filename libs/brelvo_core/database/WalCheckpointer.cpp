@@ -31,6 +31,7 @@ struct WalCheckpointer::State : std::enable_shared_from_this<State> {
     bool closed = false;
     sqlite3* connection = nullptr; // used only by the running checkpoint
     int lastPages = 0; // the log's pages after the last commit (its thread only)
+    bool bulk = false; // the owner's thread only
 
     void run()
     {
@@ -84,10 +85,17 @@ void WalCheckpointer::waitIdle()
     m_state->idle.wait(lock, [this] { return !m_state->queued && !m_state->running; });
 }
 
-WalCheckpointer::Checkpoint WalCheckpointer::checkpointAfter(int pages, int added)
+void WalCheckpointer::setBulk(bool bulk)
+{
+    m_state->bulk = bulk;
+}
+
+WalCheckpointer::Checkpoint WalCheckpointer::checkpointAfter(int pages, int added, bool bulk)
 {
     if (pages >= kPagesPerCheckpoint)
         return Checkpoint::OnWorker;
+    if (bulk)
+        return Checkpoint::None;
     // Bulk writes (a catalogue's batches) leave their copies to the worker;
     // so does a log already long when a small commit comes.
     if (added <= kSmallCommitPages && pages >= kPagesCopiedInCommit
@@ -102,7 +110,7 @@ int WalCheckpointer::onCommit(void* opaque, sqlite3* connection, const char* nam
     // Fewer pages than last time: the log was written again from its start.
     const int added = pages >= raw->lastPages ? pages - raw->lastPages : pages;
     raw->lastPages = pages;
-    const Checkpoint checkpoint = checkpointAfter(pages, added);
+    const Checkpoint checkpoint = checkpointAfter(pages, added, raw->bulk);
     if (checkpoint == Checkpoint::InCommit) {
         // Passive: when the worker is copying, the next commit tries again.
         sqlite3_wal_checkpoint_v2(connection, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

@@ -32,8 +32,13 @@ public:
     static constexpr int kSmallCommitPages = 16;
 
     enum class Checkpoint { None, InCommit, OnWorker };
-    // What a commit that added `added` pages and left `pages` in the log starts.
-    static Checkpoint checkpointAfter(int pages, int added);
+    // What a commit that added `added` pages and left `pages` in the log
+    // starts. A bulk write's commits never copy: a pull's batch of a few
+    // products is a small commit, and copying in it held the GUI thread.
+    static Checkpoint checkpointAfter(int pages, int added, bool bulk = false);
+
+    // Marks the connection's next commits as a bulk write (a pulled catalogue).
+    void setBulk(bool bulk);
 
     // Blocks until no checkpoint is queued or running (tests, benchmarks).
     void waitIdle();

@@ -85,9 +85,10 @@ inline EventYield yieldToEvents(QObject* context)
 // Frees a large list a slice at a time with the events run between. Freeing
 // a pulled catalogue at once holds the screen for tens of milliseconds, and
 // so does freeing it on a pool thread, which takes the allocator's lock from
-// under the GUI thread for as long.
+// under the GUI thread for as long. 200 pulled products took 15 ms of a
+// loaded core, hence 50 a step.
 template <typename T>
-QCoro::Task<void> releaseInSteps(QList<T> list, QObject* context, qsizetype step = 200)
+QCoro::Task<void> releaseInSteps(QList<T> list, QObject* context, qsizetype step = 50)
 {
     // Shared with someone else: dropping this reference frees nothing.
     if (!list.isDetached())

@@ -50,9 +50,10 @@ public:
         int transientErrorLimit = 30;
         int printRecordLimit = 10;
         qint64 stuckSyncingMs = 300 * 1000;
-        // Products stored per step of a pulled catalogue, events running between;
-        // a step of 40 stays near one frame on a busy disk.
-        int productBatchSize = 40;
+        // Products stored per step of a pulled catalogue, events running between.
+        // A product's row and its encoding cost a quarter of a millisecond of
+        // a loaded core, and each step's commits a few more: 20 fit a frame.
+        int productBatchSize = 20;
     };
 
     SyncService(NetworkConnectivityService* connectivity, DatabaseService* database,

@@ -422,23 +422,28 @@ private slots:
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("added");
         QTest::addColumn<C>("checkpoint");
+        QTest::addColumn<bool>("bulk");
         const int inCommit = WalCheckpointer::kPagesCopiedInCommit;
         const int small = WalCheckpointer::kSmallCommitPages;
         const int worker = WalCheckpointer::kPagesPerCheckpoint;
-        QTest::newRow("a short log") << inCommit - 1 << 1 << C::None;
-        QTest::newRow("a sale brings it to the size") << inCommit << 5 << C::InCommit;
-        QTest::newRow("the largest small commit") << inCommit + 10 << small << C::InCommit;
-        QTest::newRow("a batch of a pull") << inCommit + 10 << small + 1 << C::None;
-        QTest::newRow("a log twice the size") << 2 * inCommit << 1 << C::None;
-        QTest::newRow("a log for the worker") << worker << 1 << C::OnWorker;
-        QTest::newRow("a bulk write past it") << worker + 500 << 900 << C::OnWorker;
+        QTest::newRow("a short log") << inCommit - 1 << 1 << C::None << false;
+        QTest::newRow("a sale brings it to the size") << inCommit << 5 << C::InCommit << false;
+        QTest::newRow("the largest small commit") << inCommit + 10 << small << C::InCommit << false;
+        QTest::newRow("a batch of a pull") << inCommit + 10 << small + 1 << C::None << false;
+        QTest::newRow("a log twice the size") << 2 * inCommit << 1 << C::None << false;
+        QTest::newRow("a log for the worker") << worker << 1 << C::OnWorker << false;
+        QTest::newRow("a bulk write past it") << worker + 500 << 900 << C::OnWorker << false;
+        QTest::newRow("a pull's small batch at the size") << inCommit << 5 << C::None << true;
+        QTest::newRow("a pull's small batch past it") << inCommit + 10 << small << C::None << true;
+        QTest::newRow("a pull's log for the worker") << worker << 5 << C::OnWorker << true;
     }
     void whereTheLogIsCopied()
     {
         QFETCH(int, pages);
         QFETCH(int, added);
         QFETCH(WalCheckpointer::Checkpoint, checkpoint);
-        QCOMPARE(WalCheckpointer::checkpointAfter(pages, added), checkpoint);
+        QFETCH(bool, bulk);
+        QCOMPARE(WalCheckpointer::checkpointAfter(pages, added, bulk), checkpoint);
     }
 
     // Small durable writes one after another keep the log short: each time
