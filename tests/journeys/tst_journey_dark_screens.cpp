@@ -1,4 +1,5 @@
 #include "DarkChecks.h"
+#include "SentOrder.h"
 
 #include "AppNavigator.h"
 #include "ServiceRegistry.h"
@@ -148,7 +149,7 @@ private slots:
         JOURNEY(t, t.waitFor([&] { return !t.postedOrders().isEmpty(); }, QStringLiteral("the order to be sent")));
         JOURNEY(t, t.openFromDrawer(QStringLiteral("Orders")));
         JOURNEY(t, t.waitForRoute(QStringLiteral("/orders")));
-        JOURNEY(t, t.click(QStringLiteral("viewDetails"), QStringLiteral("orderRow:#1006001")));
+        JOURNEY(t, t.click(QStringLiteral("viewDetails"), sentOrderRow(t)));
         JOURNEY(t, t.waitForRoute(QStringLiteral("/order-details")));
         JOURNEY(t, t.click(QStringLiteral("paymentButton:Link / QR")));
         JOURNEY(t, t.waitForItem(QStringLiteral("linkKeepDue")));

@@ -1,3 +1,4 @@
+#include "SentOrder.h"
 #include "TerminalHarness.h"
 
 #include <QJsonArray>
@@ -22,7 +23,7 @@ private slots:
         JOURNEY(t, t.typeInto(QStringLiteral("orderSearchField"), QStringLiteral("1006001")));
         JOURNEY(t, t.waitFor([&] { return t.textsIn(QStringLiteral("orderRow_0")).contains(QStringLiteral("Open in cart")); },
                        QStringLiteral("the order found, openable")));
-        QVERIFY2(t.textsIn(QStringLiteral("orderRow_0")).contains(QStringLiteral("#1006001")),
+        QVERIFY2(t.textsIn(QStringLiteral("orderRow_0")).contains(sentOrderNumber(t)),
             qPrintable(t.textsIn(QStringLiteral("orderRow_0")).join(QLatin1Char('|'))));
         JOURNEY(t, t.click(QStringLiteral("orderRow_0")));
         JOURNEY(t, t.waitFor(

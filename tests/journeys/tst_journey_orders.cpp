@@ -1,3 +1,4 @@
+#include "SentOrder.h"
 #include "TerminalHarness.h"
 
 #include <QJsonArray>
@@ -22,7 +23,7 @@ private slots:
 
         JOURNEY(t, t.openFromDrawer(QStringLiteral("Orders")));
         JOURNEY(t, t.waitForRoute(QStringLiteral("/orders")));
-        const QString row = QStringLiteral("orderRow:#1006001");
+        const QString row = sentOrderRow(t);
         JOURNEY(t, t.waitForItem(row));
         // The total the terminal sent: whether the cart's offer analysis ran
         // before the KOT tap is the cashier's pace, not the list's concern.
@@ -43,6 +44,34 @@ private slots:
         QCOMPARE(payment.value(QStringLiteral("order_ids")).toArray(), QJsonArray { 6001 });
         JOURNEY(t, t.waitFor([&] { return t.textsIn(QStringLiteral("paymentCard")).contains(QStringLiteral("Paid")); },
                        QStringLiteral("the order shown paid")));
+    }
+
+    // A sale billed at the counter is on "/orders" under the number its
+    // bill prints, so the cashier holding the bill finds its row.
+    void billedSaleIsListedUnderItsBillNumber()
+    {
+        TerminalHarness t;
+        JOURNEY(t, t.startSelling());
+        JOURNEY(t, t.tapItem(QStringLiteral("Coffee"), QStringLiteral("Espresso")));
+        JOURNEY(t, t.click(QStringLiteral("paymentCard_cash")));
+        JOURNEY(t, t.click(QStringLiteral("billButton")));
+        QString number;
+        JOURNEY(t, t.waitFor(
+                       [&] {
+                           for (const QString& line : TerminalHarness::printedLines(t.receiptPrinter()))
+                               if (line.startsWith(QLatin1String("Order #:")))
+                                   number = line.mid(8).trimmed();
+                           return !number.isEmpty() && !t.postedOrders().isEmpty();
+                       },
+                       QStringLiteral("the bill printed and the order sent")));
+
+        JOURNEY(t, t.openFromDrawer(QStringLiteral("Orders")));
+        JOURNEY(t, t.waitForRoute(QStringLiteral("/orders")));
+        JOURNEY(t, t.waitFor([&] { return !t.objectNames(QStringLiteral("orderRow:")).isEmpty(); },
+                       QStringLiteral("the orders listed")));
+        const QStringList rows = t.objectNames(QStringLiteral("orderRow:"));
+        QVERIFY2(rows.contains(QStringLiteral("orderRow:#") + number),
+            qPrintable(number + QStringLiteral(" not in ") + rows.join(QLatin1Char('|'))));
     }
 };
 

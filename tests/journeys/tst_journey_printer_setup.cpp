@@ -1,4 +1,5 @@
 #include "PrinterSetupSteps.h"
+#include "SentOrder.h"
 #include "TerminalHarness.h"
 
 #include <QtTest>
@@ -59,8 +60,9 @@ private slots:
         JOURNEY(t, t.tapItem(QStringLiteral("Coffee"), QStringLiteral("Espresso")));
         JOURNEY(t, t.click(QStringLiteral("KOT")));
         JOURNEY(t, t.waitFor([&] { return kitchen.closedCount() > kitchenPages; }, QStringLiteral("the KOT in the kitchen")));
+        JOURNEY(t, t.waitFor([&] { return !t.postedOrders().isEmpty(); }, QStringLiteral("the order to be sent")));
         JOURNEY(t, t.openFromDrawer(QStringLiteral("Orders")));
-        const QString row = QStringLiteral("orderRow:#1006001");
+        const QString row = sentOrderRow(t);
         JOURNEY(t, t.click(QStringLiteral("viewDetails"), row));
         JOURNEY(t, t.waitForRoute(QStringLiteral("/order-details")));
         JOURNEY(t, t.click(QStringLiteral("paymentButton:Pay Now")));

@@ -71,9 +71,15 @@ const char* demoDuePhone(int customerId)
     }
 }
 
+// The back office's serial, as its order list gives it.
+QString demoDueSerial(const DemoDueOrder& order)
+{
+    return QString::number(1000000 + order.id);
+}
+
 QJsonObject demoDueRow(const DemoDueOrder& order, bool paid)
 {
-    return { { QStringLiteral("id"), order.id }, { QStringLiteral("order_serial_no"), QStringLiteral("POS-1-%1").arg(order.id) },
+    return { { QStringLiteral("id"), order.id }, { QStringLiteral("order_serial_no"), demoDueSerial(order) },
         { QStringLiteral("order_datetime"), demoDueWhen(order) }, { QStringLiteral("order_items"), order.items },
         { QStringLiteral("order_type_text"), QLatin1String(order.type) },
         { QStringLiteral("total_currency_price"), demoDueMoney(order.amount) },
@@ -118,7 +124,7 @@ void DemoDues::seed(FakeBackOffice& backOffice)
                     continue;
                 ids.append(order.id);
                 orders.append(QJsonObject { { QStringLiteral("id"), order.id },
-                    { QStringLiteral("order_serial_no"), QStringLiteral("POS-1-%1").arg(order.id) },
+                    { QStringLiteral("order_serial_no"), demoDueSerial(order) },
                     { QStringLiteral("order_datetime"), demoDueWhen(order).left(16) }, { QStringLiteral("total"), order.amount },
                     { QStringLiteral("total_formatted"), demoDueMoney(order.amount) }, { QStringLiteral("order_items"), order.items },
                     { QStringLiteral("order_type_text"), QLatin1String(order.type) } });

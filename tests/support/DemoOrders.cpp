@@ -31,6 +31,7 @@ struct Line {
 
 struct DemoOrder {
     int id;
+    QString localNumber; // the number a terminal gave the order it sent
     QString courierName; // set by a dispatch
     QString cancellationReason; // set by a cancellation
     QDateTime placed;
@@ -257,6 +258,8 @@ QJsonObject listRow(const DemoOrder& o)
         { QStringLiteral("status"), o.status }, { QStringLiteral("status_name"), QLatin1String(statusName(o.status)) },
         { QStringLiteral("source"), o.source }, { QStringLiteral("source_text"), QLatin1String(sourceText(o.source)) },
         { QStringLiteral("customer"), customerOf(o) } };
+    if (!o.localNumber.isEmpty())
+        row.insert(QStringLiteral("local_order_number"), o.localNumber);
     if (!o.courierName.isEmpty())
         row.insert(QStringLiteral("courier_name"), o.courierName);
     if (o.type == 20)
@@ -355,8 +358,10 @@ bool passes(const DemoOrder& o, const QUrlQuery& q)
         return false;
     if (const auto source = number("source"); source && o.source != *source)
         return false;
-    const QString serial = q.queryItemValue(QStringLiteral("order_serial_no"));
-    return serial.isEmpty() || QString::number(1000000 + o.id).contains(serial);
+    // The terminal's own number finds its order as the serial does.
+    const QString serial = q.queryItemValue(QStringLiteral("order_serial_no")).trimmed();
+    return serial.isEmpty() || QString::number(1000000 + o.id).contains(serial)
+        || o.localNumber.contains(serial, Qt::CaseInsensitive);
 }
 
 FakeResponse listing(const RecordedRequest& request)
@@ -512,6 +517,7 @@ FakeResponse receiveOrder(const RecordedRequest& request)
     DemoOrder o;
     o.id = takeReceivedId();
     o.placed = Clock::instance().now();
+    o.localNumber = body.value(QStringLiteral("local_order_number")).toString().trimmed();
     takeOrderBody(o, body);
     o.creator = signedInStaff();
     receivedKeys().insert(o.id, key);
