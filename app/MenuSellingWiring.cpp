@@ -9,6 +9,7 @@
 #include "MenuTableBinding.h"
 #include "OrdersController.h"
 #include "PaymentController.h"
+#include "ReceiptUtils.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
 
@@ -58,6 +59,9 @@ public:
         if (auto* selection = registry().find<ServiceSelectionController>())
             selection->selectService(service, false, true);
     }
+
+    // A found order goes by the number its bill prints.
+    QString displayOrderNumber(const QString& number) const override { return ::displayOrderNumber(number); }
 
     // The orders list's offline search: the last listing kept and the
     // local orders not yet synced.

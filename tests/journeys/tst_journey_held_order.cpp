@@ -1,4 +1,3 @@
-#include "SentOrder.h"
 #include "TerminalHarness.h"
 
 #include <QJsonArray>
@@ -27,7 +26,7 @@ private slots:
 
         JOURNEY(t, t.openFromDrawer(QStringLiteral("Orders")));
         JOURNEY(t, t.waitForRoute(QStringLiteral("/orders")));
-        const QString row = sentOrderRow(t);
+        const QString row = QStringLiteral("orderRow:#1006001");
         JOURNEY(t, t.waitForItem(row));
         QVERIFY2(t.textsIn(row).contains(QStringLiteral("Draft")), qPrintable(t.textsIn(row).join(QLatin1Char('|'))));
         JOURNEY(t, t.click(QStringLiteral("continueDraft"), row));
