@@ -1,3 +1,4 @@
+#include "AppRootController.h"
 #include "TerminalHarness.h"
 
 #include <QtTest>
@@ -16,6 +17,13 @@ private slots:
     {
         terminal = std::make_unique<TerminalHarness>();
         JOURNEY(*terminal, terminal->startSelling());
+        // The rows move the clock; the first update check, due 15 s after
+        // the first frame, is met here so no row meets its dialog.
+        TerminalHarness& t = *terminal;
+        t.moveClockToAfterFirstFrame(AppRootController::firstUpdateCheckMs);
+        JOURNEY(t, t.waitForText(QStringLiteral("You're up to date!")));
+        JOURNEY(t, t.click(QStringLiteral("updatePrimary")));
+        JOURNEY(t, t.waitFor([&] { return !t.find(QStringLiteral("updateDialog")); }, QStringLiteral("the dialog to go")));
     }
     void cleanupTestCase() { terminal.reset(); }
 
