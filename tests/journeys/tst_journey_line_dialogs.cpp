@@ -1,6 +1,7 @@
 #include "AppRootController.h"
 #include "TerminalHarness.h"
 
+#include <QQuickItem>
 #include <QtTest>
 
 // A cart line's weight and cooking-note dialogs while the offers
