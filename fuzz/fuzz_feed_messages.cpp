@@ -3,8 +3,9 @@
 // kind, "\n--\n", the payload. Kinds: "orders" (new order, KOT, order update),
 // "decision" (the back office's answer to an accept), "reservations",
 // "stock", "trigger", "tables", "relay" (a followed brand's topic), "outlets"
-// (the relay's stored outlets), "calls" (the cloud phone). Another header
-// picks a kind by its first byte.
+// (the relay's stored outlets), "calls" (the cloud phone), "box" (a caller
+// ID box's datagram: the sender's address, "\n--\n", the datagram). Another
+// header picks a kind by its first byte.
 #include "CallerIdService.h"
 #include "FeedKotMaps.h"
 #include "FuzzSupport.h"
@@ -17,6 +18,8 @@
 #include "TableMqttHandler.h"
 
 #include <QDate>
+#include <QHostAddress>
+#include <QNetworkAddressEntry>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -146,7 +149,24 @@ void readRelayMessage(const QByteArray& payload)
 const QStringList kKinds { QStringLiteral("orders"), QStringLiteral("decision"),
     QStringLiteral("reservations"), QStringLiteral("stock"), QStringLiteral("trigger"),
     QStringLiteral("tables"), QStringLiteral("relay"), QStringLiteral("outlets"),
-    QStringLiteral("calls") };
+    QStringLiteral("calls"), QStringLiteral("box") };
+
+// What the listener does with one datagram: the sender checked against the
+// shop's network, then the caller's number read from the text.
+void readBoxDatagram(const QByteArray& input)
+{
+    const QList<QByteArray> parts = Fuzz::split(input, 2);
+    static const QList<QNetworkAddressEntry> networks = [] {
+        QNetworkAddressEntry shop;
+        shop.setIp(QHostAddress(QStringLiteral("192.168.1.10")));
+        shop.setPrefixLength(24);
+        return QList<QNetworkAddressEntry> { shop };
+    }();
+    if (!CallerIdService::isLocalSender(QHostAddress(QString::fromLatin1(parts[0])), networks))
+        return;
+    if (const std::optional<QString> digits = CallerIdService::parseBoxPacket(QString::fromUtf8(parts[1])))
+        (void)CallerIdService::sameNumber(*digits, QStringLiteral("9876543210"));
+}
 
 // Kept for the whole run and never destroyed: its timer must not outlive
 // the clock at exit.
@@ -182,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)CallerIdService::readServerMessage(payload);
         } catch (const std::exception&) {
         }
+    } else if (kind == QLatin1String("box")) {
+        readBoxDatagram(payload);
     } else {
         readFollowed(kind, payload);
     }

@@ -17,6 +17,26 @@ struct UpdateZipCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 
+enum class CopyEnd { Copied, ReadFailed, WriteFailed };
+
+// The entry's bytes into the file; a read failure also when the entry ends
+// before or runs past its declared size.
+CopyEnd copyEntry(zip_file_t* entry, QFile& file, zip_uint64_t size)
+{
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    zip_uint64_t left = size;
+    for (;;) {
+        const zip_int64_t read = zip_fread(entry, piece.data(), zip_uint64_t(piece.size()));
+        if (read < 0 || zip_uint64_t(read) > left)
+            return CopyEnd::ReadFailed;
+        if (read == 0)
+            return left == 0 ? CopyEnd::Copied : CopyEnd::ReadFailed;
+        if (file.write(piece.constData(), read) != read)
+            return CopyEnd::WriteFailed;
+        left -= zip_uint64_t(read);
+    }
+}
+
 UnpackResult updateUnpackFailure(const QString& message)
 {
     qInfo().noquote() << "Error extracting ZIP: " + message;
@@ -65,14 +85,21 @@ UnpackResult UpdatePackage::extractAndFindInstaller(const QByteArray& zip, const
                 zip_fclose(entry);
             return updateUnpackFailure(QStringLiteral("Cannot read entry ") + name);
         }
-        QByteArray content(qsizetype(stat.size), Qt::Uninitialized);
-        const zip_int64_t read = zip_fread(entry, content.data(), stat.size);
-        zip_fclose(entry);
-        if (read != zip_int64_t(stat.size))
-            return updateUnpackFailure(QStringLiteral("Cannot read entry ") + name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            zip_fclose(entry);
+            return updateUnpackFailure(QStringLiteral("Cannot write ") + path);
+        }
+        // In pieces: the size an entry declares is the package's word, and
+        // memory for all of it at once would be taken on that word alone.
+        const CopyEnd copied = copyEntry(entry, file, stat.size);
+        zip_fclose(entry);
+        if (copied != CopyEnd::Copied)
+            file.remove();
+        if (copied == CopyEnd::ReadFailed)
+            return updateUnpackFailure(QStringLiteral("Cannot read entry ") + name);
+        if (copied == CopyEnd::WriteFailed)
             return updateUnpackFailure(QStringLiteral("Cannot write ") + path);
         qInfo().noquote() << "  Extracted: " + name;
     }

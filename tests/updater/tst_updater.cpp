@@ -1071,6 +1071,14 @@ private slots:
         QTest::newRow("no installer inside")
             << "<enclosure url=\"%1/p.zip\" SIG/>" << updaterTestZip({ { "a.txt", "x" } })
             << "Failed to extract update package: Exception: No .exe installer found in the ZIP package";
+        // An entry of two bytes that declares 2^62 of them: nothing is
+        // taken on the size's word.
+        QTest::newRow("entry declares more than it holds")
+            << "<enclosure url=\"%1/p.zip\" SIG/>"
+            << QByteArray::fromBase64("UEsDBBQAAAAAAOgdnF1dm7CPAgAAAAIAAAAJAAAAc2V0dXAuZXhlTVpQSwECFAMUAAAAAADoHZxd"
+                                      "XZuwjwIAAAD/////CQAMAAAAAAAAAAAAgAEAAAAAc2V0dXAuZXhlAQAIAAAAAAAAAABAUEsFBgAA"
+                                      "AAABAAEAQwAAACkAAAAAAA==")
+            << "Failed to extract update package: Exception: Cannot read entry setup.exe";
         QTest::newRow("no enclosure") << "" << QByteArray()
                                       << "Failed to download update: Exception: Could not find download URL in appcast";
         QTest::newRow("404") << "<enclosure url=\"%1/missing.exe\" SIG/>" << QByteArray()
