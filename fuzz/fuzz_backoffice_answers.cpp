@@ -3,13 +3,17 @@
 // its HTTP status, the rest is the body.
 #include "ApiService.h"
 #include "AppointmentModel.h"
+#include "ApprovalRequest.h"
 #include "AuthController.h"
 #include "BillReprintMap.h"
+#include "CartAnalysisResponse.h"
 #include "CartItem.h"
 #include "CartPrintFlow.h"
 #include "Category.h"
+#include "CustomerAddress.h"
 #include "CustomerDues.h"
 #include "CustomizationSheetController.h"
+#include "DiningOrderResponse.h"
 #include "CustomersController.h"
 #include "FuzzSupport.h"
 #include "IncomingTransfersController.h"
@@ -19,6 +23,7 @@
 #include "LoginUser.h"
 #include "Offer.h"
 #include "OrderCalls.h"
+#include "OrderResponse.h"
 #include "OrderSuccessController.h"
 #include "OrderedJson.h"
 #include "OrdersController.h"
@@ -32,6 +37,7 @@
 #include "ReturnOrderSummary.h"
 #include "SaleReturnResult.h"
 #include "SeatedGuest.h"
+#include "SpecialGroupsSnapshot.h"
 #include "StockIssuesController.h"
 #include "SubCategoryCache.h"
 #include "UserModel.h"
@@ -65,6 +71,13 @@ enum Answer {
     IncomingTransfers,
     StockIssues,
     ProductionKotPrint,
+    PlacedOrder,
+    ChangedOrder,
+    DraftUpdate,
+    Approval,
+    CartAnalysis,
+    CustomerAddresses,
+    SpecialGroups,
     AnswerCount
 };
 
@@ -360,6 +373,74 @@ void productionKotPrint(const HttpAnswer& answer)
         ApiService::_productionKotPrintResponse(answer));
 }
 
+// A placed order, as the sale and the queued order's push read it: the id
+// and serial number the push then keeps.
+void placedOrder(const HttpAnswer& answer)
+{
+    if (!answer.statusIn({ 200, 201 }))
+        return;
+    const auto placed = readData<DiningOrderResponse>(answer, &DiningOrderResponse::read);
+    if (placed)
+        (void)DiningOrderResponse::fromJson(placed->toJson());
+}
+
+// Lines added to a running order, or a draft's update.
+void changedOrder(const HttpAnswer& answer, OrderResponse (*reader)(const QJsonObject&))
+{
+    if (answer.statusIn({ 200, 201 }))
+        (void)readData<OrderResponse>(answer, reader);
+}
+
+// A manager approval's answer: the map the call hands the screen, then the
+// request read from its "data".
+void approval(const HttpAnswer& answer)
+{
+    const QJsonObject raw
+        = QJsonObject::fromVariantMap(approvalAnswer(answer, QStringLiteral("requestCancellationApproval")));
+    const QJsonValue data = raw.value(QLatin1String("data"));
+    if (raw.value(QLatin1String("success")) != QJsonValue(true) || !data.isObject())
+        return;
+    QString error;
+    if (const auto request = ApprovalRequest::fromJson(data.toObject(), &error))
+        (void)ApprovalRequest::fromJson(request->toJson());
+}
+
+void cartAnalysis(const HttpAnswer& answer)
+{
+    if (answer.status != 200)
+        return;
+    const auto object = answer.jsonObject();
+    if (!object)
+        return;
+    QString why;
+    (void)CartAnalysisResponse::fromJson(*object, &why);
+}
+
+// The sync's pull of every saved address.
+void customerAddresses(const HttpAnswer& answer)
+{
+    const Decoded d = decode(answer);
+    if (!d.object)
+        return;
+    QString error;
+    if (const auto list = CustomerAddressListResponse::fromJson(*d.object, &error))
+        for (const CustomerAddress& address : list->data)
+            (void)CustomerAddress::fromJson(address.toJson());
+}
+
+// The sync's pull of the special groups, as it stores them.
+void specialGroups(const HttpAnswer& answer)
+{
+    if (answer.status != 200)
+        return;
+    const auto object = answer.jsonObject();
+    if (!object || !object->value(QLatin1String("data")).isArray())
+        return;
+    QVariantMap document = object->toVariantMap();
+    document.insert(QStringLiteral("branch_id"), 12);
+    (void)SpecialGroupsSnapshot::tryFromJson(document, 12, QDateTime(QDate(2026, 3, 4), QTime(12, 0)));
+}
+
 // Records and payloads are written by our own writer: whatever an answer
 // holds, its members must come out as Qt writes them.
 void writtenAsQtWrites(const QByteArray& body)
@@ -453,6 +534,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case ProductionKotPrint:
         productionKotPrint(answer);
+        break;
+    case PlacedOrder:
+        placedOrder(answer);
+        break;
+    case ChangedOrder:
+        changedOrder(answer, &OrderResponse::read);
+        break;
+    case DraftUpdate:
+        changedOrder(answer, &OrderResponse::readDraftUpdate);
+        break;
+    case Approval:
+        approval(answer);
+        break;
+    case CartAnalysis:
+        cartAnalysis(answer);
+        break;
+    case CustomerAddresses:
+        customerAddresses(answer);
+        break;
+    case SpecialGroups:
+        specialGroups(answer);
         break;
     }
     return 0;

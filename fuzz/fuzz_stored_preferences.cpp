@@ -1,13 +1,30 @@
 // The device's preferences file as an opening reads it back (written by an
 // older version or edited by hand), every key through each typed getter,
-// then the stored cart as a login restores it.
+// then the stored cart as a login restores it. The same bytes as the shared
+// stores: the label settings' stores read the preferences, the pending
+// queues (addresses, pre-order changes, item status, customer updates,
+// marketing consents) the small key-value store.
+#include "AppPaths.h"
 #include "CartController.h"
 #include "FuzzSupport.h"
+#include "LabelDarknessStore.h"
+#include "LabelLanguageStore.h"
+#include "LabelMediaStore.h"
+#include "LabelPrinterStore.h"
+#include "PendingAddressQueue.h"
+#include "PendingCustomerUpdateQueue.h"
+#include "PendingItemStatusQueue.h"
+#include "PendingMarketingConsentQueue.h"
+#include "PendingPreOrderUpdateQueue.h"
 #include "Preferences.h"
+#include "RollFormatStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
 
 #include <exception>
 
@@ -20,6 +37,57 @@ QString filePath()
     static const QString path = QDir::tempPath()
         + QStringLiteral("/brelvo-fuzz-preferences-%1.json")
               .arg(QCoreApplication::applicationPid());
+    return path;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The label stores as the label screen opens them: none waits, each ends
+// within its start.
+void readLabelStores()
+{
+    using namespace labelprint;
+    (void)QCoro::waitFor(LabelPrinterStore::load());
+    (void)QCoro::waitFor(RollFormatStore::load());
+    (void)QCoro::waitFor(LabelMediaStore::load());
+    (void)QCoro::waitFor(LabelLanguageStore::loadLanguage());
+    (void)QCoro::waitFor(LabelLanguageStore::loadDpi());
+    (void)QCoro::waitFor(LabelDarknessStore::load());
+}
+
+// What the queues read of their entries without the back office: the
+// lists the screens show, the checks a payment makes, and a consent flush
+// whose every send is kept for later, so the queue is read, never emptied.
+void readPendingQueues(Preferences& store)
+{
+    (void)PendingAddressQueue(store).pendingFor(41);
+    PendingPreOrderUpdateQueue preOrders(store);
+    (void)preOrders.holdsCollection(QStringLiteral("TXN-1"));
+    (void)preOrders.pendingFor(5031);
+    (void)preOrders.pendingForLocal(QStringLiteral("L-0001"));
+    (void)PendingItemStatusQueue(store)._readAll();
+    (void)PendingCustomerUpdateQueue(store)._readAll();
+    PendingMarketingConsentQueue consents(store);
+    (void)consents.length();
+    (void)QCoro::waitFor(consents.flush([](QJsonObject) -> QCoro::Task<ConsentSend> {
+        co_return ConsentSend::retry;
+    }));
+}
+
+// The shared stores' folder, one for the run.
+const QString& supportDir()
+{
+    static QTemporaryDir dir;
+    static const bool set = [] {
+        AppPaths::setSupportDirOverride(dir.path());
+        return true;
+    }();
+    (void)set;
+    static const QString path = dir.path();
     return path;
 }
 }
@@ -48,6 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)CartController::readStoredCart(preferences.getString(QStringLiteral("cart_data")));
     } catch (const std::exception&) {
         // the stored cart is left as it was
+    }
+    // The shared stores read the same bytes from their own files.
+    const QDir shared(supportDir());
+    if (writeFile(shared.filePath(Preferences::preferencesFileName()), Fuzz::bytes(data, size))
+        && writeFile(shared.filePath(Preferences::keyValueFileName()), Fuzz::bytes(data, size))) {
+        Preferences::resetShared();
+        try {
+            readLabelStores();
+            readPendingQueues(Preferences::keyValueStore());
+        } catch (const std::exception&) {
+            // a store that refuses its file starts empty
+        }
     }
     return 0;
 }

@@ -1,0 +1,146 @@
+// The back office's answers about the store and its day, each read as its
+// screen reads it: the first input byte picks the answer, the rest is the
+// body. Reports (items, sales summary), the till session, the aggregator
+// orders of the dashboard, delivery quotes and booking speeds, the cloud
+// kitchen relay's orders, pairing and rates, the company settings and the
+// store information.
+#include "AggregatorOrdersData.h"
+#include "DeliveryBookingRecords.h"
+#include "DeliveryRates.h"
+#include "FuzzSupport.h"
+#include "ItemsReportData.h"
+#include "JsonKinds.h"
+#include "PairedOutlet.h"
+#include "RelayOrder.h"
+#include "SalesSummaryReport.h"
+#include "Settings.h"
+#include "ShippingInfo.h"
+#include "StoreInfo.h"
+#include "TillSession.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <exception>
+#include <iterator>
+#include <optional>
+
+namespace {
+enum Answer {
+    ItemsReport,
+    SalesSummary,
+    Till,
+    AggregatorOrders,
+    ShippingQuote,
+    BookingSpeeds,
+    RelayOrders,
+    RelayPairing,
+    RelayRates,
+    CompanySettings,
+    StoreDetails,
+    AnswerCount
+};
+
+std::optional<QJsonObject> objectOf(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// The answer's "data" map, when it is one.
+std::optional<QJsonObject> dataOf(const QJsonObject& answer)
+{
+    const QJsonValue data = answer.value(QLatin1String("data"));
+    if (!data.isObject())
+        return std::nullopt;
+    return data.toObject();
+}
+
+void read(Answer kind, const QByteArray& body)
+{
+    const std::optional<QJsonObject> answer = objectOf(body);
+    if (!answer)
+        return;
+    const std::optional<QJsonObject> data = dataOf(*answer);
+    const JsonKinds::DecimalScope decimals(body);
+    switch (kind) {
+    case ItemsReport:
+        if (data)
+            (void)ItemsReportData::fromJson(*data, body);
+        break;
+    case SalesSummary:
+        if (data)
+            (void)SalesSummaryReport::fromJson(*data, body);
+        break;
+    case Till:
+        if (data)
+            (void)TillSession::fromJson(*data);
+        break;
+    case AggregatorOrders:
+        if (data)
+            (void)AggregatorOrdersData::read(*data);
+        break;
+    case ShippingQuote:
+        if (data) {
+            const ShippingInfo info = ShippingInfo::fromJson(*data);
+            (void)info;
+        }
+        break;
+    case BookingSpeeds: {
+        const QJsonObject modes = data.value_or(QJsonObject())
+                                      .value(QLatin1String("rates"))
+                                      .toObject()
+                                      .value(QLatin1String("modes"))
+                                      .toObject();
+        (void)SpeedOption::fromJson(modes.value(QLatin1String("air")));
+        (void)SpeedOption::fromJson(modes.value(QLatin1String("surface")));
+        break;
+    }
+    case RelayOrders:
+        for (const QJsonValue& entry : answer->value(QLatin1String("data")).toArray()) {
+            if (!entry.isObject())
+                continue;
+            const RelayOrder order = RelayOrder::fromJson(entry.toObject().toVariantMap());
+            (void)order.totalDisplay();
+            (void)order.scheduledLabel(QDate(2026, 3, 4));
+        }
+        break;
+    case RelayPairing:
+        (void)RelayPairResponse::fromJson(data.value_or(QJsonObject()).toVariantMap());
+        break;
+    case RelayRates:
+        (void)DeliveryRates::fromJson(answer->toVariantMap());
+        break;
+    case CompanySettings: {
+        QString why;
+        (void)Settings::fromJson(data.value_or(QJsonObject()), &why);
+        break;
+    }
+    case StoreDetails:
+        if (data) {
+            const StoreInfo info = StoreInfo::fromJson(*data);
+            (void)StoreInfo::fromJson(info.toJson());
+        }
+        break;
+    case AnswerCount:
+        break;
+    }
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const Answer kind = Answer(data[0] % AnswerCount);
+    try {
+        read(kind, Fuzz::bytes(data + 1, size - 1));
+    } catch (const std::exception&) {
+        // the screen keeps what it showed and says the load failed
+    }
+    return 0;
+}
