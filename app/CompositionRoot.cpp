@@ -150,11 +150,8 @@ void wireLogin()
         // logged-in outlet's: asked again after every login, since a start
         // asks before anyone (on a demo start, before any outlet) is known.
         QObject::connect(auth, &AuthController::loginCompleted, auth, [] {
-            if (auto* state = registry().find<AppStateController>()) {
-                state->loadFeatureFlags();
-                state->checkProductionPlans();
-                state->checkTodayAppointments();
-            }
+            if (auto* state = registry().find<AppStateController>())
+                state->refreshForLogin();
             InventoryWiring::loadAfterLogin();
         });
     }

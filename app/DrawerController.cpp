@@ -24,8 +24,12 @@ const QString kReactive = QStringLiteral("reactive");
 QVariantMap entry(const QString& label, const QString& icon, const QString& route,
     const QString& action = QStringLiteral("push"))
 {
+    // What names the row in the list: an entry that comes or goes while
+    // the drawer is up moves no other row.
+    const QString key = route.isEmpty() ? action : route;
     return { { QStringLiteral("label"), label }, { QStringLiteral("icon"), icon },
-        { QStringLiteral("route"), route }, { QStringLiteral("action"), action } };
+        { QStringLiteral("route"), route }, { QStringLiteral("action"), action },
+        { QStringLiteral("key"), key } };
 }
 QVariantMap reactive(const QString& which) { return { { kReactive, which } }; }
 } // namespace

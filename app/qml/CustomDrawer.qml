@@ -79,7 +79,12 @@ Rectangle {
         topMargin: 8
         clip: true
         boundsBehavior: Flickable.DragAndOvershootBounds
-        model: drawerState.entries
+        // Kept by entry: one that comes while the drawer is up makes no
+        // other row again.
+        model: KeyedRowsModel {
+            keyField: "key"
+            rows: drawerState.entries
+        }
         // Entries below the fold (a small screen) show the bar and a hint;
         // measured against the room without the hint's strip, which the
         // strip's own height must not change.
@@ -89,16 +94,16 @@ Rectangle {
             policy: list.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
         delegate: Item {
-            id: row
-            required property var modelData
+            id: entryRow
+            required property var row
             required property int index
-            readonly property bool divider: modelData.action === "divider"
-            readonly property bool marked: !divider && drawerState.currentRoute === modelData.route
-            objectName: "drawerEntry:" + modelData.label
+            readonly property bool divider: row.action === "divider"
+            readonly property bool marked: !divider && drawerState.currentRoute === row.route
+            objectName: "drawerEntry:" + row.label
             width: list.width
             height: divider ? 17 : 44
             Rectangle {
-                visible: row.divider
+                visible: entryRow.divider
                 y: 0
                 x: 16
                 width: parent.width - 32
@@ -106,14 +111,14 @@ Rectangle {
                 color: TC.border
             }
             Rectangle {
-                visible: !row.divider
+                visible: !entryRow.divider
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
                 anchors.topMargin: 2
                 anchors.bottomMargin: 2
                 radius: 8
-                color: row.marked ? Qt.rgba(1, 0.435, 0, 0.1) : "transparent"
+                color: entryRow.marked ? Qt.rgba(1, 0.435, 0, 0.1) : "transparent"
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     x: 12
@@ -122,17 +127,17 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 24
                         horizontalAlignment: Text.AlignHCenter
-                        text: row.modelData.icon
-                        color: row.marked ? "#FF6F00" : TC.text2
+                        text: entryRow.row.icon
+                        color: entryRow.marked ? "#FF6F00" : TC.text2
                         font.pixelSize: 20
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: row.modelData.label
-                        color: row.marked ? "#FF6F00" : TC.text1
+                        text: entryRow.row.label
+                        color: entryRow.marked ? "#FF6F00" : TC.text1
                         font.family: "Quicksand"
                         font.pixelSize: 13
-                        font.weight: row.marked ? Font.DemiBold : Font.Medium
+                        font.weight: entryRow.marked ? Font.DemiBold : Font.Medium
                     }
                 }
                 MouseArea {
@@ -140,7 +145,7 @@ Rectangle {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
                         drawer.closeRequested()
-                        drawerState.activate(row.index)
+                        drawerState.activate(entryRow.index)
                     }
                 }
             }

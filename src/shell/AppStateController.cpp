@@ -42,15 +42,24 @@ QCoro::Task<> AppStateController::loadFeatureFlags()
         if (self)
             self->m_loadingFlags = false;
     });
+    quint64 login = m_login;
     try {
         if (!m_services.fetchFeatureFlags
-            || (m_services.hasBackOffice && !m_services.hasBackOffice()))
+            || (m_services.hasBackOffice && !m_services.hasBackOffice())) {
+            answered(m_flagsAnswered, login);
             co_return;
-        const AppStateServices::Flags flags = co_await m_services.fetchFeatureFlags();
-        if (!self)
-            co_return;
+        }
+        AppStateServices::Flags flags;
+        do {
+            login = m_login;
+            flags = co_await m_services.fetchFeatureFlags();
+            if (!self)
+                co_return;
+            // A login came while this was out: its outlet is asked now.
+        } while (login != m_login);
         set(m_inventoryAdvancedEnabled, flags.values.value(QStringLiteral("inventory_advanced")));
         set(m_tableReservationEnabled, flags.values.value(QStringLiteral("table_reservation")));
+        answered(m_flagsAnswered, login);
         if (flags.failed) {
             if (m_flagRetryCount >= kFlagRetries) {
                 qInfo().noquote() << "[FeatureFlags] gave up asking for now";
@@ -71,6 +80,8 @@ QCoro::Task<> AppStateController::loadFeatureFlags()
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("[FeatureFlags] failed: ")
                 + QString::fromUtf8(e.what());
+        if (self)
+            answered(m_flagsAnswered, login);
     }
 }
 
@@ -115,43 +126,78 @@ QCoro::Task<> AppStateController::startCallerId()
 
 QCoro::Task<> AppStateController::checkProductionPlans()
 {
-    if (!m_services.getProductionPlans || (m_services.hasBackOffice && !m_services.hasBackOffice()))
+    const quint64 login = m_login;
+    if (!m_services.getProductionPlans || (m_services.hasBackOffice && !m_services.hasBackOffice())) {
+        answered(m_plansAnswered, login);
         co_return;
+    }
     const qint64 branch = m_services.loginBranchId ? m_services.loginBranchId() : 0;
     QPointer<AppStateController> self(this);
-    if (branch == 0)
+    if (branch == 0) {
+        answered(m_plansAnswered, login);
         co_return;
+    }
     try {
         const QVariantMap result = co_await m_services.getProductionPlans(branch);
-        if (!self)
-            co_return;
-        if (result.value(QStringLiteral("success")) != QVariant(true))
-            co_return;
-        const QVariant data = result.value(QStringLiteral("data"));
-        QVariantList plans;
-        if (data.typeId() == QMetaType::QVariantMap
-            && data.toMap().contains(QStringLiteral("data")))
-            plans = data.toMap().value(QStringLiteral("data")).toList();
-        else if (data.typeId() == QMetaType::QVariantList)
-            plans = data.toList();
-        set(m_hasProductionPlans, !plans.isEmpty());
+        if (!self || login != m_login)
+            co_return; // an earlier login's branch (or none)
+        if (result.value(QStringLiteral("success")) == QVariant(true)) {
+            const QVariant data = result.value(QStringLiteral("data"));
+            QVariantList plans;
+            if (data.typeId() == QMetaType::QVariantMap
+                && data.toMap().contains(QStringLiteral("data")))
+                plans = data.toMap().value(QStringLiteral("data")).toList();
+            else if (data.typeId() == QMetaType::QVariantList)
+                plans = data.toList();
+            set(m_hasProductionPlans, !plans.isEmpty());
+        }
     } catch (const std::exception&) {
         // the value stays as it was
     }
+    if (self)
+        answered(m_plansAnswered, login);
 }
 
 QCoro::Task<> AppStateController::checkTodayAppointments()
 {
-    if (!m_services.fetchAppointments || (m_services.hasBackOffice && !m_services.hasBackOffice()))
+    const quint64 login = m_login;
+    if (!m_services.fetchAppointments || (m_services.hasBackOffice && !m_services.hasBackOffice())) {
+        answered(m_appointmentsAnswered, login);
         co_return;
+    }
     const QString today = Clock::instance().now().date().toString(QStringLiteral("yyyy-MM-dd"));
     QPointer<AppStateController> self(this);
     try {
         const QVariantList appointments = co_await m_services.fetchAppointments(today, today);
-        if (!self)
+        if (!self || login != m_login)
             co_return;
         set(m_todayAppointmentsCount, int(appointments.size()));
     } catch (const std::exception&) {
         // the count stays as it was
     }
+    if (self)
+        answered(m_appointmentsAnswered, login);
+}
+
+void AppStateController::refreshForLogin()
+{
+    ++m_login;
+    emit changed();
+    loadFeatureFlags(); // each runs on
+    checkProductionPlans();
+    checkTodayAppointments();
+}
+
+bool AppStateController::loginAnswersIn() const
+{
+    return m_login > 0 && m_flagsAnswered == m_login && m_plansAnswered == m_login
+        && m_appointmentsAnswered == m_login;
+}
+
+void AppStateController::answered(quint64& kind, quint64 login)
+{
+    if (login != m_login || kind == login)
+        return;
+    kind = login;
+    emit changed();
 }

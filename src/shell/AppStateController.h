@@ -47,6 +47,10 @@ class AppStateController : public QObject {
     Q_PROPERTY(QVariantList missedCalls READ missedCalls WRITE setMissedCalls NOTIFY changed)
     Q_PROPERTY(bool hasProductionPlans READ hasProductionPlans NOTIFY changed)
     Q_PROPERTY(int todayAppointmentsCount READ todayAppointmentsCount NOTIFY changed)
+    // The flags, plans and appointments asked for the last login have all
+    // been answered (or have failed): what the app bar and drawer offer is
+    // that outlet's from here on. False until a login asks.
+    Q_PROPERTY(bool loginAnswersIn READ loginAnswersIn NOTIFY changed)
 public:
     static constexpr int kCallerIdMaxWaits = 24;
     static constexpr qint64 kCallerIdWaitMs = 5000;
@@ -58,6 +62,9 @@ public:
     QCoro::Task<> loadFeatureFlags();
     QCoro::Task<> checkProductionPlans();
     QCoro::Task<> checkTodayAppointments();
+    // A login: asks the three again for it. An answer to an ask made before
+    // it is the previous outlet's, or no outlet's, and is dropped.
+    void refreshForLogin();
 
     bool hasDiningTables() const { return m_hasDiningTables; }
     void setHasDiningTables(bool value);
@@ -68,12 +75,15 @@ public:
     void setMissedCalls(const QVariantList& calls);
     bool hasProductionPlans() const { return m_hasProductionPlans; }
     int todayAppointmentsCount() const { return m_todayAppointmentsCount; }
+    bool loginAnswersIn() const;
 
 signals:
     void changed();
 
 private:
     QCoro::Task<> startCallerId();
+    // The ask of that login has been answered.
+    void answered(quint64& kind, quint64 login);
     template <class T> void set(T& member, const T& value)
     {
         if (member == value)
@@ -90,6 +100,12 @@ private:
     QVariantList m_missedCalls;
     bool m_hasProductionPlans = false;
     int m_todayAppointmentsCount = 0;
+
+    // Logins asked for so far, and the last one each kind has answered.
+    quint64 m_login = 0;
+    quint64 m_flagsAnswered = 0;
+    quint64 m_plansAnswered = 0;
+    quint64 m_appointmentsAnswered = 0;
 
     bool m_loadingFlags = false;
     int m_flagRetryCount = 0;

@@ -99,6 +99,59 @@ private slots:
         QVERIFY(navigationDrawerLabels(drawer).contains("Tables"));
     }
 
+    // The flags of a login land while the drawer is up: the entry each
+    // brings comes in its place, and every other row stays the one drawn.
+    void anEntryThatComesMakesNoOtherRowAgain_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("dining tables") << "Tables";
+        QTest::newRow("production plans") << "Production Plans";
+        QTest::newRow("reservation add-on") << "Reservations";
+    }
+    void anEntryThatComesMakesNoOtherRowAgain()
+    {
+        QFETCH(QString, entry);
+        ServiceRegistry::instance().put(new AuthController);
+        auto* state = ServiceRegistry::instance().put(new AppStateController);
+        AppStateServices services;
+        services.fetchFeatureFlags = []() -> QCoro::Task<AppStateServices::Flags> {
+            co_return AppStateServices::Flags { { { "inventory_advanced", true }, { "table_reservation", true } } };
+        };
+        services.getProductionPlans = [](qint64) -> QCoro::Task<QVariantMap> {
+            co_return QVariantMap { { "success", true }, { "data", QVariantList { QVariantMap { { "id", 1 } } } } };
+        };
+        services.loginBranchId = [] { return qint64(3); };
+        state->setServices(std::move(services));
+        AppNavigator nav;
+        nav.replaceAll("/menu");
+        QmlScreenHarness h;
+        QQuickItem* root = h.loadInline("import QtQuick\nimport Brelvo.App\n"
+                                        "Rectangle { required property AppNavigator nav\n"
+                                        "  CustomDrawer { width: 280; height: parent.height; navigator: parent.nav } }",
+            { { "nav", QVariant::fromValue(&nav) } }, { 1280, 1400 });
+        QVERIFY2(root, qPrintable(h.warningReport()));
+        h.settle();
+        QVERIFY(!h.findInWindow("drawerEntry:" + entry));
+        const QStringList kept { "POS", "Items", "Stock Report", "Settings" };
+        QList<QPointer<QQuickItem>> rows;
+        for (const QString& label : kept)
+            rows << QPointer<QQuickItem>(h.findInWindow("drawerEntry:" + label));
+
+        if (entry == "Tables")
+            state->setHasDiningTables(true);
+        else if (entry == "Production Plans")
+            QCoro::waitFor(state->checkProductionPlans());
+        else
+            QCoro::waitFor(state->loadFeatureFlags());
+        h.settle();
+        QVERIFY(h.findInWindow("drawerEntry:" + entry));
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            QVERIFY2(rows[i], qPrintable(kept[i]));
+            QCOMPARE(h.findInWindow("drawerEntry:" + kept[i]), rows[i].data());
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
+    }
+
     void posReplacesTheStackAndOthersPush()
     {
         ServiceRegistry::instance().put(new AuthController);

@@ -1,4 +1,9 @@
+#include "AppStateController.h"
+#include "DiningSectionsController.h"
+#include "ServiceRegistry.h"
 #include "TerminalHarness.h"
+
+#include <QQuickItem>
 
 #include <QtTest>
 
@@ -17,16 +22,33 @@ class TestJourneyStartAgain : public QObject {
         return n;
     }
 
-    // The drawer after the login: the café has production plans, so the
-    // entry comes once the login's branch has been asked.
-    static bool drawerAfterLogin(TerminalHarness& t, QStringList* entries)
+    // What the drawer lists, row by row, from its list's model: the rows
+    // below the fold are made by the view a few frames later.
+    static QStringList drawerEntries(TerminalHarness& t)
     {
+        QStringList labels;
+        const QQuickItem* list = t.find(QStringLiteral("drawerEntries"));
+        const QObject* model = list ? qvariant_cast<QObject*>(list->property("model")) : nullptr;
+        for (const QVariant& row : model ? model->property("rows").toList() : QVariantList {})
+            labels << row.toMap().value(QStringLiteral("label")).toString();
+        return labels;
+    }
+
+    // The drawer and the app bar once the login's flags, plans and
+    // appointments, and its dining sections, are in: they stay as they are.
+    static bool afterLogin(TerminalHarness& t, QStringList* entries, QStringList* appBar)
+    {
+        const auto settled = [] {
+            const auto* state = ServiceRegistry::instance().find<AppStateController>();
+            const auto* sections = ServiceRegistry::instance().find<DiningSectionsController>();
+            return state && state->loginAnswersIn() && sections && !sections->isLoading();
+        };
         if (!t.login() || !t.openTillIfAsked()
-            || !t.waitFor([&] { return t.find(QStringLiteral("appBarItem:Production")) != nullptr; },
-                QStringLiteral("the Production item of the app bar"))
+            || !t.waitFor(settled, QStringLiteral("the login's flags, plans, appointments and dining sections"))
             || !t.click(QStringLiteral("appBarDrawerButton")) || !t.waitForItem(QStringLiteral("drawerEntry:POS")))
             return false;
-        *entries = t.objectNames(QStringLiteral("drawerEntry:"));
+        *entries = drawerEntries(t);
+        *appBar = t.objectNames(QStringLiteral("appBarItem:"));
         return true;
     }
 
@@ -37,10 +59,11 @@ private slots:
         JOURNEY(t, t.start());
         JOURNEY(t, t.pickOutlet());
         QStringList first;
-        JOURNEY(t, drawerAfterLogin(t, &first));
-        QVERIFY2(first.contains(QStringLiteral("drawerEntry:Production Plans"))
-                && first.contains(QStringLiteral("drawerEntry:Reservations")),
-            qPrintable(first.join(QLatin1Char('|'))));
+        QStringList firstBar;
+        JOURNEY(t, afterLogin(t, &first, &firstBar));
+        for (const char* entry : { "Reservations", "Tables", "Production Plans", "Settings" })
+            QVERIFY2(first.contains(QLatin1String(entry)), qPrintable(first.join(QLatin1Char('|'))));
+        QVERIFY2(firstBar.contains(QStringLiteral("appBarItem:Production")), qPrintable(firstBar.join(QLatin1Char('|'))));
         t.stop();
         t.backOffice().clearRequests();
 
@@ -51,8 +74,10 @@ private slots:
         QCOMPARE(inventoryLoads(t), 0);
         QVERIFY(!t.showsText(QStringLiteral("Low Stock Alert")));
         QStringList second;
-        JOURNEY(t, drawerAfterLogin(t, &second));
+        QStringList secondBar;
+        JOURNEY(t, afterLogin(t, &second, &secondBar));
         QCOMPARE(second, first);
+        QCOMPARE(secondBar, firstBar);
         JOURNEY(t, t.waitFor([&] { return inventoryLoads(t) > 0; }, QStringLiteral("the inventory load of the login")));
         JOURNEY(t, t.waitForText(QStringLiteral("Low Stock Alert")));
     }

@@ -155,6 +155,83 @@ private slots:
         QCOMPARE(fetches, 2);
     }
 
+    // A start asks with the previous login's branch (on a demo start, the
+    // previous outlet's); a login asks again. However the answers land, the
+    // earlier asks' are dropped, and the login's are in only once the last
+    // of them has landed.
+    void aLoginKeepsOnlyItsOwnAnswers_data()
+    {
+        // Milliseconds each answer takes: the start's flags and plans, then
+        // the login's flags (asked once the start's have landed), plans and
+        // appointments.
+        QTest::addColumn<QList<int>>("takes");
+        QTest::addColumn<int>("lastLands");
+        QTest::newRow("the start's land last") << QList<int> { 900, 800, 100, 200, 300 } << 1000;
+        QTest::newRow("the start's land first") << QList<int> { 50, 60, 100, 300, 200 } << 300;
+        QTest::newRow("mixed") << QList<int> { 500, 50, 10, 400, 600 } << 600;
+    }
+    void aLoginKeepsOnlyItsOwnAnswers()
+    {
+        QFETCH(QList<int>, takes);
+        QFETCH(int, lastLands);
+        AppStateServices services = fake.make(*clock);
+        int flagFetches = 0;
+        services.fetchFeatureFlags = [&]() -> QCoro::Task<AppStateServices::Flags> {
+            const bool start = ++flagFetches == 1;
+            co_await clock->sleep(takes[start ? 0 : 2]);
+            AppStateServices::Flags flags;
+            flags.values = start
+                ? QMap<QString, bool> { { "inventory_advanced", false }, { "table_reservation", false } }
+                : QMap<QString, bool> { { "inventory_advanced", true }, { "table_reservation", true } };
+            co_return flags;
+        };
+        services.getProductionPlans = [&](qint64 branch) -> QCoro::Task<QVariantMap> {
+            const bool start = branch == 7;
+            co_await clock->sleep(takes[start ? 1 : 3]);
+            co_return QVariantMap { { "success", true },
+                { "data", start ? QVariantList { QVariantMap { { "id", 1 } } } : QVariantList {} } };
+        };
+        services.fetchAppointments = [&](QString, QString) -> QCoro::Task<QVariantList> {
+            co_await clock->sleep(takes[4]);
+            co_return QVariantList { 1, 2 };
+        };
+        qint64 branch = 7;
+        services.loginBranchId = [&] { return branch; };
+        AppStateController state;
+        state.setServices(std::move(services));
+        // Every state the app bar and the drawer could have drawn.
+        QList<std::tuple<bool, bool, bool>> seen;
+        connect(&state, &AppStateController::changed, this, [&] {
+            seen.append({ state.inventoryAdvancedEnabled(), state.tableReservationEnabled(),
+                state.hasProductionPlans() });
+        });
+
+        auto flags = state.loadFeatureFlags();
+        auto plans = state.checkProductionPlans();
+        QVERIFY(!state.loginAnswersIn());
+        branch = 12;
+        state.refreshForLogin();
+        for (int ms = 0; ms < lastLands - 10; ms += 10) {
+            clock->advance(10);
+            QVERIFY2(!state.loginAnswersIn(), qPrintable(QString::number(ms)));
+        }
+        clock->advance(10);
+        QVERIFY(state.loginAnswersIn());
+        clock->advance(2000);
+        QCoro::waitFor(std::move(flags));
+        QCoro::waitFor(std::move(plans));
+
+        QVERIFY(state.inventoryAdvancedEnabled());
+        QVERIFY(state.tableReservationEnabled());
+        QVERIFY(!state.hasProductionPlans());
+        QCOMPARE(state.todayAppointmentsCount(), 2);
+        QCOMPARE(flagFetches, 2);
+        for (const auto& [inventory, reservation, productionPlans] : seen) {
+            QVERIFY(inventory); // the start's "false" never showed
+            QVERIFY(!productionPlans); // nor the start's plans
+        }
+    }
+
     void callerIdFollowsTheFlag_data()
     {
         QTest::addColumn<bool>("flag");
