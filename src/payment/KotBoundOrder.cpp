@@ -9,6 +9,7 @@
 #include "ClientOrderKey.h"
 #include "KitchenOps.h"
 #include "LocalOrderStore.h"
+#include "OfflineTokens.h"
 
 #include <QDebug>
 #include <QJsonDocument>
