@@ -1,23 +1,25 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "KeyedListModel.h"
+
 #include <QList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // The incoming-orders panel's list: relayed orders, then the feed's cards.
-// A new list only inserts, removes or updates the rows that differ (matched
-// by order id), so the view keeps the cards it has already made.
-class IncomingOrdersModel : public QAbstractListModel {
+// A new list inserts, removes, moves or updates only the rows that differ
+// (matched by order id), so the view keeps the cards it has already made.
+class IncomingOrdersModel : public KeyedListModel {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     // relay: the relayed order's map, or undefined; card: the feed card's
-    // map, or undefined.
-    enum Role { RelayRole = Qt::UserRole + 1, CardRole };
+    // map, or undefined; rowKey: a feed order's id, "relay:" and the id
+    // for a relayed one, empty for an order without one.
+    enum Role { RelayRole = Qt::UserRole + 1, CardRole, KeyRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -31,11 +33,10 @@ signals:
 
 private:
     struct Row {
-        QString key; // empty when the order has no id: never matched
+        QString key;
         QVariant relay;
         QVariant card;
     };
-    void applyRows(const QList<Row>& rows);
 
     QList<Row> m_rows;
 };

@@ -137,6 +137,8 @@ public:
     // The expiry pickers' days at the tap: "first" now, "last" ten years on,
     // "initial" the row's expiry or a month on.
     Q_INVOKABLE QVariantMap expiryRange(int index) const;
+    // Where the row with that uid stands now; -1 when it is gone.
+    Q_INVOKABLE int indexOfUid(const QString& uid) const;
     Q_INVOKABLE void print();
     Q_INVOKABLE void openPdf();
 
@@ -261,7 +263,6 @@ private:
     QCoro::Task<bool> _printViaCommands(QList<LabelPrintRow> rows);
     QCoro::Task<bool> _printViaDriver(QList<LabelPrintRow> rows);
     void _saveRows();
-    int indexOfUid(const QString& uid) const;
     void setRows(QList<LabelPrintRow> rows, bool save = true);
     void setErrorMessage(const QString& text);
     void setLoading(bool on);

@@ -10,6 +10,7 @@
 #include "RelayIncomingSource.h"
 #include "QmlScreenHarness.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -275,6 +276,56 @@ private slots:
         QVERIFY(!IncomingOrders::instance().isOpen());
         QCOMPARE(openedPages, QList<qint64> { 7 });
         QCOMPARE(relay->pendingCount(), 1);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // In the panel the relayed card's reject dialog is the panel's, open
+    // for its order: an order arriving leaves it open on its card; its
+    // order leaving the list closes it with a word.
+    void panelCardRejectFollowsItsOrder_data()
+    {
+        QTest::addColumn<bool>("orderGone");
+        QTest::newRow("another order arrives") << false;
+        QTest::newRow("its order accepted elsewhere") << true;
+    }
+    void panelCardRejectFollowsItsOrder()
+    {
+        QFETCH(bool, orderGone);
+        AppSnackbar::instance().reset();
+        auto* relay = f->startRelay({ CloudKitchenFixture::order(7, 1, true, { { "order_type", 5 }, { "items_count", 1 } }) });
+        ServiceRegistry::instance().put<IncomingRelaySource>(new RelayIncomingSource(relay));
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline("import QtQuick\nimport Brelvo.Feeds\nIncomingOrdersLayer {}", {}, QSize(1100, 760)));
+        IncomingOrders::instance().showAggregatorOrdersPanel();
+        harness.settle();
+        const QPointer<QQuickItem> card = harness.findInWindow("relayCard_7");
+        QVERIFY(card);
+        screensClick(harness, screensIn(harness, "relayCard_7", "relayCardReject"));
+        QTRY_VERIFY(screensShown(harness, "rejectReasonField"));
+        harness.settle();
+
+        if (orderGone)
+            relay->_updateStatus(7, 4);
+        else
+            relay->_handlePayload(12, QStringLiteral(R"({"message_type":"new_order","order":{"id":8,"status":1,
+                "requires_manual_accept":true,"order_type":5,"items_count":0,"order_serial_no":"A8"}})"));
+        harness.settle();
+        if (orderGone) {
+            QTRY_VERIFY(!screensShown(harness, "rejectReasonField"));
+            QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("This order is no longer in the list"));
+            QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+            return;
+        }
+        QVERIFY(screensShown(harness, "rejectReasonField"));
+        QVERIFY(harness.findInWindow("relayCard_8"));
+        QCOMPARE(harness.findInWindow("relayCard_7"), card.data());
+        QCOMPARE(AppSnackbar::instance().message(), QString());
+        f->relay->on("POST", "/order-relay/orders/7/reject", f->detail(CloudKitchenFixture::order(7, 1)));
+        screensClick(harness, harness.findInWindow("rejectPreset_Brand closed"));
+        screensClick(harness, harness.findInWindow("rejectConfirm"));
+        QTRY_COMPARE(f->relay->requestsTo("/order-relay/orders/7/reject").size(), 1);
+        QCOMPARE(f->relay->requestsTo("/order-relay/orders/7/reject").first().json().value("reason").toString(),
+            QStringLiteral("Brand closed"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 

@@ -16,6 +16,7 @@
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QQmlContext>
@@ -167,14 +168,18 @@ class TestIncomingPanel : public QObject {
         harness.settle();
         harness.grabAndKeep(QStringLiteral("incoming_panel_") + name);
     }
-    static QQuickItem* incomingPanelClick(QmlScreenHarness& harness, const QString& name)
+    // A click on the item's centre; the item, null when there is none.
+    static QQuickItem* incomingPanelClickOn(QmlScreenHarness& harness, QQuickItem* item)
     {
-        QQuickItem* item = harness.findInWindow(name);
         if (!item)
             return nullptr;
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
         return item;
+    }
+    static QQuickItem* incomingPanelClick(QmlScreenHarness& harness, const QString& name)
+    {
+        return incomingPanelClickOn(harness, harness.findInWindow(name));
     }
     // A named item inside one card of the list.
     static QQuickItem* incomingPanelInCard(QmlScreenHarness& harness, const QString& serial, const QString& name)
@@ -618,12 +623,9 @@ private slots:
         auto& panel = IncomingOrders::instance();
         panel.showAggregatorOrdersPanel();
         harness.settle();
-        QQuickItem* acceptButton = incomingPanelInCard(harness, "APP-7", "acceptButton");
-        QVERIFY(acceptButton);
         backOffice->on("POST", "/pos/orders/app-7/acknowledge", FakeResponse::envelope(QJsonObject {}));
         backOffice->on("GET", "/pos/orders/app-7", FakeResponse::failure(404, "gone"));
-        const QPointF at = acceptButton->mapToScene(QPointF(acceptButton->width() / 2, acceptButton->height() / 2));
-        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, at.toPoint());
+        QVERIFY(incomingPanelClickOn(harness, incomingPanelInCard(harness, "APP-7", "acceptButton")));
         QTRY_COMPARE(backOffice->requestsTo("/pos/orders/app-7/acknowledge").size(), 1);
         QTRY_COMPARE(handler->incomingOrderCount(), 0);
         QTRY_VERIFY(!panel.isOpen());
@@ -692,6 +694,74 @@ private slots:
         QCOMPARE(changed.count(), 0);
         QCOMPARE(reset.count(), 0);
         QCOMPARE(panel.waitingText(), QStringLiteral("4 orders waiting"));
+    }
+
+    // A decision dialog belongs to the sheet, open for its order: other
+    // orders arriving, changing places or leaving keep it open and every
+    // card on screen; its own order leaving closes it with a word to the
+    // cashier.
+    void decisionDialogFollowsItsOrder_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("goneCard"); // empty: every card stays
+        QTest::newRow("another order arrives") << "arrive" << "";
+        QTest::newRow("the relayed orders change places") << "swap" << "";
+        QTest::newRow("a relayed order above it goes") << "relayGone" << "relayCard_1";
+        QTest::newRow("its order goes") << "orderGone" << "incomingCard_SW-7";
+    }
+    void decisionDialogFollowsItsOrder()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, goneCard);
+        useHandler();
+        useRelay();
+        relay->setOrders({ incomingPanelRelayOrder(1), incomingPanelRelayOrder(2) });
+        handler->restoreIncomingOrders({ incomingPanelPlatformOrder(7), incomingPanelPlatformOrder(8) });
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline("import QtQuick\nimport Brelvo.Feeds\nIncomingOrdersLayer {}", {}, QSize(1100, 1400)));
+        auto& panel = IncomingOrders::instance();
+        panel.showAggregatorOrdersPanel();
+        harness.settle();
+        QHash<QString, QPointer<QQuickItem>> cards;
+        for (const char* name : { "relayCard_1", "relayCard_2", "incomingCard_SW-7", "incomingCard_SW-8" }) {
+            cards.insert(name, harness.findInWindow(name));
+            QVERIFY2(cards.value(name), name);
+        }
+        QVERIFY(incomingPanelClickOn(harness, incomingPanelInCard(harness, "SW-7", "rejectButton")));
+        QTRY_VERIFY(harness.findInWindow("rejectConfirm"));
+        harness.settle();
+        QCOMPARE(incomingPanelText(harness, "rejectTitle"), QStringLiteral("Reject Order #SW-7"));
+
+        if (change == "arrive")
+            arrive(incomingPanelPlatformOrder(9));
+        else if (change == "swap")
+            relay->setOrders({ incomingPanelRelayOrder(2), incomingPanelRelayOrder(1) });
+        else if (change == "relayGone")
+            relay->setOrders({ incomingPanelRelayOrder(2) });
+        else
+            handler->markOrderAsRead("7");
+        harness.settle();
+
+        const bool orderGone = change == "orderGone";
+        if (orderGone)
+            QTRY_VERIFY(!harness.findInWindow("rejectConfirm"));
+        else
+            QVERIFY(harness.findInWindow("rejectConfirm") && harness.findInWindow("rejectConfirm")->isVisible());
+        QCOMPARE(AppSnackbar::instance().message(),
+            orderGone ? QStringLiteral("This order is no longer in the list") : QString());
+        for (auto it = cards.cbegin(); it != cards.cend(); ++it) {
+            if (it.key() == goneCard)
+                QTRY_VERIFY(!it.value());
+            else
+                QVERIFY2(it.value() && harness.findInWindow(it.key()) == it.value().data(), qPrintable(it.key() + " made again"));
+        }
+        if (!orderGone) {
+            // Still for its order: the reason goes to order 7.
+            backOffice->on("POST", "/pos/orders/7/reject", FakeResponse::json(QJsonObject { { "data", QJsonObject() } }));
+            incomingPanelClick(harness, "rejectConfirm");
+            QTRY_COMPARE(backOffice->requestsTo("/pos/orders/7/reject").size(), 1);
+        }
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     // The screens: states of the panel, cards collapsed and expanded, both
@@ -774,10 +844,7 @@ private slots:
         // The preparation-time dialog over the panel: 20 min, then typed 35.
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 2), Q_ARG(int, 1)); // card 12, the swiggy one
         harness.settle();
-        QQuickItem* acceptButton = incomingPanelInCard(harness, "SW-12", "acceptButton");
-        QVERIFY(acceptButton);
-        const QPointF at = acceptButton->mapToScene(QPointF(acceptButton->width() / 2, acceptButton->height() / 2));
-        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, at.toPoint());
+        QVERIFY(incomingPanelClickOn(harness, incomingPanelInCard(harness, "SW-12", "acceptButton")));
         QTRY_VERIFY(harness.findInWindow("prepAccept"));
         harness.settle();
         QCOMPARE(incomingPanelText(harness, "prepAccept"), QStringLiteral("✔ Accept — 20 min"));

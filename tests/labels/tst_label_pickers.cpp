@@ -253,11 +253,29 @@ private slots:
             rig.registerMenu();
         auto* c = rig.open();
         QmlScreenHarness harness;
-        QQuickItem* field = harness.load(
-            QUrl(QStringLiteral("qrc:/Brelvo/Labels/qml/SearchableProductDropdown.qml")),
-            { { QStringLiteral("controller"), QVariant::fromValue(c) },
-                { QStringLiteral("selectedProductId"), QStringLiteral("3") } });
-        QVERIFY(field);
+        // The row's cell beside the screen's dialog.
+        QQuickItem* root = harness.loadInline(R"(
+import QtQuick
+import Brelvo.Labels
+Item {
+    id: root
+    required property LabelPrintingController controller
+    SearchableProductDropdown {
+        objectName: "field"
+        controller: root.controller
+        selectedProductId: "3"
+    }
+    ProductSearchDialog {
+        objectName: "dialog"
+        controller: root.controller
+    }
+}
+)",
+            { { QStringLiteral("controller"), QVariant::fromValue(c) } });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        QObject* field = root->findChild<QObject*>(QStringLiteral("field"));
+        QObject* dialog = root->findChild<QObject*>(QStringLiteral("dialog"));
+        QVERIFY(field && dialog);
         harness.settle();
         const QString shownName
             = withProducts ? QStringLiteral("Cashews") : QStringLiteral("Select item");
@@ -265,7 +283,10 @@ private slots:
                      ->property("text")
                      .toString(),
             shownName);
-        QMetaObject::invokeMethod(field, "_showSearchDialog");
+        QSignalSpy asked(field, SIGNAL(searchRequested()));
+        QVERIFY(harness.tap(QStringLiteral("field")));
+        QCOMPARE(asked.size(), 1);
+        QMetaObject::invokeMethod(dialog, "showFor", Q_ARG(QString, QStringLiteral("3")));
         harness.settle();
         QQuickItem* box = harness.findInWindow(QStringLiteral("productSearchBox"));
         QVERIFY(box);
@@ -286,18 +307,17 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
         if (!withProducts)
             return;
-        // A tap on an entry tells the row and closes the dialog.
-        QSignalSpy chosen(field, SIGNAL(productChosen(QString)));
+        // A tap on an entry tells the screen and closes the dialog.
+        QSignalSpy chosen(dialog, SIGNAL(productChosen(QString)));
         QQuickItem* entry = harness.findInWindow(QStringLiteral("productEntry_4"));
         QVERIFY(entry);
         QMetaObject::invokeMethod(entry, "clicked");
         harness.settle();
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("4"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !field->property("dialog").value<QObject*>()->property("visible").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 5000);
         // Reopened: the whole list and an empty box.
-        QMetaObject::invokeMethod(field, "_showSearchDialog");
+        QMetaObject::invokeMethod(dialog, "showFor", Q_ARG(QString, QStringLiteral("3")));
         harness.settle();
         QCOMPARE(box->property("text").toString(), QString());
         QCOMPARE(

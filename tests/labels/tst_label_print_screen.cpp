@@ -1,3 +1,4 @@
+#include "AppSnackbar.h"
 #include "ExpiryDayPickerState.h"
 #include "LabelControllerRig.h"
 #include "LabelLanguageStore.h"
@@ -30,6 +31,14 @@ QList<QVariantMap> printScreenCatalogue()
 void keepPrintScreenPng(QmlScreenHarness& harness, const QString& name)
 {
     QVERIFY(saveScreenGrab(harness, QStringLiteral("labels"), name));
+}
+
+// A tap on the middle of one item, as a finger would.
+void tapPrintScreenAt(QmlScreenHarness& harness, QQuickItem* item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
 }
 
 // A tap on the middle of an item, as a finger would.
@@ -275,7 +284,7 @@ private slots:
         QVERIFY2(root, qPrintable(harness.warningReport()));
         harness.settle();
         QCOMPARE(harness.findInWindow("expiryText")->property("text").toString(), "Select month");
-        QMetaObject::invokeMethod(root, "pickExpiry", Q_ARG(QVariant, 0));
+        tapPrintScreenItem(harness, QStringLiteral("expiryCell"));
         QTRY_VERIFY_WITH_TIMEOUT(harness.findInWindow("monthYearOk"), 20000);
         auto* dialog = root->findChild<QObject*>(QStringLiteral("expiryMonthYearDialog"));
         QVERIFY(dialog);
@@ -814,6 +823,106 @@ private slots:
         QTest::keyClick(harness.window(), Qt::Key_Backspace);
         QTest::keyClick(harness.window(), '4');
         QTRY_COMPARE(c->rows().at(0).quantity, 4);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // The product search and the day picker are the screen's, open for a
+    // row's uid: rows coming, going or changing under them leave them on
+    // their row, which a choice then reaches, and every other row's cells
+    // in place; their own row going closes them with a word.
+    void rowPopupsFollowTheirRow_data()
+    {
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QString>("change");
+        for (const char* popup : { "product", "day" }) {
+            for (const char* change : { "a row added", "the row above goes", "its row changes", "its row goes" })
+                QTest::addRow("%s, %s", popup, change) << popup << change;
+        }
+    }
+    void rowPopupsFollowTheirRow()
+    {
+        QFETCH(QString, popup);
+        QFETCH(QString, change);
+        AppSnackbar::instance().reset();
+        rig.clock().setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+        auto* c = rig.open();
+        c->selectProductForRow(0, QStringLiteral("1"));
+        c->addRow();
+        c->selectProductForRow(1, QStringLiteral("3"));
+        const QString first = c->rows().at(0).uid;
+        const QString mine = c->rows().at(1).uid;
+        QmlScreenHarness harness;
+        QQuickItem* root = loadScreen(harness, c);
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        harness.settle();
+        const QPointer<QQuickItem> firstCells = harness.findInWindow("labelRow_0");
+        const QPointer<QQuickItem> myCells = harness.findInWindow("labelRow_1");
+        QVERIFY(firstCells && myCells);
+        const bool product = popup == QLatin1String("product");
+        const QString shownItem = product ? QStringLiteral("productSearchBox") : QStringLiteral("expiryDayOk");
+        tapPrintScreenAt(harness,
+            myCells->findChild<QQuickItem*>(product ? QStringLiteral("productDropdown") : QStringLiteral("expiryCell")));
+        QTRY_VERIFY(shownOnPrintScreen(harness, shownItem));
+        harness.settle();
+        auto* picker = root->findChild<QObject*>(QStringLiteral("expiryDayPickerDialog"));
+        auto* state = qobject_cast<ExpiryDayPickerState*>(picker->property("state").value<QObject*>());
+        QVERIFY(state);
+
+        const auto at = [c](const QString& uid) { return c->indexOfUid(uid); };
+        if (change == QLatin1String("a row added"))
+            c->addRow();
+        else if (change == QLatin1String("the row above goes"))
+            c->deleteRow(at(first));
+        else if (change == QLatin1String("its row goes"))
+            c->deleteRow(at(mine));
+        else if (product)
+            c->selectProductForRow(at(mine), QStringLiteral("2"));
+        else
+            c->setRowExpiry(at(mine), QDateTime(QDate(2026, 6, 1), QTime(0, 0)));
+        harness.settle();
+
+        if (change == QLatin1String("its row goes")) {
+            QTRY_VERIFY(!shownOnPrintScreen(harness, shownItem));
+            QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("This label row is no longer in the list"));
+            QCOMPARE(c->rows().size(), 1);
+            QCOMPARE(c->rows().at(0).selectedItem->id, QStringLiteral("1"));
+            QVERIFY(!c->rows().at(0).expiryDate);
+            QVERIFY(firstCells);
+            QTRY_VERIFY(!myCells);
+            QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+            return;
+        }
+        QVERIFY(shownOnPrintScreen(harness, shownItem));
+        QCOMPARE(AppSnackbar::instance().message(), QString());
+        // What the popup shows follows its row.
+        const bool changed = change == QLatin1String("its row changes");
+        if (product) {
+            const QString marked = changed ? QStringLiteral("2") : QStringLiteral("3");
+            QVERIFY(harness.findInWindow("productEntry_" + marked)->property("selected").toBool());
+            QVERIFY(QMetaObject::invokeMethod(harness.findInWindow("productEntry_1"), "clicked"));
+        } else {
+            QCOMPARE(state->chosen(), changed ? QDate(2026, 6, 1) : QDate(2026, 4, 14));
+            state->chooseDay(2026, 4, 20);
+            tapPrintScreenItem(harness, QStringLiteral("expiryDayOk"));
+        }
+        QTRY_VERIFY(!shownOnPrintScreen(harness, shownItem));
+        // The choice reached its own row only.
+        const labelprint::LabelPrintRow row = c->rows().at(at(mine));
+        if (product)
+            QCOMPARE(row.selectedItem->id, QStringLiteral("1"));
+        else
+            QCOMPARE(row.expiryDate, std::optional(QDateTime(QDate(2026, 4, 20), QTime(0, 0))));
+        if (at(first) >= 0) {
+            QCOMPARE(c->rows().at(at(first)).selectedItem->id, QStringLiteral("1"));
+            QVERIFY(!c->rows().at(at(first)).expiryDate);
+        }
+        // Kept rows keep their cells.
+        if (change == QLatin1String("the row above goes"))
+            QTRY_VERIFY(!firstCells);
+        else
+            QVERIFY(firstCells);
+        QVERIFY(myCells);
+        QCOMPARE(AppSnackbar::instance().message(), QString());
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 };

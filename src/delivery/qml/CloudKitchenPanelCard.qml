@@ -13,6 +13,9 @@ Rectangle {
     id: card
     property var order: ({})
     property CloudKitchenOrders relay: CloudKitchenOrders {}
+    // The panel that owns the card's dialogs: a card may be made again or
+    // dropped while its dialog is open.
+    property var dialogs: null
     readonly property color indigo: "#5C6BC0"
     readonly property color green: "#2E7D32"
     readonly property bool busy: card.relay.busyIds.indexOf(card.order.id) >= 0
@@ -148,7 +151,11 @@ Rectangle {
                 text: "\u2716  Reject"
                 flat: true
                 Material.foreground: "#C62828"
-                onClicked: rejectDialog.ask(card.order.id)
+                onClicked: {
+                    if (card.dialogs)
+                        card.dialogs.openRelayDialog(card.order.id, Qt.resolvedUrl("CloudKitchenPanelRejectDialog.qml"),
+                            { orderId: card.order.id })
+                }
                 background: Rectangle {
                     implicitHeight: 38
                     radius: 8
@@ -212,10 +219,5 @@ Rectangle {
                 }
             }
         }
-    }
-
-    RelayRejectDialog {
-        id: rejectDialog
-        onReasonGiven: (orderId, reason) => card.relay.reject(orderId, reason)
     }
 }

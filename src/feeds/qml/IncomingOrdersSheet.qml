@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Brelvo.Shell
 import Brelvo.Feeds
@@ -12,7 +13,44 @@ Item {
     id: sheet
     signal closeRequested()
 
-    // The dialogs a feed card opens: made for each opening, gone when closed.
+    // The one decision dialog, owned here rather than by a card and open
+    // for its order's row: the list may move or drop cards under it; its
+    // order leaving the list closes it with a word to the cashier. (Typed
+    // by the templates: a style's Dialog is not that style's Popup.)
+    property T.Popup rowDialog: null
+
+    function openRowDialog(key: string, maker: Component, properties: var) {
+        if (sheet.rowDialog)
+            sheet.rowDialog.close()
+        dialogFor.openFor(key)
+        if (!dialogFor.open)
+            return
+        const dialog = maker.createObject(sheet.Overlay.overlay, properties) as T.Popup
+        if (!dialog) {
+            dialogFor.close()
+            return
+        }
+        dialog.aboutToHide.connect(dialogFor.close)
+        sheet.rowDialog = dialog
+        dialog.open()
+    }
+    // A relayed order's card asks for its own dialog by its file (made for
+    // one opening, it goes when closed).
+    function openRelayDialog(orderId: var, url: url, properties: var) {
+        sheet.openRowDialog("relay:" + orderId, Qt.createComponent(url), properties)
+    }
+
+    RowPopup {
+        id: dialogFor
+        model: IncomingOrders.entries
+        keyRoleName: "rowKey"
+        onRowGone: {
+            if (sheet.rowDialog)
+                sheet.rowDialog.close()
+            AppSnackbar.warning("This order is no longer in the list")
+        }
+    }
+    // Each made for one opening, gone when closed.
     Component {
         id: prepDialogComponent
         PrepTimeDialog {
@@ -31,13 +69,10 @@ Item {
     Connections {
         target: IncomingOrders
         function onPrepTimeRequested(orderId) {
-            const dialog = prepDialogComponent.createObject(sheet.Overlay.overlay, { orderId: orderId }) as PrepTimeDialog
-            dialog.open()
+            sheet.openRowDialog(orderId, prepDialogComponent, { orderId: orderId })
         }
         function onRejectRequested(orderId, texts, source) {
-            const dialog = rejectDialogComponent.createObject(sheet.Overlay.overlay,
-                { orderId: orderId, texts: texts, source: source }) as RejectDialog
-            dialog.open()
+            sheet.openRowDialog(orderId, rejectDialogComponent, { orderId: orderId, texts: texts, source: source })
         }
     }
 
@@ -146,43 +181,48 @@ Item {
                 model: IncomingOrders.entries
                 ScrollBar.vertical: ScrollBar {}
 
-                // A relayed order's card or a feed order's card.
+                // A relayed order's card or a feed order's card, each kept
+                // through a change of its row: the repeaters count (a new
+                // array each time would make the card again).
                 delegate: Column {
                     id: entry
                     required property var relay
                     required property var card
+                    readonly property string relayCard: String(IncomingOrders.relayCard)
                     width: ListView.view.width
                     Repeater {
-                        model: entry.relay !== undefined && String(IncomingOrders.relayCard) === "" ? [entry.relay] : []
+                        model: entry.relay !== undefined && entry.relayCard === "" ? 1 : 0
                         delegate: RelayedOrderCard {
-                            id: relayCard
-                            required property var modelData
                             width: entry.width
-                            order: relayCard.modelData
+                            order: entry.relay
                         }
                     }
-                    // The relay's own card, with its actions.
+                    // The relay's own card, with its actions; its dialogs are the sheet's.
                     Repeater {
-                        model: entry.relay !== undefined && String(IncomingOrders.relayCard) !== "" ? [entry.relay] : []
+                        model: entry.relay !== undefined && entry.relayCard !== "" ? 1 : 0
                         delegate: Loader {
                             id: relayLoader
-                            required property var modelData
                             width: entry.width
-                            Component.onCompleted: relayLoader.setSource(IncomingOrders.relayCard, { "order": relayLoader.modelData })
+                            Component.onCompleted: relayLoader.setSource(entry.relayCard,
+                                { "order": entry.relay, "dialogs": sheet })
+                            Binding {
+                                target: relayLoader.item
+                                when: relayLoader.item !== null
+                                property: "order"
+                                value: entry.relay
+                            }
                         }
                     }
                     Repeater {
-                        model: entry.card !== undefined ? [entry.card] : []
+                        model: entry.card !== undefined ? 1 : 0
                         delegate: IncomingOrderCard {
-                            id: feedCard
-                            required property var modelData
                             width: entry.width
-                            card: feedCard.modelData
-                            expanded: IncomingOrders.expandedIds.indexOf(feedCard.modelData.orderId) >= 0
-                            busy: IncomingOrders.busyIds.indexOf(feedCard.modelData.orderId) >= 0
-                            onToggled: IncomingOrders.toggleExpanded(feedCard.modelData.orderId)
-                            onAcceptPressed: IncomingOrders.acceptPressed(feedCard.modelData.orderId)
-                            onRejectPressed: IncomingOrders.rejectPressed(feedCard.modelData.orderId)
+                            card: entry.card
+                            expanded: IncomingOrders.expandedIds.indexOf(entry.card.orderId) >= 0
+                            busy: IncomingOrders.busyIds.indexOf(entry.card.orderId) >= 0
+                            onToggled: IncomingOrders.toggleExpanded(entry.card.orderId)
+                            onAcceptPressed: IncomingOrders.acceptPressed(entry.card.orderId)
+                            onRejectPressed: IncomingOrders.rejectPressed(entry.card.orderId)
                         }
                     }
                 }

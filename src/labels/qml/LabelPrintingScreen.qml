@@ -20,22 +20,85 @@ Item {
     readonly property var preview: screen.controller.preview
     readonly property string templateId: screen.controller.selectedTemplateId
 
-    // The row the month-and-year picker answers for.
     signal settingsRequested()
 
-    // The row the expiry pickers answer for, and their days at the tap.
-    property int expiryRow: -1
-    property var expiryDays: ({})
+    // The rows by uid: the product search and the expiry pickers are the
+    // screen's, each open for a row's uid, so rows added, removed or
+    // changed under them leave them on their row; a row that goes closes
+    // its popup with a word.
+    KeyedRowsModel {
+        id: labelRows
+        keyField: "uid"
+        rows: screen.rows
+    }
 
-    function pickExpiry(rowIndex) {
-        screen.expiryDays = screen.controller.expiryRange(rowIndex);
-        screen.expiryRow = rowIndex;
-        if (screen.controller.expiryMonthYearOnly)
-            monthYearDialog.showMonthYearPicker(screen.expiryDays.initial, screen.expiryDays.first,
-                screen.expiryDays.last);
-        else
-            dayPicker.showDatePicker(screen.expiryDays.initial, screen.expiryDays.first,
-                screen.expiryDays.last);
+    function rowPopupGone() {
+        AppSnackbar.warning("This label row is no longer in the list");
+    }
+
+    function searchProduct(uid: string) {
+        productFor.openFor(uid);
+        if (productFor.open)
+            productDialog.showFor(labelRows.rowFor(uid).itemId);
+    }
+    RowPopup {
+        id: productFor
+        model: labelRows
+        keyRoleName: "rowKey"
+        onRowChanged: productDialog.selectedProductId = labelRows.rowFor(productFor.key).itemId
+        onRowGone: {
+            productDialog.close();
+            screen.rowPopupGone();
+        }
+    }
+
+    // The expiry pickers' days at the tap, and the row's expiry they started from.
+    property var expiryDays: ({})
+    property real expiryFrom: -1
+
+    function expiryTimeOf(row: var): real {
+        return row && row.expiryDate ? row.expiryDate.getTime() : -1;
+    }
+    function pickExpiry(uid: string) {
+        expiryFor.openFor(uid);
+        if (expiryFor.open)
+            screen.startExpiry(true);
+    }
+    // Shown at the tap; started again on a new expiry the row gets meanwhile.
+    function startExpiry(show: bool) {
+        screen.expiryDays = screen.controller.expiryRange(screen.controller.indexOfUid(expiryFor.key));
+        screen.expiryFrom = screen.expiryTimeOf(labelRows.rowFor(expiryFor.key));
+        const days = screen.expiryDays;
+        if (screen.controller.expiryMonthYearOnly) {
+            if (show)
+                monthYearDialog.showMonthYearPicker(days.initial, days.first, days.last);
+            else
+                monthYearDialog.state.start(days.initial, days.first, days.last);
+        } else {
+            if (show)
+                dayPicker.showDatePicker(days.initial, days.first, days.last);
+            else
+                dayPicker.state.start(days.initial, days.first, days.last);
+        }
+    }
+    function setExpiry(day: var) {
+        const at = screen.controller.indexOfUid(expiryFor.key);
+        expiryFor.close();
+        screen.controller.setRowExpiry(at, day);
+    }
+    RowPopup {
+        id: expiryFor
+        model: labelRows
+        keyRoleName: "rowKey"
+        onRowChanged: {
+            if (screen.expiryTimeOf(labelRows.rowFor(expiryFor.key)) !== screen.expiryFrom)
+                screen.startExpiry(false);
+        }
+        onRowGone: {
+            monthYearDialog.close();
+            dayPicker.close();
+            screen.rowPopupGone();
+        }
     }
 
     // The store details dialog lives only while it is open. Reopened before
@@ -307,9 +370,7 @@ Item {
                             }
                             Repeater {
                                 // Kept by row: other rows keep their boxes as typed.
-                                model: LabelRowListModel {
-                                    rows: screen.rows
-                                }
+                                model: labelRows
                                 delegate: LabelRowCells {
                                     // "row" comes from the model's role of that name.
                                     required property int index
@@ -317,7 +378,8 @@ Item {
                                     controller: screen.controller
                                     rowIndex: index
                                     monthYear: screen.controller.expiryMonthYearOnly
-                                    onExpiryRequested: rowIndex => screen.pickExpiry(rowIndex)
+                                    onProductSearchRequested: uid => screen.searchProduct(uid)
+                                    onExpiryRequested: uid => screen.pickExpiry(uid)
                                 }
                             }
                         }
@@ -530,7 +592,8 @@ Item {
         id: monthYearDialog
         objectName: "expiryMonthYearDialog"
         accent: screen.accent
-        onChosen: lastDay => screen.controller.setRowExpiry(screen.expiryRow, lastDay)
+        onChosen: lastDay => screen.setExpiry(lastDay)
+        onAboutToHide: expiryFor.close()
     }
 
     // Made afresh at each opening; closing it, however, has the controller
@@ -559,7 +622,15 @@ Item {
         id: dayPicker
         objectName: "expiryDayPickerDialog"
         accent: screen.accent
-        onChosen: day => screen.controller.setRowExpiry(screen.expiryRow, day)
+        onChosen: day => screen.setExpiry(day)
+        onAboutToHide: expiryFor.close()
+    }
+    ProductSearchDialog {
+        id: productDialog
+        controller: screen.controller
+        onProductChosen: productId => screen.controller.selectProductForRow(
+            screen.controller.indexOfUid(productFor.key), productId)
+        onAboutToHide: productFor.close()
     }
 
     Loader {

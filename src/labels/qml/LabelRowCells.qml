@@ -19,7 +19,9 @@ RowLayout {
     required property bool monthYear
     readonly property bool hasExpiry: cells.row.expiryDate !== undefined && cells.row.expiryDate !== null
 
-    signal expiryRequested(int rowIndex)
+    // The screen owns the row's popups and opens them for its uid.
+    signal productSearchRequested(string uid)
+    signal expiryRequested(string uid)
 
     spacing: 8
 
@@ -28,7 +30,7 @@ RowLayout {
         controller: cells.controller
         selectedProductId: cells.row.itemId
         hint: cells.controller.isLoadingProducts ? "Loading products..." : "Select product..."
-        onProductChosen: productId => cells.controller.selectProductForRow(cells.rowIndex, productId)
+        onSearchRequested: cells.productSearchRequested(cells.row.uid)
     }
     TextField {
         id: netContent
@@ -116,7 +118,7 @@ RowLayout {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: cells.expiryRequested(cells.rowIndex)
+            onClicked: cells.expiryRequested(cells.row.uid)
         }
     }
     RowLayout {
