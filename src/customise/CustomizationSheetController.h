@@ -2,6 +2,9 @@
 
 #include "ItemAvailabilityCheck.h"
 #include "Product.h"
+#include "SheetPricing.h"
+#include "SheetSection.h"
+#include "SheetServices.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -16,41 +19,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// What the sheet prices by: the order type code and the dining section of
-// the order being built (none when that is unknown), the Half & Half rule.
-struct SheetPricing {
-    std::optional<int> orderType; // none: no order-type controller
-    std::optional<int> sectionId; // none: no table bound
-    bool sectionKnown = false; // false: no table service, prices are flat
-    QString halfHalfRule = QStringLiteral("highest");
-};
-
-// What the sheet uses of its neighbours when adding; the opener fills it.
-struct SheetServices {
-    // The availability question; empty: no question, the line is added.
-    std::function<QCoro::Task<ItemAvailability>(
-        qint64 itemId, int quantity, std::optional<qint64> variationId)>
-        checkAvailability;
-    std::function<double(const QString& productId)> cartQuantity;
-    std::function<void(const Product&, const QJsonObject& customizations, const QString& price)>
-        addToCart;
-    // The menu's lists in walk order (whole menu, shown, search results),
-    // where the other half of a Half & Half pizza is found.
-    std::function<QList<QList<std::shared_ptr<const Product>>>()> menuLists;
-};
-
-// One variation group of the product as the sheet shows it.
-struct SheetSection {
-    enum class Kind { MultiSelect, Crust, Primary, Other };
-    QString group; // the variation group's name, as sent
-    QString type; // attribute name of its first option, or "Option"
-    Kind kind = Kind::Other;
-    QString title;
-    bool required = false;
-    bool hidden = false; // a box weight group
-    QJsonArray options;
-};
 
 // The customisation sheet's choices and live total for one product: which
 // kind of section each variation group is, the first choices, what each
