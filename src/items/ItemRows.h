@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ItemCodes.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -14,8 +16,8 @@ struct StoredProduct;
 namespace ItemRows {
 constexpr int kPageSize = 50;
 constexpr int kMaxPages = 99999;
-constexpr int kActive = 5;
-constexpr int kInactive = 10;
+constexpr int kActive = ItemCodes::wire(ItemCodes::ItemStatus::Active);
+constexpr int kInactive = ItemCodes::wire(ItemCodes::ItemStatus::Inactive);
 
 // The shortest text that reads back as the same number, with ".0" on a
 // whole number (120 -> "120.0", 99.5 -> "99.5").

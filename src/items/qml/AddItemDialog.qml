@@ -12,7 +12,7 @@ Popup {
     required property ItemsController controller
     property bool submitting: false
     property string errorText: ""
-    property int itemType: 5
+    property int itemType: ItemCodes.ItemType.Veg
     property var categoryChoices: []
     readonly property var taxGroupChoices: controller.taxGroupChoices
 
@@ -32,7 +32,7 @@ Popup {
     onOpened: {
         name.text = ""
         price.text = ""
-        itemType = 5
+        itemType = ItemCodes.ItemType.Veg
         errorText = ""
         categoryChoices = controller.categoryChoices()
         category.currentIndex = -1
@@ -99,14 +99,14 @@ Popup {
             RadioButton {
                 objectName: "vegChoice"
                 text: "Veg"
-                checked: dialog.itemType === 5
-                onClicked: dialog.itemType = 5
+                checked: dialog.itemType === ItemCodes.ItemType.Veg
+                onClicked: dialog.itemType = ItemCodes.ItemType.Veg
             }
             RadioButton {
                 objectName: "nonVegChoice"
                 text: "Non-Veg"
-                checked: dialog.itemType === 10
-                onClicked: dialog.itemType = 10
+                checked: dialog.itemType === ItemCodes.ItemType.NonVeg
+                onClicked: dialog.itemType = ItemCodes.ItemType.NonVeg
             }
         }
         Label {
