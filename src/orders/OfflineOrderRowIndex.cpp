@@ -2,8 +2,7 @@
 
 #include "OfflineOrder.h"
 #include "OfflineOrderRows.h"
-
-#include <QDebug>
+#include "OfflineOrderStore.h"
 
 #include <algorithm>
 
@@ -31,15 +30,13 @@ OfflineOrderRowIndex::Slot OfflineOrderRowIndex::slotOf(const BoxKey& key, const
 {
     Slot slot;
     if (value.typeId() != QMetaType::QVariantMap && value.typeId() != QMetaType::QVariantHash) {
-        qWarning().noquote() << QStringLiteral("DatabaseService: Skipping unreadable offline order %1 (not a map)")
-                                    .arg(key.toString());
+        OfflineOrderStore::skipUnreadable(key, QStringLiteral("not a map"));
         return slot;
     }
     slot.stored = value.toMap();
     const BoxResult<OfflineOrder> order = OfflineOrder::fromDatabase(slot.stored);
     if (!order) {
-        qWarning().noquote() << QStringLiteral("DatabaseService: Skipping unreadable offline order %1 (%2)")
-                                    .arg(key.toString(), order.error);
+        OfflineOrderStore::skipUnreadable(key, order.error);
         return slot;
     }
     slot.readable = true;

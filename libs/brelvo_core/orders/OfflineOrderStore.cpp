@@ -19,13 +19,6 @@ std::optional<QVariantMap> storedMap(const QVariant& value)
     return std::nullopt;
 }
 
-void skipUnreadable(const BoxKey& key, const QString& why)
-{
-    qWarning().noquote() << QStringLiteral(
-        "DatabaseService: Skipping unreadable offline order %1 (%2)")
-                                .arg(key.toString(), why);
-}
-
 // The text keys of the box that start with prefix, in key order.
 template <typename Fn> void forEachWithPrefix(const Box& box, const QString& prefix, Fn fn)
 {
@@ -37,6 +30,13 @@ template <typename Fn> void forEachWithPrefix(const Box& box, const QString& pre
     }
 }
 
+}
+
+void OfflineOrderStore::skipUnreadable(const BoxKey& key, const QString& why)
+{
+    qWarning().noquote() << QStringLiteral(
+        "DatabaseService: Skipping unreadable offline order %1 (%2)")
+                                .arg(key.toString(), why);
 }
 
 OfflineOrderStore::OfflineOrderStore(DatabaseService* database)
@@ -337,7 +337,7 @@ std::optional<OfflineOrder> readableOrder(const Box& box, const BoxKey& key, boo
     BoxResult<OfflineOrder> order = OfflineOrder::fromDatabase(*map);
     if (!order) {
         if (scanning)
-            skipUnreadable(key, order.error);
+            OfflineOrderStore::skipUnreadable(key, order.error);
         return std::nullopt;
     }
     return std::move(*order);

@@ -43,6 +43,8 @@ public:
     // A "syncing" record whose last attempt is further than this from now
     // (past, or future after the clock was set back) is stuck.
     static constexpr qint64 StuckSyncingSeconds = 300;
+    // Logs a stored order a scan skips: its key and why it does not read.
+    static void skipUnreadable(const BoxKey& key, const QString& why);
     // Records with at least this many attempts get a fresh start.
     static constexpr int ExhaustedAttempts = 10;
     static inline const QString StuckError = QStringLiteral("Reset: stuck in syncing state");
