@@ -7,7 +7,7 @@
 class QTcpSocket;
 
 // The raw TCP link to a network printer, over a socket already connected
-// to it. Its only form so far is the POSIX one (platform/posix), which
+// to it. Its only form so far is the Linux one (platform/linux), which
 // watches the kernel's send queue to tell a printed job from a reset.
 namespace TcpPrinterLink {
 // The link over the socket's connection, or none when it cannot be taken;
