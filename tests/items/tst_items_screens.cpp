@@ -239,6 +239,26 @@ private slots:
         savePng(*harness, "items-inactive-filter");
     }
 
+    // The badges read the stored item's codes by their names.
+    void lineBadges_data()
+    {
+        QTest::addColumn<bool>("veg");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("veg, available") << true << true << "Veg" << "Available";
+        QTest::newRow("non-veg, unavailable") << false << false << "Non-Veg" << "Unavailable";
+    }
+    void lineBadges()
+    {
+        QFETCH(bool, veg);
+        QFETCH(bool, available);
+        QVERIFY(rig.seed({ storedProduct(1, QStringLiteral("Dish"), 90, veg, available) }));
+        openItems();
+        QTEST(textOf(visualItem(lineOf("1"), "typeBadge")), "type");
+        QTEST(textOf(visualItem(lineOf("1"), "statusBadge")), "status");
+    }
+
     void priceEditorOpensWithTheShownPrice()
     {
         rig.logIn({ "items_edit" });

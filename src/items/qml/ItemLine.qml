@@ -81,6 +81,7 @@ Item {
             Layout.preferredWidth: line.columnWidths[3]
             Layout.fillHeight: true
             ItemBadge {
+                objectName: "typeBadge"
                 anchors.verticalCenter: parent.verticalCenter
                 text: line.veg ? "Veg" : "Non-Veg"
                 tone: line.veg ? "#2E7D32" : "#C62828"
