@@ -239,24 +239,22 @@ private slots:
         savePng(*harness, "items-inactive-filter");
     }
 
-    // The badges read the stored item's codes by their names.
+    // The badges read the stored item's codes by their names (the table
+    // lists available items; the inactive filter's test reads "Unavailable").
     void lineBadges_data()
     {
         QTest::addColumn<bool>("veg");
-        QTest::addColumn<bool>("available");
         QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("status");
-        QTest::newRow("veg, available") << true << true << "Veg" << "Available";
-        QTest::newRow("non-veg, unavailable") << false << false << "Non-Veg" << "Unavailable";
+        QTest::newRow("veg") << true << "Veg";
+        QTest::newRow("non-veg") << false << "Non-Veg";
     }
     void lineBadges()
     {
         QFETCH(bool, veg);
-        QFETCH(bool, available);
-        QVERIFY(rig.seed({ storedProduct(1, QStringLiteral("Dish"), 90, veg, available) }));
+        QVERIFY(rig.seed({ storedProduct(1, QStringLiteral("Dish"), 90, veg, true) }));
         openItems();
         QTEST(textOf(visualItem(lineOf("1"), "typeBadge")), "type");
-        QTEST(textOf(visualItem(lineOf("1"), "statusBadge")), "status");
+        QCOMPARE(textOf(visualItem(lineOf("1"), "statusBadge")), QStringLiteral("Available"));
     }
 
     void priceEditorOpensWithTheShownPrice()
