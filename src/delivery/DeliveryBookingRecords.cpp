@@ -29,10 +29,9 @@ std::optional<SpeedOption> SpeedOption::fromJson(const QJsonValue& value)
         return std::nullopt;
     SpeedOption option;
     option.rate = *speedNumber(o, QStringLiteral("rate"));
-    option.courierId = qint64(std::trunc(*speedNumber(o, QStringLiteral("courier_id"))));
+    option.courierId = *JsonKinds::truncated(o, QStringLiteral("courier_id"));
     option.courierName = JsonKinds::textForm(o.value(QLatin1String("courier_name"))).value_or(QString());
-    option.estimatedDays
-        = qint64(std::trunc(speedNumber(o, QStringLiteral("estimated_days")).value_or(0)));
+    option.estimatedDays = JsonKinds::truncated(o, QStringLiteral("estimated_days")).value_or(0);
     option.etd = JsonKinds::textForm(o.value(QLatin1String("etd")));
     option.customerFee = speedNumber(o, QStringLiteral("customer_fee")).value_or(option.rate);
     return option;

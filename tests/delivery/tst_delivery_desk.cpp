@@ -3,6 +3,7 @@
 #include "CourierQuotesSession.h"
 #include "DeliveryFixture.h"
 #include "DeliveryOrderCards.h"
+#include "JsonKinds.h"
 #include "ReplyArrival.h"
 #include "Settings.h"
 
@@ -452,6 +453,13 @@ private slots:
         QVERIFY(!SpeedOption::fromJson(QJsonObject { { "rate", 10 } }));
         QVERIFY(!SpeedOption::fromJson(QJsonValue(3)));
         QCOMPARE(SpeedOption::fromJson(QJsonObject { { "rate", 10 }, { "courier_id", 1 } })->customerFee, 10.0);
+        QCOMPARE(label({ { "estimated_days", 2.9 } }), QStringLiteral("2 days"));
+        // Whole numbers beyond what an integer holds refuse the answer.
+        for (const char* key : { "courier_id", "estimated_days" }) {
+            QJsonObject o { { "rate", 10 }, { "courier_id", 1 } };
+            o.insert(QLatin1String(key), 4.18e20);
+            QVERIFY_THROWS_EXCEPTION(JsonKindError, SpeedOption::fromJson(o));
+        }
     }
 
     void recheckKeepsOfferedSpeed()
