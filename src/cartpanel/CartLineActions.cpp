@@ -338,8 +338,13 @@ QCoro::Task<> CartLineActions::applyServedBy(
     if (!before.orderItemId || orderId.isEmpty() || orderId == QLatin1String("0"))
         co_return;
     const QString itemId = QString::number(*before.orderItemId);
-    const ApiResponse answer = co_await m_api->updateOrderItemServedBy(
-        orderId, itemId, employeeId ? std::optional<qint64>(*employeeId) : std::nullopt);
+    // Chosen before the wait: GCC 12 evaluates both arms of a conditional inside
+    // a co_await expression.
+    std::optional<qint64> servedBy;
+    if (employeeId)
+        servedBy = *employeeId;
+    auto updating = m_api->updateOrderItemServedBy(orderId, itemId, servedBy);
+    const ApiResponse answer = co_await std::move(updating);
     if (answer.success || !self)
         co_return;
     if (answer.isConnectivityError) {

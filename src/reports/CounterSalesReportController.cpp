@@ -104,9 +104,17 @@ QCoro::Task<ApiResponse> CounterSalesReportController::requestReport(
 {
     if (!m_api)
         co_return ApiResponse { false, QStringLiteral("No back-office client"), {} };
-    co_return co_await m_api->fetchCounterSalesReport(employee,
-        range ? std::optional<QDateTime>(range->start) : std::nullopt,
-        range ? std::optional<QDateTime>(range->end) : std::nullopt);
+    // Chosen before the wait: GCC 12 builds both arms of a conditional inside a
+    // co_await expression (here copying the dates of an empty range) and
+    // destroys what they made twice.
+    std::optional<QDateTime> from;
+    std::optional<QDateTime> to;
+    if (range) {
+        from = range->start;
+        to = range->end;
+    }
+    auto asking = m_api->fetchCounterSalesReport(employee, std::move(from), std::move(to));
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<> CounterSalesReportController::fetchReport()

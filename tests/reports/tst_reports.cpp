@@ -814,20 +814,23 @@ private slots:
         QTest::addColumn<int>("memoryDevice");
         QTest::addColumn<int>("storedDevice");
         QTest::addColumn<qint64>("employee");
+        QTest::addColumn<bool>("dated");
         QTest::addColumn<QString>("query");
-        QTest::newRow("all employees") << 7 << 7 << qint64(-1)
+        QTest::newRow("all employees") << 7 << 7 << qint64(-1) << true
                                        << "branch_id=3&device_id=7&from_date=2024-05-02&to_date=2024-05-02";
-        QTest::newRow("one employee") << 7 << 7 << qint64(12)
+        QTest::newRow("one employee") << 7 << 7 << qint64(12) << true
                                       << "branch_id=3&device_id=7&employee_id=12&from_date=2024-05-02&to_date=2024-05-02";
-        QTest::newRow("device only stored") << 0 << 9 << qint64(-1)
+        QTest::newRow("no dates") << 7 << 7 << qint64(12) << false << "branch_id=3&device_id=7&employee_id=12";
+        QTest::newRow("device only stored") << 0 << 9 << qint64(-1) << true
                                             << "branch_id=3&device_id=9&from_date=2024-05-02&to_date=2024-05-02";
-        QTest::newRow("no device at all") << 0 << 0 << qint64(-1) << "";
+        QTest::newRow("no device at all") << 0 << 0 << qint64(-1) << true << "";
     }
     void counterFetchAsksForThisDevice()
     {
         QFETCH(int, memoryDevice);
         QFETCH(int, storedDevice);
         QFETCH(qint64, employee);
+        QFETCH(bool, dated);
         QFETCH(QString, query);
         configureStore(3, memoryDevice);
         if (storedDevice != memoryDevice) {
@@ -841,6 +844,8 @@ private slots:
         LogCapture capture;
         if (employee > 0)
             c.setSelectedEmployeeId(employee);
+        if (!dated)
+            c.setDateRange(std::nullopt);
         run(c.fetchReport());
         const auto sent = rig.fake().requestsTo("/admin/counter-sales-report/detail");
         if (query.isEmpty()) {
