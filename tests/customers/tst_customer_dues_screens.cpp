@@ -366,6 +366,8 @@ private slots:
         QVERIFY(!shown("markPaid:4"));
         QVERIFY(shown("markPaid:3"));
         shot("dues_settling");
+        // Only an answer already held is let go: the request must be in first.
+        QTRY_COMPARE(rig->fake.requestsTo("/frontend/customer/order/payment-update").size(), 1);
         rig->fake.releaseHeld();
         QTRY_VERIFY(dues->markingIds().isEmpty());
         QCOMPARE(AppSnackbar::instance().message(), QStringLiteral("Meera's dues marked as paid via UPI"));
