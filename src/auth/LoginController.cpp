@@ -401,6 +401,7 @@ QCoro::Task<> LoginController::backgroundRefresh(
     const QPointer<LoginController> self(this);
     const QPointer<ApiService> api(m_api);
     const QPointer<AuthController> auth(m_auth);
+    ++m_refreshesRunning;
     try {
         co_await _refreshBranchInfo(answer);
         if (landed)
@@ -414,8 +415,10 @@ QCoro::Task<> LoginController::backgroundRefresh(
     }
     if (landed)
         landed->complete();
-    if (self)
+    if (self) {
+        --m_refreshesRunning;
         emit backgroundRefreshFinished();
+    }
 }
 
 void LoginController::followLateTillRule(AuthController* auth, quint64 serial)

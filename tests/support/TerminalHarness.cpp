@@ -7,6 +7,7 @@
 #include "DemoSeed.h"
 #include "DemoUpdateFeed.h"
 #include "EscPosDecoder.h"
+#include "LoginController.h"
 #include "LoopbackPrinterRecord.h"
 #include "OffersController.h"
 #include "PrinterStorage.h"
@@ -234,6 +235,12 @@ bool TerminalHarness::signIn(const QString& name, const QString& pin)
 
 bool TerminalHarness::openTillIfAsked(const QString& openingBalance)
 {
+    // Whether the till comes first is the branch's word: a login's refresh
+    // landing after the first screen still sends a managed till there.
+    const auto* login = ServiceRegistry::instance().find<LoginController>();
+    if (login && login->branchRefreshPending()
+        && !waitFor([login] { return !login->branchRefreshPending(); }, QStringLiteral("the login's branch refresh")))
+        return false;
     if (!waitFor([this] { return route() != QLatin1String("/till-opening") || find(QStringLiteral("openTillButton")); },
             QStringLiteral("the till opening form")))
         return false;
