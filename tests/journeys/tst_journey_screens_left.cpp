@@ -5,6 +5,7 @@
 #include "TerminalHarness.h"
 
 #include <QQmlEngine>
+#include <QQmlIncubator>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -60,17 +61,26 @@ class TestJourneyScreensLeft : public QObject {
         return t->press(Qt::Key_Back) && t->waitForRoute(QStringLiteral("/menu")) && t->waitForItem(QStringLiteral("menuScreen"));
     }
     // Deletions queued by the pages' teardown and the JavaScript heap's
-    // collection run until nothing more goes: two rounds in a row leave as
-    // many screen objects alive.
+    // collection run until nothing more goes: no delegate is still being
+    // made, and two rounds in a row leave as many screen objects alive. A
+    // list's rows beyond its view are made a slice a frame; one whose view
+    // went meanwhile is finished and only then deleted, and while its
+    // bindings run the count stands still.
     bool settleDeletions()
     {
         qsizetype alive = -1;
         int still = 0;
         return t->waitFor(
             [&] {
-                if (QQmlEngine* engine = qmlEngine(t->window()->contentItem()))
+                QQmlEngine* engine = qmlEngine(t->window()->contentItem());
+                if (engine)
                     engine->collectGarbage();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                const QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
+                if (incubation && incubation->incubatingObjectCount() > 0) {
+                    still = 0;
+                    return false;
+                }
                 const qsizetype now = census->screenObjectsSince(0).size();
                 still = now == alive ? still + 1 : 0;
                 alive = now;
