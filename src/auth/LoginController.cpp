@@ -401,12 +401,19 @@ QCoro::Task<> LoginController::backgroundRefresh(
     const QPointer<LoginController> self(this);
     const QPointer<ApiService> api(m_api);
     const QPointer<AuthController> auth(m_auth);
-    ++m_refreshesRunning;
+    ++m_tillRulesPending;
+    bool ruled = false;
+    const auto ruleKnown = [&] {
+        if (!ruled && self)
+            --m_tillRulesPending;
+        ruled = true;
+    };
     try {
         co_await _refreshBranchInfo(answer);
         if (landed)
             landed->complete();
         followLateTillRule(auth, serial);
+        ruleKnown();
         if (api)
             co_await api->getDefaultAccess();
     } catch (const std::exception& e) {
@@ -415,10 +422,9 @@ QCoro::Task<> LoginController::backgroundRefresh(
     }
     if (landed)
         landed->complete();
-    if (self) {
-        --m_refreshesRunning;
+    ruleKnown();
+    if (self)
         emit backgroundRefreshFinished();
-    }
 }
 
 void LoginController::followLateTillRule(AuthController* auth, quint64 serial)

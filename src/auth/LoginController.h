@@ -152,9 +152,9 @@ public:
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
     bool choosingFirstScreen() const { return m_choosingFirstScreen; }
-    // A login's branch refresh is still on its way: until it ends, a managed
+    // A login's branch answer is still on its way: until it lands, a managed
     // till may still send the first screen to "Open Till".
-    bool branchRefreshPending() const { return m_refreshesRunning > 0; }
+    bool tillRulePending() const { return m_tillRulesPending > 0; }
 
 signals:
     void listsChanged();
@@ -201,5 +201,5 @@ private:
     QString m_errorMessage;
     bool m_suppressSearch = false;
     bool m_choosingFirstScreen = false;
-    int m_refreshesRunning = 0;
+    int m_tillRulesPending = 0;
 };

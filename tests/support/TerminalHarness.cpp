@@ -235,11 +235,11 @@ bool TerminalHarness::signIn(const QString& name, const QString& pin)
 
 bool TerminalHarness::openTillIfAsked(const QString& openingBalance)
 {
-    // Whether the till comes first is the branch's word: a login's refresh
-    // landing after the first screen still sends a managed till there.
+    // Whether the till comes first is the branch's word: a login's branch
+    // answer landing after the first screen still sends a managed till there.
     const auto* login = ServiceRegistry::instance().find<LoginController>();
-    if (login && login->branchRefreshPending()
-        && !waitFor([login] { return !login->branchRefreshPending(); }, QStringLiteral("the login's branch refresh")))
+    if (login && login->tillRulePending()
+        && !waitFor([login] { return !login->tillRulePending(); }, QStringLiteral("the login's branch answer")))
         return false;
     if (!waitFor([this] { return route() != QLatin1String("/till-opening") || find(QStringLiteral("openTillButton")); },
             QStringLiteral("the till opening form")))
