@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -34,6 +35,12 @@ QList<QByteArray> split(const QByteArray& input, int count)
     while (parts.size() < count)
         parts << QByteArray();
     return parts;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,4 +20,7 @@ inline QByteArray bytes(const uint8_t* data, size_t size)
 // keeps the rest), so one input can feed a reader two things, such as a
 // layout and a code.
 QList<QByteArray> split(const QByteArray& input, int count);
+
+// The bytes as the whole file at path; false when it cannot be written.
+bool writeFile(const QString& path, const QByteArray& bytes);
 }

@@ -42,12 +42,6 @@ const QString& supportDir()
     return path;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // The journal a restart finds: the firing it resumes is the one whose
 // fingerprint the cart still has, here the stored one.
 void readJournal(Preferences* prefs)
@@ -69,7 +63,7 @@ void readJournal(Preferences* prefs)
 void journalFromPreferences(const QByteArray& file)
 {
     const QString path = QDir(supportDir()).filePath(QStringLiteral("journal-preferences.json"));
-    if (!writeFile(path, file))
+    if (!Fuzz::writeFile(path, file))
         return;
     Preferences prefs(path);
     if (prefs.load())
@@ -133,7 +127,7 @@ void secureStore(const QByteArray& file)
 {
     const QString folder = QDir(supportDir()).filePath(QStringLiteral("secure"));
     QDir().mkpath(folder);
-    if (!writeFile(QDir(folder).filePath(QStringLiteral("secure_store.bin")), file))
+    if (!Fuzz::writeFile(QDir(folder).filePath(QStringLiteral("secure_store.bin")), file))
         return;
     FileSecureStore store(folder);
     (void)store.read(QStringLiteral("secure_auth_token"));
@@ -147,7 +141,7 @@ void sealedSecureStore(const QByteArray& contents)
     static const QByteArray key = [&] {
         QDir().mkpath(folder);
         const QByteArray made = QByteArray(32, '\x3c');
-        writeFile(QDir(folder).filePath(QStringLiteral("secure_store.key")), made.toBase64());
+        Fuzz::writeFile(QDir(folder).filePath(QStringLiteral("secure_store.key")), made.toBase64());
         return made;
     }();
     secureStore(QByteArrayLiteral("BSS1") + Crypto::seal(key, contents));

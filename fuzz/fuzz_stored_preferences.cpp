@@ -40,12 +40,6 @@ QString filePath()
     return path;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // The label stores as the label screen opens them: none waits, each ends
 // within its start.
 void readLabelStores()
@@ -119,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The shared stores read the same bytes from their own files.
     const QDir shared(supportDir());
-    if (writeFile(shared.filePath(Preferences::preferencesFileName()), Fuzz::bytes(data, size))
-        && writeFile(shared.filePath(Preferences::keyValueFileName()), Fuzz::bytes(data, size))) {
+    if (Fuzz::writeFile(shared.filePath(Preferences::preferencesFileName()), Fuzz::bytes(data, size))
+        && Fuzz::writeFile(shared.filePath(Preferences::keyValueFileName()), Fuzz::bytes(data, size))) {
         Preferences::resetShared();
         try {
             readLabelStores();
